@@ -1,0 +1,41 @@
+// The error model shared by every component: a number, the place that raised it and a sentence.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace com {
+
+// Start of the object-defined error range; own error numbers are this base plus a small offset.
+inline constexpr int32_t ObjectErrorBase = static_cast<int32_t>(0x80040000u);
+
+constexpr int32_t ObjectError(int32_t offset) { return ObjectErrorBase + offset; }
+
+class Error : public std::runtime_error {
+public:
+    Error(int32_t number, std::string source, std::string description);
+
+    int32_t Number() const noexcept { return m_number; }
+    const std::string &Source() const noexcept { return m_source; }
+    const std::string &Description() const noexcept { return m_description; }
+
+private:
+    int32_t m_number;
+    std::string m_source;
+    std::string m_description;
+};
+
+// "component.class.procedure"
+std::string Source(std::string_view component, std::string_view module, std::string_view procedure);
+
+// Procedure names of property accessors: "ProcessInline (Get)", "ProcessInline (Let)".
+std::string GetAccessor(std::string_view property);
+std::string LetAccessor(std::string_view property);
+
+// Generic failure number for errors that are not our own (a failed system call, a bad argument):
+// the "unspecified failure" of the object model.
+inline constexpr int32_t UnspecifiedError = static_cast<int32_t>(0x80004005u);
+
+} // namespace com

@@ -1,0 +1,28 @@
+#include "com/error.h"
+
+#include <gtest/gtest.h>
+
+TEST(ComError, OwnNumbersSitAboveTheObjectBase)
+{
+    EXPECT_EQ(static_cast<uint32_t>(com::ObjectError(2101)), 0x80040835u);
+    EXPECT_EQ(static_cast<uint32_t>(com::ObjectError(19004)), 0x80044A3Cu);
+}
+
+TEST(ComError, SourcesJoinWithDotsAndAccessorsCarryTheirKind)
+{
+    EXPECT_EQ(com::Source("brcLocator", "Search", "GetPCFromMapping"), "brcLocator.Search.GetPCFromMapping");
+    EXPECT_EQ(com::Source("kstConfig", "Settings", com::GetAccessor("StartupLogin")),
+              "kstConfig.Settings.StartupLogin (Get)");
+    EXPECT_EQ(com::LetAccessor("ProcessInline"), "ProcessInline (Let)");
+}
+
+TEST(ComError, CarriesNumberSourceAndDescription)
+{
+    try {
+        throw com::Error(com::ObjectError(2104), "brcLocator.Compare.MatchFile", "Unknown property type: 9");
+    } catch (const com::Error &e) {
+        EXPECT_EQ(e.Number(), com::ObjectError(2104));
+        EXPECT_EQ(e.Source(), "brcLocator.Compare.MatchFile");
+        EXPECT_STREQ(e.what(), "Unknown property type: 9");
+    }
+}

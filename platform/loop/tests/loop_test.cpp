@@ -1,0 +1,105 @@
+#include "loop/loop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A clock that moves only when the loop waits for it.
+struct FakeClock {
+    loop::Clock::time_point now{};
+    loop::PlainLoop MakeLoop()
+    {
+        return loop::PlainLoop([this] { return now; }, [this](loop::Clock::time_point t) { now = t; });
+    }
+};
+
+} // namespace
+
+TEST(PlainLoop, TimerFiresOnceAndOnlyWhenDue)
+{
+    FakeClock clock;
+    auto l = clock.MakeLoop();
+    int ticks = 0;
+    loop::OneShotTimer timer(50ms, [&] { ++ticks; }, l);
+
+    l.ProcessPending();
+    EXPECT_EQ(ticks, 0) << "a 50 ms timer must not fire at once";
+    clock.now += 49ms;
+    l.ProcessPending();
+    EXPECT_EQ(ticks, 0);
+    clock.now += 1ms;
+    l.ProcessPending();
+    l.ProcessPending();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(timer.Armed());
+}
+
+TEST(PlainLoop, ReleasedTimerNeverFires)
+{
+    FakeClock clock;
+    auto l = clock.MakeLoop();
+    int ticks = 0;
+    {
+        loop::OneShotTimer timer(50ms, [&] { ++ticks; }, l);
+    }
+    l.RunUntilIdle();
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(l.Idle());
+}
+
+TEST(PlainLoop, TickMayPumpTheLoopAndArmAnotherTimer)
+{
+    // A job on the timer road runs inside its tick, yields by pumping the loop, and its final event
+    // may start the next job's timer.
+    FakeClock clock;
+    auto l = clock.MakeLoop();
+    std::string trace;
+    std::unique_ptr<loop::OneShotTimer> second;
+    std::unique_ptr<loop::OneShotTimer> first = std::make_unique<loop::OneShotTimer>(50ms, [&] {
+        trace += "first-begin;";
+        l.Post([&] { trace += "posted;"; });
+        l.ProcessPending(); // the yield inside the job
+        second = std::make_unique<loop::OneShotTimer>(50ms, [&] { trace += "second;"; }, l);
+        trace += "first-end;";
+        first.reset(); // the tick lets go of its own timer
+    }, l);
+
+    l.RunUntilIdle();
+    EXPECT_EQ(trace, "first-begin;posted;first-end;second;");
+    EXPECT_EQ(clock.now, loop::Clock::time_point{} + 100ms);
+}
+
+TEST(PlainLoop, TimersFireInOrderOfDueTime)
+{
+    FakeClock clock;
+    auto l = clock.MakeLoop();
+    std::string order;
+    loop::OneShotTimer late(30ms, [&] { order += "late;"; }, l);
+    loop::OneShotTimer early(10ms, [&] { order += "early;"; }, l);
+    clock.now += 40ms;
+    l.ProcessPending();
+    EXPECT_EQ(order, "early;late;");
+}
+
+TEST(PlainLoop, RealClockWaitsForTheTimer)
+{
+    loop::PlainLoop l;
+    bool fired = false;
+    const auto start = loop::Clock::now();
+    loop::OneShotTimer timer(20ms, [&] { fired = true; }, l);
+    EXPECT_TRUE(l.RunUntil([&] { return fired; }));
+    EXPECT_GE(loop::Clock::now() - start, 20ms);
+}
+
+TEST(Loop, ThreadLoopIsReplaceable)
+{
+    loop::PlainLoop mine;
+    loop::Install(&mine);
+    EXPECT_EQ(&loop::Current(), &mine);
+    loop::Install(nullptr);
+    EXPECT_NE(&loop::Current(), &mine);
+}
