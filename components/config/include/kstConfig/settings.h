@@ -1,0 +1,147 @@
+// The whole configuration of the client and the download tool.
+//
+// Every property is one registry value, read and written at the moment of the call, so every
+// Settings object of every process sees the others' writes at its next read. A value read for the
+// first time is created with its default. The saved password is the exception: it lives in the
+// desktop's secret store, never in the registry, and is not saved where no secret store runs.
+//
+// Every operation reports a failure as com::Error with the source
+// "kstConfig.Settings.<procedure>" (an accessor's procedure is "<Property> (Get)" or " (Let)").
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace secret {
+class Store;
+}
+
+namespace kstConfig {
+
+// The built-in login server: the default of ConnectionLoginServer.
+inline constexpr std::string_view DefaultLoginServer = "login.kestrune.net";
+
+// Where a Settings object keeps its values. Settings() uses DesktopEnvironment().
+struct SettingsEnvironment {
+    std::filesystem::path registryFolder; // the hive files
+    std::filesystem::path programFolder;  // the default data and patch folders lie in it
+    std::shared_ptr<secret::Store> secrets; // the saved password; null: never saved
+    // Reads a variable of the process environment (the proxy); null: the real environment.
+    std::function<std::optional<std::string>(std::string_view name)> environment;
+    bool syncToDisk = true; // flush every registry write to disk
+};
+
+// The user's registry folder (KESTRUNE_HOME ...), the folder of this library and the desktop's
+// secret store.
+SettingsEnvironment DesktopEnvironment();
+
+class Settings {
+public:
+    Settings();
+    explicit Settings(SettingsEnvironment environment);
+    ~Settings();
+    Settings(const Settings &) = delete;
+    Settings &operator=(const Settings &) = delete;
+
+    // Writes the defaults of the user-facing settings (not StartupMinimise, ConnectionAutoDial);
+    // the search options become the bare "<kst_searchoptions/>". True once all are written.
+    bool Reset();
+
+    std::string DataPath();
+    void SetDataPath(const std::string &value);
+    std::string SearchPath();
+    void SetSearchPath(const std::string &value);
+    std::string PatchPath();
+    void SetPatchPath(const std::string &value);
+    std::string PluginsAVToolPath();
+    void SetPluginsAVToolPath(const std::string &value);
+    bool StartupLogin();
+    void SetStartupLogin(bool value);
+    bool ConnectionSavePassword();
+    void SetConnectionSavePassword(bool value);
+    bool StartupScreen();
+    void SetStartupScreen(bool value);
+    bool PluginsUseAVTool();
+    void SetPluginsUseAVTool(bool value);
+    // -1 for true, 0 for false; any non-zero value sets it.
+    int16_t SearchAutoTrack();
+    void SetSearchAutoTrack(int16_t value);
+    int16_t SearchAutoManage();
+    void SetSearchAutoManage(int16_t value);
+    std::string Username();
+    void SetUsername(const std::string &value);
+    // Kept in the secret store; empty where none runs. An empty text forgets the saved one.
+    std::string Password();
+    void SetPassword(const std::string &value);
+    int32_t ConnectionOpenSessionID();
+    void SetConnectionOpenSessionID(int32_t value);
+    int32_t ConnectionLastSessionID();
+    void SetConnectionLastSessionID(int32_t value);
+    bool InterfaceEnableTooltips();
+    void SetInterfaceEnableTooltips(bool value);
+    // A first read takes over the older PromoCode value when there is one.
+    std::string InterfaceSkinID();
+    void SetInterfaceSkinID(const std::string &value);
+    bool InterfaceUpdateReminder();
+    void SetInterfaceUpdateReminder(bool value);
+    bool StartupLatest();
+    void SetStartupLatest(bool value);
+    bool StartupRefresh();
+    void SetStartupRefresh(bool value);
+    bool StartupMinimise();
+    void SetStartupMinimise(bool value);
+    bool AutoRefresh();
+    void SetAutoRefresh(bool value);
+    std::string SearchOptions();
+    void SetSearchOptions(const std::string &value);
+    std::string ConnectionLoginServer();
+    void SetConnectionLoginServer(const std::string &value);
+    // 96 divided by the display's dots per inch, read when the object was made.
+    double InterfaceDPIFactor() const;
+    int32_t ConnectionSOAPTimeout();
+    void SetConnectionSOAPTimeout(int32_t value);
+    bool ConnectionUseProxyServer();
+    void SetConnectionUseProxyServer(bool value);
+    std::string ConnectionProxyServerName();
+    void SetConnectionProxyServerName(const std::string &value);
+    int32_t ConnectionProxyServerPort();
+    void SetConnectionProxyServerPort(int32_t value);
+    bool ConnectionAutoDial();
+    void SetConnectionAutoDial(bool value);
+    bool AutoSystemTray();
+    void SetAutoSystemTray(bool value);
+    bool AutoCheckData();
+    void SetAutoCheckData(bool value);
+    bool AutoDownloadData();
+    void SetAutoDownloadData(bool value);
+    int32_t AutoUpdatePeriod();
+    void SetAutoUpdatePeriod(int32_t value);
+    std::string AutoUpdatePeriodUnits();
+    void SetAutoUpdatePeriodUnits(const std::string &value);
+    std::string AutoLastCheck();
+    void SetAutoLastCheck(const std::string &value);
+    std::string AutoNextCheck();
+    void SetAutoNextCheck(const std::string &value);
+
+    // The search options document: four rows (games, game demos, graphics drivers, Windows APIs).
+    std::string SearchBuildOptions(bool fSearchProgressBar = false, bool fSearchMessage = false,
+                                   bool fIncludeDemos = false, bool fIncludeDrivers = false,
+                                   bool fIncludeDirectX = false) const;
+    // Copies the desktop's proxy (http_proxy, else https_proxy; no_proxy) into the three proxy
+    // settings. True once written; nothing is written when the proxy cannot be read.
+    bool ConnectionCopyProxySettings();
+
+    std::string DemosPath();
+    void SetDemosPath(const std::string &value);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
+
+} // namespace kstConfig

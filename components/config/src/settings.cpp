@@ -1,0 +1,355 @@
+#include "kstConfig/settings.h"
+
+#include "displayscale_p.h"
+#include "errors_p.h"
+#include "propertytable_p.h"
+#include "proxy_p.h"
+
+#include "registry/registry.h"
+#include "secret/secret.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace kstConfig {
+
+using detail::Guard;
+using detail::Id;
+using detail::Info;
+using detail::Kind;
+using registry::Hive;
+
+namespace {
+
+constexpr std::string_view kPasswordName = "Password";
+constexpr std::string_view kPasswordLabel = "Kestrune password";
+constexpr std::string_view kDisplayKey = "Control Panel\\Desktop\\WindowMetrics";
+constexpr std::string_view kDisplayValue = "AppliedDPI";
+
+registry::ValueType StoredType(Kind kind)
+{
+    return kind == Kind::Text || kind == Kind::NumberAsText ? registry::ValueType::String
+                                                            : registry::ValueType::DWord;
+}
+
+int32_t TextToNumber(const std::string &text, std::string_view valueName)
+{
+    std::string_view digits = text;
+    while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+    while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+    int32_t number = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (ec == std::errc::result_out_of_range)
+        detail::Raise(detail::OverflowError,
+                      "Overflow: " + std::string(valueName) + " holds \"" + text + "\", beyond a 32-bit number");
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+        detail::Raise(detail::TypeMismatchError,
+                      "Type mismatch: " + std::string(valueName) + " holds \"" + text + "\", not a whole number");
+    return number;
+}
+
+// The folder of this library file: the programs' own folder.
+std::filesystem::path LibraryFolder()
+{
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void *>(&LibraryFolder), &info) && info.dli_fname)
+        return std::filesystem::absolute(info.dli_fname).parent_path();
+    return std::filesystem::current_path();
+}
+
+} // namespace
+
+SettingsEnvironment DesktopEnvironment()
+{
+    SettingsEnvironment environment;
+    environment.registryFolder = registry::DefaultFolder();
+    environment.programFolder = LibraryFolder();
+    environment.secrets = secret::OpenDesktopStore(std::filesystem::absolute(environment.registryFolder).string());
+    return environment;
+}
+
+struct Settings::Impl {
+    explicit Impl(SettingsEnvironment env)
+        : environment(std::move(env)),
+          access(registry::Store(environment.registryFolder, {.syncToDisk = environment.syncToDisk, .beforeReplace = {}}))
+    {
+        if (!environment.environment) {
+            environment.environment = [](std::string_view name) -> std::optional<std::string> {
+                const char *value = std::getenv(std::string(name).c_str());
+                if (!value) return std::nullopt;
+                return std::string(value);
+            };
+        }
+    }
+
+    registry::Value Default(const detail::Property &property, const Settings &owner) const
+    {
+        switch (property.derived) {
+        case detail::Derived::DataFolder: return (environment.programFolder / "Data").string();
+        case detail::Derived::PatchFolder: return (environment.programFolder / "Patches").string();
+        case detail::Derived::SearchOptions: return owner.SearchBuildOptions(false, true, true, true, true);
+        case detail::Derived::LoginServer: return std::string(DefaultLoginServer);
+        case detail::Derived::None: break;
+        }
+        if (StoredType(property.kind) == registry::ValueType::String) return std::string(property.text);
+        return property.number;
+    }
+
+    // Open the key, create a missing value with its default, and read back what is stored. The
+    // default goes in only if the value is still missing under the writer's lock, so a first read
+    // never overwrites what another process wrote in the meantime.
+    registry::Value Read(Id id, const Settings &owner)
+    {
+        const auto &property = Info(id);
+        access.OpenOrCreateKey(Hive::LocalMachine, property.key);
+        if (!access.ValueExists(property.value)) access.WriteIfMissing(property.value, Default(property, owner));
+        return access.Read(property.value, StoredType(property.kind));
+    }
+
+    void Write(Id id, const registry::Value &value)
+    {
+        access.OpenOrCreateKey(Hive::LocalMachine, Info(id).key);
+        access.Write(Info(id).value, value);
+    }
+
+    std::string Text(Id id, const Settings &owner)
+    {
+        return Guard(com::GetAccessor(Info(id).name), [&] { return std::get<std::string>(Read(id, owner)); });
+    }
+    void SetText(Id id, const std::string &value)
+    {
+        Guard(com::LetAccessor(Info(id).name), [&] { Write(id, value); });
+    }
+
+    bool Flag(Id id, const Settings &owner)
+    {
+        return Guard(com::GetAccessor(Info(id).name), [&] {
+            const uint32_t stored = std::get<uint32_t>(Read(id, owner));
+            return stored == 1 || (Info(id).kind == Kind::FlagA && stored == 49);
+        });
+    }
+    void SetFlag(Id id, bool value)
+    {
+        Guard(com::LetAccessor(Info(id).name), [&] { Write(id, uint32_t{value ? 1u : 0u}); });
+    }
+
+    int32_t Number(Id id, const Settings &owner)
+    {
+        return Guard(com::GetAccessor(Info(id).name), [&] {
+            auto stored = Read(id, owner);
+            if (Info(id).kind == Kind::NumberAsText) return TextToNumber(std::get<std::string>(stored), Info(id).value);
+            return static_cast<int32_t>(std::get<uint32_t>(stored));
+        });
+    }
+    void SetNumber(Id id, int32_t value)
+    {
+        Guard(com::LetAccessor(Info(id).name), [&] {
+            if (Info(id).kind == Kind::NumberAsText)
+                Write(id, std::to_string(value));
+            else
+                Write(id, static_cast<uint32_t>(value));
+        });
+    }
+
+    // Read once, when the object is made; a missing value is written as 96.
+    double GetDPISetting()
+    {
+        return Guard("GetDPISetting", [&] {
+            access.OpenOrCreateKey(Hive::CurrentUser, kDisplayKey);
+            if (!access.ValueExists(kDisplayValue)) access.WriteIfMissing(kDisplayValue, uint32_t{detail::kNormalDpi});
+            std::optional<uint32_t> dpi;
+            try {
+                dpi = access.ReadDWord(kDisplayValue);
+            } catch (const com::Error &e) {
+                if (e.Number() != registry::TypeMismatchError) throw;
+            }
+            access.Close();
+            return detail::ScaleFactor(dpi);
+        });
+    }
+
+    SettingsEnvironment environment;
+    registry::RegistryAccess access;
+    double dpiFactor = 1.0;
+};
+
+Settings::Settings() : Settings(DesktopEnvironment()) {}
+
+Settings::Settings(SettingsEnvironment environment)
+{
+    Guard("Class_Initialize", [&] {
+        m = std::make_unique<Impl>(std::move(environment));
+        m->dpiFactor = m->GetDPISetting();
+    });
+}
+
+Settings::~Settings()
+{
+    if (m) m->access.Close();
+}
+
+bool Settings::Reset()
+{
+    return Guard("Reset", [&] {
+        SetUsername("");
+        SetPassword("");
+        SetDataPath((m->environment.programFolder / "Data").string());
+        SetPatchPath((m->environment.programFolder / "Patches").string());
+        SetDemosPath("");
+        SetAutoSystemTray(false);
+        SetAutoCheckData(true);
+        SetAutoDownloadData(true);
+        SetAutoRefresh(false);
+        SetAutoUpdatePeriod(1);
+        SetAutoUpdatePeriodUnits("Day(s)");
+        SetAutoLastCheck("n/a");
+        SetAutoNextCheck("n/a");
+        SetConnectionSavePassword(false);
+        SetConnectionLoginServer(std::string(DefaultLoginServer));
+        SetConnectionOpenSessionID(0);
+        SetConnectionLastSessionID(0);
+        SetConnectionSOAPTimeout(30000);
+        SetConnectionUseProxyServer(false);
+        SetConnectionProxyServerName("");
+        SetConnectionProxyServerPort(0);
+        SetInterfaceSkinID("0");
+        SetInterfaceEnableTooltips(true);
+        SetInterfaceUpdateReminder(true);
+        SetPluginsAVToolPath("");
+        SetPluginsUseAVTool(false);
+        SetSearchPath("");
+        SetSearchOptions("<kst_searchoptions/>");
+        SetSearchAutoManage(0);
+        SetSearchAutoTrack(0);
+        SetStartupScreen(true);
+        SetStartupLogin(false);
+        SetStartupLatest(false);
+        SetStartupRefresh(false);
+        return true;
+    });
+}
+
+std::string Settings::Password()
+{
+    return Guard(com::GetAccessor("Password"), [&] {
+        if (!m->environment.secrets) return std::string();
+        return m->environment.secrets->Lookup(kPasswordName).value_or(std::string());
+    });
+}
+
+void Settings::SetPassword(const std::string &value)
+{
+    Guard(com::LetAccessor("Password"), [&] {
+        auto &secrets = m->environment.secrets;
+        if (!secrets) return;
+        if (value.empty())
+            secrets->Remove(kPasswordName);
+        else
+            secrets->Save(kPasswordName, kPasswordLabel, value); // where no store runs it is simply not kept
+    });
+}
+
+std::string Settings::InterfaceSkinID()
+{
+    return Guard(com::GetAccessor("InterfaceSkinID"), [&] {
+        const auto &property = Info(Id::InterfaceSkinID);
+        m->access.OpenOrCreateKey(Hive::LocalMachine, property.key);
+        if (!m->access.ValueExists(property.value)) {
+            // Older versions kept the skin as the promotion code; it is taken over once.
+            std::string skin(property.text);
+            if (m->access.ValueExists("PromoCode")) skin = m->access.ReadString("PromoCode");
+            m->access.WriteIfMissing(property.value, skin);
+        }
+        return m->access.ReadString(property.value);
+    });
+}
+
+void Settings::SetInterfaceSkinID(const std::string &value) { m->SetText(Id::InterfaceSkinID, value); }
+
+double Settings::InterfaceDPIFactor() const { return m->dpiFactor; }
+
+bool Settings::ConnectionCopyProxySettings()
+{
+    return Guard("ConnectionCopyProxySettings", [&] {
+        const auto proxy = detail::ReadProxy(m->environment.environment, ConnectionLoginServer());
+        SetConnectionUseProxyServer(proxy.inUse);
+        SetConnectionProxyServerName(proxy.host);
+        SetConnectionProxyServerPort(proxy.port);
+        return true;
+    });
+}
+
+std::string Settings::DataPath() { return m->Text(Id::DataPath, *this); }
+void Settings::SetDataPath(const std::string &value) { m->SetText(Id::DataPath, value); }
+std::string Settings::SearchPath() { return m->Text(Id::SearchPath, *this); }
+void Settings::SetSearchPath(const std::string &value) { m->SetText(Id::SearchPath, value); }
+std::string Settings::PatchPath() { return m->Text(Id::PatchPath, *this); }
+void Settings::SetPatchPath(const std::string &value) { m->SetText(Id::PatchPath, value); }
+std::string Settings::PluginsAVToolPath() { return m->Text(Id::PluginsAVToolPath, *this); }
+void Settings::SetPluginsAVToolPath(const std::string &value) { m->SetText(Id::PluginsAVToolPath, value); }
+bool Settings::StartupLogin() { return m->Flag(Id::StartupLogin, *this); }
+void Settings::SetStartupLogin(bool value) { m->SetFlag(Id::StartupLogin, value); }
+bool Settings::ConnectionSavePassword() { return m->Flag(Id::ConnectionSavePassword, *this); }
+void Settings::SetConnectionSavePassword(bool value) { m->SetFlag(Id::ConnectionSavePassword, value); }
+bool Settings::StartupScreen() { return m->Flag(Id::StartupScreen, *this); }
+void Settings::SetStartupScreen(bool value) { m->SetFlag(Id::StartupScreen, value); }
+bool Settings::PluginsUseAVTool() { return m->Flag(Id::PluginsUseAVTool, *this); }
+void Settings::SetPluginsUseAVTool(bool value) { m->SetFlag(Id::PluginsUseAVTool, value); }
+int16_t Settings::SearchAutoTrack() { return m->Flag(Id::SearchAutoTrack, *this) ? -1 : 0; }
+void Settings::SetSearchAutoTrack(int16_t value) { m->SetFlag(Id::SearchAutoTrack, value != 0); }
+int16_t Settings::SearchAutoManage() { return m->Flag(Id::SearchAutoManage, *this) ? -1 : 0; }
+void Settings::SetSearchAutoManage(int16_t value) { m->SetFlag(Id::SearchAutoManage, value != 0); }
+std::string Settings::Username() { return m->Text(Id::Username, *this); }
+void Settings::SetUsername(const std::string &value) { m->SetText(Id::Username, value); }
+int32_t Settings::ConnectionOpenSessionID() { return m->Number(Id::ConnectionOpenSessionID, *this); }
+void Settings::SetConnectionOpenSessionID(int32_t value) { m->SetNumber(Id::ConnectionOpenSessionID, value); }
+int32_t Settings::ConnectionLastSessionID() { return m->Number(Id::ConnectionLastSessionID, *this); }
+void Settings::SetConnectionLastSessionID(int32_t value) { m->SetNumber(Id::ConnectionLastSessionID, value); }
+bool Settings::InterfaceEnableTooltips() { return m->Flag(Id::InterfaceEnableTooltips, *this); }
+void Settings::SetInterfaceEnableTooltips(bool value) { m->SetFlag(Id::InterfaceEnableTooltips, value); }
+bool Settings::InterfaceUpdateReminder() { return m->Flag(Id::InterfaceUpdateReminder, *this); }
+void Settings::SetInterfaceUpdateReminder(bool value) { m->SetFlag(Id::InterfaceUpdateReminder, value); }
+bool Settings::StartupLatest() { return m->Flag(Id::StartupLatest, *this); }
+void Settings::SetStartupLatest(bool value) { m->SetFlag(Id::StartupLatest, value); }
+bool Settings::StartupRefresh() { return m->Flag(Id::StartupRefresh, *this); }
+void Settings::SetStartupRefresh(bool value) { m->SetFlag(Id::StartupRefresh, value); }
+bool Settings::StartupMinimise() { return m->Flag(Id::StartupMinimise, *this); }
+void Settings::SetStartupMinimise(bool value) { m->SetFlag(Id::StartupMinimise, value); }
+bool Settings::AutoRefresh() { return m->Flag(Id::AutoRefresh, *this); }
+void Settings::SetAutoRefresh(bool value) { m->SetFlag(Id::AutoRefresh, value); }
+std::string Settings::SearchOptions() { return m->Text(Id::SearchOptions, *this); }
+void Settings::SetSearchOptions(const std::string &value) { m->SetText(Id::SearchOptions, value); }
+std::string Settings::ConnectionLoginServer() { return m->Text(Id::ConnectionLoginServer, *this); }
+void Settings::SetConnectionLoginServer(const std::string &value) { m->SetText(Id::ConnectionLoginServer, value); }
+int32_t Settings::ConnectionSOAPTimeout() { return m->Number(Id::ConnectionSOAPTimeout, *this); }
+void Settings::SetConnectionSOAPTimeout(int32_t value) { m->SetNumber(Id::ConnectionSOAPTimeout, value); }
+bool Settings::ConnectionUseProxyServer() { return m->Flag(Id::ConnectionUseProxyServer, *this); }
+void Settings::SetConnectionUseProxyServer(bool value) { m->SetFlag(Id::ConnectionUseProxyServer, value); }
+std::string Settings::ConnectionProxyServerName() { return m->Text(Id::ConnectionProxyServerName, *this); }
+void Settings::SetConnectionProxyServerName(const std::string &value)
+{
+    m->SetText(Id::ConnectionProxyServerName, value);
+}
+int32_t Settings::ConnectionProxyServerPort() { return m->Number(Id::ConnectionProxyServerPort, *this); }
+void Settings::SetConnectionProxyServerPort(int32_t value) { m->SetNumber(Id::ConnectionProxyServerPort, value); }
+bool Settings::ConnectionAutoDial() { return m->Flag(Id::ConnectionAutoDial, *this); }
+void Settings::SetConnectionAutoDial(bool value) { m->SetFlag(Id::ConnectionAutoDial, value); }
+bool Settings::AutoSystemTray() { return m->Flag(Id::AutoSystemTray, *this); }
+void Settings::SetAutoSystemTray(bool value) { m->SetFlag(Id::AutoSystemTray, value); }
+bool Settings::AutoCheckData() { return m->Flag(Id::AutoCheckData, *this); }
+void Settings::SetAutoCheckData(bool value) { m->SetFlag(Id::AutoCheckData, value); }
+bool Settings::AutoDownloadData() { return m->Flag(Id::AutoDownloadData, *this); }
+void Settings::SetAutoDownloadData(bool value) { m->SetFlag(Id::AutoDownloadData, value); }
+int32_t Settings::AutoUpdatePeriod() { return m->Number(Id::AutoUpdatePeriod, *this); }
+void Settings::SetAutoUpdatePeriod(int32_t value) { m->SetNumber(Id::AutoUpdatePeriod, value); }
+std::string Settings::AutoUpdatePeriodUnits() { return m->Text(Id::AutoUpdatePeriodUnits, *this); }
+void Settings::SetAutoUpdatePeriodUnits(const std::string &value) { m->SetText(Id::AutoUpdatePeriodUnits, value); }
+std::string Settings::AutoLastCheck() { return m->Text(Id::AutoLastCheck, *this); }
+void Settings::SetAutoLastCheck(const std::string &value) { m->SetText(Id::AutoLastCheck, value); }
+std::string Settings::AutoNextCheck() { return m->Text(Id::AutoNextCheck, *this); }
+void Settings::SetAutoNextCheck(const std::string &value) { m->SetText(Id::AutoNextCheck, value); }
+std::string Settings::DemosPath() { return m->Text(Id::DemosPath, *this); }
+void Settings::SetDemosPath(const std::string &value) { m->SetText(Id::DemosPath, value); }
+
+} // namespace kstConfig

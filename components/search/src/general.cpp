@@ -1,0 +1,97 @@
+#include "general_p.h"
+
+#include "eventhandler_p.h"
+
+#include "logger/eventlogger.h"
+#include "xml/xml.h"
+
+#include <climits>
+#include <unistd.h>
+
+namespace brcLocator {
+
+namespace {
+
+constexpr std::string_view Module = "basGeneral";
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0;;) {
+        const size_t hit = text.find(from, pos);
+        if (hit == std::string_view::npos) {
+            out.append(text.substr(pos));
+            return out;
+        }
+        out.append(text.substr(pos, hit - pos));
+        out.append(to);
+        pos = hit + from.size();
+    }
+}
+
+} // namespace
+
+std::string EncodeAttribute(std::string_view name)
+{
+    std::string result;
+    Procedure(Module, "EncodeAttribute").Run([&] { result = ReplaceAll(ReplaceAll(name, "\\", "|"), "'", "&apos;"); });
+    return result;
+}
+
+std::string DecodeAttribute(std::string_view encoded)
+{
+    std::string result;
+    Procedure(Module, "DecodeAttribute").Run([&] {
+        result = ReplaceAll(ReplaceAll(encoded, "&apos;", "'"), "|", "\\");
+    });
+    return result;
+}
+
+std::string GetFileExtension(std::string_view fileName)
+{
+    std::string result;
+    Procedure(Module, "GetFileExtension").Run([&] {
+        const size_t dot = fileName.rfind('.');
+        if (dot == std::string_view::npos)
+            return;
+        // ASCII only: the extension is a key, and the locale must not change it.
+        for (char c : fileName.substr(dot + 1))
+            result += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    return result;
+}
+
+std::string GetLocalName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "My Computer";
+    return name;
+}
+
+bool AddEventsXML(xml::Document &result)
+{
+    logger::EventLogger *log = CurrentLogger();
+    if (!log)
+        return false;
+
+    bool appended = false;
+    xml::Document events;
+    Procedure proc(Module, "AddEventsXML");
+    proc.Run([&] {
+        if (!events.LoadXml(log->Events()))
+            return;
+        xml::Node root = result.DocumentElement();
+        if (!root)
+            throw com::Error(com::UnspecifiedError, com::Source(ProjectName, Module, "AddEventsXML"),
+                             "The result document has no document element");
+        root.AppendChild(result.ImportNode(events.DocumentElement(), true));
+        appended = true;
+    });
+    // Closed whether or not the events could be appended.
+    proc.Run([&] { log->ClearEvents(); }, [&] { log->CloseLogFile(); });
+    return appended;
+}
+
+} // namespace brcLocator

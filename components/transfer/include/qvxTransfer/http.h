@@ -1,0 +1,88 @@
+// qvxTransfer.HTTP: downloads one URL into one file with a single ranged GET, through a partial
+// file that a later transfer can continue.
+//
+// The whole transfer runs inside StartTransfer() on the caller's thread, which pumps the thread's
+// message loop between its steps; StopTransfer(), called from an event handler or from work run
+// by the loop meanwhile, makes it stop at its next step. Every event is raised before
+// StartTransfer() returns.
+#pragma once
+
+#include "qvxTransfer/currency.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qvxTransfer {
+
+enum class Status : int16_t { Idle = 0, Started = 1, Complete = 2, Cancelled = 3, Interrupted = 4 };
+
+// Error numbers of the Error event: com::ObjectError() of these.
+inline constexpr int32_t kDestinationExists = 19001;
+inline constexpr int32_t kNoFileName = 19002;
+inline constexpr int32_t kAnswerRefused = 19003;
+inline constexpr int32_t kNoDiskSpace = 19004;
+
+// The listener of an HTTP object; every event is called on the transfer's thread, inside
+// StartTransfer(). Handlers may call StopTransfer() but not StartTransfer() on the same object.
+class HTTPEvents {
+public:
+    virtual ~HTTPEvents() = default;
+    virtual void Started(const std::string &source, const std::string &destination, const std::string &tempPath,
+                         Currency totalBytes, bool resumed);
+    virtual void Update(Currency bytesReceived, Currency totalBytes, Currency rate, Currency time, int16_t percentage);
+    virtual void Stopped(Status status, Currency bytesReceived, Currency totalBytes, Currency rate, Currency time);
+    virtual void Error(int32_t number, const std::string &message, const std::string &source);
+};
+
+// What the transfer takes from the system; tests put fakes in.
+struct Environment {
+    // Seconds on a monotonic clock, for the rate.
+    std::function<double()> seconds;
+    // Free bytes of the file system that holds a path; nothing when unknown.
+    std::function<std::optional<double>(const std::string &path)> freeSpace;
+};
+
+class HTTP {
+public:
+    explicit HTTP(HTTPEvents *events = nullptr, Environment environment = {});
+    ~HTTP();
+    HTTP(const HTTP &) = delete;
+    HTTP &operator=(const HTTP &) = delete;
+
+    void SetEvents(HTTPEvents *events);
+
+    // Bytes asked for in each read of the body (at least 1 is read).
+    int32_t ChunkSize() const;
+    void SetChunkSize(int32_t size);
+    // Bytes taken back from the end of a partial file that a transfer continues (negative counts as 0).
+    int32_t Rollback() const;
+    void SetRollback(int32_t rollback);
+    // Folder of the partial file; empty: beside the destination.
+    const std::string &TempFolder() const;
+    void SetTempFolder(const std::string &folder);
+    const std::string &TempFilePrefix() const;
+    void SetTempFilePrefix(const std::string &prefix);
+    const std::string &TempFileSuffix() const;
+    void SetTempFileSuffix(const std::string &suffix);
+    // An existing destination is replaced when the new file is complete; when off, it refuses the transfer.
+    bool Overwrite() const;
+    void SetOverwrite(bool overwrite);
+    // A non-empty partial file is continued; when off, it is deleted and the file fetched from its start.
+    bool AutoResume() const;
+    void SetAutoResume(bool resume);
+
+    // Runs the whole transfer and returns after its last event; always false (the events tell the
+    // outcome). Failures other than those the Error event reports throw com::Error.
+    bool StartTransfer(const std::string &source, const std::string &destination);
+    // Asks a running transfer to stop at its next step; always false.
+    bool StopTransfer();
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace qvxTransfer

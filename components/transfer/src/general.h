@@ -1,0 +1,37 @@
+// The transfer's helpers on names, paths, the file system and the answer's header block.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qvxTransfer {
+
+// The text after the last "/"; without any "/", after the last "\"; empty when neither is there.
+std::string ExtractFilename(std::string_view path);
+
+// Where the partial file lies: in `tempFolder` when it is set, else beside the destination, the
+// destination's file name with every occurrence of `fileName` replaced by prefix + fileName +
+// suffix (the destination itself when its name does not hold `fileName`).
+std::string PartialPath(std::string_view destination, std::string_view fileName, std::string_view tempFolder,
+                        std::string_view prefix, std::string_view suffix);
+
+// Free bytes for an unprivileged writer on the file system that would hold `path` (its nearest
+// existing folder); nothing when the system cannot tell.
+std::optional<double> DiskFreeSpace(const std::string &path);
+
+// The code of the block's status line ("HTTP/1.1 206 Partial Content" gives 206); nothing when
+// the block does not begin with one.
+std::optional<int32_t> StatusOf(std::string_view headerBlock);
+
+// The answer check: an empty text accepts the answer, anything else says why it is refused.
+std::string ValidHeader(int32_t status, std::string_view headerBlock);
+
+// The first byte of a "Content-Range: bytes F-L/T" value; nothing when it is not of that form.
+std::optional<int64_t> ContentRangeStart(std::string_view value);
+
+// The leading decimal number of a header value (0 when it has none).
+int64_t LeadingNumber(std::string_view value);
+
+} // namespace qvxTransfer

@@ -1,0 +1,331 @@
+#include "qvxTransfer/http.h"
+
+#include "general.h"
+#include "partialfile.h"
+
+#include "com/error.h"
+#include "inet/get.h"
+#include "loop/loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+namespace qvxTransfer {
+
+namespace fs = std::filesystem;
+
+void HTTPEvents::Started(const std::string &, const std::string &, const std::string &, Currency, bool) {}
+void HTTPEvents::Update(Currency, Currency, Currency, Currency, int16_t) {}
+void HTTPEvents::Stopped(Status, Currency, Currency, Currency, Currency) {}
+void HTTPEvents::Error(int32_t, const std::string &, const std::string &) {}
+
+namespace {
+
+constexpr std::string_view kComponent = "qvxTransfer";
+constexpr std::string_view kClass = "Transfer";
+
+std::string StartTransferSource() { return com::Source(kComponent, kClass, "StartTransfer"); }
+
+double MonotonicSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool FileExists(const std::string &path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Replaces `to` by `from`; across file systems by a copy beside `to` first, so `to` is never half written.
+void MoveOnto(const std::string &from, const std::string &to)
+{
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec == std::errc::cross_device_link) {
+        const std::string beside = to + ".qvxmove";
+        fs::copy_file(from, beside, fs::copy_options::overwrite_existing);
+        fs::rename(beside, to);
+        fs::remove(from);
+        return;
+    }
+    if (ec)
+        throw com::Error(com::UnspecifiedError, StartTransferSource(),
+                         "Cannot move '" + from + "' onto '" + to + "': " + ec.message());
+}
+
+} // namespace
+
+class HTTP::Private {
+public:
+    HTTPEvents *events = nullptr;
+    Environment env;
+
+    int32_t chunkSize = 1024;
+    int32_t rollback = 4096;
+    std::string tempFolder;
+    std::string tempFilePrefix = "qvx_tmp_";
+    std::string tempFileSuffix = ".tmp";
+    bool overwrite = false;
+    bool autoResume = false;
+
+    bool cancel = false;
+    bool running = false;
+
+    // One transfer's figures, as the stop path reports them.
+    struct Figures {
+        int64_t start = 0;
+        int64_t received = 0;
+        int64_t total = 0;
+        Currency rate;
+        Currency time;
+    };
+
+    void Yield() { loop::ProcessPending(); }
+    // A yield, then whether a stop was asked for.
+    bool Check()
+    {
+        Yield();
+        return cancel;
+    }
+
+    void RaiseError(int32_t number, const std::string &message)
+    {
+        if (events)
+            events->Error(com::ObjectError(number), message, StartTransferSource());
+    }
+
+    void Run(const std::string &source, const std::string &destination);
+    void StopPath(const std::string &destination, const std::string &partial, std::optional<PartialFile> &file,
+                  const Figures &f);
+};
+
+void HTTP::Private::Run(const std::string &source, const std::string &destination)
+{
+    cancel = false;
+
+    const bool destinationExists = FileExists(destination);
+    if (destinationExists && !overwrite) {
+        RaiseError(kDestinationExists, "File '" + destination + "' already exists");
+        Yield();
+        return;
+    }
+    if (Check())
+        return;
+    const std::string fileName = ExtractFilename(source);
+    // "." and ".." would name a folder, not a file, once joined to the partial file's folder.
+    if (fileName.empty() || fileName == "." || fileName == "..") {
+        RaiseError(kNoFileName, "Cannot extract filename from source URL");
+        Yield();
+        return;
+    }
+
+    const std::string partial = PartialPath(destination, fileName, tempFolder, tempFilePrefix, tempFileSuffix);
+    // Written in place, the old destination cannot be kept until the new one is complete.
+    if (destinationExists && partial == destination)
+        fs::remove(destination);
+    if (Check())
+        return;
+
+    int64_t existing = 0;
+    if (std::error_code ec; fs::is_regular_file(partial, ec))
+        existing = static_cast<int64_t>(fs::file_size(partial));
+    bool resume = false;
+    if (existing != 0) {
+        if (autoResume)
+            resume = true;
+        else
+            fs::remove(partial);
+    }
+
+    Figures f;
+    f.start = resume ? std::max<int64_t>(0, existing - std::max<int32_t>(0, rollback)) : 0;
+    f.received = f.start;
+    if (Check())
+        return;
+
+    inet::Get get(source, {"Range: bytes=" + std::to_string(f.start) + "-"});
+    std::optional<PartialFile> file;
+    while (get.StillExecuting()) {
+        if (Check())
+            return StopPath(destination, partial, file, f);
+    }
+
+    const std::string &block = get.HeaderBlock();
+    if (block.empty()) {
+        RaiseError(kAnswerRefused, "Cannot establish connection");
+        return;
+    }
+    const auto status = StatusOf(block);
+    if (!status)
+        throw com::Error(com::UnspecifiedError, StartTransferSource(), "The answer has no status line");
+    std::string refusal = ValidHeader(*status, block);
+    if (refusal.empty()) {
+        // A ranged answer for another offset would be written at the wrong place in the file.
+        const auto range = get.Header("Content-Range");
+        const auto rangeStart = range ? ContentRangeStart(*range) : std::nullopt;
+        if (rangeStart && *rangeStart != f.start)
+            refusal = ValidHeader(200, block);
+    }
+    if (!refusal.empty()) {
+        if (resume && *status == 200)
+            fs::remove(partial);
+        RaiseError(kAnswerRefused, refusal);
+        return;
+    }
+
+    if (Check())
+        return StopPath(destination, partial, file, f);
+    const auto lengthHeader = get.Header("Content-Length");
+    const std::optional<int64_t> length =
+        lengthHeader ? std::optional<int64_t>(LeadingNumber(*lengthHeader)) : std::nullopt;
+    // Without a length the total is known only when the body has ended.
+    f.total = length ? f.start + *length : 0;
+
+    if (length && env.freeSpace) {
+        if (const auto free = env.freeSpace(partial); free && static_cast<double>(*length) > *free) {
+            RaiseError(kNoDiskSpace, "There is not enough free space on disk for this file");
+            Yield();
+            return StopPath(destination, partial, file, f);
+        }
+    }
+
+    if (Check())
+        return StopPath(destination, partial, file, f);
+    if (const auto folder = fs::path(partial).parent_path(); !folder.empty() && !fs::exists(folder))
+        fs::create_directory(folder);
+    file.emplace(partial);
+    // Cut at the start: a shorter answer must not leave older bytes behind it.
+    file->CutAt(f.start);
+    if (Check())
+        return StopPath(destination, partial, file, f);
+
+    if (events)
+        events->Started(source, destination, partial, Currency::FromInteger(f.total), resume);
+
+    const double t0 = env.seconds() - 1;
+    std::vector<std::byte> chunk(static_cast<size_t>(std::max<int32_t>(1, chunkSize)));
+    for (;;) {
+        const size_t n = get.ReadChunk(chunk, [this] { return !Check(); });
+        if (Check())
+            return StopPath(destination, partial, file, f);
+        file->Write(std::span(chunk).first(n));
+        f.received += static_cast<int64_t>(n);
+        if (n == 0 && !length && !get.Failure())
+            f.total = f.received; // a body without length that ended normally is whole
+
+        double elapsed = env.seconds() - t0;
+        if (elapsed <= 0)
+            elapsed = 1;
+        const double rate = static_cast<double>(f.received - f.start) / elapsed;
+        const bool totalKnown = f.total > 0;
+        const double remaining = totalKnown ? static_cast<double>(f.total - f.received) : 0;
+        f.rate = Currency::FromDouble(rate);
+        f.time = Currency::FromDouble(rate > 0 ? remaining / rate : 0);
+        const auto percentage = static_cast<int16_t>(
+            totalKnown ? std::clamp(std::nearbyint(static_cast<double>(f.received) / static_cast<double>(f.total) * 100),
+                                    0.0, 100.0)
+                       : 0);
+        if (Check())
+            return StopPath(destination, partial, file, f);
+        if (events)
+            events->Update(Currency::FromInteger(f.received), Currency::FromInteger(f.total), f.rate, f.time,
+                           percentage);
+        // Only an empty read ends the body; a short one is just what the network had.
+        if (n == 0)
+            break;
+    }
+    StopPath(destination, partial, file, f);
+}
+
+void HTTP::Private::StopPath(const std::string &destination, const std::string &partial,
+                             std::optional<PartialFile> &file, const Figures &f)
+{
+    const bool whole = f.received > 0 && f.received == f.total;
+    if (file) {
+        // Before a good old file is replaced, the new one must be on the disk: a crash right
+        // after the rename must not leave an empty file in its place.
+        if (whole && !cancel && partial != destination && FileExists(destination))
+            file->Flush();
+        file->Close();
+        file.reset();
+    }
+    Yield();
+    Status status = Status::Interrupted;
+    if (cancel)
+        status = Status::Cancelled;
+    else if (whole)
+        status = Status::Complete;
+
+    if (status == Status::Complete && partial != destination)
+        MoveOnto(partial, destination);
+    else if (status == Status::Interrupted && f.received == 0 && FileExists(partial))
+        fs::remove(partial);
+
+    if (events)
+        events->Stopped(status, Currency::FromInteger(f.received), Currency::FromInteger(f.total), f.rate, f.time);
+}
+
+HTTP::HTTP(HTTPEvents *events, Environment environment) : d(std::make_unique<Private>())
+{
+    d->events = events;
+    d->env = std::move(environment);
+    if (!d->env.seconds)
+        d->env.seconds = MonotonicSeconds;
+    if (!d->env.freeSpace)
+        d->env.freeSpace = DiskFreeSpace;
+}
+
+HTTP::~HTTP()
+{
+    d->cancel = true;
+    d->Yield();
+}
+
+void HTTP::SetEvents(HTTPEvents *events) { d->events = events; }
+
+int32_t HTTP::ChunkSize() const { return d->chunkSize; }
+void HTTP::SetChunkSize(int32_t size) { d->chunkSize = size; }
+int32_t HTTP::Rollback() const { return d->rollback; }
+void HTTP::SetRollback(int32_t rollback) { d->rollback = rollback; }
+const std::string &HTTP::TempFolder() const { return d->tempFolder; }
+void HTTP::SetTempFolder(const std::string &folder) { d->tempFolder = folder; }
+const std::string &HTTP::TempFilePrefix() const { return d->tempFilePrefix; }
+void HTTP::SetTempFilePrefix(const std::string &prefix) { d->tempFilePrefix = prefix; }
+const std::string &HTTP::TempFileSuffix() const { return d->tempFileSuffix; }
+void HTTP::SetTempFileSuffix(const std::string &suffix) { d->tempFileSuffix = suffix; }
+bool HTTP::Overwrite() const { return d->overwrite; }
+void HTTP::SetOverwrite(bool overwrite) { d->overwrite = overwrite; }
+bool HTTP::AutoResume() const { return d->autoResume; }
+void HTTP::SetAutoResume(bool resume) { d->autoResume = resume; }
+
+bool HTTP::StartTransfer(const std::string &source, const std::string &destination)
+{
+    if (d->running)
+        throw com::Error(com::UnspecifiedError, StartTransferSource(), "A transfer is already running on this object");
+    d->running = true;
+    struct Done {
+        bool &running;
+        ~Done() { running = false; }
+    } done{d->running};
+    try {
+        d->Run(source, destination);
+    } catch (const com::Error &e) {
+        throw com::Error(e.Number(), StartTransferSource(), e.Description());
+    } catch (const std::exception &e) {
+        throw com::Error(com::UnspecifiedError, StartTransferSource(), e.what());
+    }
+    return false;
+}
+
+bool HTTP::StopTransfer()
+{
+    d->cancel = true;
+    d->Yield();
+    return false;
+}
+
+} // namespace qvxTransfer

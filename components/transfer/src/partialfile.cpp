@@ -1,0 +1,94 @@
+#include "partialfile.h"
+
+#include "com/error.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qvxTransfer {
+
+PartialFile::PartialFile(std::string path) : m_path(std::move(path))
+{
+    m_gathered.reserve(kGather);
+    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        Fail("Cannot open", errno);
+}
+
+PartialFile::~PartialFile()
+{
+    if (m_fd < 0)
+        return;
+    // Left open only when a transfer failed: keep what can be kept for a later resume.
+    try {
+        WriteOut();
+    } catch (const com::Error &) {
+    }
+    ::close(m_fd);
+}
+
+void PartialFile::CutAt(int64_t offset)
+{
+    WriteOut();
+    if (::ftruncate(m_fd, offset) != 0)
+        Fail("Cannot cut", errno);
+    if (::lseek(m_fd, offset, SEEK_SET) < 0)
+        Fail("Cannot position in", errno);
+}
+
+void PartialFile::Write(std::span<const std::byte> bytes)
+{
+    if (m_gathered.size() + bytes.size() > kGather)
+        WriteOut();
+    if (bytes.size() >= kGather) {
+        WriteAll(bytes);
+        return;
+    }
+    m_gathered.insert(m_gathered.end(), bytes.begin(), bytes.end());
+}
+
+void PartialFile::WriteOut()
+{
+    WriteAll(m_gathered);
+    m_gathered.clear();
+}
+
+void PartialFile::WriteAll(std::span<const std::byte> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail("Cannot write", errno);
+        }
+        bytes = bytes.subspan(static_cast<size_t>(n));
+    }
+}
+
+void PartialFile::Flush()
+{
+    WriteOut();
+    if (::fdatasync(m_fd) != 0)
+        Fail("Cannot write", errno);
+}
+
+void PartialFile::Close()
+{
+    if (m_fd >= 0)
+        WriteOut();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (fd >= 0 && ::close(fd) != 0)
+        Fail("Cannot write", errno);
+}
+
+void PartialFile::Fail(const char *what, int error) const
+{
+    throw com::Error(com::UnspecifiedError, "", std::string(what) + " '" + m_path + "': " + std::strerror(error));
+}
+
+} // namespace qvxTransfer

@@ -1,0 +1,127 @@
+#include "general.h"
+
+#include "qvxTransfer/currency.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+namespace qvxTransfer {
+namespace {
+
+TEST(ExtractFilename, TakesTextAfterTheLastSeparator)
+{
+    struct Case {
+        const char *path;
+        const char *expected;
+    };
+    constexpr Case cases[] = {
+        {"http://host/files/fix.exe", "fix.exe"},
+        {"http://host/files/", ""},
+        {"C:\\Patches\\fix.exe", "fix.exe"},
+        {"http://host/a\\b.exe", "a\\b.exe"}, // "/" wins over "\"
+        {"fix.exe", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ExtractFilename(c.path), c.expected);
+    }
+}
+
+TEST(PartialPath, ReplacesTheNameOrUsesTheTempFolder)
+{
+    struct Case {
+        const char *destination;
+        const char *fileName;
+        const char *tempFolder;
+        const char *prefix;
+        const char *suffix;
+        const char *expected;
+    };
+    constexpr Case cases[] = {
+        {"/data/patches/fix.exe", "fix.exe", "", "qvx_tmp_", ".tmp", "/data/patches/qvx_tmp_fix.exe.tmp"},
+        {"/data/patches/fix.exe", "fix.exe", "/tmp/parts", "qvx_tmp_", ".tmp", "/tmp/parts/qvx_tmp_fix.exe.tmp"},
+        {"/data/patches/fix.exe", "fix.exe", "/tmp/parts/", "_", ".ksd", "/tmp/parts/_fix.exe.ksd"},
+        {"/data/patches/other.exe", "fix.exe", "", "qvx_tmp_", ".tmp", "/data/patches/other.exe"},
+        {"/data/patches/old-fix.exe", "fix.exe", "", "_", ".ksd", "/data/patches/old-_fix.exe.ksd"},
+        {"/data/ab/abab", "ab", "", "<", ">", "/data/ab/<ab><ab>"}, // every occurrence, in the file name only
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.destination);
+        EXPECT_EQ(PartialPath(c.destination, c.fileName, c.tempFolder, c.prefix, c.suffix), c.expected);
+    }
+}
+
+TEST(ValidHeader, AcceptsOnlyPartialContent)
+{
+    struct Case {
+        int32_t status;
+        const char *block;
+        const char *expected;
+    };
+    constexpr Case cases[] = {
+        {206, "HTTP/1.1 206 Partial Content\r\n\r\n", ""},
+        {200, "HTTP/1.1 200 OK\r\n\r\n", "The server is unable to resume this download"},
+        {204, "HTTP/1.1 204 No Content\r\n\r\n", "Nothing to download - no content found"},
+        {401, "HTTP/1.1 401 Unauthorized\r\n\r\n", "Authorization failed"},
+        {404, "HTTP/1.1 404 Not Found\r\n\r\n", "The requested link was not found"},
+        {500, "HTTP/1.1 500 Internal Server Error\r\nServer: x\r\n\r\n",
+         "The server returned the following response:\r\n\r\nHTTP/1.1 500 Internal Server Error\r"},
+        {416, "HTTP/1.1 416 Range Not Satisfiable\n", "The server returned the following response:\r\n\r\n<nothing>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        EXPECT_EQ(ValidHeader(c.status, c.block), c.expected);
+    }
+}
+
+TEST(StatusOf, ReadsTheStatusLineCode)
+{
+    EXPECT_EQ(StatusOf("HTTP/1.1 206 Partial Content\r\n"), 206);
+    EXPECT_EQ(StatusOf("HTTP/2 404\r\n"), 404);
+    EXPECT_EQ(StatusOf("HTTP/1.1 2x6 Odd\r\n"), std::nullopt);
+    EXPECT_EQ(StatusOf("garbage"), std::nullopt);
+    EXPECT_EQ(StatusOf(""), std::nullopt);
+}
+
+TEST(ContentRangeStart, ParsesTheFirstByte)
+{
+    EXPECT_EQ(ContentRangeStart("bytes 40-99/100"), 40);
+    EXPECT_EQ(ContentRangeStart("bytes 0-99/*"), 0);
+    EXPECT_EQ(ContentRangeStart("bytes */100"), std::nullopt);
+    EXPECT_EQ(ContentRangeStart("items 1-2/3"), std::nullopt);
+    EXPECT_EQ(ContentRangeStart(""), std::nullopt);
+}
+
+TEST(LeadingNumber, TakesTheDigitsInFront)
+{
+    EXPECT_EQ(LeadingNumber("3000"), 3000);
+    EXPECT_EQ(LeadingNumber("3000abc"), 3000);
+    EXPECT_EQ(LeadingNumber("abc"), 0);
+    EXPECT_EQ(LeadingNumber("-5"), 0);
+}
+
+// Regression: the free space was looked up only for paths with a drive letter, so Linux paths never got one.
+TEST(DiskFreeSpace, WorksOnLinuxPathsWhoseFolderIsMissing)
+{
+    const auto tmp = std::filesystem::temp_directory_path().string();
+    const auto free = DiskFreeSpace(tmp + "/no-such-folder/qvx_tmp_fix.exe.tmp");
+    ASSERT_TRUE(free);
+    EXPECT_GT(*free, 0);
+}
+
+TEST(Currency, RoundsToFourDecimalsHalfToEven)
+{
+    EXPECT_EQ(Currency::FromDouble(1.9296875).Raw(), 19297);
+    EXPECT_EQ(Currency::FromDouble(0.03125).Raw(), 312); // 312.5 ten-thousandths
+    EXPECT_EQ(Currency::FromDouble(0.09375).Raw(), 938); // 937.5
+    EXPECT_EQ(Currency::FromDouble(-2.5).Raw(), -25000);
+    EXPECT_EQ(Currency::FromInteger(3000).Raw(), 30000000);
+    EXPECT_EQ(Currency::FromDouble(1e300).Raw(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(Currency::FromInteger(3000).Whole(), 3000);
+}
+
+} // namespace
+} // namespace qvxTransfer

@@ -1,0 +1,472 @@
+#include "qvxTransfer/http.h"
+
+#include "com/error.h"
+#include "loop/loop.h"
+#include "testserver/testserver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qvxTransfer {
+namespace {
+
+namespace fs = std::filesystem;
+using testserver::Fault;
+using testserver::TestServer;
+
+std::string Body(size_t size)
+{
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        s[i] = static_cast<char>('a' + (i * 7 + i / 26) % 26);
+    return s;
+}
+
+std::string ReadFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path &path, const std::string &content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// Every event as one line of text, so a test states the whole sequence it expects.
+class Recorder : public HTTPEvents {
+public:
+    void Started(const std::string &, const std::string &, const std::string &tempPath, Currency total,
+                 bool resumed) override
+    {
+        startedTempPath = tempPath;
+        log.push_back("Started " + std::to_string(total.Whole()) + (resumed ? " resumed" : " fresh"));
+        if (onStarted)
+            onStarted();
+    }
+    void Update(Currency received, Currency total, Currency rate, Currency time, int16_t percentage) override
+    {
+        log.push_back("Update " + std::to_string(received.Whole()) + "/" + std::to_string(total.Whole()) + " " +
+                      std::to_string(percentage) + "%");
+        figures.push_back({rate.Raw(), time.Raw()});
+        if (onUpdate)
+            onUpdate(received.Whole());
+    }
+    void Stopped(Status status, Currency received, Currency total, Currency rate, Currency) override
+    {
+        static constexpr const char *names[] = {"Idle", "Started", "Complete", "Cancelled", "Interrupted"};
+        log.push_back(std::string("Stopped ") + names[static_cast<int>(status)] + " " +
+                      std::to_string(received.Whole()) + "/" + std::to_string(total.Whole()));
+        stoppedRate = rate.Raw();
+    }
+    void Error(int32_t number, const std::string &message, const std::string &source) override
+    {
+        log.push_back("Error " + std::to_string(number - com::ObjectErrorBase) + " " + message);
+        errorSource = source;
+    }
+
+    std::vector<std::string> log;
+    std::vector<std::pair<int64_t, int64_t>> figures; // rate and time, raw
+    int64_t stoppedRate = -1;
+    std::string startedTempPath;
+    std::string errorSource;
+    std::function<void()> onStarted;
+    std::function<void(int64_t)> onUpdate;
+};
+
+class Transfer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("qvxTransfer-") + info->test_suite_name() + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        m_dir = fs::temp_directory_path() / name;
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        server.AddFile("/files/fix.exe", Body(3000));
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string Dest(const char *name = "fix.exe") const { return (m_dir / name).string(); }
+    std::string Partial() const { return (m_dir / "qvx_tmp_fix.exe.tmp").string(); }
+    std::string Url() const { return server.Url("/files/fix.exe"); }
+    std::optional<std::string> RangeSent(size_t request = 0) const
+    {
+        const auto requests = server.Requests();
+        return request < requests.size() ? requests[request].Header("Range") : std::nullopt;
+    }
+
+    TestServer server;
+    Recorder events;
+    fs::path m_dir;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(Transfer, FreshDownloadRaisesEveryEventAndMovesThePartialFile)
+{
+    HTTP http(&events);
+    EXPECT_FALSE(http.StartTransfer(Url(), Dest()));
+
+    EXPECT_EQ(events.log, (Log{"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%",
+                               "Update 3000/3000 100%", "Update 3000/3000 100%", "Stopped Complete 3000/3000"}));
+    EXPECT_EQ(events.startedTempPath, Partial());
+    EXPECT_EQ(RangeSent(), "bytes=0-");
+    EXPECT_EQ(ReadFile(Dest()), Body(3000));
+    EXPECT_FALSE(fs::exists(Partial()));
+}
+
+struct AnswerCase {
+    const char *name;
+    Fault fault;
+    Log expected;
+    bool partialKept;
+    bool complete;
+};
+void PrintTo(const AnswerCase &c, std::ostream *os) { *os << c.name; }
+
+class Answers : public Transfer, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(Answers, GiveTheirEventSequence)
+{
+    const AnswerCase &c = GetParam();
+    server.SetFault(c.fault);
+    HTTP http(&events);
+    http.StartTransfer(Url(), Dest());
+
+    EXPECT_EQ(events.log, c.expected);
+    EXPECT_EQ(fs::exists(Partial()), c.partialKept);
+    if (c.complete)
+        EXPECT_EQ(ReadFile(Dest()), Body(3000));
+    else
+        EXPECT_FALSE(fs::exists(Dest()));
+    if (events.log.front().starts_with("Error")) {
+        EXPECT_EQ(events.errorSource, "qvxTransfer.Transfer.StartTransfer");
+    }
+}
+
+const AnswerCase kAnswerCases[] = {
+    {"IgnoresRange", Fault::IgnoreRange, {"Error 19003 The server is unable to resume this download"}, false, false},
+    {"NoContent", Fault::NoContent, {"Error 19003 Nothing to download - no content found"}, false, false},
+    {"Unauthorized", Fault::Unauthorized, {"Error 19003 Authorization failed"}, false, false},
+    {"NotFound", Fault::NotFound, {"Error 19003 The requested link was not found"}, false, false},
+    {"ServerError",
+     Fault::ServerError,
+     {"Error 19003 The server returned the following response:\r\n\r\nHTTP/1.1 500 Internal Server Error\r"},
+     false,
+     false},
+    {"DropsHalfway",
+     Fault::DropHalfway,
+     {"Started 3000 fresh", "Update 1024/3000 34%", "Update 1500/3000 50%", "Update 1500/3000 50%",
+      "Stopped Interrupted 1500/3000"},
+     true,
+     false},
+    // Regression: a body without Content-Length that ended normally was left Interrupted.
+    {"NoContentLength",
+     Fault::NoContentLength,
+     {"Started 0 fresh", "Update 1024/0 0%", "Update 2048/0 0%", "Update 3000/0 0%", "Update 3000/3000 100%",
+      "Stopped Complete 3000/3000"},
+     false,
+     true},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, Answers, ::testing::ValuesIn(kAnswerCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Transfer, RefusalsBeforeTheRequestSendNothing)
+{
+    WriteFile(Dest(), "old");
+    HTTP http(&events);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log, Log{"Error 19001 File '" + Dest() + "' already exists"});
+    EXPECT_EQ(ReadFile(Dest()), "old");
+
+    for (const char *url : {"/files/", "/files/..", "/files/."}) {
+        SCOPED_TRACE(url);
+        events.log.clear();
+        http.StartTransfer(server.Url(url), Dest("other.exe"));
+        EXPECT_EQ(events.log, Log{"Error 19002 Cannot extract filename from source URL"});
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+TEST_F(Transfer, RefusedConnectionIsReportedAsAnError)
+{
+    std::string url;
+    {
+        TestServer gone;
+        url = gone.Url("/files/fix.exe");
+    }
+    HTTP http(&events);
+    http.StartTransfer(url, Dest());
+    EXPECT_EQ(events.log, Log{"Error 19003 Cannot establish connection"});
+}
+
+struct ResumeCase {
+    const char *name;
+    size_t partialSize;
+    bool autoResume;
+    const char *range;
+    const char *started;
+};
+void PrintTo(const ResumeCase &c, std::ostream *os) { *os << c.name; }
+
+class Resume : public Transfer, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(Resume, StartsAtTheRollBackOffset)
+{
+    const ResumeCase &c = GetParam();
+    server.AddFile("/files/fix.exe", Body(12000));
+    WriteFile(Partial(), Body(12000).substr(0, c.partialSize));
+    HTTP http(&events);
+    http.SetAutoResume(c.autoResume);
+    http.StartTransfer(Url(), Dest());
+
+    EXPECT_EQ(RangeSent(), c.range);
+    ASSERT_FALSE(events.log.empty());
+    EXPECT_EQ(events.log.front(), c.started);
+    EXPECT_EQ(events.log.back(), "Stopped Complete 12000/12000");
+    EXPECT_EQ(ReadFile(Dest()), Body(12000));
+}
+
+const ResumeCase kResumeCases[] = {
+    {"TakesTheRollbackBack", 10000, true, "bytes=5904-", "Started 12000 resumed"},
+    {"DeletesPartialWithoutAutoResume", 10000, false, "bytes=0-", "Started 12000 fresh"},
+    {"ShortPartialStartsAtZero", 3000, true, "bytes=0-", "Started 12000 resumed"},
+    {"EmptyPartialIsReused", 0, true, "bytes=0-", "Started 12000 fresh"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, Resume, ::testing::ValuesIn(kResumeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Transfer, ResumeRefusedByTheServerDeletesThePartialFile)
+{
+    WriteFile(Partial(), Body(2500));
+    server.SetFault(Fault::IgnoreRange);
+    HTTP http(&events);
+    http.SetAutoResume(true);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log, Log{"Error 19003 The server is unable to resume this download"});
+    EXPECT_FALSE(fs::exists(Partial()));
+}
+
+// Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
+TEST_F(Transfer, ResumeRefusesAnAnswerForAnotherOffset)
+{
+    WriteFile(Partial(), Body(2500));
+    server.SetFault(Fault::RangeFromStart);
+    HTTP http(&events);
+    http.SetAutoResume(true);
+    http.SetRollback(100);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log, Log{"Error 19003 The server is unable to resume this download"});
+    EXPECT_EQ(ReadFile(Partial()), Body(2500));
+}
+
+// Regression: the partial file was not cut at the start offset, so a longer old partial file left
+// stale bytes behind the new end.
+TEST_F(Transfer, ResumeCutsStaleBytesBehindTheNewEnd)
+{
+    WriteFile(Partial(), Body(2500) + std::string(1500, 'X'));
+    HTTP http(&events);
+    http.SetAutoResume(true);
+    http.SetRollback(1500);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(RangeSent(), "bytes=2500-");
+    EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
+    EXPECT_EQ(ReadFile(Dest()), Body(3000));
+}
+
+// Regression: with Overwrite on, the old destination was deleted before the download, so a failed
+// transfer lost it.
+TEST_F(Transfer, OverwriteKeepsTheOldFileUntilTheNewOneIsComplete)
+{
+    WriteFile(Dest(), "old");
+    HTTP http(&events);
+    http.SetOverwrite(true);
+    bool oldThereWhileRunning = false;
+    events.onStarted = [&] { oldThereWhileRunning = ReadFile(Dest()) == "old"; };
+
+    server.SetFault(Fault::DropHalfway);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log.back(), "Stopped Interrupted 1500/3000");
+    EXPECT_TRUE(oldThereWhileRunning);
+    EXPECT_EQ(ReadFile(Dest()), "old");
+
+    server.SetFault(Fault::None);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
+    EXPECT_EQ(ReadFile(Dest()), Body(3000));
+}
+
+TEST_F(Transfer, StopFromAnUpdateHandlerCancelsAndKeepsThePartialFile)
+{
+    HTTP http(&events);
+    events.onUpdate = [&](int64_t received) {
+        if (received >= 2048)
+            http.StopTransfer();
+    };
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log, (Log{"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%",
+                               "Stopped Cancelled 2048/3000"}));
+    EXPECT_EQ(ReadFile(Partial()), Body(2048));
+    EXPECT_FALSE(fs::exists(Dest()));
+
+    events.log.clear();
+    events.onUpdate = nullptr;
+    http.SetAutoResume(true);
+    http.SetRollback(48);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(RangeSent(1), "bytes=2000-");
+    EXPECT_EQ(events.log, (Log{"Started 3000 resumed", "Update 3000/3000 100%", "Update 3000/3000 100%",
+                               "Stopped Complete 3000/3000"}));
+    EXPECT_EQ(ReadFile(Dest()), Body(3000));
+}
+
+// Posts work that keeps running on the message loop the transfer pumps, until `ready` holds and
+// the stop has been asked for.
+void StopWhen(HTTP &http, std::function<bool()> ready)
+{
+    loop::Current().Post([&http, ready]() mutable {
+        if (ready())
+            http.StopTransfer();
+        else
+            StopWhen(http, std::move(ready));
+    });
+}
+
+TEST_F(Transfer, StopWhileWaitingForTheAnswerGivesOnlyStopped)
+{
+    server.SetFault(Fault::Hold);
+    HTTP http(&events);
+    StopWhen(http, [&] { return server.RequestCount() > 0; });
+    http.StartTransfer(Url(), Dest());
+    server.Release();
+    EXPECT_EQ(events.log, Log{"Stopped Cancelled 0/0"});
+    EXPECT_FALSE(fs::exists(Partial()));
+}
+
+TEST_F(Transfer, StopBeforeTheRequestGivesNoEvent)
+{
+    HTTP http(&events);
+    StopWhen(http, [] { return true; });
+    http.StartTransfer(Url(), Dest());
+    EXPECT_TRUE(events.log.empty());
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+TEST_F(Transfer, StopWhileTheBodyStallsCancelsAndResumesLater)
+{
+    server.SetFault(Fault::HoldHalfway);
+    HTTP http(&events);
+    bool firstChunk = false;
+    events.onUpdate = [&](int64_t) { firstChunk = true; };
+    StopWhen(http, [&] { return firstChunk; });
+    http.StartTransfer(Url(), Dest());
+    server.Release();
+    EXPECT_EQ(events.log, (Log{"Started 3000 fresh", "Update 1024/3000 34%", "Stopped Cancelled 1024/3000"}));
+    EXPECT_EQ(ReadFile(Partial()), Body(1024));
+
+    server.SetFault(Fault::None);
+    events.log.clear();
+    http.SetAutoResume(true);
+    http.SetRollback(24);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(RangeSent(1), "bytes=1000-");
+    EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
+    EXPECT_EQ(ReadFile(Dest()), Body(3000));
+}
+
+// Regression: a read of one byte ended the transfer as if the body were over.
+TEST_F(Transfer, OneByteChunksDoNotEndTheTransfer)
+{
+    server.AddFile("/files/fix.exe", Body(40));
+    HTTP http(&events);
+    http.SetChunkSize(1);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log.size(), 1u + 41u + 1u);
+    EXPECT_EQ(events.log.back(), "Stopped Complete 40/40");
+    EXPECT_EQ(ReadFile(Dest()), Body(40));
+}
+
+TEST_F(Transfer, NotEnoughFreeSpaceInterrupts)
+{
+    std::string askedFor;
+    HTTP http(&events, Environment{{}, [&](const std::string &path) -> std::optional<double> {
+                                       askedFor = path;
+                                       return 2999;
+                                   }});
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log, (Log{"Error 19004 There is not enough free space on disk for this file",
+                               "Stopped Interrupted 0/3000"}));
+    EXPECT_EQ(askedFor, Partial());
+    EXPECT_FALSE(fs::exists(Partial()));
+}
+
+TEST_F(Transfer, RateAndTimeFollowTheClock)
+{
+    double now = 100;
+    HTTP http(&events, Environment{[&] { return now; }, {}});
+    events.onUpdate = [&](int64_t) { now += 1; };
+    http.StartTransfer(Url(), Dest());
+    // The rate clock starts a second early; every chunk takes one more second.
+    using Figures = std::vector<std::pair<int64_t, int64_t>>;
+    EXPECT_EQ(events.figures, (Figures{{1024'0000, 1'9297}, {1024'0000, 9297}, {1000'0000, 0}, {750'0000, 0}}));
+    EXPECT_EQ(events.stoppedRate, 750'0000);
+}
+
+TEST_F(Transfer, PartialFileInTheTempFolderOrStraightIntoTheDestination)
+{
+    HTTP http(&events);
+    http.SetTempFolder((m_dir / "parts").string());
+    http.SetTempFilePrefix("_");
+    http.SetTempFileSuffix(".ksd");
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.startedTempPath, (m_dir / "parts" / "_fix.exe.ksd").string());
+    EXPECT_EQ(ReadFile(Dest()), Body(3000));
+
+    HTTP straight(&events);
+    straight.StartTransfer(Url(), Dest("renamed.exe"));
+    EXPECT_EQ(events.startedTempPath, Dest("renamed.exe"));
+    EXPECT_EQ(ReadFile(Dest("renamed.exe")), Body(3000));
+}
+
+TEST_F(Transfer, FailureToWriteIsRaisedWithoutStopped)
+{
+    HTTP http(&events);
+    http.SetTempFolder((m_dir / "missing" / "parts").string()); // only one level is created
+    try {
+        http.StartTransfer(Url(), Dest());
+        FAIL() << "no error raised";
+    } catch (const com::Error &e) {
+        EXPECT_EQ(e.Source(), "qvxTransfer.Transfer.StartTransfer");
+    }
+    EXPECT_TRUE(events.log.empty());
+}
+
+TEST_F(Transfer, SecondStartFromAHandlerIsRefused)
+{
+    HTTP http(&events);
+    bool refused = false;
+    events.onStarted = [&] {
+        try {
+            http.StartTransfer(Url(), Dest("second.exe"));
+        } catch (const com::Error &) {
+            refused = true;
+        }
+    };
+    http.StartTransfer(Url(), Dest());
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
+}
+
+} // namespace
+} // namespace qvxTransfer

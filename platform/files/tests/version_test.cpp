@@ -1,0 +1,343 @@
+#include "files/filesystem.h"
+#include "files/version.h"
+
+#include "tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes &bytes, size_t at, uint32_t value)
+{
+    if (bytes.size() < at + 2)
+        bytes.resize(at + 2);
+    bytes[at] = static_cast<uint8_t>(value);
+    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(Bytes &bytes, size_t at, uint32_t value)
+{
+    Put16(bytes, at, value & 0xFFFF);
+    Put16(bytes, at + 2, value >> 16);
+}
+
+uint32_t Version(uint16_t a, uint16_t b) { return (uint32_t{a} << 16) | b; }
+
+struct Language {
+    uint32_t id;
+    uint32_t versionMs;
+    uint32_t versionLs;
+};
+
+// A minimal Windows program: headers, one .rsrc section whose resource tree leads, by RT_VERSION,
+// name 1 and one entry per language, to a VS_VERSIONINFO block. The last block ends the file.
+struct PeImage {
+    Bytes bytes;
+    size_t optionalHeader = 0x58;
+    size_t numberOfRvaAndSizes = 0;
+    size_t resourceDirectory = 0; // the data directory entry: RVA, size
+    size_t sectionTable = 0;
+    size_t root = 0x200;
+    size_t versionEntry = 0x200 + 16 + 16; // third entry of the root: id 16
+    size_t types = 0x200 + 40;
+    size_t languages = 0x200 + 64;
+    size_t firstDataEntry = 0;
+    size_t firstBlock = 0;
+};
+
+constexpr uint32_t kSectionRva = 0x1000;
+constexpr uint32_t kSectionFile = 0x200;
+constexpr uint32_t kSubdirectory = 0x80000000u;
+
+PeImage BuildPe(bool plus, const std::vector<Language> &languages)
+{
+    PeImage pe;
+    Bytes &b = pe.bytes;
+    b.resize(0x40);
+    b[0] = 'M';
+    b[1] = 'Z';
+    Put32(b, 0x3C, 0x40);
+    b.resize(0x44);
+    std::memcpy(&b[0x40], "PE\0\0", 4);
+    const uint32_t optionalSize = plus ? 240 : 224;
+    Put16(b, 0x44, plus ? 0x8664 : 0x14C);
+    Put16(b, 0x46, 1); // sections
+    Put16(b, 0x54, optionalSize);
+    Put16(b, 0x56, 0x2102);
+    Put16(b, pe.optionalHeader, plus ? 0x20B : 0x10B);
+    pe.numberOfRvaAndSizes = pe.optionalHeader + (plus ? 108 : 92);
+    Put32(b, pe.numberOfRvaAndSizes, 16);
+    pe.resourceDirectory = pe.optionalHeader + (plus ? 112 : 96) + 2 * 8;
+    pe.sectionTable = pe.optionalHeader + optionalSize;
+
+    // Resource tree, offsets from the section's start.
+    Bytes r;
+    Put16(r, 12, 1); // one named entry
+    Put16(r, 14, 2); // two id entries
+    Put32(r, 16, kSubdirectory | 0x100), Put32(r, 20, kSubdirectory | 40);
+    Put32(r, 24, 3), Put32(r, 28, kSubdirectory | 40); // RT_ICON, before RT_VERSION
+    Put32(r, 32, 16), Put32(r, 36, kSubdirectory | 40);
+    Put16(r, 40 + 14, 1);
+    Put32(r, 56, 1), Put32(r, 60, kSubdirectory | 64);
+    Put16(r, 64 + 14, static_cast<uint32_t>(languages.size()));
+    size_t dataEntries = 80 + 8 * languages.size();
+    size_t blocks = dataEntries + 16 * languages.size();
+    for (size_t i = 0; i < languages.size(); ++i) {
+        size_t entry = dataEntries + 16 * i;
+        size_t block = blocks + 92 * i;
+        Put32(r, 80 + 8 * i, languages[i].id);
+        Put32(r, 84 + 8 * i, static_cast<uint32_t>(entry));
+        Put32(r, entry, kSectionRva + static_cast<uint32_t>(block));
+        Put32(r, entry + 4, 92);
+        Put16(r, block, 92);
+        Put16(r, block + 2, 52);
+        const char *key = "VS_VERSION_INFO";
+        for (size_t c = 0; c <= std::strlen(key); ++c)
+            Put16(r, block + 6 + 2 * c, static_cast<uint8_t>(key[c]));
+        Put32(r, block + 40, 0xFEEF04BD);
+        Put32(r, block + 44, 0x00010000);
+        Put32(r, block + 48, languages[i].versionMs);
+        Put32(r, block + 52, languages[i].versionLs);
+        Put32(r, block + 56, Version(9, 9));
+        Put32(r, block + 88, 0);
+    }
+    pe.firstDataEntry = kSectionFile + dataEntries;
+    pe.firstBlock = kSectionFile + blocks;
+
+    Put32(b, pe.resourceDirectory, kSectionRva);
+    Put32(b, pe.resourceDirectory + 4, static_cast<uint32_t>(r.size()));
+    std::memcpy(&b[pe.sectionTable], ".rsrc\0\0\0", 8);
+    Put32(b, pe.sectionTable + 8, static_cast<uint32_t>(r.size()));
+    Put32(b, pe.sectionTable + 12, kSectionRva);
+    Put32(b, pe.sectionTable + 16, static_cast<uint32_t>(r.size()));
+    Put32(b, pe.sectionTable + 20, kSectionFile);
+    b.resize(kSectionFile);
+    b.insert(b.end(), r.begin(), r.end());
+    return pe;
+}
+
+PeImage BuildPe(bool plus = false)
+{
+    return BuildPe(plus, {{1033, Version(6, 14), Version(10, 6444)}});
+}
+
+std::string PeVersion(const Bytes &bytes)
+{
+    return files::ReadPeVersion(files::MemorySource(bytes));
+}
+
+} // namespace
+
+TEST(PeVersion, ReadsTheFixedFileVersion)
+{
+    EXPECT_EQ(PeVersion(BuildPe(false).bytes), "6.14.10.6444");
+    EXPECT_EQ(PeVersion(BuildPe(true).bytes), "6.14.10.6444");
+    EXPECT_EQ(PeVersion(BuildPe(false, {{1033, Version(1, 0), Version(40000, 65535)}}).bytes), "1.0.40000.65535")
+        << "parts are unsigned 16-bit numbers";
+}
+
+TEST(PeVersion, ChoosesTheLanguage)
+{
+    struct Case {
+        std::vector<Language> languages;
+        const char *version;
+    };
+    const Case cases[] = {
+        {{{1031, Version(1, 0), 0}, {1033, Version(2, 0), 0}}, "2.0.0.0"},
+        {{{1031, Version(1, 0), 0}, {0, Version(3, 0), 0}, {1033, Version(2, 0), 0}}, "3.0.0.0"},
+        {{{1031, Version(1, 0), 0}, {1036, Version(2, 0), 0}}, "1.0.0.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(PeVersion(BuildPe(false, c.languages).bytes), c.version);
+    }
+}
+
+TEST(PeVersion, EveryTruncationGivesNoVersion)
+{
+    for (bool plus : {false, true}) {
+        auto pe = BuildPe(plus);
+        for (size_t length = 0; length < pe.bytes.size(); ++length) {
+            Bytes cut(pe.bytes.begin(), pe.bytes.begin() + static_cast<std::ptrdiff_t>(length));
+            ASSERT_EQ(PeVersion(cut), "") << "cut at " << length << (plus ? " (PE32+)" : " (PE32)");
+        }
+    }
+}
+
+TEST(PeVersion, CorruptedImagesGiveNoVersion)
+{
+    struct Case {
+        const char *fault;
+        std::function<void(PeImage &)> corrupt;
+    };
+    const Case cases[] = {
+        {"no MZ", [](PeImage &pe) { pe.bytes[1] = 'X'; }},
+        {"PE header beyond the file", [](PeImage &pe) { Put32(pe.bytes, 0x3C, 0xFFFFFFF0); }},
+        {"no PE signature", [](PeImage &pe) { pe.bytes[0x42] = 'X'; }},
+        {"no sections", [](PeImage &pe) { Put16(pe.bytes, 0x46, 0); }},
+        {"more sections than the loader takes", [](PeImage &pe) { Put16(pe.bytes, 0x46, 97); }},
+        {"unknown optional header", [](PeImage &pe) { Put16(pe.bytes, pe.optionalHeader, 0x107); }},
+        {"optional header too short", [](PeImage &pe) { Put16(pe.bytes, 0x54, 100); }},
+        {"no resource directory entry", [](PeImage &pe) { Put32(pe.bytes, pe.numberOfRvaAndSizes, 2); }},
+        {"resource RVA 0", [](PeImage &pe) { Put32(pe.bytes, pe.resourceDirectory, 0); }},
+        {"resource RVA outside every section", [](PeImage &pe) { Put32(pe.bytes, pe.resourceDirectory, 0x9000); }},
+        {"section data beyond the file", [](PeImage &pe) { Put32(pe.bytes, pe.sectionTable + 20, 0xFFFFFF00); }},
+        {"section size wraps the offset",
+         [](PeImage &pe) { Put32(pe.bytes, pe.sectionTable + 16, 0xFFFFFFFF); Put32(pe.bytes, pe.sectionTable + 20, 0xFFFFFFF0); }},
+        {"no RT_VERSION", [](PeImage &pe) { Put32(pe.bytes, pe.versionEntry, 4); }},
+        {"RT_VERSION is no directory", [](PeImage &pe) { Put32(pe.bytes, pe.versionEntry + 4, 40); }},
+        {"entry count beyond the section", [](PeImage &pe) { Put16(pe.bytes, pe.root + 14, 0xFFFF); }},
+        {"name level points back at the root (cycle)",
+         [](PeImage &pe) { Put32(pe.bytes, pe.types + 20, kSubdirectory | 0); }},
+        {"language level points at itself (cycle)",
+         [](PeImage &pe) { Put32(pe.bytes, pe.languages + 20, kSubdirectory | 64); }},
+        {"language entry beyond the section", [](PeImage &pe) { Put32(pe.bytes, pe.languages + 20, 0x7FFFFFF0); }},
+        {"empty language directory", [](PeImage &pe) { Put16(pe.bytes, pe.languages + 14, 0); }},
+        {"data beyond the file", [](PeImage &pe) { Put32(pe.bytes, pe.firstDataEntry, 0xFFFFFFF0); }},
+        {"data of size 0", [](PeImage &pe) { Put32(pe.bytes, pe.firstDataEntry + 4, 0); }},
+        {"block shorter than its fixed information", [](PeImage &pe) { Put16(pe.bytes, pe.firstBlock, 60); }},
+        {"no value", [](PeImage &pe) { Put16(pe.bytes, pe.firstBlock + 2, 0); }},
+        {"key without its end",
+         [](PeImage &pe) {
+             for (size_t at = pe.firstBlock + 6; at < pe.bytes.size(); at += 2)
+                 Put16(pe.bytes, at, 'A');
+         }},
+        {"wrong signature", [](PeImage &pe) { Put32(pe.bytes, pe.firstBlock + 40, 0xFEEF04BC); }},
+    };
+    for (bool plus : {false, true}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.fault) + (plus ? " (PE32+)" : " (PE32)"));
+            auto pe = BuildPe(plus);
+            c.corrupt(pe);
+            EXPECT_EQ(PeVersion(pe.bytes), "");
+        }
+    }
+}
+
+namespace {
+
+// A minimal ELF file with .shstrtab and .note.package (a GNU note first, then the FDO note);
+// the section headers end the file.
+Bytes BuildElf(bool is64, bool bigEndian, const std::string &json)
+{
+    Bytes b;
+    auto put = [&](size_t at, uint64_t value, size_t size) {
+        if (b.size() < at + size)
+            b.resize(at + size);
+        for (size_t i = 0; i < size; ++i)
+            b[at + (bigEndian ? size - 1 - i : i)] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    const size_t headerSize = is64 ? 64 : 52;
+    const size_t entrySize = is64 ? 64 : 40;
+    b.resize(headerSize);
+    std::memcpy(b.data(), "\x7F" "ELF", 4);
+    b[4] = is64 ? 2 : 1;
+    b[5] = bigEndian ? 2 : 1;
+    b[6] = 1;
+
+    const std::string names("\0.shstrtab\0.note.package\0", 25);
+    size_t namesAt = b.size();
+    b.insert(b.end(), names.begin(), names.end());
+    while (b.size() % 4)
+        b.push_back(0);
+
+    size_t notesAt = b.size();
+    put(notesAt, 4, 4), put(notesAt + 4, 8, 4), put(notesAt + 8, 3, 4);
+    std::memcpy(&b[notesAt + 12], "GNU\0", 4);
+    put(notesAt + 16, 0x1122334455667788ull, 8);
+    size_t fdo = notesAt + 24;
+    put(fdo, 4, 4), put(fdo + 4, json.size(), 4), put(fdo + 8, 0xcafe1a7e, 4);
+    b.resize(fdo + 16);
+    std::memcpy(&b[fdo + 12], "FDO\0", 4);
+    b.insert(b.end(), json.begin(), json.end());
+    while (b.size() % 8)
+        b.push_back(0);
+    size_t notesSize = b.size() - notesAt;
+
+    size_t table = b.size();
+    b.resize(table + 3 * entrySize);
+    auto section = [&](size_t index, uint32_t name, uint32_t type, uint64_t offset, uint64_t size) {
+        size_t at = table + index * entrySize;
+        put(at, name, 4);
+        put(at + 4, type, 4);
+        put(at + (is64 ? 24 : 16), offset, is64 ? 8 : 4);
+        put(at + (is64 ? 32 : 20), size, is64 ? 8 : 4);
+    };
+    section(1, 1, 3, namesAt, names.size());
+    section(2, 11, 7, notesAt, notesSize);
+    put(is64 ? 0x28 : 0x20, table, is64 ? 8 : 4);
+    put(is64 ? 0x3A : 0x2E, entrySize, 2);
+    put(is64 ? 0x3C : 0x30, 3, 2);
+    put(is64 ? 0x3E : 0x32, 1, 2);
+    return b;
+}
+
+std::string ElfVersion(const Bytes &bytes)
+{
+    return files::ReadElfPackageVersion(files::MemorySource(bytes));
+}
+
+} // namespace
+
+TEST(ElfVersion, ReadsThePackageNote)
+{
+    const std::string json = R"({"type":"deb","name":"kestrune","version":"1.2.3","os":"debian"})";
+    for (bool is64 : {false, true}) {
+        for (bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::to_string(is64) + std::to_string(bigEndian));
+            EXPECT_EQ(ElfVersion(BuildElf(is64, bigEndian, json)), "1.2.3");
+        }
+    }
+    struct Case {
+        const char *json;
+        const char *version;
+    };
+    const Case cases[] = {
+        {R"({ "version" : "2.0-rc\"1" })", "2.0-rc\"1"},
+        {R"({"name":"x"})", ""},
+        {R"({"os":"version","version":1})", ""},
+        {R"({"version":"unterminated)", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(ElfVersion(BuildElf(true, false, c.json)), c.version);
+    }
+}
+
+TEST(ElfVersion, EveryTruncationGivesNoVersion)
+{
+    auto elf = BuildElf(true, false, R"({"version":"1.2.3"})");
+    for (size_t length = 0; length < elf.size(); ++length) {
+        Bytes cut(elf.begin(), elf.begin() + static_cast<std::ptrdiff_t>(length));
+        ASSERT_EQ(ElfVersion(cut), "") << "cut at " << length;
+    }
+}
+
+TEST(FileVersion, ReadsFilesByTheirSignature)
+{
+    TempDir tmp;
+    auto write = [&](const std::string &name, const Bytes &bytes) {
+        return tmp.Write(name, std::string(bytes.begin(), bytes.end()));
+    };
+    write("c/Game.exe", BuildPe(true).bytes);
+    write("c/kestrune", BuildElf(true, false, R"({"version":"0.1.0"})"));
+    tmp.Write("c/readme.txt", "MZ but not a program");
+    tmp.Write("c/empty.dll");
+
+    files::Environment environment;
+    environment.drives = "c:=" + tmp / "c";
+    files::FileSystem fileSystem(environment);
+    EXPECT_EQ(fileSystem.FileVersion("C:\\GAME.EXE"), "6.14.10.6444");
+    EXPECT_EQ(fileSystem.FileVersion("C:\\kestrune"), "0.1.0");
+    EXPECT_EQ(fileSystem.FileVersion("C:\\readme.txt"), "");
+    EXPECT_EQ(fileSystem.FileVersion("C:\\empty.dll"), "");
+    EXPECT_EQ(fileSystem.FileVersion("C:\\missing.exe"), "");
+    EXPECT_EQ(fileSystem.FileVersion("C:\\"), "") << "a folder is no program";
+}

@@ -1,0 +1,57 @@
+// One HTTP(S) GET: request headers out; the status line and headers, then the body in chunks, in.
+//
+// Nothing here owns a thread: the request moves on only while the caller is inside
+// StillExecuting() or ReadChunk(), which wait in short steps so that the caller can pump its
+// message loop between them. At most about one chunk of the body is held in memory: the
+// connection is paused while the caller has not taken what was read.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace inet {
+
+class Get {
+public:
+    // Prepares the request; `headers` are whole lines without the line break ("Range: bytes=0-").
+    // Only http and https URLs are fetched; certificates and host names are checked.
+    Get(const std::string &url, const std::vector<std::string> &headers);
+    ~Get();
+    Get(const Get &) = delete;
+    Get &operator=(const Get &) = delete;
+
+    // Moves the request on for at most `step`. True while neither the answer's header block has
+    // arrived nor the request has failed.
+    bool StillExecuting(std::chrono::milliseconds step = std::chrono::milliseconds(20));
+
+    // The answer's header block as received, from the status line to the blank line, line breaks
+    // kept; empty when no answer came.
+    const std::string &HeaderBlock() const;
+    // The value of the first header of that name (case-insensitive), without surrounding blanks.
+    std::optional<std::string> Header(std::string_view name) const;
+
+    // Hands out up to `into.size()` bytes of the body. Waits until that many are at hand or the
+    // body has ended; `idle` runs between the waiting steps and abandons the wait (returning 0)
+    // when it answers false. 0 otherwise means the body has ended.
+    size_t ReadChunk(std::span<std::byte> into, const std::function<bool()> &idle = {});
+
+    // Why the request or its body ended early (refused connection, connection dropped before the
+    // announced length); nothing while it runs or after a body that ended normally.
+    std::optional<std::string> Failure() const;
+
+    // Drops the connection; later reads return 0.
+    void Cancel();
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace inet

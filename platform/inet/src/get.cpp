@@ -1,0 +1,229 @@
+#include "inet/get.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <stdexcept>
+
+namespace inet {
+
+namespace {
+
+void InitialiseCurlOnce()
+{
+    // Thread-safe since curl 7.84; the static keeps it to one call per process.
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (initialised != CURLE_OK)
+        throw std::runtime_error("The HTTP library could not be initialised");
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+constexpr size_t kReadAhead = 256 * 1024;
+constexpr long kNetworkRead = 64 * 1024;
+
+} // namespace
+
+class Get::Private {
+public:
+    CURL *easy = nullptr;
+    CURLM *multi = nullptr;
+    curl_slist *headers = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    std::string headerBlock;
+    bool headersDone = false;
+    bool finished = false;
+    bool paused = false;
+    std::optional<std::string> failure;
+
+    // Body bytes read from the connection and not yet handed out: [readPos, buffer.size()).
+    std::vector<std::byte> buffer;
+    size_t readPos = 0;
+    size_t wanted = 0;
+
+    size_t Buffered() const { return buffer.size() - readPos; }
+
+    static size_t OnHeader(char *data, size_t size, size_t count, void *self)
+    {
+        auto *p = static_cast<Private *>(self);
+        const std::string_view line(data, size * count);
+        // An interim answer (100 Continue) is followed by the real one: keep only the last block.
+        if (line.starts_with("HTTP/"))
+            p->headerBlock.clear();
+        p->headerBlock.append(line);
+        if (line == "\r\n" || line == "\n") {
+            const bool interim = p->headerBlock.size() > 9 && p->headerBlock[9] == '1';
+            if (!interim)
+                p->headersDone = true;
+        }
+        return line.size();
+    }
+
+    static size_t OnBody(char *data, size_t size, size_t count, void *self)
+    {
+        auto *p = static_cast<Private *>(self);
+        // Pausing keeps the bytes inside the library until the caller asks for more, so memory
+        // stays bounded: a chunk, or a short read-ahead when chunks are small (pausing costs a
+        // copy inside the library, too dear to pay for every few small chunks).
+        if (p->Buffered() >= std::max(p->wanted, kReadAhead)) {
+            p->paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        if (p->readPos > 0) {
+            p->buffer.erase(p->buffer.begin(), p->buffer.begin() + static_cast<std::ptrdiff_t>(p->readPos));
+            p->readPos = 0;
+        }
+        const auto *bytes = reinterpret_cast<const std::byte *>(data);
+        p->buffer.insert(p->buffer.end(), bytes, bytes + size * count);
+        return size * count;
+    }
+
+    void Step(std::chrono::milliseconds wait)
+    {
+        if (finished)
+            return;
+        int running = 0;
+        CURLMcode mc = curl_multi_perform(multi, &running);
+        if (mc == CURLM_OK && running > 0 && !paused)
+            mc = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+        if (mc != CURLM_OK) {
+            Finish(curl_multi_strerror(mc));
+            return;
+        }
+        int queued = 0;
+        while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg != CURLMSG_DONE)
+                continue;
+            const CURLcode rc = msg->data.result;
+            if (rc == CURLE_OK)
+                Finish(std::nullopt);
+            else
+                Finish(errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc)));
+        }
+    }
+
+    void Finish(std::optional<std::string> why)
+    {
+        finished = true;
+        failure = std::move(why);
+    }
+};
+
+Get::Get(const std::string &url, const std::vector<std::string> &headers) : d(std::make_unique<Private>())
+{
+    InitialiseCurlOnce();
+    d->easy = curl_easy_init();
+    d->multi = curl_multi_init();
+    if (!d->easy || !d->multi)
+        throw std::runtime_error("The HTTP request could not be created");
+    for (const auto &h : headers) {
+        curl_slist *grown = curl_slist_append(d->headers, h.c_str());
+        if (!grown)
+            throw std::runtime_error("The HTTP request could not be created");
+        d->headers = grown;
+    }
+    curl_easy_setopt(d->easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(d->easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(d->easy, CURLOPT_HTTPHEADER, d->headers);
+    curl_easy_setopt(d->easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(d->easy, CURLOPT_NOSIGNAL, 1L);
+    // Larger network reads: fewer calls into the library per byte; held memory stays bounded.
+    curl_easy_setopt(d->easy, CURLOPT_BUFFERSIZE, kNetworkRead);
+    curl_easy_setopt(d->easy, CURLOPT_ERRORBUFFER, d->errorText);
+    curl_easy_setopt(d->easy, CURLOPT_HEADERFUNCTION, &Private::OnHeader);
+    curl_easy_setopt(d->easy, CURLOPT_HEADERDATA, d.get());
+    curl_easy_setopt(d->easy, CURLOPT_WRITEFUNCTION, &Private::OnBody);
+    curl_easy_setopt(d->easy, CURLOPT_WRITEDATA, d.get());
+    curl_multi_add_handle(d->multi, d->easy);
+}
+
+Get::~Get()
+{
+    if (d->multi && d->easy)
+        curl_multi_remove_handle(d->multi, d->easy);
+    if (d->easy)
+        curl_easy_cleanup(d->easy);
+    if (d->multi)
+        curl_multi_cleanup(d->multi);
+    curl_slist_free_all(d->headers);
+}
+
+bool Get::StillExecuting(std::chrono::milliseconds step)
+{
+    if (!d->headersDone && !d->finished)
+        d->Step(step);
+    return !d->headersDone && !d->finished;
+}
+
+const std::string &Get::HeaderBlock() const { return d->headerBlock; }
+
+std::optional<std::string> Get::Header(std::string_view name) const
+{
+    std::string_view block = d->headerBlock;
+    while (!block.empty()) {
+        const auto end = block.find('\n');
+        const std::string_view line = block.substr(0, end);
+        block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
+        const auto colon = line.find(':');
+        if (colon != std::string_view::npos && EqualsNoCase(Trim(line.substr(0, colon)), name))
+            return std::string(Trim(line.substr(colon + 1)));
+    }
+    return std::nullopt;
+}
+
+size_t Get::ReadChunk(std::span<std::byte> into, const std::function<bool()> &idle)
+{
+    d->wanted = into.size();
+    while (d->Buffered() < into.size() && !d->finished) {
+        if (d->paused) {
+            d->paused = false;
+            // May hand the held bytes straight to OnBody, which pauses again when they fill the chunk.
+            curl_easy_pause(d->easy, CURLPAUSE_CONT);
+            continue;
+        }
+        d->Step(std::chrono::milliseconds(20));
+        if (d->Buffered() >= into.size() || d->finished)
+            break;
+        if (idle && !idle())
+            return 0;
+    }
+    const size_t n = std::min(into.size(), d->Buffered());
+    std::memcpy(into.data(), d->buffer.data() + d->readPos, n);
+    d->readPos += n;
+    if (d->readPos == d->buffer.size()) {
+        d->buffer.clear();
+        d->readPos = 0;
+    }
+    return n;
+}
+
+std::optional<std::string> Get::Failure() const { return d->failure; }
+
+void Get::Cancel()
+{
+    if (d->finished)
+        return;
+    curl_multi_remove_handle(d->multi, d->easy);
+    d->Finish(std::string("The request was cancelled"));
+    d->buffer.clear();
+    d->readPos = 0;
+}
+
+} // namespace inet

@@ -1,0 +1,186 @@
+#include "logger/eventlogger.h"
+
+#include "xml/xml.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+int32_t LogOne(logger::EventLogger &log, std::string_view description, int32_t type = logger::EventError)
+{
+    return log.Log(static_cast<int32_t>(0x80040836u), description, type, "brcLocator", "Search", "AppSearch", false,
+                   false, "brcLocator.Search.AppSearch", 0);
+}
+
+std::string ReadFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = std::filesystem::temp_directory_path() /
+                ("logger_test_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::filesystem::path m_dir;
+};
+
+} // namespace
+
+TEST(EventLogger, ErrorsLeaveOtherReportsGoOnNothingRetries)
+{
+    logger::EventLogger log;
+    for (int32_t mode : {logger::ModeCollect, 1, 3}) {
+        log.SetMode(mode);
+        EXPECT_EQ(LogOne(log, "x", logger::EventError), logger::ActionLeave);
+        EXPECT_EQ(LogOne(log, "x", logger::EventWarning), logger::ActionGoOn);
+        EXPECT_EQ(LogOne(log, "x", logger::EventInformation), logger::ActionGoOn);
+    }
+}
+
+TEST(EventLogger, EventsTextLoadsAndGivesEveryDescriptionBackThroughTheMarkers)
+{
+    const std::string descriptions[] = {
+        "Path 'c:\\games\\x' could not be found",
+        "",
+        "a ]]> b",                        // would end a real CDATA section early
+        "<![CDATA[inner]]>",              // a marker inside the text
+        "<b>bold</b> & \"quoted\" 'single'",
+        "line one\r\nline two\ttab",      // a raw CR would come back as LF
+        "Ünïcödé ✓ 𝄞",
+    };
+    logger::EventLogger log;
+    int32_t type = logger::EventError;
+    for (const auto &d : descriptions) {
+        LogOne(log, d, type);
+        type = type == logger::EventError ? logger::EventWarning : logger::EventError;
+    }
+
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadXml(log.Events())) << doc.ParseError();
+    EXPECT_EQ(doc.DocumentElement().NodeName(), "events");
+    const auto events = doc.SelectNodes("//event");
+    ASSERT_EQ(events.size(), std::size(descriptions));
+    type = logger::EventError;
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(descriptions[i]);
+        EXPECT_EQ(events[i].GetAttribute("type"), std::to_string(type));
+        const std::string text = events[i].SelectSingleNode("description").Text();
+        EXPECT_TRUE(text.starts_with(logger::DescriptionOpen) && text.ends_with(logger::DescriptionClose));
+        EXPECT_EQ(logger::UnwrapDescription(text), descriptions[i]);
+        type = type == logger::EventError ? logger::EventWarning : logger::EventError;
+    }
+}
+
+TEST(EventLogger, TextThatXmlCannotCarryIsReplacedSoTheOtherEventsStillLoad)
+{
+    // A file name in a legacy code page must not make the whole events element unloadable.
+    logger::EventLogger log;
+    LogOne(log, "caf\xE9.exe");
+    LogOne(log, std::string("bell\x07 nul") + '\0' + "end");
+    LogOne(log, "fine");
+
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadXml(log.Events())) << doc.ParseError();
+    const auto events = doc.SelectNodes("//event/description");
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(logger::UnwrapDescription(events[0].Text()), "caf\xEF\xBF\xBD.exe");
+    EXPECT_EQ(logger::UnwrapDescription(events[1].Text()), "bell\xEF\xBF\xBD nul\xEF\xBF\xBD" "end");
+    EXPECT_EQ(logger::UnwrapDescription(events[2].Text()), "fine");
+}
+
+TEST(EventLogger, OnlyTheCollectingModeKeepsEvents)
+{
+    logger::EventLogger log;
+    log.SetMode(3);
+    LogOne(log, "not kept");
+    EXPECT_EQ(log.Events(), "<events></events>");
+}
+
+TEST(EventLogger, ClearingDropsOnlyTheEventsHandedOut)
+{
+    // Regression: a report made between taking the events and clearing them was lost.
+    logger::EventLogger log;
+    LogOne(log, "first");
+    (void)log.Events();
+    LogOne(log, "late");
+    log.ClearEvents();
+    log.CloseLogFile();
+
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadXml(log.Events()));
+    const auto events = doc.SelectNodes("//event/description");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(logger::UnwrapDescription(events[0].Text()), "late");
+    log.ClearEvents();
+    EXPECT_EQ(log.Events(), "<events></events>");
+}
+
+using EventLoggerFile = TempDir;
+
+TEST_F(EventLoggerFile, AppendsOneLinePerReportWithItsFields)
+{
+    const auto path = m_dir / "error.log";
+    {
+        std::ofstream(path) << "earlier run\n";
+    }
+    logger::EventLogger log([] { return std::chrono::system_clock::from_time_t(86400 * 365); });
+    log.SetMode(3);
+    log.SetLogFile(path.string());
+    log.Log(static_cast<int32_t>(0x80040835u), "two\nlines\tand tab", logger::EventError, "Kestrune Client",
+            "frmMain", "Form_Load", true, true, "kstSOAP.SOAP.Connect", 0);
+    log.Log(7, "warned", logger::EventWarning, "brcLocator", "Search", "AppRefresh", true, true, "", 0);
+    log.CloseLogFile();
+
+    std::time_t t = 86400 * 365;
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+    EXPECT_EQ(ReadFile(path), std::string("earlier run\n") + stamp +
+                                  "\tError\t0x80040835\tKestrune Client\tfrmMain\tForm_Load\tkstSOAP.SOAP.Connect\ttwo "
+                                  "lines and tab\n" +
+                                  stamp + "\tWarning\t0x00000007\tbrcLocator\tSearch\tAppRefresh\t\twarned\n");
+}
+
+TEST_F(EventLoggerFile, NewFileIsPrivateAndNoFileWritesNothing)
+{
+    logger::EventLogger quiet;
+    LogOne(quiet, "nowhere");
+    EXPECT_TRUE(std::filesystem::is_empty(m_dir));
+
+    const auto path = m_dir / "error.log";
+    logger::EventLogger log;
+    log.SetLogFile(path.string());
+    LogOne(log, "somewhere");
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_FALSE(log.LogFileError());
+}
+
+TEST_F(EventLoggerFile, UnwritableFileKeepsTheAnswerAndTheEventAndSaysWhy)
+{
+    logger::EventLogger log;
+    log.SetLogFile((m_dir / "missing" / "error.log").string());
+    EXPECT_EQ(LogOne(log, "still kept", logger::EventWarning), logger::ActionGoOn);
+    ASSERT_TRUE(log.LogFileError());
+    EXPECT_NE(log.LogFileError()->find("missing/error.log"), std::string::npos);
+    EXPECT_NE(log.Events().find("still kept"), std::string::npos);
+
+    log.SetLogFile((m_dir / "error.log").string());
+    LogOne(log, "written");
+    EXPECT_FALSE(log.LogFileError());
+}

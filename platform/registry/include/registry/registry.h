@@ -1,0 +1,102 @@
+// The registry as files: one readable text file per hive, keys of values typed as text or DWORD.
+//
+// A Store names the folder of the hive files. Every call goes to the file: a read takes a shared
+// lock and sees the last write of any process; a write takes an exclusive lock, reads the whole
+// hive, changes it and replaces the file atomically (temporary file, fsync, rename), so concurrent
+// writers lose no write and a writer that dies half way leaves the hive as it was. Hive files have
+// mode 0600. Key paths are separated by "\"; key and value names compare without regard to case.
+//
+// Failures throw com::Error: a missing key or value (NotFoundError), a value that cannot be read
+// as the asked type (TypeMismatchError), a damaged hive file or a failed system call
+// (com::UnspecifiedError, with the file and the reason in the description).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace registry {
+
+enum class Hive { LocalMachine, CurrentUser };
+enum class ValueType : uint32_t { String = 1, DWord = 4 };
+using Value = std::variant<std::string, uint32_t>;
+
+inline constexpr int32_t NotFoundError = static_cast<int32_t>(0x80070002u);
+inline constexpr int32_t TypeMismatchError = 13;
+
+std::string_view HiveName(Hive hive); // "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"
+ValueType TypeOf(const Value &value);
+
+// $KESTRUNE_HOME, else ${XDG_CONFIG_HOME:-$HOME/.config}/kestrune.
+std::filesystem::path DefaultFolder();
+
+class Store {
+public:
+    struct Options {
+        bool syncToDisk = true; // fsync the new file and the folder before and after the rename
+        // Called after the new hive is written to its temporary file and before it replaces the
+        // hive; lets a test stop a writer at the worst moment.
+        std::function<void()> beforeReplace;
+    };
+
+    explicit Store(std::filesystem::path folder);
+    Store(std::filesystem::path folder, Options options);
+
+    const std::filesystem::path &Folder() const { return m_folder; }
+    std::filesystem::path HiveFile(Hive hive) const;
+
+    bool KeyExists(Hive hive, std::string_view key) const;
+    // nullopt when the key or the value is missing.
+    std::optional<Value> Read(Hive hive, std::string_view key, std::string_view name) const;
+
+    // Creates the key and its parents; nothing is written when it exists.
+    void CreateKey(Hive hive, std::string_view key);
+    // Creates the key when missing; replaces the value and its type.
+    void Write(Hive hive, std::string_view key, std::string_view name, const Value &value);
+    // Writes only when the value is missing, in one locked step; true when it wrote.
+    bool WriteIfMissing(Hive hive, std::string_view key, std::string_view name, const Value &value);
+
+private:
+    std::filesystem::path m_folder;
+    Options m_options;
+};
+
+// The registry access object: a current key, opened or created, and the values of that key.
+// Opening another key replaces the current one; Close forgets it.
+class RegistryAccess {
+public:
+    explicit RegistryAccess(Store store);
+
+    const Store &GetStore() const { return m_store; }
+
+    void OpenOrCreateKey(Hive hive, std::string_view path);
+    void OpenKey(Hive hive, std::string_view path); // NotFoundError when the key is missing
+    void Close() noexcept;
+    bool HasCurrentKey() const { return m_key.has_value(); }
+
+    bool ValueExists(std::string_view name) const;
+    // A DWORD read as text gives its decimal digits; a text read as DWORD must hold a whole number
+    // from 0 to 4294967295 (or a negative one down to -2147483648, taken as its 32-bit pattern).
+    std::string ReadString(std::string_view name) const;
+    uint32_t ReadDWord(std::string_view name) const;
+    Value Read(std::string_view name, ValueType type) const;
+
+    void Write(std::string_view name, const Value &value);
+    bool WriteIfMissing(std::string_view name, const Value &value);
+
+private:
+    struct CurrentKey {
+        Hive hive;
+        std::string path;
+    };
+    const CurrentKey &Current(std::string_view procedure) const;
+
+    Store m_store;
+    std::optional<CurrentKey> m_key;
+};
+
+} // namespace registry

@@ -1,0 +1,239 @@
+#include "hivefile_p.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace registry::detail {
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+void AppendQuoted(std::string &out, std::string_view text)
+{
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (IsControl(c)) {
+                char buf[5];
+                std::snprintf(buf, sizeof buf, "\\x%02x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    out += '"';
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    c = Lower(c);
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Reads a quoted text at `pos`, leaving `pos` after the closing quote.
+std::optional<std::string> ReadQuoted(std::string_view line, size_t &pos, std::string &error)
+{
+    if (pos >= line.size() || line[pos] != '"') {
+        error = "expected a quoted text";
+        return std::nullopt;
+    }
+    std::string text;
+    for (++pos; pos < line.size(); ++pos) {
+        char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return text;
+        }
+        if (c != '\\') {
+            text += c;
+            continue;
+        }
+        if (++pos >= line.size()) break;
+        switch (line[pos]) {
+        case '\\': text += '\\'; break;
+        case '"': text += '"'; break;
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
+        case 'x': {
+            int hi = pos + 1 < line.size() ? HexDigit(line[pos + 1]) : -1;
+            int lo = pos + 2 < line.size() ? HexDigit(line[pos + 2]) : -1;
+            if (hi < 0 || lo < 0) {
+                error = "\\x must be followed by two hexadecimal digits";
+                return std::nullopt;
+            }
+            text += static_cast<char>(hi * 16 + lo);
+            pos += 2;
+            break;
+        }
+        default:
+            error = std::string("unknown escape \\") + line[pos];
+            return std::nullopt;
+        }
+    }
+    error = "the quoted text has no closing quote";
+    return std::nullopt;
+}
+
+std::optional<HiveValue> ParseValueLine(std::string_view line, std::string &error)
+{
+    size_t pos = 0;
+    auto name = ReadQuoted(line, pos, error);
+    if (!name) return std::nullopt;
+    if (pos >= line.size() || line[pos] != '=') {
+        error = "expected \"=\" after the value name";
+        return std::nullopt;
+    }
+    ++pos;
+    std::string_view rest = line.substr(pos);
+    if (!rest.empty() && rest.front() == '"') {
+        size_t textPos = pos;
+        auto text = ReadQuoted(line, textPos, error);
+        if (!text) return std::nullopt;
+        if (textPos != line.size()) {
+            error = "unexpected text after the closing quote";
+            return std::nullopt;
+        }
+        return HiveValue{std::move(*name), std::move(*text)};
+    }
+    constexpr std::string_view dwordTag = "dword:";
+    if (rest.substr(0, dwordTag.size()) == dwordTag) {
+        std::string_view digits = rest.substr(dwordTag.size());
+        uint32_t number = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
+            error = "a DWORD must be a decimal number from 0 to 4294967295";
+            return std::nullopt;
+        }
+        return HiveValue{std::move(*name), number};
+    }
+    error = "a value must be a quoted text or dword:<number>";
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string Folded(std::string_view text)
+{
+    std::string folded(text);
+    for (char &c : folded) c = Lower(c);
+    return folded;
+}
+
+const HiveValue *HiveKey::Find(std::string_view name) const
+{
+    auto it = m_index.find(Folded(name));
+    return it == m_index.end() ? nullptr : &m_values[it->second];
+}
+
+void HiveKey::Set(std::string_view name, const Value &value)
+{
+    auto [it, added] = m_index.emplace(Folded(name), m_values.size());
+    if (added)
+        m_values.push_back({std::string(name), value});
+    else
+        m_values[it->second].value = value;
+}
+
+const HiveKey *HiveData::Find(std::string_view path) const
+{
+    auto it = m_index.find(Folded(path));
+    return it == m_index.end() ? nullptr : &m_keys[it->second];
+}
+
+HiveKey &HiveData::Ensure(std::string_view path)
+{
+    if (auto it = m_index.find(Folded(path)); it != m_index.end()) return m_keys[it->second];
+    if (!path.empty()) {
+        size_t slash = path.rfind('\\');
+        if (slash != std::string_view::npos) Ensure(path.substr(0, slash));
+    }
+    m_index.emplace(Folded(path), m_keys.size());
+    m_keys.emplace_back(std::string(path));
+    return m_keys.back();
+}
+
+std::optional<std::string> NormaliseKeyPath(std::string_view path, std::string *reason)
+{
+    while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+    while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+    auto fail = [&](const char *why) -> std::optional<std::string> {
+        if (reason) *reason = why;
+        return std::nullopt;
+    };
+    if (path.find("\\\\") != std::string_view::npos) return fail("a key path may not have an empty part");
+    for (unsigned char c : path)
+        if (IsControl(c)) return fail("a key path may not hold control characters");
+    return std::string(path);
+}
+
+ParseResult Parse(std::string_view text)
+{
+    HiveData data;
+    HiveKey *current = nullptr;
+    size_t lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1); // edited on another system
+
+        size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos || line[first] == ';' || line[first] == '#') continue;
+        line = line.substr(first);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+
+        std::string error;
+        if (line.front() == '[') {
+            if (line.back() != ']') {
+                error = "a key line must end with \"]\"";
+            } else if (auto path = NormaliseKeyPath(line.substr(1, line.size() - 2), &error)) {
+                current = &data.Ensure(*path);
+                continue;
+            }
+        } else if (auto value = ParseValueLine(line, error)) {
+            if (!current) current = &data.Ensure("");
+            current->Set(value->name, value->value);
+            continue;
+        }
+        return {std::nullopt, "line " + std::to_string(lineNumber) + ": " + error};
+    }
+    return {std::move(data), {}};
+}
+
+std::string Serialise(const HiveData &data, Hive hive)
+{
+    std::string out = "; Kestrune registry hive ";
+    out += HiveName(hive);
+    out += '\n';
+    for (const auto &key : data.Keys()) {
+        out += "\n[";
+        out += key.Path();
+        out += "]\n";
+        for (const auto &v : key.Values()) {
+            AppendQuoted(out, v.name);
+            out += '=';
+            if (const auto *text = std::get_if<std::string>(&v.value))
+                AppendQuoted(out, *text);
+            else
+                out += "dword:" + std::to_string(std::get<uint32_t>(v.value));
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+} // namespace registry::detail

@@ -1,0 +1,70 @@
+// The text form of one hive: what is in the file and how it is written.
+//
+//   ; Kestrune registry hive HKEY_LOCAL_MACHINE
+//
+//   [SOFTWARE\Brindlecote\Kestrune]
+//   "DataPath"="/opt/kestrune/Data"
+//   "AutoLogin"=dword:0
+//
+// A key is a "[path]" line; its values follow, one per line: a quoted name, "=", then a quoted
+// text or "dword:" and a decimal number. Inside quotes \\ \" \n \r \t and \xHH stand for the
+// bytes that would break the line. Lines starting with ";" or "#" and blank lines are ignored.
+#pragma once
+
+#include "registry/registry.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace registry::detail {
+
+struct HiveValue {
+    std::string name;
+    Value value;
+};
+
+// Values and keys keep the order in which they were made; the indexes (by lower-cased name) keep
+// a hive with many values from costing a scan per lookup.
+class HiveKey {
+public:
+    explicit HiveKey(std::string path) : m_path(std::move(path)) {}
+    const std::string &Path() const { return m_path; }
+    const std::vector<HiveValue> &Values() const { return m_values; }
+
+    const HiveValue *Find(std::string_view name) const;
+    void Set(std::string_view name, const Value &value);
+
+private:
+    std::string m_path;
+    std::vector<HiveValue> m_values;
+    std::unordered_map<std::string, size_t> m_index;
+};
+
+class HiveData {
+public:
+    const std::vector<HiveKey> &Keys() const { return m_keys; }
+
+    const HiveKey *Find(std::string_view path) const;
+    // Creates the key and every missing parent; the path must be normalised.
+    HiveKey &Ensure(std::string_view path);
+
+private:
+    std::vector<HiveKey> m_keys;
+    std::unordered_map<std::string, size_t> m_index;
+};
+
+// Drops leading and trailing "\"; nullopt (with the reason) for an empty part ("a\\b") or a
+// control character, which the file could not hold on its key line.
+std::optional<std::string> NormaliseKeyPath(std::string_view path, std::string *reason = nullptr);
+
+struct ParseResult {
+    std::optional<HiveData> data;
+    std::string error; // "line 7: ..." when data is empty
+};
+ParseResult Parse(std::string_view text);
+std::string Serialise(const HiveData &data, Hive hive);
+
+} // namespace registry::detail

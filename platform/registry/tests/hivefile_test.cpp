@@ -1,0 +1,96 @@
+#include "hivefile_p.h"
+
+#include <gtest/gtest.h>
+
+using registry::Hive;
+using registry::detail::HiveData;
+using registry::detail::Parse;
+using registry::detail::Serialise;
+
+TEST(HiveFile, KeepsEveryByteOfNamesAndTextsThroughTheFile)
+{
+    const std::string texts[] = {
+        "",
+        "plain",
+        R"(C:\Games\"quoted"\)",
+        "two\nlines\r\nand\ttab",
+        std::string("nul\0inside", 10),
+        "\x01\x1f\x7f controls",
+        "caf\xc3\xa9 \xe2\x82\xac",  // UTF-8 passes unchanged
+        "<kst_searchoptions>\n<s s_a_type=\"2\"/>\n</kst_searchoptions>",
+        "\\x41 is not an escape once written",
+    };
+    HiveData data;
+    auto &key = data.Ensure("SOFTWARE\\Brindlecote\\Kestrune");
+    for (size_t i = 0; i < std::size(texts); ++i) key.Set("name " + texts[i] + std::to_string(i), texts[i]);
+    key.Set("Number", uint32_t{4294967295u});
+
+    const std::string file = Serialise(data, Hive::LocalMachine);
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\0'), 0) << "the file must stay text";
+
+    auto parsed = Parse(file);
+    ASSERT_TRUE(parsed.data) << parsed.error;
+    const auto *back = parsed.data->Find("software\\brindlecote\\kestrune");
+    ASSERT_NE(back, nullptr);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        const auto *v = back->Find("NAME " + texts[i] + std::to_string(i));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(std::get<std::string>(v->value), texts[i]);
+    }
+    EXPECT_EQ(std::get<uint32_t>(back->Find("number")->value), 4294967295u);
+    EXPECT_EQ(Serialise(*parsed.data, Hive::LocalMachine), file);
+}
+
+TEST(HiveFile, IsTextAPersonCanRead)
+{
+    HiveData data;
+    data.Ensure("SOFTWARE\\Brindlecote\\Kestrune").Set("DataPath", std::string("/opt/kestrune/Data"));
+    data.Ensure("SOFTWARE\\Brindlecote\\Kestrune\\Connection").Set("SOAPTimeout", uint32_t{30000});
+    EXPECT_EQ(Serialise(data, Hive::LocalMachine),
+              "; Kestrune registry hive HKEY_LOCAL_MACHINE\n"
+              "\n[SOFTWARE]\n"
+              "\n[SOFTWARE\\Brindlecote]\n"
+              "\n[SOFTWARE\\Brindlecote\\Kestrune]\n"
+              "\"DataPath\"=\"/opt/kestrune/Data\"\n"
+              "\n[SOFTWARE\\Brindlecote\\Kestrune\\Connection]\n"
+              "\"SOAPTimeout\"=dword:30000\n");
+}
+
+TEST(HiveFile, AcceptsHandEditsThatKeepTheForm)
+{
+    auto parsed = Parse("# comment\r\n\n  [A\\B]  \r\n  \"x\"=dword:7\n; note\n\"x\"=\"later wins\"\n[a\\b]\n\"Y\"=\"\"\n");
+    ASSERT_TRUE(parsed.data) << parsed.error;
+    const auto *key = parsed.data->Find("A\\B");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(std::get<std::string>(key->Find("X")->value), "later wins");
+    EXPECT_EQ(std::get<std::string>(key->Find("y")->value), "");
+}
+
+TEST(HiveFile, RejectsDamageWithTheLine)
+{
+    struct Case {
+        const char *text;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"[A]\n\"x\"=dword:-1\n", "line 2: a DWORD must be"},
+        {"[A]\n\"x\"=dword:4294967296\n", "line 2: a DWORD must be"},
+        {"[A]\n\"x\"=dword:\n", "line 2: a DWORD must be"},
+        {"[A]\n\"x\"=\"open\n", "line 2: the quoted text has no closing quote"},
+        {"[A]\n\"x\"=\"a\"b\n", "line 2: unexpected text"},
+        {"[A]\n\"x\"=\"\\q\"\n", "line 2: unknown escape \\q"},
+        {"[A]\n\"x\"=\"\\x4\"\n", "line 2: \\x must be followed"},
+        {"[A]\nx=\"1\"\n", "line 2: expected a quoted text"},
+        {"[A]\n\"x\" \"1\"\n", "line 2: expected \"=\""},
+        {"[A]\n\"x\"=1\n", "line 2: a value must be"},
+        {"[A\n", "line 1: a key line must end"},
+        {"[A\\\\B]\n", "line 1: a key path may not have an empty part"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = Parse(c.text);
+        EXPECT_FALSE(parsed.data);
+        EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << parsed.error;
+    }
+}

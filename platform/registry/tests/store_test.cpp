@@ -1,0 +1,114 @@
+#include "registry/registry.h"
+
+#include "com/error.h"
+#include "tempfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+using registry::Hive;
+using registry::Store;
+
+namespace {
+
+std::string Contents(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+mode_t Mode(const std::filesystem::path &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(RegistryStore, KeepsHivesApartInPrivateFiles)
+{
+    TempFolder temp;
+    Store store(temp.Path() / "home" / "kestrune");
+    store.Write(Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune", "SkinID", std::string("0"));
+    store.Write(Hive::CurrentUser, "Control Panel\\Desktop\\WindowMetrics", "AppliedDPI", uint32_t{96});
+
+    EXPECT_EQ(Mode(store.HiveFile(Hive::LocalMachine)), 0600u);
+    EXPECT_EQ(Mode(store.HiveFile(Hive::CurrentUser)), 0600u);
+    EXPECT_EQ(Mode(temp.Path() / "home"), 0700u);
+    EXPECT_FALSE(store.Read(Hive::CurrentUser, "SOFTWARE\\Brindlecote\\Kestrune", "SkinID"));
+    EXPECT_EQ(store.Read(Hive::LocalMachine, "software\\BRINDLECOTE\\kestrune\\", "skinid"), registry::Value("0"));
+    EXPECT_NE(Contents(store.HiveFile(Hive::CurrentUser)).find("\"AppliedDPI\"=dword:96\n"), std::string::npos);
+}
+
+TEST(RegistryStore, WriteReplacesValueAndTypeWhileWriteIfMissingKeepsIt)
+{
+    TempFolder temp;
+    Store store(temp.Path());
+    const char *key = "SOFTWARE\\Brindlecote\\Kestrune";
+    EXPECT_FALSE(store.KeyExists(Hive::LocalMachine, key));
+    EXPECT_TRUE(store.WriteIfMissing(Hive::LocalMachine, key, "AutoLogin", uint32_t{0}));
+    EXPECT_TRUE(store.KeyExists(Hive::LocalMachine, "SOFTWARE\\Brindlecote"));
+    EXPECT_FALSE(store.WriteIfMissing(Hive::LocalMachine, key, "AUTOLOGIN", uint32_t{1}));
+    EXPECT_EQ(store.Read(Hive::LocalMachine, key, "AutoLogin"), registry::Value(uint32_t{0}));
+    store.Write(Hive::LocalMachine, key, "autologin", std::string("49"));
+    EXPECT_EQ(store.Read(Hive::LocalMachine, key, "AutoLogin"), registry::Value("49"));
+}
+
+TEST(RegistryStore, DamagedHiveFailsClearlyAndIsNeverOverwritten)
+{
+    TempFolder temp;
+    Store store(temp.Path());
+    const auto file = store.HiveFile(Hive::LocalMachine);
+    {
+        std::ofstream out(file);
+        out << "[SOFTWARE]\n\"Kept\"=\"by hand\"\n\"Broken\"=dword:x\n";
+    }
+    const std::string before = Contents(file);
+    try {
+        store.Write(Hive::LocalMachine, "SOFTWARE", "New", std::string("v"));
+        FAIL() << "a write over a damaged hive must fail";
+    } catch (const com::Error &e) {
+        EXPECT_EQ(e.Number(), com::UnspecifiedError);
+        EXPECT_EQ(e.Source(), "registry.Store.Write");
+        EXPECT_NE(e.Description().find(file.string()), std::string::npos) << e.Description();
+        EXPECT_NE(e.Description().find("line 3"), std::string::npos) << e.Description();
+    }
+    EXPECT_THROW(store.Read(Hive::LocalMachine, "SOFTWARE", "Kept"), com::Error);
+    EXPECT_EQ(Contents(file), before);
+}
+
+TEST(RegistryStore, RejectsKeyPathsTheFileCannotHold)
+{
+    TempFolder temp;
+    Store store(temp.Path());
+    EXPECT_THROW(store.CreateKey(Hive::LocalMachine, "A\\\\B"), com::Error);
+    EXPECT_THROW(store.Write(Hive::LocalMachine, "A\nB", "x", std::string()), com::Error);
+}
+
+TEST(RegistryStore, DefaultFolderFollowsTheEnvironment)
+{
+    // Each case sets what it needs; the test's own home comes back at its end.
+    struct Restore {
+        std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+        std::string kst = std::getenv("KESTRUNE_HOME") ? std::getenv("KESTRUNE_HOME") : "";
+        ~Restore()
+        {
+            ::setenv("HOME", home.c_str(), 1);
+            if (!kst.empty()) ::setenv("KESTRUNE_HOME", kst.c_str(), 1);
+        }
+    } restore;
+    ::setenv("KESTRUNE_HOME", "/tmp/kst-home", 1);
+    EXPECT_EQ(registry::DefaultFolder(), "/tmp/kst-home");
+    ::unsetenv("KESTRUNE_HOME");
+    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
+    EXPECT_EQ(registry::DefaultFolder(), "/tmp/xdg/kestrune");
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(registry::DefaultFolder(), "/home/u/.config/kestrune");
+}

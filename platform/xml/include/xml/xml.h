@@ -1,0 +1,138 @@
+// XML documents and nodes, with node selection by XSL Patterns and XSLT transformation.
+//
+// A Document owns its tree; a Node is a light handle into some document's tree that keeps that
+// document alive. Nodes removed from a tree stay valid (and may be inserted again, in the same or
+// another document) until the last handle and document that could reach them go away.
+// Text out never carries an XML declaration. Attributes keep their insertion order.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace xml {
+
+namespace detail {
+struct DocumentData;
+struct NodeAnchor;
+}
+
+class Document;
+class Node;
+using NodeList = std::vector<Node>;
+
+enum class NodeType { None, Element, Attribute, Text, CData, ProcessingInstruction, Comment, Document };
+
+class Node {
+public:
+    Node() = default; // the null node: every query on it answers empty, every change throws
+    explicit operator bool() const { return m_node != nullptr; }
+    bool operator==(const Node &other) const { return m_node == other.m_node; }
+
+    NodeType Type() const;
+    std::string NodeName() const; // tag of an element, name of an attribute, "#text" ...
+    std::string Text() const;     // concatenated text of the node and its descendants
+    void SetText(std::string_view text);
+    std::string Xml() const;      // the node's markup; an attribute as name="value"
+
+    // A missing attribute reads as nullopt (the null value).
+    std::optional<std::string> GetAttribute(std::string_view name) const;
+    void SetAttribute(std::string_view name, std::string_view value); // keeps position if present
+    void RemoveAttribute(std::string_view name);
+    std::vector<std::pair<std::string, std::string>> Attributes() const;
+
+    Node ParentNode() const;
+    Node FirstChild() const;
+    Node LastChild() const;
+    Node NextSibling() const;
+    Node PreviousSibling() const;
+    NodeList ChildNodes() const;
+    bool HasChildNodes() const;
+    Document OwnerDocument() const;
+
+    // Tree changes follow the document object model: a node that already sits in a tree (of this or
+    // another document) is moved; a node of another document is adopted. Each returns the inserted
+    // or removed node. Throw std::invalid_argument on a null node or a cycle.
+    Node AppendChild(const Node &child);
+    Node InsertBefore(const Node &child, const Node &reference); // null reference appends
+    Node RemoveChild(const Node &child);
+    Node ReplaceChild(const Node &newChild, const Node &oldChild);
+    Node CloneNode(bool deep) const; // the copy belongs to the same document, outside its tree
+
+    // XSL Patterns, relative to this node ("//x" searches the whole document, ".//x" below this
+    // node). "&&" and "and" are the logical and; literals in apostrophes or double quotes hold any
+    // other character as written ("&&", "|", "&apos;"); comparisons with < > compare numbers.
+    // Results come in document order. Throw std::invalid_argument with a message when the pattern
+    // cannot be parsed.
+    NodeList SelectNodes(std::string_view pattern) const;
+    Node SelectSingleNode(std::string_view pattern) const;
+
+private:
+    friend class Document;
+    friend struct detail::DocumentData;
+    Node(std::shared_ptr<detail::NodeAnchor> anchor, void *node) : m_anchor(std::move(anchor)), m_node(node) {}
+    // One anchor per referenced node: it follows the node when the node moves to another document
+    // and keeps that document (and so the node) alive.
+    std::shared_ptr<detail::NodeAnchor> m_anchor;
+    void *m_node = nullptr; // xmlNode*
+};
+
+class Document {
+public:
+    Document(); // empty: no document element
+    ~Document();
+    Document(const Document &) = default; // handles share one tree, like references to one object
+    Document &operator=(const Document &) = default;
+    // A moved-from document still refers to the same tree, so it stays usable.
+    Document(Document &&other) noexcept;
+    Document &operator=(Document &&other) noexcept;
+
+    // Replaces the content with the parsed text. On failure the document is empty, ParseError()
+    // says why, and the result is false. A leading xml-stylesheet instruction is kept. Text is
+    // UTF-8 whatever its declaration says; whitespace-only text between elements is dropped. No
+    // external entity or DTD is ever loaded, and nothing comes from the network.
+    bool LoadXml(std::string_view text);
+    // As LoadXml, from a file whose declaration names its encoding (UTF-8 without one); an
+    // unreadable file gives false and a ParseError() that names the file and the reason.
+    bool Load(const std::string &path);
+    const std::string &ParseError() const;
+
+    // Whole document without XML declaration: the top-level nodes (a leading xml-stylesheet
+    // instruction, the document element ...) joined by "\n".
+    std::string Xml() const;
+
+    Node DocumentElement() const;
+    void SetDocumentElement(const Node &element);
+    Node AsNode() const; // the document node itself, for appending processing instructions
+
+    Node CreateElement(std::string_view name);
+    Node CreateTextNode(std::string_view text);
+    Node CreateCDataSection(std::string_view text);
+    Node CreateProcessingInstruction(std::string_view target, std::string_view data);
+    Node CreateComment(std::string_view text);
+    // A deep or shallow copy of a node of any document, owned by this one, outside its tree.
+    Node ImportNode(const Node &node, bool deep);
+
+    NodeList SelectNodes(std::string_view pattern) const;
+    Node SelectSingleNode(std::string_view pattern) const;
+
+    // Applies the style sheet document; returns the output text (HTML or XML as the sheet says).
+    // Throws std::runtime_error with the processor's message on failure. The sheet may read local
+    // files (includes, document()) but never writes files or reaches the network.
+    std::string TransformNode(const Document &styleSheet) const;
+
+private:
+    friend class Node;
+    explicit Document(std::shared_ptr<detail::DocumentData> data);
+    std::shared_ptr<detail::DocumentData> m_data;
+};
+
+// Translates an XSL Pattern into an XPath 1.0 expression. Throws std::invalid_argument with a
+// message that names the position when the pattern cannot be parsed. Exposed for tests and fuzzing.
+std::string TranslatePattern(std::string_view pattern);
+
+} // namespace xml

@@ -1,0 +1,160 @@
+#include "document_p.h"
+#include "parse_p.h"
+#include "select_p.h"
+
+#include <stdexcept>
+
+namespace xml {
+
+using detail::DocumentData;
+
+namespace {
+
+void RequireValidName(const std::string &name, const char *what)
+{
+    detail::RequireXmlText(name, what);
+    if (xmlValidateName(detail::XmlText(name), 0) != 0)
+        throw std::invalid_argument(std::string(what) + ": \"" + name + "\" is not a valid name");
+}
+
+} // namespace
+
+Document::Document() : m_data(std::make_shared<DocumentData>()) {}
+
+Document::~Document() = default;
+
+Document::Document(Document &&other) noexcept : m_data(other.m_data) {}
+
+Document &Document::operator=(Document &&other) noexcept
+{
+    m_data = other.m_data;
+    return *this;
+}
+
+Document::Document(std::shared_ptr<DocumentData> data) : m_data(std::move(data)) {}
+
+bool Document::LoadXml(std::string_view text)
+{
+    detail::ParseResult result = detail::ParseText(text);
+    bool loaded = result.doc != nullptr;
+    m_data->ReplaceDocument(loaded ? result.doc.release() : detail::NewEmptyDocument());
+    m_data->parseError = std::move(result.error);
+    return loaded;
+}
+
+bool Document::Load(const std::string &path)
+{
+    detail::ParseResult result = detail::ParseFile(path);
+    bool loaded = result.doc != nullptr;
+    m_data->ReplaceDocument(loaded ? result.doc.release() : detail::NewEmptyDocument());
+    m_data->parseError = std::move(result.error);
+    return loaded;
+}
+
+const std::string &Document::ParseError() const
+{
+    return m_data->parseError;
+}
+
+std::string Document::Xml() const
+{
+    return detail::SerializeDocument(m_data->doc);
+}
+
+Node Document::DocumentElement() const
+{
+    return m_data->Wrap(xmlDocGetRootElement(m_data->doc));
+}
+
+void Document::SetDocumentElement(const Node &element)
+{
+    if (!element || element.Type() != NodeType::Element)
+        throw std::invalid_argument("SetDocumentElement: the node is not an element");
+    Node documentNode = AsNode();
+    if (Node root = DocumentElement())
+        documentNode.ReplaceChild(element, root);
+    else
+        documentNode.AppendChild(element);
+}
+
+Node Document::AsNode() const
+{
+    return m_data->Wrap(reinterpret_cast<xmlNodePtr>(m_data->doc));
+}
+
+namespace {
+
+Node Adopt(DocumentData &owner, xmlNodePtr created)
+{
+    if (!created)
+        throw std::bad_alloc();
+    owner.orphans.insert(created);
+    return owner.Wrap(created);
+}
+
+} // namespace
+
+Node Document::CreateElement(std::string_view name)
+{
+    const std::string tag(name);
+    RequireValidName(tag, "CreateElement");
+    return Adopt(*m_data, xmlNewDocNode(m_data->doc, nullptr, detail::XmlText(tag), nullptr));
+}
+
+Node Document::CreateTextNode(std::string_view text)
+{
+    detail::RequireNodeText(XML_TEXT_NODE, text, "CreateTextNode");
+    return Adopt(*m_data, xmlNewDocText(m_data->doc, detail::XmlText(std::string(text))));
+}
+
+Node Document::CreateCDataSection(std::string_view text)
+{
+    detail::RequireNodeText(XML_CDATA_SECTION_NODE, text, "CreateCDataSection");
+    const std::string content(text);
+    return Adopt(*m_data, xmlNewCDataBlock(m_data->doc, detail::XmlText(content), static_cast<int>(content.size())));
+}
+
+Node Document::CreateProcessingInstruction(std::string_view target, std::string_view data)
+{
+    const std::string name(target);
+    RequireValidName(name, "CreateProcessingInstruction");
+    detail::RequireNodeText(XML_PI_NODE, data, "CreateProcessingInstruction");
+    return Adopt(*m_data, xmlNewDocPI(m_data->doc, detail::XmlText(name), detail::XmlText(std::string(data))));
+}
+
+Node Document::CreateComment(std::string_view text)
+{
+    detail::RequireNodeText(XML_COMMENT_NODE, text, "CreateComment");
+    return Adopt(*m_data, xmlNewDocComment(m_data->doc, detail::XmlText(std::string(text))));
+}
+
+Node Document::ImportNode(const Node &node, bool deep)
+{
+    xmlNodePtr source = DocumentData::RawOf(node);
+    if (!source)
+        throw std::invalid_argument("ImportNode: the node is null");
+    if (detail::IsDocumentNode(source))
+        throw std::invalid_argument("ImportNode: a document node cannot be imported; import its element");
+    xmlNodePtr copy = nullptr;
+    if (source->type == XML_ATTRIBUTE_NODE) {
+        copy = reinterpret_cast<xmlNodePtr>(xmlCopyProp(nullptr, reinterpret_cast<xmlAttrPtr>(source)));
+        if (copy)
+            xmlSetTreeDoc(copy, m_data->doc);
+    } else {
+        copy = xmlDocCopyNode(source, m_data->doc, deep ? 1 : 2);
+    }
+    return Adopt(*m_data, copy);
+}
+
+NodeList Document::SelectNodes(std::string_view pattern) const
+{
+    return detail::Select(*m_data, reinterpret_cast<xmlNodePtr>(m_data->doc), pattern, false);
+}
+
+Node Document::SelectSingleNode(std::string_view pattern) const
+{
+    NodeList nodes = detail::Select(*m_data, reinterpret_cast<xmlNodePtr>(m_data->doc), pattern, true);
+    return nodes.empty() ? Node() : nodes.front();
+}
+
+} // namespace xml

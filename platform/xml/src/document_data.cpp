@@ -1,0 +1,168 @@
+#include "document_p.h"
+#include "parse_p.h"
+
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace xml::detail {
+
+namespace {
+
+// Past this many live anchors it is cheaper to walk a subtree than to walk up from every anchor.
+constexpr size_t kAnchorScanLimit = 32;
+
+bool IsInside(xmlNodePtr node, xmlNodePtr root)
+{
+    for (; node; node = node->parent) {
+        if (node == root)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsDocumentNode(xmlNodePtr node)
+{
+    return node->type == XML_DOCUMENT_NODE || node->type == XML_HTML_DOCUMENT_NODE;
+}
+
+bool IsHandleKind(xmlNodePtr node)
+{
+    switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_ENTITY_REF_NODE:
+    case XML_PI_NODE:
+    case XML_COMMENT_NODE:
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+xmlNodePtr TreeRoot(xmlNodePtr node)
+{
+    while (node->parent)
+        node = node->parent;
+    return node;
+}
+
+std::string ToString(const xmlChar *text)
+{
+    return text ? std::string(reinterpret_cast<const char *>(text)) : std::string();
+}
+
+DocumentData::DocumentData()
+{
+    xmlInitParser();
+    doc = NewEmptyDocument();
+}
+
+DocumentData::~DocumentData()
+{
+    // Orphans may point into any of the documents (names, ID tables): free them first.
+    for (xmlNodePtr orphan : orphans)
+        xmlFreeNode(orphan);
+    xmlFreeDoc(doc);
+    for (xmlDocPtr old : retired)
+        xmlFreeDoc(old);
+}
+
+void DocumentData::ReplaceDocument(xmlDocPtr fresh)
+{
+    std::unordered_set<xmlDocPtr> referenced;
+    for (const auto &[node, anchor] : anchors)
+        referenced.insert(node->doc);
+    retired.push_back(doc);
+    doc = fresh;
+    std::erase_if(retired, [&](xmlDocPtr old) {
+        if (referenced.contains(old))
+            return false;
+        xmlFreeDoc(old);
+        return true;
+    });
+}
+
+Node DocumentData::Wrap(xmlNodePtr node)
+{
+    if (!node || !IsHandleKind(node))
+        return {};
+    if (NodeAnchor *anchor = FindAnchor(node))
+        return Node(anchor->shared_from_this(), node);
+    auto anchor = std::make_shared<NodeAnchor>(shared_from_this(), node);
+    anchors.emplace(node, anchor.get());
+    return Node(std::move(anchor), node);
+}
+
+NodeAnchor *DocumentData::FindAnchor(xmlNodePtr node) const
+{
+    auto it = anchors.find(node);
+    return it == anchors.end() ? nullptr : it->second;
+}
+
+bool DocumentData::HasAnchorsIn(xmlNodePtr root) const
+{
+    if (anchors.empty())
+        return false;
+    if (anchors.size() <= kAnchorScanLimit) {
+        return std::any_of(anchors.begin(), anchors.end(),
+                           [root](const auto &entry) { return IsInside(entry.first, root); });
+    }
+    bool found = false;
+    ForEachInSubtree(root, [&](xmlNodePtr node) { found = found || anchors.contains(node); });
+    return found;
+}
+
+std::vector<NodeAnchor *> DocumentData::AnchorsIn(xmlNodePtr root) const
+{
+    std::vector<NodeAnchor *> result;
+    if (anchors.size() <= kAnchorScanLimit) {
+        for (const auto &[node, anchor] : anchors) {
+            if (IsInside(node, root))
+                result.push_back(anchor);
+        }
+        return result;
+    }
+    ForEachInSubtree(root, [&](xmlNodePtr node) {
+        if (NodeAnchor *anchor = FindAnchor(node))
+            result.push_back(anchor);
+    });
+    return result;
+}
+
+void DocumentData::Detach(xmlNodePtr node)
+{
+    xmlNodePtr oldParent = node->parent;
+    xmlUnlinkNode(node);
+    if (HasAnchorsIn(node))
+        orphans.insert(node);
+    else
+        xmlFreeNode(node);
+    if (oldParent)
+        ReclaimIfUnreferenced(oldParent);
+}
+
+void DocumentData::ReclaimIfUnreferenced(xmlNodePtr node)
+{
+    xmlNodePtr root = TreeRoot(node);
+    if (IsDocumentNode(root) || HasAnchorsIn(root))
+        return;
+    orphans.erase(root);
+    xmlFreeNode(root);
+}
+
+NodeAnchor::~NodeAnchor()
+{
+    owner->anchors.erase(node);
+    owner->ReclaimIfUnreferenced(node);
+}
+
+} // namespace xml::detail

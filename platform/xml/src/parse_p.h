@@ -1,0 +1,30 @@
+// Reading XML text and files into libxml2 documents, safely: no network, no external entities or
+// DTDs, errors collected instead of printed.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace xml::detail {
+
+struct DocFree {
+    void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+struct ParseResult {
+    DocPtr doc;        // null on failure
+    std::string error; // empty on success
+};
+
+// Text in memory is UTF-8 whatever its declaration says.
+ParseResult ParseText(std::string_view text);
+// A file's encoding comes from its declaration (UTF-8 without one); its path is the base for
+// relative references (style sheets including others).
+ParseResult ParseFile(const std::string &path);
+xmlDocPtr NewEmptyDocument();
+
+} // namespace xml::detail

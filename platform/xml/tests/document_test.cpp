@@ -1,0 +1,352 @@
+#include "xml/xml.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace {
+
+xml::Document Loaded(std::string_view text)
+{
+    xml::Document doc;
+    EXPECT_TRUE(doc.LoadXml(text)) << doc.ParseError();
+    return doc;
+}
+
+TEST(Document, TextHasNoDeclarationAndKeepsStyleSheetInstruction)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a x=\"1\"><b/></a>", "<a x=\"1\"><b/></a>"},
+        {"<?xml-stylesheet type=\"text/xsl\" href=\"C:\\data\\MyGames.xslt\"?><kst_gamedata/>",
+         "<?xml-stylesheet type=\"text/xsl\" href=\"C:\\data\\MyGames.xslt\"?>\n<kst_gamedata/>"},
+        {"<a>\n  <b>t</b>\n  <c/>\n</a>", "<a><b>t</b><c/></a>"}, // whitespace between elements dropped
+        {"<a v=\"&lt;&amp;&quot;&apos;\">x &lt; y &amp;&amp; z</a>", "<a v=\"&lt;&amp;&quot;'\">x &lt; y &amp;&amp; z</a>"},
+        {"<a n=\"Caf\xC3\xA9\">\xE2\x82\xAC</a>", "<a n=\"Caf\xC3\xA9\">\xE2\x82\xAC</a>"}, // UTF-8 as is
+        {"<a><![CDATA[<x>]]></a>", "<a><![CDATA[<x>]]></a>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(Loaded(c.in).Xml(), c.out);
+    }
+}
+
+TEST(Document, MalformedTextFailsWithReasonAndLeavesDocumentEmpty)
+{
+    xml::Document doc = Loaded("<a/>");
+    const char *bad[] = {"", "<a>", "<a></b>", "<a x='1' x='2'/>", "not xml", "<a/><b/>", "<a>&undefined;</a>"};
+    for (const char *text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(doc.LoadXml(text));
+        EXPECT_FALSE(doc.ParseError().empty());
+        EXPECT_FALSE(doc.DocumentElement());
+        EXPECT_EQ(doc.Xml(), "");
+    }
+    EXPECT_TRUE(doc.LoadXml("<a/>"));
+    EXPECT_EQ(doc.ParseError(), "");
+}
+
+TEST(Document, ParseErrorNamesLine)
+{
+    xml::Document doc;
+    ASSERT_FALSE(doc.LoadXml("<a>\n<b></c>\n</a>"));
+    EXPECT_NE(doc.ParseError().find("line 2"), std::string::npos) << doc.ParseError();
+}
+
+TEST(Document, ExternalEntitiesAreNeverRead)
+{
+    const std::filesystem::path secret = std::filesystem::temp_directory_path() / "xml_test_secret.txt";
+    std::ofstream(secret) << "TOPSECRET";
+    const std::string text = "<!DOCTYPE a [<!ENTITY s SYSTEM \"file://" + secret.string() + "\">]><a>&s;</a>";
+    xml::Document doc;
+    doc.LoadXml(text);
+    EXPECT_EQ(doc.Xml().find("TOPSECRET"), std::string::npos);
+    if (xml::Node root = doc.DocumentElement()) {
+        EXPECT_EQ(root.Text().find("TOPSECRET"), std::string::npos);
+    }
+    std::filesystem::remove(secret);
+}
+
+TEST(Document, DeclarationsOfADtdAreNeverHandedOut)
+{
+    xml::Document doc = Loaded("<!DOCTYPE a [<!ENTITY e \"v\">]><a>&e;<b/></a>");
+    EXPECT_EQ(doc.AsNode().ChildNodes().size(), 1u);
+    EXPECT_EQ(doc.AsNode().FirstChild(), doc.DocumentElement());
+    EXPECT_EQ(doc.DocumentElement().Text(), "v");
+    for (const xml::Node &node : doc.SelectNodes("//node() | //*/node()/node()"))
+        EXPECT_NE(node.Type(), xml::NodeType::None) << node.NodeName();
+    xml::Node reference = doc.DocumentElement().FirstChild();
+    EXPECT_FALSE(reference.FirstChild());
+    doc.DocumentElement().RemoveChild(reference);
+    EXPECT_EQ(doc.DocumentElement().Xml(), "<a><b/></a>");
+}
+
+TEST(Document, LoadReadsFileAndReportsUnreadableOnes)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "xml_test_load";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "good.xml") << "<?xml-stylesheet type=\"text/xsl\" href=\"v.xslt\"?><r a=\"1\"/>";
+    std::ofstream(folder / "bad.xml") << "<r>";
+
+    xml::Document doc;
+    EXPECT_TRUE(doc.Load((folder / "good.xml").string())) << doc.ParseError();
+    EXPECT_EQ(doc.DocumentElement().GetAttribute("a"), "1");
+    EXPECT_FALSE(doc.Load((folder / "bad.xml").string()));
+    EXPECT_FALSE(doc.ParseError().empty());
+    for (const auto &path : {folder / "missing.xml", folder}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_FALSE(doc.Load(path.string()));
+        EXPECT_NE(doc.ParseError().find(path.string()), std::string::npos) << doc.ParseError();
+        EXPECT_FALSE(doc.DocumentElement());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Document, CopiesAndMovesShareOneTree)
+{
+    xml::Document first = Loaded("<r/>");
+    xml::Document copy = first;
+    xml::Document moved = std::move(first);
+    copy.DocumentElement().SetAttribute("a", "1");
+    EXPECT_EQ(moved.Xml(), "<r a=\"1\"/>");
+    EXPECT_EQ(first.Xml(), "<r a=\"1\"/>"); // NOLINT(bugprone-use-after-move): still usable
+}
+
+TEST(Attributes, KeepInsertionOrderAndPositionOnUpdate)
+{
+    xml::Document doc;
+    xml::Node a = doc.CreateElement("a");
+    a.SetAttribute("z", "1");
+    a.SetAttribute("b", "2");
+    a.SetAttribute("m", "3");
+    a.SetAttribute("z", "4 & <5> \"q\"");
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(a.Attributes(), (Pairs{{"z", "4 & <5> \"q\""}, {"b", "2"}, {"m", "3"}}));
+    EXPECT_EQ(a.Xml(), "<a z=\"4 &amp; &lt;5&gt; &quot;q&quot;\" b=\"2\" m=\"3\"/>");
+
+    a.RemoveAttribute("b");
+    a.RemoveAttribute("missing");
+    a.SetAttribute("b", "");
+    EXPECT_EQ(a.Attributes(), (Pairs{{"z", "4 & <5> \"q\""}, {"m", "3"}, {"b", ""}}));
+    EXPECT_EQ(a.GetAttribute("b"), std::optional<std::string>(""));
+    EXPECT_EQ(a.GetAttribute("missing"), std::nullopt);
+    EXPECT_EQ(xml::Node().GetAttribute("z"), std::nullopt);
+    EXPECT_THROW(a.SetAttribute("bad name", "x"), std::invalid_argument);
+}
+
+TEST(Attributes, ValueIsTakenLiterally)
+{
+    xml::Document doc = Loaded("<a/>");
+    xml::Node a = doc.DocumentElement();
+    a.SetAttribute("k", "it&apos;s|x");
+    EXPECT_EQ(a.GetAttribute("k"), "it&apos;s|x");
+    EXPECT_EQ(Loaded(doc.Xml()).DocumentElement().GetAttribute("k"), "it&apos;s|x");
+}
+
+// Text that XML cannot carry was written as is and made the whole document unreadable later: a
+// file name with a control character or bytes that are not UTF-8 must be refused where it enters.
+TEST(Attributes, TextThatXmlCannotCarryIsRefused)
+{
+    xml::Document doc = Loaded("<a/>");
+    xml::Node a = doc.DocumentElement();
+    const std::string bad[] = {std::string("p\x01q"), std::string("n\0ul", 4), "\xff", "\xC3", "\xC0\xAF",
+                               "\xED\xA0\x80", "\xEF\xBF\xBE"};
+    for (const auto &text : bad) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_THROW(a.SetAttribute("x", text), std::invalid_argument);
+        EXPECT_THROW(a.SetText(text), std::invalid_argument);
+        EXPECT_THROW(doc.CreateTextNode(text), std::invalid_argument);
+    }
+    EXPECT_THROW(doc.CreateComment("a--b"), std::invalid_argument);
+    EXPECT_THROW(doc.CreateProcessingInstruction("p", "a?>b"), std::invalid_argument);
+    EXPECT_EQ(doc.Xml(), "<a/>");
+
+    const std::string good = "tab\tline\ncr\r \xF0\x9F\x8E\xAE \xE2\x82\xAC \x7f";
+    a.SetAttribute("x", good);
+    a.SetText(good);
+    xml::Document again = Loaded(doc.Xml());
+    EXPECT_EQ(again.DocumentElement().GetAttribute("x"), good);
+    EXPECT_EQ(again.DocumentElement().Text(), good);
+}
+
+TEST(Tree, AppendInsertRemoveAndReinsert)
+{
+    xml::Document doc = Loaded("<r><a/><b/></r>");
+    xml::Node root = doc.DocumentElement();
+    xml::Node c = root.AppendChild(doc.CreateElement("c"));
+    root.InsertBefore(doc.CreateElement("first"), root.FirstChild());
+    EXPECT_EQ(doc.Xml(), "<r><first/><a/><b/><c/></r>");
+
+    xml::Node a = root.SelectSingleNode("a");
+    ASSERT_TRUE(a);
+    a.SetAttribute("x", "1");
+    xml::Node removed = root.RemoveChild(a);
+    EXPECT_FALSE(removed.ParentNode());
+    EXPECT_EQ(doc.Xml(), "<r><first/><b/><c/></r>");
+    EXPECT_EQ(removed.Xml(), "<a x=\"1\"/>");
+    c.AppendChild(removed); // back into the tree, elsewhere
+    EXPECT_EQ(doc.Xml(), "<r><first/><b/><c><a x=\"1\"/></c></r>");
+
+    root.ReplaceChild(doc.CreateTextNode("t"), root.FirstChild());
+    EXPECT_EQ(doc.Xml(), "<r>t<b/><c><a x=\"1\"/></c></r>");
+    // Adjacent text nodes stay separate nodes (no merging that would free the inserted one).
+    xml::Node t2 = root.InsertBefore(doc.CreateTextNode("u"), root.SelectSingleNode("b"));
+    EXPECT_EQ(root.ChildNodes().size(), 4u);
+    t2.SetText("v");
+    EXPECT_EQ(root.Text(), "tv");
+}
+
+TEST(Tree, RejectsCyclesAndMisplacedNodes)
+{
+    xml::Document doc = Loaded("<r><a><b/></a></r>");
+    xml::Node a = doc.SelectSingleNode("//a");
+    xml::Node b = doc.SelectSingleNode("//b");
+    EXPECT_THROW(b.AppendChild(a), std::invalid_argument);
+    EXPECT_THROW(a.AppendChild(a), std::invalid_argument);
+    EXPECT_THROW(doc.AsNode().AppendChild(doc.CreateElement("second")), std::invalid_argument);
+    EXPECT_THROW(doc.DocumentElement().RemoveChild(b), std::invalid_argument);
+    EXPECT_THROW(a.InsertBefore(doc.CreateElement("x"), doc.DocumentElement()), std::invalid_argument);
+    EXPECT_THROW(xml::Node().AppendChild(a), std::invalid_argument);
+    EXPECT_THROW(a.AppendChild(xml::Node()), std::invalid_argument);
+    EXPECT_EQ(doc.Xml(), "<r><a><b/></a></r>");
+}
+
+TEST(Tree, MoveAndCopyAcrossDocuments)
+{
+    auto source = std::make_unique<xml::Document>(Loaded("<s><a id=\"1\"><p v=\"x\"/></a><a id=\"2\"/></s>"));
+    xml::Document target = Loaded("<t/>");
+
+    xml::Node copy = target.ImportNode(source->SelectSingleNode("//a[@id='1']"), true);
+    xml::Node moved = source->SelectSingleNode("//a[@id='2']");
+    xml::Node inner = source->SelectSingleNode("//p");
+    target.DocumentElement().AppendChild(copy);
+    target.DocumentElement().AppendChild(moved);                    // moved without import
+    target.DocumentElement().AppendChild(inner.ParentNode());       // the rest of a, with p
+    EXPECT_EQ(source->Xml(), "<s/>");
+    source.reset(); // the source document goes; the moved nodes live on in the target
+
+    EXPECT_EQ(target.Xml(), "<t><a id=\"1\"><p v=\"x\"/></a><a id=\"2\"/><a id=\"1\"><p v=\"x\"/></a></t>");
+    EXPECT_EQ(inner.OwnerDocument().Xml(), target.Xml());
+    EXPECT_EQ(moved.SelectNodes("//p").size(), 2u); // "//" searches the new document
+    inner.SetAttribute("v", "y");
+    EXPECT_EQ(target.SelectSingleNode("//p[@v='y']"), inner);
+}
+
+TEST(Tree, NodesOutliveTheirDocument)
+{
+    xml::Node attached;
+    {
+        xml::Document doc = Loaded("<r><a/></r>");
+        attached = doc.SelectSingleNode("//a");
+    }
+    EXPECT_EQ(attached.OwnerDocument().Xml(), "<r><a/></r>");
+
+    xml::Node kept;
+    xml::Node child;
+    {
+        xml::Document doc = Loaded("<r><a><b>t</b></a></r>");
+        child = doc.SelectSingleNode("//b");
+        kept = doc.DocumentElement().RemoveChild(doc.SelectSingleNode("//a"));
+        doc.LoadXml("<other/>"); // replaces the tree that held them
+    }
+    EXPECT_EQ(kept.Xml(), "<a><b>t</b></a>");
+    EXPECT_EQ(child.ParentNode(), kept);
+
+    xml::Document other = Loaded("<o/>");
+    other.DocumentElement().AppendChild(kept);
+    kept = {};
+    EXPECT_EQ(other.Xml(), "<o><a><b>t</b></a></o>");
+    EXPECT_EQ(child.OwnerDocument().Xml(), other.Xml());
+}
+
+TEST(Tree, SetTextReplacesChildrenButKeepsReferencedOnes)
+{
+    xml::Document doc = Loaded("<r><a>x<b/></a></r>");
+    xml::Node b = doc.SelectSingleNode("//b");
+    xml::Node a = doc.SelectSingleNode("//a");
+    a.SetText("new & <text>");
+    EXPECT_EQ(a.Xml(), "<a>new &amp; &lt;text&gt;</a>");
+    EXPECT_FALSE(b.ParentNode());
+    EXPECT_EQ(b.Xml(), "<b/>");
+    a.SetText("");
+    EXPECT_FALSE(a.HasChildNodes());
+}
+
+TEST(Tree, CloneNodeDeepAndShallow)
+{
+    xml::Document doc = Loaded("<r><a k=\"1\"><b/></a></r>");
+    xml::Node a = doc.SelectSingleNode("//a");
+    xml::Node deep = a.CloneNode(true);
+    xml::Node shallow = a.CloneNode(false);
+    EXPECT_EQ(deep.Xml(), "<a k=\"1\"><b/></a>");
+    EXPECT_EQ(shallow.Xml(), "<a k=\"1\"/>");
+    EXPECT_FALSE(deep.ParentNode());
+    deep.SetAttribute("k", "2");
+    EXPECT_EQ(a.GetAttribute("k"), "1");
+    doc.DocumentElement().AppendChild(deep);
+    EXPECT_EQ(doc.Xml(), "<r><a k=\"1\"><b/></a><a k=\"2\"><b/></a></r>");
+}
+
+TEST(Tree, BuildsDocumentFromScratch)
+{
+    xml::Document doc;
+    EXPECT_EQ(doc.Xml(), "");
+    doc.AsNode().AppendChild(doc.CreateProcessingInstruction("xml-stylesheet", "type=\"text/xsl\" href=\"R.xslt\""));
+    doc.SetDocumentElement(doc.CreateElement("kst_searchresults"));
+    doc.DocumentElement().AppendChild(doc.CreateComment("c"));
+    doc.DocumentElement().AppendChild(doc.CreateCDataSection("<![CDATA[x"));
+    EXPECT_EQ(doc.Xml(), "<?xml-stylesheet type=\"text/xsl\" href=\"R.xslt\"?>\n"
+                         "<kst_searchresults><!--c--><![CDATA[<![CDATA[x]]></kst_searchresults>");
+    doc.SetDocumentElement(doc.CreateElement("other"));
+    EXPECT_EQ(doc.Xml(), "<?xml-stylesheet type=\"text/xsl\" href=\"R.xslt\"?>\n<other/>");
+    EXPECT_EQ(Loaded(doc.Xml()).Xml(), doc.Xml());
+}
+
+TEST(Node, NullNodeAnswersEmpty)
+{
+    xml::Node null;
+    EXPECT_FALSE(null);
+    EXPECT_EQ(null.Type(), xml::NodeType::None);
+    EXPECT_EQ(null.Text(), "");
+    EXPECT_EQ(null.Xml(), "");
+    EXPECT_TRUE(null.SelectNodes("//a").empty());
+    EXPECT_FALSE(null.FirstChild());
+    EXPECT_THROW(null.SetText("x"), std::invalid_argument);
+    EXPECT_THROW(null.SetAttribute("a", "b"), std::invalid_argument);
+}
+
+TEST(Node, KindsNamesAndText)
+{
+    xml::Document doc = Loaded("<?pi d?><r a=\"v\">x<!--c--><![CDATA[y]]><e>z</e></r>");
+    struct Case {
+        xml::Node node;
+        xml::NodeType type;
+        const char *name;
+        const char *text;
+    };
+    xml::Node r = doc.DocumentElement();
+    const Case cases[] = {
+        {doc.AsNode(), xml::NodeType::Document, "#document", "xyz"},
+        {doc.AsNode().FirstChild(), xml::NodeType::ProcessingInstruction, "pi", "d"},
+        {r, xml::NodeType::Element, "r", "xyz"},
+        {r.SelectSingleNode("@a"), xml::NodeType::Attribute, "a", "v"},
+        {r.FirstChild(), xml::NodeType::Text, "#text", "x"},
+        {r.FirstChild().NextSibling(), xml::NodeType::Comment, "#comment", "c"},
+        {r.LastChild().PreviousSibling(), xml::NodeType::CData, "#cdata-section", "y"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.node.Type(), c.type);
+        EXPECT_EQ(c.node.NodeName(), c.name);
+        EXPECT_EQ(c.node.Text(), c.text);
+    }
+    EXPECT_EQ(r.SelectSingleNode("@a").Xml(), "a=\"v\"");
+}
+
+} // namespace

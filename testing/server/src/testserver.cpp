@@ -1,0 +1,321 @@
+#include "testserver/testserver.h"
+
+#include <httplib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace testserver {
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The bytes of one served file, read by offset.
+struct Content {
+    uint64_t size = 0;
+    // Copies up to `length` bytes from `offset` into `out`; returns how many.
+    std::function<size_t(uint64_t offset, size_t length, char *out)> read;
+};
+
+Content FromMemory(std::shared_ptr<const std::string> text)
+{
+    Content c;
+    c.size = text->size();
+    c.read = [text](uint64_t offset, size_t length, char *out) {
+        const size_t n = std::min<uint64_t>(length, text->size() - offset);
+        std::copy_n(text->data() + offset, n, out);
+        return n;
+    };
+    return c;
+}
+
+std::optional<Content> FromFile(const std::filesystem::path &file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    auto shared = std::shared_ptr<int>(new int(fd), [](int *p) {
+        ::close(*p);
+        delete p;
+    });
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0)
+        return std::nullopt;
+    Content c;
+    c.size = static_cast<uint64_t>(size);
+    c.read = [shared](uint64_t offset, size_t length, char *out) {
+        const ssize_t n = ::pread(*shared, out, length, static_cast<off_t>(offset));
+        return n > 0 ? static_cast<size_t>(n) : size_t(0);
+    };
+    return c;
+}
+
+struct Range {
+    uint64_t first = 0;
+    std::optional<uint64_t> last;
+};
+
+// "bytes=N-" or "bytes=N-M"; anything else (several ranges, suffix ranges) is not understood.
+std::optional<Range> ParseRange(std::string_view header)
+{
+    if (!header.starts_with("bytes="))
+        return std::nullopt;
+    header.remove_prefix(6);
+    const auto dash = header.find('-');
+    if (dash == std::string_view::npos || dash == 0)
+        return std::nullopt;
+    Range r;
+    const auto first = header.substr(0, dash);
+    if (std::from_chars(first.data(), first.data() + first.size(), r.first).ptr != first.data() + first.size())
+        return std::nullopt;
+    const auto last = header.substr(dash + 1);
+    if (!last.empty()) {
+        uint64_t value = 0;
+        if (std::from_chars(last.data(), last.data() + last.size(), value).ptr != last.data() + last.size() ||
+            value < r.first)
+            return std::nullopt;
+        r.last = value;
+    }
+    return r;
+}
+
+constexpr size_t kSendBlock = 256 * 1024;
+
+} // namespace
+
+std::optional<std::string> ReceivedRequest::Header(std::string_view name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (EqualsNoCase(key, name))
+            return value;
+    }
+    return std::nullopt;
+}
+
+class TestServer::Private {
+public:
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::atomic<bool> listenEnded = false;
+
+    mutable std::mutex mutex;
+    std::condition_variable released;
+    bool releasedFlag = false;
+    bool stopping = false;
+    Fault fault = Fault::None;
+    std::map<std::string, std::shared_ptr<const std::string>> files;
+    std::optional<std::filesystem::path> folder;
+    std::vector<ReceivedRequest> requests;
+
+    // False when the server stops instead.
+    bool WaitForRelease()
+    {
+        std::unique_lock lock(mutex);
+        released.wait(lock, [this] { return releasedFlag || stopping; });
+        return !stopping;
+    }
+
+    std::optional<Content> Find(const std::string &path)
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = files.find(path); it != files.end())
+            return FromMemory(it->second);
+        if (!folder)
+            return std::nullopt;
+        const auto relative = std::filesystem::path(path).relative_path().lexically_normal();
+        if (relative.empty() || *relative.begin() == "..")
+            return std::nullopt;
+        const auto file = *folder / relative;
+        if (!std::filesystem::is_regular_file(file))
+            return std::nullopt;
+        return FromFile(file);
+    }
+
+    void Handle(const httplib::Request &req, httplib::Response &res)
+    {
+        Fault now;
+        {
+            std::unique_lock lock(mutex);
+            ReceivedRequest r{req.method, req.path, {}};
+            for (const auto &[key, value] : req.headers)
+                r.headers.emplace(key, value);
+            requests.push_back(std::move(r));
+            now = fault;
+        }
+        if (now == Fault::Hold)
+            WaitForRelease();
+        // The answer's range is ours to make: the library must not cut the body a second time.
+        const_cast<httplib::Request &>(req).ranges.clear();
+
+        switch (now) {
+        case Fault::NoContent:
+            res.status = 204;
+            return;
+        case Fault::Unauthorized:
+            res.status = 401;
+            res.set_content("unauthorized", "text/plain");
+            return;
+        case Fault::NotFound:
+            res.status = 404;
+            res.set_content("not found", "text/plain");
+            return;
+        case Fault::ServerError:
+            res.status = 500;
+            res.set_content("server error", "text/plain");
+            return;
+        default:
+            break;
+        }
+
+        auto content = Find(req.path);
+        if (!content) {
+            res.status = 404;
+            res.set_content("not found", "text/plain");
+            return;
+        }
+        uint64_t first = 0;
+        uint64_t length = content->size;
+        res.status = 200;
+        res.set_header("Accept-Ranges", "bytes");
+        if (now != Fault::IgnoreRange && req.has_header("Range")) {
+            if (auto range = ParseRange(req.get_header_value("Range"))) {
+                if (range->first >= content->size) {
+                    res.status = 416;
+                    res.set_header("Content-Range", "bytes */" + std::to_string(content->size));
+                    return;
+                }
+                first = now == Fault::RangeFromStart ? 0 : range->first;
+                const uint64_t last = std::min(range->last.value_or(content->size - 1), content->size - 1);
+                length = last - first + 1;
+                res.status = 206;
+                res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) +
+                                                    "/" + std::to_string(content->size));
+            }
+        }
+
+        const uint64_t sendable = now == Fault::DropHalfway ? length / 2 : length;
+        auto source = std::make_shared<Content>(std::move(*content));
+        const uint64_t half = length / 2;
+        const bool holdHalfway = now == Fault::HoldHalfway;
+        auto send = [this, source, first, sendable, half, holdHalfway](uint64_t offset, httplib::DataSink &sink) {
+            if (offset >= sendable)
+                return false; // closes the connection before the announced length
+            uint64_t upTo = sendable;
+            if (holdHalfway && offset < half)
+                upTo = half;
+            else if (holdHalfway && !WaitForRelease())
+                return false;
+            std::string block(std::min<uint64_t>(kSendBlock, upTo - offset), '\0');
+            const size_t n = source->read(first + offset, block.size(), block.data());
+            return n > 0 && sink.write(block.data(), n);
+        };
+        if (now == Fault::NoContentLength) {
+            res.set_chunked_content_provider("application/octet-stream", [send, length](size_t offset, httplib::DataSink &sink) {
+                if (offset >= length) {
+                    sink.done();
+                    return true;
+                }
+                return send(offset, sink);
+            });
+        } else {
+            res.set_content_provider(static_cast<size_t>(length), "application/octet-stream",
+                                     [send](size_t offset, size_t, httplib::DataSink &sink) { return send(offset, sink); });
+        }
+    }
+};
+
+TestServer::TestServer(int port) : d(std::make_unique<Private>())
+{
+    d->server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { d->Handle(req, res); });
+    if (port == 0)
+        d->port = d->server.bind_to_any_port("127.0.0.1");
+    else
+        d->port = d->server.bind_to_port("127.0.0.1", port) ? port : -1;
+    if (d->port <= 0)
+        throw std::runtime_error("The test server cannot listen on 127.0.0.1");
+    // Bound already, so connections made before the thread runs wait in the backlog.
+    d->thread = std::thread([this] {
+        d->server.listen_after_bind();
+        d->listenEnded = true;
+    });
+    // stop() is ignored until the listening loop runs, so a server dropped at once would never end.
+    while (!d->server.is_running() && !d->listenEnded)
+        std::this_thread::yield();
+}
+
+TestServer::~TestServer()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopping = true;
+    }
+    d->released.notify_all();
+    d->server.stop();
+    d->thread.join();
+}
+
+int TestServer::Port() const { return d->port; }
+
+std::string TestServer::Url(std::string_view path) const
+{
+    return "http://127.0.0.1:" + std::to_string(d->port) + std::string(path);
+}
+
+void TestServer::AddFile(const std::string &path, std::string content)
+{
+    std::lock_guard lock(d->mutex);
+    d->files[path] = std::make_shared<const std::string>(std::move(content));
+}
+
+void TestServer::ServeFolder(const std::filesystem::path &root)
+{
+    std::lock_guard lock(d->mutex);
+    d->folder = std::filesystem::absolute(root);
+}
+
+void TestServer::SetFault(Fault fault)
+{
+    std::lock_guard lock(d->mutex);
+    d->fault = fault;
+    d->releasedFlag = false;
+}
+
+void TestServer::Release()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->releasedFlag = true;
+    }
+    d->released.notify_all();
+}
+
+std::vector<ReceivedRequest> TestServer::Requests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+size_t TestServer::RequestCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requests.size();
+}
+
+} // namespace testserver
