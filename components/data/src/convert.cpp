@@ -1,0 +1,129 @@
+#include "convert_p.h"
+
+#include "errors_p.h"
+#include "general_p.h"
+
+#include "xml/xml.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace kstData {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string Describe(const xml::Node &element, std::string_view name)
+{
+    return "attribute " + std::string(name) + " of element " + element.NodeName();
+}
+
+double ReadNumber(const xml::Node &element, std::string_view name)
+{
+    const std::optional<std::string> value = element.GetAttribute(name);
+    if (!value)
+        throw com::Error(TypeMismatchError, {}, "Type mismatch: the " + Describe(element, name) + " is missing");
+    const std::optional<double> number = ParseNumber(*value);
+    if (!number)
+        throw com::Error(TypeMismatchError, {},
+                         "Type mismatch: the " + Describe(element, name) + " is not a number: \"" + *value + "\"");
+    return *number;
+}
+
+template <class T>
+T ReadWhole(const xml::Node &element, std::string_view name)
+{
+    const double rounded = std::nearbyint(ReadNumber(element, name));
+    if (rounded < std::numeric_limits<T>::min() || rounded > std::numeric_limits<T>::max())
+        throw com::Error(OverflowError, {}, "Overflow: the " + Describe(element, name) + " is out of range");
+    return static_cast<T>(rounded);
+}
+
+// The value with at most the given decimals, trailing zeros and a bare separator dropped, "."
+// whatever the locale; without a digit before the separator below 1 when asked.
+std::string FormatDecimals(double value, int decimals, bool digitBeforeSeparator)
+{
+    std::array<char, 400> buffer{};
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                         std::chars_format::fixed, decimals);
+    std::string text = ec == std::errc() ? std::string(buffer.data(), end) : std::string("0");
+    if (text.find('.') != std::string::npos) {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (text == "-0")
+        text = "0";
+    if (!digitBeforeSeparator) {
+        if (text.starts_with("0."))
+            text.erase(0, 1);
+        else if (text.starts_with("-0."))
+            text.erase(1, 1);
+        else if (text == "0")
+            text.clear();
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<double> ParseNumber(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    if (text.starts_with('+'))
+        text.remove_prefix(1);
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '-' || text.front() == '.'))
+        return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+int32_t ReadLong(const xml::Node &element, std::string_view name) { return ReadWhole<int32_t>(element, name); }
+
+int32_t ReadLong(const xml::Node &element, std::string_view name, int32_t whenMissing)
+{
+    const std::string value = FixNulls(element.GetAttribute(name), "");
+    return value.empty() ? whenMissing : ReadWhole<int32_t>(element, name);
+}
+
+int16_t ReadInteger(const xml::Node &element, std::string_view name) { return ReadWhole<int16_t>(element, name); }
+
+Currency ReadCurrency(const xml::Node &element, std::string_view name)
+{
+    const double scaled = std::nearbyint(ReadNumber(element, name) * CurrencyUnit);
+    if (!(std::fabs(scaled) < 9.2e18))
+        throw com::Error(OverflowError, {}, "Overflow: the " + Describe(element, name) + " is out of range");
+    return static_cast<Currency>(scaled);
+}
+
+std::string FormatFourDecimals(double value) { return FormatDecimals(value, 4, true); }
+
+std::string FormatFilesize(std::string_view size)
+{
+    static constexpr std::array<std::string_view, 5> units = {"Bytes", "KB", "MB", "GB", "TB"};
+    double value = ParseNumber(size).value_or(0);
+    if (value < 0)
+        return FormatDecimals(value, 2, false) + " ";
+    size_t unit = 0;
+    // Decide on the rounded number, so 999999 bytes show as "1 MB", never as "1000 KB".
+    while (unit + 1 < units.size() && std::round(value * 100) >= 1000 * 100) {
+        value /= 1000;
+        ++unit;
+    }
+    std::string number = FormatDecimals(value, 2, false);
+    if (number.empty())
+        number = "0";
+    return number + " " + std::string(units[unit]);
+}
+
+} // namespace kstData

@@ -1,0 +1,42 @@
+// The library's error entry: every procedure re-raises a failure under its own source, so the
+// caller sees the source of the method or accessor it called.
+#pragma once
+
+#include "com/error.h"
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace kstData {
+
+inline constexpr std::string_view Component = "Kestrune Client Interface";
+
+// The library's own error number, with the three "Unable to load data ..." descriptions.
+inline constexpr int32_t DataError = com::ObjectError(2099);
+
+// The numbers a failed conversion, an overflow and a missing object raise.
+inline constexpr int32_t TypeMismatchError = 13;
+inline constexpr int32_t OverflowError = 6;
+inline constexpr int32_t ObjectNotSetError = 91;
+inline constexpr int32_t OutOfMemoryError = static_cast<int32_t>(0x8007000Eu);
+
+[[noreturn]] void ErrorHandler(int32_t number, std::string source, std::string description);
+
+// Runs f, re-raising any failure with the source module.procedure.
+template <class F>
+decltype(auto) Guarded(std::string_view module, std::string_view procedure, F &&f)
+{
+    try {
+        return f();
+    } catch (const com::Error &e) {
+        ErrorHandler(e.Number(), com::Source(Component, module, procedure), e.Description());
+    } catch (const std::bad_alloc &) {
+        ErrorHandler(OutOfMemoryError, com::Source(Component, module, procedure), "Out of memory");
+    } catch (const std::exception &e) {
+        ErrorHandler(com::UnspecifiedError, com::Source(Component, module, procedure), e.what());
+    }
+}
+
+} // namespace kstData

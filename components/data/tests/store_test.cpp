@@ -1,0 +1,313 @@
+#include "kstData/store.h"
+
+#include "general_p.h"
+#include "tempfolder.h"
+
+#include "codec/codec.h"
+#include "codec/keysource.h"
+#include "com/error.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+const std::string kHeaderOpening = "<?xml-stylesheet type=\"text/xsl\" href=\"";
+
+std::string Header(const std::string &reference) { return kHeaderOpening + reference + "\"?>"; }
+
+std::shared_ptr<codec::KeySource> KeyOf(uint8_t fill)
+{
+    codec::Key key{};
+    key.fill(fill);
+    return std::make_shared<codec::FixedKeySource>(key);
+}
+
+struct Flags {
+    bool compress;
+    bool encrypt;
+};
+constexpr Flags kEveryFlagCombination[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+
+// What the file on disk holds for a stored text, undone by hand in the order the format fixes.
+std::string Unpack(std::string bytes, Flags flags, const std::shared_ptr<codec::KeySource> &keys)
+{
+    if (flags.encrypt)
+        bytes = codec::Encryptor(keys).Decrypt(bytes);
+    if (flags.compress)
+        bytes = codec::Compressor().Decompress(bytes);
+    return bytes;
+}
+
+template <class F>
+com::Error ErrorOf(F &&f)
+{
+    try {
+        f();
+    } catch (const com::Error &e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error";
+    return com::Error(0, "", "");
+}
+
+class StoreTest : public TempFolder {
+protected:
+    std::unique_ptr<kstData::Store> MakeStore(Flags flags, const std::string &root = "kst_gamedata", uint8_t key = 1)
+    {
+        auto store = std::make_unique<kstData::Store>(KeyOf(key));
+        store->SetXMLRoot(root);
+        store->SetCompress(flags.compress);
+        store->SetEncrypt(flags.encrypt);
+        return store;
+    }
+};
+
+} // namespace
+
+TEST_F(StoreTest, EmptyDataFileTouchesNothing)
+{
+    kstData::Store store(KeyOf(1));
+    EXPECT_EQ(store.ReadData(), "");
+    EXPECT_FALSE(store.WriteData("<a/>"));
+    EXPECT_TRUE(store.DeleteDataFile());
+    store.SetXSLTFile("view.xslt");
+    store.SetDataFile("");
+    EXPECT_EQ(store.XSLTFile(), "");
+    EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(StoreTest, MissingFileIsCreatedAsBareRootBehindTheHeader)
+{
+    for (const Flags flags : kEveryFlagCombination) {
+        for (const std::string reference : {"", "/opt/kestrune/Data/MyGames.xslt"}) {
+            SCOPED_TRACE(testing::Message() << flags.compress << flags.encrypt << " " << reference);
+            const std::string path = PathOf("gamedata.xml");
+            std::filesystem::remove(path);
+            auto store = MakeStore(flags);
+            store->SetXSLTFile(reference); // no file yet: only remembered
+            store->SetDataFile(path);
+
+            const std::string expected = (reference.empty() ? "" : Header(reference)) + "<kst_gamedata/>";
+            EXPECT_EQ(Unpack(Bytes(path), flags, KeyOf(1)), expected);
+            EXPECT_EQ(store->ReadData(), expected);
+            EXPECT_EQ(store->XSLTFile(), reference);
+            if (!flags.compress && !flags.encrypt && reference.empty()) {
+                EXPECT_EQ(Bytes(path).size(), 15u);
+            }
+        }
+    }
+}
+
+TEST_F(StoreTest, EveryFlagCombinationRoundTripsHeaderAndBody)
+{
+    const std::string body = "<kst_gamedata created=\"2026-12-12 18:00:00\"><c c_name=\"pc\">\xc3\xa9</c></kst_gamedata>";
+    for (const Flags flags : kEveryFlagCombination) {
+        SCOPED_TRACE(testing::Message() << flags.compress << flags.encrypt);
+        const std::string path = PathOf("data.ks");
+        std::filesystem::remove(path);
+        auto writer = MakeStore(flags);
+        writer->SetDataFile(path);
+        writer->SetXSLTFile("/data/MyGames.xslt");
+        ASSERT_TRUE(writer->WriteData(Header("/elsewhere/Old.xslt") + body));
+
+        const std::string stored = Header("/data/MyGames.xslt") + body;
+        EXPECT_EQ(Unpack(Bytes(path), flags, KeyOf(1)), stored);
+        if (flags.compress || flags.encrypt) {
+            EXPECT_EQ(Bytes(path).find("kst_gamedata"), std::string::npos);
+        }
+
+        auto reader = MakeStore(flags);
+        reader->SetDataFile(path);
+        EXPECT_EQ(reader->XSLTFile(), "/data/MyGames.xslt");
+        EXPECT_EQ(reader->ReadData(), stored);
+    }
+}
+
+TEST_F(StoreTest, WriteDataReplacesOnlyALeadingHeader)
+{
+    struct Case {
+        const char *reference;
+        std::string given;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"v.xslt", Header("other.xslt") + "<a/>", Header("v.xslt") + "<a/>"},
+        {"v.xslt", "<?xml version=\"1.0\"?><a/>", Header("v.xslt") + "<a/>"},
+        {"", "<?xml version=\"1.0\"?><a/>", "<a/>"},
+        {"", Header("other.xslt") + "<a/>", "<a/>"},
+        {"v.xslt", "<a b=\"1\"/>", Header("v.xslt") + "<a b=\"1\"/>"},
+        {"", "<?xml version='1.0'?><a/>", "<?xml version='1.0'?><a/>"},
+        // An end mark further on is no header: searching the whole text for it would cut the body.
+        {"v.xslt", "<a><!-- \"?> --></a>", Header("v.xslt") + "<a><!-- \"?> --></a>"},
+        {"", "<a><?pi x=\"1\"?></a>", "<a><?pi x=\"1\"?></a>"},
+    };
+    const std::string path = PathOf("gamedata.xml");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.given);
+        auto store = MakeStore({});
+        store->SetDataFile(path);
+        store->SetXSLTFile(c.reference);
+        ASSERT_TRUE(store->WriteData(c.given));
+        EXPECT_EQ(Bytes(path), c.stored);
+    }
+}
+
+TEST_F(StoreTest, SettingTheStyleSheetRewritesOnlyTheHeader)
+{
+    const std::string path = PathOf("driverdata.xml");
+    Put(path, Header("old.xslt") + "<kst_driverdata><a a_id=\"1\"/></kst_driverdata>");
+    auto store = MakeStore({}, "kst_driverdata");
+    store->SetDataFile(path);
+    EXPECT_EQ(store->XSLTFile(), "old.xslt");
+
+    store->SetXSLTFile("/data/VMCDrivers.xslt");
+    EXPECT_EQ(Bytes(path), Header("/data/VMCDrivers.xslt") + "<kst_driverdata><a a_id=\"1\"/></kst_driverdata>");
+    store->SetXSLTFile("");
+    EXPECT_EQ(Bytes(path), "<kst_driverdata><a a_id=\"1\"/></kst_driverdata>");
+
+    // A quote would end the header early and leave a file whose view cannot be found again.
+    const com::Error e = ErrorOf([&] { store->SetXSLTFile("/data/My\"Games.xslt"); });
+    EXPECT_EQ(e.Source(), "Kestrune Client Interface.Store.XSLTFile (Let)");
+    EXPECT_EQ(Bytes(path), "<kst_driverdata><a a_id=\"1\"/></kst_driverdata>");
+}
+
+TEST_F(StoreTest, AHeaderThatIsNoStyleSheetGivesNoReference)
+{
+    const std::string path = PathOf("gamedata.xml");
+    for (const std::string text : {"<?xml version=\"1.0\"?><kst_gamedata/>", "<kst_gamedata/>",
+                                   "<?xml-stylesheet type=\"text/css\" href=\"a.css\"?><kst_gamedata/>"}) {
+        SCOPED_TRACE(text);
+        Put(path, text);
+        auto store = MakeStore({});
+        store->SetXSLTFile("before.xslt");
+        store->SetDataFile(path);
+        EXPECT_EQ(store->XSLTFile(), "");
+        EXPECT_EQ(Bytes(path), text); // reading the header back writes nothing
+    }
+}
+
+TEST_F(StoreTest, ReadOnlyFilesAreReplacedAndDeleted)
+{
+    const std::string path = PathOf("gamedata.xml");
+    Put(path, "<old/>");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    auto store = MakeStore({});
+    store->SetDataFile(path);
+    ASSERT_TRUE(store->WriteData("<new/>"));
+    EXPECT_EQ(Bytes(path), "<new/>");
+    struct stat info{};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_TRUE(store->DeleteDataFile());
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(store->DeleteDataFile());
+    EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(StoreTest, FailuresCarryTheSourceOfTheCalledMember)
+{
+    auto store = MakeStore({});
+    const std::string path = PathOf("no-such-folder/gamedata.xml");
+    const com::Error e = ErrorOf([&] { store->SetDataFile(path); });
+    EXPECT_EQ(e.Source(), "Kestrune Client Interface.Store.DataFile (Let)");
+    EXPECT_EQ(static_cast<uint32_t>(e.Number()), 0x80070002u);
+    EXPECT_EQ(store->DataFile(), path);
+
+    const com::Error w = ErrorOf([&] { store->WriteData("<a/>"); });
+    EXPECT_EQ(w.Source(), "Kestrune Client Interface.Store.WriteData");
+}
+
+// A damaged data file must give a clear error and stay on disk exactly as it was, so nothing is
+// lost and it can still be examined or fetched again.
+TEST_F(StoreTest, DamagedFilesFailClearlyAndStayUntouched)
+{
+    const std::string body = "<kst_applicationdata created=\"2026-12-01 10:00:00\">" + std::string(2000, 'x')
+                             + "</kst_applicationdata>";
+    auto writeWith = [&](Flags flags) {
+        const std::string path = PathOf("appdata.ks");
+        std::filesystem::remove(path);
+        auto store = MakeStore(flags, "kst_applicationdata");
+        store->SetDataFile(path);
+        store->WriteData(body);
+        return Bytes(path);
+    };
+    const std::string sealed = writeWith({true, true});
+    const std::string packed = writeWith({true, false});
+    std::string flipped = sealed;
+    flipped[sealed.size() / 2] ^= 0x20;
+    std::string corruptPacked = packed;
+    corruptPacked[packed.size() / 2] ^= 0x20;
+
+    struct Case {
+        const char *what;
+        std::string bytes;
+        Flags flags;
+        uint8_t key;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"cut short", sealed.substr(0, sealed.size() - 10), {true, true}, 1, "another key"},
+        {"changed byte", flipped, {true, true}, 1, "corrupt"},
+        {"wrong key", sealed, {true, true}, 2, "another key"},
+        {"plain file, flags on", body, {true, true}, 1, "not encrypted"},
+        {"empty file", "", {true, true}, 1, "not encrypted"},
+        {"compressed, cut short", packed.substr(0, packed.size() / 2), {true, false}, 1, "cut short"},
+        {"compressed, corrupt", corruptPacked, {true, false}, 1, "corrupt"},
+    };
+    const std::string path = PathOf("appdata.ks");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(path, c.bytes);
+        auto store = MakeStore(c.flags, "kst_applicationdata", c.key);
+        store->SetXSLTFile("keep.xslt");
+
+        const com::Error set = ErrorOf([&] { store->SetDataFile(path); });
+        EXPECT_EQ(set.Source(), "Kestrune Client Interface.Store.DataFile (Let)");
+        EXPECT_EQ(store->XSLTFile(), "keep.xslt");
+        const com::Error read = ErrorOf([&] { store->ReadData(); });
+        EXPECT_EQ(read.Source(), "Kestrune Client Interface.Store.ReadData");
+        EXPECT_EQ(read.Number(), codec::InvalidDataError);
+        EXPECT_NE(read.Description().find(path), std::string::npos) << read.Description();
+        EXPECT_NE(read.Description().find(c.says), std::string::npos) << read.Description();
+        ErrorOf([&] { store->SetXSLTFile("other.xslt"); });
+
+        EXPECT_EQ(Bytes(path), c.bytes);
+        EXPECT_EQ(EntryCount(), 1u);
+    }
+}
+
+// A writer that dies between writing the new file and putting it in place, or whose write fails
+// (a full disk), must leave the previous data file whole and loadable.
+TEST_F(StoreTest, InterruptedWriteKeepsThePreviousFile)
+{
+    const Flags flags{true, true};
+    const std::string path = PathOf("gamedata.xml");
+    auto store = MakeStore(flags);
+    store->SetDataFile(path);
+    store->SetXSLTFile("/data/MyGames.xslt");
+    store->WriteData("<kst_gamedata><a a_id=\"7\"/></kst_gamedata>");
+    const std::string before = Bytes(path);
+
+    const std::string next = "<kst_gamedata><a a_id=\"8\"/></kst_gamedata>";
+    EXPECT_EXIT(kstData::WriteTextFile(path, next, true, true, KeyOf(1), [] { std::raise(SIGKILL); }),
+                testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(Bytes(path), before);
+
+    const com::Error e = ErrorOf([&] {
+        kstData::WriteTextFile(path, next, true, true, KeyOf(1),
+                               [] { throw com::Error(static_cast<int32_t>(0x80070070u), "", "No space left on device"); });
+    });
+    EXPECT_EQ(e.Source(), "Kestrune Client Interface.basGeneral.WriteTextFile");
+    EXPECT_EQ(e.Description(), "No space left on device");
+    EXPECT_EQ(Bytes(path), before);
+
+    auto reader = MakeStore(flags);
+    reader->SetDataFile(path);
+    EXPECT_EQ(reader->XSLTFile(), "/data/MyGames.xslt");
+    EXPECT_EQ(reader->ReadData(), Header("/data/MyGames.xslt") + "<kst_gamedata><a a_id=\"7\"/></kst_gamedata>");
+}

@@ -1,0 +1,107 @@
+#include "codec/codec.h"
+
+#include "com/error.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace codec {
+
+namespace {
+
+[[noreturn]] void Fail(std::string_view procedure, int32_t number, std::string description)
+{
+    throw com::Error(number, com::Source("codec", "Compressor", procedure), std::move(description));
+}
+
+Bytef *Bytes(std::string_view s) { return reinterpret_cast<Bytef *>(const_cast<char *>(s.data())); }
+
+// Owns a z_stream for its inflate or deflate life.
+class Stream {
+public:
+    explicit Stream(bool inflating) : m_inflating(inflating) {}
+    ~Stream()
+    {
+        if (m_open)
+            m_inflating ? inflateEnd(&z) : deflateEnd(&z);
+    }
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    bool Open()
+    {
+        m_open = (m_inflating ? inflateInit(&z) : deflateInit(&z, Z_DEFAULT_COMPRESSION)) == Z_OK;
+        return m_open;
+    }
+
+    z_stream z{};
+
+private:
+    bool m_inflating;
+    bool m_open = false;
+};
+
+} // namespace
+
+std::string Compressor::Compress(std::string_view text) const
+{
+    constexpr std::string_view proc = "Compress";
+    if (text.size() > UINT_MAX)
+        Fail(proc, com::UnspecifiedError, "The text is too large to compress");
+    Stream stream(false);
+    if (!stream.Open())
+        Fail(proc, com::UnspecifiedError, "The compressor cannot be set up");
+    std::string out(deflateBound(&stream.z, static_cast<uLong>(text.size())), '\0');
+    stream.z.next_in = Bytes(text);
+    stream.z.avail_in = static_cast<uInt>(text.size());
+    stream.z.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.z.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream.z, Z_FINISH) != Z_STREAM_END)
+        Fail(proc, com::UnspecifiedError, "The text could not be compressed");
+    out.resize(stream.z.total_out);
+    return out;
+}
+
+std::string Compressor::Decompress(std::string_view text) const
+{
+    constexpr std::string_view proc = "Decompress";
+    if (text.size() > UINT_MAX)
+        Fail(proc, InvalidDataError, "The compressed text is too large");
+    Stream stream(true);
+    if (!stream.Open())
+        Fail(proc, com::UnspecifiedError, "The decompressor cannot be set up");
+    stream.z.next_in = Bytes(text);
+    stream.z.avail_in = static_cast<uInt>(text.size());
+
+    // One byte beyond the limit tells a stream that is too large from one that fits exactly.
+    const size_t room = m_maxDecompressedSize + 1;
+    std::string out;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (out.size() >= room)
+            Fail(proc, InvalidDataError, "The compressed data unpacks to more than the largest data file");
+        const size_t grow = std::clamp<size_t>(text.size() * 2, 4096, size_t{16} << 20);
+        const size_t used = out.size();
+        out.resize(std::min(used + grow, room));
+        stream.z.next_out = reinterpret_cast<Bytef *>(out.data() + used);
+        stream.z.avail_out = static_cast<uInt>(out.size() - used);
+        rc = inflate(&stream.z, Z_NO_FLUSH);
+        out.resize(out.size() - stream.z.avail_out);
+        if (rc == Z_BUF_ERROR && stream.z.avail_in == 0)
+            Fail(proc, InvalidDataError, "The compressed data is cut short");
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            Fail(proc, InvalidDataError,
+                 std::string("The compressed data is corrupt") + (stream.z.msg ? std::string(": ") + stream.z.msg : ""));
+        if (rc == Z_OK && stream.z.avail_in == 0 && stream.z.avail_out > 0)
+            Fail(proc, InvalidDataError, "The compressed data is cut short");
+    }
+    if (out.size() > m_maxDecompressedSize)
+        Fail(proc, InvalidDataError, "The compressed data unpacks to more than the largest data file");
+    if (stream.z.avail_in != 0)
+        Fail(proc, InvalidDataError, "The compressed data has bytes after its end");
+    return out;
+}
+
+} // namespace codec
