@@ -27,6 +27,8 @@ inline constexpr int32_t PathNotFoundWarning = com::ObjectError(2102);
 inline constexpr int32_t NotSupportedWarning = com::ObjectError(2103);
 inline constexpr int32_t UnknownPropertyTypeError = com::ObjectError(2104);
 inline constexpr int32_t CreateObjectError = com::ObjectError(2105);
+// A folder of the walk that cannot be listed (no permission, gone meanwhile); the walk goes on.
+inline constexpr int32_t FolderUnreadableWarning = com::ObjectError(2106);
 
 // Hands a report to the thread's logger (made on first use, in the collecting mode, without a log
 // file) and returns the action: 5 when `goOn` is set, else the logger's answer. Failures of the

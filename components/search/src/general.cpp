@@ -48,6 +48,24 @@ std::string DecodeAttribute(std::string_view encoded)
     return result;
 }
 
+std::string LowerCase(std::string_view text)
+{
+    std::string lower(text);
+    for (size_t i = 0; i < lower.size(); ++i) {
+        const auto c = static_cast<unsigned char>(lower[i]);
+        if (c >= 'A' && c <= 'Z') {
+            lower[i] = static_cast<char>(c + 0x20);
+        } else if (c == 0xC3 && i + 1 < lower.size()) {
+            // U+00C0..U+00DE (but U+00D7, the multiplication sign) to U+00E0..U+00FE.
+            const auto next = static_cast<unsigned char>(lower[i + 1]);
+            if (next >= 0x80 && next <= 0x9E && next != 0x97)
+                lower[i + 1] = static_cast<char>(next + 0x20);
+            ++i;
+        }
+    }
+    return lower;
+}
+
 std::string GetFileExtension(std::string_view fileName)
 {
     std::string result;

@@ -1,0 +1,95 @@
+#include "data_p.h"
+
+#include "eventhandler_p.h"
+#include "general_p.h"
+
+#include "files/filesystem.h"
+#include "xml/xml.h"
+
+#include <string>
+
+namespace brcLocator {
+
+namespace {
+
+constexpr std::string_view Module = "basData";
+
+// The new element, made in the parent's document.
+xml::Node Create(xml::Node parent, std::string_view name, std::string_view procedure)
+{
+    if (!parent)
+        throw com::Error(com::UnspecifiedError, com::Source(ProjectName, Module, procedure),
+                         "There is no parent element for a new '" + std::string(name) + "' element");
+    return parent.OwnerDocument().CreateElement(name);
+}
+
+} // namespace
+
+xml::Node AppendComputer(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter)
+{
+    xml::Node element;
+    Procedure proc(Module, "AppendComputer");
+    proc.Run([&] { ++counter; }, [&] { element = Create(parent, "c", "AppendComputer"); });
+    if (!element)
+        return {};
+    proc.Run([&] { element.SetAttribute("c_id", std::to_string(counter)); },
+             [&] { element.SetAttribute("c_name", key); }, [&] { element.SetAttribute("c_text", text); },
+             [&] {
+                 const bool local = LowerCase(text) == LowerCase(GetLocalName());
+                 element.SetAttribute("c_local", local ? "1" : "0");
+             });
+    proc.Run([&] { parent.AppendChild(element); });
+    return element;
+}
+
+xml::Node AppendMedia(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter,
+                      const files::FileSystem *fileSystem)
+{
+    xml::Node element;
+    Procedure proc(Module, "AppendMedia");
+    proc.Run([&] { ++counter; }, [&] { element = Create(parent, "m", "AppendMedia"); });
+    if (!element)
+        return {};
+    proc.Run([&] { element.SetAttribute("m_id", std::to_string(counter)); },
+             [&] { element.SetAttribute("m_name", key); }, [&] { element.SetAttribute("m_text", text); },
+             [&] {
+                 int32_t type = 4;
+                 if (!text.empty() && text.back() == ':') {
+                     if (!fileSystem)
+                         throw com::Error(CreateObjectError, com::Source(ProjectName, Module, "AppendMedia"),
+                                          "There is no file-system object to tell the type of drive " +
+                                              std::string(text));
+                     type = fileSystem->DriveType(text);
+                 }
+                 element.SetAttribute("m_type", std::to_string(type));
+             });
+    proc.Run([&] { parent.AppendChild(element); });
+    return element;
+}
+
+xml::Node AppendFolder(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter)
+{
+    xml::Node element;
+    Procedure proc(Module, "AppendFolder");
+    proc.Run([&] { ++counter; }, [&] { element = Create(parent, "d", "AppendFolder"); });
+    if (!element)
+        return {};
+    proc.Run([&] { element.SetAttribute("d_id", std::to_string(counter)); },
+             [&] { element.SetAttribute("d_name", key); }, [&] { element.SetAttribute("d_text", text); });
+    proc.Run([&] { parent.AppendChild(element); });
+    return element;
+}
+
+xml::Node AppendFile(std::string_view text, std::string_view key, xml::Node parent)
+{
+    xml::Node element;
+    Procedure proc(Module, "AppendFile");
+    proc.Run([&] { element = Create(parent, "f", "AppendFile"); });
+    if (!element)
+        return {};
+    proc.Run([&] { element.SetAttribute("f_name", key); }, [&] { element.SetAttribute("f_text", text); });
+    proc.Run([&] { parent.AppendChild(element); });
+    return element;
+}
+
+} // namespace brcLocator

@@ -1,0 +1,30 @@
+// basData: the element factories of the found-files tree (c / m / d / f). Each makes one element,
+// appends it as the last child of `parent` and returns it; the null node when it could not be
+// made. Keys come ready encoded; nothing here looks for an existing element. The counters are
+// advanced before the element is made, so a failure may skip an id.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace files {
+class FileSystem;
+}
+namespace xml {
+class Node;
+}
+
+namespace brcLocator {
+
+// c_id, c_name, c_text, c_local ("1" when `text` names this computer, case aside).
+xml::Node AppendComputer(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter);
+// m_id, m_name, m_text, m_type: the drive type of a drive text ending in ":" (C:), else 4, the
+// type of a share. `fileSystem` answers the drive type; without one, m_type is left out.
+xml::Node AppendMedia(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter,
+                      const files::FileSystem *fileSystem);
+// d_id, d_name, d_text.
+xml::Node AppendFolder(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter);
+// f_name, f_text.
+xml::Node AppendFile(std::string_view text, std::string_view key, xml::Node parent);
+
+} // namespace brcLocator

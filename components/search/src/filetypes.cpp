@@ -1,0 +1,91 @@
+#include "filetypes_p.h"
+
+#include "eventhandler_p.h"
+#include "general_p.h"
+
+#include "xml/xml.h"
+
+#include <algorithm>
+
+namespace brcLocator {
+
+namespace {
+
+constexpr std::string_view Module = "Search";
+
+std::string UpperCase(std::string_view text)
+{
+    std::string upper(text);
+    for (char &c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+} // namespace
+
+std::vector<std::string> SplitList(std::string_view text, std::string_view delimiter)
+{
+    std::vector<std::string> pieces;
+    if (text.empty())
+        return pieces;
+    if (delimiter.empty()) {
+        pieces.emplace_back(text);
+        return pieces;
+    }
+    for (size_t start = 0;;) {
+        const size_t hit = text.find(delimiter, start);
+        if (hit == std::string_view::npos) {
+            pieces.emplace_back(text.substr(start));
+            return pieces;
+        }
+        pieces.emplace_back(text.substr(start, hit - start));
+        start = hit + delimiter.size();
+    }
+}
+
+void FileTypeList::Prepare(std::string_view listText, std::string_view delimiter, bool automatic,
+                           const xml::Document &appData)
+{
+    m_entries.clear();
+    m_all = false;
+    Procedure proc(Module, "PrepareFileTypes");
+    if (automatic) {
+        proc.Run([&] { GetFileTypes(appData); });
+        return;
+    }
+    proc.Run([&] {
+        for (auto &entry : SplitList(listText, delimiter)) {
+            entry = UpperCase(entry);
+            m_all = m_all || entry == "*";
+            m_entries.push_back(std::move(entry));
+        }
+    });
+}
+
+int32_t FileTypeList::GetFileTypes(const xml::Document &appData)
+{
+    int32_t count = 0;
+    Procedure(Module, "GetFileTypes").Run([&] {
+        if (!appData.DocumentElement())
+            return;
+        for (const auto &file : appData.SelectNodes("//f")) {
+            std::string extension = GetFileExtension(file.GetAttribute("f_name").value_or(""));
+            if (std::find(m_entries.begin(), m_entries.end(), extension) != m_entries.end())
+                continue;
+            m_all = m_all || extension == "*";
+            m_entries.push_back(std::move(extension));
+            ++count;
+        }
+    });
+    return count;
+}
+
+bool FileTypeList::IncludeFile(std::string_view extension) const
+{
+    if (m_all)
+        return true;
+    return std::find(m_entries.begin(), m_entries.end(), extension) != m_entries.end();
+}
+
+} // namespace brcLocator

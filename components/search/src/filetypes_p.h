@@ -1,0 +1,40 @@
+// The file-type list of a search: which extensions the walk keeps.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xml {
+class Document;
+}
+
+namespace brcLocator {
+
+// Splits at every occurrence of `delimiter` (exact match); an empty piece between two delimiters
+// or after a final one is an entry of its own. An empty text gives no entry; an empty delimiter
+// gives the whole text as the one entry.
+std::vector<std::string> SplitList(std::string_view text, std::string_view delimiter);
+
+class FileTypeList {
+public:
+    // PrepareFileTypes: from the application data's file names when `automatic`, else the list
+    // text split at the delimiter. Always built anew: a run never inherits an earlier run's list.
+    void Prepare(std::string_view listText, std::string_view delimiter, bool automatic, const xml::Document &appData);
+
+    // GetFileTypes: every distinct extension (upper case) of the f_name of every f element, in the
+    // order of first appearance; a name without one gives the empty entry. Returns the count.
+    int32_t GetFileTypes(const xml::Document &appData);
+
+    // IncludeFile: `extension` (upper case, as GetFileExtension gives it) is admitted by an entry
+    // equal to it or by "*", case aside.
+    bool IncludeFile(std::string_view extension) const;
+
+    const std::vector<std::string> &Entries() const { return m_entries; }
+
+private:
+    std::vector<std::string> m_entries; // upper case
+    bool m_all = false;
+};
+
+} // namespace brcLocator

@@ -1,0 +1,96 @@
+// The state and private procedures of a Search object: the job, the walk (walk.cpp) and the
+// refresh (refresh.cpp).
+#pragma once
+
+#include "brcLocator/search.h"
+
+#include "eventhandler_p.h"
+#include "filetypes_p.h"
+#include "jobframe_p.h"
+
+#include "files/filesystem.h"
+#include "xml/xml.h"
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace brcLocator {
+
+// Brings older installed data up to date in place: a computer without c_text takes its plain
+// c_name as text and the encoded name as key, and so do its drives (m_text, m_name). Computers
+// that have a c_text, and everything below drives, are left alone.
+void UpgradeData(xml::Document &installed);
+
+class Search::Private {
+public:
+    Private(const files::Environment *environment, SearchEvents *events);
+
+    void SearchJob();
+
+    // The walk.
+    void AppSearch();
+
+    LoggerScope m_scope; // first: ends after everything that may still report
+    SearchEvents *m_events = nullptr;
+    std::unique_ptr<files::FileSystem> m_fileSystem;
+    xml::Document m_searchData;
+    xml::Document m_appData;
+    bool m_refresh = false;
+    std::string m_searchList;
+    std::string m_localName;
+    int32_t m_totalFolders = 0;
+    int32_t m_totalFiles = 0;
+    int32_t m_folderCount = 0;
+    int32_t m_fileCount = 0;
+    int32_t m_computerCounter = 0;
+    int32_t m_mediaCounter = 0;
+    int32_t m_folderCounter = 0;
+    FileTypeList m_fileTypes;
+    std::chrono::system_clock::time_point m_startTime;
+    std::chrono::system_clock::time_point m_endTime;
+
+    std::string m_delimiter = "|";
+    std::string m_fileTypesText = "*";
+    bool m_autoFileTypes = false;
+    int16_t m_fileProperties = 0;
+    int16_t m_fileAttributes = 15;
+    int16_t m_folderAttributes = 15;
+    bool m_searchCounter = false;
+    bool m_subFolders = true;
+
+    // Keys (computer, drive, folder, file) of the files added with the duplicate test.
+    std::unordered_set<std::string> m_filed;
+
+    JobFrame m_frame{"Search"}; // last: its timer goes first
+
+private:
+    // The keys and texts of the chain (c, m) that a search-list entry files its folders under.
+    struct Chain {
+        std::string computerKey;
+        std::string mediaKey;
+        xml::Node media;
+    };
+    using Visited = std::set<files::FolderIdentity>;
+
+    void SearchEntry(const std::string &entry);
+    void FindFiles(const Chain &chain, const std::string &folderText, const std::string &folderPath,
+                   const std::string &linuxFolder, Visited &visited);
+    void CountEntry(const std::string &entry);
+    int32_t CountSubFolders(const std::string &linuxFolder, const std::vector<std::string> &subFolders,
+                            Visited &visited);
+    void AddFile(const std::string &computerKey, const std::string &mediaKey, const std::string &folderKey,
+                 const std::string &fileName, const xml::Node &folder, bool duplicateTest);
+    Chain MakeChain(const std::string &folderPath, std::string &folderText);
+
+    void AppRefresh();
+
+    const files::FileSystem &FileSystem() const;
+    void RaiseStatusUpdate(const std::string &procedure);
+    void RaiseSearchUpdate(const std::string &folder, Procedure &proc);
+};
+
+} // namespace brcLocator

@@ -1,0 +1,155 @@
+// The refresh: listed files placed in every known installation, and the upgrade of older
+// installed data that comes first.
+#include "search_p.h"
+#include "searchfixture.h"
+
+#include "brcLocator/search.h"
+#include "logger/eventlogger.h"
+#include "xml/xml.h"
+
+#include <gtest/gtest.h>
+
+namespace brcLocator {
+namespace {
+
+using testing::SearchTest;
+
+constexpr const char *kAppData =
+    "<kst_applicationdata created=\"2004-05-24 14:03:09\">"
+    "<a a_id=\"7\" a_name=\"Foo\">"
+    "<v v_id=\"1\"><f f_name=\"Foo.exe\" f_relpath=\"\\\"/><f f_name=\"levels.dat\" f_relpath=\"data\"/></v>"
+    "<v v_id=\"2\"><f f_name=\"foo.exe\" f_relpath=\"\\\"/>"
+    "<f f_name=\"sys.dll\" f_relpath=\"\\windows\\system32\" f_fullpath=\"True\"/>"
+    "<f f_name=\"tool.exe\" f_relpath=\"\\bin\"/><f f_name=\"notes.txt\" f_relpath=\"\"/></v>"
+    "</a></kst_applicationdata>";
+
+class SearchRefresh : public SearchTest {
+protected:
+    std::string Refresh(const std::string &installed, const std::string &fileTypes = "exe|dll|dat")
+    {
+        Folder("c");
+        Search search(Environment({{'c', "c"}}));
+        search.SetProcessInline(true);
+        m_document = search.Start(installed, kAppData, true, fileTypes);
+        m_fileCount = search.FileCount();
+        m_folderCount = search.FolderCount();
+        return Normalised(m_document);
+    }
+    std::string m_document;
+    int32_t m_fileCount = 0;
+    int32_t m_folderCount = 0;
+};
+
+TEST_F(SearchRefresh, PlacesEveryListedFileInItsInstallation)
+{
+    const std::string result = Refresh(
+        "<kst_gamedata><c c_name=\"PC1\" c_text=\"PC1\"><m m_name=\"C:\" m_text=\"C:\">"
+        "<d d_text=\"\\games\\foo\"><a a_id=\"7\" a_name=\"Foo\"/><a a_id=\"9\" a_name=\"Bob's Game\"/></d>"
+        "</m></c></kst_gamedata>");
+
+    // foo.exe is listed by both versions at the same place: the second chain has no file.
+    // notes.txt is not a kept type. The drive type is asked of this computer's own C:.
+    EXPECT_EQ(result,
+              "<brc_searchdata search_start=\"T\" search_end=\"T\" refresh=\"1\">"
+              "<c c_id=\"1\" c_name=\"PC1\" c_text=\"PC1\" c_local=\"0\"><m m_id=\"1\" m_name=\"C:\" m_text=\"C:\" m_type=\"3\">"
+              "<d d_id=\"1\" d_name=\"|games|foo|\" d_text=\"\\games\\foo\\\"><f f_name=\"foo.exe\" f_text=\"Foo.exe\"/></d></m></c>"
+              "<c c_id=\"2\" c_name=\"PC1\" c_text=\"PC1\" c_local=\"0\"><m m_id=\"2\" m_name=\"C:\" m_text=\"C:\" m_type=\"3\">"
+              "<d d_id=\"2\" d_name=\"|games|foo|data|\" d_text=\"\\games\\foo\\data\\\"><f f_name=\"levels.dat\" f_text=\"levels.dat\"/></d></m></c>"
+              "<c c_id=\"3\" c_name=\"PC1\" c_text=\"PC1\" c_local=\"0\"><m m_id=\"3\" m_name=\"C:\" m_text=\"C:\" m_type=\"3\">"
+              "<d d_id=\"3\" d_name=\"|games|foo|\" d_text=\"\\games\\foo\\\"/></m></c>"
+              "<c c_id=\"4\" c_name=\"PC1\" c_text=\"PC1\" c_local=\"0\"><m m_id=\"4\" m_name=\"C:\" m_text=\"C:\" m_type=\"3\">"
+              "<d d_id=\"4\" d_name=\"|windows|system32|\" d_text=\"\\windows\\system32\\\"><f f_name=\"sys.dll\" f_text=\"sys.dll\"/></d></m></c>"
+              "<c c_id=\"5\" c_name=\"PC1\" c_text=\"PC1\" c_local=\"0\"><m m_id=\"5\" m_name=\"C:\" m_text=\"C:\" m_type=\"3\">"
+              "<d d_id=\"5\" d_name=\"|games|foo|bin|\" d_text=\"\\games\\foo\\bin\\\"><f f_name=\"tool.exe\" f_text=\"tool.exe\"/></d></m></c>"
+              "<c c_id=\"6\" c_name=\"PC1\" c_text=\"PC1\" c_local=\"0\"><m m_id=\"6\" m_name=\"C:\" m_text=\"C:\" m_type=\"3\">"
+              "<d d_id=\"6\" d_name=\"|games|foo|\" d_text=\"\\games\\foo\\\"/></m></c>"
+              "<events><event type=\"2\"><description>&lt;![CDATA['Bob's Game' is not currently supported]]&gt;</description></event></events>"
+              "</brc_searchdata>");
+    EXPECT_EQ(m_fileCount, 4);
+    EXPECT_EQ(m_folderCount, 0);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].number, "0x80040837");
+    EXPECT_EQ(reports[0].procedure, "AppRefresh");
+}
+
+TEST_F(SearchRefresh, UpgradesOlderInstalledDataFirst)
+{
+    Refresh("<kst_gamedata><c c_name=\"Bob's PC\"><m m_name=\"C:\">"
+            "<d d_text=\"\\foo\\\"><a a_id=\"7\"/></d></m></c></kst_gamedata>",
+            "dat");
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadXml(m_document));
+    const xml::Node file = doc.SelectSingleNode("//f");
+    ASSERT_TRUE(file);
+    const xml::Node computer = file.ParentNode().ParentNode().ParentNode();
+    EXPECT_EQ(computer.GetAttribute("c_text"), "Bob's PC");
+    EXPECT_EQ(computer.GetAttribute("c_name"), "Bob&apos;s PC");
+    EXPECT_EQ(file.ParentNode().GetAttribute("d_text"), "\\foo\\data\\");
+}
+
+TEST_F(SearchRefresh, UnreadableInputEndsCompleteWithAnErrorEvent)
+{
+    struct Case {
+        const char *installed;
+        const char *appData;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"<kst_gamedata><c>", kAppData, "The installed data could not be read: "},
+        {"<kst_gamedata/>", "not xml", "The application data could not be read: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.installed);
+        Search search(Environment({{'c', "c"}}));
+        search.SetProcessInline(true);
+        xml::Document doc;
+        ASSERT_TRUE(doc.LoadXml(search.Start(c.installed, c.appData, true)));
+        EXPECT_EQ(doc.SelectNodes("//c").size(), 0u);
+        const xml::Node event = doc.SelectSingleNode("//event[@type='1']");
+        ASSERT_TRUE(event);
+        EXPECT_TRUE(logger::UnwrapDescription(event.Text()).starts_with(c.error)) << event.Text();
+        EXPECT_EQ(search.Status(), JobStatus::Complete);
+    }
+}
+
+TEST_F(SearchRefresh, InstalledDataWithoutComputersAddsNothing)
+{
+    Refresh("<kst_gamedata/>");
+    // The events element is there whenever the thread's logger is, here the fixture's.
+    EXPECT_EQ(Normalised(m_document),
+              "<brc_searchdata search_start=\"T\" search_end=\"T\" refresh=\"1\"><events/></brc_searchdata>");
+    EXPECT_EQ(m_fileCount, 0);
+}
+
+TEST(UpgradeData, EncodesTheKeysOfOldComputersOnly)
+{
+    struct Case {
+        const char *before;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"<r><c c_name=\"PC1\"><m m_name=\"C:\"/></c></r>",
+         "<r><c c_name=\"PC1\" c_text=\"PC1\"><m m_name=\"C:\" m_text=\"C:\"/></c></r>"},
+        {"<r><c c_name=\"Bob's\"><m m_name=\"\\\\s\\it's\"/></c></r>",
+         "<r><c c_name=\"Bob&amp;apos;s\" c_text=\"Bob's\"><m m_name=\"||s|it&amp;apos;s\" m_text=\"\\\\s\\it's\"/></c></r>"},
+        // Present text: computer and drives untouched, even a drive without text.
+        {"<r><c c_name=\"a'b\" c_text=\"x\"><m m_name=\"C:\"/></c></r>",
+         "<r><c c_name=\"a'b\" c_text=\"x\"><m m_name=\"C:\"/></c></r>"},
+        // Present but empty counts as old.
+        {"<r><c c_name=\"PC\" c_text=\"\"/></r>", "<r><c c_name=\"PC\" c_text=\"PC\"/></r>"},
+        {"<r><d/></r>", "<r><d/></r>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        xml::Document doc;
+        ASSERT_TRUE(doc.LoadXml(c.before));
+        UpgradeData(doc);
+        EXPECT_EQ(doc.Xml(), c.after);
+        UpgradeData(doc);
+        EXPECT_EQ(doc.Xml(), c.after) << "a second run changes nothing";
+    }
+}
+
+} // namespace
+} // namespace brcLocator

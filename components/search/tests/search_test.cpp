@@ -1,0 +1,310 @@
+#include "searchfixture.h"
+
+#include "brcLocator/search.h"
+#include "logger/eventlogger.h"
+#include "xml/xml.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace brcLocator {
+namespace {
+
+using testing::EventRecorder;
+using testing::SearchTest;
+
+xml::Document Parsed(const std::string &text)
+{
+    xml::Document doc;
+    EXPECT_TRUE(doc.LoadXml(text)) << text;
+    return doc;
+}
+
+// "d_text: f_text f_text" for every d of the document, in document order.
+std::vector<std::string> Folders(const xml::Document &doc)
+{
+    std::vector<std::string> out;
+    for (const auto &d : doc.SelectNodes("//d")) {
+        std::string line = d.ParentNode().GetAttribute("m_text").value_or("?") + d.GetAttribute("d_text").value_or("?") + ":";
+        for (const auto &f : d.SelectNodes("f"))
+            line += " " + f.GetAttribute("f_text").value_or("?");
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> Events(const xml::Document &doc)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto &event : doc.SelectNodes("//event"))
+        out.emplace_back(event.GetAttribute("type").value_or("?"),
+                         logger::UnwrapDescription(event.SelectSingleNode("description").Text()));
+    return out;
+}
+
+class SearchWalk : public SearchTest {
+protected:
+    void SetUp() override
+    {
+        SearchTest::SetUp();
+        Write("c/Games/Setup.EXE");
+        Write("c/Games/readme.txt");
+        Folder("c/Games/Bar");
+        Write("c/Games/Foo/Foo.exe");
+        Write("c/Games/Foo/data/levels.DAT");
+        Write("c/Games/It's/x.exe");
+        Write("ram/tool.exe");
+        Write("share/Age/age.exe");
+        Folder("broken/Age/Data");
+        Write("pub/Games/pub.exe");
+    }
+
+    std::unique_ptr<Search> MakeSearch(SearchEvents *events = nullptr)
+    {
+        auto search = std::make_unique<Search>(
+            Environment({{'c', "c"}, {'d', "ram"}, {'n', "share"}, {'x', "broken"}}), events);
+        search->SetProcessInline(true);
+        return search;
+    }
+};
+
+constexpr const char *kFixtureList = "C:\\Games|\\\\SERVER\\share\\Age|Q:\\Nothing|d:|n:\\Age|x:\\Age\\Data|";
+
+TEST_F(SearchWalk, GivesTheDocumentOfDrivesSharesAndMissingPaths)
+{
+    auto search = MakeSearch();
+    search->SetFileTypes("exe|dat");
+    const std::string document = search->Start(kFixtureList, "<kst_applicationdata/>");
+
+    EXPECT_EQ(Normalised(document),
+              "<brc_searchdata search_start=\"T\" search_end=\"T\" refresh=\"0\">"
+              "<c c_id=\"1\" c_name=\"HOST\" c_text=\"HOST\" c_local=\"1\">"
+              "<m m_id=\"1\" m_name=\"C:\" m_text=\"C:\" m_type=\"3\">"
+              "<d d_id=\"1\" d_name=\"|Games|\" d_text=\"\\Games\\\"><f f_name=\"setup.exe\" f_text=\"setup.exe\"/></d>"
+              "<d d_id=\"2\" d_name=\"|Games|Bar|\" d_text=\"\\Games\\Bar\\\"/>"
+              "<d d_id=\"3\" d_name=\"|Games|Foo|\" d_text=\"\\Games\\Foo\\\"><f f_name=\"foo.exe\" f_text=\"foo.exe\"/></d>"
+              "<d d_id=\"4\" d_name=\"|Games|Foo|data|\" d_text=\"\\Games\\Foo\\data\\\">"
+              "<f f_name=\"levels.dat\" f_text=\"levels.dat\"/></d>"
+              "<d d_id=\"5\" d_name=\"|Games|It&amp;apos;s|\" d_text=\"\\Games\\It's\\\"><f f_name=\"x.exe\" f_text=\"x.exe\"/></d>"
+              "</m></c>"
+              "<c c_id=\"2\" c_name=\"SERVER\" c_text=\"SERVER\" c_local=\"0\">"
+              "<m m_id=\"2\" m_name=\"share\" m_text=\"share\" m_type=\"4\">"
+              "<d d_id=\"6\" d_name=\"|Age|\" d_text=\"\\Age\\\"><f f_name=\"age.exe\" f_text=\"age.exe\"/></d></m></c>"
+              "<c c_id=\"3\" c_name=\"HOST\" c_text=\"HOST\" c_local=\"1\">"
+              "<m m_id=\"3\" m_name=\"D:\" m_text=\"D:\" m_type=\"6\">"
+              "<d d_id=\"7\" d_name=\"|\" d_text=\"\\\"><f f_name=\"tool.exe\" f_text=\"tool.exe\"/></d></m></c>"
+              "<c c_id=\"4\" c_name=\"SERVER\" c_text=\"SERVER\" c_local=\"0\">"
+              "<m m_id=\"4\" m_name=\"share\" m_text=\"share\" m_type=\"4\">"
+              "<d d_id=\"8\" d_name=\"|Age|\" d_text=\"\\Age\\\"><f f_name=\"age.exe\" f_text=\"age.exe\"/></d></m></c>"
+              // A network drive whose share cannot be told: its first folder stands in for the share.
+              "<c c_id=\"5\" c_name=\"\" c_text=\"\" c_local=\"0\">"
+              "<m m_id=\"5\" m_name=\"Age\" m_text=\"Age\" m_type=\"4\"><d d_id=\"9\" d_name=\"|Data|\" d_text=\"\\Data\\\"/></m></c>"
+              "<events>"
+              "<event type=\"2\"><description>&lt;![CDATA[Path 'Q:\\Nothing' could not be found]]&gt;</description></event>"
+              "<event type=\"1\"><description>&lt;![CDATA[The network resource 'X:' could not be accessed]]&gt;</description></event>"
+              "<event type=\"2\"><description>&lt;![CDATA[Path '' could not be found]]&gt;</description></event>"
+              "</events></brc_searchdata>");
+    EXPECT_EQ(search->Status(), JobStatus::Complete);
+    EXPECT_EQ(search->FolderCount(), 9);
+    EXPECT_EQ(search->FileCount(), 7);
+
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].number, "0x80040836");
+    EXPECT_EQ(reports[0].procedure, "AppSearch");
+    EXPECT_EQ(reports[1].number, "0x80040835");
+    EXPECT_EQ(reports[1].source, "brcLocator.Search.GetPCFromMapping");
+}
+
+TEST_F(SearchWalk, TakesWindowsAndLinuxPathsAlike)
+{
+    Write("outside/Game/run.exe");
+    struct Case {
+        std::string entry;
+        std::vector<std::string> folders;
+    };
+    const std::string outside = Path("outside");
+    std::string outsideText = outside;
+    for (auto &c : outsideText)
+        if (c == '/')
+            c = '\\';
+    const Case cases[] = {
+        {Path("c/Games/Foo"), {"C:\\Games\\Foo\\: foo.exe", "C:\\Games\\Foo\\data\\: levels.dat"}},
+        {Path("c/Games/Foo/Foo.exe"), {"C:\\Games\\Foo\\: foo.exe"}},
+        // Found whatever the case; the texts keep the case as written, sub-folders as on disk.
+        {"c:/games/FOO/", {"C:\\games\\FOO\\: foo.exe", "C:\\games\\FOO\\data\\: levels.dat"}},
+        {"C:\\GAMES\\foo\\FOO.EXE", {"C:\\GAMES\\foo\\: foo.exe"}},
+        // A folder outside every drive is on Z:, the root of the Linux tree.
+        {outside, {"Z:" + outsideText + "\\:", "Z:" + outsideText + "\\Game\\: run.exe"}},
+        {"D:", {"D:\\: tool.exe"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        auto search = MakeSearch();
+        search->SetFileTypes("exe|dat");
+        const auto doc = Parsed(search->Start(c.entry, ""));
+        EXPECT_EQ(Folders(doc), c.folders);
+    }
+}
+
+TEST_F(SearchWalk, FileEntryRaisesOneSearchUpdateWithTheEntryAsWritten)
+{
+    EventRecorder events;
+    auto search = MakeSearch(&events);
+    search->SetEnableFeedback(true); // inline still raises no StatusUpdate
+    search->SetSearchCounter(true);
+    const auto doc = Parsed(search->Start("c:\\games\\setup.exe|C:\\Games\\Foo", ""));
+
+    EXPECT_EQ(events.lines, (std::vector<std::string>{
+                                "SearchUpdate c:\\games\\setup.exe 2 0 3 0",
+                                "SearchUpdate C:\\Games\\Foo\\ 2 0 3 1",
+                                "SearchUpdate C:\\Games\\Foo\\data\\ 2 1 3 2",
+                            }));
+    EXPECT_EQ(Folders(doc), (std::vector<std::string>{"C:\\games\\: setup.exe", "C:\\Games\\Foo\\: foo.exe",
+                                                      "C:\\Games\\Foo\\data\\: levels.dat"}));
+}
+
+TEST_F(SearchWalk, CountsTotalsAndHonoursSubFolders)
+{
+    struct Case {
+        bool counter, subFolders;
+        int32_t totalFolders, totalFiles, folderCount, fileCount;
+    };
+    // C:\Games holds 5 folders and 5 files, 2 of them at its top; the totals count the whole
+    // tree either way.
+    const Case cases[] = {
+        {true, true, 5, 5, 5, 5},
+        {true, false, 5, 5, 1, 2},
+        {false, true, -1, -1, 5, 5},
+        {false, false, -1, -1, 1, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "counter " << c.counter << " subFolders " << c.subFolders);
+        EventRecorder events;
+        auto search = MakeSearch(&events);
+        search->SetProcessInline(false);
+        search->SetEnableFeedback(false);
+        search->SetSearchCounter(c.counter);
+        search->SetSubFolders(c.subFolders);
+        testing::FakeClockLoop loop;
+        search->Start("C:\\Games", "");
+        loop.Loop().RunUntilIdle();
+        const std::string totals = " " + std::to_string(c.totalFolders) + " ";
+        EXPECT_EQ(events.lines, (std::vector<std::string>{
+                                    "StatusUpdate 2" + totals + "0 " + std::to_string(c.totalFiles) + " 0",
+                                    "StatusUpdate 3" + totals + std::to_string(c.folderCount) + " " +
+                                        std::to_string(c.totalFiles) + " " + std::to_string(c.fileCount),
+                                }));
+        EXPECT_EQ(search->FolderCount(), c.folderCount);
+        EXPECT_EQ(search->FileCount(), c.fileCount);
+        EXPECT_EQ(Parsed(events.documents.back()).SelectNodes("//d").size(), size_t(c.folderCount));
+    }
+}
+
+TEST_F(SearchWalk, WalksEachRealFolderOnceThroughLinkLoops)
+{
+    Write("c/Loop/a.exe");
+    Write("c/Loop/sub/b.exe");
+    std::filesystem::create_directory_symlink("..", Path("c/Loop/sub/back"));
+    std::filesystem::create_directory_symlink(".", Path("c/Loop/self"));
+    auto search = MakeSearch();
+    search->SetSearchCounter(true);
+    const auto doc = Parsed(search->Start("C:\\Loop", ""));
+
+    EXPECT_EQ(Folders(doc), (std::vector<std::string>{"C:\\Loop\\: a.exe", "C:\\Loop\\sub\\: b.exe"}));
+    EXPECT_EQ(search->FolderCount(), 2);
+    EXPECT_TRUE(Events(doc).empty());
+}
+
+TEST_F(SearchWalk, WarnsAboutAnUnreadableFolderAndGoesOn)
+{
+    const std::string locked = Folder("c/Games/Bar/Locked");
+    Write("c/Games/Bar/Locked/hidden.exe");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    if (::access(locked.c_str(), R_OK) == 0)
+        GTEST_SKIP() << "permissions do not stop this user from reading (root)";
+
+    auto search = MakeSearch();
+    search->SetFileTypes("exe");
+    const auto doc = Parsed(search->Start("C:\\Games\\Bar|C:\\Games\\Foo", ""));
+
+    EXPECT_EQ(Folders(doc), (std::vector<std::string>{"C:\\Games\\Bar\\:", "C:\\Games\\Bar\\Locked\\:",
+                                                      "C:\\Games\\Foo\\: foo.exe", "C:\\Games\\Foo\\data\\:"}));
+    EXPECT_EQ(Events(doc), (std::vector<std::pair<std::string, std::string>>{
+                               {"2", "Folder 'C:\\Games\\Bar\\Locked\\' could not be read"}}));
+    EXPECT_EQ(search->FolderCount(), 3); // the locked folder was entered but not listed
+}
+
+TEST_F(SearchWalk, MovesTheFirstLocalComputerToTheFront)
+{
+    auto search = MakeSearch();
+    const auto doc = Parsed(search->Start("\\\\SERVER\\share|Q:\\gone|C:\\Games\\Bar|D:", ""));
+    std::vector<std::string> order;
+    for (const auto &child : doc.DocumentElement().ChildNodes())
+        order.push_back(child.NodeName() + child.GetAttribute("c_id").value_or(""));
+    EXPECT_EQ(order, (std::vector<std::string>{"c2", "c1", "c3", "events"}));
+}
+
+TEST_F(SearchWalk, FilesAShareOfThisComputerAsLocal)
+{
+    auto search = MakeSearch();
+    const auto doc = Parsed(search->Start("\\\\" + GetLocalName() + "\\pub\\Games", ""));
+    const xml::Node computer = doc.SelectSingleNode("//c");
+    std::string upper = GetLocalName();
+    for (auto &ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(computer.GetAttribute("c_text"), upper);
+    EXPECT_EQ(computer.GetAttribute("c_local"), "1");
+    EXPECT_EQ(Folders(doc), (std::vector<std::string>{"pub\\Games\\: pub.exe"}));
+}
+
+TEST_F(SearchWalk, BadSearchListsGiveWarningsNotPartialResults)
+{
+    struct Case {
+        std::string list;
+        std::vector<std::pair<std::string, std::string>> events;
+    };
+    const Case cases[] = {
+        {"|", {{"2", "Path '' could not be found"}, {"2", "Path '' could not be found"}}},
+        {"Games\\relative", {{"2", "Path 'Games\\relative' could not be found"}}},
+        {"\\\\NOBODY\\share", {{"2", "Path '\\\\NOBODY\\share' could not be found"}}},
+        {"Q:\\", {{"2", "Path 'Q:\\' could not be found"}}}, // a drive letter with no folder
+        {std::string("C:\\Games\0x", 10), {{"2", "Path 'C:\\Games\xEF\xBF\xBDx' could not be found"}}}, // shown as U+FFFD
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list);
+        auto search = MakeSearch();
+        const auto doc = Parsed(search->Start(c.list, ""));
+        EXPECT_EQ(doc.SelectNodes("//c").size(), 0u);
+        EXPECT_EQ(Events(doc), c.events);
+        EXPECT_EQ(search->Status(), JobStatus::Complete);
+    }
+}
+
+TEST_F(SearchWalk, MalformedApplicationDataIsReported)
+{
+    auto search = MakeSearch();
+    search->SetAutoFileTypes(true);
+    const auto doc = Parsed(search->Start("C:\\Games\\Foo", "<kst_applicationdata><a>"));
+    const auto events = Events(doc);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].first, "1");
+    EXPECT_TRUE(events[0].second.starts_with("The application data could not be read: ")) << events[0].second;
+    EXPECT_EQ(doc.SelectNodes("//f").size(), 0u);
+}
+
+TEST(LowerCase, FoldsAsciiAndLatinOneLettersOnly)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"SETUP.EXE", "setup.exe"}, {"Café ÉTÉ", "café été"}, {"×÷ÞØ", "×÷þø"}, // × and ÷ have no case
+        {"ΑΒΓ", "ΑΒΓ"},             {"", ""},                 {"It's", "it's"},
+    };
+    for (const auto &[text, lower] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(LowerCase(text), lower);
+    }
+}
+
+} // namespace
+} // namespace brcLocator
