@@ -1,6 +1,11 @@
 #include "testserver/testserver.h"
 
+#include "rope_p.h"
+#include "soap/envelope.h"
+#include "testserver/certificates.h"
+
 #include <httplib.h>
+#include <openssl/pem.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -96,6 +101,34 @@ std::optional<Range> ParseRange(std::string_view header)
 }
 
 constexpr size_t kSendBlock = 256 * 1024;
+constexpr std::string_view kServiceNamespace = "urn:kstRope";
+
+std::unique_ptr<httplib::Server> MakeServer(const TestCertificates *tls)
+{
+    if (!tls)
+        return std::make_unique<httplib::Server>();
+    auto bioFor = [](const std::string &pem) {
+        return std::unique_ptr<BIO, decltype(&BIO_free)>(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                         &BIO_free);
+    };
+    auto certBio = bioFor(tls->serverCertPem);
+    auto keyBio = bioFor(tls->serverKeyPem);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr),
+                                                     &X509_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+    if (!cert || !key)
+        throw std::runtime_error("The test server cannot read its certificate");
+    auto server = std::make_unique<httplib::SSLServer>(cert.get(), key.get());
+    if (!server->is_valid())
+        throw std::runtime_error("The test server cannot set up TLS");
+    return server;
+}
+
+// The web pages of the login server that the client opens.
+constexpr const char *kPages[] = {"/minisite/demos.asp", "/minisite/files.asp",  "/minisite/news.asp",
+                                  "/minisite/login.html", "/forums/default.asp", "/client_gamelist.asp",
+                                  "/client_login.asp",    "/signup.asp"};
 
 } // namespace
 
@@ -110,7 +143,9 @@ std::optional<std::string> ReceivedRequest::Header(std::string_view name) const
 
 class TestServer::Private {
 public:
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<detail::Rope> rope;
+    std::string scheme = "http";
     std::thread thread;
     int port = 0;
     std::atomic<bool> listenEnded = false;
@@ -123,6 +158,69 @@ public:
     std::map<std::string, std::shared_ptr<const std::string>> files;
     std::optional<std::filesystem::path> folder;
     std::vector<ReceivedRequest> requests;
+    std::optional<std::string> serviceEndpoint;
+
+    Fault Record(const httplib::Request &req)
+    {
+        std::lock_guard lock(mutex);
+        ReceivedRequest r{req.method, req.path, {}, req.body};
+        for (const auto &[key, value] : req.headers)
+            r.headers.emplace(key, value);
+        requests.push_back(std::move(r));
+        return fault;
+    }
+
+    void ServeDescription(const httplib::Request &req, httplib::Response &res)
+    {
+        Record(req);
+        std::string endpoint;
+        {
+            std::lock_guard lock(mutex);
+            endpoint = serviceEndpoint.value_or(scheme + "://" + req.get_header_value("Host") + "/Soap/kstRope");
+        }
+        res.set_content(soap::WriteServiceDescription("kstRope", endpoint, kServiceNamespace), "text/xml");
+    }
+
+    void ServeCall(const httplib::Request &req, httplib::Response &res)
+    {
+        const Fault now = Record(req);
+        if (now == Fault::Hold && !WaitForRelease())
+            return;
+        switch (now) {
+        case Fault::Unauthorized: res.status = 401; return;
+        case Fault::NotFound: res.status = 404; return;
+        case Fault::ServerError:
+            res.status = 500;
+            res.set_content("server error", "text/plain");
+            return;
+        default: break;
+        }
+        const std::optional<std::string> argument = soap::ReadCall(req.body);
+        std::string answer;
+        if (!argument) {
+            res.status = 500;
+            answer = soap::WriteFault("The request is not a call of Connect");
+        } else {
+            const std::string result = rope->Connect(*argument);
+            if (rope->CurrentFault() == ReplyFault::SoapFault) {
+                res.status = 500;
+                answer = soap::WriteFault("The service failed");
+            } else {
+                answer = soap::WriteResult(kServiceNamespace, result);
+            }
+        }
+        if (now != Fault::DropHalfway) {
+            res.set_content(answer, "text/xml; charset=utf-8");
+            return;
+        }
+        auto body = std::make_shared<std::string>(std::move(answer));
+        res.set_content_provider(body->size(), "text/xml", [body](size_t offset, size_t, httplib::DataSink &sink) {
+            const size_t half = body->size() / 2;
+            if (offset >= half)
+                return false; // closes the connection before the announced length
+            return sink.write(body->data() + offset, half - offset);
+        });
+    }
 
     // False when the server stops instead.
     bool WaitForRelease()
@@ -150,15 +248,7 @@ public:
 
     void Handle(const httplib::Request &req, httplib::Response &res)
     {
-        Fault now;
-        {
-            std::unique_lock lock(mutex);
-            ReceivedRequest r{req.method, req.path, {}};
-            for (const auto &[key, value] : req.headers)
-                r.headers.emplace(key, value);
-            requests.push_back(std::move(r));
-            now = fault;
-        }
+        const Fault now = Record(req);
         if (now == Fault::Hold)
             WaitForRelease();
         // The answer's range is ours to make: the library must not cut the body a second time.
@@ -241,22 +331,38 @@ public:
     }
 };
 
-TestServer::TestServer(int port) : d(std::make_unique<Private>())
+TestServer::TestServer(int port) : TestServer(ServerOptions{port, nullptr, nullptr}) {}
+
+TestServer::TestServer(const ServerOptions &options) : d(std::make_unique<Private>())
 {
-    d->server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { d->Handle(req, res); });
-    if (port == 0)
-        d->port = d->server.bind_to_any_port("127.0.0.1");
+    d->server = MakeServer(options.tls);
+    d->scheme = options.tls ? "https" : "http";
+    httplib::Server &server = *d->server;
+    server.Get("/Soap/kstRope.wsdl",
+               [this](const httplib::Request &req, httplib::Response &res) { d->ServeDescription(req, res); });
+    server.Post("/Soap/kstRope", [this](const httplib::Request &req, httplib::Response &res) { d->ServeCall(req, res); });
+    server.Get("/data/appdata.ks", [this](const httplib::Request &req, httplib::Response &res) {
+        d->Record(req);
+        res.set_content(d->rope->DataFile(), "application/octet-stream");
+    });
+    server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { d->Handle(req, res); });
+    if (options.port == 0)
+        d->port = server.bind_to_any_port("127.0.0.1");
     else
-        d->port = d->server.bind_to_port("127.0.0.1", port) ? port : -1;
+        d->port = server.bind_to_port("127.0.0.1", options.port) ? options.port : -1;
     if (d->port <= 0)
         throw std::runtime_error("The test server cannot listen on 127.0.0.1");
+    d->rope = std::make_unique<detail::Rope>(options.keys, Domain(), d->scheme);
+    for (const char *page : kPages)
+        d->files[page] = std::make_shared<const std::string>(std::string("<html><body><h1>") + page +
+                                                             "</h1></body></html>");
     // Bound already, so connections made before the thread runs wait in the backlog.
     d->thread = std::thread([this] {
-        d->server.listen_after_bind();
+        d->server->listen_after_bind();
         d->listenEnded = true;
     });
     // stop() is ignored until the listening loop runs, so a server dropped at once would never end.
-    while (!d->server.is_running() && !d->listenEnded)
+    while (!d->server->is_running() && !d->listenEnded)
         std::this_thread::yield();
 }
 
@@ -267,7 +373,7 @@ TestServer::~TestServer()
         d->stopping = true;
     }
     d->released.notify_all();
-    d->server.stop();
+    d->server->stop();
     d->thread.join();
 }
 
@@ -275,8 +381,10 @@ int TestServer::Port() const { return d->port; }
 
 std::string TestServer::Url(std::string_view path) const
 {
-    return "http://127.0.0.1:" + std::to_string(d->port) + std::string(path);
+    return d->scheme + "://" + Domain() + std::string(path);
 }
+
+std::string TestServer::Domain() const { return "127.0.0.1:" + std::to_string(d->port); }
 
 void TestServer::AddFile(const std::string &path, std::string content)
 {
@@ -317,5 +425,23 @@ size_t TestServer::RequestCount() const
     std::lock_guard lock(d->mutex);
     return d->requests.size();
 }
+
+void TestServer::SetReplyFault(ReplyFault fault) { d->rope->SetReplyFault(fault); }
+void TestServer::SetPayloadFlags(std::optional<PayloadFlags> flags) { d->rope->SetPayloadFlags(std::move(flags)); }
+void TestServer::SetEncryptReplies(bool on) { d->rope->SetEncryptReplies(on); }
+void TestServer::AddUser(const std::string &username, const std::string &password)
+{
+    d->rope->AddUser(username, password);
+}
+void TestServer::SetServerList(std::vector<ServerRow> rows) { d->rope->SetServerList(std::move(rows)); }
+
+void TestServer::SetServiceEndpoint(std::optional<std::string> endpoint)
+{
+    std::lock_guard lock(d->mutex);
+    d->serviceEndpoint = std::move(endpoint);
+}
+
+std::string TestServer::Connect(std::string_view text) { return d->rope->Connect(text); }
+std::vector<std::string> TestServer::ServiceRequests() const { return d->rope->Requests(); }
 
 } // namespace testserver

@@ -1,6 +1,9 @@
-// A loopback HTTP server for tests: it serves files (from memory or from a folder) with byte
-// ranges, records every request it receives and can be told to misbehave in the ways a client
-// must survive. Each test makes its own server; it listens on 127.0.0.1 on a free port.
+// A loopback HTTP(S) server for tests: it serves files (from memory or from a folder) with byte
+// ranges, plays the product's server service (the description "/Soap/kstRope.wsdl" and its method
+// `Connect` at "/Soap/kstRope", with sample data for every operation) and its web pages, records
+// every request it receives and can be told to misbehave in the ways a client must survive. Each
+// test makes its own server; it listens on 127.0.0.1 on a free port. Several servers on different
+// ports stand for several login servers.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +15,16 @@
 #include <string_view>
 #include <vector>
 
+namespace codec {
+class KeySource;
+}
+
 namespace testserver {
 
-// How the server answers the following file requests.
+struct TestCertificates;
+
+// How the server answers the following file requests and calls of `Connect`; for a call the
+// statuses, Hold and DropHalfway apply, the rest answers normally.
 enum class Fault {
     None,            // 206 with Content-Range for "Range: bytes=N-" (or N-M), 200 without Range
     IgnoreRange,     // 200 with the whole file, whatever the Range header says
@@ -29,10 +39,50 @@ enum class Fault {
     RangeFromStart,  // 206 whose Content-Range starts at 0, whatever offset was asked
 };
 
+// How the service's replies to the following calls of `Connect` are spoilt.
+enum class ReplyFault {
+    None,
+    NotXml,            // a text that is neither an envelope nor an encoded one
+    WrongRoot,         // the envelope's root is "kst_other"
+    WrongReplyElement, // the reply element answers another operation
+    UpperCaseReply,    // the reply element's name in capitals
+    EmptyEnvelope,     // "<kst_connect/>"
+    Event,             // the payload holds an `event` element
+    NonNumeric,        // session_id, exists, success and download_id are not numbers
+    UndecodablePayload,// flags say the payload is encoded, but its text is not Base64
+    SoapFault,         // a SOAP fault with HTTP 500 instead of a result
+};
+
+// The flags of a data reply (application, client, patch and rating data): with ignore_data "0" and
+// a flag on, the payload document travels encoded inside the reply element; with both off it is
+// the reply element's child. With ignore_data other than "0" and a flag on, the element still
+// carries encoded text that the client must hand back undecoded.
+struct PayloadFlags {
+    std::string ignoreData = "0";
+    bool compressed = false;
+    bool encrypted = false;
+};
+
+// A row of the server list that `kst_getserverstatus` answers.
+struct ServerRow {
+    std::string httpDomain;
+    std::string httpsDomain;
+    std::string emailDomain;
+    std::string soap = "True";
+    std::string online = "True";
+};
+
+struct ServerOptions {
+    int port = 0;                          // 0 takes a free one
+    const TestCertificates *tls = nullptr; // serve HTTPS with this identity
+    std::shared_ptr<codec::KeySource> keys; // null: the codec's registry setting
+};
+
 struct ReceivedRequest {
     std::string method;
     std::string path;
     std::multimap<std::string, std::string> headers; // names as sent
+    std::string body;
 
     // The first header of that name (case-insensitive).
     std::optional<std::string> Header(std::string_view name) const;
@@ -42,13 +92,16 @@ class TestServer {
 public:
     // port 0 takes a free one. Throws std::runtime_error when it cannot listen.
     explicit TestServer(int port = 0);
+    explicit TestServer(const ServerOptions &options);
     ~TestServer();
     TestServer(const TestServer &) = delete;
     TestServer &operator=(const TestServer &) = delete;
 
     int Port() const;
-    // "http://127.0.0.1:<port>" + path
+    // "http://127.0.0.1:<port>" (https for a TLS server) + path
     std::string Url(std::string_view path) const;
+    // "127.0.0.1:<port>", the host as the service's own server list names it
+    std::string Domain() const;
 
     // Serves `content` at the URL path `path` ("/files/fix.exe").
     void AddFile(const std::string &path, std::string content);
@@ -61,6 +114,26 @@ public:
 
     std::vector<ReceivedRequest> Requests() const;
     size_t RequestCount() const;
+
+    // The service. Replies carry the sample data: every application identifier asked for gets one
+    // patch entry and one rating group; link 7 exists ("/files/patch-7.exe").
+    void SetReplyFault(ReplyFault fault);
+    // Flags of the data replies; without them application and client data travel compressed and
+    // encrypted, patch and rating data plain.
+    void SetPayloadFlags(std::optional<PayloadFlags> flags);
+    // Whole replies Base64(encrypted envelope), as a server answers an encrypting client.
+    void SetEncryptReplies(bool on);
+    void AddUser(const std::string &username, const std::string &password);
+    // Rows of the server list; without them the list has one row for this server.
+    void SetServerList(std::vector<ServerRow> rows);
+    // The endpoint the description names; without it, this server's "/Soap/kstRope".
+    void SetServiceEndpoint(std::optional<std::string> endpoint);
+    // The service's method in-process, as a server on the same computer offers it.
+    std::string Connect(std::string_view text);
+    // The request elements that reached the service, decoded, in order.
+    std::vector<std::string> ServiceRequests() const;
+    // The application data document the service hands out.
+    static std::string SampleApplicationData();
 
 private:
     class Private;
