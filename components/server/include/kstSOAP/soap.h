@@ -1,0 +1,112 @@
+// The server requests: one method per operation of the product's server service, each sent as one
+// request element through the service's remote method `Connect`, its reply checked and unwrapped.
+//
+// Every failure throws com::Error with the number as it arose (the SOAP client's code or one of the
+// numbers below), the source "Kestrune SOAP Interface.SOAP.<method>" and the message of the
+// component's error table. A failure changes no property: `SessionID` changes only on a successful
+// login or logout. Request values are XML-escaped, so any text travels as written.
+#pragma once
+
+#include "com/error.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace codec {
+class KeySource;
+}
+namespace soap {
+class Remote;
+}
+
+namespace kstSOAP {
+
+inline constexpr int32_t CreateObjectError = com::ObjectError(2001);  // an outside object cannot be made
+inline constexpr int32_t RequestXmlError = com::ObjectError(2002);    // the request is not well-formed
+inline constexpr int32_t ReplyEnvelopeError = com::ObjectError(2003); // not XML, wrong root or reply element
+inline constexpr int32_t EmptyEnvelopeError = com::ObjectError(2004); // the envelope has no child
+inline constexpr int32_t ServerEventError = com::ObjectError(2005);   // the payload reports an event
+inline constexpr int32_t InstalledXmlError = com::ObjectError(2006);  // installed data is not well-formed
+
+// A byte count: 64-bit fixed point with four decimals, sent as its decimal text ("1234.5").
+class Currency {
+public:
+    static constexpr int64_t kScale = 10000;
+    constexpr Currency() = default;
+    static constexpr Currency FromRaw(int64_t raw) { return Currency(raw); }
+    static constexpr Currency FromInteger(int64_t value) { return Currency(value * kScale); }
+    constexpr int64_t Raw() const { return m_raw; }
+
+private:
+    constexpr explicit Currency(int64_t raw) : m_raw(raw) {}
+    int64_t m_raw = 0;
+};
+
+// The outside world of an object. Programs leave it as it is; tests bring their own.
+struct Environment {
+    // The encryption key; null: the codec's registry setting, shared with the server.
+    std::shared_ptr<codec::KeySource> keys;
+    // Certificates trusted in place of the system's store (PEM); empty: the system's store.
+    std::string trustedCaPem;
+    // Makes the local object of a server on this computer by its class name (used while WSDL_URL is
+    // empty); null or a null answer: no such object exists here.
+    std::function<std::unique_ptr<soap::Remote>(const std::string &className)> createLocalObject;
+};
+
+class SOAP {
+public:
+    SOAP();
+    explicit SOAP(Environment environment);
+    // With a session open (SessionID above 0) sends the logout first; its failure is dropped.
+    ~SOAP();
+    SOAP(const SOAP &) = delete;
+    SOAP &operator=(const SOAP &) = delete;
+
+    // Every "\" becomes "/". Empty: requests go to the local object named by RemoteObject.
+    void SetWSDL_URL(std::string_view strURL);
+    void SetRemoteObject(std::string_view strObject);
+    int32_t SOAPTimeout() const;
+    void SetSOAPTimeout(int32_t lngMilliseconds);
+    bool ProxyEnable() const;
+    void SetProxyEnable(bool fEnable);
+    std::string ProxyName() const;
+    void SetProxyName(std::string_view strServerName);
+    int32_t ProxyPort() const;
+    void SetProxyPort(int32_t lngPortNumber);
+    void SetEncrypt(bool fEncrypt);
+    bool Encrypt() const;
+    int32_t SessionID() const;
+    void SetSessionID(int32_t lngSessionID);
+
+    // Sets SessionID from the reply's session_id; returns the reply.
+    std::string UserLogin(std::string_view strUsername, std::string_view strPassword, std::string_view strHostName,
+                          std::string_view strIPAddress, int32_t lngOpenSessionID, int32_t lngLastSessionID,
+                          std::string_view strLoginSource, std::string_view strPromoCode = {});
+    // Sets SessionID to 0 when the server answers.
+    std::string UserLogout();
+    std::string GetApplicationData(bool fRetrieveData = false);
+    // Ask for the data of every application `a` of the installed data, intBatch identifiers per
+    // request, and return the gathered `a` (under "update_data") or `r` (under "rating_data").
+    std::string GetPatchData(std::string_view strInstalledXML, int16_t intBatch = 10);
+    std::string GetRatingData(std::string_view strInstalledXML, int16_t intBatch = 10);
+    std::string DownloadStart(int32_t lngURLID, std::string_view strType = "Patch", std::string_view strTool = {});
+    std::string DownloadEnd(int32_t lngDownloadID, int32_t lngStatusID, Currency curBytes);
+    std::string DownloadUpdate(int32_t lngDownloadID, Currency curBytes);
+    bool SendUserDetails(std::string_view strUsername);
+    std::string GetKestruneData(bool fRetrieveData = false);
+    std::string URLGetDetails(int32_t lngURLID);
+    bool UserExists(std::string_view strUsername);
+    // The server on which the user's account lives: "kst_user_getloginserver" with exists, current,
+    // http_domain, https_domain and email_domain. Other servers are asked over the same scheme and
+    // checks as this one; WSDL_URL is the same afterwards.
+    std::string UserGetLoginServer(std::string_view strUsername, bool fTestCurrent = true);
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace kstSOAP

@@ -1,0 +1,61 @@
+// The library's shared routines: the error entry with its message table, the reply's event check,
+// and the host names the login-server choice works with.
+#pragma once
+
+#include "com/error.h"
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace kstSOAP::detail {
+
+inline constexpr std::string_view Component = "Kestrune SOAP Interface";
+
+// Run-time error numbers of the failures that are not the component's own.
+inline constexpr int32_t InvalidArgumentError = 5;
+inline constexpr int32_t OverflowError = 6;
+inline constexpr int32_t OutOfMemoryError = 7;
+inline constexpr int32_t TypeMismatchError = 13;
+inline constexpr int32_t ObjectNotSetError = 91;
+inline constexpr int32_t CannotCreateObjectError = 429;
+inline constexpr int32_t DispatchException = static_cast<int32_t>(0x80020009u);
+
+// The message the caller sees for an error number.
+std::string_view ErrorMessage(int32_t number);
+
+// Raises the error again with the given source and the table's message.
+[[noreturn]] void ErrorHandler(int32_t number, std::string source, std::string_view description);
+
+// Runs f; any failure leaves as ErrorHandler's error with the source module.procedure.
+template <class F>
+decltype(auto) Guarded(std::string_view module, std::string_view procedure, F &&f)
+{
+    try {
+        return f();
+    } catch (const com::Error &e) {
+        ErrorHandler(e.Number(), com::Source(Component, module, procedure), e.Description());
+    } catch (const std::bad_alloc &) {
+        ErrorHandler(OutOfMemoryError, com::Source(Component, module, procedure), "Out of memory");
+    } catch (const std::exception &e) {
+        ErrorHandler(com::UnspecifiedError, com::Source(Component, module, procedure), e.what());
+    }
+}
+
+// Fails with ServerEventError when the payload holds an `event` element anywhere, and with
+// ObjectNotSetError when it is not an XML document at all.
+bool ErrorCheck(std::string_view payload);
+
+// The host of a service description URL ("http://host:port/Soap/x.wsdl" -> "host:port"); a bare
+// host name gives itself.
+std::string ExtractDomain(std::string_view url);
+
+// The computer's name, upper-cased; empty when the system does not say.
+std::string GetMachineName();
+
+// True for a host name or address, optionally with ":port", and nothing else: a host that another
+// server hands out may not carry a path, a user or a second URL.
+bool IsPlainHost(std::string_view host);
+
+} // namespace kstSOAP::detail

@@ -1,0 +1,41 @@
+// The SOAP 1.1 wire format of the service, for the client and for servers that play the service:
+// a description (WSDL, rpc style) whose soap:address names the endpoint, a call of `Connect` with its
+// one string argument, and its string result or a fault. Values are XML-escaped by the writer.
+//
+// Readers refuse documents with a document type declaration and never load anything from outside.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace soap {
+
+inline constexpr std::string_view MethodName = "Connect";
+
+struct ServiceDescription {
+    std::string endpoint;        // soap:address location of the service's port
+    std::string soapAction;      // of the method's operation; may be empty
+    std::string methodNamespace; // soap:body namespace of the method
+};
+
+std::string WriteServiceDescription(std::string_view serviceName, std::string_view endpoint,
+                                    std::string_view methodNamespace);
+// nullopt when the text is not a description or names no endpoint for that service.
+std::optional<ServiceDescription> ReadServiceDescription(std::string_view wsdl, std::string_view serviceName);
+
+std::string WriteCall(std::string_view methodNamespace, std::string_view argument);
+// The argument of a call of `Connect`; nullopt for anything else.
+std::optional<std::string> ReadCall(std::string_view envelope);
+
+std::string WriteResult(std::string_view methodNamespace, std::string_view result);
+std::string WriteFault(std::string_view faultString);
+
+struct CallOutcome {
+    std::optional<std::string> result; // the method's result
+    std::optional<std::string> fault;  // the fault string of a SOAP fault
+};
+// Both empty when the text is neither a result nor a fault.
+CallOutcome ReadResult(std::string_view envelope);
+
+} // namespace soap

@@ -1,0 +1,49 @@
+// The service behind `Connect`: decodes a request element, answers it from the sample data and
+// wraps the reply in its envelope, spoilt as the test asked.
+#pragma once
+
+#include "testserver/testserver.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testserver::detail {
+
+class Rope {
+public:
+    Rope(std::shared_ptr<codec::KeySource> keys, std::string selfDomain, std::string scheme);
+
+    std::string Connect(std::string_view text);
+    // The application data file as a data update downloads it: compressed, then encrypted.
+    std::string DataFile() const;
+
+    void SetReplyFault(ReplyFault fault);
+    ReplyFault CurrentFault() const;
+    void SetPayloadFlags(std::optional<PayloadFlags> flags);
+    void SetEncryptReplies(bool on);
+    void AddUser(const std::string &username, const std::string &password);
+    void SetServerList(std::vector<ServerRow> rows);
+    std::vector<std::string> Requests() const;
+
+private:
+    std::string Answer(const std::string &request);
+
+    std::shared_ptr<codec::KeySource> m_keys;
+    std::string m_selfDomain;
+    std::string m_scheme;
+    mutable std::mutex m_mutex;
+    ReplyFault m_fault = ReplyFault::None;
+    std::optional<PayloadFlags> m_flags;
+    bool m_encryptReplies = false;
+    std::map<std::string, std::string> m_users;
+    std::optional<std::vector<ServerRow>> m_rows;
+    std::vector<std::string> m_requests;
+    int m_nextSession = 1001;
+    int m_nextDownload = 501;
+};
+
+} // namespace testserver::detail
