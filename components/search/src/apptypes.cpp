@@ -1,0 +1,90 @@
+#include "apptypes_p.h"
+
+#include "eventhandler_p.h"
+#include "numbers_p.h"
+#include "xmlwalk_p.h"
+
+#include "xml/xml.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace brcLocator {
+
+namespace {
+
+constexpr std::string_view Module = "Compare";
+
+std::string UpperCase(std::string_view text)
+{
+    std::string upper(text);
+    for (char &c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+void Append(std::vector<AppTypeSelection::Pair> &pairs, AppTypeSelection::Pair pair)
+{
+    if (pairs.size() >= static_cast<size_t>(std::numeric_limits<int16_t>::max()))
+        throw com::Error(6, com::Source(ProjectName, Module, "GetAppTypes"), "Too many application types");
+    pairs.push_back(std::move(pair));
+}
+
+} // namespace
+
+void AppTypeSelection::PrepareAppTypes(const std::string &searchOptions, bool automatic, const xml::Document &appData)
+{
+    m_pairs.clear();
+    Procedure(Module, "PrepareAppTypes").Run([&] {
+        if (automatic)
+            GetAllAppTypes(appData);
+        else
+            GetAppTypes(searchOptions);
+    });
+}
+
+int16_t AppTypeSelection::GetAppTypes(const std::string &searchOptions)
+{
+    Procedure proc(Module, "GetAppTypes");
+    xml::Document options;
+    proc.Run([&] { options.LoadXml(searchOptions); });
+    xml::NodeList included;
+    proc.Run([&] { included = options.SelectNodes(".//s[@s_include='1']"); });
+    for (const xml::Node &s : included)
+        proc.Run([&] { Append(m_pairs, {AttributeText(s, "s_a_type"), AttributeText(s, "s_e_type")}); });
+    return static_cast<int16_t>(m_pairs.size());
+}
+
+int16_t AppTypeSelection::GetAllAppTypes(const xml::Document &appData)
+{
+    Procedure proc(Module, "GetAllAppTypes");
+    xml::NodeList apps;
+    proc.Run([&] { apps = appData.DocumentElement().SelectNodes("//a"); });
+    for (const xml::Node &a : apps)
+        proc.Run([&] {
+            Pair pair{AttributeText(a, "a_type"), AttributeText(a, "a_e_type")};
+            if (std::find(m_pairs.begin(), m_pairs.end(), pair) == m_pairs.end())
+                Append(m_pairs, std::move(pair));
+        });
+    return static_cast<int16_t>(m_pairs.size());
+}
+
+bool AppTypeSelection::IncludeApp(std::string_view type, std::string_view entryType) const
+{
+    if (type.empty() || !ParseWhole(type) || entryType.empty() || !ParseWhole(entryType))
+        return false;
+    for (const Pair &pair : m_pairs) {
+        const std::string pairType = UpperCase(pair.type);
+        if (pairType == "*")
+            return true;
+        if (pairType == type) {
+            const std::string pairEntry = UpperCase(pair.entryType);
+            if (pairEntry == "*" || pairEntry == entryType)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace brcLocator

@@ -1,0 +1,72 @@
+// The state and private procedures of a Compare object: the job (compare.cpp) and the matching of
+// one application (matching.cpp).
+#pragma once
+
+#include "brcLocator/compare.h"
+
+#include "apptypes_p.h"
+#include "candidates_p.h"
+#include "crc_p.h"
+#include "eventhandler_p.h"
+#include "foundfiles_p.h"
+#include "jobframe_p.h"
+
+#include "files/filesystem.h"
+#include "xml/xml.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brcLocator {
+
+// 0 for an exponent below 1, else 2^(exponent - 1) with exponents above 15 counted as 15.
+int32_t FileWeight(int32_t exponent);
+// 0 for an exponent below 1, else 2^(exponent - 1); exponents above 15 count as 15.
+int32_t PropertyWeight(int16_t exponent);
+
+class Compare::Private {
+public:
+    Private(const files::Environment *environment, CompareEvents *events);
+
+    void Match();    // the job
+    void AppMatch(); // the application loop
+
+    bool MatchApplication(const xml::Node &application);
+    bool MatchVersion(const ApplicationValues &app, const xml::Node &version);
+    // False when no file exists at the path; the weights are the sums over the file's tests.
+    bool MatchFile(bool localMachine, const std::string &machine, const std::string &drive,
+                   const std::string &folder, const std::string &fileName, const std::vector<xml::Node> &properties,
+                   int32_t &possible, int32_t &achieved);
+
+    const files::FileSystem &FileSystem() const;
+    void RaiseStatusUpdate();
+    void RaiseMatchUpdate(const std::string &appName, int32_t appType, bool matched);
+
+    LoggerScope m_scope; // first: ends after everything that may still report
+    CompareEvents *m_events = nullptr;
+    std::unique_ptr<files::FileSystem> m_fileSystem;
+    CRC m_crc;
+    xml::Document m_searchData;
+    xml::Document m_appData;
+    xml::Document m_installed;
+    xml::Document m_result;
+    FoundFiles m_found;
+    CandidateTree m_tree;
+    AppTypeSelection m_appTypes;
+    int32_t m_totalApps = 0;
+    int32_t m_appCount = 0;
+    int32_t m_matchCount = 0;
+    std::chrono::system_clock::time_point m_startTime;
+    std::chrono::system_clock::time_point m_endTime;
+
+    std::string m_delimiter = "|";
+    std::string m_appTypesText;
+    bool m_autoAppTypes = false;
+
+    JobFrame m_frame{"Compare"}; // last: its timer goes first
+};
+
+} // namespace brcLocator

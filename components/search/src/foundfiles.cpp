@@ -1,0 +1,112 @@
+#include "foundfiles_p.h"
+
+#include "eventhandler_p.h"
+#include "general_p.h"
+#include "xmlwalk_p.h"
+
+#include "loop/loop.h"
+#include "xml/xml.h"
+
+namespace brcLocator {
+
+void FoundFiles::AddNew(FoundFile row)
+{
+    const size_t index = m_rows.size();
+    const FoundFile &stored = m_rows.emplace_back(std::move(row));
+    m_next.push_back(None);
+    const auto [it, added] = m_byFilename.try_emplace(stored.EncodedFilename, Chain{index, index});
+    if (!added) {
+        m_next[it->second.last] = index;
+        it->second.last = index;
+    }
+}
+
+std::vector<const FoundFile *> FoundFiles::Filter(std::string_view encodedFilename) const
+{
+    std::vector<const FoundFile *> rows;
+    const auto it = m_byFilename.find(encodedFilename);
+    if (it != m_byFilename.end())
+        for (size_t index = it->second.first; index != None; index = m_next[index])
+            rows.push_back(&m_rows[index]);
+    return rows;
+}
+
+FoundFiles PrepareRecordset() { return {}; }
+
+void FillRecordset(const xml::Document &searchData, FoundFiles &table)
+{
+    Procedure proc("Compare", "FillRecordset");
+    xml::NodeList computers;
+    if (!proc.Run([&] { computers = searchData.DocumentElement().SelectNodes("//c"); }))
+        return;
+    int32_t counter = 0;
+    for (const xml::Node &c : computers) {
+        const std::string machine = AttributeText(c, "c_text");
+        const std::string encodedMachine = AttributeText(c, "c_name");
+        const bool local = AttributeText(c, "c_local") == "1";
+        for (const xml::Node &m : ChildElements(c, "m")) {
+            const std::string drive = AttributeText(m, "m_text");
+            const std::string encodedDrive = AttributeText(m, "m_name");
+            for (const xml::Node &d : ChildElements(m, "d")) {
+                const std::string folder = LowerCase(AttributeText(d, "d_text"));
+                const std::string encodedFolder = LowerCase(AttributeText(d, "d_name"));
+                for (xml::Node f = d.FirstChild(); f; f = f.NextSibling()) {
+                    if (f.Type() != xml::NodeType::Element || f.NodeName() != "f")
+                        continue;
+                    proc.Run([&] {
+                        FoundFile row;
+                        row.FileID = ++counter;
+                        row.Machine = machine;
+                        row.EncodedMachine = encodedMachine;
+                        row.LocalMachine = local;
+                        row.Drive = drive;
+                        row.EncodedDrive = encodedDrive;
+                        row.Folder = folder;
+                        row.EncodedFolder = encodedFolder;
+                        row.Filename = LowerCase(AttributeText(f, "f_text"));
+                        row.EncodedFilename = LowerCase(AttributeText(f, "f_name"));
+                        row.FullPath = local ? drive + folder + row.Filename
+                                             : "\\\\" + machine + "\\" + drive + folder + row.Filename;
+                        table.AddNew(std::move(row));
+                    });
+                    loop::ProcessPending();
+                }
+            }
+        }
+    }
+}
+
+std::string ConvertPath(std::string_view relativePath, std::string_view encodedFolder, bool fullPath)
+{
+    std::string result;
+    Procedure("basGeneral", "ConvertPath").Run([&] {
+        if (relativePath.empty()) {
+            result = std::string(encodedFolder);
+            return;
+        }
+        std::string relative(relativePath);
+        if (relative.back() != '\\')
+            relative += '\\';
+        if (encodedFolder.size() < relative.size())
+            return;
+        std::string folder = DecodeAttribute(encodedFolder);
+        if (folder.empty() || folder.back() != '\\')
+            folder += '\\';
+        std::string installFolder;
+        if (fullPath) {
+            if (folder == relative)
+                installFolder = relative;
+        } else {
+            if (relative.front() != '\\')
+                relative.insert(relative.begin(), '\\');
+            if (folder.size() >= relative.size() &&
+                folder.compare(folder.size() - relative.size(), relative.size(), relative) == 0)
+                installFolder = folder.substr(0, folder.size() - relative.size() + 1);
+        }
+        if (!installFolder.empty())
+            result = EncodeAttribute(installFolder);
+    });
+    return result;
+}
+
+} // namespace brcLocator

@@ -1,0 +1,181 @@
+#include "compare_p.h"
+
+#include "fileproperties_p.h"
+#include "general_p.h"
+#include "numbers_p.h"
+#include "xmlwalk_p.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace brcLocator {
+
+namespace {
+
+constexpr std::string_view Module = "Compare";
+
+// Property types of p_type.
+enum PropertyType : int16_t { Checksum = 1, Size = 2, Version = 3, DateCreated = 4 };
+
+} // namespace
+
+int32_t FileWeight(int32_t exponent)
+{
+    if (exponent < 1)
+        return 0;
+    return int32_t{1} << (std::min(exponent, 15) - 1);
+}
+
+int32_t PropertyWeight(int16_t exponent)
+{
+    if (exponent < 1)
+        return 0;
+    return int32_t{1} << (std::min<int16_t>(exponent, 15) - 1);
+}
+
+bool Compare::Private::MatchApplication(const xml::Node &application)
+{
+    Procedure proc(Module, "MatchApplication");
+    const std::string source = com::Source(ProjectName, Module, "MatchApplication");
+    ApplicationValues app;
+    // Without its id an application cannot be filed; it is logged and left out.
+    if (!proc.Run([&] { app.id = ReadLong(AttributeText(application, "a_id"), "a_id", source); }))
+        return false;
+    app.name = AttributeText(application, "a_name");
+    app.category = AttributeText(application, "a_cat");
+    app.type = AttributeText(application, "a_type");
+    app.entryType = AttributeText(application, "a_e_type");
+    app.parent = AttributeText(application, "a_parent");
+
+    bool found = false;
+    for (const xml::Node &version : DescendantElements(application, "v")) {
+        m_frame.Yield();
+        bool versionFound = false;
+        proc.Run([&] { versionFound = MatchVersion(app, version); });
+        found = found || versionFound;
+    }
+    return found;
+}
+
+bool Compare::Private::MatchVersion(const ApplicationValues &app, const xml::Node &version)
+{
+    Procedure proc(Module, "MatchVersion");
+    const std::string source = com::Source(ProjectName, Module, "MatchVersion");
+    const std::vector<xml::Node> files = DescendantElements(version, "f");
+
+    int32_t possibleWeight = 0;
+    for (const xml::Node &file : files)
+        proc.Run([&] {
+            const int32_t weight = FileWeight(ReadLong(AttributeText(file, "f_weight"), "f_weight", source));
+            if (__builtin_add_overflow(possibleWeight, weight, &possibleWeight))
+                throw com::Error(6, source, "Overflow");
+        });
+
+    bool result = false;
+    for (const xml::Node &file : files) {
+        m_frame.Yield();
+        int32_t fileId = 0;
+        int32_t fileWeight = 0;
+        // A file without a readable id or weight is outside the data: logged and not looked for.
+        if (!proc.Run([&] { fileId = ReadLong(AttributeText(file, "f_id"), "f_id", source); },
+                      [&] { fileWeight = FileWeight(ReadLong(AttributeText(file, "f_weight"), "f_weight", source)); }))
+            continue;
+        const std::string name = LowerCase(AttributeText(file, "f_name"));
+        const std::string key = EncodeAttribute(name);
+        const std::string relativePath = LowerCase(AttributeText(file, "f_relpath"));
+        const bool fullPath = AttributeText(file, "f_fullpath") == "True";
+        const std::vector<xml::Node> properties = DescendantElements(file, "p");
+
+        for (const FoundFile *row : m_found.Filter(key)) {
+            m_frame.Yield();
+            const std::string installFolder = ConvertPath(relativePath, row->EncodedFolder, fullPath);
+            int32_t possible = 0;
+            int32_t achieved = 0;
+            bool exists = false;
+            if (!installFolder.empty())
+                proc.Run([&] {
+                    exists = MatchFile(row->LocalMachine, row->Machine, row->Drive, row->Folder, name, properties,
+                                       possible, achieved);
+                });
+            m_frame.Yield();
+            if (!exists)
+                continue;
+            proc.Run([&] {
+                const xml::Node candidate =
+                    m_tree.GetInstallation(row->Machine, row->EncodedMachine, row->Drive, row->EncodedDrive,
+                                           DecodeAttribute(installFolder), installFolder, app, version,
+                                           possibleWeight, static_cast<int32_t>(files.size()));
+                if (candidate)
+                    m_tree.UpdateFileDetails(candidate, fileId, possible, achieved, fileWeight);
+            });
+            result = true;
+        }
+    }
+    return result;
+}
+
+bool Compare::Private::MatchFile(bool localMachine, const std::string &machine, const std::string &drive,
+                                 const std::string &folder, const std::string &fileName,
+                                 const std::vector<xml::Node> &properties, int32_t &possible, int32_t &achieved)
+{
+    Procedure proc(Module, "MatchFile");
+    const std::string source = com::Source(ProjectName, Module, "MatchFile");
+    const std::string path =
+        localMachine ? drive + folder + fileName : "\\\\" + machine + "\\" + drive + folder + fileName;
+    if (!FileSystem().FileExists(path))
+        return false;
+
+    // Each property is read from the disk once, however many tests name it.
+    std::optional<std::string> checksum, version, date;
+    std::optional<std::optional<uint64_t>> size;
+    for (const xml::Node &property : properties) {
+        int16_t type = 0;
+        int32_t weight = 0;
+        if (!proc.Run([&] { type = ReadInteger(AttributeText(property, "p_type"), "p_type", source); },
+                      [&] { weight = PropertyWeight(ReadInteger(AttributeText(property, "p_weight"), "p_weight", source)); }))
+            continue;
+        possible += weight;
+        const std::string expected = AttributeText(property, "p_value");
+        bool equal = false;
+        proc.Run([&] {
+            switch (type) {
+            case Checksum:
+                if (!checksum)
+                    checksum = GetFileChecksum(FileSystem(), m_crc, path);
+                equal = LowerCase(*checksum) == LowerCase(expected);
+                break;
+            case Size: {
+                if (!size)
+                    size = GetFileSize(FileSystem(), path);
+                const auto wanted = ParseWhole(expected);
+                if (!wanted)
+                    throw com::Error(13, source, "Size '" + expected + "' is not a whole number");
+                // 64-bit on both sides: sizes of 2 GiB and more compare as they are.
+                equal = size->has_value() && *wanted >= 0 && **size == static_cast<uint64_t>(*wanted);
+                break;
+            }
+            case Version:
+                if (!version)
+                    version = GetFileVersion(FileSystem(), path);
+                equal = LowerCase(*version) == LowerCase(expected);
+                break;
+            case DateCreated: {
+                if (!date)
+                    date = GetFileDate(FileSystem(), path);
+                const auto wanted = NormaliseDate(expected);
+                if (!wanted)
+                    throw com::Error(13, source, "Date '" + expected + "' is not a date");
+                equal = *date == *wanted;
+                break;
+            }
+            default:
+                throw com::Error(UnknownPropertyTypeError, source, "Unknown property type: " + std::to_string(type));
+            }
+        });
+        if (equal)
+            achieved += weight;
+    }
+    return true;
+}
+
+} // namespace brcLocator

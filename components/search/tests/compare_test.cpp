@@ -1,0 +1,309 @@
+#include "comparefixture.h"
+#include "pebuilder.h"
+
+#include "brcLocator/compare.h"
+#include "fileproperties_p.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace brcLocator {
+namespace {
+
+using testing::CompareRecorder;
+using testing::CompareTest;
+
+class CompareGameTree : public CompareTest {
+protected:
+    void SetUp() override
+    {
+        CompareTest::SetUp();
+        m_program = testing::ProgramWithVersion(1, 2, 3, 4);
+        Write("c/Games/Foo/Foo.exe", m_program);
+        Write("c/Games/Foo/data/Levels.dat", "LEVELS-1");
+        m_searchData = SearchData({{"\\Games\\Foo\\", {"Foo.exe"}}, {"\\Games\\Foo\\data\\", {"Levels.dat"}}});
+    }
+
+    // Foo in three versions: 100 matches every test, 101 has another program version and checksum,
+    // 102 needs a file of weight that is not there. Bar (a driver) names the same program.
+    std::string AppData()
+    {
+        const std::string date = CreationDate("C:\\Games\\Foo\\Foo.exe");
+        std::string checksum = Checksum("LEVELS-1");
+        for (char &c : checksum)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return "<kst_applicationdata>"
+               "<a a_id=\"10\" a_name=\"Foo\" a_cat=\"Action\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">"
+               "<v v_id=\"100\" v_name=\"1.0\" v_seq=\"1\" v_cid=\"7\">"
+               "<f f_id=\"1\" f_name=\"Foo.EXE\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"3\">"
+               "<p p_type=\"3\" p_weight=\"2\" p_value=\"1.2.3.4\"/>"
+               "<p p_type=\"2\" p_weight=\"1\" p_value=\"000" + std::to_string(m_program.size()) + "\"/>"
+               "<p p_type=\"4\" p_weight=\"1\" p_value=\"" + date + "\"/></f>"
+               "<f f_id=\"2\" f_name=\"levels.dat\" f_relpath=\"Data\" f_fullpath=\"False\" f_weight=\"2\">"
+               "<p p_type=\"1\" p_weight=\"3\" p_value=\"" + checksum + "\"/></f>"
+               "<f f_id=\"3\" f_name=\"readme.txt\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"0\"/>"
+               "</v>"
+               "<v v_id=\"101\" v_name=\"1.1\" v_seq=\"2\" v_cid=\"8\">"
+               "<f f_id=\"1\" f_name=\"foo.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"3\">"
+               "<p p_type=\"3\" p_weight=\"2\" p_value=\"1.2.3.5\"/></f>"
+               "<f f_id=\"2\" f_name=\"levels.dat\" f_relpath=\"data\" f_fullpath=\"False\" f_weight=\"2\">"
+               "<p p_type=\"1\" p_weight=\"3\" p_value=\"" + Checksum("LEVELS-2") + "\"/></f>"
+               "</v>"
+               "<v v_id=\"102\" v_name=\"1.2\" v_seq=\"3\" v_cid=\"9\">"
+               "<f f_id=\"1\" f_name=\"foo.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"3\"/>"
+               "<f f_id=\"9\" f_name=\"extra.dll\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\"/>"
+               "</v></a>"
+               "<a a_id=\"20\" a_name=\"Bar\" a_cat=\"\" a_type=\"5\" a_e_type=\"1\" a_parent=\"0\">"
+               "<v v_id=\"200\" v_name=\"1\" v_seq=\"1\" v_cid=\"1\">"
+               "<f f_id=\"1\" f_name=\"foo.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\"/></v></a>"
+               "</kst_applicationdata>";
+    }
+
+    std::string m_program;
+    std::string m_searchData;
+};
+
+TEST_F(CompareGameTree, MatchesVersionsByWeightedProperties)
+{
+    Compare compare(Drives());
+    compare.SetProcessInline(true);
+    const std::string result = compare.Start(m_searchData, AppData(), "<kst_gamedata/>", kGames);
+
+    EXPECT_EQ(Candidates(result), (std::vector<std::string>{
+                                      "C:\\games\\foo\\ 10 100 6 6 3 2 1:4/4/1 2:4/4/1 3:0/0/0",
+                                      "C:\\games\\foo\\ 10 101 6 0 2 2 1:2/0/1 2:4/0/1",
+                                  }));
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadXml(result));
+    const auto a = doc.SelectSingleNode("//a");
+    EXPECT_EQ(a.Xml().substr(0, a.Xml().find('>') + 1),
+              "<a a_id=\"10\" a_name=\"Foo\" a_cat=\"Action\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">");
+    EXPECT_EQ(doc.SelectSingleNode("//v").Xml().substr(0, doc.SelectSingleNode("//v").Xml().find('>') + 1),
+              "<v v_id=\"100\" v_name=\"1.0\" v_seq=\"1\" v_max=\"6\" v_act=\"6\" f_max=\"3\" f_act=\"2\" "
+              "v_cid=\"7\" v_status=\"current\">");
+    EXPECT_EQ(doc.SelectSingleNode("//d").GetAttribute("d_name"), "|games|foo|");
+    EXPECT_EQ(compare.Status(), JobStatus::Complete);
+    EXPECT_EQ(compare.AppCount(), 1); // the driver's type is not selected
+    EXPECT_EQ(compare.MatchCount(), 0); // counted only with feedback
+    EXPECT_TRUE(Reports().empty());
+}
+
+TEST_F(CompareGameTree, RaisesEventsOnTheTimerRoad)
+{
+    testing::FakeClockLoop loop;
+    CompareRecorder events;
+    Compare compare(Drives(), &events);
+    EXPECT_EQ(compare.Start(m_searchData, AppData(), "<kst_gamedata/>", kGames), "");
+    EXPECT_EQ(compare.Status(), JobStatus::Timer);
+    EXPECT_EQ(compare.Start(m_searchData, AppData(), "<kst_gamedata/>", kGames), ""); // refused
+    JobStatus seen = JobStatus::Idle;
+    events.onStatus = [&](JobStatus) { seen = compare.Status(); };
+    loop.Loop().RunUntilIdle();
+
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"StatusUpdate 2 2 0 0", "MatchUpdate Foo 2 1 0 looking",
+                                                      "MatchUpdate Foo 2 1 1 found", "StatusUpdate 3 2 1 1"}));
+    EXPECT_EQ(seen, JobStatus::Complete);
+    EXPECT_EQ(Candidates(events.documents.back()).size(), 2u);
+    EXPECT_EQ(compare.MatchCount(), 1);
+}
+
+TEST_F(CompareGameTree, CancelFromAnEventEndsAfterTheApplication)
+{
+    testing::FakeClockLoop loop;
+    CompareRecorder events;
+    Compare compare(Drives(), &events);
+    events.onMatch = [&](const std::string &, bool) { compare.Cancel(); };
+    compare.Start(m_searchData, AppData(), "<kst_gamedata/>",
+                  "<o><s s_a_type=\"*\" s_e_type=\"1\" s_include=\"1\"/></o>");
+    loop.Loop().RunUntilIdle();
+
+    EXPECT_EQ(events.lines.back(), "StatusUpdate 255 2 1 1");
+    EXPECT_EQ(compare.Status(), JobStatus::Cancelled);
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadXml(events.documents.back()));
+    EXPECT_EQ(doc.DocumentElement().GetAttribute("cancelled"), "1");
+    // Bar was never looked at; Foo was matched to its end.
+    EXPECT_EQ(Candidates(events.documents.back()).size(), 2u);
+    compare.SetProcessInline(true);
+    EXPECT_NE(compare.Start(m_searchData, AppData(), "<kst_gamedata/>", kGames), ""); // Cancelled admits
+}
+
+TEST_F(CompareGameTree, FindsTheSameVersionInTwoFoldersAndOnAShare)
+{
+    Write("c/Old/Foo/Foo.exe", m_program);
+    Write("share/Foo/Foo.exe", m_program);
+    std::string data = SearchData({{"\\Games\\Foo\\", {"Foo.exe"}}, {"\\Old\\Foo\\", {"foo.exe"}}});
+    const std::string share = "<c c_id=\"2\" c_name=\"SERVER\" c_text=\"SERVER\" c_local=\"0\">"
+                              "<m m_id=\"2\" m_name=\"share\" m_text=\"share\" m_type=\"4\">"
+                              "<d d_id=\"9\" d_name=\"|Foo|\" d_text=\"\\Foo\\\"><f f_name=\"foo.exe\" f_text=\"foo.exe\"/>"
+                              "</d></m></c>";
+    data.insert(data.find("</brc_searchdata>"), share);
+    const std::string app = "<kst_applicationdata><a a_id=\"10\" a_name=\"Foo\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" "
+                            "a_parent=\"0\"><v v_id=\"100\" v_name=\"1.0\" v_seq=\"1\" v_cid=\"7\">"
+                            "<f f_id=\"1\" f_name=\"foo.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\">"
+                            "<p p_type=\"3\" p_weight=\"1\" p_value=\"1.2.3.4\"/></f></v></a></kst_applicationdata>";
+    Compare compare(Drives());
+    compare.SetProcessInline(true);
+    EXPECT_EQ(Candidates(compare.Start(data, app, "<installed_apps/>", kGames)),
+              (std::vector<std::string>{"C:\\games\\foo\\ 10 100 1 1 1 1 1:1/1/1", "C:\\old\\foo\\ 10 100 1 1 1 1 1:1/1/1",
+                                        "share\\foo\\ 10 100 1 1 1 1 1:1/1/1"}));
+}
+
+// Fault: the size test compared 32-bit numbers, so files of 2 GiB or more failed (or wrapped).
+TEST_F(CompareGameTree, ComparesSizesOfTwoGibibytesAndMore)
+{
+    const uint64_t big = (uint64_t{1} << 32) + 1;
+    std::filesystem::resize_file(Write("c/Big/huge.pak"), big); // sparse
+    const auto app = [](const std::string &size) {
+        return "<kst_applicationdata><a a_id=\"1\" a_name=\"Big\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">"
+               "<v v_id=\"1\" v_name=\"1\" v_seq=\"1\" v_cid=\"1\">"
+               "<f f_id=\"1\" f_name=\"huge.pak\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\">"
+               "<p p_type=\"2\" p_weight=\"1\" p_value=\"" + size + "\"/></f></v></a></kst_applicationdata>";
+    };
+    const std::string data = SearchData({{"\\Big\\", {"huge.pak"}}});
+    struct Case {
+        std::string value;
+        const char *candidate;
+    } cases[] = {
+        {std::to_string(big), "C:\\big\\ 1 1 1 1 1 1 1:1/1/1"},
+        {"1", "C:\\big\\ 1 1 1 0 1 1 1:1/0/1"}, // the size modulo 2^32
+        {"4294967296", "C:\\big\\ 1 1 1 0 1 1 1:1/0/1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        Compare compare(Drives());
+        compare.SetProcessInline(true);
+        EXPECT_EQ(Candidates(compare.Start(data, app(c.value), "<installed_apps/>", kGames)),
+                  std::vector<std::string>{c.candidate});
+    }
+}
+
+// Fault: ids from the data were put into query literals, so an apostrophe could change what a
+// look-up selects.
+TEST_F(CompareGameTree, IdsWithApostrophesSelectOnlyThemselves)
+{
+    Write("c/Games/It's/It's.exe", "x");
+    const std::string app =
+        "<kst_applicationdata>"
+        "<a a_id=\"7' or '1'='1\" a_name=\"Bad\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">"
+        "<v v_id=\"1\" v_name=\"1\" v_seq=\"1\" v_cid=\"1\">"
+        "<f f_id=\"1\" f_name=\"it's.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\"/></v></a>"
+        "<a a_id=\"8\" a_name=\"Good\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">"
+        "<v v_id=\"1' or @v_id!='x\" v_name=\"odd\" v_seq=\"1\" v_cid=\"1\">"
+        "<f f_id=\"1\" f_name=\"It's.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\"/></v>"
+        "<v v_id=\"x\" v_name=\"plain\" v_seq=\"2\" v_cid=\"1\">"
+        "<f f_id=\"1\" f_name=\"it's.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"2\"/></v></a>"
+        "</kst_applicationdata>";
+    Compare compare(Drives());
+    compare.SetProcessInline(true);
+    EXPECT_EQ(Candidates(compare.Start(SearchData({{"\\Games\\It's\\", {"It's.exe"}}}), app, "<installed_apps/>", kGames)),
+              (std::vector<std::string>{"C:\\games\\it's\\ 8 1' or @v_id!='x 1 0 1 1 1:0/0/1",
+                                        "C:\\games\\it's\\ 8 x 2 0 1 1 1:0/0/1"}));
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 1u); // the application whose id is no number is left out
+    EXPECT_EQ(reports[0].procedure, "MatchApplication");
+}
+
+TEST_F(CompareGameTree, LogsAnUnknownPropertyTypeAndCountsItsWeight)
+{
+    const std::string app = "<kst_applicationdata><a a_id=\"1\" a_name=\"Foo\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" "
+                            "a_parent=\"0\"><v v_id=\"1\" v_name=\"1\" v_seq=\"1\" v_cid=\"1\">"
+                            "<f f_id=\"1\" f_name=\"foo.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\">"
+                            "<p p_type=\"9\" p_weight=\"2\" p_value=\"x\"/>"
+                            "<p p_type=\"3\" p_weight=\"1\" p_value=\"1.2.3.4\"/></f></v></a></kst_applicationdata>";
+    Compare compare(Drives());
+    compare.SetProcessInline(true);
+    EXPECT_EQ(Candidates(compare.Start(m_searchData, app, "<installed_apps/>", kGames)),
+              std::vector<std::string>{"C:\\games\\foo\\ 1 1 1 0 1 1 1:3/1/1"});
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].number, "0x80040838");
+    EXPECT_EQ(reports[0].description, "Unknown property type: 9");
+    EXPECT_EQ(reports[0].source, "brcLocator.Compare.MatchFile");
+}
+
+TEST_F(CompareTest, ReadersGiveTheFormsTheDataUse)
+{
+    Write("c/empty.bin");
+    Write("c/a.txt", "a");
+    Write("c/k25.txt", "k25");
+    Write("c/game.exe", testing::ProgramWithVersion(1, 2, 40000, 65535));
+    Write("c/truncated.exe", testing::ProgramWithVersion(1, 2, 3, 4).substr(0, 300));
+    files::FileSystem fileSystem(Drives());
+    CRC crc;
+    const std::pair<const char *, const char *> checksums[] = {
+        {"C:\\empty.bin", "0"}, {"C:\\A.TXT", "E8B7BE43"}, {"C:\\k25.txt", "6D81"}, // no leading zeros
+    };
+    for (const auto &[path, checksum] : checksums)
+        EXPECT_EQ(GetFileChecksum(fileSystem, crc, path), checksum) << path;
+    EXPECT_EQ(GetFileVersion(fileSystem, "C:\\game.exe"), "1.2.40000.65535");
+    EXPECT_EQ(GetFileVersion(fileSystem, "C:\\truncated.exe"), "");
+    EXPECT_EQ(GetFileVersion(fileSystem, "C:\\a.txt"), "");
+    EXPECT_EQ(GetFileSize(fileSystem, "C:\\a.txt"), 1u);
+    EXPECT_EQ(GetFileDate(fileSystem, "C:\\a.txt"), CreationDate("C:\\a.txt"));
+    EXPECT_TRUE(Reports().empty());
+
+    EXPECT_EQ(GetFileChecksum(fileSystem, crc, "C:\\missing"), "0");
+    EXPECT_EQ(GetFileSize(fileSystem, "C:\\missing"), std::nullopt);
+    EXPECT_EQ(GetFileDate(fileSystem, "C:\\missing"), "1899-12-30 00:00:00");
+    EXPECT_EQ(Reports().size(), 3u);
+}
+
+TEST_F(CompareTest, WritesTheRootAttributes)
+{
+    struct Case {
+        const char *installed;
+        const char *refresh;
+        const char *root;
+    } cases[] = {
+        // The fixture's logger exists, so an (empty) events element follows the tree.
+        {"<installed_apps/>", "0",
+         "<installed_apps update_q_all=\"1\" search_start=\"S1\" search_end=\"S2\" refresh_start=\"\" refresh_end=\"\" "
+         "refresh=\"0\" compare_start=\"T\" compare_end=\"T\"><events/></installed_apps>"},
+        {"<kst_gamedata update_q_all=\"\" search_start=\"P1\" search_end=\"P2\" refresh_start=\"R1\" refresh_end=\"R2\"/>",
+         "0",
+         "<kst_gamedata update_q_all=\"1\" search_start=\"S1\" search_end=\"S2\" refresh_start=\"R1\" "
+         "refresh_end=\"R2\" refresh=\"0\" compare_start=\"T\" compare_end=\"T\"><events/></kst_gamedata>"},
+        {"<kst_driverdata update_q_all=\"0\" search_start=\"P1\" search_end=\"P2\" refresh_start=\"R1\"/>", "1",
+         "<kst_driverdata update_q_all=\"0\" search_start=\"P1\" search_end=\"P2\" refresh_start=\"S1\" "
+         "refresh_end=\"S2\" refresh=\"1\" compare_start=\"T\" compare_end=\"T\"><events/></kst_driverdata>"},
+    };
+    static const std::regex stamp("compare_(start|end)=\"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\"");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.installed);
+        Compare compare(Drives());
+        compare.SetProcessInline(true);
+        const std::string data = std::string("<brc_searchdata search_start=\"S1\" search_end=\"S2\" refresh=\"") +
+                                 c.refresh + "\"/>";
+        EXPECT_EQ(std::regex_replace(compare.Start(data, "<kst_applicationdata/>", c.installed, kGames), stamp,
+                                     "compare_$1=\"T\""),
+                  c.root);
+        EXPECT_EQ(compare.AppCount(), 0);
+    }
+}
+
+TEST_F(CompareTest, WithoutFilesRaisesOnlyTheFinalStatus)
+{
+    testing::FakeClockLoop loop;
+    CompareRecorder events;
+    Compare compare(Drives(), &events);
+    compare.Start("<brc_searchdata refresh=\"0\"><c><m><d/></m></c></brc_searchdata>",
+                  "<kst_applicationdata><a a_id=\"1\" a_type=\"2\" a_e_type=\"1\"/></kst_applicationdata>",
+                  "<installed_apps/>", kGames);
+    loop.Loop().RunUntilIdle();
+    EXPECT_EQ(events.lines, std::vector<std::string>{"StatusUpdate 3 1 0 0"});
+}
+
+TEST_F(CompareTest, ReportsDocumentsThatDoNotLoad)
+{
+    Compare compare(Drives());
+    compare.SetProcessInline(true);
+    const std::string result = compare.Start("<brc_searchdata", "<kst_applicationdata/>", "<installed_apps/>", kGames);
+    EXPECT_NE(result.find("<installed_apps update_q_all=\"1\""), std::string::npos) << result;
+    EXPECT_NE(result.find("The search data could not be read"), std::string::npos) << result;
+    EXPECT_EQ(compare.Status(), JobStatus::Complete);
+}
+
+} // namespace
+} // namespace brcLocator

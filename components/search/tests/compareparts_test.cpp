@@ -1,0 +1,220 @@
+#include "reports.h"
+
+#include "apptypes_p.h"
+#include "candidates_p.h"
+#include "compare_p.h"
+#include "fileproperties_p.h"
+#include "foundfiles_p.h"
+#include "xml/xml.h"
+
+#include <gtest/gtest.h>
+
+namespace brcLocator {
+namespace {
+
+TEST(ConvertPath, FitsTheRelativePathToTheFolder)
+{
+    struct Case {
+        const char *relative, *folder;
+        bool fullPath;
+        const char *expected;
+    } cases[] = {
+        {"", "|Games|Foo|", false, "|Games|Foo|"}, // unchanged, not decoded
+        {"bin", "|games|foo|bin|", false, "|games|foo|"},
+        {"foo\\bin\\", "|games|foo|bin|", false, "|games|"},
+        {"other", "|games|foo|bin|", false, ""},
+        {"bin", "|games|foobin|", false, ""}, // matched with its leading backslash
+        {"\\bin", "|bin|", false, "|"},
+        {"data", "|it&apos;s|data|", false, "|it&apos;s|"},
+        {"a\\b\\c\\d", "|b|", false, ""}, // shorter than the path
+        {"\\windows\\system32", "|windows|system32|", true, "|windows|system32|"},
+        {"\\windows\\system32", "|games|windows|system32|", true, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.relative) + " in " + c.folder);
+        EXPECT_EQ(ConvertPath(c.relative, c.folder, c.fullPath), c.expected);
+    }
+}
+
+TEST(Weights, ArePowersOfTwoOfTheExponent)
+{
+    const std::pair<int32_t, int32_t> files[] = {{-3, 0}, {0, 0}, {1, 1}, {5, 16}, {15, 16384}, {16, 16384}, {40, 16384}};
+    for (const auto &[exponent, weight] : files)
+        EXPECT_EQ(FileWeight(exponent), weight) << exponent;
+    const std::pair<int16_t, int32_t> properties[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {15, 16384}};
+    for (const auto &[exponent, weight] : properties)
+        EXPECT_EQ(PropertyWeight(exponent), weight) << exponent;
+}
+
+TEST(AppTypes, SelectsThePairsOfTheSearchOptions)
+{
+    const std::string options = "<kst_searchoptions>"
+                                "<s s_a_type=\"2\" s_e_type=\"1\" s_include=\"1\"/><s s_a_type=\"2\" s_e_type=\"2\" s_include=\"1\"/>"
+                                "<g><s s_a_type=\"5\" s_e_type=\"1\" s_include=\"0\"/></g>"
+                                "<s s_a_type=\"6\" s_e_type=\"1\" s_include=\"yes\"/><s s_a_type=\"1\" s_e_type=\"1\"/>"
+                                "</kst_searchoptions>";
+    struct Case {
+        std::string options;
+        const char *type, *entry;
+        bool included;
+    } cases[] = {
+        {options, "2", "1", true},  {options, "2", "2", true},  {options, "5", "1", false},
+        {options, "6", "1", false}, {options, "1", "1", false}, {options, "", "1", false},
+        {"<o><s s_a_type=\"*\" s_e_type=\"2\" s_include=\"1\"/></o>", "2", "1", true}, // "*" type: any entry
+        {"<o><s s_a_type=\"2\" s_e_type=\"*\" s_include=\"1\"/></o>", "2", "7", true},
+        {"<o><s s_a_type=\"2\" s_e_type=\"*\" s_include=\"1\"/></o>", "5", "1", false},
+        {"<o><s s_a_type=\"02\" s_e_type=\"1\" s_include=\"1\"/></o>", "2", "1", false},
+        {"", "2", "1", false},
+        {"<o", "2", "1", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options + " " + c.type + "/" + c.entry);
+        AppTypeSelection selection;
+        selection.PrepareAppTypes(c.options, false, xml::Document());
+        EXPECT_EQ(selection.IncludeApp(c.type, c.entry), c.included);
+    }
+}
+
+TEST(AppTypes, AutomaticTakesTheDistinctPairsOfTheApplicationData)
+{
+    xml::Document apps;
+    ASSERT_TRUE(apps.LoadXml("<x><a a_type=\"2\" a_e_type=\"1\"/><a a_type=\"5\" a_e_type=\"1\"/>"
+                             "<a a_type=\"2\" a_e_type=\"1\"/><a a_type=\"02\" a_e_type=\"1\"/></x>"));
+    AppTypeSelection selection;
+    selection.PrepareAppTypes("<o><s s_a_type=\"9\" s_e_type=\"9\" s_include=\"1\"/></o>", true, apps);
+    EXPECT_EQ(selection.Pairs(), (std::vector<AppTypeSelection::Pair>{{"2", "1"}, {"5", "1"}, {"02", "1"}}));
+    EXPECT_FALSE(selection.IncludeApp("9", "9"));
+}
+
+TEST(NormaliseDate, WritesDatesToTheSecond)
+{
+    const std::pair<const char *, std::optional<std::string>> cases[] = {
+        {"2004-05-24 14:03:09", "2004-05-24 14:03:09"},
+        {"2004/05/24", "2004-05-24 00:00:00"},
+        {" 2004-05-24 14:03 ", "2004-05-24 14:03:00"},
+        {"2004-02-29 00:00:00", "2004-02-29 00:00:00"},
+        {"2003-02-29", std::nullopt},
+        {"2004-13-01", std::nullopt},
+        {"2004-05-24 24:00:00", std::nullopt},
+        {"24.05.2004", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(NormaliseDate(text), expected) << text;
+}
+
+TEST(FoundFiles, HoldsEveryFileOfTheSearchData)
+{
+    xml::Document data;
+    ASSERT_TRUE(data.LoadXml(
+        "<brc_searchdata>"
+        "<c c_name=\"PC\" c_text=\"PC\" c_local=\"1\"><m m_name=\"C:\" m_text=\"C:\">"
+        "<d d_name=\"|Games|A|\" d_text=\"\\Games\\A\\\"><f f_name=\"it&amp;apos;s.exe\" f_text=\"It's.exe\"/></d>"
+        "<d d_name=\"|Empty|\" d_text=\"\\Empty\\\"/></m></c>"
+        "<c c_name=\"SERVER\" c_text=\"SERVER\" c_local=\"0\"><m m_name=\"share\" m_text=\"share\">"
+        "<d d_name=\"|B|\" d_text=\"\\B\\\"><f f_name=\"it&amp;apos;s.exe\" f_text=\"it's.exe\"/></d></m></c>"
+        "</brc_searchdata>"));
+    FoundFiles table = PrepareRecordset();
+    FillRecordset(data, table);
+    ASSERT_EQ(table.RecordCount(), 2u);
+    const auto rows = table.Filter("it&apos;s.exe");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->FullPath, "C:\\games\\a\\it's.exe");
+    EXPECT_EQ(rows[0]->EncodedFolder, "|games|a|");
+    EXPECT_TRUE(rows[0]->LocalMachine);
+    EXPECT_EQ(rows[1]->FullPath, "\\\\SERVER\\share\\b\\it's.exe");
+    EXPECT_EQ(rows[1]->FileID, 2);
+    EXPECT_TRUE(table.Filter("it's.exe").empty());
+}
+
+// The candidate tree, built through GetInstallation as the matching builds it.
+class CandidateTreeTest : public testing::ReportsTest {
+protected:
+    void SetUp() override
+    {
+        ReportsTest::SetUp();
+        m_result.SetDocumentElement(m_result.CreateElement("installed_apps"));
+        m_tree.Reset(m_result.DocumentElement(), nullptr);
+        ASSERT_TRUE(m_versions.LoadXml("<a>"
+                                       "<v v_id=\"1\" v_name=\"One\" v_seq=\"1\" v_cid=\"5\">"
+                                       "<f f_id=\"1\" f_weight=\"1\"/><f f_id=\"2\" f_weight=\"0\"/></v>"
+                                       "<v v_id=\"2\" v_name=\"Two\" v_seq=\"2\" v_cid=\"6\">"
+                                       "<f f_id=\"1\" f_weight=\"1\"/><f f_id=\"3\" f_weight=\"3\"/></v></a>"));
+    }
+
+    // Records file `fileId` of version `version` (0-based) found in `folder` on share `drive`.
+    xml::Node Found(const std::string &drive, const std::string &folder, int32_t appId, size_t version,
+                    int32_t fileId, int32_t possible = 3, int32_t achieved = 3)
+    {
+        ApplicationValues app{appId, "App", "", "2", "1", "0"};
+        const auto v = m_versions.SelectNodes("//v")[version];
+        xml::Node candidate = m_tree.GetInstallation("SERVER", "SERVER", drive, drive, folder, folder, app, v, 5, 2);
+        m_tree.UpdateFileDetails(candidate, fileId, possible, achieved, 1);
+        return candidate;
+    }
+
+    std::string Tree() const
+    {
+        std::string text;
+        for (const auto &a : m_result.SelectNodes("//a")) {
+            text += a.ParentNode().ParentNode().GetAttribute("m_name").value_or("?") + "/" +
+                    a.ParentNode().GetAttribute("d_name").value_or("?") + "/" + a.GetAttribute("a_id").value_or("?") + ":";
+            for (const auto &v : a.SelectNodes("v"))
+                text += " " + v.GetAttribute("v_id").value_or("?") + "(" + v.GetAttribute("v_act").value_or("?") + "," +
+                        v.GetAttribute("f_act").value_or("?") + ")";
+            text += ";";
+        }
+        return text;
+    }
+
+    xml::Document m_result;
+    xml::Document m_versions;
+    CandidateTree m_tree;
+};
+
+TEST_F(CandidateTreeTest, FilesJoinTheirCandidateOnce)
+{
+    Found("s", "|a|", 1, 0, 1);
+    Found("s", "|a|", 1, 0, 1);         // the same file listed twice counts once
+    Found("s", "|a|", 1, 0, 2, 3, 1);   // a failed test: counted, no weight
+    Found("s", "|a|", 1, 1, 1, 0, 0);   // no weighted test: counted, no weight
+    Found("s", "|b|", 1, 0, 1);         // another folder: another installation
+    EXPECT_EQ(Tree(), "s/|a|/1: 1(1,2) 2(0,1);s/|b|/1: 1(1,1);");
+    const auto c = m_result.SelectNodes("//c");
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(m_result.SelectSingleNode("//d[@d_name='|b|']").GetAttribute("d_id"), "2");
+    EXPECT_EQ(m_result.SelectSingleNode("//f[@f_id='2']").Xml(), "<f f_id=\"2\" p_max=\"3\" p_act=\"1\" f_weight=\"0\" f_exists=\"1\"/>");
+}
+
+TEST_F(CandidateTreeTest, RemovesIncompleteCandidatesAndEmptyAncestors)
+{
+    Found("s", "|a|", 1, 0, 1);       // complete but for a file of weight 0: stays
+    Found("s", "|a|", 1, 1, 1);       // misses file 3 (weight 3): goes
+    Found("s", "|b|", 1, 1, 1);       // the only candidate of its folder: the folder goes
+    Found("s", "|b|", 2, 0, 1);       // ... unless another application shares it
+    Found("t", "|c|", 1, 1, 1);       // the only thing on its drive: the drive goes
+    EXPECT_EQ(m_tree.RemoveIncompleteApps("1"), 1);
+    EXPECT_EQ(Tree(), "s/|a|/1: 1(1,1);s/|b|/2: 1(1,1);");
+    EXPECT_EQ(m_result.SelectNodes("//m").size(), 1u);
+
+    // Everything of the application gone: the computer goes too; a new find makes new elements.
+    EXPECT_EQ(m_tree.RemoveIncompleteApps("2"), 1);
+    Found("s", "|a|", 3, 1, 1);
+    Found("s", "|b|", 2, 1, 1);
+    EXPECT_EQ(m_tree.RemoveIncompleteApps("3"), 0);
+    EXPECT_EQ(m_tree.RemoveIncompleteApps("2"), 1); // the complete candidate of 2 remains
+    EXPECT_EQ(Tree(), "s/|a|/1: 1(1,1);s/|b|/2: 1(1,1);");
+    EXPECT_EQ(m_tree.RemoveIncompleteApps("9"), 0);
+}
+
+TEST_F(CandidateTreeTest, TheLastInstallationTakesItsComputerAlong)
+{
+    Found("s", "|a|", 1, 1, 1);
+    EXPECT_EQ(m_tree.RemoveIncompleteApps("1"), 0);
+    EXPECT_EQ(m_result.DocumentElement().Xml(), "<installed_apps/>");
+    Found("s", "|a|", 1, 0, 1);
+    EXPECT_EQ(m_result.SelectSingleNode("//c").GetAttribute("c_id"), "2"); // a new computer element
+}
+
+} // namespace
+} // namespace brcLocator
