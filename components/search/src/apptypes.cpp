@@ -1,6 +1,7 @@
 #include "apptypes_p.h"
 
 #include "eventhandler_p.h"
+#include "general_p.h"
 #include "numbers_p.h"
 #include "xmlwalk_p.h"
 
@@ -14,15 +15,6 @@ namespace brcLocator {
 namespace {
 
 constexpr std::string_view Module = "Compare";
-
-std::string UpperCase(std::string_view text)
-{
-    std::string upper(text);
-    for (char &c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
 
 void Append(std::vector<AppTypeSelection::Pair> &pairs, AppTypeSelection::Pair pair)
 {

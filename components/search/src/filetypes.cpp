@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::string_view Module = "Search";
 
-std::string UpperCase(std::string_view text)
-{
-    std::string upper(text);
-    for (char &c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 } // namespace
 
 std::vector<std::string> SplitList(std::string_view text, std::string_view delimiter)

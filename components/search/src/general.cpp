@@ -66,6 +66,15 @@ std::string LowerCase(std::string_view text)
     return lower;
 }
 
+std::string UpperCase(std::string_view text)
+{
+    std::string upper(text);
+    for (char &c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
 std::string GetFileExtension(std::string_view fileName)
 {
     std::string result;
@@ -74,8 +83,7 @@ std::string GetFileExtension(std::string_view fileName)
         if (dot == std::string_view::npos)
             return;
         // ASCII only: the extension is a key, and the locale must not change it.
-        for (char c : fileName.substr(dot + 1))
-            result += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        result = UpperCase(fileName.substr(dot + 1));
     });
     return result;
 }

@@ -29,6 +29,8 @@ T FixNulls(const std::optional<T> &value, U &&fallback)
 // Lower case for ASCII and the Latin-1 letters of UTF-8, the letters names on Windows drives
 // fold; other characters stay as they are.
 std::string LowerCase(std::string_view text);
+// Upper case for ASCII letters only, as drive letters, server names and extensions are compared.
+std::string UpperCase(std::string_view text);
 
 // The part after the last ".", upper-cased; "" without a dot or with the dot last.
 std::string GetFileExtension(std::string_view fileName);

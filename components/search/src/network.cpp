@@ -1,6 +1,7 @@
 #include "network_p.h"
 
 #include "eventhandler_p.h"
+#include "general_p.h"
 
 #include "files/filesystem.h"
 
@@ -9,15 +10,6 @@ namespace brcLocator {
 namespace {
 
 constexpr std::string_view Module = "Search";
-
-std::string UpperCase(std::string_view text)
-{
-    std::string upper(text);
-    for (char &c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
 
 const files::FileSystem &Require(const files::FileSystem *fileSystem, std::string_view procedure)
 {
