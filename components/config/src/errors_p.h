@@ -3,15 +3,14 @@
 
 #include "com/error.h"
 
-#include <new>
 #include <string_view>
 
 namespace kstConfig::detail {
 
-inline constexpr int32_t InvalidArgumentError = 5;
-inline constexpr int32_t OverflowError = 6;
-inline constexpr int32_t OutOfMemoryError = 7;
-inline constexpr int32_t TypeMismatchError = 13;
+using com::InvalidArgumentError;
+using com::OverflowError;
+using com::OutOfMemoryError;
+using com::TypeMismatchError;
 
 [[noreturn]] inline void Raise(int32_t number, std::string description)
 {
@@ -23,12 +22,9 @@ auto Guard(std::string_view procedure, Body &&body) -> decltype(body())
 {
     try {
         return body();
-    } catch (const com::Error &e) {
+    } catch (...) {
+        const auto e = com::CurrentError();
         throw com::Error(e.Number(), com::Source("kstConfig", "Settings", procedure), e.Description());
-    } catch (const std::bad_alloc &) {
-        throw com::Error(OutOfMemoryError, com::Source("kstConfig", "Settings", procedure), "Out of memory");
-    } catch (const std::exception &e) {
-        throw com::Error(com::UnspecifiedError, com::Source("kstConfig", "Settings", procedure), e.what());
     }
 }
 

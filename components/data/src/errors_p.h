@@ -5,7 +5,6 @@
 #include "com/error.h"
 
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -17,10 +16,10 @@ inline constexpr std::string_view Component = "Kestrune Client Interface";
 inline constexpr int32_t DataError = com::ObjectError(2099);
 
 // The numbers a failed conversion, an overflow and a missing object raise.
-inline constexpr int32_t TypeMismatchError = 13;
-inline constexpr int32_t OverflowError = 6;
-inline constexpr int32_t ObjectNotSetError = 91;
-inline constexpr int32_t OutOfMemoryError = static_cast<int32_t>(0x8007000Eu);
+using com::TypeMismatchError;
+using com::OverflowError;
+using com::ObjectNotSetError;
+using com::OutOfMemoryError;
 
 [[noreturn]] void ErrorHandler(int32_t number, std::string source, std::string description);
 
@@ -30,12 +29,9 @@ decltype(auto) Guarded(std::string_view module, std::string_view procedure, F &&
 {
     try {
         return f();
-    } catch (const com::Error &e) {
+    } catch (...) {
+        const auto e = com::CurrentError();
         ErrorHandler(e.Number(), com::Source(Component, module, procedure), e.Description());
-    } catch (const std::bad_alloc &) {
-        ErrorHandler(OutOfMemoryError, com::Source(Component, module, procedure), "Out of memory");
-    } catch (const std::exception &e) {
-        ErrorHandler(com::UnspecifiedError, com::Source(Component, module, procedure), e.what());
     }
 }
 

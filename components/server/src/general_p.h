@@ -5,7 +5,6 @@
 #include "com/error.h"
 
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -14,12 +13,12 @@ namespace kstSOAP::detail {
 inline constexpr std::string_view Component = "Kestrune SOAP Interface";
 
 // Run-time error numbers of the failures that are not the component's own.
-inline constexpr int32_t InvalidArgumentError = 5;
-inline constexpr int32_t OverflowError = 6;
-inline constexpr int32_t OutOfMemoryError = 7;
-inline constexpr int32_t TypeMismatchError = 13;
-inline constexpr int32_t ObjectNotSetError = 91;
-inline constexpr int32_t CannotCreateObjectError = 429;
+using com::InvalidArgumentError;
+using com::OverflowError;
+using com::OutOfMemoryError;
+using com::TypeMismatchError;
+using com::ObjectNotSetError;
+using com::CannotCreateObjectError;
 inline constexpr int32_t DispatchException = static_cast<int32_t>(0x80020009u);
 
 // The message the caller sees for an error number.
@@ -34,12 +33,9 @@ decltype(auto) Guarded(std::string_view module, std::string_view procedure, F &&
 {
     try {
         return f();
-    } catch (const com::Error &e) {
+    } catch (...) {
+        const auto e = com::CurrentError();
         ErrorHandler(e.Number(), com::Source(Component, module, procedure), e.Description());
-    } catch (const std::bad_alloc &) {
-        ErrorHandler(OutOfMemoryError, com::Source(Component, module, procedure), "Out of memory");
-    } catch (const std::exception &e) {
-        ErrorHandler(com::UnspecifiedError, com::Source(Component, module, procedure), e.what());
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 TEST(ComError, OwnNumbersSitAboveTheObjectBase)
 {
     EXPECT_EQ(static_cast<uint32_t>(com::ObjectError(2101)), 0x80040835u);
@@ -25,4 +28,24 @@ TEST(ComError, CarriesNumberSourceAndDescription)
         EXPECT_EQ(e.Source(), "brcLocator.Compare.MatchFile");
         EXPECT_STREQ(e.what(), "Unknown property type: 9");
     }
+}
+
+TEST(ComError, CurrentErrorKeepsOwnErrorsAndNamesOthers)
+{
+    const auto caught = [](auto &&raise) {
+        try {
+            raise();
+        } catch (...) {
+            return com::CurrentError();
+        }
+        return com::Error(0, "", "nothing raised");
+    };
+    const auto own = caught([] { throw com::Error(com::ObjectError(2099), "a.b.c", "Unable to load data"); });
+    EXPECT_EQ(own.Number(), com::ObjectError(2099));
+    EXPECT_EQ(own.Source(), "a.b.c");
+    EXPECT_EQ(caught([] { throw std::bad_alloc(); }).Number(), com::OutOfMemoryError);
+    const auto other = caught([] { throw std::runtime_error("disk full"); });
+    EXPECT_EQ(other.Number(), com::UnspecifiedError);
+    EXPECT_EQ(other.Description(), "disk full");
+    EXPECT_EQ(caught([] { throw 42; }).Number(), com::UnspecifiedError);
 }

@@ -34,8 +34,21 @@ std::string Source(std::string_view component, std::string_view module, std::str
 std::string GetAccessor(std::string_view property);
 std::string LetAccessor(std::string_view property);
 
+// Run-time error numbers that every component raises for failures that are not its own.
+inline constexpr int32_t InvalidArgumentError = 5;
+inline constexpr int32_t OverflowError = 6;
+inline constexpr int32_t OutOfMemoryError = 7;
+inline constexpr int32_t TypeMismatchError = 13;
+inline constexpr int32_t ObjectNotSetError = 91;
+inline constexpr int32_t CannotCreateObjectError = 429;
+
 // Generic failure number for errors that are not our own (a failed system call, a bad argument):
 // the "unspecified failure" of the object model.
 inline constexpr int32_t UnspecifiedError = static_cast<int32_t>(0x80004005u);
+
+// The exception being handled, as an error: a com::Error as it is, an allocation failure as
+// OutOfMemoryError, any other exception as UnspecifiedError with its message. Call it only inside
+// a catch block.
+Error CurrentError();
 
 } // namespace com

@@ -11,6 +11,8 @@
 // (com::UnspecifiedError, with the file and the reason in the description).
 #pragma once
 
+#include "com/error.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,7 +28,7 @@ enum class ValueType : uint32_t { String = 1, DWord = 4 };
 using Value = std::variant<std::string, uint32_t>;
 
 inline constexpr int32_t NotFoundError = static_cast<int32_t>(0x80070002u);
-inline constexpr int32_t TypeMismatchError = 13;
+using com::TypeMismatchError;
 
 std::string_view HiveName(Hive hive); // "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"
 ValueType TypeOf(const Value &value);
