@@ -3,15 +3,16 @@
 #include "com/error.h"
 #include "registry/registry.h"
 #include "secret/secret.h"
+#include "testsupport/tempdir.h"
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,16 +51,6 @@ public:
 // A fresh registry folder per test.
 class SettingsTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kst-config-XXXXXX").string();
-        m_folder = ::mkdtemp(pattern.data());
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
 
     kstConfig::SettingsEnvironment Environment(std::map<std::string, std::string> variables = {})
     {
@@ -88,13 +79,11 @@ protected:
     }
     std::string HiveText(Hive hive) const
     {
-        std::ifstream in(Hives().HiveFile(hive));
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
+        return testsupport::TempDir::ReadFile(Hives().HiveFile(hive));
     }
 
-    std::filesystem::path m_folder;
+    testsupport::TempDir m_temp{"kst-config"};
+    std::filesystem::path m_folder = m_temp.Path();
     std::shared_ptr<MemorySecrets> secrets = std::make_shared<MemorySecrets>();
 };
 

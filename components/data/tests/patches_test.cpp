@@ -3,6 +3,8 @@
 #include "convert_p.h"
 
 #include "com/error.h"
+#include "testsupport/errorof.h"
+#include "testsupport/xmltext.h"
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,10 @@
 #include <optional>
 
 namespace {
+
+using testsupport::LoadedXml;
+
+using testsupport::ErrorOf;
 
 // Installed data: one computer, drive and folder holding the given application elements.
 std::string Installed(const std::string &applications)
@@ -24,31 +30,12 @@ std::string Update(const std::string &id, int start, int end, const std::string 
            + "\" u_filesize=\"1536\"" + extra + "/>";
 }
 
-xml::Document Load(const std::string &text)
-{
-    xml::Document document;
-    EXPECT_TRUE(document.LoadXml(text)) << document.ParseError();
-    return document;
-}
-
 std::vector<std::string> Attributes(const std::string &text, const std::string &pattern, const std::string &name)
 {
     std::vector<std::string> values;
-    for (const xml::Node &node : Load(text).SelectNodes(pattern))
+    for (const xml::Node &node : LoadedXml(text).SelectNodes(pattern))
         values.push_back(node.GetAttribute(name).value_or("(none)"));
     return values;
-}
-
-template <class F>
-com::Error ErrorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const com::Error &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error";
-    return com::Error(0, "", "");
 }
 
 } // namespace
@@ -145,7 +132,7 @@ TEST(Patches, MergeGivesEachInstallationItsOwnCopiesAndDropsEarlierMerges)
     const std::string merged = kstData::Patches().AddPatches(installed, patchData, true);
 
     EXPECT_EQ(merged.rfind("<kst_gamedata>", 0), 0u); // the root element's text, no declaration
-    const xml::Document doc = Load(merged);
+    const xml::Document doc = LoadedXml(merged);
     const xml::NodeList apps = doc.SelectNodes("//a");
     ASSERT_EQ(apps.size(), 3u);
     auto childrenOf = [](const xml::Node &application) {
@@ -170,8 +157,8 @@ TEST(Patches, OnlyApplicationsBelowComputerDriveAndFolderAreMerged)
                                   "v_seq=\"1\"/><d><a a_id=\"5\" v_id=\"1\" v_seq=\"1\"/></d></m></c></kst_gamedata>";
     const std::string merged = kstData::Patches().AddPatches(
         installed, "<update_data><a a_id=\"5\"><l l_id=\"1\"/></a></update_data>", false);
-    EXPECT_EQ(Load(merged).SelectNodes("//l").size(), 1u);
-    EXPECT_EQ(Load(merged).SelectNodes("//d/a/l").size(), 1u);
+    EXPECT_EQ(LoadedXml(merged).SelectNodes("//l").size(), 1u);
+    EXPECT_EQ(LoadedXml(merged).SelectNodes("//d/a/l").size(), 1u);
 }
 
 // Regression: one update without u_start_seq stopped the merge of every application.
@@ -233,7 +220,7 @@ TEST(Patches, CountsDistinctUpdatesThatApplyToManagedApplications)
 TEST(Patches, RemovalsAndFlagResetsChangeTheDocumentInPlace)
 {
     kstData::Patches patches;
-    xml::Document doc = Load(Installed("<a a_update_q=\"0\" a_dupes_q=\"0\"><l/><l/><u><l/></u><u/></a>"
+    xml::Document doc = LoadedXml(Installed("<a a_update_q=\"0\" a_dupes_q=\"0\"><l/><l/><u><l/></u><u/></a>"
                                        "<a a_update_q=\"1\"><l/></a><a a_update_q=\"0\"/>"));
     EXPECT_EQ(patches.RemoveLinks(doc), 3);
     EXPECT_EQ(doc.SelectNodes("//a/l").size(), 0u);
@@ -249,7 +236,7 @@ TEST(Patches, RemovalsAndFlagResetsChangeTheDocumentInPlace)
     EXPECT_EQ(Attributes(doc.Xml(), "//a", "a_update_q"), (std::vector<std::string>{"1", "1", "1"}));
     EXPECT_EQ(doc.DocumentElement().GetAttribute("update_q_all"), "1");
 
-    xml::Document none = Load("<kst_gamedata/>");
+    xml::Document none = LoadedXml("<kst_gamedata/>");
     EXPECT_EQ(patches.ResetUpdateFlags(none), 0);
     EXPECT_EQ(none.DocumentElement().GetAttribute("update_q_all"), "1");
 }

@@ -1,11 +1,14 @@
 #include "kstData/ratings.h"
 
 #include "com/error.h"
+#include "testsupport/xmltext.h"
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using testsupport::LoadedXml;
 
 std::string Installed(const std::string &applications)
 {
@@ -29,13 +32,6 @@ std::string Group(int rId, const std::string &maxScore, const std::string &score
     return "<r r_id=\"" + std::to_string(rId) + "\" r_max_score=\"" + maxScore + "\">" + scores + "</r>";
 }
 
-xml::Document Load(const std::string &text)
-{
-    xml::Document document;
-    EXPECT_TRUE(document.LoadXml(text)) << document.ParseError();
-    return document;
-}
-
 std::vector<std::string> Attributes(const xml::Node &from, const std::string &pattern, const std::string &name)
 {
     std::vector<std::string> values;
@@ -47,7 +43,7 @@ std::vector<std::string> Attributes(const xml::Node &from, const std::string &pa
 // Merges the rating data into the installed data and returns the new root element.
 xml::Node Merge(const std::string &installed, const std::string &ratings, int32_t *count = nullptr)
 {
-    xml::Node element = Load(installed).DocumentElement();
+    xml::Node element = LoadedXml(installed).DocumentElement();
     const int32_t n = kstData::Ratings().AddRatings(element, "<rating_data>" + ratings + "</rating_data>");
     if (count)
         *count = n;
@@ -111,7 +107,7 @@ TEST(Ratings, AGroupGoesOnceUnderTheFirstApplicationThatHasAScoreInIt)
                                             + App(2, 5, 3) + App(1, 2, 3) + App(4, 1, 1));
     const std::string ratings = Group(10, "10", Score(2, 3, "4") + Score(1, 1, "8"))
                                 + Group(11, "10", Score(1, 3, "9")) + Group(12, "10", Score(3, 1, "1"));
-    const xml::Document original = Load(installed);
+    const xml::Document original = LoadedXml(installed);
     xml::Node element = original.DocumentElement();
     const int32_t count = kstData::Ratings().AddRatings(element, "<rating_data>" + ratings + "</rating_data>");
 
@@ -133,7 +129,7 @@ TEST(Ratings, AGroupGoesOnceUnderTheFirstApplicationThatHasAScoreInIt)
 
 TEST(Ratings, FailuresLeaveTheCallersElement)
 {
-    const xml::Document original = Load(Installed(App(1, 2, 3)));
+    const xml::Document original = LoadedXml(Installed(App(1, 2, 3)));
     xml::Node element = original.DocumentElement();
     kstData::Ratings ratings;
     try {
@@ -156,7 +152,7 @@ TEST(Ratings, FailuresLeaveTheCallersElement)
 TEST(Ratings, RemoveAndCountGroups)
 {
     kstData::Ratings ratings;
-    xml::Document doc = Load(Installed("<a>" + Group(1, "1", "") + Group(2, "1", "") + "</a><a>" + Group(1, "1", "") + "</a>"));
+    xml::Document doc = LoadedXml(Installed("<a>" + Group(1, "1", "") + Group(2, "1", "") + "</a><a>" + Group(1, "1", "") + "</a>"));
     EXPECT_EQ(ratings.CountRatings(doc.Xml()), 2);
     EXPECT_EQ(ratings.RemoveRatings(doc), 3);
     EXPECT_EQ(doc.SelectNodes("//r").size(), 0u);

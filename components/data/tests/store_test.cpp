@@ -1,15 +1,18 @@
 #include "kstData/store.h"
 
 #include "general_p.h"
-#include "tempfolder.h"
 
 #include "codec/codec.h"
 #include "codec/keysource.h"
 #include "com/error.h"
+#include "testsupport/errorof.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -41,19 +44,11 @@ std::string Unpack(std::string bytes, Flags flags, const std::shared_ptr<codec::
     return bytes;
 }
 
-template <class F>
-com::Error ErrorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const com::Error &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error";
-    return com::Error(0, "", "");
-}
+using testsupport::ErrorOf;
+using testsupport::TempDir;
 
-class StoreTest : public TempFolder {
+// A fresh folder per test for the data files.
+class StoreTest : public ::testing::Test {
 protected:
     std::unique_ptr<kstData::Store> MakeStore(Flags flags, const std::string &root = "kst_gamedata", uint8_t key = 1)
     {
@@ -63,6 +58,13 @@ protected:
         store->SetEncrypt(flags.encrypt);
         return store;
     }
+    std::string PathOf(const std::string &name) const { return m_folder / name; }
+    size_t EntryCount() const
+    {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_folder.Path()), {}));
+    }
+
+    TempDir m_folder{"kstData"};
 };
 
 } // namespace
@@ -91,11 +93,11 @@ TEST_F(StoreTest, MissingFileIsCreatedAsBareRootBehindTheHeader)
             store->SetDataFile(path);
 
             const std::string expected = (reference.empty() ? "" : Header(reference)) + "<kst_gamedata/>";
-            EXPECT_EQ(Unpack(Bytes(path), flags, KeyOf(1)), expected);
+            EXPECT_EQ(Unpack(TempDir::ReadFile(path), flags, KeyOf(1)), expected);
             EXPECT_EQ(store->ReadData(), expected);
             EXPECT_EQ(store->XSLTFile(), reference);
             if (!flags.compress && !flags.encrypt && reference.empty()) {
-                EXPECT_EQ(Bytes(path).size(), 15u);
+                EXPECT_EQ(TempDir::ReadFile(path).size(), 15u);
             }
         }
     }
@@ -114,9 +116,9 @@ TEST_F(StoreTest, EveryFlagCombinationRoundTripsHeaderAndBody)
         ASSERT_TRUE(writer->WriteData(Header("/elsewhere/Old.xslt") + body));
 
         const std::string stored = Header("/data/MyGames.xslt") + body;
-        EXPECT_EQ(Unpack(Bytes(path), flags, KeyOf(1)), stored);
+        EXPECT_EQ(Unpack(TempDir::ReadFile(path), flags, KeyOf(1)), stored);
         if (flags.compress || flags.encrypt) {
-            EXPECT_EQ(Bytes(path).find("kst_gamedata"), std::string::npos);
+            EXPECT_EQ(TempDir::ReadFile(path).find("kst_gamedata"), std::string::npos);
         }
 
         auto reader = MakeStore(flags);
@@ -151,27 +153,27 @@ TEST_F(StoreTest, WriteDataReplacesOnlyALeadingHeader)
         store->SetDataFile(path);
         store->SetXSLTFile(c.reference);
         ASSERT_TRUE(store->WriteData(c.given));
-        EXPECT_EQ(Bytes(path), c.stored);
+        EXPECT_EQ(TempDir::ReadFile(path), c.stored);
     }
 }
 
 TEST_F(StoreTest, SettingTheStyleSheetRewritesOnlyTheHeader)
 {
     const std::string path = PathOf("driverdata.xml");
-    Put(path, Header("old.xslt") + "<kst_driverdata><a a_id=\"1\"/></kst_driverdata>");
+    TempDir::WriteFile(path, Header("old.xslt") + "<kst_driverdata><a a_id=\"1\"/></kst_driverdata>");
     auto store = MakeStore({}, "kst_driverdata");
     store->SetDataFile(path);
     EXPECT_EQ(store->XSLTFile(), "old.xslt");
 
     store->SetXSLTFile("/data/VMCDrivers.xslt");
-    EXPECT_EQ(Bytes(path), Header("/data/VMCDrivers.xslt") + "<kst_driverdata><a a_id=\"1\"/></kst_driverdata>");
+    EXPECT_EQ(TempDir::ReadFile(path), Header("/data/VMCDrivers.xslt") + "<kst_driverdata><a a_id=\"1\"/></kst_driverdata>");
     store->SetXSLTFile("");
-    EXPECT_EQ(Bytes(path), "<kst_driverdata><a a_id=\"1\"/></kst_driverdata>");
+    EXPECT_EQ(TempDir::ReadFile(path), "<kst_driverdata><a a_id=\"1\"/></kst_driverdata>");
 
     // A quote would end the header early and leave a file whose view cannot be found again.
     const com::Error e = ErrorOf([&] { store->SetXSLTFile("/data/My\"Games.xslt"); });
     EXPECT_EQ(e.Source(), "Kestrune Client Interface.Store.XSLTFile (Let)");
-    EXPECT_EQ(Bytes(path), "<kst_driverdata><a a_id=\"1\"/></kst_driverdata>");
+    EXPECT_EQ(TempDir::ReadFile(path), "<kst_driverdata><a a_id=\"1\"/></kst_driverdata>");
 }
 
 TEST_F(StoreTest, AHeaderThatIsNoStyleSheetGivesNoReference)
@@ -180,24 +182,24 @@ TEST_F(StoreTest, AHeaderThatIsNoStyleSheetGivesNoReference)
     for (const std::string text : {"<?xml version=\"1.0\"?><kst_gamedata/>", "<kst_gamedata/>",
                                    "<?xml-stylesheet type=\"text/css\" href=\"a.css\"?><kst_gamedata/>"}) {
         SCOPED_TRACE(text);
-        Put(path, text);
+        TempDir::WriteFile(path, text);
         auto store = MakeStore({});
         store->SetXSLTFile("before.xslt");
         store->SetDataFile(path);
         EXPECT_EQ(store->XSLTFile(), "");
-        EXPECT_EQ(Bytes(path), text); // reading the header back writes nothing
+        EXPECT_EQ(TempDir::ReadFile(path), text); // reading the header back writes nothing
     }
 }
 
 TEST_F(StoreTest, ReadOnlyFilesAreReplacedAndDeleted)
 {
     const std::string path = PathOf("gamedata.xml");
-    Put(path, "<old/>");
+    TempDir::WriteFile(path, "<old/>");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     auto store = MakeStore({});
     store->SetDataFile(path);
     ASSERT_TRUE(store->WriteData("<new/>"));
-    EXPECT_EQ(Bytes(path), "<new/>");
+    EXPECT_EQ(TempDir::ReadFile(path), "<new/>");
     struct stat info{};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
@@ -234,7 +236,7 @@ TEST_F(StoreTest, DamagedFilesFailClearlyAndStayUntouched)
         auto store = MakeStore(flags, "kst_applicationdata");
         store->SetDataFile(path);
         store->WriteData(body);
-        return Bytes(path);
+        return TempDir::ReadFile(path);
     };
     const std::string sealed = writeWith({true, true});
     const std::string packed = writeWith({true, false});
@@ -262,7 +264,7 @@ TEST_F(StoreTest, DamagedFilesFailClearlyAndStayUntouched)
     const std::string path = PathOf("appdata.ks");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Put(path, c.bytes);
+        TempDir::WriteFile(path, c.bytes);
         auto store = MakeStore(c.flags, "kst_applicationdata", c.key);
         store->SetXSLTFile("keep.xslt");
 
@@ -276,7 +278,7 @@ TEST_F(StoreTest, DamagedFilesFailClearlyAndStayUntouched)
         EXPECT_NE(read.Description().find(c.says), std::string::npos) << read.Description();
         ErrorOf([&] { store->SetXSLTFile("other.xslt"); });
 
-        EXPECT_EQ(Bytes(path), c.bytes);
+        EXPECT_EQ(TempDir::ReadFile(path), c.bytes);
         EXPECT_EQ(EntryCount(), 1u);
     }
 }
@@ -291,12 +293,12 @@ TEST_F(StoreTest, InterruptedWriteKeepsThePreviousFile)
     store->SetDataFile(path);
     store->SetXSLTFile("/data/MyGames.xslt");
     store->WriteData("<kst_gamedata><a a_id=\"7\"/></kst_gamedata>");
-    const std::string before = Bytes(path);
+    const std::string before = TempDir::ReadFile(path);
 
     const std::string next = "<kst_gamedata><a a_id=\"8\"/></kst_gamedata>";
     EXPECT_EXIT(kstData::WriteTextFile(path, next, true, true, KeyOf(1), [] { std::raise(SIGKILL); }),
                 testing::KilledBySignal(SIGKILL), "");
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(TempDir::ReadFile(path), before);
 
     const com::Error e = ErrorOf([&] {
         kstData::WriteTextFile(path, next, true, true, KeyOf(1),
@@ -304,7 +306,7 @@ TEST_F(StoreTest, InterruptedWriteKeepsThePreviousFile)
     });
     EXPECT_EQ(e.Source(), "Kestrune Client Interface.basGeneral.WriteTextFile");
     EXPECT_EQ(e.Description(), "No space left on device");
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(TempDir::ReadFile(path), before);
 
     auto reader = MakeStore(flags);
     reader->SetDataFile(path);

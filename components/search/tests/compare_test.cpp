@@ -1,5 +1,5 @@
 #include "comparefixture.h"
-#include "pebuilder.h"
+#include "testsupport/pebuilder.h"
 
 #include "brcLocator/compare.h"
 #include "fileproperties_p.h"
@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         CompareTest::SetUp();
-        m_program = testing::ProgramWithVersion(1, 2, 3, 4);
+        m_program = testsupport::ProgramWithVersion(1, 2, 3, 4);
         Write("c/Games/Foo/Foo.exe", m_program);
         Write("c/Games/Foo/data/Levels.dat", "LEVELS-1");
         m_searchData = SearchData({{"\\Games\\Foo\\", {"Foo.exe"}}, {"\\Games\\Foo\\data\\", {"Levels.dat"}}});
@@ -228,8 +228,8 @@ TEST_F(CompareTest, ReadersGiveTheFormsTheDataUse)
     Write("c/empty.bin");
     Write("c/a.txt", "a");
     Write("c/k25.txt", "k25");
-    Write("c/game.exe", testing::ProgramWithVersion(1, 2, 40000, 65535));
-    Write("c/truncated.exe", testing::ProgramWithVersion(1, 2, 3, 4).substr(0, 300));
+    Write("c/game.exe", testsupport::ProgramWithVersion(1, 2, 40000, 65535));
+    Write("c/truncated.exe", testsupport::ProgramWithVersion(1, 2, 3, 4).substr(0, 300));
     files::FileSystem fileSystem(Drives());
     CRC crc;
     const std::pair<const char *, const char *> checksums[] = {

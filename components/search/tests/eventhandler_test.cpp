@@ -13,17 +13,8 @@
 namespace brcLocator {
 namespace {
 
+using testing::EventsOf;
 using testing::ReportsTest;
-
-// The descriptions of the `events` element appended to `doc`, as a reader sees them.
-std::vector<std::pair<std::string, std::string>> EventsOf(const xml::Node &events)
-{
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const auto &event : events.SelectNodes("event"))
-        out.emplace_back(event.GetAttribute("type").value_or("?"),
-                         logger::UnwrapDescription(event.SelectSingleNode("description").Text()));
-    return out;
-}
 
 xml::Document SearchData()
 {

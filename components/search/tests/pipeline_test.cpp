@@ -2,7 +2,7 @@
 // and on the timer road (each stage started from the previous stage's final event, as the client
 // does).
 #include "comparefixture.h"
-#include "pebuilder.h"
+#include "testsupport/pebuilder.h"
 
 #include "brcLocator/compare.h"
 #include "brcLocator/filter.h"
@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         CompareTest::SetUp();
-        Write("c/Games/Alpha/Alpha.exe", testing::ProgramWithVersion(1, 0, 0, 0));
+        Write("c/Games/Alpha/Alpha.exe", testsupport::ProgramWithVersion(1, 0, 0, 0));
         Write("c/Games/Alpha/alpha.dat", "A-TWO");
         Write("c/Games/Beta/Beta.exe", "BETA");
         Write("c/Old/Beta/beta.exe", "BETA");

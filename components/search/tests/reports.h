@@ -1,17 +1,20 @@
 // A test fixture that sees what reaches the thread's error logger: every report made during the
-// test, with its number, project, module, procedure, source and description.
+// test, with its number, project, module, procedure, source and description; and the events an
+// events element holds.
 #pragma once
 
 #include "eventhandler_p.h"
 
 #include "logger/eventlogger.h"
+#include "testsupport/tempdir.h"
+#include "xml/xml.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace brcLocator::testing {
@@ -20,21 +23,28 @@ struct Report {
     std::string type, number, project, module, procedure, source, description;
 };
 
+// (type, description) of every event that `pattern` selects from `from`, each description as a
+// reader of the events element sees it.
+inline std::vector<std::pair<std::string, std::string>> EventsOf(const xml::Node &from,
+                                                                 const std::string &pattern = "event")
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto &event : from.SelectNodes(pattern))
+        out.emplace_back(event.GetAttribute("type").value_or("?"),
+                         logger::UnwrapDescription(event.SelectSingleNode("description").Text()));
+    return out;
+}
+
 class ReportsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(CurrentLogger(), nullptr) << "a logger was left over by an earlier test";
-        m_dir = std::filesystem::temp_directory_path() /
-                ("brcLocator_test_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
         ReportWarning(0, "makes the logger", "test", "SetUp");
         CurrentLogger()->SetLogFile((m_dir / "error.log").string());
         (void)CurrentLogger()->Events();
         CurrentLogger()->ClearEvents();
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     // Every report written since SetUp, from the log file the fixture gave the logger.
     std::vector<Report> Reports() const
@@ -56,8 +66,9 @@ protected:
         return reports;
     }
 
-    std::filesystem::path m_dir;
-    LoggerScope m_scope; // releases the logger when the test ends
+    testsupport::TempDir m_temp{"brcLocator"};
+    std::filesystem::path m_dir = m_temp.Path();
+    LoggerScope m_scope; // releases the logger when the test ends, before the folder goes
 };
 
 } // namespace brcLocator::testing

@@ -2,6 +2,7 @@
 
 #include "brcLocator/search.h"
 #include "logger/eventlogger.h"
+#include "testsupport/xmltext.h"
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,11 @@
 namespace brcLocator {
 namespace {
 
-using testing::EventRecorder;
-using testing::SearchTest;
+using testsupport::LoadedXml;
 
-xml::Document Parsed(const std::string &text)
-{
-    xml::Document doc;
-    EXPECT_TRUE(doc.LoadXml(text)) << text;
-    return doc;
-}
+using testing::EventRecorder;
+using testing::EventsOf;
+using testing::SearchTest;
 
 // "d_text: f_text f_text" for every d of the document, in document order.
 std::vector<std::string> Folders(const xml::Document &doc)
@@ -31,15 +28,6 @@ std::vector<std::string> Folders(const xml::Document &doc)
             line += " " + f.GetAttribute("f_text").value_or("?");
         out.push_back(line);
     }
-    return out;
-}
-
-std::vector<std::pair<std::string, std::string>> Events(const xml::Document &doc)
-{
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const auto &event : doc.SelectNodes("//event"))
-        out.emplace_back(event.GetAttribute("type").value_or("?"),
-                         logger::UnwrapDescription(event.SelectSingleNode("description").Text()));
     return out;
 }
 
@@ -143,7 +131,7 @@ TEST_F(SearchWalk, TakesWindowsAndLinuxPathsAlike)
         SCOPED_TRACE(c.entry);
         auto search = MakeSearch();
         search->SetFileTypes("exe|dat");
-        const auto doc = Parsed(search->Start(c.entry, ""));
+        const auto doc = LoadedXml(search->Start(c.entry, ""));
         EXPECT_EQ(Folders(doc), c.folders);
     }
 }
@@ -154,7 +142,7 @@ TEST_F(SearchWalk, FileEntryRaisesOneSearchUpdateWithTheEntryAsWritten)
     auto search = MakeSearch(&events);
     search->SetEnableFeedback(true); // inline still raises no StatusUpdate
     search->SetSearchCounter(true);
-    const auto doc = Parsed(search->Start("c:\\games\\setup.exe|C:\\Games\\Foo", ""));
+    const auto doc = LoadedXml(search->Start("c:\\games\\setup.exe|C:\\Games\\Foo", ""));
 
     EXPECT_EQ(events.lines, (std::vector<std::string>{
                                 "SearchUpdate c:\\games\\setup.exe 2 0 3 0",
@@ -198,7 +186,7 @@ TEST_F(SearchWalk, CountsTotalsAndHonoursSubFolders)
                                 }));
         EXPECT_EQ(search->FolderCount(), c.folderCount);
         EXPECT_EQ(search->FileCount(), c.fileCount);
-        EXPECT_EQ(Parsed(events.documents.back()).SelectNodes("//d").size(), size_t(c.folderCount));
+        EXPECT_EQ(LoadedXml(events.documents.back()).SelectNodes("//d").size(), size_t(c.folderCount));
     }
 }
 
@@ -210,11 +198,11 @@ TEST_F(SearchWalk, WalksEachRealFolderOnceThroughLinkLoops)
     std::filesystem::create_directory_symlink(".", Path("c/Loop/self"));
     auto search = MakeSearch();
     search->SetSearchCounter(true);
-    const auto doc = Parsed(search->Start("C:\\Loop", ""));
+    const auto doc = LoadedXml(search->Start("C:\\Loop", ""));
 
     EXPECT_EQ(Folders(doc), (std::vector<std::string>{"C:\\Loop\\: a.exe", "C:\\Loop\\sub\\: b.exe"}));
     EXPECT_EQ(search->FolderCount(), 2);
-    EXPECT_TRUE(Events(doc).empty());
+    EXPECT_TRUE(EventsOf(doc.AsNode(), "//event").empty());
 }
 
 TEST_F(SearchWalk, WarnsAboutAnUnreadableFolderAndGoesOn)
@@ -227,11 +215,11 @@ TEST_F(SearchWalk, WarnsAboutAnUnreadableFolderAndGoesOn)
 
     auto search = MakeSearch();
     search->SetFileTypes("exe");
-    const auto doc = Parsed(search->Start("C:\\Games\\Bar|C:\\Games\\Foo", ""));
+    const auto doc = LoadedXml(search->Start("C:\\Games\\Bar|C:\\Games\\Foo", ""));
 
     EXPECT_EQ(Folders(doc), (std::vector<std::string>{"C:\\Games\\Bar\\:", "C:\\Games\\Bar\\Locked\\:",
                                                       "C:\\Games\\Foo\\: foo.exe", "C:\\Games\\Foo\\data\\:"}));
-    EXPECT_EQ(Events(doc), (std::vector<std::pair<std::string, std::string>>{
+    EXPECT_EQ(EventsOf(doc.AsNode(), "//event"), (std::vector<std::pair<std::string, std::string>>{
                                {"2", "Folder 'C:\\Games\\Bar\\Locked\\' could not be read"}}));
     EXPECT_EQ(search->FolderCount(), 3); // the locked folder was entered but not listed
 }
@@ -239,7 +227,7 @@ TEST_F(SearchWalk, WarnsAboutAnUnreadableFolderAndGoesOn)
 TEST_F(SearchWalk, MovesTheFirstLocalComputerToTheFront)
 {
     auto search = MakeSearch();
-    const auto doc = Parsed(search->Start("\\\\SERVER\\share|Q:\\gone|C:\\Games\\Bar|D:", ""));
+    const auto doc = LoadedXml(search->Start("\\\\SERVER\\share|Q:\\gone|C:\\Games\\Bar|D:", ""));
     std::vector<std::string> order;
     for (const auto &child : doc.DocumentElement().ChildNodes())
         order.push_back(child.NodeName() + child.GetAttribute("c_id").value_or(""));
@@ -249,7 +237,7 @@ TEST_F(SearchWalk, MovesTheFirstLocalComputerToTheFront)
 TEST_F(SearchWalk, FilesAShareOfThisComputerAsLocal)
 {
     auto search = MakeSearch();
-    const auto doc = Parsed(search->Start("\\\\" + GetLocalName() + "\\pub\\Games", ""));
+    const auto doc = LoadedXml(search->Start("\\\\" + GetLocalName() + "\\pub\\Games", ""));
     const xml::Node computer = doc.SelectSingleNode("//c");
     std::string upper = GetLocalName();
     for (auto &ch : upper)
@@ -275,9 +263,9 @@ TEST_F(SearchWalk, BadSearchListsGiveWarningsNotPartialResults)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.list);
         auto search = MakeSearch();
-        const auto doc = Parsed(search->Start(c.list, ""));
+        const auto doc = LoadedXml(search->Start(c.list, ""));
         EXPECT_EQ(doc.SelectNodes("//c").size(), 0u);
-        EXPECT_EQ(Events(doc), c.events);
+        EXPECT_EQ(EventsOf(doc.AsNode(), "//event"), c.events);
         EXPECT_EQ(search->Status(), JobStatus::Complete);
     }
 }
@@ -286,8 +274,8 @@ TEST_F(SearchWalk, MalformedApplicationDataIsReported)
 {
     auto search = MakeSearch();
     search->SetAutoFileTypes(true);
-    const auto doc = Parsed(search->Start("C:\\Games\\Foo", "<kst_applicationdata><a>"));
-    const auto events = Events(doc);
+    const auto doc = LoadedXml(search->Start("C:\\Games\\Foo", "<kst_applicationdata><a>"));
+    const auto events = EventsOf(doc.AsNode(), "//event");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].first, "1");
     EXPECT_TRUE(events[0].second.starts_with("The application data could not be read: ")) << events[0].second;

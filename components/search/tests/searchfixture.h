@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -76,32 +74,15 @@ protected:
     void SetUp() override
     {
         ReportsTest::SetUp();
-        m_root = std::filesystem::canonical(m_dir).string();
         Folder("sys");
     }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        for (const auto &entry : std::filesystem::recursive_directory_iterator(
-                 m_dir, std::filesystem::directory_options::skip_permission_denied, ignored))
-            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-        ReportsTest::TearDown();
-    }
 
-    std::string Path(const std::string &relative) const { return m_root + "/" + relative; }
+    std::string Path(const std::string &relative) const { return m_temp / relative; }
     std::string Write(const std::string &relative, const std::string &content = "")
     {
-        const auto path = Path(relative);
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path) << content;
-        return path;
+        return m_temp.Write(relative, content);
     }
-    std::string Folder(const std::string &relative)
-    {
-        std::filesystem::create_directories(Path(relative));
-        return Path(relative);
-    }
+    std::string Folder(const std::string &relative) { return m_temp.Folder(relative); }
 
     // Drives "c:=<root>/c;..." from letter=folder pairs below the root, and a mount table with /,
     // the tmpfs <root>/ram, the share \\SERVER\share at <root>/share and a network mount whose
@@ -132,8 +113,6 @@ protected:
             text.replace(at, host.size(), "\"HOST\"");
         return text;
     }
-
-    std::string m_root;
 };
 
 } // namespace brcLocator::testing

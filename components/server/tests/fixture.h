@@ -8,6 +8,7 @@
 #include "com/error.h"
 #include "soap/client.h"
 #include "testserver/testserver.h"
+#include "testsupport/errorof.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +38,7 @@ inline std::unique_ptr<SOAP> ClientOf(const testserver::TestServer &server, std:
     return soap;
 }
 
-template <class F>
-com::Error ErrorOf(F &&f)
-{
-    try {
-        f();
-    } catch (const com::Error &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error";
-    return com::Error(0, "", "");
-}
+using testsupport::ErrorOf;
 
 // The service's method in-process, as the local object of a server on this computer.
 class LocalRope : public soap::Remote {

@@ -1,21 +1,17 @@
 #include "fixture.h"
 
+#include "testsupport/xmltext.h"
 #include "xml/xml.h"
 
 #include <functional>
 
 namespace {
 
+using testsupport::LoadedXml;
+
 using namespace kstSOAP::testing;
 using kstSOAP::Currency;
 using kstSOAP::SOAP;
-
-xml::Document Load(const std::string &text)
-{
-    xml::Document document;
-    EXPECT_TRUE(document.LoadXml(text)) << document.ParseError() << "\n" << text;
-    return document;
-}
 
 TEST(Operations, SendTheirRequestElements)
 {
@@ -64,11 +60,11 @@ TEST(Operations, ReadTheirReplies)
 
     // A refused login keeps its user events and sets the server's identifier, 0.
     soap->SetSessionID(3);
-    const xml::Document refused = Load(soap->UserLogin("ann", "wrong", "HOST", "", 0, 0, "Kestrune Client"));
+    const xml::Document refused = LoadedXml(soap->UserLogin("ann", "wrong", "HOST", "", 0, 0, "Kestrune Client"));
     EXPECT_EQ(soap->SessionID(), 0);
     EXPECT_EQ(refused.SelectSingleNode("//userevent/@status").Text(), "1");
 
-    const xml::Document login = Load(soap->UserLogin("ann", "pw", "HOST", "", 0, 0, "Kestrune Client"));
+    const xml::Document login = LoadedXml(soap->UserLogin("ann", "pw", "HOST", "", 0, 0, "Kestrune Client"));
     EXPECT_EQ(soap->SessionID(), 1001);
     EXPECT_EQ(login.DocumentElement().NodeName(), "kst_user_login");
     EXPECT_EQ(login.SelectSingleNode("//userevent/description").Text(), "Welcome back");
@@ -78,25 +74,25 @@ TEST(Operations, ReadTheirReplies)
     EXPECT_TRUE(soap->SendUserDetails("ann"));
     EXPECT_FALSE(soap->SendUserDetails("bob"));
 
-    EXPECT_EQ(Load(soap->DownloadStart(7)).DocumentElement().GetAttribute("download_id"), "501");
-    const xml::Document refusedDownload = Load(soap->DownloadStart(8));
+    EXPECT_EQ(LoadedXml(soap->DownloadStart(7)).DocumentElement().GetAttribute("download_id"), "501");
+    const xml::Document refusedDownload = LoadedXml(soap->DownloadStart(8));
     EXPECT_EQ(refusedDownload.DocumentElement().GetAttribute("download_id"), "0");
     EXPECT_EQ(refusedDownload.SelectSingleNode("//message").Text(), "The requested file is not available");
-    EXPECT_EQ(Load(soap->DownloadUpdate(501, Currency::FromInteger(10))).DocumentElement().GetAttribute("success"), "1");
-    EXPECT_EQ(Load(soap->DownloadEnd(501, 2, Currency::FromInteger(20))).DocumentElement().GetAttribute("success"), "1");
+    EXPECT_EQ(LoadedXml(soap->DownloadUpdate(501, Currency::FromInteger(10))).DocumentElement().GetAttribute("success"), "1");
+    EXPECT_EQ(LoadedXml(soap->DownloadEnd(501, 2, Currency::FromInteger(20))).DocumentElement().GetAttribute("success"), "1");
 
-    EXPECT_EQ(Load(soap->URLGetDetails(7)).SelectSingleNode("//l/@l_link").Text(),
+    EXPECT_EQ(LoadedXml(soap->URLGetDetails(7)).SelectSingleNode("//l/@l_link").Text(),
               server.Url("/files/patch-7.exe"));
 
-    const xml::Document header = Load(soap->GetApplicationData());
+    const xml::Document header = LoadedXml(soap->GetApplicationData());
     EXPECT_EQ(header.DocumentElement().NodeName(), "kst_getapplicationdata");
     EXPECT_EQ(header.DocumentElement().GetAttribute("created"), "2026-03-01 10:00:00");
     EXPECT_EQ(header.DocumentElement().GetAttribute("url"), "/data/appdata.ks");
     // The data travel compressed and encrypted and arrive as the document itself.
-    EXPECT_EQ(soap->GetApplicationData(true), Load(testserver::TestServer::SampleApplicationData()).Xml());
-    EXPECT_EQ(Load(soap->GetKestruneData(true)).SelectSingleNode("//v/@v_superceded").Text(), "0");
+    EXPECT_EQ(soap->GetApplicationData(true), LoadedXml(testserver::TestServer::SampleApplicationData()).Xml());
+    EXPECT_EQ(LoadedXml(soap->GetKestruneData(true)).SelectSingleNode("//v/@v_superceded").Text(), "0");
 
-    EXPECT_EQ(Load(soap->UserLogout()).DocumentElement().GetAttribute("success"), "1");
+    EXPECT_EQ(LoadedXml(soap->UserLogout()).DocumentElement().GetAttribute("success"), "1");
     EXPECT_EQ(soap->SessionID(), 0);
 }
 
@@ -104,7 +100,7 @@ TEST(Operations, PayloadFlagsInEveryCombination)
 {
     testserver::TestServer server(ServerOptions());
     auto soap = ClientOf(server);
-    const std::string data = Load(testserver::TestServer::SampleApplicationData()).Xml();
+    const std::string data = LoadedXml(testserver::TestServer::SampleApplicationData()).Xml();
     for (const char *ignore : {"0", "1", ""}) {
         for (bool compressed : {false, true}) {
             for (bool encrypted : {false, true}) {
@@ -117,7 +113,7 @@ TEST(Operations, PayloadFlagsInEveryCombination)
                     continue;
                 }
                 // Otherwise the reply element is the answer, whatever it holds.
-                const xml::Document reply = Load(payload);
+                const xml::Document reply = LoadedXml(payload);
                 EXPECT_EQ(reply.DocumentElement().NodeName(), "kst_getapplicationdata");
                 const bool encoded = compressed || encrypted;
                 EXPECT_EQ(reply.SelectSingleNode("//kst_applicationdata") ? true : false, !encoded);
@@ -176,14 +172,14 @@ TEST(Batches, PatchAndRatingRequestsCarryBatchSizeIdentifiers)
             ASSERT_EQ(requests.size() - before, c.perRequest.size());
             int next = 1;
             for (size_t i = 0; i < c.perRequest.size(); ++i) {
-                const xml::Document request = Load(requests[before + i]);
+                const xml::Document request = LoadedXml(requests[before + i]);
                 EXPECT_EQ(request.DocumentElement().NodeName(), patches ? "kst_getpatchdata" : "kst_getratingdata");
                 std::string expected;
                 for (size_t k = 0; k < c.perRequest[i]; ++k)
                     expected += (k ? "," : "") + std::to_string(next++);
                 EXPECT_EQ(request.DocumentElement().GetAttribute("app_list"), expected);
             }
-            const xml::Document result = Load(gathered);
+            const xml::Document result = LoadedXml(gathered);
             EXPECT_EQ(result.DocumentElement().NodeName(), patches ? "update_data" : "rating_data");
             const xml::NodeList children = result.DocumentElement().ChildNodes();
             ASSERT_EQ(children.size(), static_cast<size_t>(c.applications));
@@ -224,7 +220,7 @@ TEST(Escaping, PasswordWithMarkupCharactersLogsIn)
     auto soap = ClientOf(server);
     soap->UserLogin("ann", password, "HOST", "", 0, 0, "Kestrune Client");
     EXPECT_GT(soap->SessionID(), 0);
-    EXPECT_EQ(Load(server.ServiceRequests().back()).DocumentElement().GetAttribute("password"), password);
+    EXPECT_EQ(LoadedXml(server.ServiceRequests().back()).DocumentElement().GetAttribute("password"), password);
     soap->SetSessionID(0);
 }
 
@@ -234,7 +230,7 @@ TEST(Escaping, NoValueAddsAnAttribute)
     auto soap = ClientOf(server);
     const std::string name = "x\" exists=\"1\" username=\"ann";
     EXPECT_FALSE(soap->UserExists(name));
-    const xml::Document request = Load(server.ServiceRequests().back());
+    const xml::Document request = LoadedXml(server.ServiceRequests().back());
     EXPECT_EQ(request.DocumentElement().Attributes().size(), 2u);
     EXPECT_EQ(request.DocumentElement().GetAttribute("username"), name);
 }

@@ -3,14 +3,12 @@
 #include "com/error.h"
 #include "loop/loop.h"
 #include "testserver/testserver.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testserver::Fault;
 using testserver::TestServer;
+using testsupport::TempDir;
 
 std::string Body(size_t size)
 {
@@ -29,18 +28,6 @@ std::string Body(size_t size)
     return s;
 }
 
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path &path, const std::string &content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 // Every event as one line of text, so a test states the whole sequence it expects.
 class Recorder : public HTTPEvents {
@@ -85,17 +72,7 @@ public:
 
 class Transfer : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("qvxTransfer-") + info->test_suite_name() + "-" + info->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        m_dir = fs::temp_directory_path() / name;
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        server.AddFile("/files/fix.exe", Body(3000));
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { server.AddFile("/files/fix.exe", Body(3000)); }
 
     std::string Dest(const char *name = "fix.exe") const { return (m_dir / name).string(); }
     std::string Partial() const { return (m_dir / "qvx_tmp_fix.exe.tmp").string(); }
@@ -106,9 +83,10 @@ protected:
         return request < requests.size() ? requests[request].Header("Range") : std::nullopt;
     }
 
+    TempDir m_temp{"qvxTransfer"};
+    fs::path m_dir = m_temp.Path();
     TestServer server;
     Recorder events;
-    fs::path m_dir;
 };
 
 using Log = std::vector<std::string>;
@@ -122,7 +100,7 @@ TEST_F(Transfer, FreshDownloadRaisesEveryEventAndMovesThePartialFile)
                                "Update 3000/3000 100%", "Update 3000/3000 100%", "Stopped Complete 3000/3000"}));
     EXPECT_EQ(events.startedTempPath, Partial());
     EXPECT_EQ(RangeSent(), "bytes=0-");
-    EXPECT_EQ(ReadFile(Dest()), Body(3000));
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
     EXPECT_FALSE(fs::exists(Partial()));
 }
 
@@ -147,7 +125,7 @@ TEST_P(Answers, GiveTheirEventSequence)
     EXPECT_EQ(events.log, c.expected);
     EXPECT_EQ(fs::exists(Partial()), c.partialKept);
     if (c.complete)
-        EXPECT_EQ(ReadFile(Dest()), Body(3000));
+        EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
     else
         EXPECT_FALSE(fs::exists(Dest()));
     if (events.log.front().starts_with("Error")) {
@@ -184,11 +162,11 @@ INSTANTIATE_TEST_SUITE_P(Transfer, Answers, ::testing::ValuesIn(kAnswerCases),
 
 TEST_F(Transfer, RefusalsBeforeTheRequestSendNothing)
 {
-    WriteFile(Dest(), "old");
+    TempDir::WriteFile(Dest(), "old");
     HTTP http(&events);
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.log, Log{"Error 19001 File '" + Dest() + "' already exists"});
-    EXPECT_EQ(ReadFile(Dest()), "old");
+    EXPECT_EQ(TempDir::ReadFile(Dest()), "old");
 
     for (const char *url : {"/files/", "/files/..", "/files/."}) {
         SCOPED_TRACE(url);
@@ -226,7 +204,7 @@ TEST_P(Resume, StartsAtTheRollBackOffset)
 {
     const ResumeCase &c = GetParam();
     server.AddFile("/files/fix.exe", Body(12000));
-    WriteFile(Partial(), Body(12000).substr(0, c.partialSize));
+    TempDir::WriteFile(Partial(), Body(12000).substr(0, c.partialSize));
     HTTP http(&events);
     http.SetAutoResume(c.autoResume);
     http.StartTransfer(Url(), Dest());
@@ -235,7 +213,7 @@ TEST_P(Resume, StartsAtTheRollBackOffset)
     ASSERT_FALSE(events.log.empty());
     EXPECT_EQ(events.log.front(), c.started);
     EXPECT_EQ(events.log.back(), "Stopped Complete 12000/12000");
-    EXPECT_EQ(ReadFile(Dest()), Body(12000));
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(12000));
 }
 
 const ResumeCase kResumeCases[] = {
@@ -249,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Transfer, Resume, ::testing::ValuesIn(kResumeCases),
 
 TEST_F(Transfer, ResumeRefusedByTheServerDeletesThePartialFile)
 {
-    WriteFile(Partial(), Body(2500));
+    TempDir::WriteFile(Partial(), Body(2500));
     server.SetFault(Fault::IgnoreRange);
     HTTP http(&events);
     http.SetAutoResume(true);
@@ -261,50 +239,50 @@ TEST_F(Transfer, ResumeRefusedByTheServerDeletesThePartialFile)
 // Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
 TEST_F(Transfer, ResumeRefusesAnAnswerForAnotherOffset)
 {
-    WriteFile(Partial(), Body(2500));
+    TempDir::WriteFile(Partial(), Body(2500));
     server.SetFault(Fault::RangeFromStart);
     HTTP http(&events);
     http.SetAutoResume(true);
     http.SetRollback(100);
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.log, Log{"Error 19003 The server is unable to resume this download"});
-    EXPECT_EQ(ReadFile(Partial()), Body(2500));
+    EXPECT_EQ(TempDir::ReadFile(Partial()), Body(2500));
 }
 
 // Regression: the partial file was not cut at the start offset, so a longer old partial file left
 // stale bytes behind the new end.
 TEST_F(Transfer, ResumeCutsStaleBytesBehindTheNewEnd)
 {
-    WriteFile(Partial(), Body(2500) + std::string(1500, 'X'));
+    TempDir::WriteFile(Partial(), Body(2500) + std::string(1500, 'X'));
     HTTP http(&events);
     http.SetAutoResume(true);
     http.SetRollback(1500);
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(RangeSent(), "bytes=2500-");
     EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
-    EXPECT_EQ(ReadFile(Dest()), Body(3000));
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
 }
 
 // Regression: with Overwrite on, the old destination was deleted before the download, so a failed
 // transfer lost it.
 TEST_F(Transfer, OverwriteKeepsTheOldFileUntilTheNewOneIsComplete)
 {
-    WriteFile(Dest(), "old");
+    TempDir::WriteFile(Dest(), "old");
     HTTP http(&events);
     http.SetOverwrite(true);
     bool oldThereWhileRunning = false;
-    events.onStarted = [&] { oldThereWhileRunning = ReadFile(Dest()) == "old"; };
+    events.onStarted = [&] { oldThereWhileRunning = TempDir::ReadFile(Dest()) == "old"; };
 
     server.SetFault(Fault::DropHalfway);
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.log.back(), "Stopped Interrupted 1500/3000");
     EXPECT_TRUE(oldThereWhileRunning);
-    EXPECT_EQ(ReadFile(Dest()), "old");
+    EXPECT_EQ(TempDir::ReadFile(Dest()), "old");
 
     server.SetFault(Fault::None);
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
-    EXPECT_EQ(ReadFile(Dest()), Body(3000));
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
 }
 
 TEST_F(Transfer, StopFromAnUpdateHandlerCancelsAndKeepsThePartialFile)
@@ -317,7 +295,7 @@ TEST_F(Transfer, StopFromAnUpdateHandlerCancelsAndKeepsThePartialFile)
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.log, (Log{"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%",
                                "Stopped Cancelled 2048/3000"}));
-    EXPECT_EQ(ReadFile(Partial()), Body(2048));
+    EXPECT_EQ(TempDir::ReadFile(Partial()), Body(2048));
     EXPECT_FALSE(fs::exists(Dest()));
 
     events.log.clear();
@@ -328,7 +306,7 @@ TEST_F(Transfer, StopFromAnUpdateHandlerCancelsAndKeepsThePartialFile)
     EXPECT_EQ(RangeSent(1), "bytes=2000-");
     EXPECT_EQ(events.log, (Log{"Started 3000 resumed", "Update 3000/3000 100%", "Update 3000/3000 100%",
                                "Stopped Complete 3000/3000"}));
-    EXPECT_EQ(ReadFile(Dest()), Body(3000));
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
 }
 
 // Posts work that keeps running on the message loop the transfer pumps, until `ready` holds and
@@ -373,7 +351,7 @@ TEST_F(Transfer, StopWhileTheBodyStallsCancelsAndResumesLater)
     http.StartTransfer(Url(), Dest());
     server.Release();
     EXPECT_EQ(events.log, (Log{"Started 3000 fresh", "Update 1024/3000 34%", "Stopped Cancelled 1024/3000"}));
-    EXPECT_EQ(ReadFile(Partial()), Body(1024));
+    EXPECT_EQ(TempDir::ReadFile(Partial()), Body(1024));
 
     server.SetFault(Fault::None);
     events.log.clear();
@@ -382,7 +360,7 @@ TEST_F(Transfer, StopWhileTheBodyStallsCancelsAndResumesLater)
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(RangeSent(1), "bytes=1000-");
     EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
-    EXPECT_EQ(ReadFile(Dest()), Body(3000));
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
 }
 
 // Regression: a read of one byte ended the transfer as if the body were over.
@@ -394,7 +372,7 @@ TEST_F(Transfer, OneByteChunksDoNotEndTheTransfer)
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.log.size(), 1u + 41u + 1u);
     EXPECT_EQ(events.log.back(), "Stopped Complete 40/40");
-    EXPECT_EQ(ReadFile(Dest()), Body(40));
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(40));
 }
 
 TEST_F(Transfer, NotEnoughFreeSpaceInterrupts)
@@ -431,12 +409,12 @@ TEST_F(Transfer, PartialFileInTheTempFolderOrStraightIntoTheDestination)
     http.SetTempFileSuffix(".ksd");
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.startedTempPath, (m_dir / "parts" / "_fix.exe.ksd").string());
-    EXPECT_EQ(ReadFile(Dest()), Body(3000));
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
 
     HTTP straight(&events);
     straight.StartTransfer(Url(), Dest("renamed.exe"));
     EXPECT_EQ(events.startedTempPath, Dest("renamed.exe"));
-    EXPECT_EQ(ReadFile(Dest("renamed.exe")), Body(3000));
+    EXPECT_EQ(TempDir::ReadFile(Dest("renamed.exe")), Body(3000));
 }
 
 TEST_F(Transfer, FailureToWriteIsRaisedWithoutStopped)

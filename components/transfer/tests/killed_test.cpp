@@ -1,6 +1,7 @@
 #include "qvxTransfer/http.h"
 
 #include "testserver/testserver.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,9 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 
 extern char **environ;
@@ -25,14 +24,6 @@ namespace fs = std::filesystem;
 uLong Crc32(const std::string &bytes)
 {
     return crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.data()), static_cast<uInt>(bytes.size()));
-}
-
-std::string ReadFile(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class Recorder : public HTTPEvents {
@@ -50,9 +41,8 @@ public:
 // and ends with the source's bytes.
 TEST(KilledTransfer, ResumesToAnIdenticalFile)
 {
-    const fs::path dir = fs::temp_directory_path() / "qvxTransfer-KilledTransfer";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testsupport::TempDir temp("qvxTransfer");
+    const fs::path dir = temp.Path();
     std::string source(400000, '\0');
     std::mt19937 random(7);
     for (char &c : source)
@@ -88,9 +78,8 @@ TEST(KilledTransfer, ResumesToAnIdenticalFile)
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].Header("Range"), "bytes=" + std::to_string(leftBehind - 4096) + "-");
-    EXPECT_EQ(Crc32(ReadFile(destination)), Crc32(source));
+    EXPECT_EQ(Crc32(testsupport::TempDir::ReadFile(destination)), Crc32(source));
     EXPECT_FALSE(fs::exists(partial));
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "com/error.h"
 #include "registry/registry.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,7 @@ namespace {
 // The registry of this test alone: the key source finds it through KESTRUNE_HOME.
 class RegistryKeyTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "codec-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-        ::setenv("KESTRUNE_HOME", pattern.c_str(), 1);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    void SetUp() override { ::setenv("KESTRUNE_HOME", m_folder.c_str(), 1); }
 
     std::optional<registry::Value> Stored() const
     {
@@ -29,7 +23,8 @@ protected:
                                               codec::KeyRegistryValue);
     }
 
-    std::filesystem::path m_folder;
+    testsupport::TempDir m_temp{"codec"};
+    std::filesystem::path m_folder = m_temp.Path();
 };
 
 } // namespace

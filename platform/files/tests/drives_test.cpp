@@ -1,6 +1,7 @@
 #include "files/drives.h"
 
-#include "tempdir.h"
+#include "testsupport/tempdir.h"
+#include "zpath.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(DriveTable, ParsesTheEnvironmentList)
 
 TEST(DriveTable, ReadsWineDosDevices)
 {
-    TempDir tmp;
+    testsupport::TempDir tmp;
     tmp.Folder("prefix/drive_c/windows");
     tmp.Folder("media/cd");
     tmp.Folder("prefix/dosdevices");
@@ -55,7 +56,7 @@ TEST(DriveTable, ReadsWineDosDevices)
 
 TEST(DriveTable, EnvironmentChoosesItsSource)
 {
-    TempDir tmp;
+    testsupport::TempDir tmp;
     tmp.Folder("home/.wine/drive_c");
     tmp.Folder("home/.wine/dosdevices");
     fs::create_directory_symlink("../drive_c", tmp / "home/.wine/dosdevices/c:");
@@ -79,7 +80,7 @@ TEST(DriveTable, EnvironmentChoosesItsSource)
 
 TEST(DriveTable, LinuxPathToWindows)
 {
-    TempDir tmp;
+    testsupport::TempDir tmp;
     tmp.Folder("drive_c/Games/Foo");
     tmp.Folder("other");
     tmp.Folder("dosdevices");

@@ -1,6 +1,7 @@
 #include "files/filesystem.h"
 
-#include "tempdir.h"
+#include "testsupport/tempdir.h"
+#include "zpath.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ protected:
         m_environment.sysBlock = m_tmp / "sys";
     }
 
-    TempDir m_tmp;
+    testsupport::TempDir m_tmp;
     files::Environment m_environment;
 };
 

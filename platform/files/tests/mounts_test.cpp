@@ -1,6 +1,6 @@
 #include "files/mounts.h"
 
-#include "tempdir.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(MountTable, ParsesLinesAndEscapes)
 
 TEST(MountTable, DriveTypeOfPaths)
 {
-    TempDir sys;
+    testsupport::TempDir sys;
     sys.Write("sda/removable", "0\n");
     sys.Write("sdq/removable", "1\n");
     sys.Write("mmcblkq0/removable", "1\n");

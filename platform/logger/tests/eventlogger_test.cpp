@@ -1,13 +1,12 @@
 #include "logger/eventlogger.h"
 
+#include "testsupport/tempdir.h"
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -17,26 +16,7 @@ int32_t LogOne(logger::EventLogger &log, std::string_view description, int32_t t
                    false, "brcLocator.Search.AppSearch", 0);
 }
 
-std::string ReadFile(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class TempDir : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("logger_test_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-    std::filesystem::path m_dir;
-};
+using testsupport::TempDir;
 
 } // namespace
 
@@ -129,7 +109,12 @@ TEST(EventLogger, ClearingDropsOnlyTheEventsHandedOut)
     EXPECT_EQ(log.Events(), "<events></events>");
 }
 
-using EventLoggerFile = TempDir;
+// A fresh folder per test for the log files.
+class EventLoggerFile : public ::testing::Test {
+protected:
+    TempDir m_temp{"logger"};
+    std::filesystem::path m_dir = m_temp.Path();
+};
 
 TEST_F(EventLoggerFile, AppendsOneLinePerReportWithItsFields)
 {
@@ -150,7 +135,7 @@ TEST_F(EventLoggerFile, AppendsOneLinePerReportWithItsFields)
     localtime_r(&t, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-    EXPECT_EQ(ReadFile(path), std::string("earlier run\n") + stamp +
+    EXPECT_EQ(TempDir::ReadFile(path), std::string("earlier run\n") + stamp +
                                   "\tError\t0x80040835\tKestrune Client\tfrmMain\tForm_Load\tkstSOAP.SOAP.Connect\ttwo "
                                   "lines and tab\n" +
                                   stamp + "\tWarning\t0x00000007\tbrcLocator\tSearch\tAppRefresh\t\twarned\n");

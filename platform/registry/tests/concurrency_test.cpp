@@ -1,6 +1,6 @@
 #include "registry/registry.h"
 
-#include "tempfolder.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ bool IsWellFormedShared(const registry::Value &v)
 // process would write back a hive that misses the other's latest value.
 TEST(RegistryConcurrency, TwoProcessesLoseNoWriteAndNeverReadATornHive)
 {
-    TempFolder temp;
+    testsupport::TempDir temp;
     constexpr int kRounds = 500; // two writes a round: 1,000 writes per process
     auto writer = [&](int id) {
         return [&, id] {
@@ -97,7 +97,7 @@ TEST(RegistryConcurrency, TwoProcessesLoseNoWriteAndNeverReadATornHive)
 
 TEST(RegistryConcurrency, WriterKilledBeforeItsRenameLeavesTheHiveWhole)
 {
-    TempFolder temp;
+    testsupport::TempDir temp;
     Store store(temp.Path());
     store.Write(Hive::LocalMachine, kKey, "DataPath", std::string("/opt/kestrune/Data"));
     store.Write(Hive::LocalMachine, kKey, "AutoLogin", uint32_t{1});

@@ -1,7 +1,7 @@
 #include "registry/registry.h"
 
 #include "com/error.h"
-#include "tempfolder.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ using registry::ValueType;
 
 TEST(RegistryAccess, OpensExistingKeysOnlyOrCreatesThem)
 {
-    TempFolder temp;
+    testsupport::TempDir temp;
     RegistryAccess access{Store(temp.Path())};
     const char *settings = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
     try {
@@ -33,7 +33,7 @@ TEST(RegistryAccess, OpensExistingKeysOnlyOrCreatesThem)
 
 TEST(RegistryAccess, ValueCallsNeedACurrentKeyAndAnExistingValue)
 {
-    TempFolder temp;
+    testsupport::TempDir temp;
     RegistryAccess access{Store(temp.Path())};
     EXPECT_THROW(access.ValueExists("x"), com::Error);
     EXPECT_THROW(access.Write("x", std::string()), com::Error);
@@ -67,7 +67,7 @@ TEST(RegistryAccess, ReadsValuesAsTheAskedType)
         {std::string("12abc"), ValueType::DWord, std::nullopt},
         {std::string("abc"), ValueType::DWord, std::nullopt},
     };
-    TempFolder temp;
+    testsupport::TempDir temp;
     RegistryAccess access{Store(temp.Path())};
     access.OpenOrCreateKey(Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune");
     for (const auto &c : cases) {

@@ -1,26 +1,17 @@
 #include "registry/registry.h"
 
 #include "com/error.h"
-#include "tempfolder.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 
 using registry::Hive;
 using registry::Store;
 
 namespace {
-
-std::string Contents(const std::filesystem::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 mode_t Mode(const std::filesystem::path &path)
 {
@@ -33,22 +24,22 @@ mode_t Mode(const std::filesystem::path &path)
 
 TEST(RegistryStore, KeepsHivesApartInPrivateFiles)
 {
-    TempFolder temp;
-    Store store(temp.Path() / "home" / "kestrune");
+    testsupport::TempDir temp;
+    Store store(temp / "home/kestrune");
     store.Write(Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune", "SkinID", std::string("0"));
     store.Write(Hive::CurrentUser, "Control Panel\\Desktop\\WindowMetrics", "AppliedDPI", uint32_t{96});
 
     EXPECT_EQ(Mode(store.HiveFile(Hive::LocalMachine)), 0600u);
     EXPECT_EQ(Mode(store.HiveFile(Hive::CurrentUser)), 0600u);
-    EXPECT_EQ(Mode(temp.Path() / "home"), 0700u);
+    EXPECT_EQ(Mode(temp / "home"), 0700u);
     EXPECT_FALSE(store.Read(Hive::CurrentUser, "SOFTWARE\\Brindlecote\\Kestrune", "SkinID"));
     EXPECT_EQ(store.Read(Hive::LocalMachine, "software\\BRINDLECOTE\\kestrune\\", "skinid"), registry::Value("0"));
-    EXPECT_NE(Contents(store.HiveFile(Hive::CurrentUser)).find("\"AppliedDPI\"=dword:96\n"), std::string::npos);
+    EXPECT_NE(testsupport::TempDir::ReadFile(store.HiveFile(Hive::CurrentUser)).find("\"AppliedDPI\"=dword:96\n"), std::string::npos);
 }
 
 TEST(RegistryStore, WriteReplacesValueAndTypeWhileWriteIfMissingKeepsIt)
 {
-    TempFolder temp;
+    testsupport::TempDir temp;
     Store store(temp.Path());
     const char *key = "SOFTWARE\\Brindlecote\\Kestrune";
     EXPECT_FALSE(store.KeyExists(Hive::LocalMachine, key));
@@ -62,14 +53,14 @@ TEST(RegistryStore, WriteReplacesValueAndTypeWhileWriteIfMissingKeepsIt)
 
 TEST(RegistryStore, DamagedHiveFailsClearlyAndIsNeverOverwritten)
 {
-    TempFolder temp;
+    testsupport::TempDir temp;
     Store store(temp.Path());
     const auto file = store.HiveFile(Hive::LocalMachine);
     {
         std::ofstream out(file);
         out << "[SOFTWARE]\n\"Kept\"=\"by hand\"\n\"Broken\"=dword:x\n";
     }
-    const std::string before = Contents(file);
+    const std::string before = testsupport::TempDir::ReadFile(file);
     try {
         store.Write(Hive::LocalMachine, "SOFTWARE", "New", std::string("v"));
         FAIL() << "a write over a damaged hive must fail";
@@ -80,12 +71,12 @@ TEST(RegistryStore, DamagedHiveFailsClearlyAndIsNeverOverwritten)
         EXPECT_NE(e.Description().find("line 3"), std::string::npos) << e.Description();
     }
     EXPECT_THROW(store.Read(Hive::LocalMachine, "SOFTWARE", "Kept"), com::Error);
-    EXPECT_EQ(Contents(file), before);
+    EXPECT_EQ(testsupport::TempDir::ReadFile(file), before);
 }
 
 TEST(RegistryStore, RejectsKeyPathsTheFileCannotHold)
 {
-    TempFolder temp;
+    testsupport::TempDir temp;
     Store store(temp.Path());
     EXPECT_THROW(store.CreateKey(Hive::LocalMachine, "A\\\\B"), com::Error);
     EXPECT_THROW(store.Write(Hive::LocalMachine, "A\nB", "x", std::string()), com::Error);

@@ -1,5 +1,8 @@
 #include "xml/xml.h"
 
+#include "testsupport/tempdir.h"
+#include "testsupport/xmltext.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,12 +12,7 @@
 
 namespace {
 
-xml::Document Loaded(std::string_view text)
-{
-    xml::Document doc;
-    EXPECT_TRUE(doc.LoadXml(text)) << doc.ParseError();
-    return doc;
-}
+using testsupport::LoadedXml;
 
 TEST(Document, TextHasNoDeclarationAndKeepsStyleSheetInstruction)
 {
@@ -33,13 +31,13 @@ TEST(Document, TextHasNoDeclarationAndKeepsStyleSheetInstruction)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(Loaded(c.in).Xml(), c.out);
+        EXPECT_EQ(LoadedXml(c.in).Xml(), c.out);
     }
 }
 
 TEST(Document, MalformedTextFailsWithReasonAndLeavesDocumentEmpty)
 {
-    xml::Document doc = Loaded("<a/>");
+    xml::Document doc = LoadedXml("<a/>");
     const char *bad[] = {"", "<a>", "<a></b>", "<a x='1' x='2'/>", "not xml", "<a/><b/>", "<a>&undefined;</a>"};
     for (const char *text : bad) {
         SCOPED_TRACE(text);
@@ -61,7 +59,8 @@ TEST(Document, ParseErrorNamesLine)
 
 TEST(Document, ExternalEntitiesAreNeverRead)
 {
-    const std::filesystem::path secret = std::filesystem::temp_directory_path() / "xml_test_secret.txt";
+    const testsupport::TempDir temp("xml");
+    const std::filesystem::path secret = temp / "secret.txt";
     std::ofstream(secret) << "TOPSECRET";
     const std::string text = "<!DOCTYPE a [<!ENTITY s SYSTEM \"file://" + secret.string() + "\">]><a>&s;</a>";
     xml::Document doc;
@@ -70,12 +69,11 @@ TEST(Document, ExternalEntitiesAreNeverRead)
     if (xml::Node root = doc.DocumentElement()) {
         EXPECT_EQ(root.Text().find("TOPSECRET"), std::string::npos);
     }
-    std::filesystem::remove(secret);
 }
 
 TEST(Document, DeclarationsOfADtdAreNeverHandedOut)
 {
-    xml::Document doc = Loaded("<!DOCTYPE a [<!ENTITY e \"v\">]><a>&e;<b/></a>");
+    xml::Document doc = LoadedXml("<!DOCTYPE a [<!ENTITY e \"v\">]><a>&e;<b/></a>");
     EXPECT_EQ(doc.AsNode().ChildNodes().size(), 1u);
     EXPECT_EQ(doc.AsNode().FirstChild(), doc.DocumentElement());
     EXPECT_EQ(doc.DocumentElement().Text(), "v");
@@ -89,8 +87,8 @@ TEST(Document, DeclarationsOfADtdAreNeverHandedOut)
 
 TEST(Document, LoadReadsFileAndReportsUnreadableOnes)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "xml_test_load";
-    std::filesystem::create_directories(folder);
+    const testsupport::TempDir temp("xml");
+    const std::filesystem::path folder = temp.Path();
     std::ofstream(folder / "good.xml") << "<?xml-stylesheet type=\"text/xsl\" href=\"v.xslt\"?><r a=\"1\"/>";
     std::ofstream(folder / "bad.xml") << "<r>";
 
@@ -105,12 +103,11 @@ TEST(Document, LoadReadsFileAndReportsUnreadableOnes)
         EXPECT_NE(doc.ParseError().find(path.string()), std::string::npos) << doc.ParseError();
         EXPECT_FALSE(doc.DocumentElement());
     }
-    std::filesystem::remove_all(folder);
 }
 
 TEST(Document, CopiesAndMovesShareOneTree)
 {
-    xml::Document first = Loaded("<r/>");
+    xml::Document first = LoadedXml("<r/>");
     xml::Document copy = first;
     xml::Document moved = std::move(first);
     copy.DocumentElement().SetAttribute("a", "1");
@@ -142,18 +139,18 @@ TEST(Attributes, KeepInsertionOrderAndPositionOnUpdate)
 
 TEST(Attributes, ValueIsTakenLiterally)
 {
-    xml::Document doc = Loaded("<a/>");
+    xml::Document doc = LoadedXml("<a/>");
     xml::Node a = doc.DocumentElement();
     a.SetAttribute("k", "it&apos;s|x");
     EXPECT_EQ(a.GetAttribute("k"), "it&apos;s|x");
-    EXPECT_EQ(Loaded(doc.Xml()).DocumentElement().GetAttribute("k"), "it&apos;s|x");
+    EXPECT_EQ(LoadedXml(doc.Xml()).DocumentElement().GetAttribute("k"), "it&apos;s|x");
 }
 
 // Text that XML cannot carry was written as is and made the whole document unreadable later: a
 // file name with a control character or bytes that are not UTF-8 must be refused where it enters.
 TEST(Attributes, TextThatXmlCannotCarryIsRefused)
 {
-    xml::Document doc = Loaded("<a/>");
+    xml::Document doc = LoadedXml("<a/>");
     xml::Node a = doc.DocumentElement();
     const std::string bad[] = {std::string("p\x01q"), std::string("n\0ul", 4), "\xff", "\xC3", "\xC0\xAF",
                                "\xED\xA0\x80", "\xEF\xBF\xBE"};
@@ -170,14 +167,14 @@ TEST(Attributes, TextThatXmlCannotCarryIsRefused)
     const std::string good = "tab\tline\ncr\r \xF0\x9F\x8E\xAE \xE2\x82\xAC \x7f";
     a.SetAttribute("x", good);
     a.SetText(good);
-    xml::Document again = Loaded(doc.Xml());
+    xml::Document again = LoadedXml(doc.Xml());
     EXPECT_EQ(again.DocumentElement().GetAttribute("x"), good);
     EXPECT_EQ(again.DocumentElement().Text(), good);
 }
 
 TEST(Tree, AppendInsertRemoveAndReinsert)
 {
-    xml::Document doc = Loaded("<r><a/><b/></r>");
+    xml::Document doc = LoadedXml("<r><a/><b/></r>");
     xml::Node root = doc.DocumentElement();
     xml::Node c = root.AppendChild(doc.CreateElement("c"));
     root.InsertBefore(doc.CreateElement("first"), root.FirstChild());
@@ -204,7 +201,7 @@ TEST(Tree, AppendInsertRemoveAndReinsert)
 
 TEST(Tree, RejectsCyclesAndMisplacedNodes)
 {
-    xml::Document doc = Loaded("<r><a><b/></a></r>");
+    xml::Document doc = LoadedXml("<r><a><b/></a></r>");
     xml::Node a = doc.SelectSingleNode("//a");
     xml::Node b = doc.SelectSingleNode("//b");
     EXPECT_THROW(b.AppendChild(a), std::invalid_argument);
@@ -219,8 +216,8 @@ TEST(Tree, RejectsCyclesAndMisplacedNodes)
 
 TEST(Tree, MoveAndCopyAcrossDocuments)
 {
-    auto source = std::make_unique<xml::Document>(Loaded("<s><a id=\"1\"><p v=\"x\"/></a><a id=\"2\"/></s>"));
-    xml::Document target = Loaded("<t/>");
+    auto source = std::make_unique<xml::Document>(LoadedXml("<s><a id=\"1\"><p v=\"x\"/></a><a id=\"2\"/></s>"));
+    xml::Document target = LoadedXml("<t/>");
 
     xml::Node copy = target.ImportNode(source->SelectSingleNode("//a[@id='1']"), true);
     xml::Node moved = source->SelectSingleNode("//a[@id='2']");
@@ -242,7 +239,7 @@ TEST(Tree, NodesOutliveTheirDocument)
 {
     xml::Node attached;
     {
-        xml::Document doc = Loaded("<r><a/></r>");
+        xml::Document doc = LoadedXml("<r><a/></r>");
         attached = doc.SelectSingleNode("//a");
     }
     EXPECT_EQ(attached.OwnerDocument().Xml(), "<r><a/></r>");
@@ -250,7 +247,7 @@ TEST(Tree, NodesOutliveTheirDocument)
     xml::Node kept;
     xml::Node child;
     {
-        xml::Document doc = Loaded("<r><a><b>t</b></a></r>");
+        xml::Document doc = LoadedXml("<r><a><b>t</b></a></r>");
         child = doc.SelectSingleNode("//b");
         kept = doc.DocumentElement().RemoveChild(doc.SelectSingleNode("//a"));
         doc.LoadXml("<other/>"); // replaces the tree that held them
@@ -258,7 +255,7 @@ TEST(Tree, NodesOutliveTheirDocument)
     EXPECT_EQ(kept.Xml(), "<a><b>t</b></a>");
     EXPECT_EQ(child.ParentNode(), kept);
 
-    xml::Document other = Loaded("<o/>");
+    xml::Document other = LoadedXml("<o/>");
     other.DocumentElement().AppendChild(kept);
     kept = {};
     EXPECT_EQ(other.Xml(), "<o><a><b>t</b></a></o>");
@@ -267,7 +264,7 @@ TEST(Tree, NodesOutliveTheirDocument)
 
 TEST(Tree, SetTextReplacesChildrenButKeepsReferencedOnes)
 {
-    xml::Document doc = Loaded("<r><a>x<b/></a></r>");
+    xml::Document doc = LoadedXml("<r><a>x<b/></a></r>");
     xml::Node b = doc.SelectSingleNode("//b");
     xml::Node a = doc.SelectSingleNode("//a");
     a.SetText("new & <text>");
@@ -280,7 +277,7 @@ TEST(Tree, SetTextReplacesChildrenButKeepsReferencedOnes)
 
 TEST(Tree, CloneNodeDeepAndShallow)
 {
-    xml::Document doc = Loaded("<r><a k=\"1\"><b/></a></r>");
+    xml::Document doc = LoadedXml("<r><a k=\"1\"><b/></a></r>");
     xml::Node a = doc.SelectSingleNode("//a");
     xml::Node deep = a.CloneNode(true);
     xml::Node shallow = a.CloneNode(false);
@@ -305,7 +302,7 @@ TEST(Tree, BuildsDocumentFromScratch)
                          "<kst_searchresults><!--c--><![CDATA[<![CDATA[x]]></kst_searchresults>");
     doc.SetDocumentElement(doc.CreateElement("other"));
     EXPECT_EQ(doc.Xml(), "<?xml-stylesheet type=\"text/xsl\" href=\"R.xslt\"?>\n<other/>");
-    EXPECT_EQ(Loaded(doc.Xml()).Xml(), doc.Xml());
+    EXPECT_EQ(LoadedXml(doc.Xml()).Xml(), doc.Xml());
 }
 
 TEST(Node, NullNodeAnswersEmpty)
@@ -323,7 +320,7 @@ TEST(Node, NullNodeAnswersEmpty)
 
 TEST(Node, KindsNamesAndText)
 {
-    xml::Document doc = Loaded("<?pi d?><r a=\"v\">x<!--c--><![CDATA[y]]><e>z</e></r>");
+    xml::Document doc = LoadedXml("<?pi d?><r a=\"v\">x<!--c--><![CDATA[y]]><e>z</e></r>");
     struct Case {
         xml::Node node;
         xml::NodeType type;

@@ -1,5 +1,8 @@
 #include "xml/xml.h"
 
+#include "testsupport/tempdir.h"
+#include "testsupport/xmltext.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,12 +12,7 @@
 
 namespace {
 
-xml::Document Loaded(const std::string &text)
-{
-    xml::Document doc;
-    EXPECT_TRUE(doc.LoadXml(text)) << doc.ParseError();
-    return doc;
-}
+using testsupport::LoadedXml;
 
 const std::string kData = "<?xml-stylesheet type=\"text/xsl\" href=\"MyGames.xslt\"?>"
                           "<kst_gamedata><a a_name=\"Caf\xC3\xA9 &amp; Co\"/><a a_name=\"Two\"/></kst_gamedata>";
@@ -27,21 +25,21 @@ std::string Sheet(const std::string &output, const std::string &body)
 
 TEST(Transform, WritesOutputAsTheSheetSays)
 {
-    xml::Document data = Loaded(kData);
+    xml::Document data = LoadedXml(kData);
     const std::string list = "<xsl:for-each select=\"//a\"><li><xsl:value-of select=\"@a_name\"/></li></xsl:for-each>";
 
-    std::string html = data.TransformNode(Loaded(Sheet("<xsl:output method=\"html\"/>", "<html><body><ul>" + list +
+    std::string html = data.TransformNode(LoadedXml(Sheet("<xsl:output method=\"html\"/>", "<html><body><ul>" + list +
                                                                                            "</ul></body></html>")));
     EXPECT_NE(html.find("<li>Caf\xC3\xA9 &amp; Co</li>"), std::string::npos) << html;
     EXPECT_NE(html.find("<li>Two</li>"), std::string::npos) << html;
     EXPECT_EQ(html.find("<?xml"), std::string::npos);
 
-    std::string text = data.TransformNode(Loaded(Sheet("<xsl:output method=\"text\" encoding=\"UTF-8\"/>",
+    std::string text = data.TransformNode(LoadedXml(Sheet("<xsl:output method=\"text\" encoding=\"UTF-8\"/>",
                                                        "<xsl:value-of select=\"count(//a)\"/>")));
     EXPECT_EQ(text, "2");
 
     std::string xmlOut = data.TransformNode(
-        Loaded(Sheet("<xsl:output method=\"xml\" omit-xml-declaration=\"yes\"/>", "<r>" + list + "</r>")));
+        LoadedXml(Sheet("<xsl:output method=\"xml\" omit-xml-declaration=\"yes\"/>", "<r>" + list + "</r>")));
     EXPECT_EQ(xmlOut, "<r><li>Caf\xC3\xA9 &amp; Co</li><li>Two</li></r>\n");
 }
 
@@ -49,8 +47,8 @@ TEST(Transform, LeavesTheSourceUsable)
 {
     // libxslt stamps elements with their document order; the source must not keep those stamps,
     // or selections after a move come back in the old order.
-    xml::Document data = Loaded(kData);
-    data.TransformNode(Loaded(Sheet("", "<r/>")));
+    xml::Document data = LoadedXml(kData);
+    data.TransformNode(LoadedXml(Sheet("", "<r/>")));
     xml::Node root = data.DocumentElement();
     root.InsertBefore(root.LastChild(), root.FirstChild());
     xml::NodeList all = data.SelectNodes("//a");
@@ -61,8 +59,8 @@ TEST(Transform, LeavesTheSourceUsable)
 
 TEST(Transform, IncludesResolveAgainstTheSheetFile)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "xml_test_transform";
-    std::filesystem::create_directories(folder);
+    const testsupport::TempDir temp("xml");
+    const std::filesystem::path folder = temp.Path();
     std::ofstream(folder / "part.xslt") << "<xsl:stylesheet version=\"1.0\" "
                                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                                            "<xsl:template name=\"n\">included</xsl:template></xsl:stylesheet>";
@@ -73,25 +71,24 @@ TEST(Transform, IncludesResolveAgainstTheSheetFile)
                                            "</xsl:template></xsl:stylesheet>";
     xml::Document sheet;
     ASSERT_TRUE(sheet.Load((folder / "main.xslt").string())) << sheet.ParseError();
-    EXPECT_EQ(Loaded(kData).TransformNode(sheet), "included");
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(LoadedXml(kData).TransformNode(sheet), "included");
 }
 
 TEST(Transform, SheetCannotWriteFiles)
 {
-    const std::filesystem::path target = std::filesystem::temp_directory_path() / "xml_test_written.txt";
-    std::filesystem::remove(target);
+    const testsupport::TempDir temp("xml");
+    const std::filesystem::path target = temp / "written.txt";
     const std::string sheet =
         "<xsl:stylesheet version=\"1.1\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
         "<xsl:template match=\"/\"><xsl:document href=\"" + target.string() + "\">secret</xsl:document>"
         "</xsl:template></xsl:stylesheet>";
-    EXPECT_THROW(Loaded(kData).TransformNode(Loaded(sheet)), std::runtime_error);
+    EXPECT_THROW(LoadedXml(kData).TransformNode(LoadedXml(sheet)), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST(Transform, BadSheetsGiveAnError)
 {
-    xml::Document data = Loaded(kData);
+    xml::Document data = LoadedXml(kData);
     const std::string bad[] = {
         "<not-a-sheet/>",
         Sheet("", "<xsl:value-of select=\"//a[\"/>"),
@@ -100,11 +97,11 @@ TEST(Transform, BadSheetsGiveAnError)
     };
     for (const auto &text : bad) {
         SCOPED_TRACE(text);
-        EXPECT_THROW(data.TransformNode(Loaded(text)), std::runtime_error);
+        EXPECT_THROW(data.TransformNode(LoadedXml(text)), std::runtime_error);
     }
     EXPECT_THROW(data.TransformNode(xml::Document()), std::runtime_error);
     try {
-        data.TransformNode(Loaded(bad[2]));
+        data.TransformNode(LoadedXml(bad[2]));
     } catch (const std::runtime_error &error) {
         EXPECT_NE(std::string(error.what()).find("stop"), std::string::npos) << error.what();
     }
