@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <unistd.h>
 
 namespace brcLocator {
@@ -210,18 +212,36 @@ TEST_F(SearchWalk, WarnsAboutAnUnreadableFolderAndGoesOn)
     const std::string locked = Folder("c/Games/Bar/Locked");
     Write("c/Games/Bar/Locked/hidden.exe");
     std::filesystem::permissions(locked, std::filesystem::perms::none);
-    if (::access(locked.c_str(), R_OK) == 0)
-        GTEST_SKIP() << "permissions do not stop this user from reading (root)";
 
-    auto search = MakeSearch();
-    search->SetFileTypes("exe");
-    const auto doc = LoadedXml(search->Start("C:\\Games\\Bar|C:\\Games\\Foo", ""));
+    const std::vector<std::string> expectedFolders{"C:\\Games\\Bar\\:", "C:\\Games\\Bar\\Locked\\:",
+                                                   "C:\\Games\\Foo\\: foo.exe", "C:\\Games\\Foo\\data\\:"};
+    const std::vector<std::pair<std::string, std::string>> expectedEvents{
+        {"2", "Folder 'C:\\Games\\Bar\\Locked\\' could not be read"}};
+    // The locked folder is entered but not listed: three folders.
+    const auto walk = [&] {
+        auto search = MakeSearch();
+        search->SetFileTypes("exe");
+        const auto doc = LoadedXml(search->Start("C:\\Games\\Bar|C:\\Games\\Foo", ""));
+        return std::tuple(Folders(doc), EventsOf(doc.AsNode(), "//event"), search->FolderCount());
+    };
 
-    EXPECT_EQ(Folders(doc), (std::vector<std::string>{"C:\\Games\\Bar\\:", "C:\\Games\\Bar\\Locked\\:",
-                                                      "C:\\Games\\Foo\\: foo.exe", "C:\\Games\\Foo\\data\\:"}));
-    EXPECT_EQ(EventsOf(doc.AsNode(), "//event"), (std::vector<std::pair<std::string, std::string>>{
-                               {"2", "Folder 'C:\\Games\\Bar\\Locked\\' could not be read"}}));
-    EXPECT_EQ(search->FolderCount(), 3); // the locked folder was entered but not listed
+    if (::access(locked.c_str(), R_OK) != 0) {
+        EXPECT_EQ(walk(), std::tuple(expectedFolders, expectedEvents, 3));
+        return;
+    }
+    // Permissions do not stop root: walk as an unprivileged user in a child process instead.
+    std::filesystem::permissions(Path(""), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::group_exec |
+                                               std::filesystem::perms::others_read |
+                                               std::filesystem::perms::others_exec);
+    EXPECT_EXIT(
+        {
+            constexpr uid_t nobody = 65534;
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                std::_Exit(2);
+            std::_Exit(walk() == std::tuple(expectedFolders, expectedEvents, 3) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(SearchWalk, MovesTheFirstLocalComputerToTheFront)
