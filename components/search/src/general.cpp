@@ -2,11 +2,9 @@
 
 #include "eventhandler_p.h"
 
+#include "files/filesystem.h"
 #include "logger/eventlogger.h"
 #include "xml/xml.h"
-
-#include <climits>
-#include <unistd.h>
 
 namespace brcLocator {
 
@@ -69,9 +67,19 @@ std::string LowerCase(std::string_view text)
 std::string UpperCase(std::string_view text)
 {
     std::string upper(text);
-    for (char &c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    for (size_t i = 0; i < upper.size(); ++i) {
+        const auto c = static_cast<unsigned char>(upper[i]);
+        if (c >= 'a' && c <= 'z') {
+            upper[i] = static_cast<char>(c - 0x20);
+        } else if (c == 0xC3 && i + 1 < upper.size()) {
+            // U+00E0..U+00FE (but U+00F7, the division sign) to U+00C0..U+00DE: the reverse of
+            // LowerCase, so that an extension keeps its key whether the name was lower-cased or not.
+            const auto next = static_cast<unsigned char>(upper[i + 1]);
+            if (next >= 0xA0 && next <= 0xBE && next != 0xB7)
+                upper[i + 1] = static_cast<char>(next - 0x20);
+            ++i;
+        }
+    }
     return upper;
 }
 
@@ -82,7 +90,7 @@ std::string GetFileExtension(std::string_view fileName)
         const size_t dot = fileName.rfind('.');
         if (dot == std::string_view::npos)
             return;
-        // ASCII only: the extension is a key, and the locale must not change it.
+        // Not by the locale: the extension is a key.
         result = UpperCase(fileName.substr(dot + 1));
     });
     return result;
@@ -90,10 +98,8 @@ std::string GetFileExtension(std::string_view fileName)
 
 std::string GetLocalName()
 {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
-        return "My Computer";
-    return name;
+    // The computer name without the host's domain, as shares of this computer name it.
+    return files::ComputerName().value_or("My Computer");
 }
 
 bool AddEventsXML(xml::Document &result)

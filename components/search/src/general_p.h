@@ -29,13 +29,14 @@ T FixNulls(const std::optional<T> &value, U &&fallback)
 // Lower case for ASCII and the Latin-1 letters of UTF-8, the letters names on Windows drives
 // fold; other characters stay as they are.
 std::string LowerCase(std::string_view text);
-// Upper case for ASCII letters only, as drive letters, server names and extensions are compared.
+// Upper case for ASCII and the Latin-1 letters of UTF-8, the reverse of LowerCase: drive letters,
+// server names and extensions.
 std::string UpperCase(std::string_view text);
 
 // The part after the last ".", upper-cased; "" without a dot or with the dot last.
 std::string GetFileExtension(std::string_view fileName);
 
-// The computer's host name as the system gives it; "My Computer" when it cannot be read.
+// The computer's name (the host name without its domain); "My Computer" when it cannot be read.
 std::string GetLocalName();
 
 // Appends the events collected since the last call as an `events` element, the last child of

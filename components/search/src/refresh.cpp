@@ -89,7 +89,9 @@ void Search::Private::AppRefresh()
     proc.Run([&] {
         if (const xml::Node appRoot = m_appData.DocumentElement())
             for (const auto &application : appRoot.SelectNodes("a"))
-                applications.emplace(Attribute(application, "a_id"), application);
+                // One without an a_id matches no installation, not even one whose a_id is missing.
+                if (auto id = application.GetAttribute("a_id"))
+                    applications.emplace(std::move(*id), application);
     });
     const xml::Node searchRoot = m_searchData.DocumentElement();
 

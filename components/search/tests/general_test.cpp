@@ -39,11 +39,21 @@ TEST(FileExtension, IsThePartAfterTheLastDotUpperCased)
     const std::pair<const char *, const char *> cases[] = {
         {"setup.exe", "EXE"}, {"Data.Tar.gz", "GZ"}, {"readme", ""}, {"ends.", ""},
         {".profile", "PROFILE"}, {"", ""}, {"mod.pk3", "PK3"}, {"café.Dat", "DAT"},
+        // Regression: Latin-1 letters were not upper-cased, so the walk's lower-cased "karte.ärg"
+        // never matched the file type ÄRG of the application data.
+        {"karte.ärg", "ÄRG"}, {"KARTE.ÄRG", "ÄRG"}, {"x.÷", "÷"},
     };
     for (const auto &[name, extension] : cases) {
         SCOPED_TRACE(name);
         EXPECT_EQ(GetFileExtension(name), extension);
     }
+}
+
+TEST(LocalName, IsTheComputerNameWithoutTheDomain)
+{
+    const std::string name = GetLocalName();
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name.find('.'), std::string::npos) << name;
 }
 
 TEST(FixNulls, ReplacesOnlyAnAbsentValue)

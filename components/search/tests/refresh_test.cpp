@@ -25,12 +25,13 @@ constexpr const char *kAppData =
 
 class SearchRefresh : public SearchTest {
 protected:
-    std::string Refresh(const std::string &installed, const std::string &fileTypes = "exe|dll|dat")
+    std::string Refresh(const std::string &installed, const std::string &fileTypes = "exe|dll|dat",
+                        const std::string &appData = kAppData)
     {
         Folder("c");
         Search search(Environment({{'c', "c"}}));
         search.SetProcessInline(true);
-        m_document = search.Start(installed, kAppData, true, fileTypes);
+        m_document = search.Start(installed, appData, true, fileTypes);
         m_fileCount = search.FileCount();
         m_folderCount = search.FolderCount();
         return Normalised(m_document);
@@ -120,6 +121,25 @@ TEST_F(SearchRefresh, InstalledDataWithoutComputersAddsNothing)
     EXPECT_EQ(Normalised(m_document),
               "<brc_searchdata search_start=\"T\" search_end=\"T\" refresh=\"1\"><events/></brc_searchdata>");
     EXPECT_EQ(m_fileCount, 0);
+}
+
+// Regression: an application without a_id was taken for an installation whose a_id is missing or
+// empty (both read as ""), so its files were listed; only an a_id that is there selects it.
+TEST_F(SearchRefresh, AnApplicationWithoutIdentifierMatchesNoInstallation)
+{
+    Refresh("<kst_gamedata><c c_name=\"PC1\" c_text=\"PC1\"><m m_name=\"C:\" m_text=\"C:\">"
+            "<d d_text=\"\\foo\\\"><a a_name=\"No Id\"/><a a_id=\"\" a_name=\"Empty Id\"/></d></m></c></kst_gamedata>",
+            "exe",
+            "<kst_applicationdata><a a_name=\"x\"><v><f f_name=\"x.exe\"/></v></a>"
+            "<a a_id=\"\"><v><f f_name=\"y.exe\"/></v></a></kst_applicationdata>");
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadXml(m_document));
+    std::vector<std::string> files;
+    for (const auto &f : doc.SelectNodes("//f"))
+        files.push_back(f.GetAttribute("f_name").value_or("?"));
+    // A missing a_id reads as "", so both installations find the application whose a_id is "".
+    EXPECT_EQ(files, std::vector<std::string>{"y.exe"});
+    EXPECT_TRUE(Reports().empty());
 }
 
 TEST(UpgradeData, EncodesTheKeysOfOldComputersOnly)
