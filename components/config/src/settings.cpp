@@ -243,10 +243,10 @@ void Settings::SetPassword(const std::string &value)
     Guard(com::LetAccessor("Password"), [&] {
         auto &secrets = m->environment.secrets;
         if (!secrets) return;
-        if (value.empty())
+        // Where the new password cannot be kept, the old one must not stay behind to be read back
+        // as if it were the new one.
+        if (value.empty() || !secrets->Save(kPasswordName, kPasswordLabel, value))
             secrets->Remove(kPasswordName);
-        else
-            secrets->Save(kPasswordName, kPasswordLabel, value); // where no store runs it is simply not kept
     });
 }
 

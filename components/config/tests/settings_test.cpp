@@ -398,8 +398,10 @@ TEST_F(SettingsTest, PasswordGoesToTheSecretStoreAndNeverToTheRegistry)
 
 TEST_F(SettingsTest, WithoutASecretStoreThePasswordIsNotSaved)
 {
-    secrets->keeps = false;
     auto settings = Make();
+    settings.SetPassword("old");
+    // Regression: a password the store refused left the previous one to be read back.
+    secrets->keeps = false;
     settings.SetConnectionSavePassword(true);
     settings.SetPassword("s3cret");
     EXPECT_EQ(settings.Password(), "");

@@ -62,11 +62,16 @@ std::string UnwrapReply(std::string reply, std::string_view requestName, const C
     const bool compressed = flagged && element.GetAttribute("compressed") == "1";
     const bool encrypted = flagged && element.GetAttribute("encrypted") == "1";
     if (compressed || encrypted) {
-        payload = codecs.encoder.Base64Decode(element.FirstChild().Text());
-        if (encrypted)
-            payload = codecs.encryptor.Decrypt(payload);
-        if (compressed)
-            payload = codecs.compressor.Decompress(payload);
+        try {
+            payload = codecs.encoder.Base64Decode(element.FirstChild().Text());
+            if (encrypted)
+                payload = codecs.encryptor.Decrypt(payload);
+            if (compressed)
+                payload = codecs.compressor.Decompress(payload);
+        } catch (const com::Error &e) {
+            // A reply whose payload cannot be unpacked is as unusable as one that is not XML.
+            Fail(ReplyEnvelopeError, "The reply's payload does not decode: " + e.Description());
+        }
     } else {
         payload = element.Xml();
     }

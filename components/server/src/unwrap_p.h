@@ -23,8 +23,8 @@ std::string BaseName(std::string_view name);
 
 // Decodes an encoded reply, checks the `kst_connect` envelope and that its reply element answers
 // `requestName`, decodes the payload its flags announce and checks it for server events. Throws
-// com::Error: ReplyEnvelopeError, EmptyEnvelopeError, ServerEventError, or the codec's or the
-// event check's number for a payload that cannot be decoded or read.
+// com::Error: ReplyEnvelopeError (also for a payload that does not decode), EmptyEnvelopeError,
+// ServerEventError, or the event check's number for a decoded payload that is not XML.
 std::string UnwrapReply(std::string reply, std::string_view requestName, const Codecs &codecs);
 
 } // namespace kstSOAP::detail

@@ -1,8 +1,6 @@
 // The error table, one fault switch of the test server per row.
 #include "fixture.h"
 
-#include "codec/codec.h"
-
 #include <functional>
 
 namespace {
@@ -112,7 +110,7 @@ TEST(ErrorTable, BadDataPayloads)
         {"event inside patch data", ReplyFault::Event, [](SOAP &s) { s.GetPatchData("<x><a a_id=\"1\"/></x>"); },
          kstSOAP::ServerEventError},
         {"payload not Base64", ReplyFault::UndecodablePayload, [](SOAP &s) { s.GetApplicationData(true); },
-         codec::InvalidDataError},
+         kstSOAP::ReplyEnvelopeError},
         {"non-numeric exists", ReplyFault::NonNumeric, [](SOAP &s) { s.UserExists("ann"); }, 13},
         {"non-numeric success", ReplyFault::NonNumeric, [](SOAP &s) { s.SendUserDetails("ann"); }, 13},
     };

@@ -81,6 +81,17 @@ TEST(Unwrap, PayloadFlags)
               "<kst_a ignore_data=\"1\" compressed=\"1\">" + zipped + "</kst_a>");
     EXPECT_EQ(unwrap("<kst_connect><kst_a compressed=\"1\">x</kst_a></kst_connect>"),
               "<kst_a compressed=\"1\">x</kst_a>");
+    // A payload that its flags announce but that does not decode is a broken reply.
+    const std::string undecodable[] = {
+        "<kst_a ignore_data=\"0\" compressed=\"1\">%%%</kst_a>",                                   // not Base64
+        "<kst_a ignore_data=\"0\" encrypted=\"1\">" + zipped + "</kst_a>",                         // not encrypted
+        "<kst_a ignore_data=\"0\" compressed=\"1\">" + unwrap.encoder.Base64Encode("raw") + "</kst_a>", // not zlib
+        "<kst_a ignore_data=\"0\" compressed=\"1\"/>",                                             // no payload
+    };
+    for (const std::string &element : undecodable) {
+        SCOPED_TRACE(element);
+        EXPECT_EQ(unwrap.ErrorNumber("<kst_connect>" + element + "</kst_connect>"), kstSOAP::ReplyEnvelopeError);
+    }
     // A payload that decodes to something other than XML.
     const std::string text = unwrap.encoder.Base64Encode(unwrap.compressor.Compress("plain words"));
     EXPECT_EQ(unwrap.ErrorNumber("<kst_connect><kst_a ignore_data=\"0\" compressed=\"1\">" + text +

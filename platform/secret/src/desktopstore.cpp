@@ -53,10 +53,11 @@ bool SecretServiceRuns()
         g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
         kProbeTimeoutMs, nullptr, &rawError));
     error.reset(rawError);
+    // Closed on every road: an open connection's worker keeps it alive past the last unref.
+    g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
     if (!reply) return false;
     gboolean owned = FALSE;
     g_variant_get(reply.get(), "(b)", &owned);
-    g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
     return owned;
 }
 

@@ -75,7 +75,8 @@ public:
     void SetSearchAutoManage(int16_t value);
     std::string Username();
     void SetUsername(const std::string &value);
-    // Kept in the secret store; empty where none runs. An empty text forgets the saved one.
+    // Kept in the secret store; empty where none runs. An empty text, or one the store cannot
+    // keep, forgets the saved one.
     std::string Password();
     void SetPassword(const std::string &value);
     int32_t ConnectionOpenSessionID();

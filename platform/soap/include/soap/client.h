@@ -40,7 +40,7 @@ public:
 
 // The connector's settings, read at each call.
 struct ConnectorProperties {
-    int32_t Timeout = 30000; // milliseconds for the whole call, description included; 0 or less: none
+    int32_t Timeout = 30000; // milliseconds for each exchange (the description, the call); 0 or less: none
     bool UseProxy = false;   // off: always direct, whatever the environment says
     std::string ProxyServer;
     int32_t ProxyPort = 0;
