@@ -22,4 +22,12 @@ xml::Document LoadOrFail(std::string_view text)
     return document;
 }
 
+xml::Node RootOf(const xml::Document &document)
+{
+    xml::Node root = document.DocumentElement();
+    if (!root)
+        throw com::Error(ObjectNotSetError, {}, "Object required: the document has no root element");
+    return root;
+}
+
 } // namespace kstData

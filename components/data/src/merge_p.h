@@ -16,4 +16,8 @@ void ForEachInstalledApplication(const xml::Document &installed, const std::func
 // (the caller then has no document to work on).
 xml::Document LoadOrFail(std::string_view text);
 
+// The document's root element; throws com::Error ObjectNotSetError when it has none (a text that
+// did not load), so a caller never takes an empty document for one with nothing to change.
+xml::Node RootOf(const xml::Document &document);
+
 } // namespace kstData

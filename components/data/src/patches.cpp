@@ -114,7 +114,7 @@ std::string Patches::AddPatches(std::string_view strMatchesXML, std::string_view
 int32_t Patches::RemoveLinks(xml::Document &objDOM)
 {
     return Guarded(Module, "RemoveLinks", [&] {
-        const xml::Node root = objDOM.DocumentElement();
+        const xml::Node root = RootOf(objDOM);
         const auto count = static_cast<int32_t>(root.SelectNodes("//a/l").size());
         for (xml::Node &application : root.SelectNodes("//a"))
             for (const xml::Node &link : application.SelectNodes("./l"))
@@ -126,7 +126,7 @@ int32_t Patches::RemoveLinks(xml::Document &objDOM)
 int32_t Patches::RemovePatches(xml::Document &objDOM)
 {
     return Guarded(Module, "RemovePatches", [&] {
-        const xml::Node root = objDOM.DocumentElement();
+        const xml::Node root = RootOf(objDOM);
         const auto count = static_cast<int32_t>(root.SelectNodes("//u").size());
         for (xml::Node &application : root.SelectNodes("//a"))
             for (const xml::Node &update : application.SelectNodes("./u"))
@@ -150,7 +150,7 @@ int32_t Patches::CountPatches(std::string_view strXML)
 int32_t Patches::ResetManageFlags(xml::Document &objDOM)
 {
     return Guarded(Module, "ResetManageFlags", [&] {
-        const xml::NodeList applications = objDOM.DocumentElement().SelectNodes(".//a");
+        const xml::NodeList applications = RootOf(objDOM).SelectNodes(".//a");
         for (xml::Node application : applications)
             application.SetAttribute("a_dupes_q", "1");
         return static_cast<int32_t>(applications.size());
@@ -160,9 +160,7 @@ int32_t Patches::ResetManageFlags(xml::Document &objDOM)
 int32_t Patches::ResetUpdateFlags(xml::Document &objDOM)
 {
     return Guarded(Module, "ResetUpdateFlags", [&] {
-        xml::Node root = objDOM.DocumentElement();
-        if (!root)
-            throw com::Error(ObjectNotSetError, {}, "Object required: the document has no root element");
+        xml::Node root = RootOf(objDOM);
         root.SetAttribute("update_q_all", "1");
         const xml::NodeList applications = root.SelectNodes(".//a[@a_update_q='0']");
         for (xml::Node application : applications)

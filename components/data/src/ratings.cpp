@@ -99,7 +99,7 @@ int32_t Ratings::AddRatings(xml::Node &objMatches, std::string_view strRatingsXM
 int32_t Ratings::RemoveRatings(xml::Document &objDOM)
 {
     return Guarded(Module, "RemoveRatings", [&] {
-        const xml::NodeList groups = objDOM.DocumentElement().SelectNodes("//r");
+        const xml::NodeList groups = RootOf(objDOM).SelectNodes("//r");
         for (const xml::Node &group : groups)
             group.ParentNode().RemoveChild(group);
         return static_cast<int32_t>(groups.size());

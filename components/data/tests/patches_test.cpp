@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -239,4 +240,25 @@ TEST(Patches, RemovalsAndFlagResetsChangeTheDocumentInPlace)
     xml::Document none = LoadedXml("<kst_gamedata/>");
     EXPECT_EQ(patches.ResetUpdateFlags(none), 0);
     EXPECT_EQ(none.DocumentElement().GetAttribute("update_q_all"), "1");
+}
+
+// Regression: a document that did not load (no root element) answered 0 as if it had nothing to
+// reset, so the preferences window wrote the empty document back over the game data file.
+TEST(Patches, InPlaceMethodsRefuseADocumentWithoutRoot)
+{
+    kstData::Patches patches;
+    const std::pair<const char *, std::function<void(xml::Document &)>> cases[] = {
+        {"RemoveLinks", [&](xml::Document &doc) { patches.RemoveLinks(doc); }},
+        {"RemovePatches", [&](xml::Document &doc) { patches.RemovePatches(doc); }},
+        {"ResetManageFlags", [&](xml::Document &doc) { patches.ResetManageFlags(doc); }},
+        {"ResetUpdateFlags", [&](xml::Document &doc) { patches.ResetUpdateFlags(doc); }},
+    };
+    for (const auto &[method, call] : cases) {
+        SCOPED_TRACE(method);
+        xml::Document notLoaded;
+        ASSERT_FALSE(notLoaded.LoadXml("<kst_gamedata><c>"));
+        const com::Error e = ErrorOf([&] { call(notLoaded); });
+        EXPECT_EQ(e.Number(), com::ObjectNotSetError);
+        EXPECT_EQ(e.Source(), std::string("Kestrune Client Interface.Patches.") + method);
+    }
 }

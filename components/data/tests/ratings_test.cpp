@@ -1,6 +1,7 @@
 #include "kstData/ratings.h"
 
 #include "com/error.h"
+#include "testsupport/errorof.h"
 #include "testsupport/xmltext.h"
 #include "xml/xml.h"
 
@@ -159,4 +160,10 @@ TEST(Ratings, RemoveAndCountGroups)
     EXPECT_EQ(ratings.RemoveRatings(doc), 0);
     EXPECT_EQ(ratings.CountRatings(doc.Xml()), 0);
     EXPECT_THROW(ratings.CountRatings("<r r_id=\"1\"><r/></r>"), com::Error); // a group without r_id
+
+    // A document that did not load has no groups to count: that is a failure, not 0.
+    xml::Document notLoaded;
+    const com::Error e = testsupport::ErrorOf([&] { ratings.RemoveRatings(notLoaded); });
+    EXPECT_EQ(e.Number(), com::ObjectNotSetError);
+    EXPECT_EQ(e.Source(), "Kestrune Client Interface.Ratings.RemoveRatings");
 }
