@@ -58,14 +58,18 @@ std::optional<uint64_t> GetFileSize(const files::FileSystem &fileSystem, std::st
     return size;
 }
 
-std::string GetFileChecksum(const files::FileSystem &fileSystem, CRC &crc, std::string_view path)
+std::optional<std::string> GetFileChecksum(const files::FileSystem &fileSystem, CRC &crc, std::string_view path)
 {
-    std::string text;
+    std::optional<std::string> text;
     Procedure(Module, "GetFileChecksum").Run([&] {
         const auto local = fileSystem.LinuxPath(path);
         if (!local)
             Fail("GetFileChecksum", "The checksum", path);
-        const uint32_t value = static_cast<uint32_t>(crc.CalculateFile(*local).value_or(0));
+        auto checksum = crc.CalculateFile(*local);
+        // CalculateFile gives nothing for an empty file and for one it could not read (and reported).
+        if (!checksum && fileSystem.FileSize(path) != uint64_t{0})
+            return;
+        const uint32_t value = static_cast<uint32_t>(checksum.value_or(0));
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(value));
         text = buffer;

@@ -22,8 +22,8 @@ class CRC;
 std::optional<uint64_t> GetFileSize(const files::FileSystem &fileSystem, std::string_view path);
 
 // The CRC-32 of the whole file in upper-case hexadecimal without leading zeros; "0" for an empty
-// file or one that cannot be read.
-std::string GetFileChecksum(const files::FileSystem &fileSystem, CRC &crc, std::string_view path);
+// file. Nothing for a file that cannot be read, so that it never passes for an empty one.
+std::optional<std::string> GetFileChecksum(const files::FileSystem &fileSystem, CRC &crc, std::string_view path);
 
 // The creation date, local time, "yyyy-mm-dd hh:nn:ss"; the zero date "1899-12-30 00:00:00" when
 // it cannot be read.

@@ -33,6 +33,15 @@ std::vector<const FoundFile *> FoundFiles::Filter(std::string_view encodedFilena
 
 FoundFiles PrepareRecordset() { return {}; }
 
+std::string FoundFilePath(bool localMachine, std::string_view machine, std::string_view drive,
+                          std::string_view folder, std::string_view fileName)
+{
+    std::string path;
+    if (!localMachine || drive.empty() || drive.back() != ':')
+        path.append("\\\\").append(machine).append("\\");
+    return path.append(drive).append(folder).append(fileName);
+}
+
 void FillRecordset(const xml::Document &searchData, FoundFiles &table)
 {
     Procedure proc("Compare", "FillRecordset");
@@ -65,8 +74,7 @@ void FillRecordset(const xml::Document &searchData, FoundFiles &table)
                         row.EncodedFolder = encodedFolder;
                         row.Filename = LowerCase(AttributeText(f, "f_text"));
                         row.EncodedFilename = LowerCase(AttributeText(f, "f_name"));
-                        row.FullPath = local ? drive + folder + row.Filename
-                                             : "\\\\" + machine + "\\" + drive + folder + row.Filename;
+                        row.FullPath = FoundFilePath(local, machine, drive, folder, row.Filename);
                         table.AddNew(std::move(row));
                     });
                     loop::ProcessPending();

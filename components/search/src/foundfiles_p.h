@@ -65,6 +65,12 @@ FoundFiles PrepareRecordset();
 // window stays alive through a long fill.
 void FillRecordset(const xml::Document &searchData, FoundFiles &table);
 
+// Where a found file lies: drive + folder + name for a drive of this computer (C:\games\foo.exe),
+// else \\machine\drive + folder + name. A share of this computer is marked local but has no drive
+// letter, so it takes the network form too.
+std::string FoundFilePath(bool localMachine, std::string_view machine, std::string_view drive,
+                          std::string_view folder, std::string_view fileName);
+
 // The encoded installation folder of a found file: its encoded folder less the relative path
 // (lower-cased by the caller), or, with `fullPath`, the folder itself when it is that path; ""
 // when the folder does not fit. An empty relative path gives the encoded folder unchanged.

@@ -120,13 +120,13 @@ bool Compare::Private::MatchFile(bool localMachine, const std::string &machine, 
 {
     Procedure proc(Module, "MatchFile");
     const std::string source = com::Source(ProjectName, Module, "MatchFile");
-    const std::string path =
-        localMachine ? drive + folder + fileName : "\\\\" + machine + "\\" + drive + folder + fileName;
+    const std::string path = FoundFilePath(localMachine, machine, drive, folder, fileName);
     if (!FileSystem().FileExists(path))
         return false;
 
     // Each property is read from the disk once, however many tests name it.
-    std::optional<std::string> checksum, version, date;
+    std::optional<std::optional<std::string>> checksum;
+    std::optional<std::string> version, date;
     std::optional<std::optional<uint64_t>> size;
     for (const xml::Node &property : properties) {
         int16_t type = 0;
@@ -142,7 +142,7 @@ bool Compare::Private::MatchFile(bool localMachine, const std::string &machine, 
             case Checksum:
                 if (!checksum)
                     checksum = GetFileChecksum(FileSystem(), m_crc, path);
-                equal = LowerCase(*checksum) == LowerCase(expected);
+                equal = checksum->has_value() && LowerCase(**checksum) == LowerCase(expected);
                 break;
             case Size: {
                 if (!size)

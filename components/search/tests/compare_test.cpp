@@ -3,6 +3,7 @@
 
 #include "brcLocator/compare.h"
 #include "fileproperties_p.h"
+#include "foundfiles_p.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,33 @@ TEST_F(CompareGameTree, FindsTheSameVersionInTwoFoldersAndOnAShare)
                                         "share\\foo\\ 10 100 1 1 1 1 1:1/1/1"}));
 }
 
+// Fault: a share of this computer (\\HOST\pub) is marked local, and a local file was looked for at
+// drive + folder + name, "pub\foo\foo.exe", which is no path at all: such games were never found.
+TEST_F(CompareGameTree, FindsFilesOnAShareOfThisComputer)
+{
+    Write("pub/Foo/Foo.exe", m_program);
+    const std::string host = UpperCase(GetLocalName());
+    const std::string data = "<brc_searchdata refresh=\"0\"><c c_id=\"1\" c_name=\"" + host + "\" c_text=\"" + host +
+                             "\" c_local=\"1\"><m m_id=\"1\" m_name=\"pub\" m_text=\"pub\" m_type=\"4\">"
+                             "<d d_id=\"1\" d_name=\"|Foo|\" d_text=\"\\Foo\\\"><f f_name=\"foo.exe\" f_text=\"foo.exe\"/>"
+                             "</d></m></c></brc_searchdata>";
+    const std::string app = "<kst_applicationdata><a a_id=\"10\" a_name=\"Foo\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" "
+                            "a_parent=\"0\"><v v_id=\"100\" v_name=\"1.0\" v_seq=\"1\" v_cid=\"7\">"
+                            "<f f_id=\"1\" f_name=\"foo.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\">"
+                            "<p p_type=\"3\" p_weight=\"1\" p_value=\"1.2.3.4\"/></f></v></a></kst_applicationdata>";
+    Compare compare(Environment({{'c', "c"}}));
+    compare.SetProcessInline(true);
+    EXPECT_EQ(Candidates(compare.Start(data, app, "<installed_apps/>", kGames)),
+              std::vector<std::string>{"pub\\foo\\ 10 100 1 1 1 1 1:1/1/1"});
+
+    xml::Document search;
+    ASSERT_TRUE(search.LoadXml(data));
+    FoundFiles table;
+    FillRecordset(search, table);
+    ASSERT_EQ(table.RecordCount(), 1u);
+    EXPECT_EQ(table.Filter("foo.exe").front()->FullPath, "\\\\" + host + "\\pub\\foo\\foo.exe");
+}
+
 // Fault: the size test compared 32-bit numbers, so files of 2 GiB or more failed (or wrapped).
 TEST_F(CompareGameTree, ComparesSizesOfTwoGibibytesAndMore)
 {
@@ -244,10 +272,13 @@ TEST_F(CompareTest, ReadersGiveTheFormsTheDataUse)
     EXPECT_EQ(GetFileDate(fileSystem, "C:\\a.txt"), CreationDate("C:\\a.txt"));
     EXPECT_TRUE(Reports().empty());
 
-    EXPECT_EQ(GetFileChecksum(fileSystem, crc, "C:\\missing"), "0");
+    // Fault: a file that could not be read had the checksum "0", so it passed for an empty file.
+    Folder("c/sub.dat");
+    EXPECT_EQ(GetFileChecksum(fileSystem, crc, "C:\\missing"), std::nullopt);
+    EXPECT_EQ(GetFileChecksum(fileSystem, crc, "C:\\sub.dat"), std::nullopt);
     EXPECT_EQ(GetFileSize(fileSystem, "C:\\missing"), std::nullopt);
     EXPECT_EQ(GetFileDate(fileSystem, "C:\\missing"), "1899-12-30 00:00:00");
-    EXPECT_EQ(Reports().size(), 3u);
+    EXPECT_EQ(Reports().size(), 4u);
 }
 
 TEST_F(CompareTest, WritesTheRootAttributes)
