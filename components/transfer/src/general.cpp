@@ -96,16 +96,33 @@ std::string ValidHeader(int32_t status, std::string_view headerBlock)
            (cr == std::string_view::npos ? std::string("<nothing>") : std::string(headerBlock.substr(0, cr + 1)));
 }
 
-std::optional<int64_t> ContentRangeStart(std::string_view value)
+std::optional<ContentRange> ParseContentRange(std::string_view value)
 {
     if (!value.starts_with("bytes "))
         return std::nullopt;
     value.remove_prefix(6);
-    int64_t first = 0;
-    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), first);
-    if (ec != std::errc() || end == value.data() + value.size() || *end != '-')
+    // Reads a number up to `stop`; the rest of the value stays in `value`.
+    const auto number = [&value](char stop) -> std::optional<int64_t> {
+        int64_t n = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+        if (ec != std::errc() || end == value.data() + value.size() || *end != stop || n < 0)
+            return std::nullopt;
+        value.remove_prefix(static_cast<size_t>(end - value.data()) + 1);
+        return n;
+    };
+    const auto first = number('-');
+    const auto last = first ? number('/') : std::nullopt;
+    if (!last || *last < *first)
         return std::nullopt;
-    return first;
+    ContentRange range{*first, *last, std::nullopt};
+    if (value == "*")
+        return range;
+    int64_t complete = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), complete);
+    if (ec != std::errc() || end != value.data() + value.size() || complete <= *last)
+        return std::nullopt;
+    range.complete = complete;
+    return range;
 }
 
 int64_t LeadingNumber(std::string_view value)

@@ -28,8 +28,14 @@ std::optional<int32_t> StatusOf(std::string_view headerBlock);
 // The answer check: an empty text accepts the answer, anything else says why it is refused.
 std::string ValidHeader(int32_t status, std::string_view headerBlock);
 
-// The first byte of a "Content-Range: bytes F-L/T" value; nothing when it is not of that form.
-std::optional<int64_t> ContentRangeStart(std::string_view value);
+// A "Content-Range: bytes F-L/T" value; T is "*" when the server does not tell the length.
+struct ContentRange {
+    int64_t first = 0;
+    int64_t last = 0;
+    std::optional<int64_t> complete;
+};
+// Nothing when the value is not of that form.
+std::optional<ContentRange> ParseContentRange(std::string_view value);
 
 // The leading decimal number of a header value (0 when it has none).
 int64_t LeadingNumber(std::string_view value);

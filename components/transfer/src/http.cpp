@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 namespace qvxTransfer {
@@ -80,6 +81,9 @@ public:
         int64_t start = 0;
         int64_t received = 0;
         int64_t total = 0;
+        // The total is the file's real end: announced by Content-Length, or found when a body
+        // without one ended normally.
+        bool sized = false;
         Currency rate;
         Currency time;
     };
@@ -162,14 +166,21 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
     const auto status = StatusOf(block);
     if (!status)
         throw com::Error(com::UnspecifiedError, StartTransferSource(), "The answer has no status line");
+    const auto lengthHeader = get.Header("Content-Length");
+    const bool hasLength = lengthHeader.has_value();
+    const int64_t length = hasLength ? LeadingNumber(*lengthHeader) : 0;
+    const auto rangeHeader = get.Header("Content-Range");
+    const auto parsedRange = rangeHeader ? ParseContentRange(*rangeHeader) : std::nullopt;
+    const ContentRange range = parsedRange.value_or(ContentRange{});
+    // Where the answer says its body ends; -1 when it does not say.
+    const int64_t rangeEnd = parsedRange ? range.last + 1 : -1;
     std::string refusal = ValidHeader(*status, block);
-    if (refusal.empty()) {
-        // A ranged answer for another offset would be written at the wrong place in the file.
-        const auto range = get.Header("Content-Range");
-        const auto rangeStart = range ? ContentRangeStart(*range) : std::nullopt;
-        if (rangeStart && *rangeStart != f.start)
-            refusal = ValidHeader(200, block);
-    }
+    // A ranged answer for another offset would be written at the wrong place in the file, and one
+    // that stops short of the file's end would be taken for the whole file.
+    if (refusal.empty() && rangeEnd > 0 &&
+        (range.first != f.start || (range.complete && rangeEnd != *range.complete) ||
+         (hasLength && length != rangeEnd - range.first)))
+        refusal = ValidHeader(200, block);
     if (!refusal.empty()) {
         if (resume && *status == 200)
             fs::remove(partial);
@@ -179,14 +190,11 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
 
     if (Check())
         return StopPath(destination, partial, file, f);
-    const auto lengthHeader = get.Header("Content-Length");
-    const std::optional<int64_t> length =
-        lengthHeader ? std::optional<int64_t>(LeadingNumber(*lengthHeader)) : std::nullopt;
-    // Without a length the total is known only when the body has ended.
-    f.total = length ? f.start + *length : 0;
+    f.total = f.start + std::min(length, std::numeric_limits<int64_t>::max() - f.start);
+    f.sized = hasLength;
 
-    if (length && env.freeSpace) {
-        if (const auto free = env.freeSpace(partial); free && static_cast<double>(*length) > *free) {
+    if (hasLength && env.freeSpace) {
+        if (const auto free = env.freeSpace(partial); free && static_cast<double>(length) > *free) {
             RaiseError(kNoDiskSpace, "There is not enough free space on disk for this file");
             Yield();
             return StopPath(destination, partial, file, f);
@@ -214,21 +222,27 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
             return StopPath(destination, partial, file, f);
         file->Write(std::span(chunk).first(n));
         f.received += static_cast<int64_t>(n);
-        if (n == 0 && !length && !get.Failure())
-            f.total = f.received; // a body without length that ended normally is whole
+        // A body without length that ended normally is whole, when it brought bytes and reached
+        // the end its range named.
+        if (n == 0 && !hasLength && !get.Failure() && f.received > f.start &&
+            (rangeEnd < 0 || f.received == rangeEnd)) {
+            f.total = f.received;
+            f.sized = true;
+        }
 
         double elapsed = env.seconds() - t0;
         if (elapsed <= 0)
             elapsed = 1;
         const double rate = static_cast<double>(f.received - f.start) / elapsed;
-        const bool totalKnown = f.total > 0;
-        const double remaining = totalKnown ? static_cast<double>(f.total - f.received) : 0;
+        // Without a length a resumed body runs past the total (the start offset): nothing remains
+        // to be told then, and the percentage stops at 100.
+        const double remaining = static_cast<double>(std::max<int64_t>(0, f.total - f.received));
         f.rate = Currency::FromDouble(rate);
         f.time = Currency::FromDouble(rate > 0 ? remaining / rate : 0);
         const auto percentage = static_cast<int16_t>(
-            totalKnown ? std::clamp(std::nearbyint(static_cast<double>(f.received) / static_cast<double>(f.total) * 100),
-                                    0.0, 100.0)
-                       : 0);
+            f.total > 0 ? std::clamp(std::nearbyint(static_cast<double>(f.received) / static_cast<double>(f.total) * 100),
+                                     0.0, 100.0)
+                        : 0);
         if (Check())
             return StopPath(destination, partial, file, f);
         if (events)
@@ -244,7 +258,7 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
 void HTTP::Private::StopPath(const std::string &destination, const std::string &partial,
                              std::optional<PartialFile> &file, const Figures &f)
 {
-    const bool whole = f.received > 0 && f.received == f.total;
+    const bool whole = f.sized && f.received > 0 && f.received == f.total;
     if (file) {
         // Before a good old file is replaced, the new one must be on the disk: a crash right
         // after the rename must not leave an empty file in its place.

@@ -13,7 +13,8 @@ namespace qvxTransfer {
 PartialFile::PartialFile(std::string path) : m_path(std::move(path))
 {
     m_gathered.reserve(kGather);
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // Never through a link: a link planted at the partial path would have another file cut and written.
+    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (m_fd < 0)
         Fail("Cannot open", errno);
 }

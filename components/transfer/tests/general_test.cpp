@@ -86,13 +86,34 @@ TEST(StatusOf, ReadsTheStatusLineCode)
     EXPECT_EQ(StatusOf(""), std::nullopt);
 }
 
-TEST(ContentRangeStart, ParsesTheFirstByte)
+TEST(ParseContentRange, ReadsFirstLastAndCompleteLength)
 {
-    EXPECT_EQ(ContentRangeStart("bytes 40-99/100"), 40);
-    EXPECT_EQ(ContentRangeStart("bytes 0-99/*"), 0);
-    EXPECT_EQ(ContentRangeStart("bytes */100"), std::nullopt);
-    EXPECT_EQ(ContentRangeStart("items 1-2/3"), std::nullopt);
-    EXPECT_EQ(ContentRangeStart(""), std::nullopt);
+    struct Case {
+        const char *value;
+        std::optional<int64_t> first, last, complete; // first empty: not understood
+    };
+    const Case cases[] = {
+        {"bytes 40-99/100", 40, 99, 100},
+        {"bytes 0-99/*", 0, 99, std::nullopt},
+        {"bytes 0-4294967296/4294967297", 0, 4294967296, 4294967297},
+        {"bytes */100", {}, {}, {}},
+        {"bytes 50-40/100", {}, {}, {}},
+        {"bytes 0-99/99", {}, {}, {}},
+        {"bytes 0-99/", {}, {}, {}},
+        {"bytes 0-99", {}, {}, {}},
+        {"items 1-2/3", {}, {}, {}},
+        {"", {}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto range = ParseContentRange(c.value);
+        ASSERT_EQ(range.has_value(), c.first.has_value());
+        if (!range)
+            continue;
+        EXPECT_EQ(range->first, *c.first);
+        EXPECT_EQ(range->last, *c.last);
+        EXPECT_EQ(range->complete, c.complete);
+    }
 }
 
 TEST(LeadingNumber, TakesTheDigitsInFront)

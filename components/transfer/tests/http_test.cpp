@@ -143,6 +143,8 @@ const AnswerCase kAnswerCases[] = {
      {"Error 19003 The server returned the following response:\r\n\r\nHTTP/1.1 500 Internal Server Error\r"},
      false,
      false},
+    // Regression: a range that stopped short of the file's end was taken for the whole file.
+    {"ShortRange", Fault::ShortRange, {"Error 19003 The server is unable to resume this download"}, false, false},
     {"DropsHalfway",
      Fault::DropHalfway,
      {"Started 3000 fresh", "Update 1024/3000 34%", "Update 1500/3000 50%", "Update 1500/3000 50%",
@@ -195,6 +197,7 @@ struct ResumeCase {
     bool autoResume;
     const char *range;
     const char *started;
+    Fault fault = Fault::None;
 };
 void PrintTo(const ResumeCase &c, std::ostream *os) { *os << c.name; }
 
@@ -205,6 +208,7 @@ TEST_P(Resume, StartsAtTheRollBackOffset)
     const ResumeCase &c = GetParam();
     server.AddFile("/files/fix.exe", Body(12000));
     TempDir::WriteFile(Partial(), Body(12000).substr(0, c.partialSize));
+    server.SetFault(c.fault);
     HTTP http(&events);
     http.SetAutoResume(c.autoResume);
     http.StartTransfer(Url(), Dest());
@@ -221,6 +225,8 @@ const ResumeCase kResumeCases[] = {
     {"DeletesPartialWithoutAutoResume", 10000, false, "bytes=0-", "Started 12000 fresh"},
     {"ShortPartialStartsAtZero", 3000, true, "bytes=0-", "Started 12000 resumed"},
     {"EmptyPartialIsReused", 0, true, "bytes=0-", "Started 12000 fresh"},
+    // Regression: without Content-Length the total was 0 instead of the start offset.
+    {"WithoutContentLength", 10000, true, "bytes=5904-", "Started 5904 resumed", Fault::NoContentLength},
 };
 INSTANTIATE_TEST_SUITE_P(Transfer, Resume, ::testing::ValuesIn(kResumeCases),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -234,6 +240,21 @@ TEST_F(Transfer, ResumeRefusedByTheServerDeletesThePartialFile)
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.log, Log{"Error 19003 The server is unable to resume this download"});
     EXPECT_FALSE(fs::exists(Partial()));
+}
+
+// Regression: a resumed answer without Content-Length whose body brought nothing was Complete, and
+// the partial file, cut at the start offset, replaced the destination.
+TEST_F(Transfer, ResumedBodyWithoutLengthThatBringsNothingIsInterrupted)
+{
+    TempDir::WriteFile(Partial(), Body(2500));
+    server.SetFault(Fault::NoContentLengthEmpty);
+    HTTP http(&events);
+    http.SetAutoResume(true);
+    http.SetRollback(100);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log, (Log{"Started 2400 resumed", "Update 2400/2400 100%", "Stopped Interrupted 2400/2400"}));
+    EXPECT_FALSE(fs::exists(Dest()));
+    EXPECT_EQ(TempDir::ReadFile(Partial()), Body(2400));
 }
 
 // Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
@@ -428,6 +449,19 @@ TEST_F(Transfer, FailureToWriteIsRaisedWithoutStopped)
         EXPECT_EQ(e.Source(), "qvxTransfer.Transfer.StartTransfer");
     }
     EXPECT_TRUE(events.log.empty());
+}
+
+// Regression: a link planted at the partial path had the file it points to cut and overwritten.
+TEST_F(Transfer, PartialPathThatIsALinkIsNotWrittenThrough)
+{
+    const std::string victim = Dest("victim.txt");
+    TempDir::WriteFile(victim, "keep me");
+    fs::create_symlink(victim, Partial());
+    HTTP http(&events);
+    http.SetAutoResume(true);
+    EXPECT_THROW(http.StartTransfer(Url(), Dest()), com::Error);
+    EXPECT_EQ(TempDir::ReadFile(victim), "keep me");
+    EXPECT_FALSE(fs::exists(Dest()));
 }
 
 TEST_F(Transfer, SecondStartFromAHandlerIsRefused)

@@ -35,6 +35,14 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
+// An interim answer (1xx) is followed by the real one. The code follows the first blank of the
+// status line ("HTTP/1.1 100", "HTTP/2 103").
+bool IsInterim(std::string_view block)
+{
+    const auto space = block.find(' ');
+    return space != std::string_view::npos && space + 1 < block.size() && block[space + 1] == '1';
+}
+
 constexpr size_t kReadAhead = 256 * 1024;
 constexpr long kNetworkRead = 64 * 1024;
 
@@ -64,15 +72,12 @@ public:
     {
         auto *p = static_cast<Private *>(self);
         const std::string_view line(data, size * count);
-        // An interim answer (100 Continue) is followed by the real one: keep only the last block.
+        // Keep only the last block, the one of the real answer.
         if (line.starts_with("HTTP/"))
             p->headerBlock.clear();
         p->headerBlock.append(line);
-        if (line == "\r\n" || line == "\n") {
-            const bool interim = p->headerBlock.size() > 9 && p->headerBlock[9] == '1';
-            if (!interim)
-                p->headersDone = true;
-        }
+        if ((line == "\r\n" || line == "\n") && !IsInterim(p->headerBlock))
+            p->headersDone = true;
         return line.size();
     }
 
@@ -123,6 +128,9 @@ public:
     {
         finished = true;
         failure = std::move(why);
+        // Headers cut off by a dropped connection are no answer.
+        if (!headersDone)
+            headerBlock.clear();
     }
 };
 
@@ -144,6 +152,8 @@ Get::Get(const std::string &url, const std::vector<std::string> &headers) : d(st
     curl_easy_setopt(d->easy, CURLOPT_HTTPHEADER, d->headers);
     curl_easy_setopt(d->easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(d->easy, CURLOPT_NOSIGNAL, 1L);
+    // A proxy's answer to the tunnel request is not the server's answer.
+    curl_easy_setopt(d->easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Larger network reads: fewer calls into the library per byte; held memory stays bounded.
     curl_easy_setopt(d->easy, CURLOPT_BUFFERSIZE, kNetworkRead);
     curl_easy_setopt(d->easy, CURLOPT_ERRORBUFFER, d->errorText);
@@ -205,6 +215,8 @@ size_t Get::ReadChunk(std::span<std::byte> into, const std::function<bool()> &id
             return 0;
     }
     const size_t n = std::min(into.size(), d->Buffered());
+    if (n == 0)
+        return 0; // the buffer may never have held a byte: no pointer to copy from
     std::memcpy(into.data(), d->buffer.data() + d->readPos, n);
     d->readPos += n;
     if (d->readPos == d->buffer.size()) {

@@ -292,7 +292,9 @@ public:
                     return;
                 }
                 first = now == Fault::RangeFromStart ? 0 : range->first;
-                const uint64_t last = std::min(range->last.value_or(content->size - 1), content->size - 1);
+                uint64_t last = std::min(range->last.value_or(content->size - 1), content->size - 1);
+                if (now == Fault::ShortRange)
+                    last = first + (last - first) / 2;
                 length = last - first + 1;
                 res.status = 206;
                 res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) +
@@ -316,9 +318,10 @@ public:
             const size_t n = source->read(first + offset, block.size(), block.data());
             return n > 0 && sink.write(block.data(), n);
         };
-        if (now == Fault::NoContentLength) {
-            res.set_chunked_content_provider("application/octet-stream", [send, length](size_t offset, httplib::DataSink &sink) {
-                if (offset >= length) {
+        if (now == Fault::NoContentLength || now == Fault::NoContentLengthEmpty) {
+            const uint64_t sent = now == Fault::NoContentLengthEmpty ? 0 : length;
+            res.set_chunked_content_provider("application/octet-stream", [send, sent](size_t offset, httplib::DataSink &sink) {
+                if (offset >= sent) {
                     sink.done();
                     return true;
                 }

@@ -36,7 +36,9 @@ enum class Fault {
     Hold,            // answers only after Release() (or when the server stops)
     HoldHalfway,     // sends half of the body, the rest only after Release()
     NoContentLength, // the ranged answer, chunked, without Content-Length
+    NoContentLengthEmpty, // as NoContentLength, but the body ends at once
     RangeFromStart,  // 206 whose Content-Range starts at 0, whatever offset was asked
+    ShortRange,      // 206 for the asked offset whose Content-Range (and body) stops half-way to the end
 };
 
 // How the service's replies to the following calls of `Connect` are spoilt.
