@@ -4,6 +4,7 @@
 #include "com/error.h"
 
 #include <string_view>
+#include <utility>
 
 namespace kstConfig::detail {
 
@@ -20,12 +21,7 @@ using com::TypeMismatchError;
 template <class Body>
 auto Guard(std::string_view procedure, Body &&body) -> decltype(body())
 {
-    try {
-        return body();
-    } catch (...) {
-        const auto e = com::CurrentError();
-        throw com::Error(e.Number(), com::Source("kstConfig", "Settings", procedure), e.Description());
-    }
+    return com::Reraise("kstConfig", "Settings", procedure, std::forward<Body>(body));
 }
 
 } // namespace kstConfig::detail

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kstData {
 
@@ -21,18 +22,11 @@ using com::OverflowError;
 using com::ObjectNotSetError;
 using com::OutOfMemoryError;
 
-[[noreturn]] void ErrorHandler(int32_t number, std::string source, std::string description);
-
 // Runs f, re-raising any failure with the source module.procedure.
 template <class F>
 decltype(auto) Guarded(std::string_view module, std::string_view procedure, F &&f)
 {
-    try {
-        return f();
-    } catch (...) {
-        const auto e = com::CurrentError();
-        ErrorHandler(e.Number(), com::Source(Component, module, procedure), e.Description());
-    }
+    return com::Reraise(Component, module, procedure, std::forward<F>(f));
 }
 
 } // namespace kstData

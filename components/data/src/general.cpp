@@ -223,9 +223,4 @@ std::string FixNulls(const std::optional<std::string> &value, std::string_view d
     return value && !value->empty() ? *value : std::string(defaultValue);
 }
 
-void ErrorHandler(int32_t number, std::string source, std::string description)
-{
-    throw com::Error(number, std::move(source), std::move(description));
-}
-
 } // namespace kstData

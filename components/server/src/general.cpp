@@ -57,11 +57,6 @@ std::string_view ErrorMessage(int32_t number)
     }
 }
 
-void ErrorHandler(int32_t number, std::string source, std::string_view)
-{
-    throw com::Error(number, std::move(source), std::string(ErrorMessage(number)));
-}
-
 bool ErrorCheck(std::string_view payload)
 {
     return Guarded(Module, "ErrorCheck", [&] {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kstSOAP::detail {
 
@@ -24,19 +25,12 @@ inline constexpr int32_t DispatchException = static_cast<int32_t>(0x80020009u);
 // The message the caller sees for an error number.
 std::string_view ErrorMessage(int32_t number);
 
-// Raises the error again with the given source and the table's message.
-[[noreturn]] void ErrorHandler(int32_t number, std::string source, std::string_view description);
-
 // Runs f; any failure leaves as ErrorHandler's error with the source module.procedure.
 template <class F>
 decltype(auto) Guarded(std::string_view module, std::string_view procedure, F &&f)
 {
-    try {
-        return f();
-    } catch (...) {
-        const auto e = com::CurrentError();
-        ErrorHandler(e.Number(), com::Source(Component, module, procedure), e.Description());
-    }
+    return com::Reraise(Component, module, procedure, std::forward<F>(f),
+                        [](const com::Error &e) { return std::string(ErrorMessage(e.Number())); });
 }
 
 // Fails with ServerEventError when the payload holds an `event` element anywhere, and with

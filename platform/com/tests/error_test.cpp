@@ -49,3 +49,25 @@ TEST(ComError, CurrentErrorKeepsOwnErrorsAndNamesOthers)
     EXPECT_EQ(other.Description(), "disk full");
     EXPECT_EQ(caught([] { throw 42; }).Number(), com::UnspecifiedError);
 }
+
+TEST(ComError, ReraiseNamesThePlaceCalledAndKeepsTheNumber)
+{
+    try {
+        com::Reraise("kstData", "Store", "ReadData",
+                     [] { throw com::Error(com::ObjectError(2099), "kstData.Store.Decrypt", "Unable to load data"); });
+        ADD_FAILURE() << "no error";
+    } catch (const com::Error &e) {
+        EXPECT_EQ(e.Number(), com::ObjectError(2099));
+        EXPECT_EQ(e.Source(), "kstData.Store.ReadData");
+        EXPECT_EQ(e.Description(), "Unable to load data");
+    }
+    try {
+        com::Reraise("kstSOAP", "SOAP", "UserLogin", [] { throw std::bad_alloc(); },
+                     [](const com::Error &e) { return "message " + std::to_string(e.Number()); });
+        ADD_FAILURE() << "no error";
+    } catch (const com::Error &e) {
+        EXPECT_EQ(e.Source(), "kstSOAP.SOAP.UserLogin");
+        EXPECT_EQ(e.Description(), "message 7");
+    }
+    EXPECT_EQ(com::Reraise("a", "b", "c", [] { return 42; }), 42);
+}

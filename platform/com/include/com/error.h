@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace com {
 
@@ -50,5 +51,26 @@ inline constexpr int32_t UnspecifiedError = static_cast<int32_t>(0x80004005u);
 // OutOfMemoryError, any other exception as UnspecifiedError with its message. Call it only inside
 // a catch block.
 Error CurrentError();
+
+// Runs f; a failure leaves as an Error with its number, the source component.module.procedure and
+// the description `describe(error)` gives (the failure's own by default), so that the caller sees
+// the place it called.
+template <class F, class Describe>
+decltype(auto) Reraise(std::string_view component, std::string_view module, std::string_view procedure, F &&f,
+                       Describe &&describe)
+{
+    try {
+        return f();
+    } catch (...) {
+        const Error e = CurrentError();
+        throw Error(e.Number(), Source(component, module, procedure), describe(e));
+    }
+}
+
+template <class F>
+decltype(auto) Reraise(std::string_view component, std::string_view module, std::string_view procedure, F &&f)
+{
+    return Reraise(component, module, procedure, std::forward<F>(f), [](const Error &e) { return e.Description(); });
+}
 
 } // namespace com
