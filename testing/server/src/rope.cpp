@@ -17,14 +17,21 @@ std::string TestServer::SampleApplicationData()
            "<a a_id=\"1\" a_name=\"Kestrune\" a_cat=\"0\" a_type=\"1\" a_e_type=\"1\" a_parent=\"0\">"
            "<v v_id=\"11\" v_name=\"1.0.0\" v_seq=\"1\" v_cid=\"0\">"
            "<f f_id=\"111\" f_name=\"kestrune\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
-           "<p p_type=\"size\" p_weight=\"5\" p_value=\"1024\"/></f></v></a>"
+           "<p p_type=\"2\" p_weight=\"5\" p_value=\"1024\"/></f></v></a>"
            "<a a_id=\"2\" a_name=\"Harbour Siege\" a_cat=\"3\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">"
            "<v v_id=\"21\" v_name=\"1.0\" v_seq=\"1\" v_cid=\"0\">"
            "<f f_id=\"211\" f_name=\"siege.exe\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
-           "<p p_type=\"size\" p_weight=\"5\" p_value=\"4096\"/></f></v>"
+           "<p p_type=\"2\" p_weight=\"5\" p_value=\"4096\"/></f></v>"
            "<v v_id=\"22\" v_name=\"1.1\" v_seq=\"2\" v_cid=\"0\">"
            "<f f_id=\"221\" f_name=\"siege.exe\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
-           "<p p_type=\"size\" p_weight=\"5\" p_value=\"4608\"/></f></v></a>"
+           "<p p_type=\"2\" p_weight=\"5\" p_value=\"4608\"/></f></v></a>"
+           "<a a_id=\"5\" a_name=\"Lumen Display Driver\" a_cat=\"0\" a_type=\"5\" a_e_type=\"1\" a_parent=\"0\">"
+           "<v v_id=\"51\" v_name=\"6.14.10.6444\" v_seq=\"1\" v_cid=\"0\">"
+           "<f f_id=\"511\" f_name=\"lumdisp.dll\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
+           "<p p_type=\"3\" p_weight=\"5\" p_value=\"6.14.10.6444\"/></f></v>"
+           "<v v_id=\"52\" v_name=\"6.14.10.7000\" v_seq=\"2\" v_cid=\"0\">"
+           "<f f_id=\"521\" f_name=\"lumdisp.dll\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
+           "<p p_type=\"3\" p_weight=\"5\" p_value=\"6.14.10.7000\"/></f></v></a>"
            "</kst_applicationdata>";
 }
 
@@ -223,8 +230,10 @@ std::string Rope::Answer(const std::string &request)
                 d.document.LoadXml(TestServer::SampleApplicationData());
             } else {
                 d.document.LoadXml("<kst_kestrunedata created=\"2026-03-01 10:00:00\">"
-                                   "<a a_id=\"1\" a_name=\"Kestrune\" a_type=\"1\">"
-                                   "<v v_id=\"11\" v_name=\"1.0.0\" v_seq=\"1\" v_superceded=\"0\"/></a>"
+                                   "<a a_id=\"1\" a_name=\"Kestrune\" a_cat=\"0\" a_type=\"1\" a_e_type=\"1\" a_parent=\"0\">"
+                                   "<v v_id=\"11\" v_name=\"1.0.0\" v_seq=\"1\" v_superceded=\"0\">"
+                                   "<f f_id=\"111\" f_name=\"kestrune\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
+                                   "<p p_type=\"2\" p_weight=\"5\" p_value=\"1024\"/></f></v></a>"
                                    "</kst_kestrunedata>");
             }
             data = std::move(d);

@@ -134,7 +134,8 @@ public:
     std::string Connect(std::string_view text);
     // The request elements that reached the service, decoded, in order.
     std::vector<std::string> ServiceRequests() const;
-    // The application data document the service hands out.
+    // The application data document the service hands out: the client, a game whose versions
+    // differ in a file's size and a graphics driver whose versions differ in a file's version.
     static std::string SampleApplicationData();
 
 private:
