@@ -58,11 +58,14 @@ void PlainLoop::ProcessPending()
         work();
     }
     const auto now = m_now();
+    // Likewise only timers armed before this pass: a tick that re-arms itself with no delay would
+    // otherwise run for ever whenever the clock stands still (a fake clock, a coarse one).
+    const TimerId armedBefore = m_nextId;
     // One timer at a time, taken out before it runs: a tick may pump the loop again or arm and stop
     // other timers.
     for (;;) {
         auto due = m_timers.end();
-        for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
+        for (auto it = m_timers.begin(); it != m_timers.end() && it->first < armedBefore; ++it) {
             if (it->second.due <= now && (due == m_timers.end() || it->second.due < due->second.due))
                 due = it;
         }

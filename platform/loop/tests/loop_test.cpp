@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -71,6 +73,53 @@ TEST(PlainLoop, TickMayPumpTheLoopAndArmAnotherTimer)
     l.RunUntilIdle();
     EXPECT_EQ(trace, "first-begin;posted;first-end;second;");
     EXPECT_EQ(clock.now, loop::Clock::time_point{} + 100ms);
+}
+
+TEST(PlainLoop, NestedPassRunsEachTimerOnceAndHonoursStops)
+{
+    // Three timers due together: the first pumps the loop from its tick, the second runs in that
+    // nested pass and stops the third, so the outer pass must neither run the second again nor the
+    // third at all.
+    FakeClock clock;
+    auto l = clock.MakeLoop();
+    std::string trace;
+    std::unique_ptr<loop::OneShotTimer> third;
+    loop::OneShotTimer first(10ms, [&] {
+        trace += "first-begin;";
+        l.ProcessPending();
+        trace += "first-end;";
+    }, l);
+    loop::OneShotTimer second(10ms, [&] {
+        trace += "second;";
+        third->Stop();
+    }, l);
+    third = std::make_unique<loop::OneShotTimer>(10ms, [&] { trace += "third;"; }, l);
+    clock.now += 10ms;
+    l.ProcessPending();
+    EXPECT_EQ(trace, "first-begin;second;first-end;");
+    EXPECT_FALSE(third->Armed());
+    EXPECT_TRUE(l.Idle());
+}
+
+// A tick that re-armed itself with no delay ran again and again inside one pass while the clock
+// stood still, so ProcessPending never returned.
+TEST(PlainLoop, TimerArmedDuringAPassWaitsForTheNextPass)
+{
+    FakeClock clock;
+    auto l = clock.MakeLoop();
+    int ticks = 0;
+    std::unique_ptr<loop::OneShotTimer> timer;
+    std::function<void()> tick = [&] {
+        if (++ticks < 100) // bounded, so the fault shows as a count instead of a hang
+            timer = std::make_unique<loop::OneShotTimer>(0ms, tick, l);
+    };
+    timer = std::make_unique<loop::OneShotTimer>(0ms, tick, l);
+    l.ProcessPending();
+    EXPECT_EQ(ticks, 1);
+    l.ProcessPending();
+    EXPECT_EQ(ticks, 2);
+    timer.reset();
+    EXPECT_TRUE(l.Idle());
 }
 
 TEST(PlainLoop, TimersFireInOrderOfDueTime)

@@ -118,6 +118,9 @@ Node Document::CreateProcessingInstruction(std::string_view target, std::string_
 {
     const std::string name(target);
     RequireValidName(name, "CreateProcessingInstruction");
+    // The target "xml" is reserved for the declaration; text holding one anywhere else never loads.
+    if (xmlStrcasecmp(detail::XmlText(name), BAD_CAST "xml") == 0)
+        throw std::invalid_argument("CreateProcessingInstruction: the target \"" + name + "\" is reserved");
     detail::RequireNodeText(XML_PI_NODE, data, "CreateProcessingInstruction");
     return Adopt(*m_data, xmlNewDocPI(m_data->doc, detail::XmlText(name), detail::XmlText(std::string(data))));
 }
@@ -137,9 +140,13 @@ Node Document::ImportNode(const Node &node, bool deep)
         throw std::invalid_argument("ImportNode: a document node cannot be imported; import its element");
     xmlNodePtr copy = nullptr;
     if (source->type == XML_ATTRIBUTE_NODE) {
+        // Copied without an element, the attribute would lose its prefix.
+        const xmlNsPtr ns = source->ns ? detail::KeptNamespace(m_data->doc, source->ns) : nullptr;
         copy = reinterpret_cast<xmlNodePtr>(xmlCopyProp(nullptr, reinterpret_cast<xmlAttrPtr>(source)));
-        if (copy)
+        if (copy) {
             xmlSetTreeDoc(copy, m_data->doc);
+            copy->ns = ns;
+        }
     } else {
         copy = xmlDocCopyNode(source, m_data->doc, deep ? 1 : 2);
     }

@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -138,10 +139,52 @@ std::vector<NodeAnchor *> DocumentData::AnchorsIn(xmlNodePtr root) const
     return result;
 }
 
+xmlNsPtr KeptNamespace(xmlDocPtr doc, xmlNsPtr ns)
+{
+    // The first kept declaration must be the xml prefix's, which libxml2 looks up there.
+    xmlNsPtr last = xmlSearchNs(doc, reinterpret_cast<xmlNodePtr>(doc), BAD_CAST "xml");
+    if (!last)
+        throw std::bad_alloc();
+    for (xmlNsPtr kept = last; kept; kept = kept->next) {
+        if (kept == ns || (xmlStrEqual(kept->prefix, ns->prefix) && xmlStrEqual(kept->href, ns->href)))
+            return kept;
+        last = kept;
+    }
+    last->next = xmlNewNs(nullptr, ns->href, ns->prefix);
+    if (!last->next)
+        throw std::bad_alloc();
+    return last->next;
+}
+
+void Unlink(xmlNodePtr node)
+{
+    xmlUnlinkNode(node);
+    // Names of the subtree may use declarations of elements it has just left, which can be freed
+    // while the subtree lives on: point those at declarations the document keeps.
+    std::unordered_set<xmlNsPtr> declaredInside;
+    std::vector<xmlNodePtr> users;
+    ForEachInSubtree(node, [&](xmlNodePtr current) {
+        if (current->type != XML_ELEMENT_NODE && current->type != XML_ATTRIBUTE_NODE)
+            return;
+        if (current->type == XML_ELEMENT_NODE) {
+            for (xmlNsPtr ns = current->nsDef; ns; ns = ns->next)
+                declaredInside.insert(ns);
+        }
+        if (current->ns)
+            users.push_back(current);
+    });
+    if (!node->doc)
+        return;
+    for (xmlNodePtr user : users) {
+        if (!declaredInside.contains(user->ns))
+            user->ns = KeptNamespace(node->doc, user->ns);
+    }
+}
+
 void DocumentData::Detach(xmlNodePtr node)
 {
     xmlNodePtr oldParent = node->parent;
-    xmlUnlinkNode(node);
+    Unlink(node);
     if (HasAnchorsIn(node))
         orphans.insert(node);
     else

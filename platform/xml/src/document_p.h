@@ -83,6 +83,11 @@ template <typename Visit> void ForEachInSubtree(xmlNodePtr root, Visit visit)
     }
 }
 
+// A declaration of the same prefix and name that `doc` itself keeps, as long as it lives.
+xmlNsPtr KeptNamespace(xmlDocPtr doc, xmlNsPtr ns);
+// Takes `node` out of its tree so that nothing in its subtree refers to the tree it left.
+void Unlink(xmlNodePtr node);
+
 bool IsDocumentNode(xmlNodePtr node);
 // Nodes a handle may point to. Declarations inside a DTD are never handed out: removing one would
 // leave entity references pointing at freed memory.

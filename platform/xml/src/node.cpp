@@ -118,7 +118,8 @@ void Insert(DocumentData &parentOwner, xmlNodePtr parent, const Node &childHandl
         throw std::invalid_argument("insert: a node of this type cannot have children");
     if (!IsChildKind(child))
         throw std::invalid_argument("insert: a node of this type cannot be a child");
-    if (reference && reference->parent != parent)
+    // An attribute's parent is its element, but it sits in the attribute list, not among the children.
+    if (reference && (reference->parent != parent || reference->type == XML_ATTRIBUTE_NODE))
         throw std::invalid_argument("insert: the reference node is not a child of this node");
     for (xmlNodePtr up = parent; up; up = up->parent) {
         if (up == child)
@@ -138,7 +139,7 @@ void Insert(DocumentData &parentOwner, xmlNodePtr parent, const Node &childHandl
     std::shared_ptr<DocumentData> childOwner = DocumentData::AnchorOf(childHandle)->owner;
     xmlNodePtr oldParent = child->parent;
     if (oldParent)
-        xmlUnlinkNode(child);
+        detail::Unlink(child);
     else
         childOwner->orphans.erase(child);
 
@@ -151,6 +152,10 @@ void Insert(DocumentData &parentOwner, xmlNodePtr parent, const Node &childHandl
         }
     }
     Link(parent, child, reference);
+    // Declarations the unlink left with the document go back onto the moved element where its new
+    // place does not declare them, so its text stays well-formed.
+    if (child->type == XML_ELEMENT_NODE && child->doc->oldNs)
+        xmlDOMWrapReconcileNamespaces(nullptr, child, 0);
 
     if (childOwner.get() != &parentOwner) {
         std::shared_ptr<DocumentData> target = parentOwner.shared_from_this();
@@ -426,9 +431,13 @@ Node Node::CloneNode(bool deep) const
     DocumentData &owner = *m_anchor->owner;
     xmlNodePtr copy = nullptr;
     if (node->type == XML_ATTRIBUTE_NODE) {
+        // Copied without an element, the attribute would lose its prefix.
+        const xmlNsPtr ns = node->ns ? detail::KeptNamespace(node->doc, node->ns) : nullptr;
         copy = reinterpret_cast<xmlNodePtr>(xmlCopyProp(nullptr, reinterpret_cast<xmlAttrPtr>(node)));
-        if (copy)
+        if (copy) {
             xmlSetTreeDoc(copy, node->doc);
+            copy->ns = ns;
+        }
     } else {
         copy = xmlDocCopyNode(node, node->doc, deep ? 1 : 2);
     }

@@ -162,6 +162,7 @@ TEST(Attributes, TextThatXmlCannotCarryIsRefused)
     }
     EXPECT_THROW(doc.CreateComment("a--b"), std::invalid_argument);
     EXPECT_THROW(doc.CreateProcessingInstruction("p", "a?>b"), std::invalid_argument);
+    EXPECT_THROW(doc.CreateProcessingInstruction("XmL", "version=\"1.0\""), std::invalid_argument);
     EXPECT_EQ(doc.Xml(), "<a/>");
 
     const std::string good = "tab\tline\ncr\r \xF0\x9F\x8E\xAE \xE2\x82\xAC \x7f";
@@ -201,17 +202,19 @@ TEST(Tree, AppendInsertRemoveAndReinsert)
 
 TEST(Tree, RejectsCyclesAndMisplacedNodes)
 {
-    xml::Document doc = LoadedXml("<r><a><b/></a></r>");
+    xml::Document doc = LoadedXml("<r><a k=\"1\"><b/></a></r>");
     xml::Node a = doc.SelectSingleNode("//a");
     xml::Node b = doc.SelectSingleNode("//b");
     EXPECT_THROW(b.AppendChild(a), std::invalid_argument);
+    // An attribute as the reference node was linked into the attribute list and freed twice.
+    EXPECT_THROW(a.InsertBefore(doc.CreateElement("x"), a.SelectSingleNode("@k")), std::invalid_argument);
     EXPECT_THROW(a.AppendChild(a), std::invalid_argument);
     EXPECT_THROW(doc.AsNode().AppendChild(doc.CreateElement("second")), std::invalid_argument);
     EXPECT_THROW(doc.DocumentElement().RemoveChild(b), std::invalid_argument);
     EXPECT_THROW(a.InsertBefore(doc.CreateElement("x"), doc.DocumentElement()), std::invalid_argument);
     EXPECT_THROW(xml::Node().AppendChild(a), std::invalid_argument);
     EXPECT_THROW(a.AppendChild(xml::Node()), std::invalid_argument);
-    EXPECT_EQ(doc.Xml(), "<r><a><b/></a></r>");
+    EXPECT_EQ(doc.Xml(), "<r><a k=\"1\"><b/></a></r>");
 }
 
 TEST(Tree, MoveAndCopyAcrossDocuments)
@@ -262,6 +265,31 @@ TEST(Tree, NodesOutliveTheirDocument)
     EXPECT_EQ(child.OwnerDocument().Xml(), other.Xml());
 }
 
+// A node that left its place kept pointing at the namespace declaration of an element it left,
+// and read freed memory once that element was gone (moved, removed, or an attribute removed;
+// elements with attributes had their children skipped by libxml2's own removal helper).
+TEST(Tree, NamespacesOutliveTheElementThatDeclaredThem)
+{
+    xml::Document doc = LoadedXml("<r><q xmlns:p=\"urn:p\"><x k=\"1\"><p:n p:a=\"1\"/></x>"
+                                  "<w k=\"2\"><p:m/></w><e p:b=\"2\"/></q></r>");
+    xml::Node q = doc.SelectSingleNode("//q");
+    xml::Node inner = doc.SelectSingleNode("//p:m");
+    q.RemoveChild(doc.SelectSingleNode("//w"));
+    xml::Node attribute = doc.SelectSingleNode("//e/@p:b");
+    doc.SelectSingleNode("//e").RemoveAttribute("p:b");
+    doc.DocumentElement().AppendChild(doc.SelectSingleNode("//x"));
+    doc.DocumentElement().RemoveChild(q);
+    q = {}; // frees q and its declaration
+
+    EXPECT_EQ(doc.Xml(), "<r><x k=\"1\"><p:n xmlns:p=\"urn:p\" p:a=\"1\"/></x></r>");
+    EXPECT_EQ(LoadedXml(doc.Xml()).SelectSingleNode("//p:n/@p:a").Text(), "1");
+    EXPECT_EQ(inner.NodeName(), "p:m");
+    EXPECT_EQ(attribute.Xml(), "p:b=\"2\"");
+    xml::Document other = LoadedXml("<o/>");
+    other.DocumentElement().AppendChild(inner);
+    EXPECT_EQ(other.Xml(), "<o><p:m xmlns:p=\"urn:p\"/></o>");
+}
+
 TEST(Tree, SetTextReplacesChildrenButKeepsReferencedOnes)
 {
     xml::Document doc = LoadedXml("<r><a>x<b/></a></r>");
@@ -288,6 +316,12 @@ TEST(Tree, CloneNodeDeepAndShallow)
     EXPECT_EQ(a.GetAttribute("k"), "1");
     doc.DocumentElement().AppendChild(deep);
     EXPECT_EQ(doc.Xml(), "<r><a k=\"1\"><b/></a><a k=\"2\"><b/></a></r>");
+
+    // A copied attribute lost its prefix ("p:k" came back as "k").
+    xml::Document prefixed = LoadedXml("<r xmlns:p=\"urn:p\" p:k=\"1\"/>");
+    xml::Node attribute = prefixed.SelectSingleNode("/r/@p:k");
+    EXPECT_EQ(attribute.CloneNode(true).Xml(), "p:k=\"1\"");
+    EXPECT_EQ(doc.ImportNode(attribute, true).NodeName(), "p:k");
 }
 
 TEST(Tree, BuildsDocumentFromScratch)
