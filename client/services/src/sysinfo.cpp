@@ -1,0 +1,20 @@
+#include "sysinfo_p.h"
+
+#include "files/filesystem.h"
+#include "interim/systemfolder.h"
+
+namespace Kestrune::detail {
+
+namespace {
+
+class SystemInformation final : public SysInfo {
+public:
+    std::string ComputerName() override { return files::ComputerName().value_or(""); }
+    std::string SystemFolder() override { return sysinfo::SystemFolder(); }
+};
+
+} // namespace
+
+std::unique_ptr<SysInfo> MakeSystemInformation() { return std::make_unique<SystemInformation>(); }
+
+} // namespace Kestrune::detail
