@@ -35,7 +35,10 @@ int16_t HandleError(Client &client, int32_t number, std::string_view description
     if (!client.objEventLogger) {
         auto log = std::make_unique<logger::EventLogger>();
         log->SetMode(logger::ModeAsk);
-        log->SetLogFile((std::filesystem::path(LogFolder(client)) / "error.log").string());
+        const std::filesystem::path folder = LogFolder(client);
+        std::error_code ignored; // an unwritable log is the logger's to note, not the entry's
+        std::filesystem::create_directories(folder, ignored);
+        log->SetLogFile((folder / "error.log").string());
         log->SetAnswerWindow([&desktop = client.desktop](const logger::Report &report) {
             return desktop.AskErrorAction(report);
         });
