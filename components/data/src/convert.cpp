@@ -98,12 +98,12 @@ int32_t ReadLong(const xml::Node &element, std::string_view name, int32_t whenMi
 
 int16_t ReadInteger(const xml::Node &element, std::string_view name) { return ReadWhole<int16_t>(element, name); }
 
-Currency ReadCurrency(const xml::Node &element, std::string_view name)
+com::Currency ReadCurrency(const xml::Node &element, std::string_view name)
 {
-    const double scaled = std::nearbyint(ReadNumber(element, name) * CurrencyUnit);
+    const double scaled = std::nearbyint(ReadNumber(element, name) * com::Currency::kScale);
     if (!(std::fabs(scaled) < 9.2e18))
         throw com::Error(OverflowError, {}, "Overflow: the " + Describe(element, name) + " is out of range");
-    return static_cast<Currency>(scaled);
+    return com::Currency::FromRaw(static_cast<int64_t>(scaled));
 }
 
 std::string FormatFourDecimals(double value) { return FormatDecimals(value, 4, true); }
