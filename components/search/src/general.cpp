@@ -2,8 +2,8 @@
 
 #include "eventhandler_p.h"
 
-#include "files/filesystem.h"
 #include "logger/eventlogger.h"
+#include "sysinfo/sysinfo.h"
 #include "xml/xml.h"
 
 namespace brcLocator {
@@ -99,7 +99,7 @@ std::string GetFileExtension(std::string_view fileName)
 std::string GetLocalName()
 {
     // The computer name without the host's domain, as shares of this computer name it.
-    return files::ComputerName().value_or("My Computer");
+    return sysinfo::ComputerName().value_or("My Computer");
 }
 
 bool AddEventsXML(xml::Document &result)

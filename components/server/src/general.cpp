@@ -1,9 +1,8 @@
 #include "general_p.h"
 
 #include "kstSOAP/soap.h"
+#include "sysinfo/sysinfo.h"
 #include "xml/xml.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -84,10 +83,7 @@ std::string ExtractDomain(std::string_view url)
 
 std::string GetMachineName()
 {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return {};
-    std::string text(name);
+    std::string text = sysinfo::ComputerName().value_or("");
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
     return text;
 }
