@@ -1,6 +1,7 @@
 #include "general_p.h"
 
 #include "kstSOAP/soap.h"
+#include "files/paths.h"
 #include "sysinfo/sysinfo.h"
 #include "xml/xml.h"
 
@@ -83,9 +84,7 @@ std::string ExtractDomain(std::string_view url)
 
 std::string GetMachineName()
 {
-    std::string text = sysinfo::ComputerName().value_or("");
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
+    return files::FoldCase(sysinfo::ComputerName().value_or(""));
 }
 
 bool IsPlainHost(std::string_view host)
