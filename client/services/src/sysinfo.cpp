@@ -1,7 +1,6 @@
 #include "sysinfo_p.h"
 
-#include "files/filesystem.h"
-#include "interim/systemfolder.h"
+#include "sysinfo/sysinfo.h"
 
 namespace Kestrune::detail {
 
@@ -9,7 +8,7 @@ namespace {
 
 class SystemInformation final : public SysInfo {
 public:
-    std::string ComputerName() override { return files::ComputerName().value_or(""); }
+    std::string ComputerName() override { return sysinfo::ComputerName().value_or(""); }
     std::string SystemFolder() override { return sysinfo::SystemFolder(); }
 };
 

@@ -1,4 +1,4 @@
-#include "systemfolder.h"
+#include "sysinfo/sysinfo.h"
 
 #include "files/drives.h"
 #include "files/environment.h"
@@ -11,9 +11,9 @@ namespace sysinfo {
 
 namespace {
 
-// The folder the C library was loaded from is the machine's library folder
-// (/usr/lib/x86_64-linux-gnu on a Debian PC, whatever the architecture's name).
-std::string LibraryFolder()
+// The folder the C library was loaded from is the machine's library folder, whatever the
+// architecture's name for it (/usr/lib/x86_64-linux-gnu on a Debian PC).
+std::string LoadedLibraryFolder()
 {
     Dl_info info{};
     if (::dladdr(reinterpret_cast<void *>(&::strlen), &info) == 0 || info.dli_fname == nullptr)
@@ -27,12 +27,13 @@ std::string LibraryFolder()
 
 } // namespace
 
-std::string SystemFolder()
+std::string SystemFolder() { return SystemFolder(files::Environment::FromProcess()); }
+
+std::string SystemFolder(const files::Environment &environment, const std::string &libraryFolder)
 {
-    const auto drives = files::DriveTable::FromEnvironment(files::Environment::FromProcess());
-    if (drives.Folder('c'))
+    if (files::DriveTable::FromEnvironment(environment).Folder('c'))
         return "C:\\windows\\system32\\";
-    std::string folder = "Z:" + LibraryFolder();
+    std::string folder = "Z:" + (libraryFolder.empty() ? LoadedLibraryFolder() : libraryFolder);
     for (char &c : folder)
         if (c == '/')
             c = '\\';
