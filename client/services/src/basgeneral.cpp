@@ -1,5 +1,6 @@
 #include "services/basgeneral.h"
 
+#include "com/text.h"
 #include "kstConfig/settings.h"
 #include "kstData/patches.h"
 #include "kstData/ratings.h"
@@ -32,17 +33,9 @@ bool Made(std::unique_ptr<T> &slot, std::unique_ptr<T> made)
     return slot != nullptr;
 }
 
-std::optional<int> WholeNumber(const std::optional<std::string> &text)
+std::optional<int64_t> WholeNumber(const std::optional<std::string> &text)
 {
-    if (!text || text->empty() || text->size() > 9)
-        return std::nullopt;
-    int value = 0;
-    for (char c : *text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    return text ? com::ParseWhole(*text) : std::nullopt;
 }
 
 } // namespace
@@ -168,8 +161,7 @@ std::string BuildDateDisplayFormat(Client &client)
         pattern = GetLocaleSetting(client, LocaleShortDate) + " " + GetLocaleSetting(client, LocaleTimeFormat);
         for (size_t at = pattern.find("tt"); at != std::string::npos; at = pattern.find("tt", at + 4))
             pattern.replace(at, 2, "AMPM");
-        const size_t first = pattern.find_first_not_of(' ');
-        pattern = first == std::string::npos ? std::string() : pattern.substr(first, pattern.find_last_not_of(' ') - first + 1);
+        pattern = std::string(com::Trim(pattern, " "));
     });
     return pattern;
 }

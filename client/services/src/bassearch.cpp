@@ -1,5 +1,6 @@
 #include "services/bassearch.h"
 
+#include "com/text.h"
 #include "display/display.h"
 #include "files/paths.h"
 #include "kstConfig/settings.h"
@@ -14,14 +15,6 @@ namespace Kestrune {
 namespace {
 
 constexpr std::string_view Module = "basSearch";
-
-std::string Trim(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
 
 // The driver's file as the system folder sees it. A module file on the same drive as the system
 // folder is named by its path relative to that folder, so that the joined path reaches the file
@@ -107,10 +100,10 @@ bool GetGraphicsDetails(Client &client, std::string &strDriverPath, std::string 
     if (!adapter)
         return false;
     ClientProcedure proc(client, Module, "GetGraphicsDetails");
-    proc.Run([&] { strDescription = Trim(adapter->description); },
+    proc.Run([&] { strDescription = std::string(com::Trim(adapter->description, " ")); },
              [&] {
                  const std::string folder = detail::Need(client.objSysInfo).SystemFolder();
-                 strDriverPath = folder + Trim(DriverFileFrom(folder, *adapter));
+                 strDriverPath = folder + std::string(com::Trim(DriverFileFrom(folder, *adapter), " "));
              });
     return true;
 }
