@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 
 extern char **environ;
@@ -112,12 +113,16 @@ std::optional<std::string> StartProgram(const std::string &program, const std::v
     const int rc = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0)
         return "Cannot start '" + program + "': " + std::strerror(rc);
-    // Nobody waits for the program, but it must not stay a zombie when it ends.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // Nobody waits for the program, but it must not stay a zombie when it ends. The program runs
+    // all the same when no thread can be made for that.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error &) {
+    }
     return std::nullopt;
 }
 
