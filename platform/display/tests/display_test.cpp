@@ -129,3 +129,25 @@ TEST(PrimaryAdapter, NoDisplayDeviceIsNoAdapter)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DisplayEnvironment, VariablesReplaceTheSystemsPlaces)
+{
+    ::setenv("KESTRUNE_SYSFS", "/fake/sys", 1);
+    ::setenv("KESTRUNE_MODULES", "/fake/modules", 1);
+    ::setenv("KESTRUNE_PCI_IDS", "/fake/pci.ids", 1);
+    auto environment = display::Environment::FromProcess();
+    EXPECT_EQ(environment.sysfs, "/fake/sys");
+    EXPECT_EQ(environment.modules, "/fake/modules");
+    EXPECT_EQ(environment.pciIds, "/fake/pci.ids");
+
+    for (const char *name : {"KESTRUNE_SYSFS", "KESTRUNE_MODULES", "KESTRUNE_PCI_IDS"})
+        ::unsetenv(name);
+    environment = display::Environment::FromProcess();
+    EXPECT_EQ(environment.sysfs, "/sys");
+    EXPECT_TRUE(environment.modules.starts_with("/lib/modules/")) << environment.modules;
+    EXPECT_EQ(environment.pciIds, "");
+}
+
+} // namespace
