@@ -2,11 +2,16 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <cstring>
+#include <vector>
+
 namespace installer {
 
 struct OggDecoder::Private {
     OggVorbis_File file{};
     bool open = false;
+    // vorbisfile delivers whole frames only: the rest of a frame that a short read split.
+    std::vector<uint8_t> carry;
 };
 
 OggDecoder::OggDecoder() : d(std::make_unique<Private>()) {}
@@ -52,6 +57,7 @@ int OggDecoder::OpenStream(std::FILE *file)
 void OggDecoder::Rewind()
 {
     m_readPosition = 0;
+    d->carry.clear();
     if (d->open)
         ov_pcm_seek(&d->file, 0);
 }
@@ -61,15 +67,32 @@ size_t OggDecoder::Read(uint8_t *buffer, size_t length, bool loop)
     if (!d->open)
         return 0;
     return CompleteRead(buffer, length, loop, [this](uint8_t *out, size_t n) -> size_t {
-        const uint64_t remaining = m_dataSize - m_readPosition;
-        const int want = static_cast<int>(std::min<uint64_t>({n, remaining, 1u << 20}));
+        const size_t want = static_cast<size_t>(std::min<uint64_t>({n, m_dataSize - m_readPosition, 1u << 20}));
+        if (!d->carry.empty()) {
+            const size_t take = std::min(want, d->carry.size());
+            std::memcpy(out, d->carry.data(), take);
+            d->carry.erase(d->carry.begin(), d->carry.begin() + static_cast<std::ptrdiff_t>(take));
+            return take;
+        }
+        // Less than a frame wanted: decode into a frame of our own and keep what is left.
+        const size_t frame = m_format.blockAlign;
+        std::vector<uint8_t> staging(want < frame ? 4096 : 0);
+        char *target = want < frame ? reinterpret_cast<char *>(staging.data()) : reinterpret_cast<char *>(out);
+        const int length = static_cast<int>(want < frame ? staging.size() : want);
         // A hole (a lost page) is skipped; a few in a row, or any other error, end the data.
         for (int attempt = 0; attempt < 16; ++attempt) {
             int bitstream = 0;
-            const long got = ov_read(&d->file, reinterpret_cast<char *>(out), want, 0, 2, 1, &bitstream);
+            const long got = ov_read(&d->file, target, length, 0, 2, 1, &bitstream);
             if (got == OV_HOLE)
                 continue;
-            return got > 0 ? static_cast<size_t>(got) : 0;
+            if (got <= 0)
+                return 0;
+            if (want >= frame)
+                return static_cast<size_t>(got);
+            const size_t take = std::min(want, static_cast<size_t>(got));
+            std::memcpy(out, staging.data(), take);
+            d->carry.assign(staging.begin() + static_cast<std::ptrdiff_t>(take), staging.begin() + got);
+            return take;
         }
         return 0;
     });

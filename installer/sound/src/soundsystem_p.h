@@ -58,6 +58,11 @@ struct SoundSystem::Private {
     void StopStreamThread();
 };
 
+// A sound's private state, for the engine's own tests.
+struct SoundInternals {
+    static Sound::Private &Of(Sound &sound) { return *sound.d; }
+};
+
 // Holds the output's lock (or the silent engine's) for a scope.
 class DeviceLock {
 public:

@@ -81,6 +81,7 @@ public:
 
 private:
     friend class SoundSystem;
+    friend struct SoundInternals;
     struct Private;
     Sound(SoundSystem &system, const std::string &fileName, int category);
     std::unique_ptr<Private> d;
