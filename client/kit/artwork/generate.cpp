@@ -10,12 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 #include <vector>
@@ -28,7 +30,8 @@ class GifWriter {
 public:
     static QByteArray Encode(const QImage &source)
     {
-        const QImage image = source.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::PreferDither);
+        const QImage image =
+            source.convertToFormat(QImage::Format_Indexed8, Palette(source), Qt::ThresholdDither | Qt::AvoidDither);
         QByteArray out("GIF89a");
         Word(out, image.width());
         Word(out, image.height());
@@ -68,6 +71,29 @@ public:
     }
 
 private:
+    // The 256 most used colours: flat backgrounds keep their exact colour (the pages' beige
+    // must meet the page's own), the edges of text take the nearest.
+    static QList<QRgb> Palette(const QImage &source)
+    {
+        const QImage rgb = source.convertToFormat(QImage::Format_RGB32);
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < rgb.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(rgb.constScanLine(y));
+            for (int x = 0; x < rgb.width(); ++x)
+                ++counts[line[x] | 0xFF000000u];
+        }
+        QList<std::pair<int, QRgb>> byUse;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            byUse.append({it.value(), it.key()});
+        std::sort(byUse.begin(), byUse.end(), [](const auto &a, const auto &b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        QList<QRgb> palette;
+        for (qsizetype i = 0; i < byUse.size() && i < 256; ++i)
+            palette.append(byUse[i].second);
+        return palette;
+    }
+
     static void Word(QByteArray &out, int value)
     {
         out.append(char(value & 0xFF));

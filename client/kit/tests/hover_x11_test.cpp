@@ -42,7 +42,7 @@ TEST(Hover, MaskIsTheOutlineOnTheServer)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // A point cut away by the outline belongs to no window of ours.
     EXPECT_EQ(QApplication::widgetAt(window.mapToGlobal(QPoint(1, 1))), nullptr);
-    EXPECT_EQ(QApplication::widgetAt(window.mapToGlobal(QPoint(100, 75))), &window);
+    EXPECT_EQ(QApplication::widgetAt(window.mapToGlobal(QPoint(20, 75))), &window);
 }
 
 } // namespace
