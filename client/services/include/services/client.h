@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "com/error.h"
+#include "kit/kithost.h"
 #include "xml/xml.h"
 
 namespace kstConfig {
@@ -49,15 +50,8 @@ public:
 };
 
 // What the message window (frmGeneric) and the error window (frmError) exchange with their
-// callers. The windows empty the texts when they close; the question flag and the answer keep
-// their values, so a caller sets the flag before each use.
-struct MessageWindowGlobals {
-    std::string strGenericMessage;
-    bool fGenericQuestion = false;
-    int32_t intGenericAnswer = 0; // 1 OK, 6 Yes, 7 No
-    std::string strErrorTitle;
-    std::string strErrorMessage;
-};
+// callers: one set, in the client object, that the kit's windows reach through their host.
+using MessageWindowGlobals = kit::MessageGlobals;
 
 class Client {
 public:
