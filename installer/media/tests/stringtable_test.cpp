@@ -37,6 +37,7 @@ TEST_F(StringTableTest, SplitsLinesIntoKeysAndValues)
                              "KEY_BLANKS   \r\n"
                              "\n"
                              "# a note\n"
+                             "NAME=value\n"
                              "TWICE first\n"
                              "Twice other case\n"
                              "TWICE second\n"
@@ -54,6 +55,8 @@ TEST_F(StringTableTest, SplitsLinesIntoKeysAndValues)
         {"KEY_ONLY", ""},
         {"KEY_BLANKS", ""},
         {"#", "a note"},            // no comment syntax: "#" is a key
+        {"NAME=value", ""},         // "=" is no separator: all of it is the key
+        {"NAME", ""},
         {"TWICE", "second"},        // the last line wins
         {"Twice", "other case"},    // keys are case-sensitive
         {"", "leading separator"},  // a leading blank gives the empty key, after the blank line's
