@@ -2,6 +2,8 @@
 
 #include "errors_p.h"
 
+#include "com/text.h"
+
 #include <charconv>
 
 namespace kstConfig::detail {
@@ -16,18 +18,11 @@ std::string Lower(std::string_view text)
     return out;
 }
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 // Both spellings are in use; the lower-case one is the usual one and wins.
 std::string Variable(const EnvironmentLookup &environment, std::string_view lower, std::string_view upper)
 {
     for (auto name : {lower, upper})
-        if (auto value = environment(name); value && !Trim(*value).empty()) return std::string(Trim(*value));
+        if (auto value = environment(name); value && !com::Trim(*value).empty()) return std::string(com::Trim(*value));
     return {};
 }
 
@@ -36,7 +31,7 @@ bool NoProxyCovers(std::string_view noProxy, const std::string &server)
     if (server.empty()) return false;
     while (!noProxy.empty()) {
         size_t comma = noProxy.find(',');
-        std::string entry = Lower(Trim(noProxy.substr(0, comma)));
+        std::string entry = Lower(com::Trim(noProxy.substr(0, comma)));
         noProxy = comma == std::string_view::npos ? std::string_view() : noProxy.substr(comma + 1);
         if (entry == "*") return true;
         if (entry.rfind("*.", 0) == 0) entry.erase(0, 1);

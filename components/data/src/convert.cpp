@@ -3,6 +3,7 @@
 #include "errors_p.h"
 #include "general_p.h"
 
+#include "com/text.h"
 #include "xml/xml.h"
 
 #include <array>
@@ -13,8 +14,6 @@
 namespace kstData {
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string Describe(const xml::Node &element, std::string_view name)
 {
@@ -71,22 +70,7 @@ std::string FormatDecimals(double value, int decimals, bool digitBeforeSeparator
 
 } // namespace
 
-std::optional<double> ParseNumber(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    if (text.starts_with('+'))
-        text.remove_prefix(1);
-    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '-' || text.front() == '.'))
-        return std::nullopt;
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
+std::optional<double> ParseNumber(std::string_view text) { return com::ParseDecimal(com::Trim(text, " \t\r\n")); }
 
 int32_t ReadLong(const xml::Node &element, std::string_view name) { return ReadWhole<int32_t>(element, name); }
 
@@ -98,12 +82,12 @@ int32_t ReadLong(const xml::Node &element, std::string_view name, int32_t whenMi
 
 int16_t ReadInteger(const xml::Node &element, std::string_view name) { return ReadWhole<int16_t>(element, name); }
 
-Currency ReadCurrency(const xml::Node &element, std::string_view name)
+com::Currency ReadCurrency(const xml::Node &element, std::string_view name)
 {
-    const double scaled = std::nearbyint(ReadNumber(element, name) * CurrencyUnit);
+    const double scaled = std::nearbyint(ReadNumber(element, name) * com::Currency::kScale);
     if (!(std::fabs(scaled) < 9.2e18))
         throw com::Error(OverflowError, {}, "Overflow: the " + Describe(element, name) + " is out of range");
-    return static_cast<Currency>(scaled);
+    return com::Currency::FromRaw(static_cast<int64_t>(scaled));
 }
 
 std::string FormatFourDecimals(double value) { return FormatDecimals(value, 4, true); }

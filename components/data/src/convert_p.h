@@ -2,6 +2,8 @@
 // Stored numbers use "." whatever the locale.
 #pragma once
 
+#include "com/currency.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,10 +26,8 @@ int32_t ReadLong(const xml::Node &element, std::string_view name, int32_t whenMi
 
 int16_t ReadInteger(const xml::Node &element, std::string_view name);
 
-// Fixed point with four decimals, as ten-thousandths.
-using Currency = int64_t;
-inline constexpr Currency CurrencyUnit = 10000;
-Currency ReadCurrency(const xml::Node &element, std::string_view name);
+// To the nearest ten-thousandth (ties to even); out of range throws OverflowError.
+com::Currency ReadCurrency(const xml::Node &element, std::string_view name);
 
 // The value to the nearest ten-thousandth (ties to even), up to four decimals, no trailing zeros.
 std::string FormatFourDecimals(double value);

@@ -12,7 +12,9 @@ namespace kstData {
 namespace {
 
 constexpr std::string_view Module = "Ratings";
-constexpr Currency NoScore = -1 * CurrencyUnit;
+using com::Currency;
+
+constexpr Currency NoScore = Currency::FromInteger(-1);
 
 // Reads only what the row needs: nothing of the score while the installed version is unknown.
 std::string_view RatingStatus(int32_t vId, int16_t vSeq, const xml::Node &score)
@@ -31,7 +33,7 @@ std::string_view RatingStatus(int32_t vId, int16_t vSeq, const xml::Node &score)
 Currency GetRatingMaxScore(const xml::Node &group)
 {
     return Guarded(Module, "GetRatingMaxScore", [&] {
-        Currency highest = 0;
+        Currency highest;
         for (const xml::Node &score : group.SelectNodes(".//rs"))
             highest = std::max(highest, ReadCurrency(score, "rs_score"));
         return highest;
@@ -62,14 +64,14 @@ void GetPatchData(xml::Node &application, const xml::Document &ratings)
         for (const xml::Node &group : application.SelectNodes(".//r")) {
             const Currency maxScore = ReadCurrency(group, "r_max_score");
             const Currency highest = GetRatingMaxScore(group);
-            const Currency divisor = maxScore > 0 ? maxScore : highest;
+            const Currency divisor = maxScore > Currency() ? maxScore : highest;
             for (xml::Node score : group.SelectNodes(".//rs")) {
                 const Currency value = ReadCurrency(score, "rs_score");
                 // A group without a maximum whose scores are all 0 has nothing to divide by: its
                 // scores are 0 % rather than the end of the whole merge.
-                const double percent = value == NoScore || divisor == 0
+                const double percent = value == NoScore || divisor == Currency()
                                            ? 0.0
-                                           : static_cast<double>(value) / static_cast<double>(divisor) * 100.0;
+                                           : static_cast<double>(value.Raw()) / static_cast<double>(divisor.Raw()) * 100.0;
                 score.SetAttribute("rs_percent", FormatFourDecimals(percent));
                 score.SetAttribute("rs_highest", value == highest ? "1" : "0");
             }

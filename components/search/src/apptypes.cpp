@@ -5,6 +5,7 @@
 #include "numbers_p.h"
 #include "xmlwalk_p.h"
 
+#include "files/paths.h"
 #include "xml/xml.h"
 
 #include <algorithm>
@@ -67,11 +68,11 @@ bool AppTypeSelection::IncludeApp(std::string_view type, std::string_view entryT
     if (type.empty() || !ParseWhole(type) || entryType.empty() || !ParseWhole(entryType))
         return false;
     for (const Pair &pair : m_pairs) {
-        const std::string pairType = UpperCase(pair.type);
+        const std::string pairType = files::FoldCase(pair.type);
         if (pairType == "*")
             return true;
         if (pairType == type) {
-            const std::string pairEntry = UpperCase(pair.entryType);
+            const std::string pairEntry = files::FoldCase(pair.entryType);
             if (pairEntry == "*" || pairEntry == entryType)
                 return true;
         }

@@ -2,6 +2,8 @@
 
 #include "eventhandler_p.h"
 
+#include "files/filedescriptor.h"
+
 #include <zlib.h>
 
 #include <cerrno>
@@ -25,22 +27,6 @@ std::span<const uint8_t> Bytes(std::string_view text)
     // The system's code page is UTF-8: a text's bytes are its ANSI bytes.
     return {reinterpret_cast<const uint8_t *>(text.data()), text.size()};
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 [[noreturn]] void ThrowFileError(std::string_view what, const std::string &path, int error)
 {
@@ -125,7 +111,7 @@ std::optional<int32_t> CRC::CalculateFile(const std::string &path)
 std::optional<int32_t> CRC::ChecksumOfFile(const std::string &path)
 {
     // Non-blocking so that a named pipe cannot hold the job at the open.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const files::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.Get() < 0)
         ThrowFileError("Cannot open", path, errno);
     struct stat info {};

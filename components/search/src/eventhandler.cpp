@@ -54,24 +54,20 @@ LoggerScope::~LoggerScope()
         state.logger.reset();
 }
 
-int32_t Procedure::Report(int32_t number, std::string_view description, std::string_view source)
+logger::ErrorEntry &LibraryErrorEntry()
 {
-    return HandleError(number, description, logger::EventError, ProjectName, m_module, m_procedure, false, false,
-                       source, 0, !m_followAnswer);
-}
-
-int32_t Procedure::ReportOther(std::string_view description)
-{
-    return Report(com::UnspecifiedError, description, com::Source(ProjectName, m_module, m_procedure));
-}
-
-bool Procedure::Retry(int32_t action)
-{
-    if (action == logger::ActionRetry)
-        return true;
-    if (action != logger::ActionGoOn)
-        m_left = true;
-    return false;
+    class Entry final : public logger::ErrorEntry {
+    public:
+        std::string_view Project() const override { return ProjectName; }
+        int32_t HandleError(int32_t number, std::string_view description, std::string_view source,
+                            std::string_view module, std::string_view procedure, bool goOn) override
+        {
+            return brcLocator::HandleError(number, description, logger::EventError, ProjectName, module, procedure,
+                                           false, false, source, 0, goOn);
+        }
+    };
+    static Entry entry;
+    return entry;
 }
 
 } // namespace brcLocator

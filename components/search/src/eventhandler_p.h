@@ -6,12 +6,11 @@
 #pragma once
 
 #include "com/error.h"
+#include "logger/procedure.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 
 namespace logger {
 class EventLogger;
@@ -55,68 +54,22 @@ public:
     ~LoggerScope();
 };
 
-// The standard error path of a procedure: each statement given to Run is a callable run in turn;
-// one that throws is reported as an error of `module`.`procedure` (number, description and source
-// of a com::Error; any other exception as an unspecified failure with this procedure as its
-// source). With OnError::GoOn (every procedure but Search's constructor) the statement is skipped
-// and the next one runs. With OnError::FollowAnswer the logger's answer rules: 4 runs the statement
-// again, 5 goes on, anything else leaves the procedure, after which Run runs nothing more.
+// The library's error entry for logger::Procedure: HandleError as an error of this library, no
+// display flags.
+logger::ErrorEntry &LibraryErrorEntry();
+
+// logger::Procedure reporting to the library's error entry. Every procedure goes on regardless but
+// Search's constructor, which follows the answer.
 //
 //     Procedure proc("clsCRC", "CalculateFile");
 //     if (!proc.Run([&] { fd = OpenForReading(path); }))
 //         return std::nullopt;
-class Procedure {
+class Procedure : public logger::Procedure {
 public:
-    enum class OnError { GoOn, FollowAnswer };
-
     Procedure(std::string_view module, std::string_view procedure, OnError onError = OnError::GoOn)
-        : m_module(module), m_procedure(procedure), m_followAnswer(onError == OnError::FollowAnswer)
+        : logger::Procedure(LibraryErrorEntry(), module, procedure, onError)
     {
     }
-
-    // True when every statement given ran to its end.
-    template <typename... Statements>
-    bool Run(Statements &&...statements)
-    {
-        static_assert(sizeof...(Statements) > 0);
-        static_assert((std::is_invocable_v<Statements &> && ...));
-        bool allDone = true;
-        ((allDone = RunOne(statements) && allDone), ...);
-        return allDone;
-    }
-
-    bool Left() const { return m_left; }
-
-private:
-    template <typename Statement>
-    bool RunOne(Statement &statement)
-    {
-        while (!m_left) {
-            int32_t action = 0;
-            try {
-                statement();
-                return true;
-            } catch (const com::Error &e) {
-                action = Report(e.Number(), e.Description(), e.Source());
-            } catch (const std::exception &e) {
-                action = ReportOther(e.what());
-            } catch (...) {
-                action = ReportOther("Unknown error");
-            }
-            if (!Retry(action))
-                return false;
-        }
-        return false;
-    }
-
-    int32_t Report(int32_t number, std::string_view description, std::string_view source);
-    int32_t ReportOther(std::string_view description);
-    bool Retry(int32_t action); // else goes on, or leaves
-
-    std::string m_module;
-    std::string m_procedure;
-    bool m_followAnswer;
-    bool m_left = false;
 };
 
 } // namespace brcLocator

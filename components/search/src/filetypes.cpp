@@ -3,6 +3,7 @@
 #include "eventhandler_p.h"
 #include "general_p.h"
 
+#include "files/paths.h"
 #include "xml/xml.h"
 
 #include <algorithm>
@@ -47,7 +48,7 @@ void FileTypeList::Prepare(std::string_view listText, std::string_view delimiter
     }
     proc.Run([&] {
         for (auto &entry : SplitList(listText, delimiter)) {
-            entry = UpperCase(entry);
+            entry = files::FoldCase(entry);
             m_all = m_all || entry == "*";
             m_entries.push_back(std::move(entry));
         }

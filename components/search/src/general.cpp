@@ -2,8 +2,9 @@
 
 #include "eventhandler_p.h"
 
-#include "files/filesystem.h"
+#include "files/paths.h"
 #include "logger/eventlogger.h"
+#include "sysinfo/sysinfo.h"
 #include "xml/xml.h"
 
 namespace brcLocator {
@@ -64,25 +65,6 @@ std::string LowerCase(std::string_view text)
     return lower;
 }
 
-std::string UpperCase(std::string_view text)
-{
-    std::string upper(text);
-    for (size_t i = 0; i < upper.size(); ++i) {
-        const auto c = static_cast<unsigned char>(upper[i]);
-        if (c >= 'a' && c <= 'z') {
-            upper[i] = static_cast<char>(c - 0x20);
-        } else if (c == 0xC3 && i + 1 < upper.size()) {
-            // U+00E0..U+00FE (but U+00F7, the division sign) to U+00C0..U+00DE: the reverse of
-            // LowerCase, so that an extension keeps its key whether the name was lower-cased or not.
-            const auto next = static_cast<unsigned char>(upper[i + 1]);
-            if (next >= 0xA0 && next <= 0xBE && next != 0xB7)
-                upper[i + 1] = static_cast<char>(next - 0x20);
-            ++i;
-        }
-    }
-    return upper;
-}
-
 std::string GetFileExtension(std::string_view fileName)
 {
     std::string result;
@@ -91,7 +73,7 @@ std::string GetFileExtension(std::string_view fileName)
         if (dot == std::string_view::npos)
             return;
         // Not by the locale: the extension is a key.
-        result = UpperCase(fileName.substr(dot + 1));
+        result = files::FoldCase(fileName.substr(dot + 1));
     });
     return result;
 }
@@ -99,7 +81,7 @@ std::string GetFileExtension(std::string_view fileName)
 std::string GetLocalName()
 {
     // The computer name without the host's domain, as shares of this computer name it.
-    return files::ComputerName().value_or("My Computer");
+    return sysinfo::ComputerName().value_or("My Computer");
 }
 
 bool AddEventsXML(xml::Document &result)

@@ -27,11 +27,9 @@ T FixNulls(const std::optional<T> &value, U &&fallback)
 }
 
 // Lower case for ASCII and the Latin-1 letters of UTF-8, the letters names on Windows drives
-// fold; other characters stay as they are.
+// fold; other characters stay as they are. The reverse of files::FoldCase, which gives drive
+// letters, server names and extensions their upper case.
 std::string LowerCase(std::string_view text);
-// Upper case for ASCII and the Latin-1 letters of UTF-8, the reverse of LowerCase: drive letters,
-// server names and extensions.
-std::string UpperCase(std::string_view text);
 
 // The part after the last ".", upper-cased; "" without a dot or with the dot last.
 std::string GetFileExtension(std::string_view fileName);

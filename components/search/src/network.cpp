@@ -4,6 +4,7 @@
 #include "general_p.h"
 
 #include "files/filesystem.h"
+#include "files/paths.h"
 
 namespace brcLocator {
 
@@ -30,7 +31,7 @@ FolderPlace SplitUNCPath(std::string_view uncPath, std::string_view folder)
             place.computer = place.media = "Unknown";
             return;
         }
-        place.computer = UpperCase(uncPath.substr(2, first - 2));
+        place.computer = files::FoldCase(uncPath.substr(2, first - 2));
         const size_t second = uncPath.find('\\', first + 1);
         if (second == std::string_view::npos) {
             place.media = std::string(uncPath.substr(first + 1));

@@ -1,6 +1,7 @@
 #include "numbers_p.h"
 
 #include "com/error.h"
+#include "com/text.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,15 +14,6 @@ namespace {
 // The run-time's numbers for a text that is no number and for one that does not fit.
 constexpr int32_t TypeMismatch = 13;
 constexpr int32_t Overflow = 6;
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
 
 template <typename T>
 T ReadWhole(std::string_view text, std::string_view what, std::string_view source)
@@ -38,22 +30,7 @@ T ReadWhole(std::string_view text, std::string_view what, std::string_view sourc
 
 } // namespace
 
-std::optional<int64_t> ParseWhole(std::string_view text)
-{
-    text = Trim(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty())
-        return std::nullopt;
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return negative ? -value : value;
-}
+std::optional<int64_t> ParseWhole(std::string_view text) { return com::ParseWhole(com::Trim(text)); }
 
 int32_t ReadLong(std::string_view text, std::string_view what, std::string_view source)
 {
@@ -65,19 +42,7 @@ int16_t ReadInteger(std::string_view text, std::string_view what, std::string_vi
     return ReadWhole<int16_t>(text, what, source);
 }
 
-std::optional<double> ParseDecimal(std::string_view text)
-{
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    if (text.empty())
-        return std::nullopt;
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
+std::optional<double> ParseDecimal(std::string_view text) { return com::ParseDecimal(com::Trim(text)); }
 
 std::string FormatDecimal(double value)
 {

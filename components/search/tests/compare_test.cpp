@@ -5,6 +5,8 @@
 #include "fileproperties_p.h"
 #include "foundfiles_p.h"
 
+#include "files/paths.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -156,7 +158,7 @@ TEST_F(CompareGameTree, FindsTheSameVersionInTwoFoldersAndOnAShare)
 TEST_F(CompareGameTree, FindsFilesOnAShareOfThisComputer)
 {
     Write("pub/Foo/Foo.exe", m_program);
-    const std::string host = UpperCase(GetLocalName());
+    const std::string host = files::FoldCase(GetLocalName());
     const std::string data = "<brc_searchdata refresh=\"0\"><c c_id=\"1\" c_name=\"" + host + "\" c_text=\"" + host +
                              "\" c_local=\"1\"><m m_id=\"1\" m_name=\"pub\" m_text=\"pub\" m_type=\"4\">"
                              "<d d_id=\"1\" d_name=\"|Foo|\" d_text=\"\\Foo\\\"><f f_name=\"foo.exe\" f_text=\"foo.exe\"/>"

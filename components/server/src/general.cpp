@@ -1,9 +1,9 @@
 #include "general_p.h"
 
 #include "kstSOAP/soap.h"
+#include "files/paths.h"
+#include "sysinfo/sysinfo.h"
 #include "xml/xml.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -84,12 +84,7 @@ std::string ExtractDomain(std::string_view url)
 
 std::string GetMachineName()
 {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return {};
-    std::string text(name);
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
+    return files::FoldCase(sysinfo::ComputerName().value_or(""));
 }
 
 bool IsPlainHost(std::string_view host)

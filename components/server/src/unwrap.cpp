@@ -4,6 +4,7 @@
 #include "kstSOAP/soap.h"
 
 #include "codec/codec.h"
+#include "com/text.h"
 #include "xml/xml.h"
 
 #include <algorithm>
@@ -14,13 +15,6 @@ namespace kstSOAP::detail {
 namespace {
 
 constexpr std::string_view Envelope = "kst_connect";
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 [[noreturn]] void Fail(int32_t number, std::string description) { throw com::Error(number, "", std::move(description)); }
 
@@ -36,7 +30,7 @@ std::string UnwrapReply(std::string reply, std::string_view requestName, const C
 {
     // Only the eleven characters after the first are looked at: a plain reply starts "<kst_connect".
     const std::string_view head = std::string_view(reply).substr(std::min<size_t>(1, reply.size()), Envelope.size());
-    if (!EqualsNoCase(head, Envelope)) {
+    if (!com::EqualsNoCase(head, Envelope)) {
         try {
             reply = codecs.encryptor.Decrypt(codecs.encoder.Base64Decode(reply));
         } catch (const com::Error &e) {
@@ -47,7 +41,7 @@ std::string UnwrapReply(std::string reply, std::string_view requestName, const C
     if (!document.LoadXml(reply))
         Fail(ReplyEnvelopeError, "The reply is not well-formed XML: " + document.ParseError());
     const xml::Node root = document.DocumentElement();
-    if (!EqualsNoCase(root.NodeName(), Envelope))
+    if (!com::EqualsNoCase(root.NodeName(), Envelope))
         Fail(ReplyEnvelopeError, "The reply's root is " + root.NodeName() + ", not kst_connect");
     if (!root.HasChildNodes())
         Fail(EmptyEnvelopeError, "The reply's envelope is empty");

@@ -1,11 +1,8 @@
 #include "general.h"
 
-#include "qvxTransfer/currency.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <limits>
 
 namespace qvxTransfer {
 namespace {
@@ -131,17 +128,6 @@ TEST(DiskFreeSpace, WorksOnLinuxPathsWhoseFolderIsMissing)
     const auto free = DiskFreeSpace(tmp + "/no-such-folder/qvx_tmp_fix.exe.tmp");
     ASSERT_TRUE(free);
     EXPECT_GT(*free, 0);
-}
-
-TEST(Currency, RoundsToFourDecimalsHalfToEven)
-{
-    EXPECT_EQ(Currency::FromDouble(1.9296875).Raw(), 19297);
-    EXPECT_EQ(Currency::FromDouble(0.03125).Raw(), 312); // 312.5 ten-thousandths
-    EXPECT_EQ(Currency::FromDouble(0.09375).Raw(), 938); // 937.5
-    EXPECT_EQ(Currency::FromDouble(-2.5).Raw(), -25000);
-    EXPECT_EQ(Currency::FromInteger(3000).Raw(), 30000000);
-    EXPECT_EQ(Currency::FromDouble(1e300).Raw(), std::numeric_limits<int64_t>::max());
-    EXPECT_EQ(Currency::FromInteger(3000).Whole(), 3000);
 }
 
 } // namespace

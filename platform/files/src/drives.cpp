@@ -1,5 +1,6 @@
 #include "files/drives.h"
 
+#include "com/text.h"
 #include "files/paths.h"
 
 #include <algorithm>
@@ -32,14 +33,8 @@ std::optional<char> DriveLetter(std::string_view name)
     return static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
 }
 
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
+// What std::isspace takes for blanks in the "C" locale.
+std::string_view Trim(std::string_view text) { return com::Trim(text, " \t\n\v\f\r"); }
 
 } // namespace
 

@@ -14,7 +14,6 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace files {
 
@@ -304,18 +303,6 @@ std::string FileSystem::FileVersion(std::string_view path) const
     if (!local)
         return {};
     return files::FileVersion(*local);
-}
-
-std::optional<std::string> ComputerName()
-{
-    std::array<char, 256> name{};
-    if (::gethostname(name.data(), name.size() - 1) != 0)
-        return std::nullopt;
-    std::string host(name.data());
-    host = host.substr(0, host.find('.'));
-    if (host.empty())
-        return std::nullopt;
-    return host;
 }
 
 } // namespace files

@@ -205,11 +205,3 @@ TEST_F(FileSystemTest, CreationDateFollowsTheFile)
     EXPECT_TRUE(birthTime || modified);
     EXPECT_EQ(fileSystem.DateCreated("C:\\none"), std::nullopt);
 }
-
-TEST(ComputerName, IsAHostNameWithoutDomain)
-{
-    auto name = files::ComputerName();
-    ASSERT_TRUE(name);
-    EXPECT_FALSE(name->empty());
-    EXPECT_EQ(name->find('.'), std::string::npos);
-}

@@ -1,5 +1,8 @@
 #include "inet/get.h"
 
+#include "com/text.h"
+#include "inet/curlinit.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -11,29 +14,8 @@ namespace inet {
 
 namespace {
 
-void InitialiseCurlOnce()
-{
-    // Thread-safe since curl 7.84; the static keeps it to one call per process.
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (initialised != CURLE_OK)
-        throw std::runtime_error("The HTTP library could not be initialised");
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
+// Around a header's name and value; a line ends with CR LF.
+constexpr std::string_view kBlanks = " \t\r\n";
 
 // An interim answer (1xx) is followed by the real one. The code follows the first blank of the
 // status line ("HTTP/1.1 100", "HTTP/2 103").
@@ -137,7 +119,8 @@ public:
 Get::Get(const std::string &url, const std::vector<std::string> &headers, const std::string &trustedCaPem)
     : d(std::make_unique<Private>())
 {
-    InitialiseCurlOnce();
+    if (!InitialiseCurl())
+        throw std::runtime_error("The HTTP library could not be initialised");
     d->easy = curl_easy_init();
     d->multi = curl_multi_init();
     if (!d->easy || !d->multi)
@@ -197,8 +180,8 @@ std::optional<std::string> Get::Header(std::string_view name) const
         const std::string_view line = block.substr(0, end);
         block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
         const auto colon = line.find(':');
-        if (colon != std::string_view::npos && EqualsNoCase(Trim(line.substr(0, colon)), name))
-            return std::string(Trim(line.substr(colon + 1)));
+        if (colon != std::string_view::npos && com::EqualsNoCase(com::Trim(line.substr(0, colon), kBlanks), name))
+            return std::string(com::Trim(line.substr(colon + 1), kBlanks));
     }
     return std::nullopt;
 }

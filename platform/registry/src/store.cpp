@@ -1,6 +1,8 @@
 #include "hivefile_p.h"
 
 #include "com/error.h"
+#include "files/filedescriptor.h"
+#include "files/wholefile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,22 +28,7 @@ using detail::HiveData;
     Fail(procedure, what + ": " + std::strerror(err));
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor() { Reset(); }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int Get() const { return m_fd; }
-    void Reset()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
+using files::FileDescriptor;
 
 // The folder is private to the user, like the files in it.
 void MakeFolder(const std::filesystem::path &folder, std::string_view procedure)
@@ -83,22 +70,9 @@ private:
 
 std::string ReadWhole(const std::filesystem::path &file, std::string_view procedure)
 {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-        if (errno == ENOENT) return {};
-        FailErrno(procedure, "Cannot open the registry hive " + file.string(), errno);
-    }
     std::string text;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd.Get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            FailErrno(procedure, "Cannot read the registry hive " + file.string(), errno);
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<size_t>(n));
-    }
+    if (const auto ec = files::ReadWholeFile(file, text); ec && ec != std::errc::no_such_file_or_directory)
+        FailErrno(procedure, "Cannot read the registry hive " + file.string(), ec.value());
     return text;
 }
 
@@ -111,53 +85,23 @@ HiveData Load(const std::filesystem::path &file, std::string_view procedure)
     return std::move(*parsed.data);
 }
 
-void WriteAll(int fd, std::string_view text, const std::filesystem::path &file, std::string_view procedure)
-{
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            FailErrno(procedure, "Cannot write " + file.string(), errno);
-        }
-        text.remove_prefix(static_cast<size_t>(n));
-    }
-}
-
-std::string TempPrefix(const std::filesystem::path &hiveFile) { return hiveFile.filename().string() + ".tmp."; }
-
 // Only a writer that died before its rename leaves a temporary file; under the exclusive lock no
 // other writer is at work, so every one found is such a leftover.
-void RemoveLeftovers(const std::filesystem::path &hiveFile)
-{
-    std::error_code ec;
-    const std::string prefix = TempPrefix(hiveFile);
-    for (const auto &entry : std::filesystem::directory_iterator(hiveFile.parent_path(), ec)) {
-        if (entry.path().filename().string().rfind(prefix, 0) == 0) std::filesystem::remove(entry.path(), ec);
-    }
-}
-
 void Replace(const std::filesystem::path &hiveFile, const HiveData &data, Hive hive,
              const Store::Options &options, std::string_view procedure)
 {
-    RemoveLeftovers(hiveFile);
-    std::string temp = (hiveFile.parent_path() / TempPrefix(hiveFile)).string() + "XXXXXX";
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC)); // mode 0600
-    if (fd.Get() < 0) FailErrno(procedure, "Cannot create a temporary file beside " + hiveFile.string(), errno);
-    try {
-        WriteAll(fd.Get(), detail::Serialise(data, hive), temp, procedure);
-        if (options.syncToDisk && ::fsync(fd.Get()) != 0) FailErrno(procedure, "Cannot flush " + temp, errno);
-        fd.Reset();
-        if (options.beforeReplace) options.beforeReplace();
-        if (::rename(temp.c_str(), hiveFile.c_str()) != 0)
-            FailErrno(procedure, "Cannot replace the registry hive " + hiveFile.string(), errno);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
-    }
-    if (options.syncToDisk) {
-        FileDescriptor dir(::open(hiveFile.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (dir.Get() >= 0) ::fsync(dir.Get());
-    }
+    const auto failure = files::ReplaceFile(hiveFile, detail::Serialise(data, hive),
+                                            {.mode = 0600,
+                                             .syncToDisk = options.syncToDisk,
+                                             .removeLeftovers = true,
+                                             .beforeReplace = options.beforeReplace});
+    if (!failure)
+        return;
+    using Step = files::ReplaceFailure::Step;
+    const std::string what = failure->step == Step::Create  ? "Cannot create a temporary file beside " + hiveFile.string()
+                              : failure->step == Step::Write ? "Cannot write " + failure->file.string()
+                                                             : "Cannot replace the registry hive " + hiveFile.string();
+    FailErrno(procedure, what, failure->error.value());
 }
 
 std::string KeyPath(std::string_view key, std::string_view procedure)

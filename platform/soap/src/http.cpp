@@ -1,6 +1,7 @@
 #include "http_p.h"
 
 #include "com/error.h"
+#include "inet/curlinit.h"
 
 #include <curl/curl.h>
 
@@ -13,14 +14,6 @@ namespace {
 
 // Far above any reply of the service; an endless answer must not take the memory.
 constexpr size_t kMaxAnswer = size_t{256} << 20;
-
-void InitialiseCurlOnce()
-{
-    // Thread-safe since curl 7.84; the static keeps it to one call per process.
-    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (initialised != CURLE_OK)
-        throw com::Error(CouldNotContact, "soap", "The HTTP library could not be initialised");
-}
 
 struct Received {
     std::string body;
@@ -109,7 +102,8 @@ int32_t StatusError(long status)
 HttpAnswer Exchange(const std::string &url, const std::string *postBody, const std::vector<std::string> &headers,
                     const ConnectorProperties &connector, const std::string &trustedCaPem)
 {
-    InitialiseCurlOnce();
+    if (!inet::InitialiseCurl())
+        throw com::Error(CouldNotContact, "soap", "The HTTP library could not be initialised");
     const std::unique_ptr<CURL, EasyFree> easy(curl_easy_init());
     if (!easy)
         throw com::Error(CouldNotContact, "soap", "The HTTP request could not be created");

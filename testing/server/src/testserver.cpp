@@ -1,6 +1,7 @@
 #include "testserver/testserver.h"
 
 #include "rope_p.h"
+#include "com/text.h"
 #include "soap/envelope.h"
 #include "testserver/certificates.h"
 
@@ -23,13 +24,6 @@
 namespace testserver {
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // The bytes of one served file, read by offset.
 struct Content {
@@ -135,7 +129,7 @@ constexpr const char *kPages[] = {"/minisite/demos.asp", "/minisite/files.asp", 
 std::optional<std::string> ReceivedRequest::Header(std::string_view name) const
 {
     for (const auto &[key, value] : headers) {
-        if (EqualsNoCase(key, name))
+        if (com::EqualsNoCase(key, name))
             return value;
     }
     return std::nullopt;

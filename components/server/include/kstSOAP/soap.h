@@ -7,6 +7,7 @@
 // login or logout. Request values are XML-escaped, so any text travels as written.
 #pragma once
 
+#include "com/currency.h"
 #include "com/error.h"
 
 #include <cstdint>
@@ -31,19 +32,8 @@ inline constexpr int32_t EmptyEnvelopeError = com::ObjectError(2004); // the env
 inline constexpr int32_t ServerEventError = com::ObjectError(2005);   // the payload reports an event
 inline constexpr int32_t InstalledXmlError = com::ObjectError(2006);  // installed data is not well-formed
 
-// A byte count: 64-bit fixed point with four decimals, sent as its decimal text ("1234.5").
-class Currency {
-public:
-    static constexpr int64_t kScale = 10000;
-    constexpr Currency() = default;
-    static constexpr Currency FromRaw(int64_t raw) { return Currency(raw); }
-    static constexpr Currency FromInteger(int64_t value) { return Currency(value * kScale); }
-    constexpr int64_t Raw() const { return m_raw; }
-
-private:
-    constexpr explicit Currency(int64_t raw) : m_raw(raw) {}
-    int64_t m_raw = 0;
-};
+// Byte counts are sent as their decimal text ("1234.5").
+using com::Currency;
 
 // The outside world of an object. Programs leave it as it is; tests bring their own.
 struct Environment {

@@ -7,7 +7,7 @@
 // StartTransfer() returns.
 #pragma once
 
-#include "qvxTransfer/currency.h"
+#include "com/currency.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +16,8 @@
 #include <string>
 
 namespace qvxTransfer {
+
+using com::Currency;
 
 enum class Status : int16_t { Idle = 0, Started = 1, Complete = 2, Cancelled = 3, Interrupted = 4 };
 

@@ -86,7 +86,4 @@ private:
     std::string m_sysBlock;
 };
 
-// The computer's name (the host name without its domain); nothing when the system gives none.
-std::optional<std::string> ComputerName();
-
 } // namespace files

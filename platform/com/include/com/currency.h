@@ -1,4 +1,5 @@
-// Byte counts, rates and times of a transfer: a 64-bit fixed-point number with four decimals.
+// The object model's Currency: a 64-bit fixed-point number with four decimals, for byte counts,
+// rates, times and scores that cross between components.
 #pragma once
 
 #include <cmath>
@@ -6,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace qvxTransfer {
+namespace com {
 
 class Currency {
 public:
@@ -30,6 +31,7 @@ public:
         return Currency(static_cast<int64_t>(scaled));
     }
 
+    // In ten-thousandths.
     constexpr int64_t Raw() const { return m_raw; }
     // The whole part, cut towards zero.
     constexpr int64_t Whole() const { return m_raw / kScale; }
@@ -42,4 +44,4 @@ private:
     int64_t m_raw = 0;
 };
 
-} // namespace qvxTransfer
+} // namespace com

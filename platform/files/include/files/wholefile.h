@@ -1,0 +1,53 @@
+// A file read whole, and a file replaced whole and atomically: the new content goes to a temporary
+// file in the same folder, is flushed to disk, renamed over the old name, and the folder is flushed,
+// so the old file stays whole until the new one is complete. Failures come back as error codes
+// (errno values in the generic category); each caller turns them into its own error.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace files {
+
+// The file's whole content into text (replaced). extraFlags are added to O_RDONLY | O_CLOEXEC.
+std::error_code ReadWholeFile(const std::filesystem::path &path, std::string &text, int extraFlags = 0);
+
+struct ReplaceOptions {
+    // Permission bits of the new file, less the process's umask.
+    mode_t mode = 0666;
+    // Take the replaced file's permission bits in place of mode, plus the owner's write bit: a
+    // read-only file is replaced as any other.
+    bool keepPermissions = false;
+    // fsync the new file before the rename and the folder after it.
+    bool syncToDisk = true;
+    // Remove the temporary files of writers that died before their rename. Only for callers whose
+    // lock keeps every other writer of this file out.
+    bool removeLeftovers = false;
+    // Runs between the complete temporary file and the rename (tests stop or fail the writer
+    // there). What it throws leaves ReplaceFile, the temporary file removed.
+    std::function<void()> beforeReplace = {};
+};
+
+struct ReplaceFailure {
+    enum class Step {
+        Create, // no temporary file could be made in the folder (file: the folder)
+        Write,  // writing, flushing or closing the temporary file (file: the temporary file)
+        Rename, // the temporary file could not take the name (file: the target)
+    };
+    Step step;
+    std::error_code error;
+    std::filesystem::path file;
+};
+
+// Replaces (or creates) path with content; nothing on success. On failure the old file is as it
+// was and no temporary file is left.
+std::optional<ReplaceFailure> ReplaceFile(const std::filesystem::path &path, std::string_view content,
+                                          const ReplaceOptions &options = {});
+
+} // namespace files

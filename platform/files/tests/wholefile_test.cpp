@@ -1,0 +1,133 @@
+#include "files/filedescriptor.h"
+#include "files/wholefile.h"
+
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace files {
+namespace {
+
+using testsupport::TempDir;
+
+std::vector<std::string> Names(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t Permissions(const std::string &path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 0777;
+}
+
+TEST(ReadWholeFile, ReadsPastOneBufferAndReportsWhatFailed)
+{
+    TempDir temp;
+    const std::string big(200000, 'x');
+    std::string text = "stale";
+    ASSERT_FALSE(ReadWholeFile(temp.Write("big", big + "end"), text));
+    EXPECT_EQ(text, big + "end");
+
+    EXPECT_EQ(ReadWholeFile(temp / "missing", text), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(ReadWholeFile(temp.Folder("folder"), text), std::errc::is_a_directory);
+}
+
+TEST(ReplaceFile, CreatesAndReplacesLeavingNoTemporaryFile)
+{
+    TempDir temp;
+    const auto path = temp / "data.xml";
+    ASSERT_FALSE(ReplaceFile(path, "first", {.mode = 0600}));
+    EXPECT_EQ(TempDir::ReadFile(path), "first");
+    EXPECT_EQ(Permissions(path), 0600u);
+    ASSERT_FALSE(ReplaceFile(path, "second"));
+    EXPECT_EQ(TempDir::ReadFile(path), "second");
+    EXPECT_EQ(Names(temp.Path()), std::vector<std::string>{"data.xml"});
+}
+
+TEST(ReplaceFile, KeepsTheOldPermissionsButNotTheReadOnlyState)
+{
+    TempDir temp;
+    const auto path = temp.Write("ro.xml", "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_FALSE(ReplaceFile(path, "new", {.mode = 0600, .keepPermissions = true}));
+    EXPECT_EQ(TempDir::ReadFile(path), "new");
+    EXPECT_EQ(Permissions(path), 0644u);
+}
+
+TEST(ReplaceFile, AFailureBeforeTheRenameLeavesTheOldFileWhole)
+{
+    TempDir temp;
+    const auto path = temp.Write("data.xml", "old");
+    EXPECT_THROW(ReplaceFile(path, "new", {.beforeReplace = [] { throw std::runtime_error("stopped"); }}),
+                 std::runtime_error);
+    EXPECT_EQ(TempDir::ReadFile(path), "old");
+    EXPECT_EQ(Names(temp.Path()), std::vector<std::string>{"data.xml"});
+
+    const auto failure = ReplaceFile(temp / "no-such-folder/data.xml", "new");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step, ReplaceFailure::Step::Create);
+    EXPECT_EQ(failure->error, std::errc::no_such_file_or_directory);
+    EXPECT_EQ(failure->file, temp / "no-such-folder");
+
+    // A folder in the way of the name: the rename fails and the temporary file goes.
+    temp.Folder("taken/inner");
+    const auto renamed = ReplaceFile(temp / "taken", "new");
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->step, ReplaceFailure::Step::Rename);
+    EXPECT_EQ(Names(temp.Path()), (std::vector<std::string>{"data.xml", "taken"}));
+}
+
+TEST(ReplaceFile, RemovesOnlyItsOwnFilesLeftoversAndOnlyWhenAsked)
+{
+    TempDir temp;
+    const auto path = temp.Write("hive.reg", "old");
+    // What a writer that died before its rename leaves: a temporary file named after the target.
+    std::string leftover;
+    try {
+        (void)ReplaceFile(path, "lost", {.beforeReplace = [&] {
+                              for (const auto &name : Names(temp.Path()))
+                                  if (name != "hive.reg")
+                                      leftover = name;
+                              std::filesystem::copy_file(temp / leftover, temp / (leftover + "x"));
+                              throw std::runtime_error("died");
+                          }});
+    } catch (const std::runtime_error &) {
+    }
+    ASSERT_FALSE(leftover.empty());
+    temp.Write("other.reg", "");
+    ASSERT_FALSE(ReplaceFile(path, "kept"));
+    EXPECT_EQ(Names(temp.Path()), (std::vector<std::string>{leftover + "x", "hive.reg", "other.reg"}));
+    ASSERT_FALSE(ReplaceFile(path, "new", {.removeLeftovers = true}));
+    EXPECT_EQ(Names(temp.Path()), (std::vector<std::string>{"hive.reg", "other.reg"}));
+    EXPECT_EQ(TempDir::ReadFile(path), "new");
+}
+
+TEST(FileDescriptor, ClosesOnceAndMovesOwnership)
+{
+    TempDir temp;
+    const auto path = temp.Write("f", "x");
+    FileDescriptor a(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(a);
+    const int raw = a.Get();
+    FileDescriptor b(std::move(a));
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b.Get(), raw);
+    EXPECT_FALSE(b.Close());
+    EXPECT_FALSE(b);
+    EXPECT_EQ(::fcntl(raw, F_GETFD), -1) << "the descriptor should be closed";
+    EXPECT_FALSE(b.Close()) << "closing nothing is no error";
+}
+
+} // namespace
+} // namespace files
