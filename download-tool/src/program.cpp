@@ -10,8 +10,7 @@
 #include "logger/eventlogger.h"
 #include "loop/loop.h"
 #include "qvxTransfer/http.h"
-
-#include <unistd.h>
+#include "sysinfo/sysinfo.h"
 
 #include <charconv>
 #include <chrono>
@@ -26,14 +25,7 @@ constexpr std::string_view kModule = "basGeneral";
 constexpr int32_t kLoggerMode = 1;
 const std::string kBreak = "\r\n";
 
-std::string HostName()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return {};
-    std::string text(name);
-    return text.substr(0, text.find('.'));
-}
+std::string GetLocalMachineName() { return sysinfo::ComputerName().value_or(""); }
 
 // A field as a 32-bit whole number, the way the object model converts a text: blanks around it
 // are allowed, a fraction is rounded (a half to even), a text that is no number is a type
@@ -65,7 +57,7 @@ ToolEnvironment DefaultEnvironment()
     environment.newSettings = [] { return std::make_unique<kstConfig::Settings>(); };
     environment.newSOAP = [] { return std::make_unique<kstSOAP::SOAP>(); };
     environment.newHTTP = [] { return std::make_unique<qvxTransfer::HTTP>(); };
-    environment.computerName = HostName;
+    environment.computerName = GetLocalMachineName;
     environment.defaultLoginServer = std::string(kstConfig::DefaultLoginServer);
     environment.waitForEvents = [] {
         loop::ProcessPending();
