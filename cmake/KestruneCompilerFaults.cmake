@@ -28,3 +28,9 @@ function(kestrune_check_compiler_faults)
     add_compile_options(-fno-tree-dse)
   endif()
 endfunction()
+
+# GCC 12 at -O3 warns that libstdc++'s own string concatenation may overlap (-Wrestrict) where it
+# cannot: a known false alarm of that release, which would bury real warnings of ours.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()

@@ -1,0 +1,74 @@
+// What the kit needs of the program that shows its windows: a few settings, the error entry, the
+// login and the message window protocol's globals. The client's core (and the download tool)
+// implement KitHost; tests use a fake. The kit keeps no state of its own between calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+namespace com {
+class Error;
+}
+
+namespace kit {
+
+// The answers of the error entry: leave the procedure, run the failing statement again, or go on
+// with the next one. Any other number counts as leave.
+enum class ErrorAction : int16_t { Leave = 3, Retry = 4, GoOn = 5 };
+
+// How a procedure reports its errors. Event handlers (loads, clicks, timers) follow the entry's
+// answer; routines and a window's own helpers (layout, outline) go on whatever it says.
+enum class ProcedureKind { EventHandler, Routine };
+
+// The message window protocol: the caller fills these before it shows the message or error
+// window and reads the answer back after the modal show returns. One of these lives in the
+// program's client object; the windows reach it through KitHost::Messages().
+struct MessageGlobals {
+    std::string strGenericMessage;
+    bool fGenericQuestion = false;
+    // A dialog result: 1 OK, 6 Yes, 7 No; 0 while no button has answered.
+    int32_t intGenericAnswer = 0;
+    std::string strErrorTitle;
+    std::string strErrorMessage;
+};
+
+inline constexpr int32_t AnswerNone = 0;
+inline constexpr int32_t AnswerOK = 1;
+inline constexpr int32_t AnswerYes = 6;
+inline constexpr int32_t AnswerNo = 7;
+
+class KitHost {
+public:
+    virtual ~KitHost();
+
+    // 96 divided by the display scaling value: the factor every window multiplies its twips by.
+    virtual double InterfaceDPIFactor() = 0;
+    // The co-brand skin identifier, as stored (the windows upper-case it).
+    virtual std::string InterfaceSkinID() = 0;
+    // The data folder, as stored.
+    virtual std::string DataPath() = 0;
+    virtual bool StartupLogin() = 0;
+    virtual bool ConnectionSavePassword() = 0;
+    virtual std::string Username() = 0;
+    virtual std::string Password() = 0;
+
+    // The program's version text ("v1.8"), shown by the splash and version windows.
+    virtual std::string Version() = 0;
+
+    virtual MessageGlobals &Messages() = 0;
+
+    // The program's error entry: logs the error for module.procedure and answers what the
+    // failing procedure does next (always GoOn for a Routine).
+    virtual ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
+                                    ProcedureKind kind) = 0;
+
+    // The start-up login with the saved user details; it reports its own failures.
+    virtual void UserLogin(const std::string &username, const std::string &password) = 0;
+    // Shows the login window modally over owner and returns when it has closed.
+    virtual void ShowLoginWindow(QWidget *owner) = 0;
+};
+
+} // namespace kit

@@ -1,0 +1,15 @@
+#include "kit/fonts.h"
+
+namespace kit {
+
+QFont SkinFont(double pointSize, bool bold)
+{
+    QFont font(QString::fromLatin1(SkinFontFamily));
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    // Text measures as it does on the designs' displays: no hinting shifts between machines.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+} // namespace kit

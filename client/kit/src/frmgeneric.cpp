@@ -1,0 +1,93 @@
+#include "kit/frmgeneric.h"
+
+#include "kit/picturebutton.h"
+#include "kit/procedure.h"
+
+#include <QLabel>
+
+namespace kit {
+
+frmGeneric::frmGeneric(KitHost &host, QWidget *owner, GenericWindowValues values)
+    : SkinnedWindow(host, owner), m_values(std::move(values))
+{
+    AddLabel("lblMessage", {465, 465, 3705, 1785}, {8.25, false, Qt::AlignHCenter | Qt::AlignTop, Qt::black, true});
+    // At rest each button shows its plain look (white on dark red), under the cursor the light one.
+    AddHoverButton("butYes", {960, 2400, 810, 210}, "skin/yes.png", "skin/yes-over.png", [this] { butYes_Click(); });
+    AddHoverButton("butNo", {3000, 2400, 810, 210}, "skin/no.png", "skin/no-over.png", [this] { butNo_Click(); });
+    AddHoverButton("butOK", {2200, 2400, 375, 195}, "skin/ok.png", "skin/ok-over.png", [this] { butOK_Click(); });
+}
+
+const std::vector<QPoint> &frmGeneric::Points()
+{
+    static const std::vector<QPoint> points{{9, 5},     {305, 5},   {306, 6},   {307, 6},   {308, 7},
+                                            {309, 10},  {309, 190}, {308, 191}, {308, 192}, {306, 194},
+                                            {303, 195}, {10, 195},  {9, 194},   {8, 194},   {6, 192},
+                                            {5, 189},   {5, 9},     {6, 8},     {6, 7},     {7, 6}};
+    return points;
+}
+
+WindowDesign frmGeneric::Design()
+{
+    WindowDesign design;
+    design.name = m_values.module;
+    design.fixedCaption = m_values.fixedCaption;
+    design.outline = Points();
+    design.widthTwips = m_values.widthTwips;
+    design.heightTwips = 2940;
+    design.taskbar = m_values.taskbar;
+    design.background = "skin/generic.png";
+    return design;
+}
+
+void frmGeneric::OnLoad(Procedure &load)
+{
+    MessageGlobals &globals = Host().Messages();
+    // No answer until a button gives one, so that a window closed another way never hands the
+    // caller the previous window's Yes.
+    load.Run([&] { globals.intGenericAnswer = AnswerNone; });
+    load.Run([&] { static_cast<QLabel *>(Control("lblMessage"))->setText(QString::fromStdString(globals.strGenericMessage)); });
+    load.Run([&] {
+        const bool question = globals.fGenericQuestion;
+        Control("butOK")->setVisible(!question);
+        Control("butYes")->setVisible(question);
+        Control("butNo")->setVisible(question);
+    });
+}
+
+void frmGeneric::OnUnload(Procedure &unload)
+{
+    unload.Run([&] { Host().Messages().strGenericMessage.clear(); });
+}
+
+void frmGeneric::Answer(const char *procedure, int32_t answer, bool record)
+{
+    Procedure click(Host(), m_values.module, procedure, ProcedureKind::EventHandler);
+    // The answer comes first, so that it stands even when the unload fails.
+    if (record)
+        click.Run([&] { Host().Messages().intGenericAnswer = answer; });
+    click.Run([&] { Unload(); });
+}
+
+void frmGeneric::butOK_Click()
+{
+    Answer("butOK_Click", AnswerOK, m_values.okAnswers);
+}
+
+void frmGeneric::butYes_Click()
+{
+    Answer("butYes_Click", AnswerYes, true);
+}
+
+void frmGeneric::butNo_Click()
+{
+    Answer("butNo_Click", AnswerNo, true);
+}
+
+int32_t frmGeneric::Show(KitHost &host, QWidget *owner, GenericWindowValues values)
+{
+    frmGeneric window(host, owner, std::move(values));
+    window.ShowModal();
+    return host.Messages().intGenericAnswer;
+}
+
+} // namespace kit

@@ -1,0 +1,7 @@
+#include "kit/kithost.h"
+
+namespace kit {
+
+KitHost::~KitHost() = default;
+
+} // namespace kit

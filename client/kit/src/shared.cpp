@@ -1,0 +1,40 @@
+#include "kit/shared.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+namespace kit {
+
+std::string ProgramFolder()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : self.parent_path().string();
+}
+
+std::string ProgramName()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.stem().string();
+}
+
+QString SharedFolder()
+{
+    const QByteArray overridden = qgetenv("KESTRUNE_SHARE");
+    if (!overridden.isEmpty())
+        return QString::fromLocal8Bit(overridden);
+    return QDir::cleanPath(QString::fromStdString(ProgramFolder()) + "/../share/kestrune");
+}
+
+QPixmap SharedPicture(const QString &relativePath)
+{
+    if (relativePath.isEmpty())
+        return {};
+    return QPixmap(SharedFolder() + "/" + relativePath);
+}
+
+} // namespace kit

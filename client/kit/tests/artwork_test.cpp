@@ -1,0 +1,65 @@
+#include "kit/shared.h"
+
+#include <QIcon>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PictureCase {
+    const char *path;
+    QSize size;
+};
+
+constexpr PictureCase kPictures[] = {
+    {"KS.ico", {32, 32}},
+    {"skin/hand.png", {32, 32}},
+    {"skin/generic.png", {312, 200}},
+    {"skin/error.png", {314, 152}},
+    {"skin/versioninfo.png", {314, 300}},
+    {"skin/ok.png", {25, 13}},
+    {"skin/ok-over.png", {25, 13}},
+    {"skin/yes.png", {53, 14}},
+    {"skin/no-over.png", {53, 14}},
+    {"skin/close.png", {53, 14}},
+    {"skin/close-over.png", {53, 14}},
+    {"skin/splashin.png", {444, 300}},
+    {"skin/splashin-opla.png", {444, 355}},
+    {"skin/splashin-kovex.png", {444, 355}},
+    {"skin/splashout.png", {302, 63}},
+    {"skin/splashout-kovex.png", {302, 63}},
+    {"images/offline.gif", {316, 240}},
+    {"images/error404.gif", {450, 208}},
+};
+
+TEST(Artwork, EveryShippedPictureReadsBackAtItsSize)
+{
+    for (const auto &c : kPictures) {
+        SCOPED_TRACE(c.path);
+        const QImage image(kit::SharedFolder() + "/" + c.path);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), c.size);
+    }
+}
+
+TEST(Artwork, ButtonsAreWhiteWordsOnTheirReds)
+{
+    const QImage rest(kit::SharedFolder() + "/skin/close.png");
+    const QImage over(kit::SharedFolder() + "/skin/close-over.png");
+    EXPECT_EQ(rest.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(rest.pixelColor(2, 2), QColor(153, 0, 0));
+    EXPECT_EQ(over.pixelColor(2, 2), QColor(204, 128, 128));
+}
+
+TEST(Artwork, PagePicturesSitOnThePagesBeige)
+{
+    // The GIF palette is chosen per picture; the page's background colour must survive it.
+    for (const char *path : {"images/offline.gif", "images/error404.gif"}) {
+        SCOPED_TRACE(path);
+        const QImage image(kit::SharedFolder() + "/" + path);
+        EXPECT_EQ(image.pixelColor(1, 1), QColor(228, 211, 197));
+    }
+}
+
+} // namespace

@@ -1,0 +1,254 @@
+#include "fakehost.h"
+#include "kit/frmerror.h"
+#include "kit/frmgeneric.h"
+#include "kit/frmsplashin.h"
+#include "kit/frmsplashout.h"
+#include "kit/frmversioninfo.h"
+#include "kit/picturebutton.h"
+#include "kit/shared.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct WindowCase {
+    const char *name;
+    std::function<std::unique_ptr<kit::SkinnedWindow>(FakeHost &)> make;
+    double widthTwips, heightTwips;
+    std::vector<QPoint> points;
+    std::string captionSuffix;
+};
+
+const std::vector<WindowCase> &WindowCases()
+{
+    static const std::vector<WindowCase> cases{
+        {"frmGeneric", [](FakeHost &h) { return std::make_unique<kit::frmGeneric>(h, nullptr); }, 4668, 2940,
+         kit::frmGeneric::Points(), ""},
+        {"frmError", [](FakeHost &h) { return std::make_unique<kit::frmError>(h, nullptr); }, 4680, 2232,
+         kit::frmError::Points(), " Error"},
+        {"frmSplashIn", [](FakeHost &h) { return std::make_unique<kit::frmSplashIn>(h); }, 6660, 4500,
+         kit::frmSplashIn::Points(false), ""},
+        {"frmSplashOut", [](FakeHost &h) { return std::make_unique<kit::frmSplashOut>(h); }, 4530, 945,
+         kit::frmSplashOut::Points(), ""},
+        {"frmVersionInfo",
+         [](FakeHost &h) {
+             return std::make_unique<kit::frmVersionInfo>(h, nullptr, kit::VersionRows(),
+                                                          [](const std::string &) { return std::string("1.0"); });
+         },
+         4680, 4404, kit::frmVersionInfo::Points(), " Version Info."},
+    };
+    return cases;
+}
+
+int Pixels(double twips) { return int(std::lround(twips / 15.0)); }
+
+TEST(Windows, MaskSizeAndCaptionAtBothFactors)
+{
+    ASSERT_DOUBLE_EQ(kit::ScreenTwipsPerPixel().x, 15.0) << "the tests expect a 96 dpi screen";
+    for (const auto &c : WindowCases()) {
+        for (double factor : {1.0, 0.8}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(factor));
+            FakeHost host;
+            host.factor = factor;
+            auto window = c.make(host);
+            window->Load();
+            EXPECT_EQ(window->objectName().toStdString(), c.name);
+            const QRegion expected =
+                kit::CreateFormRegion(c.points, int16_t(c.points.size()), 1.0f, 1.0f, 0, 0, factor, {15, 15});
+            EXPECT_EQ(window->Outline(), expected);
+            EXPECT_EQ(window->mask(), expected);
+            EXPECT_EQ(window->width(), Pixels(c.widthTwips * factor));
+            EXPECT_EQ(window->height(), Pixels(c.heightTwips * factor));
+            EXPECT_EQ(window->windowTitle().toStdString(), kit::ProgramName() + c.captionSuffix);
+            EXPECT_TRUE(host.errors.empty()) << host.errors.front();
+        }
+    }
+}
+
+TEST(Windows, ControlsKeepTheirDesignPlaceAtFactorOne)
+{
+    FakeHost host;
+    kit::frmError window(host, nullptr);
+    window.Load();
+    EXPECT_EQ(window.Control("butClose")->geometry(), QRect(133, 116, 54, 14));
+    EXPECT_EQ(window.Control("lblMessage")->geometry(), QRect(33, 41, 253, 70));
+    EXPECT_DOUBLE_EQ(window.Control("lblTitle")->font().pointSizeF(), 8.25);
+    EXPECT_TRUE(window.Control("lblTitle")->font().bold());
+}
+
+TEST(Windows, GrabShowsTheBeigePanel)
+{
+    FakeHost host;
+    host.messages.strGenericMessage = "Hello";
+    kit::frmGeneric window(host, nullptr);
+    window.Load();
+    const QImage image = window.grab().toImage();
+    EXPECT_EQ(image.pixelColor(300, 100), QColor(228, 211, 197));
+    EXPECT_EQ(image.pixelColor(149, 162), QColor(153, 0, 0)) << "the OK button's red";
+}
+
+TEST(Windows, DragsOnlyByTheBareBackground)
+{
+    FakeHost host;
+    kit::frmGeneric window(host, nullptr);
+    window.Load();
+    EXPECT_TRUE(window.BeginDrag({15, 180}));
+    EXPECT_FALSE(window.BeginDrag(window.Control("lblMessage")->geometry().center()));
+    EXPECT_FALSE(window.BeginDrag(window.Control("butOK")->geometry().center()));
+    kit::frmSplashIn splash(host);
+    splash.Load();
+    EXPECT_FALSE(splash.BeginDrag({5, 5}));
+}
+
+// Runs action on the named window once its modal show has started.
+void WhenShown(const char *name, std::function<void(QWidget *)> action)
+{
+    QTimer::singleShot(0, [name, action] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->objectName() == name && window->isVisible()) {
+                action(window);
+                return;
+            }
+        ADD_FAILURE() << name << " is not shown";
+    });
+}
+
+struct AnswerCase {
+    bool question;
+    const char *button;
+    int32_t answer;
+};
+
+TEST(frmGeneric, ButtonsAnswerAndTheGlobalsFollowTheProtocol)
+{
+    constexpr AnswerCase cases[] = {{false, "butOK", 1}, {true, "butYes", 6}, {true, "butNo", 7}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        FakeHost host;
+        host.messages.fGenericQuestion = c.question;
+        host.messages.strGenericMessage = "Go on?";
+        bool okShown = false, yesShown = false;
+        WhenShown("frmGeneric", [&](QWidget *window) {
+            auto *generic = static_cast<kit::frmGeneric *>(window);
+            okShown = generic->Control("butOK")->isVisible();
+            yesShown = generic->Control("butYes")->isVisible() && generic->Control("butNo")->isVisible();
+            static_cast<kit::PictureButton *>(generic->Control(c.button))->Click();
+        });
+        EXPECT_EQ(kit::frmGeneric::Show(host, nullptr), c.answer);
+        EXPECT_EQ(okShown, !c.question);
+        EXPECT_EQ(yesShown, c.question);
+        EXPECT_EQ(host.messages.intGenericAnswer, c.answer);
+        EXPECT_EQ(host.messages.fGenericQuestion, c.question);
+        EXPECT_TRUE(host.messages.strGenericMessage.empty());
+    }
+}
+
+TEST(frmGeneric, SecondShowClosedWithoutAButtonAnswersNothingStale)
+{
+    FakeHost host;
+    host.messages.fGenericQuestion = true;
+    WhenShown("frmGeneric", [](QWidget *window) { static_cast<kit::frmGeneric *>(window)->butYes_Click(); });
+    ASSERT_EQ(kit::frmGeneric::Show(host, nullptr), kit::AnswerYes);
+
+    host.messages.fGenericQuestion = true;
+    WhenShown("frmGeneric", [](QWidget *window) { window->close(); }); // the system's close keystroke
+    EXPECT_EQ(kit::frmGeneric::Show(host, nullptr), kit::AnswerNone);
+}
+
+TEST(frmGeneric, ShowsTheTextExactlyAsWritten)
+{
+    for (const char *text : {"Tom & Jerry", "A && B", "<b>not bold</b>", "", "Line one\r\n\r\nLine two"}) {
+        SCOPED_TRACE(text);
+        FakeHost host;
+        host.messages.strGenericMessage = text;
+        kit::frmGeneric window(host, nullptr);
+        window.Load();
+        EXPECT_EQ(static_cast<QLabel *>(window.Control("lblMessage"))->text().toStdString(), text);
+    }
+}
+
+TEST(frmGeneric, TaskbarButtonOnlyWhileTheMainWindowIsHidden)
+{
+    FakeHost host;
+    {
+        kit::frmGeneric alone(host, nullptr);
+        alone.Load();
+        EXPECT_EQ(alone.windowType(), Qt::Window);
+    }
+    QWidget main;
+    main.setObjectName("frmMain");
+    main.show();
+    kit::frmGeneric over(host, &main);
+    over.Load();
+    EXPECT_EQ(over.windowType(), Qt::Tool);
+}
+
+TEST(frmGeneric, DownloadToolValues)
+{
+    FakeHost host;
+    host.messages.intGenericAnswer = kit::AnswerYes;
+    WhenShown("frmGeneric", [](QWidget *window) {
+        auto *generic = static_cast<kit::frmGeneric *>(window);
+        EXPECT_EQ(generic->windowTitle(), "Message form");
+        EXPECT_EQ(generic->windowType(), Qt::Tool);
+        EXPECT_EQ(generic->width(), 311); // 4665 twips
+        generic->butOK_Click();
+    });
+    EXPECT_EQ(kit::frmGeneric::Show(host, nullptr, kit::GenericWindowValues::DownloadTool()), kit::AnswerNone);
+}
+
+TEST(frmError, ShowsTitleAndTextAndEmptiesThemOnClose)
+{
+    FakeHost host;
+    host.messages.strErrorTitle = "Error";
+    host.messages.strErrorMessage = "There was a problem & more";
+    WhenShown("frmError", [](QWidget *window) {
+        EXPECT_EQ(static_cast<QLabel *>(window->findChild<QLabel *>("lblTitle"))->text(), "Error");
+        EXPECT_EQ(static_cast<QLabel *>(window->findChild<QLabel *>("lblMessage"))->text(), "There was a problem & more");
+        static_cast<kit::frmError *>(window)->butClose_Click();
+    });
+    kit::frmError::Show(host, nullptr);
+    EXPECT_TRUE(host.messages.strErrorTitle.empty());
+    EXPECT_TRUE(host.messages.strErrorMessage.empty());
+}
+
+TEST(IsFormVisible, IgnoresCaseAndNeverLoadsAWindow)
+{
+    const auto before = QApplication::topLevelWidgets().size();
+    EXPECT_FALSE(kit::IsFormVisible("frmMain"));
+    EXPECT_FALSE(kit::IsFormVisible("FRMMAIN"));
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+    QWidget main;
+    main.setObjectName("frmMain");
+    EXPECT_FALSE(kit::IsFormVisible("frmmain"));
+    main.show();
+    EXPECT_TRUE(kit::IsFormVisible("frmMain"));
+    EXPECT_TRUE(kit::IsFormVisible("FRMMAIN"));
+}
+
+TEST(SetApplicationIcon, GivesTheProgramTheWindowsIconOrTheGenericOne)
+{
+    QWidget plain;
+    EXPECT_TRUE(kit::SetApplicationIcon(&plain));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+
+    QWidget withIcon;
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    withIcon.setWindowIcon(QIcon(picture));
+    EXPECT_TRUE(kit::SetApplicationIcon(&withIcon));
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), withIcon.windowIcon().cacheKey());
+
+    QWidget child(&plain);
+    EXPECT_FALSE(kit::SetApplicationIcon(&child));
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+// kestrune-screens <output folder>: every window of the kit, as the user sees it (cut to its
+// outline, transparent outside), at display factors 1.0 and 0.8, plus the browser pane's page
+// pictures. For people to look at; the tests check the same windows by their numbers.
+#include "kit/frmerror.h"
+#include "kit/frmgeneric.h"
+#include "kit/frmsplashin.h"
+#include "kit/frmsplashout.h"
+#include "kit/frmversioninfo.h"
+#include "kit/shared.h"
+
+#include <com/error.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+class SampleHost : public kit::KitHost {
+public:
+    double InterfaceDPIFactor() override { return factor; }
+    std::string InterfaceSkinID() override { return skin; }
+    std::string DataPath() override { return {}; }
+    bool StartupLogin() override { return false; }
+    bool ConnectionSavePassword() override { return false; }
+    std::string Username() override { return {}; }
+    std::string Password() override { return {}; }
+    std::string Version() override { return "v1.8"; }
+    kit::MessageGlobals &Messages() override { return messages; }
+    kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
+                                 kit::ProcedureKind) override
+    {
+        std::fprintf(stderr, "%.*s.%.*s: %s\n", int(module.size()), module.data(), int(procedure.size()),
+                     procedure.data(), error.Description().c_str());
+        return kit::ErrorAction::GoOn;
+    }
+    void UserLogin(const std::string &, const std::string &) override {}
+    void ShowLoginWindow(QWidget *) override {}
+
+    double factor = 1.0;
+    std::string skin;
+    kit::MessageGlobals messages;
+};
+
+QImage Render(kit::SkinnedWindow &window)
+{
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setClipRegion(window.mask().isEmpty() ? QRegion(window.rect()) : window.mask());
+    window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
+}
+
+struct Screen {
+    const char *name;
+    std::function<void(SampleHost &)> prepare;
+    std::function<std::unique_ptr<kit::SkinnedWindow>(SampleHost &)> make;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kestrune-screens <output folder>\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(folder);
+
+    const auto message = [](SampleHost &host) {
+        host.messages.fGenericQuestion = false;
+        host.messages.strGenericMessage = "Your copy of Kestrune is up to date.\r\n\r\nVersion v1.8 is the latest "
+                                          "version for Linux & it needs no update.";
+    };
+    const auto question = [](SampleHost &host) {
+        host.messages.fGenericQuestion = true;
+        host.messages.strGenericMessage = "A new version of Kestrune is available.\r\n\r\nDo you want to download "
+                                          "it now?";
+    };
+    const auto error = [](SampleHost &host) {
+        host.messages.strErrorTitle = "Error";
+        host.messages.strErrorMessage = "There was a problem sending your reminder email.\r\n\r\nPlease contact "
+                                        "support@kestrune.example.";
+    };
+    const auto generic = [](SampleHost &host) { return std::make_unique<kit::frmGeneric>(host, nullptr); };
+    const auto splashIn = [](SampleHost &host) { return std::make_unique<kit::frmSplashIn>(host); };
+    const auto splashOut = [](SampleHost &host) { return std::make_unique<kit::frmSplashOut>(host); };
+    const auto skin = [](const char *id) { return [id](SampleHost &host) { host.skin = id; }; };
+    const Screen screens[] = {
+        {"frmGeneric-message", message, generic},
+        {"frmGeneric-question", question, generic},
+        {"frmGeneric-downloadtool", question,
+         [](SampleHost &host) {
+             return std::make_unique<kit::frmGeneric>(host, nullptr, kit::GenericWindowValues::DownloadTool());
+         }},
+        {"frmError", error, [](SampleHost &host) { return std::make_unique<kit::frmError>(host, nullptr); }},
+        {"frmSplashIn", skin(""), splashIn},
+        {"frmSplashIn-opla", skin("OPLA001"), splashIn},
+        {"frmSplashIn-kovex", skin("KVX001"), splashIn},
+        {"frmSplashOut", skin(""), splashOut},
+        {"frmSplashOut-opla", skin("OPLA001"), splashOut},
+        {"frmSplashOut-kovex", skin("KVX001"), splashOut},
+        {"frmVersionInfo", skin(""),
+         [](SampleHost &host) { return std::make_unique<kit::frmVersionInfo>(host, nullptr); }},
+    };
+
+    int failures = 0;
+    for (const auto &screen : screens) {
+        for (double factor : {1.0, 0.8}) {
+            SampleHost host;
+            host.factor = factor;
+            screen.prepare(host);
+            auto window = screen.make(host);
+            window->Load();
+            const QString path =
+                QString("%1/%2-%3.png").arg(folder, screen.name, factor == 1.0 ? QString("1.0") : QString("0.8"));
+            if (!Render(*window).save(path)) {
+                std::fprintf(stderr, "kestrune-screens: cannot write %s\n", qPrintable(path));
+                ++failures;
+            }
+        }
+    }
+    // The splash while it logs in: the status text shown.
+    {
+        SampleHost host;
+        kit::frmSplashIn splash(host);
+        splash.Load();
+        splash.Control("lblStatus")->show();
+        if (!Render(splash).save(folder + "/frmSplashIn-connecting-1.0.png"))
+            ++failures;
+    }
+    for (const char *page : {"offline.gif", "error404.gif"}) {
+        const QImage picture(kit::SharedFolder() + "/images/" + page);
+        if (picture.isNull() || !picture.save(folder + "/page-" + QString(page).replace(".gif", ".png"))) {
+            std::fprintf(stderr, "kestrune-screens: cannot render %s\n", page);
+            ++failures;
+        }
+    }
+    std::printf("kestrune-screens: pictures in %s\n", qPrintable(folder));
+    return failures == 0 ? 0 : 1;
+}
