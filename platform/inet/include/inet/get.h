@@ -21,7 +21,8 @@ namespace inet {
 class Get {
 public:
     // Prepares the request; `headers` are whole lines without the line break ("Range: bytes=0-").
-    // Only http and https URLs are fetched; certificates and host names are checked.
+    // Only http and https URLs are fetched; certificates and host names are checked, against the
+    // system's authorities or those SSL_CERT_FILE / SSL_CERT_DIR name instead.
     Get(const std::string &url, const std::vector<std::string> &headers);
     ~Get();
     Get(const Get &) = delete;
