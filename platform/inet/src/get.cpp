@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -144,6 +145,12 @@ Get::Get(const std::string &url, const std::vector<std::string> &headers, const 
     curl_easy_setopt(d->easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Larger network reads: fewer calls into the library per byte; held memory stays bounded.
     curl_easy_setopt(d->easy, CURLOPT_BUFFERSIZE, kNetworkRead);
+    // As OpenSSL's own tools do: a private certificate authority has no other way in short of the
+    // system's store.
+    if (const char *file = std::getenv("SSL_CERT_FILE"); file && *file)
+        curl_easy_setopt(d->easy, CURLOPT_CAINFO, file);
+    if (const char *folder = std::getenv("SSL_CERT_DIR"); folder && *folder)
+        curl_easy_setopt(d->easy, CURLOPT_CAPATH, folder);
     curl_easy_setopt(d->easy, CURLOPT_ERRORBUFFER, d->errorText);
     curl_easy_setopt(d->easy, CURLOPT_HEADERFUNCTION, &Private::OnHeader);
     curl_easy_setopt(d->easy, CURLOPT_HEADERDATA, d.get());
