@@ -494,7 +494,7 @@ TEST_F(Transfer, OneByteChunksDoNotEndTheTransfer)
 TEST_F(Transfer, NotEnoughFreeSpaceInterrupts)
 {
     std::string askedFor;
-    HTTP http(&events, Environment{{}, [&](const std::string &path) -> std::optional<double> {
+    HTTP http(&events, Environment{.freeSpace = [&](const std::string &path) -> std::optional<double> {
                                        askedFor = path;
                                        return 2999;
                                    }});
@@ -508,7 +508,7 @@ TEST_F(Transfer, NotEnoughFreeSpaceInterrupts)
 TEST_F(Transfer, RateAndTimeFollowTheClock)
 {
     double now = 100;
-    HTTP http(&events, Environment{[&] { return now; }, {}});
+    HTTP http(&events, Environment{.seconds = [&] { return now; }});
     events.onUpdate = [&](int64_t) { now += 1; };
     http.StartTransfer(Url(), Dest());
     // The rate clock starts a second early; every chunk takes one more second.
