@@ -494,10 +494,12 @@ TEST_F(Transfer, OneByteChunksDoNotEndTheTransfer)
 TEST_F(Transfer, NotEnoughFreeSpaceInterrupts)
 {
     std::string askedFor;
-    HTTP http(&events, Environment{.freeSpace = [&](const std::string &path) -> std::optional<double> {
-                                       askedFor = path;
-                                       return 2999;
-                                   }});
+    Environment environment;
+    environment.freeSpace = [&](const std::string &path) -> std::optional<double> {
+        askedFor = path;
+        return 2999;
+    };
+    HTTP http(&events, environment);
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.log, (Log{"Error 19004 There is not enough free space on disk for this file",
                                "Stopped Interrupted 0/3000"}));
@@ -508,7 +510,9 @@ TEST_F(Transfer, NotEnoughFreeSpaceInterrupts)
 TEST_F(Transfer, RateAndTimeFollowTheClock)
 {
     double now = 100;
-    HTTP http(&events, Environment{.seconds = [&] { return now; }});
+    Environment environment;
+    environment.seconds = [&] { return now; };
+    HTTP http(&events, environment);
     events.onUpdate = [&](int64_t) { now += 1; };
     http.StartTransfer(Url(), Dest());
     // The rate clock starts a second early; every chunk takes one more second.
