@@ -3,6 +3,7 @@
 #include "com/error.h"
 #include "registry/registry.h"
 #include "secret/secret.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 #include "xml/xml.h"
 
@@ -603,8 +604,9 @@ TEST_F(SettingsTest, TwoProcessesWritingSettingsLoseNothing)
 
 TEST_F(SettingsTest, PlainObjectUsesTheUsersFolderAndTheProgramFolder)
 {
-    ::setenv("KESTRUNE_HOME", m_folder.c_str(), 1);
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); // no desktop here: the password is simply not kept
+    const testsupport::ScopedEnv home("KESTRUNE_HOME", m_folder.string());
+    // No desktop here: the password is simply not kept.
+    const testsupport::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
     Settings settings;
     const auto dataPath = std::filesystem::path(settings.DataPath());
     EXPECT_EQ(dataPath.filename(), "Data");
