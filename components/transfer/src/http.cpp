@@ -151,7 +151,7 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
     if (Check())
         return;
 
-    inet::Get get(source, {"Range: bytes=" + std::to_string(f.start) + "-"});
+    inet::Get get(source, {"Range: bytes=" + std::to_string(f.start) + "-"}, env.trustedCaPem);
     std::optional<PartialFile> file;
     while (get.StillExecuting()) {
         if (Check())

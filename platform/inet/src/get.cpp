@@ -116,7 +116,8 @@ public:
     }
 };
 
-Get::Get(const std::string &url, const std::vector<std::string> &headers) : d(std::make_unique<Private>())
+Get::Get(const std::string &url, const std::vector<std::string> &headers, const std::string &trustedCaPem)
+    : d(std::make_unique<Private>())
 {
     if (!InitialiseCurl())
         throw std::runtime_error("The HTTP library could not be initialised");
@@ -131,6 +132,10 @@ Get::Get(const std::string &url, const std::vector<std::string> &headers) : d(st
         d->headers = grown;
     }
     curl_easy_setopt(d->easy, CURLOPT_URL, url.c_str());
+    if (!trustedCaPem.empty()) {
+        curl_blob blob{const_cast<char *>(trustedCaPem.data()), trustedCaPem.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(d->easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
     curl_easy_setopt(d->easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(d->easy, CURLOPT_HTTPHEADER, d->headers);
     curl_easy_setopt(d->easy, CURLOPT_PROTOCOLS_STR, "http,https");

@@ -45,6 +45,8 @@ struct Environment {
     std::function<double()> seconds;
     // Free bytes of the file system that holds a path; nothing when unknown.
     std::function<std::optional<double>(const std::string &path)> freeSpace;
+    // Certificates trusted in place of the system's store (PEM); empty: the system's store.
+    std::string trustedCaPem;
 };
 
 class HTTP {
