@@ -4,6 +4,7 @@
 #include "registry/registry.h"
 #include "secret/secret.h"
 #include "testkeyring/keyring.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 #include "xml/xml.h"
 
@@ -633,8 +634,9 @@ TEST_F(SettingsTest, TwoProcessesWritingSettingsLoseNothing)
 
 TEST_F(SettingsTest, PlainObjectUsesTheUsersFolderAndTheProgramFolder)
 {
-    ::setenv("KESTRUNE_HOME", m_folder.c_str(), 1);
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); // no desktop here: the password is simply not kept
+    const testsupport::ScopedEnv home("KESTRUNE_HOME", m_folder.string());
+    // No desktop here: the password is simply not kept.
+    const testsupport::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
     Settings settings;
     const auto dataPath = std::filesystem::path(settings.DataPath());
     EXPECT_EQ(dataPath.filename(), "Data");
@@ -653,7 +655,8 @@ TEST(SettingsKeyring, PasswordFollowsTheFolderAndRefusalsAreErrors)
     testkeyring::PrivateKeyring keyring(base / "keyring");
     if (!keyring.Problem().empty()) GTEST_SKIP() << "no keyring here: " << keyring.Problem();
     std::filesystem::create_directory(base / "cfg");
-    const auto useFolder = [](const std::string &folder) { ::setenv("KESTRUNE_HOME", folder.c_str(), 1); };
+    testsupport::ScopedEnv home("KESTRUNE_HOME", nullptr);
+    const auto useFolder = [&](const std::string &folder) { home.Set(folder); };
 
     useFolder((base / "cfg").string());
     Settings settings;

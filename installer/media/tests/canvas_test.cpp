@@ -1,6 +1,7 @@
 #include "installer/canvas.h"
 
 #include "scopedfolder.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 #include "tgafile.h"
 
@@ -129,7 +130,7 @@ TEST_F(CanvasScreenTest, MissingMiddleLogoLeavesTheBottomCentreUndrawn)
 
 TEST_F(CanvasScreenTest, PresentShowsTheFrameInTheWindow)
 {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const testsupport::ScopedEnv video("SDL_VIDEODRIVER", "dummy");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Window *window = SDL_CreateWindow("canvas", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();

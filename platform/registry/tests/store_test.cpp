@@ -1,6 +1,7 @@
 #include "registry/registry.h"
 
 #include "com/error.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -84,22 +85,14 @@ TEST(RegistryStore, RejectsKeyPathsTheFileCannotHold)
 
 TEST(RegistryStore, DefaultFolderFollowsTheEnvironment)
 {
-    // Each case sets what it needs; the test's own home comes back at its end.
-    struct Restore {
-        std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-        std::string kst = std::getenv("KESTRUNE_HOME") ? std::getenv("KESTRUNE_HOME") : "";
-        ~Restore()
-        {
-            ::setenv("HOME", home.c_str(), 1);
-            if (!kst.empty()) ::setenv("KESTRUNE_HOME", kst.c_str(), 1);
-        }
-    } restore;
-    ::setenv("KESTRUNE_HOME", "/tmp/kst-home", 1);
+    // Each step sets what it needs; the caller's values come back at the end.
+    testsupport::ScopedEnv kst("KESTRUNE_HOME", "/tmp/kst-home");
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    testsupport::ScopedEnv home("HOME", "/home/u");
     EXPECT_EQ(registry::DefaultFolder(), "/tmp/kst-home");
-    ::unsetenv("KESTRUNE_HOME");
-    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
+    kst.Set(nullptr);
+    xdg.Set("/tmp/xdg");
     EXPECT_EQ(registry::DefaultFolder(), "/tmp/xdg/kestrune");
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::setenv("HOME", "/home/u", 1);
+    xdg.Set(nullptr);
     EXPECT_EQ(registry::DefaultFolder(), "/home/u/.config/kestrune");
 }
