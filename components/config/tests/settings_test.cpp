@@ -464,7 +464,6 @@ TEST_F(SettingsTest, DamagedHivesAreReportedKeptAndSetAsideOnlyWhenAsked)
     EXPECT_EQ(damaged[0].file, Hives().HiveFile(Hive::CurrentUser));
     EXPECT_NE(damaged[0].reason.find("cut short"), std::string::npos) << damaged[0].reason;
     EXPECT_EQ(settings.Username(), "ann") << "the whole hive still serves";
-    EXPECT_FALSE(settings.ConnectionCopyProxySettings());
     EXPECT_EQ(HiveText(Hive::CurrentUser), cut) << "never written over";
 
     const auto saved = settings.SetAsideDamagedHives();

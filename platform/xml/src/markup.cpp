@@ -1,23 +1,38 @@
 #include "xml/markup.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace xml {
 
 MarkupCount CountMarkup(std::string_view text)
 {
     MarkupCount count;
-    const char *p = text.data();
-    const char *const end = p + text.size();
-    while (p < end) {
-        const char *tag = static_cast<const char *>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-        const char *stop = tag ? tag : end;
-        count.mostAttributes = std::max(count.mostAttributes, static_cast<size_t>(std::count(p, stop, '=')));
-        if (!tag)
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        i = text.find('<', i);
+        if (i == std::string_view::npos)
             break;
         ++count.tags;
-        p = tag + 1;
+        // The tag runs to its ">" outside quotes; a "<" ends it in any case (no value may hold one,
+        // and the parser stops there).
+        size_t attributes = 0;
+        char quote = 0;
+        for (++i; i < n && text[i] != '<'; ++i) {
+            const char c = text[i];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                ++attributes;
+            } else if (c == '>') {
+                ++i;
+                break;
+            }
+        }
+        count.mostAttributes = std::max(count.mostAttributes, attributes);
     }
     return count;
 }

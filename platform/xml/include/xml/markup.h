@@ -14,8 +14,8 @@ struct MarkupCount {
     size_t mostAttributes = 0; // at least the attributes of the element that has the most
 };
 
-// Upper bounds, in one pass over the text: every "<" is counted as a tag, and every "=" between
-// one "<" and the next as an attribute (no attribute value may hold a "<").
+// Upper bounds, in one pass over the text: every "<" is counted as a tag, and every "=" outside
+// quotes between it and its ">" as an attribute. Text between tags is not looked at.
 MarkupCount CountMarkup(std::string_view text);
 
 } // namespace xml
