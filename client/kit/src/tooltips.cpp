@@ -8,7 +8,9 @@
 #include <com/error.h>
 #include <logger/procedure.h>
 
+#include <QBitmap>
 #include <QEvent>
+#include <QImage>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
@@ -55,7 +57,13 @@ QSize BalloonTextExtent(const QString &text)
 
 QRegion BalloonOutline(QSize size)
 {
-    return QRegion(OutlinePath(QSizeF(size)).toFillPolygon().toPolygon(), Qt::WindingFill);
+    // The pixels a plain fill of the shape covers: the mask and the painting agree to the pixel.
+    QImage shape(size, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    QPainter painter(&shape);
+    painter.fillPath(OutlinePath(QSizeF(size)), Qt::black);
+    painter.end();
+    return QRegion(QBitmap::fromImage(shape.createAlphaMask()));
 }
 
 QRect BalloonTextRect(QSize size)
@@ -93,18 +101,18 @@ void BalloonTip::ShowAt(QPoint globalCursor)
 
 void BalloonTip::PaintBalloon(QPainter &painter) const
 {
-    const QSize area = size();
+    const QRegion outline = BalloonOutline(size());
+    // The frame is the outline's own edge pixels, one wide and one high.
+    const QRegion inner = outline & outline.translated(1, 0) & outline.translated(-1, 0) & outline.translated(0, 1) &
+                          outline.translated(0, -1);
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = OutlinePath(QSizeF(area));
-    painter.fillPath(outline, SystemQColor(ColourInfoBackground));
-    // The frame lies on the outline's inner pixels, so the mask keeps all of it.
-    const QPainterPath frame = OutlinePath(QSizeF(area.width() - 1, area.height() - 1)).translated(0.5, 0.5);
-    painter.strokePath(frame, QPen(FrameColour, 1));
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRect &part : outline)
+        painter.fillRect(part, SystemQColor(ColourInfoBackground));
+    for (const QRect &part : outline - inner)
+        painter.fillRect(part, FrameColour);
     painter.setFont(BalloonFont());
     // Engraved: a light copy one pixel right of and below the dark text.
-    const QRect text = BalloonTextRect(area);
+    const QRect text = BalloonTextRect(size());
     painter.setPen(SystemQColor(Colour3DLight));
     painter.drawText(text, TextFlags, m_text);
     painter.setPen(SystemQColor(ColourInfoText));

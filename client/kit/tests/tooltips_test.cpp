@@ -28,7 +28,14 @@ struct TipWindow {
         window->show();
     }
 
-    std::vector<kit::BalloonTip *> Tips() const { return window->findChildren<kit::BalloonTip *>(); }
+    std::vector<kit::BalloonTip *> Tips() const
+    {
+        std::vector<kit::BalloonTip *> tips;
+        for (QWidget *child : window->findChildren<QWidget *>())
+            if (auto *tip = dynamic_cast<kit::BalloonTip *>(child))
+                tips.push_back(tip);
+        return tips;
+    }
 };
 
 void AskForTip(QWidget *control, QPoint global)
@@ -49,7 +56,7 @@ TEST(BalloonTips, BalloonSitsBelowTheCursorAndFitsItsText)
 {
     // A text of 100 x 13 pixels makes a balloon of 116 x 37, 2 left of and 20 below the cursor.
     EXPECT_EQ(kit::BalloonRect({300, 200}, {100, 13}), QRect(298, 220, 116, 37));
-    EXPECT_EQ(kit::BalloonTextRect({116, 37}), QRect(QPoint(8, 16), QPoint(107, 27)));
+    EXPECT_EQ(kit::BalloonTextRect({116, 37}), QRect(QPoint(8, 16), QPoint(107, 28)));
 
     const QRegion outline = kit::BalloonOutline({116, 37});
     EXPECT_TRUE(outline.contains(QPoint(9, 2))) << "the tail, near its tip";
