@@ -4,10 +4,13 @@
 #include "kit/picturebutton.h"
 #include "kit/shared.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -146,6 +149,36 @@ TEST_F(AboutFixture, CreditsRiseOverTheFlatBackgroundWithTheFigure)
             light += shown.pixelColor(x, y).red() > 150 && shown.pixelColor(x, y).blue() > 150 ? 1 : 0;
     EXPECT_GT(light, 20);
     EXPECT_EQ(window->Scroll()->Angle(), 30) << "the angle turns back a degree per tick";
+}
+
+TEST_F(AboutFixture, WindowIsItsWholeRectangleAtBothFactors)
+{
+    for (double factor : {1.0, 0.8}) {
+        SCOPED_TRACE(factor);
+        host.factor = factor;
+        auto window = Loaded(Lines(1));
+        const QSize size(int(std::lround(444 * factor)), int(std::lround(355 * factor)));
+        EXPECT_EQ(window->size(), size);
+        EXPECT_EQ(window->mask() & QRegion(window->rect()), QRegion(window->rect()));
+        const auto pixels = [&](double twips) { return int(std::lround(twips * factor / 15)); };
+        EXPECT_EQ(window->Control("butClose")->geometry(),
+                  QRect(pixels(4005), pixels(4825), pixels(810), pixels(300)));
+    }
+}
+
+TEST_F(AboutFixture, CreditsEndingUnderTheVersionWindowCloseBoth)
+{
+    auto window = Loaded(Lines(1));
+    bool versionWindowSeen = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            versionWindowSeen = versionWindowSeen || (top->objectName() == "frmVersionInfo" && top->isVisible());
+        while (window->Scrolling())
+            window->tmrScroll_Timer();
+    });
+    window->butVersionInfo_Click(); // returns once the version window has gone
+    EXPECT_TRUE(versionWindowSeen);
+    EXPECT_TRUE(window->Unloaded());
 }
 
 TEST_F(AboutFixture, SkinIdentifierPicksThePartnersPictures)
