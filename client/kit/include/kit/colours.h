@@ -25,22 +25,22 @@ inline QColor ToQColor(ColourValue value)
 // The index a value names when it is a system colour (0 to 24), else nothing.
 std::optional<int> SystemColourIndex(ColourValue value);
 
-// The desktop's current colour for a system colour index, from the application palette:
+// The desktop's current colour for a system colour index, from the application palette (the
+// closest role; the Active group unless said otherwise):
 //
-//   0 scroll bar          Button               13 selection          Highlight
-//   1 desktop             Dark                 14 selection text     HighlightedText
-//   2 active caption      Highlight            15 button face        Button
-//   3 inactive caption    Highlight, inactive  16 button shadow      Dark
-//   4 menu                Window               17 grey text          Text, disabled
-//   5 window              Base                 18 button text        ButtonText
-//   6 window frame        Shadow               19 inactive caption   HighlightedText, inactive
-//                                                 text
-//   7 menu text           WindowText           20 button highlight   Light
-//   8 window text         Text                 21 3D dark shadow     Shadow
-//   9 caption text        HighlightedText      22 3D light           Midlight
-//  10 active border       Button               23 tooltip text       ToolTipText
-//  11 inactive border     Button, inactive     24 tooltip background ToolTipBase
-//  12 workspace           Mid
+//   0 scroll bar            Button               13 selection           Highlight
+//   1 desktop               Dark                 14 selection text      HighlightedText
+//   2 active caption        Highlight            15 button face         Button
+//   3 inactive caption      Highlight, Inactive  16 button shadow       Dark
+//   4 menu                  Window               17 grey text           Text, Disabled
+//   5 window                Base                 18 button text         ButtonText
+//   6 window frame          Shadow               19 inactive caption    HighlightedText, Inactive
+//   7 menu text             WindowText              text
+//   8 window text           Text                 20 button highlight    Light
+//   9 caption text          HighlightedText      21 3D dark shadow      Shadow
+//  10 active border         Button               22 3D light            Midlight
+//  11 inactive border       Button, Inactive     23 tooltip text        ToolTipText
+//  12 application backdrop  Mid                  24 tooltip background  ToolTipBase
 //
 // An index outside 0 to 24 gives black.
 ColourValue SystemColour(int index);
