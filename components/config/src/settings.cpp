@@ -65,7 +65,7 @@ SettingsEnvironment DesktopEnvironment()
     SettingsEnvironment environment;
     environment.registryFolder = registry::DefaultFolder();
     environment.programFolder = LibraryFolder();
-    environment.secrets = secret::OpenDesktopStore(std::filesystem::absolute(environment.registryFolder).string());
+    environment.secrets = secret::OpenDesktopStore(secret::ScopeOf(environment.registryFolder));
     return environment;
 }
 
@@ -243,10 +243,23 @@ void Settings::SetPassword(const std::string &value)
     Guard(com::LetAccessor("Password"), [&] {
         auto &secrets = m->environment.secrets;
         if (!secrets) return;
-        // Where the new password cannot be kept, the old one must not stay behind to be read back
-        // as if it were the new one.
-        if (value.empty() || !secrets->Save(kPasswordName, kPasswordLabel, value))
-            secrets->Remove(kPasswordName);
+        using secret::Outcome;
+        if (value.empty()) {
+            const auto removed = secrets->Remove(kPasswordName);
+            if (removed.outcome == Outcome::Refused)
+                detail::Raise(com::UnspecifiedError,
+                              "The saved password could not be removed from the secret store: " + removed.reason);
+            return;
+        }
+        const auto saved = secrets->Save(kPasswordName, kPasswordLabel, value);
+        if (saved.outcome != Outcome::Refused) return;
+        // The old password must not stay behind to be read back as if it were the new one.
+        const auto removed = secrets->Remove(kPasswordName);
+        detail::Raise(com::UnspecifiedError,
+                      "The password could not be saved in the secret store" +
+                          std::string(removed.outcome == Outcome::Refused ? " (the one saved before is still there)"
+                                                                          : "") +
+                          ": " + saved.reason);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "com/error.h"
 #include "registry/registry.h"
 #include "secret/secret.h"
+#include "testkeyring/keyring.h"
 #include "testsupport/tempdir.h"
 #include "xml/xml.h"
 
@@ -27,24 +28,33 @@ constexpr const char *kAutomation = "SOFTWARE\\Brindlecote\\Kestrune\\Automation
 constexpr const char *kConnection = "SOFTWARE\\Brindlecote\\Kestrune\\Connection";
 constexpr const char *kDisplay = "Control Panel\\Desktop\\WindowMetrics";
 
-// A secret store in memory; `keeps` false plays a desktop without a Secret Service.
+// A secret store in memory; `keeps` false plays a desktop without a Secret Service, `locked` a
+// keyring that refuses every change.
 class MemorySecrets : public secret::Store {
 public:
     std::optional<std::string> Lookup(std::string_view name) override
     {
         auto it = secrets.find(std::string(name));
-        if (it == secrets.end()) return std::nullopt;
+        if (!keeps || locked || it == secrets.end()) return std::nullopt;
         return it->second;
     }
-    bool Save(std::string_view name, std::string_view, std::string_view secret) override
+    secret::Result Save(std::string_view name, std::string_view, std::string_view secret) override
     {
-        if (!keeps) return false;
+        if (!keeps) return {secret::Outcome::NoStore, {}};
+        if (locked) return {secret::Outcome::Refused, "Cannot create an item in a locked collection"};
         secrets[std::string(name)] = secret;
-        return true;
+        return {};
     }
-    void Remove(std::string_view name) override { secrets.erase(std::string(name)); }
+    secret::Result Remove(std::string_view name) override
+    {
+        if (!keeps) return {secret::Outcome::NoStore, {}};
+        if (locked) return {secret::Outcome::Refused, "Cannot delete a locked item"};
+        secrets.erase(std::string(name));
+        return {};
+    }
 
     bool keeps = true;
+    bool locked = false;
     std::map<std::string, std::string> secrets;
 };
 
@@ -398,19 +408,39 @@ TEST_F(SettingsTest, PasswordGoesToTheSecretStoreAndNeverToTheRegistry)
 
 TEST_F(SettingsTest, WithoutASecretStoreThePasswordIsNotSaved)
 {
-    auto settings = Make();
-    settings.SetPassword("old");
-    // Regression: a password the store refused left the previous one to be read back.
     secrets->keeps = false;
+    auto settings = Make();
     settings.SetConnectionSavePassword(true);
     settings.SetPassword("s3cret");
     EXPECT_EQ(settings.Password(), "");
+    settings.SetPassword("");
     EXPECT_EQ(HiveText(Hive::LocalMachine).find("s3cret"), std::string::npos);
 
     secrets = nullptr;
     auto none = Make();
     none.SetPassword("s3cret");
     EXPECT_EQ(none.Password(), "");
+}
+
+// Regression: a change the locked keyring refused returned as if done, and the old password came
+// back at the next unlock.
+TEST_F(SettingsTest, AChangeTheStoreRefusesIsAnError)
+{
+    auto settings = Make();
+    settings.SetPassword("old");
+    secrets->locked = true;
+    for (const char *value : {"new", ""}) {
+        SCOPED_TRACE(value);
+        try {
+            settings.SetPassword(value);
+            ADD_FAILURE() << "no error raised";
+        } catch (const com::Error &e) {
+            EXPECT_EQ(e.Source(), "kstConfig.Settings.Password (Let)");
+            EXPECT_NE(e.Description().find("locked"), std::string::npos) << e.Description();
+        }
+    }
+    secrets->locked = false;
+    EXPECT_EQ(settings.Password(), "old") << "nothing changed, and the caller was told";
 }
 
 TEST_F(SettingsTest, DisplayFactorComesFromTheResolutionAtCreation)
@@ -611,5 +641,40 @@ TEST_F(SettingsTest, PlainObjectUsesTheUsersFolderAndTheProgramFolder)
     EXPECT_TRUE(std::filesystem::exists(dataPath.parent_path() / "libkstConfig.so")) << dataPath;
     EXPECT_EQ(Stored(kRoot, "DataPath"), Value(dataPath.string()));
     settings.SetPassword("s3cret");
+    EXPECT_EQ(settings.Password(), "");
+}
+
+// With a real keyring on a private bus: the password of a folder, however $KESTRUNE_HOME spells it,
+// and a change the locked keyring refuses.
+TEST(SettingsKeyring, PasswordFollowsTheFolderAndRefusalsAreErrors)
+{
+    const testsupport::TempDir temp("kstConfig-keyring");
+    const std::filesystem::path base = temp.Path();
+    testkeyring::PrivateKeyring keyring(base / "keyring");
+    if (!keyring.Problem().empty()) GTEST_SKIP() << "no keyring here: " << keyring.Problem();
+    std::filesystem::create_directory(base / "cfg");
+    const auto useFolder = [](const std::string &folder) { ::setenv("KESTRUNE_HOME", folder.c_str(), 1); };
+
+    useFolder((base / "cfg").string());
+    Settings settings;
+    settings.SetPassword("s3cret");
+    // Regression: each spelling had a password of its own, and saving made a second item.
+    for (const std::string spelling : {"cfg/", "./cfg", "x/../cfg", "cfg//"}) {
+        SCOPED_TRACE(spelling);
+        useFolder(base.string() + "/" + spelling);
+        Settings spelled;
+        EXPECT_EQ(spelled.Password(), "s3cret");
+        spelled.SetPassword("changed-" + spelling);
+        EXPECT_EQ(settings.Password(), "changed-" + spelling);
+        spelled.SetPassword("s3cret");
+    }
+
+    keyring.Lock();
+    EXPECT_THROW(settings.SetPassword("new"), com::Error);
+    EXPECT_THROW(settings.SetPassword(""), com::Error);
+    keyring.Unlock();
+    ASSERT_EQ(keyring.Problem(), "");
+    EXPECT_EQ(settings.Password(), "s3cret");
+    settings.SetPassword("");
     EXPECT_EQ(settings.Password(), "");
 }

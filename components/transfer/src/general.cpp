@@ -3,7 +3,10 @@
 #include <sys/statvfs.h>
 
 #include <charconv>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <system_error>
 
 namespace qvxTransfer {
 
@@ -123,6 +126,42 @@ std::optional<ContentRange> ParseContentRange(std::string_view value)
         return std::nullopt;
     range.complete = complete;
     return range;
+}
+
+std::optional<Validator> ValidatorOf(const std::optional<std::string> &etag,
+                                     const std::optional<std::string> &lastModified)
+{
+    if (etag && !etag->empty() && !etag->starts_with("W/"))
+        return Validator{"ETag", *etag};
+    if (lastModified && !lastModified->empty())
+        return Validator{"Last-Modified", *lastModified};
+    return std::nullopt;
+}
+
+std::optional<Validator> ReadValidator(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!in || !std::getline(in, line))
+        return std::nullopt;
+    const auto colon = line.find(": ");
+    if (colon == std::string::npos)
+        return std::nullopt;
+    Validator v{line.substr(0, colon), line.substr(colon + 2)};
+    // A line we did not write is no validator: sending it could ask for anything.
+    if ((v.name != "ETag" && v.name != "Last-Modified") || v.value.empty() ||
+        v.value.find_first_of("\r\n") != std::string::npos)
+        return std::nullopt;
+    return v;
+}
+
+void WriteValidator(const std::string &path, const Validator &validator)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << validator.name << ": " << validator.value << '\n';
+    out.close();
+    if (!out)
+        throw std::system_error(errno, std::generic_category(), "Cannot write '" + path + "'");
 }
 
 int64_t LeadingNumber(std::string_view value)

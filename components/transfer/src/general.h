@@ -37,6 +37,20 @@ struct ContentRange {
 // Nothing when the value is not of that form.
 std::optional<ContentRange> ParseContentRange(std::string_view value);
 
+// What tells one version of a served file from another: a strong ETag, else Last-Modified.
+struct Validator {
+    std::string name; // "ETag" or "Last-Modified"
+    std::string value;
+    bool operator==(const Validator &) const = default;
+};
+// The validator an answer carries; a weak ETag ("W/...") cannot ask for a range of the same version.
+std::optional<Validator> ValidatorOf(const std::optional<std::string> &etag,
+                                     const std::optional<std::string> &lastModified);
+// Kept beside the partial file, one "name: value" line; nothing when there is none or it is unreadable.
+std::optional<Validator> ReadValidator(const std::string &path);
+// Throws std::system_error when it cannot be written.
+void WriteValidator(const std::string &path, const Validator &validator);
+
 // The leading decimal number of a header value (0 when it has none).
 int64_t LeadingNumber(std::string_view value);
 

@@ -58,6 +58,23 @@ void MoveOnto(const std::string &from, const std::string &to)
                          "Cannot move '" + from + "' onto '" + to + "': " + ec.message());
 }
 
+// Beside the partial file: the validator of the version it holds.
+std::string ValidatorPath(const std::string &partial) { return partial + ".validator"; }
+
+void RemoveIfThere(const std::string &path)
+{
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec)))
+        fs::remove(path);
+}
+
+// The partial file and what is known of its version go together.
+void DropPartial(const std::string &partial)
+{
+    RemoveIfThere(partial);
+    RemoveIfThere(ValidatorPath(partial));
+}
+
 } // namespace
 
 class HTTP::Private {
@@ -84,9 +101,19 @@ public:
         // The total is the file's real end: announced by Content-Length, or found when a body
         // without one ended normally.
         bool sized = false;
+        // The server said the file is empty: a whole file with no byte received.
+        bool empty = false;
         Currency rate;
         Currency time;
     };
+
+    // What a transfer of the partial file held comes to.
+    struct Attempt {
+        bool resume = false;
+        int64_t existing = 0;  // bytes in the partial file before the request
+        bool announced = false; // Started has been raised for this StartTransfer
+    };
+    enum class Outcome { Done, StartAgain };
 
     void Yield() { loop::ProcessPending(); }
     // A yield, then whether a stop was asked for.
@@ -103,6 +130,8 @@ public:
     }
 
     void Run(const std::string &source, const std::string &destination);
+    Outcome Fetch(const std::string &source, const std::string &destination, const std::string &partial,
+                  Attempt &attempt);
     void StopPath(const std::string &destination, const std::string &partial, std::optional<PartialFile> &file,
                   const Figures &f);
 };
@@ -134,47 +163,80 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
     if (Check())
         return;
 
-    int64_t existing = 0;
+    Attempt attempt;
     if (std::error_code ec; fs::is_regular_file(partial, ec))
-        existing = static_cast<int64_t>(fs::file_size(partial));
-    bool resume = false;
-    if (existing != 0) {
-        if (autoResume)
-            resume = true;
-        else
-            fs::remove(partial);
+        attempt.existing = static_cast<int64_t>(fs::file_size(partial));
+    if (attempt.existing != 0 && autoResume) {
+        attempt.resume = true;
+    } else if (attempt.existing != 0) {
+        DropPartial(partial);
+    } else {
+        RemoveIfThere(ValidatorPath(partial));
     }
 
-    Figures f;
-    f.start = resume ? std::max<int64_t>(0, existing - std::max<int32_t>(0, rollback)) : 0;
-    f.received = f.start;
-    if (Check())
-        return;
+    // A partial file of another version of the file is dropped and the file fetched again from
+    // its start, once: the fresh request has nothing left to compare.
+    if (Fetch(source, destination, partial, attempt) == Outcome::StartAgain) {
+        DropPartial(partial);
+        attempt.resume = false;
+        attempt.existing = 0;
+        Fetch(source, destination, partial, attempt);
+    }
+}
 
-    inet::Get get(source, {"Range: bytes=" + std::to_string(f.start) + "-"});
+HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std::string &destination,
+                                            const std::string &partial, Attempt &attempt)
+{
+    Figures f;
+    f.start = attempt.resume ? std::max<int64_t>(0, attempt.existing - std::max<int32_t>(0, rollback)) : 0;
+    f.received = f.start;
     std::optional<PartialFile> file;
+    // Once Started has been raised, the caller waits for Stopped.
+    const auto stopBeforeRequest = [&] {
+        if (attempt.announced)
+            StopPath(destination, partial, file, f);
+        return Outcome::Done;
+    };
+    if (Check())
+        return stopBeforeRequest();
+
+    const std::optional<Validator> known = attempt.resume ? ReadValidator(ValidatorPath(partial)) : std::nullopt;
+    std::vector<std::string> headers{"Range: bytes=" + std::to_string(f.start) + "-"};
+    // A changed file then answers whole (200), which drops the partial file.
+    if (known)
+        headers.push_back("If-Range: " + known->value);
+    inet::Get get(source, headers, env.trustedCaPem);
     while (get.StillExecuting()) {
-        if (Check())
-            return StopPath(destination, partial, file, f);
+        if (Check()) {
+            StopPath(destination, partial, file, f);
+            return Outcome::Done;
+        }
     }
 
     const std::string &block = get.HeaderBlock();
     if (block.empty()) {
-        RaiseError(kAnswerRefused, "Cannot establish connection");
-        return;
+        // The reason (refused, certificate unknown, host name mismatch, expired) is what the user
+        // needs to find the cause.
+        const auto why = get.Failure();
+        RaiseError(kAnswerRefused, "Cannot establish connection" + (why ? "\r\n\r\n" + *why : std::string()));
+        return Outcome::Done;
     }
     const auto status = StatusOf(block);
     if (!status)
         throw com::Error(com::UnspecifiedError, StartTransferSource(), "The answer has no status line");
-    const auto lengthHeader = get.Header("Content-Length");
-    const bool hasLength = lengthHeader.has_value();
-    const int64_t length = hasLength ? LeadingNumber(*lengthHeader) : 0;
-    const auto rangeHeader = get.Header("Content-Range");
+    // A fresh request has nothing to resume: a whole file (200) is what it asked for, and a server
+    // that finds no byte at 0 has an empty file.
+    const bool emptyFile = !attempt.resume && *status == 416 && get.Header("Content-Range") == "bytes */0";
+    const bool hasLength = get.Header("Content-Length").has_value() && !emptyFile;
+    const int64_t length = hasLength ? LeadingNumber(*get.Header("Content-Length")) : 0;
+    const auto rangeHeader = *status == 206 ? get.Header("Content-Range") : std::nullopt;
     const auto parsedRange = rangeHeader ? ParseContentRange(*rangeHeader) : std::nullopt;
     const ContentRange range = parsedRange.value_or(ContentRange{});
     // Where the answer says its body ends; -1 when it does not say.
     const int64_t rangeEnd = parsedRange ? range.last + 1 : -1;
     std::string refusal = ValidHeader(*status, block);
+    if (!attempt.resume && (*status == 200 || emptyFile))
+        refusal.clear();
     // A ranged answer for another offset would be written at the wrong place in the file, and one
     // that stops short of the file's end would be taken for the whole file.
     if (refusal.empty() && rangeEnd > 0 &&
@@ -182,49 +244,86 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
          (hasLength && length != rangeEnd - range.first)))
         refusal = ValidHeader(200, block);
     if (!refusal.empty()) {
-        if (resume && *status == 200)
-            fs::remove(partial);
+        if (attempt.resume && *status == 200)
+            DropPartial(partial);
+        // The file shrank below the partial file: resuming would fail this way for ever.
+        if (attempt.resume && *status == 416) {
+            DropPartial(partial);
+            refusal += "\r\n\r\nThe partial download was deleted; the next attempt starts from the beginning.";
+        }
         RaiseError(kAnswerRefused, refusal);
-        return;
+        return Outcome::Done;
     }
+    const auto answered = ValidatorOf(get.Header("ETag"), get.Header("Last-Modified"));
+    // A server that ignores If-Range sends a range of the version it has now.
+    if (known && answered && answered->name == known->name && answered->value != known->value)
+        return Outcome::StartAgain;
 
-    if (Check())
-        return StopPath(destination, partial, file, f);
+    if (Check()) {
+        StopPath(destination, partial, file, f);
+        return Outcome::Done;
+    }
     f.total = f.start + std::min(length, std::numeric_limits<int64_t>::max() - f.start);
-    f.sized = hasLength;
+    f.sized = hasLength || emptyFile;
+    f.empty = f.sized && f.total == 0;
 
     if (hasLength && env.freeSpace) {
         if (const auto free = env.freeSpace(partial); free && static_cast<double>(length) > *free) {
             RaiseError(kNoDiskSpace, "There is not enough free space on disk for this file");
             Yield();
-            return StopPath(destination, partial, file, f);
+            StopPath(destination, partial, file, f);
+            return Outcome::Done;
         }
     }
 
-    if (Check())
-        return StopPath(destination, partial, file, f);
+    if (Check()) {
+        StopPath(destination, partial, file, f);
+        return Outcome::Done;
+    }
     if (const auto folder = fs::path(partial).parent_path(); !folder.empty() && !fs::exists(folder))
         fs::create_directory(folder);
     file.emplace(partial);
-    // Cut at the start: a shorter answer must not leave older bytes behind it.
-    file->CutAt(f.start);
-    if (Check())
-        return StopPath(destination, partial, file, f);
+    // The roll-back bytes stay until the answer's copy of them has been compared.
+    if (attempt.resume)
+        file->MoveTo(f.start);
+    else
+        file->CutAt(0);
+    if (answered && answered != known)
+        WriteValidator(ValidatorPath(partial), *answered);
+    if (Check()) {
+        StopPath(destination, partial, file, f);
+        return Outcome::Done;
+    }
 
     if (events)
-        events->Started(source, destination, partial, Currency::FromInteger(f.total), resume);
+        events->Started(source, destination, partial, Currency::FromInteger(f.total), attempt.resume);
+    attempt.announced = true;
 
+    const int64_t compareEnd = attempt.resume ? attempt.existing : 0;
     const double t0 = env.seconds() - 1;
     std::vector<std::byte> chunk(static_cast<size_t>(std::max<int32_t>(1, chunkSize)));
     for (;;) {
-        const size_t n = get.ReadChunk(chunk, [this] { return !Check(); });
-        if (Check())
-            return StopPath(destination, partial, file, f);
-        file->Write(std::span(chunk).first(n));
+        // The body of a 416 is a page about the error, not the file.
+        const size_t n = emptyFile ? 0 : get.ReadChunk(chunk, [this] { return !Check(); });
+        if (Check()) {
+            StopPath(destination, partial, file, f);
+            return Outcome::Done;
+        }
+        const auto bytes = std::span(chunk).first(n);
+        if (f.received < compareEnd && n > 0) {
+            const auto compared = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), compareEnd - f.received));
+            if (!file->Holds(f.received, bytes.first(compared))) {
+                get.Cancel();
+                file->Close();
+                file.reset();
+                return Outcome::StartAgain;
+            }
+        }
+        file->Write(bytes);
         f.received += static_cast<int64_t>(n);
         // A body without length that ended normally is whole, when it brought bytes and reached
         // the end its range named.
-        if (n == 0 && !hasLength && !get.Failure() && f.received > f.start &&
+        if (n == 0 && !hasLength && !emptyFile && !get.Failure() && f.received > f.start &&
             (rangeEnd < 0 || f.received == rangeEnd)) {
             f.total = f.received;
             f.sized = true;
@@ -243,8 +342,10 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
             f.total > 0 ? std::clamp(std::nearbyint(static_cast<double>(f.received) / static_cast<double>(f.total) * 100),
                                      0.0, 100.0)
                         : 0);
-        if (Check())
-            return StopPath(destination, partial, file, f);
+        if (Check()) {
+            StopPath(destination, partial, file, f);
+            return Outcome::Done;
+        }
         if (events)
             events->Update(Currency::FromInteger(f.received), Currency::FromInteger(f.total), f.rate, f.time,
                            percentage);
@@ -253,13 +354,17 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
             break;
     }
     StopPath(destination, partial, file, f);
+    return Outcome::Done;
 }
 
 void HTTP::Private::StopPath(const std::string &destination, const std::string &partial,
                              std::optional<PartialFile> &file, const Figures &f)
 {
-    const bool whole = f.sized && f.received > 0 && f.received == f.total;
+    const bool whole = f.sized && f.received == f.total && (f.received > 0 || f.empty);
     if (file) {
+        // A file that shrank on the server leaves compared old bytes behind its new end.
+        if (whole && !cancel)
+            file->CutAt(f.received);
         // Before a good old file is replaced, the new one must be on the disk: a crash right
         // after the rename must not leave an empty file in its place.
         if (whole && !cancel && partial != destination && FileExists(destination))
@@ -274,10 +379,13 @@ void HTTP::Private::StopPath(const std::string &destination, const std::string &
     else if (whole)
         status = Status::Complete;
 
-    if (status == Status::Complete && partial != destination)
-        MoveOnto(partial, destination);
-    else if (status == Status::Interrupted && f.received == 0 && FileExists(partial))
-        fs::remove(partial);
+    if (status == Status::Complete) {
+        if (partial != destination)
+            MoveOnto(partial, destination);
+        RemoveIfThere(ValidatorPath(partial));
+    } else if (status == Status::Interrupted && f.received == 0) {
+        DropPartial(partial);
+    }
 
     if (events)
         events->Stopped(status, Currency::FromInteger(f.received), Currency::FromInteger(f.total), f.rate, f.time);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,7 +15,7 @@ PartialFile::PartialFile(std::string path) : m_path(std::move(path))
 {
     m_gathered.reserve(kGather);
     // Never through a link: a link planted at the partial path would have another file cut and written.
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (m_fd < 0)
         Fail("Cannot open", errno);
 }
@@ -38,6 +39,31 @@ void PartialFile::CutAt(int64_t offset)
         Fail("Cannot cut", errno);
     if (::lseek(m_fd, offset, SEEK_SET) < 0)
         Fail("Cannot position in", errno);
+}
+
+void PartialFile::MoveTo(int64_t offset)
+{
+    WriteOut();
+    if (::lseek(m_fd, offset, SEEK_SET) < 0)
+        Fail("Cannot position in", errno);
+}
+
+bool PartialFile::Holds(int64_t offset, std::span<const std::byte> bytes) const
+{
+    std::byte held[4096];
+    while (!bytes.empty()) {
+        const size_t want = std::min(bytes.size(), sizeof held);
+        const ssize_t n = ::pread(m_fd, held, want, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            Fail("Cannot read", errno);
+        if (n == 0 || std::memcmp(held, bytes.data(), static_cast<size_t>(n)) != 0)
+            return false;
+        bytes = bytes.subspan(static_cast<size_t>(n));
+        offset += n;
+    }
+    return true;
 }
 
 void PartialFile::Write(std::span<const std::byte> bytes)

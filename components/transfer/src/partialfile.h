@@ -1,4 +1,5 @@
-// The partial file of a transfer: raw bytes written at a position, never truncated on open.
+// The partial file of a transfer: raw bytes written at a position, never truncated on open; the
+// bytes already there can be compared with what a resumed answer brings again.
 // Small chunks are gathered into one system write of up to kGather bytes, so a transfer with a
 // small chunk size does not pay one system call per chunk; Flush() and Close() write them out.
 #pragma once
@@ -21,6 +22,10 @@ public:
 
     // Drops every byte from `offset` on and writes from there.
     void CutAt(int64_t offset);
+    // Writes from `offset` on, keeping what lies behind it.
+    void MoveTo(int64_t offset);
+    // Whether the file holds exactly `bytes` at `offset` (bytes not yet written out excluded).
+    bool Holds(int64_t offset, std::span<const std::byte> bytes) const;
     void Write(std::span<const std::byte> bytes);
     // Puts the gathered bytes into the file.
     void WriteOut();

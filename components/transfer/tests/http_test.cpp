@@ -2,6 +2,7 @@
 
 #include "com/error.h"
 #include "loop/loop.h"
+#include "testserver/certificates.h"
 #include "testserver/testserver.h"
 #include "testsupport/tempdir.h"
 
@@ -134,7 +135,13 @@ TEST_P(Answers, GiveTheirEventSequence)
 }
 
 const AnswerCase kAnswerCases[] = {
-    {"IgnoresRange", Fault::IgnoreRange, {"Error 19003 The server is unable to resume this download"}, false, false},
+    // Regression: a fresh request answered with the whole file (200) was refused as a failed resume.
+    {"IgnoresRange",
+     Fault::IgnoreRange,
+     {"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%", "Update 3000/3000 100%",
+      "Update 3000/3000 100%", "Stopped Complete 3000/3000"},
+     false,
+     true},
     {"NoContent", Fault::NoContent, {"Error 19003 Nothing to download - no content found"}, false, false},
     {"Unauthorized", Fault::Unauthorized, {"Error 19003 Authorization failed"}, false, false},
     {"NotFound", Fault::NotFound, {"Error 19003 The requested link was not found"}, false, false},
@@ -188,7 +195,35 @@ TEST_F(Transfer, RefusedConnectionIsReportedAsAnError)
     }
     HTTP http(&events);
     http.StartTransfer(url, Dest());
-    EXPECT_EQ(events.log, Log{"Error 19003 Cannot establish connection"});
+    ASSERT_EQ(events.log.size(), 1u);
+    EXPECT_TRUE(events.log[0].starts_with("Error 19003 Cannot establish connection\r\n\r\n")) << events.log[0];
+    EXPECT_NE(events.log[0].find("onnect"), std::string::npos) << "the reason follows";
+}
+
+// A server known only by a private certificate authority: refused with the reason, until
+// SSL_CERT_FILE names that authority, as for OpenSSL's own tools.
+TEST_F(Transfer, HttpsTrustsTheAuthorityThatSslCertFileNames)
+{
+    const auto certificates = testserver::TestCertificates::Generate();
+    TestServer secure(testserver::ServerOptions{0, &certificates, nullptr});
+    secure.AddFile("/files/fix.exe", Body(3000));
+    const std::string authority = (m_dir / "ca.pem").string();
+    TempDir::WriteFile(authority, certificates.caPem);
+    ::unsetenv("SSL_CERT_FILE");
+    ::unsetenv("SSL_CERT_DIR");
+
+    HTTP http(&events);
+    http.StartTransfer(secure.Url("/files/fix.exe"), Dest());
+    ASSERT_EQ(events.log.size(), 1u);
+    EXPECT_TRUE(events.log[0].starts_with("Error 19003 Cannot establish connection\r\n\r\n")) << events.log[0];
+    EXPECT_NE(events.log[0].find("certificate"), std::string::npos) << events.log[0];
+
+    events.log.clear();
+    ::setenv("SSL_CERT_FILE", authority.c_str(), 1);
+    http.StartTransfer(secure.Url("/files/fix.exe"), Dest());
+    ::unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
 }
 
 struct ResumeCase {
@@ -254,7 +289,7 @@ TEST_F(Transfer, ResumedBodyWithoutLengthThatBringsNothingIsInterrupted)
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.log, (Log{"Started 2400 resumed", "Update 2400/2400 100%", "Stopped Interrupted 2400/2400"}));
     EXPECT_FALSE(fs::exists(Dest()));
-    EXPECT_EQ(TempDir::ReadFile(Partial()), Body(2400));
+    EXPECT_EQ(TempDir::ReadFile(Partial()), Body(2500)) << "the roll-back bytes stay for the next compare";
 }
 
 // Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
@@ -268,6 +303,66 @@ TEST_F(Transfer, ResumeRefusesAnAnswerForAnotherOffset)
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.log, Log{"Error 19003 The server is unable to resume this download"});
     EXPECT_EQ(TempDir::ReadFile(Partial()), Body(2500));
+}
+
+// Regression: the roll-back bytes were written over without a look, so a partial file of another
+// version ended as a mix of both, reported Complete.
+TEST_F(Transfer, RollBackBytesThatDifferStartTheFileAgainInTheSameAttempt)
+{
+    TempDir::WriteFile(Partial(), std::string(2048, 'X'));
+    HTTP http(&events);
+    http.SetAutoResume(true);
+    http.SetRollback(48);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(RangeSent(0), "bytes=2000-");
+    EXPECT_EQ(RangeSent(1), "bytes=0-");
+    EXPECT_EQ(events.log, (Log{"Started 3000 resumed", "Started 3000 fresh", "Update 1024/3000 34%",
+                               "Update 2048/3000 68%", "Update 3000/3000 100%", "Update 3000/3000 100%",
+                               "Stopped Complete 3000/3000"}));
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
+}
+
+TEST_F(Transfer, ResumeAsksOnlyForTheVersionThePartialFileHolds)
+{
+    server.SetValidators(testserver::Validators::ETag);
+    HTTP http(&events);
+    events.onUpdate = [&](int64_t received) {
+        if (received >= 2048)
+            http.StopTransfer();
+    };
+    http.StartTransfer(Url(), Dest());
+    const std::string validator = TempDir::ReadFile(Partial() + ".validator");
+    EXPECT_TRUE(validator.starts_with("ETag: \"")) << validator;
+
+    events.onUpdate = nullptr;
+    http.SetAutoResume(true);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
+    const auto ifRange = server.Requests().at(1).Header("If-Range");
+    ASSERT_TRUE(ifRange.has_value());
+    EXPECT_EQ("ETag: " + *ifRange + "\n", validator);
+    EXPECT_FALSE(fs::exists(Partial() + ".validator"));
+}
+
+// Regression: after a 416 (the file shrank below the partial file) the partial file stayed, and
+// every later attempt failed the same way.
+TEST_F(Transfer, RangeBeyondTheFileDropsThePartialFileAndSaysSo)
+{
+    TempDir::WriteFile(Partial(), Body(12000));
+    HTTP http(&events);
+    http.SetAutoResume(true);
+    http.StartTransfer(Url(), Dest());
+    ASSERT_EQ(events.log.size(), 1u);
+    EXPECT_TRUE(events.log[0].starts_with("Error 19003 The server returned the following response:\r\n\r\nHTTP/1.1 416"))
+        << events.log[0];
+    EXPECT_TRUE(events.log[0].ends_with("\r\n\r\nThe partial download was deleted; the next attempt starts from the "
+                                        "beginning."))
+        << events.log[0];
+    EXPECT_FALSE(fs::exists(Partial()));
+
+    events.log.clear();
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
 }
 
 // Regression: the partial file was not cut at the start offset, so a longer old partial file left

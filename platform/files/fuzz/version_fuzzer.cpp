@@ -9,5 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     files::MemorySource source({data, size});
     (void)files::ReadPeVersion(source);
     (void)files::ReadElfPackageVersion(source);
+    (void)files::ReadElfModuleVersion(source);
     return 0;
 }

@@ -60,7 +60,10 @@ std::string FileVersion(const std::string &linuxPath)
     if (magic[0] == 'M' && magic[1] == 'Z')
         return ReadPeVersion(*source);
     if (magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F')
-        return ReadElfPackageVersion(*source);
+    {
+        std::string version = ReadElfPackageVersion(*source);
+        return version.empty() ? ReadElfModuleVersion(*source) : version;
+    }
     return {};
 }
 

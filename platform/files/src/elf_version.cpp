@@ -1,5 +1,6 @@
 // Our own programs carry their version in the FDO package note: a section .note.package holding
-// one note of owner "FDO", type 0xcafe1a7e, whose text is JSON with a "version" member.
+// one note of owner "FDO", type 0xcafe1a7e, whose text is JSON with a "version" member. Kernel
+// modules (display drivers) carry theirs in .modinfo.
 #include "files/version.h"
 
 #include <array>
@@ -15,8 +16,9 @@ namespace files {
 namespace {
 
 constexpr uint32_t kPackageNoteType = 0xcafe1a7e;
-constexpr uint64_t kMaxNoteSection = 64 * 1024;
-constexpr std::string_view kSectionName = ".note.package";
+constexpr uint64_t kMaxSection = 1024 * 1024;
+constexpr std::string_view kPackageSection = ".note.package";
+constexpr std::string_view kModinfoSection = ".modinfo";
 
 class Reader {
 public:
@@ -107,20 +109,25 @@ std::string NoteVersion(const Reader &reader, std::span<const uint8_t> notes)
     return {};
 }
 
-} // namespace
+// The bytes of the named section, and the file's byte order; nothing for a file that is no ELF
+// file, lacks the section, or is cut short.
+struct Section {
+    bool bigEndian;
+    std::vector<uint8_t> bytes;
+};
 
-std::string ReadElfPackageVersion(const ByteSource &source)
+std::optional<Section> ReadSection(const ByteSource &source, std::string_view sectionName)
 {
     std::array<uint8_t, 64> header{};
     if (!source.Read(0, std::span(header).first(52)))
-        return {};
+        return std::nullopt;
     if (header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F')
-        return {};
+        return std::nullopt;
     const Layout *layout = header[4] == 1 ? &kElf32 : header[4] == 2 ? &kElf64 : nullptr;
     if (layout == nullptr || (header[5] != 1 && header[5] != 2))
-        return {};
+        return std::nullopt;
     if (layout == &kElf64 && !source.Read(0, header))
-        return {};
+        return std::nullopt;
     Reader reader(source, header[5] == 2);
 
     uint64_t tableOffset = reader.Value(&header[layout->shoff], layout->shoffSize);
@@ -128,7 +135,7 @@ std::string ReadElfPackageVersion(const ByteSource &source)
     uint64_t count = reader.Value(&header[layout->shnum], 2);
     uint64_t namesIndex = reader.Value(&header[layout->shstrndx], 2);
     if (tableOffset == 0 || entrySize < layout->headerSize || namesIndex >= count)
-        return {};
+        return std::nullopt;
 
     auto readSection = [&](uint64_t index) -> std::optional<SectionHeader> {
         std::array<uint8_t, 64> raw{};
@@ -142,27 +149,62 @@ std::string ReadElfPackageVersion(const ByteSource &source)
 
     auto names = readSection(namesIndex);
     if (!names)
-        return {};
+        return std::nullopt;
+    std::vector<char> name(sectionName.size() + 1);
     for (uint64_t index = 0; index < count; ++index) {
         auto section = readSection(index);
         if (!section)
-            return {};
-        if (section->name >= names->size || names->size - section->name < kSectionName.size() + 1)
+            return std::nullopt;
+        if (section->name >= names->size || names->size - section->name < sectionName.size() + 1)
             continue;
-        std::array<char, kSectionName.size() + 1> name{};
         if (names->offset > UINT64_MAX - section->name ||
             !source.Read(names->offset + section->name, std::span(reinterpret_cast<uint8_t *>(name.data()), name.size())))
             continue;
-        if (std::string_view(name.data(), kSectionName.size()) != kSectionName || name.back() != '\0')
+        if (std::string_view(name.data(), sectionName.size()) != sectionName || name.back() != '\0')
             continue;
-        if (section->size > kMaxNoteSection)
-            return {};
-        std::vector<uint8_t> notes(section->size);
-        if (!source.Read(section->offset, notes))
-            return {};
-        return NoteVersion(reader, notes);
+        if (section->size > kMaxSection)
+            return std::nullopt;
+        Section out{header[5] == 2, std::vector<uint8_t>(section->size)};
+        if (!source.Read(section->offset, out.bytes))
+            return std::nullopt;
+        return out;
     }
-    return {};
+    return std::nullopt;
+}
+
+// The module information is a run of "key=value" texts, each ended by a NUL character.
+std::string ModinfoVersion(std::span<const uint8_t> bytes)
+{
+    std::string_view all(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+    std::string vermagic;
+    while (!all.empty()) {
+        const size_t end = all.find('\0');
+        std::string_view entry = all.substr(0, end);
+        all.remove_prefix(end == std::string_view::npos ? all.size() : end + 1);
+        if (entry.starts_with("version=") && entry.size() > 8)
+            return std::string(entry.substr(8));
+        if (entry.starts_with("vermagic=") && vermagic.empty())
+            vermagic = std::string(entry.substr(9, entry.find(' ', 9) - 9));
+    }
+    return vermagic;
+}
+
+} // namespace
+
+std::string ReadElfPackageVersion(const ByteSource &source)
+{
+    auto section = ReadSection(source, kPackageSection);
+    if (!section)
+        return {};
+    return NoteVersion(Reader(source, section->bigEndian), section->bytes);
+}
+
+std::string ReadElfModuleVersion(const ByteSource &source)
+{
+    auto section = ReadSection(source, kModinfoSection);
+    if (!section)
+        return {};
+    return ModinfoVersion(section->bytes);
 }
 
 } // namespace files

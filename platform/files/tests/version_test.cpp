@@ -118,9 +118,9 @@ TEST(PeVersion, CorruptedImagesGiveNoVersion)
 
 namespace {
 
-// A minimal ELF file with .shstrtab and .note.package (a GNU note first, then the FDO note);
-// the section headers end the file.
-Bytes BuildElf(bool is64, bool bigEndian, const std::string &json)
+// A minimal ELF file with .shstrtab and one section holding `payload`; the section headers end
+// the file.
+Bytes BuildElfWith(bool is64, bool bigEndian, const std::string &sectionName, const Bytes &payload)
 {
     Bytes b;
     auto put = [&](size_t at, uint64_t value, size_t size) {
@@ -137,24 +137,16 @@ Bytes BuildElf(bool is64, bool bigEndian, const std::string &json)
     b[5] = bigEndian ? 2 : 1;
     b[6] = 1;
 
-    const std::string names("\0.shstrtab\0.note.package\0", 25);
+    const std::string names = std::string("\0.shstrtab\0", 11) + sectionName + std::string(1, '\0');
     size_t namesAt = b.size();
     b.insert(b.end(), names.begin(), names.end());
     while (b.size() % 4)
         b.push_back(0);
 
-    size_t notesAt = b.size();
-    put(notesAt, 4, 4), put(notesAt + 4, 8, 4), put(notesAt + 8, 3, 4);
-    std::memcpy(&b[notesAt + 12], "GNU\0", 4);
-    put(notesAt + 16, 0x1122334455667788ull, 8);
-    size_t fdo = notesAt + 24;
-    put(fdo, 4, 4), put(fdo + 4, json.size(), 4), put(fdo + 8, 0xcafe1a7e, 4);
-    b.resize(fdo + 16);
-    std::memcpy(&b[fdo + 12], "FDO\0", 4);
-    b.insert(b.end(), json.begin(), json.end());
+    size_t payloadAt = b.size();
+    b.insert(b.end(), payload.begin(), payload.end());
     while (b.size() % 8)
         b.push_back(0);
-    size_t notesSize = b.size() - notesAt;
 
     size_t table = b.size();
     b.resize(table + 3 * entrySize);
@@ -166,12 +158,39 @@ Bytes BuildElf(bool is64, bool bigEndian, const std::string &json)
         put(at + (is64 ? 32 : 20), size, is64 ? 8 : 4);
     };
     section(1, 1, 3, namesAt, names.size());
-    section(2, 11, 7, notesAt, notesSize);
+    section(2, 11, 7, payloadAt, payload.size());
     put(is64 ? 0x28 : 0x20, table, is64 ? 8 : 4);
     put(is64 ? 0x3A : 0x2E, entrySize, 2);
     put(is64 ? 0x3C : 0x30, 3, 2);
     put(is64 ? 0x3E : 0x32, 1, 2);
     return b;
+}
+
+// .note.package with a GNU note first, then the FDO note.
+Bytes BuildElf(bool is64, bool bigEndian, const std::string &json)
+{
+    Bytes b;
+    auto put = [&](size_t at, uint64_t value, size_t size) {
+        if (b.size() < at + size)
+            b.resize(at + size);
+        for (size_t i = 0; i < size; ++i)
+            b[at + (bigEndian ? size - 1 - i : i)] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(0, 4, 4), put(4, 8, 4), put(8, 3, 4);
+    std::memcpy(&b[12], "GNU\0", 4);
+    put(16, 0x1122334455667788ull, 8);
+    put(24, 4, 4), put(28, json.size(), 4), put(32, 0xcafe1a7e, 4);
+    b.resize(40);
+    std::memcpy(&b[36], "FDO\0", 4);
+    b.insert(b.end(), json.begin(), json.end());
+    while (b.size() % 4)
+        b.push_back(0);
+    return BuildElfWith(is64, bigEndian, ".note.package", b);
+}
+
+Bytes BuildModule(const std::string &modinfo)
+{
+    return BuildElfWith(true, false, ".modinfo", Bytes(modinfo.begin(), modinfo.end()));
 }
 
 std::string ElfVersion(const Bytes &bytes)
@@ -215,6 +234,36 @@ TEST(ElfVersion, EveryTruncationGivesNoVersion)
     }
 }
 
+TEST(ElfVersion, ReadsAKernelModulesVersion)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char *what;
+        std::string modinfo;
+        const char *version;
+    };
+    const Case cases[] = {
+        {"own version", "license=GPL\0version=535.104.05\0vermagic=6.1.0-18-amd64 SMP preempt mod_unload\0"s,
+         "535.104.05"},
+        {"built with the kernel", "license=GPL and additional rights\0vermagic=6.1.0-18-amd64 SMP mod_unload\0"s,
+         "6.1.0-18-amd64"},
+        {"vermagic without flags", "vermagic=6.6.1\0"s, "6.6.1"},
+        {"last entry without NUL", "vermagic=6.1.0\0version=2.0"s, "2.0"},
+        {"empty version falls back", "version=\0vermagic=6.1.0 SMP\0"s, "6.1.0"},
+        {"neither", "license=GPL\0author=x\0"s, ""},
+        {"key inside a value", "description=version=9\0"s, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(files::ReadElfModuleVersion(files::MemorySource(BuildModule(c.modinfo))), c.version);
+    }
+    auto module = BuildModule("vermagic=6.1.0 SMP\0"s);
+    for (size_t length = 0; length < module.size(); ++length) {
+        Bytes cut(module.begin(), module.begin() + static_cast<std::ptrdiff_t>(length));
+        ASSERT_EQ(files::ReadElfModuleVersion(files::MemorySource(cut)), "") << "cut at " << length;
+    }
+}
+
 TEST(FileVersion, ReadsFilesByTheirSignature)
 {
     testsupport::TempDir tmp;
@@ -223,6 +272,7 @@ TEST(FileVersion, ReadsFilesByTheirSignature)
     };
     write("c/Game.exe", BuildPe(true).bytes);
     write("c/kestrune", BuildElf(true, false, R"({"version":"0.1.0"})"));
+    write("c/amdgpu.ko", BuildModule(std::string("vermagic=6.1.0-18-amd64 SMP\0", 28)));
     tmp.Write("c/readme.txt", "MZ but not a program");
     tmp.Write("c/empty.dll");
 
@@ -231,6 +281,7 @@ TEST(FileVersion, ReadsFilesByTheirSignature)
     files::FileSystem fileSystem(environment);
     EXPECT_EQ(fileSystem.FileVersion("C:\\GAME.EXE"), "6.14.10.6444");
     EXPECT_EQ(fileSystem.FileVersion("C:\\kestrune"), "0.1.0");
+    EXPECT_EQ(fileSystem.FileVersion("C:\\amdgpu.ko"), "6.1.0-18-amd64");
     EXPECT_EQ(fileSystem.FileVersion("C:\\readme.txt"), "");
     EXPECT_EQ(fileSystem.FileVersion("C:\\empty.dll"), "");
     EXPECT_EQ(fileSystem.FileVersion("C:\\missing.exe"), "");

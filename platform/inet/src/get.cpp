@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -116,7 +117,8 @@ public:
     }
 };
 
-Get::Get(const std::string &url, const std::vector<std::string> &headers) : d(std::make_unique<Private>())
+Get::Get(const std::string &url, const std::vector<std::string> &headers, const std::string &trustedCaPem)
+    : d(std::make_unique<Private>())
 {
     if (!InitialiseCurl())
         throw std::runtime_error("The HTTP library could not be initialised");
@@ -131,6 +133,10 @@ Get::Get(const std::string &url, const std::vector<std::string> &headers) : d(st
         d->headers = grown;
     }
     curl_easy_setopt(d->easy, CURLOPT_URL, url.c_str());
+    if (!trustedCaPem.empty()) {
+        curl_blob blob{const_cast<char *>(trustedCaPem.data()), trustedCaPem.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(d->easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
     curl_easy_setopt(d->easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(d->easy, CURLOPT_HTTPHEADER, d->headers);
     curl_easy_setopt(d->easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -139,6 +145,12 @@ Get::Get(const std::string &url, const std::vector<std::string> &headers) : d(st
     curl_easy_setopt(d->easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Larger network reads: fewer calls into the library per byte; held memory stays bounded.
     curl_easy_setopt(d->easy, CURLOPT_BUFFERSIZE, kNetworkRead);
+    // As OpenSSL's own tools do: a private certificate authority has no other way in short of the
+    // system's store.
+    if (const char *file = std::getenv("SSL_CERT_FILE"); file && *file)
+        curl_easy_setopt(d->easy, CURLOPT_CAINFO, file);
+    if (const char *folder = std::getenv("SSL_CERT_DIR"); folder && *folder)
+        curl_easy_setopt(d->easy, CURLOPT_CAPATH, folder);
     curl_easy_setopt(d->easy, CURLOPT_ERRORBUFFER, d->errorText);
     curl_easy_setopt(d->easy, CURLOPT_HEADERFUNCTION, &Private::OnHeader);
     curl_easy_setopt(d->easy, CURLOPT_HEADERDATA, d.get());

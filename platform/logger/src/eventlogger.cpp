@@ -55,8 +55,8 @@ void EventLogger::SetLogFile(std::string path)
 }
 
 int32_t EventLogger::Log(int32_t number, std::string_view description, int32_t eventType, std::string_view project,
-                         std::string_view module, std::string_view procedure, bool /*display1*/,
-                         bool /*display2*/, std::string_view source, int32_t /*reserved*/)
+                         std::string_view module, std::string_view procedure, bool display1, bool display2,
+                         std::string_view source, int32_t /*reserved*/)
 {
     if (m_mode == ModeCollect)
         m_events.push_back({eventType, std::string(description)});
@@ -75,6 +75,12 @@ int32_t EventLogger::Log(int32_t number, std::string_view description, int32_t e
         WriteLine(line);
     }
 
+    if (m_mode == ModeAsk) {
+        if (!display1 && !display2)
+            return ActionGoOn;
+        if (m_answerWindow)
+            return m_answerWindow(Report{number, description, eventType, project, module, procedure, source});
+    }
     return eventType == EventError ? ActionLeave : ActionGoOn;
 }
 

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -23,11 +25,56 @@ using testsupport::TempDir;
 TEST(EventLogger, ErrorsLeaveOtherReportsGoOnNothingRetries)
 {
     logger::EventLogger log;
-    for (int32_t mode : {logger::ModeCollect, 1, 3}) {
+    for (int32_t mode : {logger::ModeCollect, 1}) {
         log.SetMode(mode);
         EXPECT_EQ(LogOne(log, "x", logger::EventError), logger::ActionLeave);
         EXPECT_EQ(LogOne(log, "x", logger::EventWarning), logger::ActionGoOn);
         EXPECT_EQ(LogOne(log, "x", logger::EventInformation), logger::ActionGoOn);
+    }
+}
+
+TEST(EventLogger, AskModeShowsFlaggedReportsAndAnswersTheUsersChoice)
+{
+    struct Case {
+        bool display;
+        std::optional<int32_t> choice; // nullopt: no window plugged in
+        int32_t type;
+        int32_t answer;
+        bool shown;
+    };
+    const Case cases[] = {
+        {true, 3, logger::EventError, 3, true},
+        {true, 4, logger::EventError, 4, true},
+        {true, 5, logger::EventError, 5, true},
+        {true, 4, logger::EventWarning, 4, true},
+        {false, 3, logger::EventError, 5, false},
+        {false, 4, logger::EventWarning, 5, false},
+        {false, std::nullopt, logger::EventError, 5, false},
+        {true, std::nullopt, logger::EventError, 3, false},
+        {true, std::nullopt, logger::EventWarning, 5, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "display " << c.display << " choice " << c.choice.value_or(0) << " type "
+                                          << c.type);
+        logger::EventLogger log;
+        log.SetMode(logger::ModeAsk);
+        std::vector<std::string> shown;
+        if (c.choice) {
+            log.SetAnswerWindow([&](const logger::Report &report) {
+                shown.push_back(std::string(report.project) + "|" + std::string(report.module) + "|" +
+                                std::string(report.procedure) + "|" + std::string(report.source) + "|" +
+                                std::string(report.description) + "|" + std::to_string(report.number));
+                return *c.choice;
+            });
+        }
+        EXPECT_EQ(log.Log(513, "went wrong", c.type, "Kestrune Client", "frmMain", "Form_Load", c.display, c.display,
+                          "Kestrune Client.frmMain.Form_Load", 0),
+                  c.answer);
+        if (c.shown)
+            EXPECT_EQ(shown, std::vector<std::string>{
+                                 "Kestrune Client|frmMain|Form_Load|Kestrune Client.frmMain.Form_Load|went wrong|513"});
+        else
+            EXPECT_TRUE(shown.empty());
     }
 }
 

@@ -79,26 +79,38 @@ public:
         return secret;
     }
 
-    bool Save(std::string_view name, std::string_view label, std::string_view secret) override
+    Result Save(std::string_view name, std::string_view label, std::string_view secret) override
     {
-        if (!SecretServiceRuns()) return false;
+        if (!SecretServiceRuns()) return {Outcome::NoStore, {}};
         const std::string key(name), text(label), value(secret);
         GError *rawError = nullptr;
-        gboolean saved = secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, text.c_str(), value.c_str(),
-                                                    nullptr, &rawError, "scope", m_scope.c_str(), "name",
-                                                    key.c_str(), nullptr);
+        const gboolean saved = secret_password_store_sync(&kSchema, SECRET_COLLECTION_DEFAULT, text.c_str(),
+                                                          value.c_str(), nullptr, &rawError, "scope", m_scope.c_str(),
+                                                          "name", key.c_str(), nullptr);
         std::unique_ptr<GError, ErrorFree> error(rawError);
-        return saved;
+        if (saved && !error) return {};
+        return {Outcome::Refused, error ? error->message : "the secret store did not keep it"};
     }
 
-    void Remove(std::string_view name) override
+    Result Remove(std::string_view name) override
     {
-        if (!SecretServiceRuns()) return;
+        if (!SecretServiceRuns()) return {Outcome::NoStore, {}};
         const std::string key(name);
         GError *rawError = nullptr;
         secret_password_clear_sync(&kSchema, nullptr, &rawError, "scope", m_scope.c_str(), "name", key.c_str(),
                                    nullptr);
         std::unique_ptr<GError, ErrorFree> error(rawError);
+        if (error) return {Outcome::Refused, error->message};
+        // A locked item is passed over without an error: it is still there, to come back at the
+        // next unlock.
+        GList *left = secret_password_search_sync(&kSchema, SECRET_SEARCH_ALL, nullptr, &rawError, "scope",
+                                                  m_scope.c_str(), "name", key.c_str(), nullptr);
+        error.reset(rawError);
+        const bool remains = left != nullptr;
+        g_list_free_full(left, g_object_unref);
+        if (error) return {Outcome::Refused, error->message};
+        if (remains) return {Outcome::Refused, "the secret store is locked"};
+        return {};
     }
 
 private:
@@ -108,5 +120,16 @@ private:
 } // namespace
 
 std::unique_ptr<Store> OpenDesktopStore(std::string scope) { return std::make_unique<DesktopStore>(std::move(scope)); }
+
+std::string ScopeOf(const std::filesystem::path &folder)
+{
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
+    if (ec) path = std::filesystem::absolute(folder, ec).lexically_normal();
+    // "/x/cfg/" names the same folder as "/x/cfg".
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
 
 } // namespace secret

@@ -1,4 +1,6 @@
 #include "secret/secret.h"
+#include "testkeyring/keyring.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +22,9 @@ TEST(DesktopSecretStore, KeepsNothingWithoutASecretService)
         else
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         auto store = secret::OpenDesktopStore("/tmp/kestrune-test-scope");
-        EXPECT_FALSE(store->Save("Password", "Kestrune password", "hunter2"));
+        EXPECT_EQ(store->Save("Password", "Kestrune password", "hunter2").outcome, secret::Outcome::NoStore);
         EXPECT_EQ(store->Lookup("Password"), std::nullopt);
-        store->Remove("Password");
+        EXPECT_EQ(store->Remove("Password").outcome, secret::Outcome::NoStore);
     }
 }
 
@@ -62,6 +64,58 @@ TEST(DesktopSecretStore, KeepsNothingWhenTheBusHasNoSecretService)
     if (bus.Address().empty()) GTEST_SKIP() << "no dbus-daemon on this machine";
     ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
     auto store = secret::OpenDesktopStore("/tmp/kestrune-test-scope");
-    EXPECT_FALSE(store->Save("Password", "Kestrune password", "hunter2"));
+    EXPECT_EQ(store->Save("Password", "Kestrune password", "hunter2").outcome, secret::Outcome::NoStore);
     EXPECT_EQ(store->Lookup("Password"), std::nullopt);
+}
+
+// A real keyring on a private bus: what it keeps, and what it refuses while locked.
+TEST(DesktopSecretStore, KeyringKeepsAndRefusesWhileLocked)
+{
+    const testsupport::TempDir home("kestrune-keyring");
+    testkeyring::PrivateKeyring keyring(home.Path());
+    if (!keyring.Problem().empty()) GTEST_SKIP() << "no keyring here: " << keyring.Problem();
+    auto store = secret::OpenDesktopStore("/tmp/kestrune-test-scope");
+    auto other = secret::OpenDesktopStore("/tmp/kestrune-other-scope");
+    EXPECT_EQ(store->Save("Password", "Kestrune password", "old").outcome, secret::Outcome::Done);
+    EXPECT_EQ(store->Save("Password", "Kestrune password", "older-replaced").outcome, secret::Outcome::Done);
+    EXPECT_EQ(store->Save("Password", "Kestrune password", "old").outcome, secret::Outcome::Done);
+    EXPECT_EQ(other->Lookup("Password"), std::nullopt) << "scopes are apart";
+    EXPECT_EQ(store->Lookup("Password"), "old");
+
+    keyring.Lock();
+    // Regression: the refused removal was dropped, and the old password came back at the next unlock.
+    for (const auto &result : {store->Save("Password", "Kestrune password", "new"), store->Remove("Password")}) {
+        EXPECT_EQ(result.outcome, secret::Outcome::Refused);
+        EXPECT_FALSE(result.reason.empty());
+    }
+    EXPECT_EQ(store->Lookup("Password"), std::nullopt);
+
+    keyring.Unlock();
+    ASSERT_EQ(keyring.Problem(), "");
+    EXPECT_EQ(store->Lookup("Password"), "old");
+    EXPECT_EQ(store->Remove("Password").outcome, secret::Outcome::Done);
+    EXPECT_EQ(store->Lookup("Password"), std::nullopt);
+    EXPECT_EQ(store->Remove("Password").outcome, secret::Outcome::Done) << "nothing to forget is no failure";
+}
+
+TEST(SecretScope, OneTextForEverySpellingOfTheFolder)
+{
+    const testsupport::TempDir temp("kestrune-scope");
+    const std::filesystem::path base = temp.Path();
+    std::filesystem::create_directory(base / "cfg");
+    std::filesystem::create_directory_symlink(base / "cfg", base / "link");
+    const std::string expected = (base / "cfg").string();
+    const std::filesystem::path spellings[] = {base / "cfg", base / "cfg/", base / "./cfg", base / "x/../cfg",
+                                               base / "cfg//", base / "link"};
+    for (const auto &spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(secret::ScopeOf(spelling), expected);
+    }
+    // Before the folder exists (the first run) as after.
+    EXPECT_EQ(secret::ScopeOf(base / "new/"), (base / "new").string());
+    EXPECT_EQ(secret::ScopeOf(base / "./new"), (base / "new").string());
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(base);
+    EXPECT_EQ(secret::ScopeOf("cfg"), expected);
+    std::filesystem::current_path(here);
 }

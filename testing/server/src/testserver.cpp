@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <ctime>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -150,6 +151,8 @@ public:
     bool stopping = false;
     Fault fault = Fault::None;
     std::map<std::string, std::shared_ptr<const std::string>> files;
+    Validators validators = Validators::None;
+    std::map<std::string, int> versions; // of the files in memory: how often each was served anew
     std::optional<std::filesystem::path> folder;
     std::vector<ReceivedRequest> requests;
     std::optional<std::string> serviceEndpoint;
@@ -240,6 +243,32 @@ public:
         return FromFile(file);
     }
 
+    // Tells the version of a file from memory; false when the request's If-Range names another,
+    // so that the whole file is answered.
+    bool Validate(const httplib::Request &req, httplib::Response &res)
+    {
+        std::lock_guard lock(mutex);
+        const auto version = versions.find(req.path);
+        if (validators == Validators::None || version == versions.end() || !files.count(req.path))
+            return true;
+        std::string name, value;
+        if (validators == Validators::ETag) {
+            name = "ETag";
+            value = "\"v" + std::to_string(version->second) + "-" + std::to_string(files[req.path]->size()) + "\"";
+        } else {
+            // Each version a minute after the last one.
+            const std::time_t when = 1700000000 + 60 * static_cast<std::time_t>(version->second);
+            std::tm utc{};
+            ::gmtime_r(&when, &utc);
+            char text[64];
+            std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+            name = "Last-Modified";
+            value = text;
+        }
+        res.set_header(name, value);
+        return !req.has_header("If-Range") || req.get_header_value("If-Range") == value;
+    }
+
     void Handle(const httplib::Request &req, httplib::Response &res)
     {
         const Fault now = Record(req);
@@ -278,7 +307,8 @@ public:
         uint64_t length = content->size;
         res.status = 200;
         res.set_header("Accept-Ranges", "bytes");
-        if (now != Fault::IgnoreRange && req.has_header("Range")) {
+        const bool sameVersion = Validate(req, res);
+        if (now != Fault::IgnoreRange && sameVersion && req.has_header("Range")) {
             if (auto range = ParseRange(req.get_header_value("Range"))) {
                 if (range->first >= content->size) {
                     res.status = 416;
@@ -387,6 +417,13 @@ void TestServer::AddFile(const std::string &path, std::string content)
 {
     std::lock_guard lock(d->mutex);
     d->files[path] = std::make_shared<const std::string>(std::move(content));
+    ++d->versions[path];
+}
+
+void TestServer::SetValidators(Validators validators)
+{
+    std::lock_guard lock(d->mutex);
+    d->validators = validators;
 }
 
 void TestServer::ServeFolder(const std::filesystem::path &root)

@@ -75,8 +75,9 @@ public:
     void SetSearchAutoManage(int16_t value);
     std::string Username();
     void SetUsername(const std::string &value);
-    // Kept in the secret store; empty where none runs. An empty text, or one the store cannot
-    // keep, forgets the saved one.
+    // Kept in the secret store; empty where none runs. An empty text forgets the saved one. A
+    // store that runs but refuses the change (a locked keyring) raises an error: a new password it
+    // refused also forgets the old one where the store lets it.
     std::string Password();
     void SetPassword(const std::string &value);
     int32_t ConnectionOpenSessionID();

@@ -1,6 +1,13 @@
 // qvxTransfer.HTTP: downloads one URL into one file with a single ranged GET, through a partial
 // file that a later transfer can continue.
 //
+// A continued transfer asks only for the version of the file the partial file holds: the first
+// answer's validator (ETag, else Last-Modified) is kept beside it ("<partial>.validator") and sent
+// as If-Range, and the roll-back bytes fetched again are compared with the partial file's before
+// they are written over. A partial file of another version is dropped: on a whole answer (200) or
+// a 416 with an Error, otherwise by starting again from byte 0 in the same transfer (a second
+// Started, not resumed). A fresh request takes a whole answer (200), and an empty file.
+//
 // The whole transfer runs inside StartTransfer() on the caller's thread, which pumps the thread's
 // message loop between its steps; StopTransfer(), called from an event handler or from work run
 // by the loop meanwhile, makes it stop at its next step. Every event is raised before
@@ -45,6 +52,8 @@ struct Environment {
     std::function<double()> seconds;
     // Free bytes of the file system that holds a path; nothing when unknown.
     std::function<std::optional<double>(const std::string &path)> freeSpace;
+    // Certificates trusted in place of the system's store (PEM); empty: the system's store.
+    std::string trustedCaPem;
 };
 
 class HTTP {

@@ -1,5 +1,6 @@
 // The version of a program file: the fixed file information of a Windows (PE) program's version
-// resource, or the package note of one of our own ELF programs. Every read is bounds-checked, so
+// resource, the package note of one of our own ELF programs, or the module information of a kernel
+// module (the display driver's file). Every read is bounds-checked, so
 // a truncated or hostile file gives "no version" (an empty text), never a fault.
 #pragma once
 
@@ -53,7 +54,12 @@ std::string ReadPeVersion(const ByteSource &source);
 // The "version" of the FDO package note (section .note.package); empty when there is none.
 std::string ReadElfPackageVersion(const ByteSource &source);
 
-// Either of the two, chosen by the file's signature; empty for any other file or a file that
+// A kernel module's version from its .modinfo section: its "version=" entry when the module has
+// one, else the kernel release of its "vermagic=" entry (the modules built with the kernel carry
+// no own version). Empty for a module without either, or a compressed module file.
+std::string ReadElfModuleVersion(const ByteSource &source);
+
+// PE or ELF (the package note, else the module information), chosen by the file's signature; empty for any other file or a file that
 // cannot be read.
 std::string FileVersion(const std::string &linuxPath);
 

@@ -21,8 +21,10 @@ namespace inet {
 class Get {
 public:
     // Prepares the request; `headers` are whole lines without the line break ("Range: bytes=0-").
-    // Only http and https URLs are fetched; certificates and host names are checked.
-    Get(const std::string &url, const std::vector<std::string> &headers);
+    // Only http and https URLs are fetched; certificates and host names are checked, against
+    // `trustedCaPem` (PEM certificates, for tests with their own authority) when it is given, else
+    // against the system's authorities or those SSL_CERT_FILE / SSL_CERT_DIR name instead.
+    Get(const std::string &url, const std::vector<std::string> &headers, const std::string &trustedCaPem = {});
     ~Get();
     Get(const Get &) = delete;
     Get &operator=(const Get &) = delete;

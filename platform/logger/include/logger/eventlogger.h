@@ -29,6 +29,24 @@ inline constexpr int32_t ActionGoOn = 5;
 // sets 3, the download tool 1) keeps none: those loggers live for the whole run and nobody takes
 // their events, so keeping them would only grow.
 inline constexpr int32_t ModeCollect = 0;
+// The client's mode: a report with the display flags set is shown to the user, who chooses the
+// action; one without them is only logged, and the failing procedure goes on.
+inline constexpr int32_t ModeAsk = 3;
+
+// One report as the user is shown it.
+struct Report {
+    int32_t number;
+    std::string_view description;
+    int32_t eventType;
+    std::string_view project;
+    std::string_view module;
+    std::string_view procedure;
+    std::string_view source;
+};
+
+// The window that shows a report and answers the user's choice: 3 leave (Abort), 4 retry, 5 go on
+// (Ignore). The program plugs in its own; tests a scripted one.
+using AnswerWindow = std::function<int32_t(const Report &report)>;
 
 // The text of an event's `description` is the report's description between these two markers;
 // readers drop 9 characters in front and 3 behind. The markers are plain characters of the text
@@ -57,11 +75,15 @@ public:
     const std::string &LogFile() const { return m_logFile; }
     void SetLogFile(std::string path);
 
-    // Takes one report and answers the action: errors leave the failing procedure (3), warnings
-    // and information go on (5). It never answers retry (4): with nobody to fix the cause, the
-    // same statement would fail again for ever. The two display flags and the reserved number are
-    // recorded only; a log file that cannot be written does not change the answer (see
-    // LogFileError).
+    // Shows reports in ModeAsk; without one, such reports are answered as in the other modes.
+    void SetAnswerWindow(AnswerWindow window) { m_answerWindow = std::move(window); }
+
+    // Takes one report and answers the action. In ModeAsk with a display flag set, the answer
+    // window's (when one is plugged in); in ModeAsk without display flags, go on (5). Otherwise
+    // errors leave the failing procedure (3) and warnings and information go on (5): retry (4)
+    // comes only from a person, since with nobody to fix the cause the same statement would fail
+    // again for ever. The reserved number is recorded only; a log file that cannot be written does
+    // not change the answer (see LogFileError).
     int32_t Log(int32_t number, std::string_view description, int32_t eventType, std::string_view project,
                 std::string_view module, std::string_view procedure, bool display1, bool display2,
                 std::string_view source, int32_t reserved);
@@ -89,6 +111,7 @@ private:
     void WriteLine(const std::string &line);
 
     Now m_now;
+    AnswerWindow m_answerWindow;
     int32_t m_mode = ModeCollect;
     std::string m_logFile;
     int m_fd = -1;

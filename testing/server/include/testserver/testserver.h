@@ -41,6 +41,14 @@ enum class Fault {
     ShortRange,      // 206 for the asked offset whose Content-Range (and body) stops half-way to the end
 };
 
+// What the answers for files served from memory tell of the file's version. Serving another
+// content at a path (AddFile again) is a changed file: its validators change with it.
+enum class Validators {
+    None,         // no validator, and If-Range is not looked at
+    ETag,         // a strong ETag; a range asked with an If-Range that no longer matches gets the whole file (200)
+    LastModified, // Last-Modified, with If-Range compared the same way
+};
+
 // How the service's replies to the following calls of `Connect` are spoilt.
 enum class ReplyFault {
     None,
@@ -111,6 +119,8 @@ public:
     void ServeFolder(const std::filesystem::path &root);
 
     void SetFault(Fault fault);
+    // The file changed between two requests: what the server tells of versions (None by default).
+    void SetValidators(Validators validators);
     // Lets the answers held by Fault::Hold and Fault::HoldHalfway go on.
     void Release();
 

@@ -1,0 +1,70 @@
+// What the client's modules ask of the desktop: message boxes, the mouse pointer, the user's
+// locale, the program's windows, the screen saver, the folder picker and the desktop's handler for
+// addresses and files. The program plugs in the Qt one (qtdesktop.h); tests a scripted one.
+#pragma once
+
+#include "services/client.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace logger {
+struct Report;
+}
+
+namespace Kestrune {
+
+struct WindowInfo {
+    WindowHandle handle = 0;
+    WindowHandle owner = 0; // 0: owned by no window
+    bool visible = false;
+};
+
+// Locale information types asked for.
+inline constexpr int32_t LocaleShortDate = 0x1F;
+inline constexpr int32_t LocaleTimeFormat = 0x1003;
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // A message box with the error icon and one OK button; returns when it is closed.
+    virtual void ShowErrorMessage(const std::string &text, const std::string &title) = 0;
+    // The default mouse pointer everywhere in the program (a busy pointer goes away).
+    virtual void RestoreCursor() = 0;
+    // Shows an error and answers the user's choice: 3 leave, 4 retry, 5 go on.
+    virtual int32_t AskErrorAction(const logger::Report &report) = 0;
+
+    // The user's locale value of a type above, in the system's pattern letters; "" when none.
+    virtual std::string LocaleInfo(int32_t type) = 0;
+
+    virtual WindowHandle ForegroundWindow() = 0;           // 0: none of the program's
+    virtual WindowHandle OwnerWindow(WindowHandle window) = 0; // 0: none
+    virtual std::vector<WindowInfo> ProgramWindows() = 0;  // the program's loaded windows
+
+    // Whether the screen saver runs; nullopt when the desktop does not answer.
+    virtual std::optional<bool> ScreenSaverActive() = 0;
+
+    // The chosen folder's path; nullopt when the user cancels.
+    virtual std::optional<std::string> PickFolder(WindowHandle owner, const std::string &prompt, bool newStyle) = 0;
+
+    // Opens the address or file with the desktop's handler; why not when it cannot.
+    virtual std::optional<std::string> Open(const std::string &text) = 0;
+};
+
+// The windows that the modules open and that come with their own windows: modal, owned by the
+// given window; each returns when its window has closed.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // frmGeneric, showing the client's message globals.
+    virtual void ShowGeneric(WindowHandle owner) = 0;
+    // frmMultipleChoice, on the client's objDuplicateNodes.
+    virtual void ShowMultipleChoice(WindowHandle owner) = 0;
+    // frmUpdateApp, on the client's objChangedApplication.
+    virtual void ShowUpdateApp(WindowHandle owner) = 0;
+};
+
+} // namespace Kestrune

@@ -1,0 +1,34 @@
+// The desktop of the Qt program: message boxes, the user's locale, the program's top-level
+// widgets as its windows, the screen saver over D-Bus, Qt's folder dialog and the shell layer.
+// Needs a QApplication for everything but the locale.
+#pragma once
+
+#include "services/desktop.h"
+
+class QLocale;
+class QWidget;
+
+namespace Kestrune {
+
+// A widget's window handle as the modules see it (its top-level window); 0 for none.
+WindowHandle HandleOf(const QWidget *widget);
+
+// The locale value of a type from a Qt locale: the short date and the time with seconds.
+std::string LocaleInfoOf(const QLocale &locale, int32_t type);
+
+class QtDesktop final : public Desktop {
+public:
+    void ShowErrorMessage(const std::string &text, const std::string &title) override;
+    void RestoreCursor() override;
+    int32_t AskErrorAction(const logger::Report &report) override;
+    std::string LocaleInfo(int32_t type) override; // QLocale::system()
+    WindowHandle ForegroundWindow() override;
+    WindowHandle OwnerWindow(WindowHandle window) override;
+    std::vector<WindowInfo> ProgramWindows() override;
+    // org.freedesktop.ScreenSaver.GetActive on the session bus, waiting at most one second.
+    std::optional<bool> ScreenSaverActive() override;
+    std::optional<std::string> PickFolder(WindowHandle owner, const std::string &prompt, bool newStyle) override;
+    std::optional<std::string> Open(const std::string &text) override;
+};
+
+} // namespace Kestrune

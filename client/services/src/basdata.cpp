@@ -1,0 +1,163 @@
+#include "services/basdata.h"
+
+#include "kstData/patches.h"
+#include "kstData/store.h"
+#include "kstSOAP/soap.h"
+#include "objects_p.h"
+#include "services/basgeneral.h"
+#include "services/bassearch.h"
+#include "services/baseventhandler.h"
+#include "services/client.h"
+#include "services/dates.h"
+#include "services/desktop.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Kestrune {
+
+namespace {
+
+constexpr std::string_view Module = "basData";
+
+void LoadOrFail(xml::Document &document, std::string_view text, std::string_view what)
+{
+    if (!document.LoadXml(text))
+        throw com::Error(ClientError, com::Source(ProjectTitle, Module, "UpdatePatches"),
+                         "Unable to load " + std::string(what) + ": " + document.ParseError());
+}
+
+} // namespace
+
+xml::NodeList SelectWhere(const xml::Node &from, std::string_view query,
+                          std::initializer_list<std::pair<std::string_view, std::string_view>> equal)
+{
+    xml::NodeList out;
+    for (const xml::Node &node : from.SelectNodes(query)) {
+        const bool all = std::all_of(equal.begin(), equal.end(), [&](const auto &pair) {
+            return node.GetAttribute(pair.first) == pair.second;
+        });
+        if (all)
+            out.push_back(node);
+    }
+    return out;
+}
+
+void SetAllAttributes(Client &client, std::string_view strQuery, std::string_view strAttribute,
+                      std::string_view strValue, xml::Document &objDOM)
+{
+    ClientProcedure proc(client, Module, "SetAllAttributes");
+    xml::NodeList nodes;
+    proc.Run([&] { nodes = detail::RootOf(objDOM).SelectNodes(strQuery); });
+    for (xml::Node node : nodes)
+        proc.Run([&] { node.SetAttribute(strAttribute, strValue); });
+}
+
+void SetAllAttributes(Client &client, const xml::NodeList &nodes, std::string_view strAttribute,
+                      std::string_view strValue)
+{
+    ClientProcedure proc(client, Module, "SetAllAttributes");
+    for (xml::Node node : nodes)
+        proc.Run([&] { node.SetAttribute(strAttribute, strValue); });
+}
+
+bool CheckDuplicates(Client &client)
+{
+    ClientProcedure proc(client, Module, "CheckDuplicates");
+    xml::NodeList computers;
+    proc.Run([&] { computers = detail::RootOf(client.objSearchResultsDOM).SelectNodes(".//c"); });
+    for (const xml::Node &computer : computers) {
+        std::vector<std::string> ids;
+        proc.Run([&] {
+            for (const xml::Node &application : computer.SelectNodes(".//a[@a_dupes_q='1']")) {
+                const std::string id = application.GetAttribute("a_id").value_or("");
+                if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                    ids.push_back(id);
+            }
+        });
+        for (const std::string &id : ids) {
+            proc.Run([&] {
+                // The identifier is compared, never put into the query.
+                xml::NodeList copies = SelectWhere(computer, ".//a", {{"a_id", id}, {"a_dupes_q", "1"}});
+                if (copies.size() > 1) {
+                    client.objDuplicateNodes = std::move(copies);
+                    client.dialogs.ShowMultipleChoice(client.hWndMain);
+                }
+            });
+        }
+    }
+    return true;
+}
+
+bool CheckUpdates(Client &client)
+{
+    ClientProcedure proc(client, Module, "CheckUpdates");
+    xml::NodeList applications;
+    proc.Run([&] { applications = detail::RootOf(client.objSearchResultsDOM).SelectNodes(".//a[@a_update_q='1']"); });
+    for (const xml::Node &application : applications) {
+        proc.Run([&] {
+            const std::string version = application.GetAttribute("v_id").value_or("");
+            const std::string previous = application.GetAttribute("a_previous_v_id").value_or("");
+            // Read again: the window may have cleared the flag on applications still to come.
+            const std::string ask = application.GetAttribute("a_update_q").value_or("");
+            if (!previous.empty() && previous != version && ask == "1") {
+                client.objChangedApplication = application;
+                client.dialogs.ShowUpdateApp(client.hWndMain);
+            }
+        });
+    }
+    client.objChangedApplication = xml::Node();
+    return true;
+}
+
+int32_t UpdatePatches(Client &client, int16_t intView)
+{
+    ClientProcedure proc(client, Module, "UpdatePatches");
+    int32_t count = 0;
+    // A store's steps stop at its first failure: going on would merge into, or write back, what the
+    // user data document held before (the other store's data, or nothing).
+    auto refresh = [&](const std::unique_ptr<kstData::Store> &store) {
+        xml::Document &document = detail::Need(client.objUserDataDOM);
+        std::string patchData;
+        int32_t storeCount = 0;
+        if (!proc.Run([&] { LoadOrFail(document, detail::Need(store).ReadData(), "the installed data"); }))
+            return;
+        if (!proc.Run([&] { patchData = detail::Need(client.objSOAP).GetPatchData(detail::RootOf(document).Xml(), 10); }))
+            return;
+        if (!proc.Run([&] {
+                LoadOrFail(document,
+                           detail::Need(client.objPatches).AddPatches(detail::RootOf(document).Xml(), patchData, true),
+                           "the merged patch data");
+            }))
+            return;
+        if (!proc.Run([&] { storeCount = client.objPatches->CountPatches(detail::RootOf(document).Xml()); }))
+            return;
+        count += storeCount;
+        proc.Run([&] { store->WriteData(document.Xml()); });
+    };
+    if (proc.Run([&] { detail::Need(client.objUserDataDOM); })) {
+        refresh(client.objGameDataStore);
+        refresh(client.objDriverDataStore);
+        const auto &current = intView == DriversView ? client.objDriverDataStore : client.objGameDataStore;
+        proc.Run([&] { LoadOrFail(*client.objUserDataDOM, detail::Need(current).ReadData(), "the installed data"); });
+    }
+    return count;
+}
+
+std::string LastDatabaseUpdate(Client &client)
+{
+    std::string result;
+    ClientProcedure(client, Module, "LastDatabaseUpdate").Run([&] {
+        const std::string created = ConvNull(detail::RootOf(client.objAppDataDOM).GetAttribute("created"), "");
+        if (created.empty()) {
+            result = "n/a";
+            return;
+        }
+        const auto date = ParseDate(created);
+        // A text that is no date comes back as it is, as formatting it would give it.
+        result = date ? FormatDate(*date, BuildDateWorkingFormat()) : created;
+    });
+    return result;
+}
+
+} // namespace Kestrune

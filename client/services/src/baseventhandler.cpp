@@ -1,0 +1,65 @@
+#include "services/baseventhandler.h"
+
+#include "kstConfig/settings.h"
+#include "logger/eventlogger.h"
+#include "services/client.h"
+#include "services/desktop.h"
+
+#include <filesystem>
+
+namespace Kestrune {
+
+namespace {
+
+std::string LogFolder(Client &client)
+{
+    if (client.objSettings) {
+        // The entry has no error path: a data folder that cannot be read leaves the log with the
+        // program.
+        try {
+            std::string folder = client.objSettings->DataPath();
+            if (!folder.empty())
+                return folder;
+        } catch (...) {
+        }
+    }
+    return client.programFolder;
+}
+
+} // namespace
+
+int16_t HandleError(Client &client, int32_t number, std::string_view description, int32_t eventType,
+                    std::string_view project, std::string_view module, std::string_view procedure, bool flag1,
+                    bool flag2, std::string_view source, int32_t reserved, bool goOn)
+{
+    if (!client.objEventLogger) {
+        auto log = std::make_unique<logger::EventLogger>();
+        log->SetMode(logger::ModeAsk);
+        const std::filesystem::path folder = LogFolder(client);
+        std::error_code ignored; // an unwritable log is the logger's to note, not the entry's
+        std::filesystem::create_directories(folder, ignored);
+        log->SetLogFile((folder / "error.log").string());
+        log->SetAnswerWindow([&desktop = client.desktop](const logger::Report &report) {
+            return desktop.AskErrorAction(report);
+        });
+        client.objEventLogger = std::move(log);
+    }
+    client.desktop.RestoreCursor();
+    const int32_t answer = client.objEventLogger->Log(number, description, eventType, project, module, procedure,
+                                                      flag1, flag2, source, reserved);
+    if (goOn)
+        return logger::ActionGoOn;
+    return static_cast<int16_t>(answer);
+}
+
+std::string_view ClientErrorEntry::Project() const { return ProjectTitle; }
+
+int32_t ClientErrorEntry::HandleError(int32_t number, std::string_view description, std::string_view source,
+                                      std::string_view module, std::string_view procedure, bool goOn)
+{
+    const bool display = m_kind == ProcedureKind::EventHandler && !goOn;
+    return Kestrune::HandleError(m_client, number, description, logger::EventError, ProjectTitle, module, procedure,
+                                 display, display, source, 0, goOn);
+}
+
+} // namespace Kestrune

@@ -1,0 +1,37 @@
+// Reaching the shared objects from a module routine: a missing object or document element is the
+// error "Object variable or With block variable not set", reported through the routine's error path
+// like any other failure.
+#pragma once
+
+#include "com/error.h"
+#include "services/client.h"
+#include "xml/xml.h"
+
+#include <memory>
+
+namespace Kestrune::detail {
+
+[[noreturn]] inline void ObjectNotSet()
+{
+    throw com::Error(com::ObjectNotSetError, std::string(ProjectTitle), "Object variable or With block variable not set");
+}
+
+template <typename T>
+T &Need(const std::unique_ptr<T> &object)
+{
+    if (!object)
+        ObjectNotSet();
+    return *object;
+}
+
+inline xml::Node RootOf(const xml::Document &document)
+{
+    xml::Node root = document.DocumentElement();
+    if (!root)
+        ObjectNotSet();
+    return root;
+}
+
+inline xml::Node RootOf(const std::unique_ptr<xml::Document> &document) { return RootOf(Need(document)); }
+
+} // namespace Kestrune::detail

@@ -1,0 +1,127 @@
+#include "services/qtdesktop.h"
+
+#include "logger/eventlogger.h"
+#include "services/dates.h"
+#include "shell/shell.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileDialog>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace Kestrune {
+
+namespace {
+
+QWidget *WidgetOf(WindowHandle handle)
+{
+    // Only handles of live top-level widgets are turned back into widgets.
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (HandleOf(widget) == handle)
+            return widget;
+    return nullptr;
+}
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+} // namespace
+
+WindowHandle HandleOf(const QWidget *widget)
+{
+    return widget == nullptr ? 0 : reinterpret_cast<WindowHandle>(widget->window());
+}
+
+std::string LocaleInfoOf(const QLocale &locale, int32_t type)
+{
+    switch (type) {
+    case LocaleShortDate: return PatternFromQt(locale.dateFormat(QLocale::ShortFormat).toStdString());
+    case LocaleTimeFormat: return PatternFromQt(locale.timeFormat(QLocale::LongFormat).toStdString());
+    default: return {};
+    }
+}
+
+void QtDesktop::ShowErrorMessage(const std::string &text, const std::string &title)
+{
+    QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+}
+
+void QtDesktop::RestoreCursor()
+{
+    while (QApplication::overrideCursor() != nullptr)
+        QApplication::restoreOverrideCursor();
+}
+
+int32_t QtDesktop::AskErrorAction(const logger::Report &report)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08X", static_cast<uint32_t>(report.number));
+    QMessageBox box(QMessageBox::Critical, Text(report.project),
+                    Text(report.description) + "\n\n" + QObject::tr("Error %1 in %2.%3").arg(number, Text(report.module), Text(report.procedure)) +
+                        (report.source.empty() ? QString() : "\n" + Text(report.source)),
+                    QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QApplication::activeWindow());
+    switch (box.exec()) {
+    case QMessageBox::Abort: return logger::ActionLeave;
+    case QMessageBox::Retry: return logger::ActionRetry;
+    case QMessageBox::Ignore: return logger::ActionGoOn;
+    default: return logger::ActionLeave; // closed without a choice
+    }
+}
+
+std::string QtDesktop::LocaleInfo(int32_t type) { return LocaleInfoOf(QLocale::system(), type); }
+
+WindowHandle QtDesktop::ForegroundWindow() { return HandleOf(QApplication::activeWindow()); }
+
+WindowHandle QtDesktop::OwnerWindow(WindowHandle window)
+{
+    const QWidget *widget = WidgetOf(window);
+    return widget == nullptr ? 0 : HandleOf(widget->parentWidget());
+}
+
+std::vector<WindowInfo> QtDesktop::ProgramWindows()
+{
+    std::vector<WindowInfo> windows;
+    for (const QWidget *widget : QApplication::topLevelWidgets())
+        windows.push_back({HandleOf(widget), HandleOf(widget->parentWidget()), widget->isVisible()});
+    return windows;
+}
+
+std::optional<bool> QtDesktop::ScreenSaverActive()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    // Desktops answer on one of the two object paths.
+    for (const char *path : {"/org/freedesktop/ScreenSaver", "/ScreenSaver"}) {
+        const QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", path,
+                                                                 "org.freedesktop.ScreenSaver", "GetActive");
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 1000);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            return reply.arguments().first().toBool();
+        if (reply.errorName() == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+            reply.errorName() == "org.freedesktop.DBus.Error.NoReply")
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> QtDesktop::PickFolder(WindowHandle owner, const std::string &prompt, bool newStyle)
+{
+    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+    if (!newStyle)
+        options |= QFileDialog::ReadOnly; // the older picker makes no new folders
+    const QString chosen =
+        QFileDialog::getExistingDirectory(WidgetOf(owner), QString::fromStdString(prompt), QString(), options);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.toStdString();
+}
+
+std::optional<std::string> QtDesktop::Open(const std::string &text) { return shell::Open(text); }
+
+} // namespace Kestrune

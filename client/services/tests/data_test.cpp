@@ -1,0 +1,233 @@
+#include "services/basdata.h"
+
+#include "fakes.h"
+#include "kstData/store.h"
+#include "kstSOAP/soap.h"
+#include "services/bassearch.h"
+#include "testserver/testserver.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace Kestrune {
+namespace {
+
+using testing::ClientFixture;
+using testsupport::TempDir;
+
+// Installed data: one computer, the given applications ("id:v_seq:manage").
+std::string Installed(const std::vector<std::string> &applications)
+{
+    std::string text = "<installed_apps><c c_name='HOST'><m m_name='C:'><d d_name='|Games|'>";
+    for (const std::string &app : applications) {
+        const size_t first = app.find(':');
+        const size_t second = app.find(':', first + 1);
+        const std::string id = app.substr(0, first);
+        text += "<a a_id='" + id + "' a_name='App " + id + "' v_id='" + id + "00' v_seq='" +
+                app.substr(first + 1, second - first - 1) + "' a_manage='" + app.substr(second + 1) + "'/>";
+    }
+    return text + "</d></m></c></installed_apps>";
+}
+
+class PatchRefresh : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(fixture.MakeObjects());
+        Client &client = *fixture.client;
+        client.objSOAP->SetWSDL_URL(server.Url("/Soap/kstRope.wsdl"));
+        client.objSOAP->SetSOAPTimeout(10000);
+        data = fixture.tmp.Folder("Data");
+        for (auto *store : {client.objGameDataStore.get(), client.objDriverDataStore.get()})
+            store->SetXMLRoot("installed_apps");
+        std::vector<std::string> games;
+        for (int id = 1; id <= 12; ++id)
+            games.push_back(std::to_string(id) + ":1:1");
+        games.push_back("13:1:0"); // not managed: its patch is not counted
+        TempDir::WriteFile(data + "/MyGames.xml", Installed(games));
+        TempDir::WriteFile(data + "/MyDrivers.xml", Installed({"501:1:1", "502:2:1"})); // 502 is past the update
+        client.objGameDataStore->SetDataFile(data + "/MyGames.xml");
+        client.objDriverDataStore->SetDataFile(data + "/MyDrivers.xml");
+        client.objGameDataStore->SetXSLTFile("MyGames.xslt");
+        client.objDriverDataStore->SetXSLTFile("MyDrivers.xslt");
+    }
+
+    std::vector<std::string> PatchRequests() const
+    {
+        std::vector<std::string> out;
+        for (const std::string &request : server.ServiceRequests())
+            if (request.find("kst_getpatchdata") != std::string::npos)
+                out.push_back(request);
+        return out;
+    }
+
+    ClientFixture fixture;
+    testserver::TestServer server;
+    std::string data;
+};
+
+TEST_F(PatchRefresh, BothStoresRefreshedInBatchesAndTheViewReloaded)
+{
+    for (int16_t view : {GamesView, DriversView}) {
+        SCOPED_TRACE(view);
+        const size_t before = PatchRequests().size();
+        EXPECT_EQ(UpdatePatches(*fixture.client, view), 12 + 1);
+        EXPECT_EQ(PatchRequests().size() - before, 3u) << "13 games in batches of 10, then the drivers";
+
+        for (const char *file : {"MyGames.xml", "MyDrivers.xml"}) {
+            xml::Document stored;
+            ASSERT_TRUE(stored.Load(data + "/" + file)) << file;
+            EXPECT_NE(stored.Xml().find("<?xml-stylesheet"), std::string::npos) << "the view header stays";
+            EXPECT_EQ(stored.SelectNodes("//a/u").size(), stored.SelectNodes("//a").size()) << file;
+            EXPECT_EQ(stored.SelectNodes("//a/l").size(), stored.SelectNodes("//a").size()) << file;
+        }
+        const std::vector<std::string> files = {"MyDrivers.xml", "MyGames.xml"};
+        std::vector<std::string> present;
+        for (const auto &entry : std::filesystem::directory_iterator(data))
+            present.push_back(entry.path().filename().string());
+        std::sort(present.begin(), present.end());
+        EXPECT_EQ(present, files) << "no temporary file is left";
+
+        const xml::Node first = fixture.client->objUserDataDOM->SelectSingleNode("//a");
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first.GetAttribute("a_id"), view == DriversView ? "501" : "1");
+    }
+    EXPECT_EQ(fixture.client->objEventLogger, nullptr);
+}
+
+TEST_F(PatchRefresh, AFailedRequestLeavesTheStoreAsItWas)
+{
+    const std::string games = TempDir::ReadFile(data + "/MyGames.xml");
+    const std::string drivers = TempDir::ReadFile(data + "/MyDrivers.xml");
+    server.SetReplyFault(testserver::ReplyFault::Event);
+    EXPECT_EQ(UpdatePatches(*fixture.client, GamesView), 0);
+    EXPECT_EQ(TempDir::ReadFile(data + "/MyGames.xml"), games);
+    EXPECT_EQ(TempDir::ReadFile(data + "/MyDrivers.xml"), drivers);
+    EXPECT_EQ(fixture.client->objUserDataDOM->SelectNodes("//a").size(), 13u) << "the game store, reloaded";
+
+    const std::string log = TempDir::ReadFile(fixture.client->objSettings->DataPath() + "/error.log");
+    EXPECT_NE(log.find("basData\tUpdatePatches\tKestrune SOAP Interface.SOAP.GetPatchData"), std::string::npos) << log;
+}
+
+TEST_F(PatchRefresh, AnUnreadableStoreIsNotOverwrittenWithTheOtherStoresData)
+{
+    TempDir::WriteFile(data + "/MyGames.xml", "<installed_apps><broken");
+    EXPECT_EQ(UpdatePatches(*fixture.client, DriversView), 1);
+    EXPECT_EQ(TempDir::ReadFile(data + "/MyGames.xml"), "<installed_apps><broken");
+    EXPECT_EQ(fixture.client->objUserDataDOM->SelectNodes("//a/u").size(), 2u);
+}
+
+// Search results: computers with their applications ("name:a_id:a_dupes_q").
+std::string Results(const std::vector<std::vector<std::string>> &computers)
+{
+    std::string text = "<installed_apps>";
+    int c = 0;
+    for (const auto &apps : computers) {
+        text += "<c c_name='PC" + std::to_string(++c) + "'><m><d>";
+        for (const std::string &app : apps) {
+            const size_t first = app.find(':');
+            const size_t second = app.find(':', first + 1);
+            text += "<a a_name=\"" + app.substr(0, first) + "\" a_id=\"" + app.substr(first + 1, second - first - 1) +
+                    "\" a_dupes_q=\"" + app.substr(second + 1) + "\"/>";
+        }
+        text += "</d></m></c>";
+    }
+    return text + "</installed_apps>";
+}
+
+TEST(DataChecks, DuplicatesPerComputerInTheOrderOfFirstAppearance)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::vector<std::string>> computers;
+        std::vector<std::string> windows;
+    };
+    const Case cases[] = {
+        {"twice on one computer", {{"a1:7:1", "a2:7:1"}}, {"a1,a2"}},
+        {"once on each of two computers", {{"a1:7:1"}, {"a2:7:1"}}, {}},
+        {"three times and twice",
+         {{"b1:9:1", "a1:7:1", "b2:9:1", "a2:7:1", "b3:9:1"}},
+         {"b1,b2,b3", "a1,a2"}},
+        {"one copy not asked about", {{"a1:7:1", "a2:7:0"}}, {}},
+        {"an identifier that looks like a query", {{"x1:7' or '1'='1:1", "x2:7:1"}}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientFixture fixture;
+        ASSERT_TRUE(fixture.MakeObjects());
+        fixture.client->hWndMain = 5;
+        ASSERT_TRUE(fixture.client->objSearchResultsDOM->LoadXml(Results(c.computers)));
+        EXPECT_TRUE(CheckDuplicates(*fixture.client));
+        EXPECT_EQ(fixture.dialogs.multipleChoice, c.windows);
+        EXPECT_EQ(fixture.dialogs.owners, std::vector<WindowHandle>(c.windows.size(), 5));
+    }
+}
+
+TEST(DataChecks, ChangedVersionsWhileStillAsked)
+{
+    ClientFixture fixture;
+    ASSERT_TRUE(fixture.MakeObjects());
+    Client &client = *fixture.client;
+    ASSERT_TRUE(client.objSearchResultsDOM->LoadXml(
+        "<installed_apps><c c_name='PC1'><m><d>"
+        "<a a_name='new' v_id='12' a_previous_v_id='' a_update_q='1'/>"
+        "<a a_name='same' v_id='12' a_previous_v_id='12' a_update_q='1'/>"
+        "<a a_name='lost' v_id='-1' a_previous_v_id='12' a_update_q='1'/>"
+        "<a a_name='changed' v_id='12' a_previous_v_id='-1' a_update_q='1'/>"
+        "<a a_name='not asked' v_id='12' a_previous_v_id='11' a_update_q='0'/>"
+        "<a a_name='later' v_id='13' a_previous_v_id='12' a_update_q='1'/>"
+        "</d></m></c></installed_apps>"));
+    EXPECT_TRUE(CheckUpdates(client));
+    EXPECT_EQ(fixture.dialogs.updateApp, (std::vector<std::string>{"lost", "changed", "later"}));
+    EXPECT_FALSE(client.objChangedApplication);
+
+    // The window's choice clears the question on every application: the rest of the list is skipped.
+    fixture.dialogs.updateApp.clear();
+    fixture.dialogs.onUpdateApp = [&] { SetAllAttributes(client, ".//a", "a_update_q", "0", *client.objSearchResultsDOM); };
+    SetAllAttributes(client, ".//a", "a_update_q", "1", *client.objSearchResultsDOM);
+    EXPECT_TRUE(CheckUpdates(client));
+    EXPECT_EQ(fixture.dialogs.updateApp, std::vector<std::string>{"lost"});
+}
+
+TEST(DataChecks, AttributesSetOnTheSelectionOrOnValuesCompared)
+{
+    ClientFixture fixture;
+    ASSERT_TRUE(fixture.MakeObjects());
+    xml::Document &results = *fixture.client->objSearchResultsDOM;
+    ASSERT_TRUE(results.LoadXml(Results({{"a1:7:0", "a2:8:0"}, {"b1:7:0"}})));
+    SetAllAttributes(*fixture.client, ".//c[@c_name='PC1']//a", "a_dupes_q", "1", results);
+    EXPECT_EQ(results.SelectNodes(".//a[@a_dupes_q='1']").size(), 2u);
+    SetAllAttributes(*fixture.client, SelectWhere(results.DocumentElement(), ".//a", {{"a_id", "7"}}), "a_manage", "1");
+    EXPECT_EQ(results.SelectNodes(".//a[@a_manage='1']").size(), 2u);
+    EXPECT_TRUE(SelectWhere(results.DocumentElement(), ".//a", {{"a_id", "7' or '1'='1"}}).empty());
+    SetAllAttributes(*fixture.client, ".//nothing", "x", "1", results);
+    EXPECT_EQ(fixture.client->objEventLogger, nullptr);
+
+    xml::Document empty;
+    SetAllAttributes(*fixture.client, ".//a", "x", "1", empty);
+    EXPECT_NE(fixture.client->objEventLogger, nullptr) << "no root is reported";
+}
+
+TEST(DataChecks, LastDatabaseUpdate)
+{
+    struct Case {
+        const char *root;
+        const char *date;
+    };
+    const Case cases[] = {
+        {"<kst_applicationdata created='2026-03-01 10:00:00'/>", "2026-03-01 10:00:00"},
+        {"<kst_applicationdata created='2026-03-01'/>", "2026-03-01 00:00:00"},
+        {"<kst_applicationdata created=''/>", "n/a"},
+        {"<kst_applicationdata/>", "n/a"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.root);
+        ClientFixture fixture;
+        ASSERT_TRUE(fixture.MakeObjects());
+        ASSERT_TRUE(fixture.client->objAppDataDOM->LoadXml(c.root));
+        EXPECT_EQ(LastDatabaseUpdate(*fixture.client), c.date);
+    }
+}
+
+} // namespace
+} // namespace Kestrune

@@ -1,0 +1,159 @@
+// A scripted desktop and recording dialogs for the client's modules, and a client with its
+// objects made over a temporary folder.
+#pragma once
+
+#include "kstConfig/settings.h"
+#include "logger/eventlogger.h"
+#include "services/basgeneral.h"
+#include "services/client.h"
+#include "services/desktop.h"
+#include "services/objectfactory.h"
+#include "testsupport/tempdir.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Kestrune::testing {
+
+class FakeDesktop final : public Desktop {
+public:
+    void ShowErrorMessage(const std::string &text, const std::string &title) override
+    {
+        messageBoxes.push_back(title + ": " + text);
+    }
+    void RestoreCursor() override { ++cursorRestores; }
+    int32_t AskErrorAction(const logger::Report &report) override
+    {
+        asked.push_back(std::string(report.module) + "." + std::string(report.procedure) + ": " +
+                        std::string(report.description));
+        if (answers.empty())
+            return logger::ActionGoOn;
+        const int32_t answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::string LocaleInfo(int32_t type) override { return locale[type]; }
+    WindowHandle ForegroundWindow() override { return foreground; }
+    WindowHandle OwnerWindow(WindowHandle window) override
+    {
+        for (const auto &info : windows)
+            if (info.handle == window)
+                return info.owner;
+        return 0;
+    }
+    std::vector<WindowInfo> ProgramWindows() override { return windows; }
+    std::optional<bool> ScreenSaverActive() override { return screenSaver; }
+    std::optional<std::string> PickFolder(WindowHandle owner, const std::string &prompt, bool newStyle) override
+    {
+        pickerCalls.push_back(std::to_string(owner) + "|" + prompt + "|" + (newStyle ? "new" : "old"));
+        return pickedFolder;
+    }
+    std::optional<std::string> Open(const std::string &text) override
+    {
+        opened.push_back(text);
+        return openFailure;
+    }
+
+    std::vector<std::string> messageBoxes;
+    int cursorRestores = 0;
+    std::deque<int32_t> answers; // the error window's answers, in turn; then 5
+    std::vector<std::string> asked;
+    std::map<int32_t, std::string> locale;
+    WindowHandle foreground = 0;
+    std::vector<WindowInfo> windows;
+    std::optional<bool> screenSaver;
+    std::optional<std::string> pickedFolder;
+    std::vector<std::string> pickerCalls;
+    std::vector<std::string> opened;
+    std::optional<std::string> openFailure;
+};
+
+class FakeDialogs final : public Dialogs {
+public:
+    explicit FakeDialogs(Client *&client) : m_client(client) {}
+    void ShowGeneric(WindowHandle owner) override
+    {
+        generic.push_back(m_client->messages.strGenericMessage);
+        owners.push_back(owner);
+        // The window empties the text when it closes.
+        m_client->messages.strGenericMessage.clear();
+    }
+    void ShowMultipleChoice(WindowHandle owner) override
+    {
+        std::string ids;
+        for (const auto &node : m_client->objDuplicateNodes)
+            ids += (ids.empty() ? "" : ",") + node.GetAttribute("a_name").value_or("?");
+        multipleChoice.push_back(ids);
+        owners.push_back(owner);
+        if (onMultipleChoice)
+            onMultipleChoice();
+    }
+    void ShowUpdateApp(WindowHandle owner) override
+    {
+        updateApp.push_back(m_client->objChangedApplication.GetAttribute("a_name").value_or("?"));
+        owners.push_back(owner);
+        if (onUpdateApp)
+            onUpdateApp();
+    }
+
+    std::vector<std::string> generic;
+    std::vector<std::string> multipleChoice;
+    std::vector<std::string> updateApp;
+    std::vector<WindowHandle> owners;
+    std::function<void()> onMultipleChoice;
+    std::function<void()> onUpdateApp;
+
+private:
+    Client *&m_client;
+};
+
+class FakeSysInfo final : public SysInfo {
+public:
+    std::string ComputerName() override { return "HOST"; }
+    std::string SystemFolder() override { return systemFolder; }
+    std::string systemFolder = "Z:\\usr\\lib\\x86_64-linux-gnu\\";
+};
+
+// Real objects, with the settings and the data key kept in the test's folder.
+class TestFactory : public ObjectFactory {
+public:
+    explicit TestFactory(std::string folder) : m_folder(std::move(folder)) {}
+    std::unique_ptr<kstConfig::Settings> CreateSettings() override
+    {
+        kstConfig::SettingsEnvironment environment;
+        environment.registryFolder = m_folder + "/registry";
+        environment.programFolder = m_folder + "/program";
+        environment.syncToDisk = false;
+        return std::make_unique<kstConfig::Settings>(environment);
+    }
+    std::unique_ptr<SysInfo> CreateSysInfo() override { return std::make_unique<FakeSysInfo>(); }
+
+private:
+    std::string m_folder;
+};
+
+// One client over a temporary folder, its program folder "program".
+struct ClientFixture {
+    ClientFixture() : dialogs(clientPointer)
+    {
+        client = std::make_unique<Client>(desktop, dialogs, tmp.Folder("program"));
+        clientPointer = client.get();
+    }
+    bool MakeObjects()
+    {
+        TestFactory factory(tmp.Path());
+        return Kestrune::CreateObjects(*client, factory);
+    }
+
+    testsupport::TempDir tmp{"services"};
+    FakeDesktop desktop;
+    Client *clientPointer = nullptr;
+    FakeDialogs dialogs;
+    std::unique_ptr<Client> client;
+};
+
+} // namespace Kestrune::testing

@@ -1,0 +1,54 @@
+// ksdownload <argument file>: downloads the one file that the client's argument file names.
+#include "downloadwindow.h"
+#include "messagewindow.h"
+#include "qtloop.h"
+
+#include "ksdownload/desktop.h"
+#include "ksdownload/downloadsession.h"
+#include "ksdownload/program.h"
+
+#include "kstConfig/settings.h"
+
+#include <QApplication>
+#include <QEventLoop>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    ksdownload::QtLoop qtLoop;
+    loop::Install(&qtLoop);
+
+    double factor = 1.0;
+    std::string skinID;
+    try {
+        kstConfig::Settings settings;
+        factor = settings.InterfaceDPIFactor();
+        skinID = settings.InterfaceSkinID();
+    } catch (...) {
+        // The design scale and the product's own pictures.
+    }
+
+    ksdownload::QtMessageWindow messages(factor);
+    ksdownload::SystemDesktop desktop;
+    ksdownload::ToolEnvironment environment = ksdownload::DefaultEnvironment();
+    for (int i = 1; i < argc; ++i)
+        environment.commandLine.emplace_back(argv[i]);
+    environment.messages = &messages;
+    environment.desktop = &desktop;
+    environment.waitForEvents = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); };
+    environment.newView = [&](ksdownload::DownloadSession &session) {
+        return std::make_unique<ksdownload::DownloadWindow>(session, factor, skinID);
+    };
+
+    int status = 0;
+    {
+        ksdownload::Program program(std::move(environment));
+        program.Main();
+        // Paused: the window waits for the user, whose resume runs Main again.
+        if (program.Window() && program.Window()->Loaded())
+            status = app.exec();
+    }
+    loop::Install(nullptr);
+    return status;
+}

@@ -1,0 +1,51 @@
+// What the download tool's logic needs of its windows and of the desktop. The program plugs in its
+// Qt windows and the desktop's handlers; tests plug in fakes, so the logic runs without a display.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ksdownload {
+
+// The message window, shown modally.
+class MessageWindow {
+public:
+    virtual ~MessageWindow() = default;
+    // Shows the text unchanged ("&" included) with Yes and No when `question` is set, else OK.
+    // Yes answers 6, No 7; OK (or closing without a button) answers nothing.
+    virtual std::optional<int32_t> ShowModal(const std::string &message, bool question) = 0;
+};
+
+// Starting programs and opening files, never through a shell command line.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // Starts the program with these arguments without waiting; why not, on failure.
+    virtual std::optional<std::string> StartProgram(const std::string &program,
+                                                    const std::vector<std::string> &arguments) = 0;
+    // Opens an existing local file with the desktop's handler; why not, on failure.
+    virtual std::optional<std::string> Open(const std::string &path) = 0;
+};
+
+// The download window as its logic drives it.
+class DownloadView {
+public:
+    enum class Label { StatusTitle, Source, Destination, Time, Rate };
+
+    virtual ~DownloadView() = default;
+    virtual void SetCaption(const std::string &text) = 0;
+    virtual void SetLabel(Label label, const std::string &text) = 0;
+    // The label's width and a text's width in the window's font, in the same unit.
+    virtual int LabelWidth(Label label) const = 0;
+    virtual int TextWidth(const std::string &text) const = 0;
+    virtual void SetProgressMaximum(int64_t maximum) = 0;
+    virtual void SetProgressValue(int64_t value) = 0;
+    virtual void Show() = 0;
+    virtual void Minimise() = 0;
+    // Takes the window off the screen for good; its logic has unloaded.
+    virtual void Close() = 0;
+};
+
+} // namespace ksdownload

@@ -1,0 +1,170 @@
+#include "ksdownload/format.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace ksdownload {
+namespace {
+
+struct Pattern {
+    int minInteger = 0;
+    bool separator = false;
+    int minDecimals = 0;
+    int maxDecimals = 0;
+};
+
+Pattern ParsePattern(std::string_view pattern)
+{
+    Pattern p;
+    bool afterSeparator = false;
+    for (const char c : pattern) {
+        if (c == '.') {
+            afterSeparator = true;
+            p.separator = true;
+        } else if (afterSeparator && (c == '0' || c == '#')) {
+            ++p.maxDecimals;
+            if (c == '0')
+                p.minDecimals = p.maxDecimals;
+        } else if (c == '0') {
+            ++p.minInteger;
+        }
+    }
+    return p;
+}
+
+std::string DecimalSeparator()
+{
+    const lconv *conventions = std::localeconv();
+    return conventions && conventions->decimal_point && *conventions->decimal_point ? conventions->decimal_point
+                                                                                    : ".";
+}
+
+std::string Format(double value, std::string_view patternText)
+{
+    const Pattern p = ParsePattern(patternText);
+    const bool negative = value < 0;
+    const double scale = std::pow(10.0, p.maxDecimals);
+    const double scaled = std::round(std::fabs(value) * scale);
+    const auto whole = static_cast<uint64_t>(std::floor(scaled / scale));
+    auto fraction = static_cast<uint64_t>(scaled - static_cast<double>(whole) * scale);
+
+    std::string integer = whole == 0 ? std::string() : std::to_string(whole);
+    if (static_cast<int>(integer.size()) < p.minInteger)
+        integer.insert(0, static_cast<size_t>(p.minInteger) - integer.size(), '0');
+    std::string decimals;
+    if (p.maxDecimals > 0) {
+        decimals = std::to_string(fraction);
+        decimals.insert(0, static_cast<size_t>(p.maxDecimals) - decimals.size(), '0');
+        while (static_cast<int>(decimals.size()) > p.minDecimals && decimals.back() == '0')
+            decimals.pop_back();
+    }
+    std::string text = negative && (whole != 0 || fraction != 0) ? "-" : "";
+    text += integer;
+    if (p.separator)
+        text += DecimalSeparator() + decimals;
+    return text;
+}
+
+// Rounds to the nearest whole number, a half to the even neighbour.
+double RoundEven(double value) { return std::nearbyint(value); }
+
+std::string WholeText(double value) { return std::to_string(static_cast<int64_t>(value)); }
+
+size_t CodePoints(const std::string &text)
+{
+    size_t n = 0;
+    for (const unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Byte offset of code point `index`.
+size_t OffsetOf(const std::string &text, size_t index)
+{
+    size_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (seen == index)
+                return i;
+            ++seen;
+        }
+    }
+    return text.size();
+}
+
+} // namespace
+
+std::string FormatFileSize(std::optional<double> size, std::string_view pattern)
+{
+    double value = size.value_or(0.0);
+    if (std::isnan(value))
+        value = 0;
+    static constexpr const char *kUnits[] = {"Bytes", "KB", "MB", "GB", "TB"};
+    std::string unit;
+    if (value >= 0) {
+        // Each band runs up to the next unit's first value, so a fraction never falls between two.
+        int step = 0;
+        if (value > 1024) {
+            step = 1;
+            for (double limit = 1024.0 * 1024.0; step < 4 && value >= limit; limit *= 1024.0)
+                ++step;
+        }
+        unit = kUnits[step];
+        for (int i = 0; i < step; ++i)
+            value /= 1024.0;
+    }
+    std::string number = Format(value, pattern);
+    if (!number.empty() && !(number.back() >= '0' && number.back() <= '9'))
+        number.pop_back();
+    if (number.empty())
+        number = "0";
+    return number + " " + unit;
+}
+
+std::string FormatFileSize(std::string_view size, std::string_view pattern)
+{
+    while (!size.empty() && size.front() == ' ')
+        size.remove_prefix(1);
+    while (!size.empty() && size.back() == ' ')
+        size.remove_suffix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(size.data(), size.data() + size.size(), value);
+    if (error != std::errc() || end != size.data() + size.size())
+        value = 0;
+    return FormatFileSize(std::optional<double>(value), pattern);
+}
+
+std::string FormatTime(double seconds)
+{
+    if (!(seconds > 0))
+        return "0 sec";
+    const double total = RoundEven(seconds);
+    if (total < 60)
+        return WholeText(total) + " sec";
+    if (total < 3600) {
+        const double minutes = std::floor(total / 60);
+        return WholeText(minutes) + " min " + WholeText(std::fmod(total, 60)) + " sec";
+    }
+    const double totalMinutes = RoundEven(seconds / 60);
+    return WholeText(std::floor(totalMinutes / 60)) + " hr " + WholeText(std::fmod(totalMinutes, 60)) + " min";
+}
+
+std::string FitText(int width, const std::function<int(const std::string &)> &measure, std::string text)
+{
+    const std::string original = text;
+    const size_t length = CodePoints(original);
+    int keep = static_cast<int>(length / 2) - 2;
+    int measured = measure(text);
+    while (measured > width && keep > 3) {
+        const size_t n = static_cast<size_t>(keep);
+        text = original.substr(0, OffsetOf(original, n)) + "..." + original.substr(OffsetOf(original, length - n));
+        measured = measure(text);
+        --keep;
+    }
+    return text;
+}
+
+} // namespace ksdownload

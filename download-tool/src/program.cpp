@@ -1,0 +1,251 @@
+#include "ksdownload/program.h"
+
+#include "destination_p.h"
+#include "ksdownload/arguments.h"
+#include "ksdownload/downloadsession.h"
+
+#include "com/error.h"
+#include "kstConfig/settings.h"
+#include "kstSOAP/soap.h"
+#include "logger/eventlogger.h"
+#include "loop/loop.h"
+#include "qvxTransfer/http.h"
+#include "sysinfo/sysinfo.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace ksdownload {
+namespace {
+
+constexpr std::string_view kModule = "basGeneral";
+constexpr int32_t kLoggerMode = 1;
+const std::string kBreak = "\r\n";
+
+std::string GetLocalMachineName() { return sysinfo::ComputerName().value_or(""); }
+
+// A field as a 32-bit whole number, the way the object model converts a text: blanks around it
+// are allowed, a fraction is rounded (a half to even), a text that is no number is a type
+// mismatch and one out of range an overflow.
+int32_t ToLong(std::string_view text, std::string_view procedure)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const std::string source = com::Source(ProjectTitle, kModule, procedure);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        throw com::Error(com::TypeMismatchError, source, "Type mismatch");
+    const double rounded = std::nearbyint(value);
+    if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
+        throw com::Error(com::OverflowError, source, "Overflow");
+    return static_cast<int32_t>(rounded);
+}
+
+} // namespace
+
+ToolEnvironment DefaultEnvironment()
+{
+    ToolEnvironment environment;
+    environment.newSettings = [] { return std::make_unique<kstConfig::Settings>(); };
+    environment.newSOAP = [] { return std::make_unique<kstSOAP::SOAP>(); };
+    environment.newHTTP = [] { return std::make_unique<qvxTransfer::HTTP>(); };
+    environment.computerName = GetLocalMachineName;
+    environment.defaultLoginServer = std::string(kstConfig::DefaultLoginServer);
+    environment.waitForEvents = [] {
+        loop::ProcessPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    return environment;
+}
+
+class Program::Private {
+public:
+    ToolEnvironment environment;
+    std::unique_ptr<kstConfig::Settings> settings;
+    std::unique_ptr<kstSOAP::SOAP> soap;
+    std::unique_ptr<logger::EventLogger> eventLogger;
+    std::unique_ptr<DownloadSession> window;
+    bool openWhenDone = false;
+    std::string destinationFile;
+    std::string tempFile;
+    bool genericQuestion = false;
+    std::string genericMessage;
+    int32_t genericAnswer = 0;
+    bool errorSeen = false;
+    bool closing = false;
+};
+
+Program::Program(ToolEnvironment environment) : d(std::make_unique<Private>())
+{
+    d->environment = std::move(environment);
+}
+
+Program::~Program()
+{
+    // The window's logic goes first: it may still hold a transfer. The session is the client's.
+    d->window.reset();
+    ReleaseSOAP();
+}
+
+bool Program::Step(std::string_view module, std::string_view procedure, ReportFlags flags,
+                   const std::function<void()> &statement)
+{
+    for (;;) {
+        try {
+            statement();
+            return true;
+        } catch (...) {
+            const com::Error e = com::CurrentError();
+            const int32_t action = HandleError(e.Number(), e.Description(), module, procedure, flags, e.Source());
+            if (action == logger::ActionRetry)
+                continue;
+            return action == logger::ActionGoOn;
+        }
+    }
+}
+
+void Program::Main()
+{
+    d->errorSeen = false;
+    const auto step = [&](const std::function<void()> &statement) {
+        return Step(kModule, "Main", HandlerFlags, statement);
+    };
+    if (!step([&] { d->settings = d->environment.newSettings(); }))
+        return;
+    if (!step([&] {
+            ReleaseSOAP();
+            d->soap = d->environment.newSOAP();
+        }))
+        return;
+
+    // The argument is the path of the file that holds the nine fields (never the fields themselves,
+    // which carry the client's session).
+    ArgumentText argument;
+    const std::vector<std::string> &commandLine = d->environment.commandLine;
+    if (!step([&] {
+            if (commandLine.size() == 1)
+                argument = ReadArgumentFile(commandLine.front());
+        }))
+        return;
+    loop::ProcessPending();
+    const std::string heading = std::string(ProjectTitle) + kBreak + kBreak + kBreak;
+    if (!argument.refusal.empty()) {
+        MessageBox(heading + argument.refusal, MessageCritical, ProjectTitle);
+        return;
+    }
+    const std::vector<std::string> fields = SplitArguments(argument.text);
+    if (commandLine.size() != 1 || fields.size() != ArgumentFieldCount) {
+        MessageBox(heading + "Invalid parameters supplied", MessageCritical, ProjectTitle);
+        return;
+    }
+
+    int32_t sessionID = 0;
+    int32_t urlID = 0;
+    if (!step([&] { sessionID = ToLong(fields[0], "Main"); }) || !step([&] { urlID = ToLong(fields[1], "Main"); }))
+        return;
+    d->openWhenDone = fields[8] == "1";
+    d->destinationFile = fields[3];
+
+    std::string refusal;
+    if (!step([&] { refusal = CheckDestination(fields[3], fields[7], d->settings ? d->settings->PatchPath() : ""); }))
+        return;
+    if (!refusal.empty()) {
+        MessageBox(heading + refusal, MessageCritical, ProjectTitle);
+        return;
+    }
+
+    step([&] {
+        if (!d->window)
+            d->window = std::make_unique<DownloadSession>(*this);
+        if (!d->window->Loaded())
+            d->window->Load();
+        d->window->DownloadFile(sessionID, urlID, fields[2], fields[3], fields[4], fields[5], fields[6], fields[7]);
+    });
+}
+
+void Program::CloseApp()
+{
+    if (d->closing)
+        return;
+    d->closing = true;
+    const auto step = [&](const std::function<void()> &statement) {
+        Step(kModule, "CloseApp", CloseAppFlags, statement);
+    };
+    step([&] {
+        if (d->soap)
+            d->soap->SetSessionID(0);
+    });
+    step([&] {
+        if (d->window && d->window->Loaded())
+            d->window->Unload();
+    });
+    step([&] { ReleaseSOAP(); });
+    step([&] { d->settings.reset(); });
+    step([&] { d->eventLogger.reset(); });
+    d->closing = false;
+}
+
+int32_t Program::HandleError(int32_t number, const std::string &description, std::string_view module,
+                             std::string_view procedure, ReportFlags flags, const std::string &source)
+{
+    if (!d->eventLogger) {
+        d->eventLogger = std::make_unique<logger::EventLogger>();
+        d->eventLogger->SetMode(kLoggerMode);
+    }
+    d->errorSeen = true;
+    const int32_t action = d->eventLogger->Log(number, description, logger::EventError, ProjectTitle, module,
+                                               procedure, flags.display, flags.display, source, 0);
+    // The tool keeps no log file: a report meant for the user, or the tool's own, is shown, or
+    // nobody would learn why the download stopped.
+    if ((flags.display || number == ToolError) && d->environment.messages) {
+        try {
+            d->environment.messages->ShowModal(description, false);
+        } catch (...) {
+        }
+    }
+    return flags.goOn ? logger::ActionGoOn : action;
+}
+
+int32_t Program::MessageBox(const std::string &message, int32_t flags, std::string_view /*title*/)
+{
+    d->genericQuestion = (flags & MessageYesNo) != 0;
+    d->genericMessage = message;
+    Step(kModule, "MessageBox", RoutineFlags, [&] {
+        if (!d->environment.messages)
+            throw com::Error(com::ObjectNotSetError, com::Source(ProjectTitle, kModule, "MessageBox"),
+                             "Object variable or With block variable not set");
+        if (const auto answer = d->environment.messages->ShowModal(d->genericMessage, d->genericQuestion))
+            d->genericAnswer = *answer;
+    });
+    d->genericMessage.clear();
+    return d->genericAnswer;
+}
+
+kstConfig::Settings *Program::Settings() const { return d->settings.get(); }
+kstSOAP::SOAP *Program::SOAP() const { return d->soap.get(); }
+
+void Program::ReleaseSOAP()
+{
+    if (!d->soap)
+        return;
+    d->soap->SetSessionID(0);
+    d->soap.reset();
+}
+
+bool Program::OpenWhenDone() const { return d->openWhenDone; }
+const std::string &Program::DestinationFile() const { return d->destinationFile; }
+const std::string &Program::TempFile() const { return d->tempFile; }
+void Program::SetTempFile(std::string path) { d->tempFile = std::move(path); }
+bool Program::ErrorSeen() const { return d->errorSeen; }
+DownloadSession *Program::Window() const { return d->window.get(); }
+const ToolEnvironment &Program::Environment() const { return d->environment; }
+
+} // namespace ksdownload

@@ -1,0 +1,28 @@
+// The sample "game disk" of the installer: the screens' pictures, the progress animation, the
+// logos, and "strings.txt" and "license.txt" in the five languages, all drawn and written here.
+//
+//   MainMedia/   logoL.tga logoM.tga logoR.tga, back_language.tga, text_language_*.tga,
+//                installfr_01.tga ... installfr_10.tga (the sound media join this folder)
+//   MediaEngl/ MediaFran/ MediaGerm/ MediaItal/ MediaSpan/   strings.txt, license.txt, the pictures
+//                of the install, licence, options, progress, quality and play screens
+#pragma once
+
+#include "installer/status.h"
+
+#include <string>
+#include <vector>
+
+namespace sampledisk {
+
+struct Language {
+    const char *folder;   // "MediaEngl"
+    const char *code;     // "EN"
+    bool utf16;           // strings.txt in UTF-16 with byte-order mark, else CP1252
+};
+
+const std::vector<Language> &Languages();
+
+// Writes the whole disk into the folder (made when missing); files already there are replaced.
+installer::Status WriteSampleDisk(const std::string &folder);
+
+} // namespace sampledisk

@@ -1,0 +1,219 @@
+#include "texts.h"
+
+#include <map>
+
+namespace sampledisk {
+
+namespace {
+
+const Words kEnglish{
+    "Install", "Registration", "Readme", "Manual", "Exit", "Play", "Uninstall",
+    "Accept", "Cancel", "Browse", "Continue",
+    "Licence agreement", "Installation options", "Install folder", "Create a desktop icon",
+    "Installing Tesselund", "Choose the detail level", "Low detail", "High detail",
+    "Piece the old kingdom together, tile by tile.",
+    "Welcome to the island of Tesselund. Install the game to begin your reign, or read the manual first.",
+    "Tesselund is installed. Choose Play to continue your reign.",
+    "STR_APP_TITLE\tTesselund Setup\n"
+    "STR_OK\tOK\nSTR_YES\tYes\nSTR_NO\tNo\n"
+    "MSG_INSERT_DISK\tPlease insert the disk\n"
+    "MSG_WRONG_PATH\tThis folder cannot be used for the installation. Please choose another one.\n"
+    "MSG_MB\tMB\n"
+    "MSG_OUT_OF_SPACE1\tThere is not enough free space on the drive. Tesselund needs\n"
+    "MSG_OUT_OF_SPACE2\tbut only\n"
+    "MSG_OUT_OF_SPACE3\tare free.\n"
+    "MSG_ARE_YOU_SURE\tDo you really want to stop the installation?\n"
+    "MSG_CONFIRM_ADD_INSTALL_0\tInstall the map editor now?\n"
+    "MSG_CONFIRM_READER_INSTALL\tThe manual needs a PDF reader. Install it now?\n"
+    "MSG_FORCEREBOOT\tThe computer will now restart to finish the installation.\n"
+    "TXT_SELECT_DIRECTORY\tChoose the install folder\n"
+    "TXT_GAME_ICON_DESCR\tTesselund\n"
+    "TXT_REGISTER_ICON_DESCR\tRegister Tesselund\n"
+    "TXT_MANUAL_ICON_DESCR\tTesselund manual\n"
+    "TXT_README_ICON_DESCR\tTesselund readme\n"
+    "TXT_SITE_ICON_DESCR\tTesselund on the web\n"
+    "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale on the web\n"
+    "TXT_UNINSTALL_ICON_DESCR\tUninstall Tesselund\n"
+    "INT_ICON_CB_X\t150\nINT_QUALITY1_X\t150\nINT_QUALITY2_X\t320\n",
+    "TESSELUND - END USER LICENCE AGREEMENT\n\n"
+    "Please read this agreement carefully before you install the game. By choosing Accept you agree "
+    "to its terms.\n\n"
+    "1. Licence. Orrindale grants you a personal, non-exclusive licence to install and play one copy "
+    "of Tesselund on one computer at a time.\n\n"
+    "2. Restrictions. You may not rent, lease or sell copies of the game, nor take it apart beyond "
+    "what the law of your country allows.\n\n"
+    "3. Saved games and maps. The maps you make with the map editor are yours; you may share them "
+    "freely.\n\n"
+    "4. Warranty. The disk is free from defects for ninety days from the day you bought it. Beyond "
+    "that, the game is provided as it is.\n\n"
+    "5. Ending. This licence ends when you break its terms. You then remove the game from your "
+    "computer.\n",
+};
+
+const Words kFrench{
+    "Installer", "Enregistrement", "Lisez-moi", "Manuel", "Quitter", "Jouer", "Désinstaller",
+    "Accepter", "Annuler", "Parcourir", "Continuer",
+    "Contrat de licence", "Options d'installation", "Dossier d'installation", "Créer une icône sur le bureau",
+    "Installation de Tesselund", "Choisissez le niveau de détail", "Détails réduits", "Détails élevés",
+    "Reconstituez l'ancien royaume, tuile après tuile.",
+    "Bienvenue sur l'île de Tesselund. Installez le jeu pour commencer votre règne, ou lisez d'abord le manuel.",
+    "Tesselund est installé. Choisissez Jouer pour poursuivre votre règne.",
+    "STR_APP_TITLE\tInstallation de Tesselund\n"
+    "STR_OK\tOK\nSTR_YES\tOui\nSTR_NO\tNon\n"
+    "MSG_INSERT_DISK\tVeuillez insérer le disque\n"
+    "MSG_WRONG_PATH\tCe dossier ne peut pas servir à l'installation. Veuillez en choisir un autre.\n"
+    "MSG_MB\tMo\n"
+    "MSG_OUT_OF_SPACE1\tIl n'y a pas assez d'espace libre sur le disque. Tesselund a besoin de\n"
+    "MSG_OUT_OF_SPACE2\tmais seuls\n"
+    "MSG_OUT_OF_SPACE3\tsont libres.\n"
+    "MSG_ARE_YOU_SURE\tVoulez-vous vraiment arrêter l'installation ?\n"
+    "MSG_CONFIRM_ADD_INSTALL_0\tInstaller l'éditeur de cartes maintenant ?\n"
+    "MSG_CONFIRM_READER_INSTALL\tLe manuel nécessite un lecteur PDF. L'installer maintenant ?\n"
+    "MSG_FORCEREBOOT\tL'ordinateur va redémarrer pour terminer l'installation.\n"
+    "TXT_SELECT_DIRECTORY\tChoisissez le dossier d'installation\n"
+    "TXT_GAME_ICON_DESCR\tTesselund\n"
+    "TXT_REGISTER_ICON_DESCR\tEnregistrer Tesselund\n"
+    "TXT_MANUAL_ICON_DESCR\tManuel de Tesselund\n"
+    "TXT_README_ICON_DESCR\tLisez-moi de Tesselund\n"
+    "TXT_SITE_ICON_DESCR\tTesselund sur le web\n"
+    "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale sur le web\n"
+    "TXT_UNINSTALL_ICON_DESCR\tDésinstaller Tesselund\n"
+    "INT_ICON_CB_X\t150\nINT_QUALITY1_X\t150\nINT_QUALITY2_X\t320\n",
+    "TESSELUND - CONTRAT DE LICENCE UTILISATEUR\n\n"
+    "Veuillez lire attentivement ce contrat avant d'installer le jeu. En choisissant Accepter, vous "
+    "en acceptez les termes.\n\n"
+    "1. Licence. Orrindale vous accorde une licence personnelle et non exclusive pour installer et "
+    "jouer à un exemplaire de Tesselund sur un ordinateur à la fois.\n\n"
+    "2. Restrictions. Vous ne pouvez ni louer ni vendre des copies du jeu.\n\n"
+    "3. Cartes. Les cartes que vous créez avec l'éditeur vous appartiennent.\n\n"
+    "4. Garantie. Le disque est garanti quatre-vingt-dix jours à compter de l'achat.\n",
+};
+
+const Words kGerman{
+    "Installieren", "Registrierung", "Liesmich", "Handbuch", "Beenden", "Spielen", "Deinstallieren",
+    "Annehmen", "Abbrechen", "Durchsuchen", "Weiter",
+    "Lizenzvertrag", "Installationsoptionen", "Installationsordner", "Desktop-Symbol anlegen",
+    "Tesselund wird installiert", "Detailstufe wählen", "Wenig Details", "Viele Details",
+    "Füge das alte Königreich wieder zusammen, Kachel für Kachel.",
+    "Willkommen auf der Insel Tesselund. Installiere das Spiel, um deine Herrschaft zu beginnen.",
+    "Tesselund ist installiert. Wähle Spielen, um deine Herrschaft fortzusetzen.",
+    "STR_APP_TITLE\tTesselund-Installation\n"
+    "STR_OK\tOK\nSTR_YES\tJa\nSTR_NO\tNein\n"
+    "MSG_INSERT_DISK\tBitte legen Sie die Disk ein\n"
+    "MSG_WRONG_PATH\tDieser Ordner kann nicht verwendet werden. Bitte wählen Sie einen anderen.\n"
+    "MSG_MB\tMB\n"
+    "MSG_OUT_OF_SPACE1\tAuf dem Laufwerk ist nicht genug Platz frei. Tesselund braucht\n"
+    "MSG_OUT_OF_SPACE2\taber nur\n"
+    "MSG_OUT_OF_SPACE3\tsind frei.\n"
+    "MSG_ARE_YOU_SURE\tWollen Sie die Installation wirklich abbrechen?\n"
+    "MSG_CONFIRM_ADD_INSTALL_0\tDen Karteneditor jetzt installieren?\n"
+    "MSG_CONFIRM_READER_INSTALL\tDas Handbuch braucht einen PDF-Leser. Jetzt installieren?\n"
+    "MSG_FORCEREBOOT\tDer Computer wird jetzt neu gestartet, um die Installation abzuschließen.\n"
+    "TXT_SELECT_DIRECTORY\tInstallationsordner wählen\n"
+    "TXT_GAME_ICON_DESCR\tTesselund\n"
+    "TXT_REGISTER_ICON_DESCR\tTesselund registrieren\n"
+    "TXT_MANUAL_ICON_DESCR\tTesselund-Handbuch\n"
+    "TXT_README_ICON_DESCR\tTesselund Liesmich\n"
+    "TXT_SITE_ICON_DESCR\tTesselund im Netz\n"
+    "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale im Netz\n"
+    "TXT_UNINSTALL_ICON_DESCR\tTesselund deinstallieren\n"
+    "INT_ICON_CB_X\t150\nINT_QUALITY1_X\t150\nINT_QUALITY2_X\t320\n",
+    "TESSELUND - ENDBENUTZER-LIZENZVERTRAG\n\n"
+    "Bitte lesen Sie diesen Vertrag sorgfältig, bevor Sie das Spiel installieren. Mit Annehmen "
+    "stimmen Sie seinen Bedingungen zu.\n\n"
+    "1. Lizenz. Orrindale gewährt Ihnen eine persönliche, nicht ausschließliche Lizenz, eine Kopie "
+    "von Tesselund auf jeweils einem Computer zu installieren und zu spielen.\n\n"
+    "2. Einschränkungen. Sie dürfen Kopien des Spiels weder vermieten noch verkaufen.\n\n"
+    "3. Karten. Die Karten, die Sie mit dem Editor erstellen, gehören Ihnen.\n\n"
+    "4. Gewährleistung. Die Disk ist neunzig Tage ab Kauf frei von Mängeln.\n",
+};
+
+const Words kItalian{
+    "Installa", "Registrazione", "Leggimi", "Manuale", "Esci", "Gioca", "Disinstalla",
+    "Accetto", "Annulla", "Sfoglia", "Continua",
+    "Contratto di licenza", "Opzioni di installazione", "Cartella di installazione", "Crea un'icona sul desktop",
+    "Installazione di Tesselund", "Scegli il livello di dettaglio", "Dettagli bassi", "Dettagli alti",
+    "Ricomponi l'antico regno, tessera dopo tessera.",
+    "Benvenuto sull'isola di Tesselund. Installa il gioco per iniziare il tuo regno.",
+    "Tesselund è installato. Scegli Gioca per continuare il tuo regno.",
+    "STR_APP_TITLE\tInstallazione di Tesselund\n"
+    "STR_OK\tOK\nSTR_YES\tSì\nSTR_NO\tNo\n"
+    "MSG_INSERT_DISK\tInserisci il disco\n"
+    "MSG_WRONG_PATH\tQuesta cartella non può essere usata. Scegline un'altra.\n"
+    "MSG_MB\tMB\n"
+    "MSG_OUT_OF_SPACE1\tSpazio libero insufficiente sull'unità. Tesselund richiede\n"
+    "MSG_OUT_OF_SPACE2\tma solo\n"
+    "MSG_OUT_OF_SPACE3\tsono liberi.\n"
+    "MSG_ARE_YOU_SURE\tVuoi davvero interrompere l'installazione?\n"
+    "MSG_CONFIRM_ADD_INSTALL_0\tInstallare ora l'editor di mappe?\n"
+    "MSG_CONFIRM_READER_INSTALL\tIl manuale richiede un lettore PDF. Installarlo ora?\n"
+    "MSG_FORCEREBOOT\tIl computer verrà riavviato per completare l'installazione.\n"
+    "TXT_SELECT_DIRECTORY\tScegli la cartella di installazione\n"
+    "TXT_GAME_ICON_DESCR\tTesselund\n"
+    "TXT_REGISTER_ICON_DESCR\tRegistra Tesselund\n"
+    "TXT_MANUAL_ICON_DESCR\tManuale di Tesselund\n"
+    "TXT_README_ICON_DESCR\tLeggimi di Tesselund\n"
+    "TXT_SITE_ICON_DESCR\tTesselund sul web\n"
+    "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale sul web\n"
+    "TXT_UNINSTALL_ICON_DESCR\tDisinstalla Tesselund\n"
+    "INT_ICON_CB_X\t150\nINT_QUALITY1_X\t150\nINT_QUALITY2_X\t320\n",
+    "TESSELUND - CONTRATTO DI LICENZA PER L'UTENTE FINALE\n\n"
+    "Leggi attentamente questo contratto prima di installare il gioco. Scegliendo Accetto ne accetti "
+    "i termini.\n\n"
+    "1. Licenza. Orrindale ti concede una licenza personale e non esclusiva per installare e giocare "
+    "una copia di Tesselund su un computer alla volta.\n\n"
+    "2. Limitazioni. Non puoi noleggiare né vendere copie del gioco.\n\n"
+    "3. Mappe. Le mappe che crei con l'editor sono tue.\n\n"
+    "4. Garanzia. Il disco è garantito per novanta giorni dall'acquisto.\n",
+};
+
+const Words kSpanish{
+    "Instalar", "Registro", "Léame", "Manual", "Salir", "Jugar", "Desinstalar",
+    "Aceptar", "Cancelar", "Examinar", "Continuar",
+    "Contrato de licencia", "Opciones de instalación", "Carpeta de instalación", "Crear un icono en el escritorio",
+    "Instalando Tesselund", "Elige el nivel de detalle", "Detalle bajo", "Detalle alto",
+    "Reconstruye el antiguo reino, pieza a pieza.",
+    "Bienvenido a la isla de Tesselund. Instala el juego para empezar tu reinado.",
+    "Tesselund está instalado. Elige Jugar para continuar tu reinado.",
+    "STR_APP_TITLE\tInstalación de Tesselund\n"
+    "STR_OK\tAceptar\nSTR_YES\tSí\nSTR_NO\tNo\n"
+    "MSG_INSERT_DISK\tIntroduce el disco\n"
+    "MSG_WRONG_PATH\tEsta carpeta no se puede usar. Elige otra.\n"
+    "MSG_MB\tMB\n"
+    "MSG_OUT_OF_SPACE1\tNo hay espacio libre suficiente en la unidad. Tesselund necesita\n"
+    "MSG_OUT_OF_SPACE2\tpero solo hay\n"
+    "MSG_OUT_OF_SPACE3\tlibres.\n"
+    "MSG_ARE_YOU_SURE\t¿Seguro que quieres detener la instalación?\n"
+    "MSG_CONFIRM_ADD_INSTALL_0\t¿Instalar ahora el editor de mapas?\n"
+    "MSG_CONFIRM_READER_INSTALL\tEl manual necesita un lector de PDF. ¿Instalarlo ahora?\n"
+    "MSG_FORCEREBOOT\tEl ordenador se reiniciará para terminar la instalación.\n"
+    "TXT_SELECT_DIRECTORY\tElige la carpeta de instalación\n"
+    "TXT_GAME_ICON_DESCR\tTesselund\n"
+    "TXT_REGISTER_ICON_DESCR\tRegistrar Tesselund\n"
+    "TXT_MANUAL_ICON_DESCR\tManual de Tesselund\n"
+    "TXT_README_ICON_DESCR\tLéame de Tesselund\n"
+    "TXT_SITE_ICON_DESCR\tTesselund en la web\n"
+    "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale en la web\n"
+    "TXT_UNINSTALL_ICON_DESCR\tDesinstalar Tesselund\n"
+    "INT_ICON_CB_X\t150\nINT_QUALITY1_X\t150\nINT_QUALITY2_X\t320\n",
+    "TESSELUND - CONTRATO DE LICENCIA DE USUARIO FINAL\n\n"
+    "Lee este contrato con atención antes de instalar el juego. Al elegir Aceptar, aceptas sus "
+    "condiciones.\n\n"
+    "1. Licencia. Orrindale te concede una licencia personal y no exclusiva para instalar y jugar "
+    "una copia de Tesselund en un ordenador a la vez.\n\n"
+    "2. Restricciones. No puedes alquilar ni vender copias del juego.\n\n"
+    "3. Mapas. Los mapas que crees con el editor son tuyos.\n\n"
+    "4. Garantía. El disco está garantizado durante noventa días desde la compra.\n",
+};
+
+} // namespace
+
+const Words &WordsFor(const std::string &code)
+{
+    static const std::map<std::string, const Words *> words{
+        {"EN", &kEnglish}, {"FR", &kFrench}, {"DE", &kGerman}, {"IT", &kItalian}, {"ES", &kSpanish}};
+    const auto it = words.find(code);
+    return it == words.end() ? kEnglish : *it->second;
+}
+
+} // namespace sampledisk
