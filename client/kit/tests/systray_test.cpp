@@ -286,6 +286,17 @@ TEST(TrayMenu, BusyGreysAllButLaunchHelpAndTheDates)
                            0x2006, 0x2007, 0x2000, 0x2008, 0x2009, 0x2000, 0x200A};
     for (size_t i = 0; i < idle.size(); ++i)
         EXPECT_EQ(idle[i].id, ids[i]) << i;
+
+    // Each running job checks its own entry, and only that one.
+    const std::pair<int16_t, int32_t> jobs[] = {{kit::ScreenDataUpdate, 0x2005}, {kit::ScreenSearch, 0x2006},
+                                                {kit::ScreenRefresh, 0x2007}, {0, 0}, {1, 0}, {5, 0}};
+    for (const auto &[screen, checkedId] : jobs)
+        for (bool busy : {false, true})
+            for (const auto &e : kit::SystemMenuEntries(host, busy, screen, false, "Kestrune")) {
+                SCOPED_TRACE(std::to_string(screen) + " " + e.text);
+                EXPECT_EQ(e.checked, e.id == checkedId);
+                EXPECT_EQ(e.grayed, busy && e.id >= 0x2004 && e.id != 0x2008 && !e.separator);
+            }
 }
 
 TEST(TrayMenu, DateLinesShowTheDisplayFormat)
