@@ -160,6 +160,11 @@ void frmAbout::OnLoad(logger::Procedure &load)
                                                    CreditsPoints);
     });
     load.Run([&] { GradiantBackground(m_scroll->Angle(), CreditsBackground, CreditsBackground); });
+    // Until the first tick the credits area shows the bare background.
+    load.Run([&] {
+        QPainter painter(&m_shown);
+        painter.drawImage(QPoint(0, 0), m_backBuffer);
+    });
     load.Run([&] { m_scrollTimer->start(); });
 }
 
