@@ -40,7 +40,7 @@ bool Screens::ApplyLanguage(int number)
     for (Screen *screen : built)
         (void)screen->Create();
 
-    m_host.SetWindowTitle(m_strings.Get("STR_APP_TITLE"));
+    m_host.SetTitleText(m_strings.Get("STR_APP_TITLE"));
     m_host.SetInstallFolder(m_host.DefaultInstallDir());
     return true;
 }

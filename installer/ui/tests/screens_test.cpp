@@ -45,6 +45,7 @@ public:
     }
     void WriteMediaDir(const std::string &folder) override { mediaDir = folder; }
     void SetWindowTitle(const std::string &text) override { title = text; }
+    void SetTitleText(const std::string &text) override { titleText = title = text; }
     std::string DefaultInstallDir() override { return "C:\\Program Files\\Orrindale\\Tesselund"; }
     std::string InstallFolder() const override { return installFolder; }
     void SetInstallFolder(const std::string &folder) override { installFolder = folder; }
@@ -57,6 +58,7 @@ public:
     std::function<void()> onStartInstall;
     std::string mediaDir;
     std::string title;
+    std::string titleText;
     std::string installFolder;
     bool desktopIcon = true;
     bool cancel = false;
@@ -109,7 +111,7 @@ TEST_F(ScreensTest, ApplyLanguageSwitchesMediaFolderAndCharacterSet)
     EXPECT_EQ(context.mediaFolder, "MediaFran");
     EXPECT_EQ(host.mediaDir, "MediaFran");
     EXPECT_EQ(FontCharset(), 204);
-    EXPECT_EQ(host.title, "Installation");
+    EXPECT_EQ(host.titleText, "Installation");
     EXPECT_EQ(host.installFolder, host.DefaultInstallDir());
     const std::vector<Screen *> expected = {&screens.language, &screens.installMenu, &screens.options,
                                             &screens.licence,  &screens.playMenu,    &screens.progress,

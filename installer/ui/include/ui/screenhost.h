@@ -27,7 +27,10 @@ public:
     // Services.
     virtual void ReportError(const std::string &message) = 0;
     virtual void WriteMediaDir(const std::string &mediaFolder) = 0;
+    // The window's title alone.
     virtual void SetWindowTitle(const std::string &title) = 0;
+    // The program's title (the caption of its error and notice boxes), shown as the window's too.
+    virtual void SetTitleText(const std::string &title) = 0;
     virtual std::string DefaultInstallDir() = 0;
 
     // State.
