@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace installer {
 namespace {
 
@@ -48,6 +50,11 @@ constexpr KeyCase kKeyCases[] = {
     {"NonAsciiRefused", "a", 1, 0xE9, "a", 1, false},
     {"OnlyTheLowByteCounts", "abc", 0, 0x100 + 35, "abc", 3, true},
 };
+
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class EditBoxKeys : public ::testing::TestWithParam<KeyCase> {};
 
