@@ -174,6 +174,18 @@ void AddEntries(Rope::Exchange &x, std::string_view root, std::string_view entry
     }
 }
 
+// Application and client data: the sample document when the client asks for the data itself
+// (ignore_data "0"), encoded unless the test says otherwise.
+bool OfferPayload(Rope::Exchange &x, std::string_view file)
+{
+    if (x.Arg("ignore_data") != "0")
+        return false;
+    x.payload.emplace();
+    x.payload->LoadXml(SampleFile(file));
+    x.encodedByDefault = true;
+    return true;
+}
+
 } // namespace
 
 Rope::Handler Rope::HandlerFor(std::string_view operation)
@@ -332,12 +344,8 @@ void Rope::ServerStatus(Exchange &x)
 
 void Rope::ApplicationData(Exchange &x)
 {
-    if (x.Arg("ignore_data") == "0") {
-        x.payload.emplace();
-        x.payload->LoadXml(SampleFile("applicationdata.xml"));
-        x.encodedByDefault = true;
+    if (OfferPayload(x, "applicationdata.xml"))
         return;
-    }
     // The client fetches the data file itself.
     x.reply.SetAttribute("ignore_data", "1");
     x.reply.SetAttribute("created", "2026-03-01 10:00:00");
@@ -348,12 +356,8 @@ void Rope::ApplicationData(Exchange &x)
 
 void Rope::ClientData(Exchange &x)
 {
-    if (x.Arg("ignore_data") == "0") {
-        x.payload.emplace();
-        x.payload->LoadXml(SampleFile("kestrunedata.xml"));
-        x.encodedByDefault = true;
+    if (OfferPayload(x, "kestrunedata.xml"))
         return;
-    }
     x.reply.SetAttribute("ignore_data", "1");
     x.reply.SetAttribute("created", "2026-03-01 10:00:00");
 }
