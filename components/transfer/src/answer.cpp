@@ -1,6 +1,6 @@
 #include "answer_p.h"
 
-#include "general.h"
+#include "general_p.h"
 
 #include <algorithm>
 #include <cmath>

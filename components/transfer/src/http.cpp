@@ -1,7 +1,7 @@
 #include "qvxTransfer/http.h"
 
 #include "answer_p.h"
-#include "general.h"
+#include "general_p.h"
 #include "partialfile.h"
 
 #include "com/error.h"
