@@ -29,6 +29,10 @@ public:
     std::optional<bool> ScreenSaverActive() override;
     std::optional<std::string> PickFolder(WindowHandle owner, const std::string &prompt, bool newStyle) override;
     std::optional<std::string> Open(const std::string &text) override;
+    std::optional<std::string> StartProgram(const std::string &program, const std::vector<std::string> &arguments) override;
+    // QNetworkInformation's reachability (its network-manager or glib backend); nullopt without a backend
+    // or while the backend does not know.
+    std::optional<bool> NetworkReachable() override;
 };
 
 } // namespace Kestrune
