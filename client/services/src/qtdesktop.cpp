@@ -18,8 +18,6 @@
 
 namespace Kestrune {
 
-namespace {
-
 QWidget *WidgetOf(WindowHandle handle)
 {
     // Only handles of live top-level widgets are turned back into widgets.
@@ -28,6 +26,8 @@ QWidget *WidgetOf(WindowHandle handle)
             return widget;
     return nullptr;
 }
+
+namespace {
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 

@@ -12,6 +12,8 @@ namespace Kestrune {
 
 // A widget's window handle as the modules see it (its top-level window); 0 for none.
 WindowHandle HandleOf(const QWidget *widget);
+// The live top-level widget of a handle; null for 0 or a window that is gone.
+QWidget *WidgetOf(WindowHandle handle);
 
 // The locale value of a type from a Qt locale: the short date and the time with seconds.
 std::string LocaleInfoOf(const QLocale &locale, int32_t type);
