@@ -3,6 +3,7 @@
 #include "com/error.h"
 #include "kstConfig/settings.h"
 #include "services/basconnect.h"
+#include "services/basdata.h"
 #include "services/baseventhandler.h"
 #include "services/client.h"
 #include "services/desktop.h"
@@ -75,9 +76,29 @@ kit::ErrorAction ClientKitHost::HandleError(const com::Error &error, std::string
                                             kit::ProcedureKind kind)
 {
     const bool handler = kind == kit::ProcedureKind::EventHandler;
-    const int16_t action = Kestrune::HandleError(m_client, error.Number(), error.Description(), 1, ProjectTitle, module,
+    const int16_t action = Kestrune::HandleError(m_client, error.Number(), error.Description(), 1, Kestrune::ProjectTitle, module,
                                                  procedure, handler, handler, error.Source(), 0, !handler);
     return static_cast<kit::ErrorAction>(action);
+}
+
+bool ClientKitHost::InterfaceEnableTooltips()
+{
+    return Setting<bool>(m_client, "InterfaceEnableTooltips",
+                         [](kstConfig::Settings &s) { return s.InterfaceEnableTooltips(); }, true);
+}
+
+std::string ClientKitHost::LastDatabaseUpdate() { return Kestrune::LastDatabaseUpdate(m_client); }
+
+std::string ClientKitHost::AutoLastCheck()
+{
+    return Setting<std::string>(m_client, "AutoLastCheck", [](kstConfig::Settings &s) { return s.AutoLastCheck(); },
+                                "n/a");
+}
+
+std::string ClientKitHost::AutoNextCheck()
+{
+    return Setting<std::string>(m_client, "AutoNextCheck", [](kstConfig::Settings &s) { return s.AutoNextCheck(); },
+                                "n/a");
 }
 
 void ClientKitHost::UserLogin(const std::string &username, const std::string &password)

@@ -24,6 +24,10 @@ public:
     kit::MessageGlobals &Messages() override;
     kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
                                  kit::ProcedureKind kind) override;
+    bool InterfaceEnableTooltips() override;
+    std::string LastDatabaseUpdate() override;
+    std::string AutoLastCheck() override;
+    std::string AutoNextCheck() override;
     void UserLogin(const std::string &username, const std::string &password) override;
     void ShowLoginWindow(QWidget *owner) override;
 
