@@ -6,6 +6,7 @@
 
 #include "eventhandler_p.h"
 #include "filetypes_p.h"
+#include "folderreader_p.h"
 #include "jobframe_p.h"
 
 #include "files/filesystem.h"
@@ -75,13 +76,21 @@ private:
         xml::Node media;
     };
     using Visited = std::set<files::FolderIdentity>;
+    // One search-list folder's walk: the folder texts grow and shrink in place as it goes down
+    // and up, so a folder costs the same at any depth.
+    struct WalkState {
+        FolderDescent descent;
+        FolderReader reader;
+        Visited visited;
+        std::string folderText; // d_text of the current folder
+        std::string folderPath; // its full path, with a trailing backslash
+    };
 
     void SearchEntry(const std::string &entry);
-    void FindFiles(const Chain &chain, const std::string &folderText, const std::string &folderPath,
-                   const std::string &linuxFolder, Visited &visited);
+    void FindFiles(const Chain &chain, WalkState &walk, files::FileDescriptor folderDescriptor);
     void CountEntry(const std::string &entry);
-    int32_t CountSubFolders(const std::string &linuxFolder, const std::vector<std::string> &subFolders,
-                            Visited &visited);
+    int32_t CountSubFolders(WalkState &walk, files::FileDescriptor &folderDescriptor,
+                            const std::vector<std::string> &subFolders);
     void AddFile(const std::string &computerKey, const std::string &mediaKey, const std::string &folderKey,
                  const std::string &fileName, const xml::Node &folder, bool duplicateTest);
     Chain MakeChain(const std::string &folderPath, std::string &folderText);
