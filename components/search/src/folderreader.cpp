@@ -50,10 +50,11 @@ std::optional<files::FolderIdentity> FolderReader::IdentityAt(int parent, const 
     return IdentityOf(info);
 }
 
-bool FolderReader::List(int folder, FolderEntries &entries)
+bool FolderReader::List(int folder, FolderEntries &entries, bool fileNames)
 {
     entries.folders.clear();
     entries.files.clear();
+    entries.fileCount = 0;
     m_folders.clear();
     m_files.clear();
     m_buffer.resize(BufferSize);
@@ -85,12 +86,15 @@ bool FolderReader::List(int folder, FolderEntries &entries)
             }
             if (type == DT_DIR)
                 m_folders.push_back({files::FoldCase(name), std::string(name)});
-            else if (type == DT_REG)
+            else if (type == DT_REG && fileNames)
                 m_files.push_back({files::FoldCase(name), std::string(name)});
+            else if (type == DT_REG)
+                ++entries.fileCount;
         }
     }
     Sort(m_folders, entries.folders);
     Sort(m_files, entries.files);
+    entries.fileCount += entries.files.size();
     return true;
 }
 

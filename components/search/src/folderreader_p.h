@@ -17,6 +17,7 @@ namespace brcLocator {
 struct FolderEntries {
     std::vector<std::string> folders;
     std::vector<std::string> files;
+    size_t fileCount = 0; // the files, also when their names were not asked for
 };
 
 class FolderReader {
@@ -28,8 +29,9 @@ public:
     static std::optional<files::FolderIdentity> Identity(int folder);
     static std::optional<files::FolderIdentity> IdentityAt(int parent, const std::string &name);
 
-    // The entries of an open folder; false when it cannot be read to its end.
-    bool List(int folder, FolderEntries &entries);
+    // The entries of an open folder; false when it cannot be read to its end. Without `fileNames`
+    // only the files' count is filled in.
+    bool List(int folder, FolderEntries &entries, bool fileNames = true);
 
 private:
     struct Keyed {

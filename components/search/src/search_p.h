@@ -79,11 +79,13 @@ private:
     // One search-list folder's walk: the folder texts grow and shrink in place as it goes down
     // and up, so a folder costs the same at any depth.
     struct WalkState {
+        explicit WalkState(files::FileDescriptor top) : descent(std::move(top)) {}
         FolderDescent descent;
         FolderReader reader;
         Visited visited;
         std::string folderText; // d_text of the current folder
         std::string folderPath; // its full path, with a trailing backslash
+        std::string markup;     // the current folder's files, not yet in the document
     };
 
     void SearchEntry(const std::string &entry);
@@ -91,8 +93,11 @@ private:
     void CountEntry(const std::string &entry);
     int32_t CountSubFolders(WalkState &walk, files::FileDescriptor &folderDescriptor,
                             const std::vector<std::string> &subFolders);
+    // With `markup`, the file goes there, to be appended to `folder` by FlushMarkup.
     void AddFile(const std::string &computerKey, const std::string &mediaKey, const std::string &folderKey,
-                 const std::string &fileName, const xml::Node &folder, bool duplicateTest);
+                 const std::string &fileName, const xml::Node &folder, bool duplicateTest,
+                 std::string *markup = nullptr);
+    static void FlushMarkup(const xml::Node &folder, std::string &markup);
     Chain MakeChain(const std::string &folderPath, std::string &folderText);
 
     void AppRefresh();

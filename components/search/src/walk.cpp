@@ -87,7 +87,7 @@ void Search::Private::SearchEntry(const std::string &entry)
     const std::optional<std::string> linuxFolder =
         path && fileSystem.FolderExists(*path) ? fileSystem.LinuxPath(*path) : std::nullopt;
     if (linuxFolder) {
-        WalkState walk{FolderDescent(FolderReader::Open(*linuxFolder)), {}, {}, {}, {}};
+        WalkState walk(FolderReader::Open(*linuxFolder));
         walk.folderPath = WithTrailingBackslash(*path);
         const Chain chain = MakeChain(walk.folderPath, walk.folderText);
         files::FileDescriptor top(walk.descent.Top() < 0 ? -1 : ::dup(walk.descent.Top()));
@@ -116,12 +116,17 @@ void Search::Private::FindFiles(const Chain &chain, WalkState &walk, files::File
                       "FindFiles");
         return;
     }
+    // The files go into the document as markup, which costs a small part of their elements.
+    std::string *markup = folder ? &walk.markup : nullptr;
     for (const auto &name : entries.files) {
-        AddFile(chain.computerKey, chain.mediaKey, folderKey, LowerCase(name), folder, false);
+        AddFile(chain.computerKey, chain.mediaKey, folderKey, LowerCase(name), folder, false, markup);
         m_frame.Yield();
-        if (m_frame.Cancelled())
+        if (m_frame.Cancelled()) {
+            FlushMarkup(folder, walk.markup);
             return;
+        }
     }
+    FlushMarkup(folder, walk.markup);
     ++m_folderCount;
 
     if (!m_subFolders)
@@ -164,16 +169,16 @@ void Search::Private::CountEntry(const std::string &entry)
         fileSystem.FolderExists(*path) ? fileSystem.LinuxPath(*path) : std::nullopt;
     if (!linuxFolder)
         return;
-    WalkState walk{FolderDescent(FolderReader::Open(*linuxFolder)), {}, {}, {}, {}};
+    WalkState walk(FolderReader::Open(*linuxFolder));
     files::FileDescriptor top(walk.descent.Top() < 0 ? -1 : ::dup(walk.descent.Top()));
     FolderEntries entries;
-    if (!top || !walk.reader.List(top.Get(), entries)) {
+    if (!top || !walk.reader.List(top.Get(), entries, false)) {
         ++m_totalFolders;
         return;
     }
     if (auto identity = FolderReader::Identity(top.Get()))
         walk.visited.insert(*identity);
-    m_totalFiles += static_cast<int32_t>(entries.files.size());
+    m_totalFiles += static_cast<int32_t>(entries.fileCount);
     m_totalFolders += CountSubFolders(walk, top, entries.folders);
 }
 
@@ -190,11 +195,11 @@ int32_t Search::Private::CountSubFolders(WalkState &walk, files::FileDescriptor 
                                     : FolderReader::IdentityAt(folderDescriptor.Get(), name);
         if (identity && !walk.visited.insert(*identity).second)
             continue;
-        if (!child || !walk.reader.List(child.Get(), entries)) {
+        if (!child || !walk.reader.List(child.Get(), entries, false)) {
             ++count; // one folder without files
             continue;
         }
-        m_totalFiles += static_cast<int32_t>(entries.files.size());
+        m_totalFiles += static_cast<int32_t>(entries.fileCount);
         if (entries.folders.empty()) {
             ++count;
             continue;
@@ -210,7 +215,7 @@ int32_t Search::Private::CountSubFolders(WalkState &walk, files::FileDescriptor 
 
 void Search::Private::AddFile(const std::string &computerKey, const std::string &mediaKey,
                               const std::string &folderKey, const std::string &fileName, const xml::Node &folder,
-                              bool duplicateTest)
+                              bool duplicateTest, std::string *markup)
 {
     if (!m_fileTypes.IncludeFile(GetFileExtension(fileName)))
         return;
@@ -222,7 +227,20 @@ void Search::Private::AddFile(const std::string &computerKey, const std::string 
             return;
     }
     ++m_fileCount;
+    if (markup && AppendFileMarkup(*markup, fileName, fileKey))
+        return;
+    if (markup)
+        FlushMarkup(folder, *markup); // the files before this one keep their place
     AppendFile(fileName, fileKey, folder);
+}
+
+void Search::Private::FlushMarkup(const xml::Node &folder, std::string &markup)
+{
+    if (markup.empty())
+        return;
+    xml::Node target = folder;
+    Procedure(Module, "AddFile").Run([&] { target.AppendMarkup(markup); });
+    markup.clear();
 }
 
 } // namespace brcLocator
