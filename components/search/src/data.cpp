@@ -109,4 +109,21 @@ bool AppendFileMarkup(std::string &markup, std::string_view text, std::string_vi
     }
 }
 
+bool AppendFolderMarkup(std::string &markup, std::string_view text, std::string_view key, int32_t &counter)
+{
+    const size_t size = markup.size();
+    try {
+        markup += "<d d_id=\"" + std::to_string(counter + 1) + "\" d_name=\"";
+        xml::AppendAttributeText(markup, key);
+        markup += "\" d_text=\"";
+        xml::AppendAttributeText(markup, text);
+        markup += '"';
+    } catch (const std::invalid_argument &) {
+        markup.resize(size);
+        return false;
+    }
+    ++counter;
+    return true;
+}
+
 } // namespace brcLocator

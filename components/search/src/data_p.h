@@ -31,5 +31,8 @@ xml::Node AppendFile(std::string_view text, std::string_view key, xml::Node pare
 // files cost a few bytes each that way. False, with `markup` as it was, when a text cannot be
 // written in XML: AppendFile then reports it.
 bool AppendFileMarkup(std::string &markup, std::string_view text, std::string_view key);
+// The start tag of AppendFolder's element as markup, without its closing ">" or "/>"; the counter
+// is advanced only when the texts can be written.
+bool AppendFolderMarkup(std::string &markup, std::string_view text, std::string_view key, int32_t &counter);
 
 } // namespace brcLocator

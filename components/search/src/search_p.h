@@ -85,19 +85,24 @@ private:
         Visited visited;
         std::string folderText; // d_text of the current folder
         std::string folderPath; // its full path, with a trailing backslash
-        std::string markup;     // the current folder's files, not yet in the document
+        std::string head;       // the current folder's element as markup, not yet closed
+        std::string files;      // its files' elements as markup
+        std::string pending;    // finished folders' markup, not yet in the document
     };
+    enum class Added { No, AsMarkup, NeedsElement };
 
     void SearchEntry(const std::string &entry);
     void FindFiles(const Chain &chain, WalkState &walk, files::FileDescriptor folderDescriptor);
     void CountEntry(const std::string &entry);
     int32_t CountSubFolders(WalkState &walk, files::FileDescriptor &folderDescriptor,
                             const std::vector<std::string> &subFolders);
-    // With `markup`, the file goes there, to be appended to `folder` by FlushMarkup.
     void AddFile(const std::string &computerKey, const std::string &mediaKey, const std::string &folderKey,
-                 const std::string &fileName, const xml::Node &folder, bool duplicateTest,
-                 std::string *markup = nullptr);
+                 const std::string &fileName, const xml::Node &folder, bool duplicateTest);
+    // AddFile of the walk, without duplicate test: the file's element goes to `markup`. When its
+    // name cannot be written as markup, the caller appends the element (the file is counted).
+    Added AddFileMarkup(const std::string &fileName, std::string &markup, std::string &fileKey);
     static void FlushMarkup(const xml::Node &folder, std::string &markup);
+    static void FlushPending(const Chain &chain, WalkState &walk);
     Chain MakeChain(const std::string &folderPath, std::string &folderText);
 
     void AppRefresh();

@@ -14,6 +14,8 @@ namespace brcLocator {
 namespace {
 
 constexpr std::string_view Module = "Search";
+// Folders' markup is gathered up to this size before it goes into the document.
+constexpr size_t PendingMarkupSize = 64 * 1024;
 
 std::string WithTrailingBackslash(std::string path)
 {
@@ -95,6 +97,7 @@ void Search::Private::SearchEntry(const std::string &entry)
             if (auto identity = FolderReader::Identity(top.Get()))
                 walk.visited.insert(*identity);
         FindFiles(chain, walk, std::move(top));
+        FlushPending(chain, walk);
         return;
     }
     ReportWarning(PathNotFoundWarning, "Path '" + entry + "' could not be found", Module, "AppSearch");
@@ -108,25 +111,63 @@ void Search::Private::FindFiles(const Chain &chain, WalkState &walk, files::File
     if (m_frame.Cancelled())
         return;
     const std::string folderKey = EncodeAttribute(walk.folderText);
-    const xml::Node folder = AppendFolder(walk.folderText, folderKey, chain.media, m_folderCounter);
+    // The folder and its files go into the document as markup, a small part of the memory of
+    // their elements; a name that markup cannot hold makes them elements, which report it.
+    walk.head.clear();
+    walk.files.clear();
+    bool asMarkup = chain.media && AppendFolderMarkup(walk.head, walk.folderText, folderKey, m_folderCounter);
+    xml::Node folder;
+    const auto makeElement = [&] {
+        FlushPending(chain, walk);
+        folder = AppendFolder(walk.folderText, folderKey, chain.media, m_folderCounter);
+    };
+    if (!asMarkup)
+        makeElement();
+    const auto finish = [&] {
+        if (!asMarkup) {
+            FlushMarkup(folder, walk.files);
+            return;
+        }
+        walk.pending += walk.head;
+        if (walk.files.empty()) {
+            walk.pending += "/>";
+        } else {
+            walk.pending.append(">").append(walk.files).append("</d>");
+            walk.files.clear();
+        }
+        if (walk.pending.size() >= PendingMarkupSize)
+            FlushPending(chain, walk);
+    };
 
     FolderEntries entries;
     if (!folderDescriptor || !walk.reader.List(folderDescriptor.Get(), entries)) {
+        finish();
         ReportWarning(FolderUnreadableWarning, "Folder '" + walk.folderPath + "' could not be read", Module,
                       "FindFiles");
         return;
     }
-    // The files go into the document as markup, which costs a small part of their elements.
-    std::string *markup = folder ? &walk.markup : nullptr;
+    std::string fileKey;
     for (const auto &name : entries.files) {
-        AddFile(chain.computerKey, chain.mediaKey, folderKey, LowerCase(name), folder, false, markup);
+        const std::string fileName = LowerCase(name);
+        if (!asMarkup && !folder) {
+            AddFile(chain.computerKey, chain.mediaKey, folderKey, fileName, folder, false);
+        } else if (AddFileMarkup(fileName, walk.files, fileKey) == Added::NeedsElement) {
+            if (asMarkup) {
+                // The id taken for the markup goes to the element.
+                --m_folderCounter;
+                makeElement();
+                asMarkup = false;
+            }
+            FlushMarkup(folder, walk.files);
+            AppendFile(fileName, fileKey, folder);
+        }
         m_frame.Yield();
         if (m_frame.Cancelled()) {
-            FlushMarkup(folder, walk.markup);
+            finish();
             return;
         }
     }
-    FlushMarkup(folder, walk.markup);
+    finish();
     ++m_folderCount;
 
     if (!m_subFolders)
@@ -215,7 +256,7 @@ int32_t Search::Private::CountSubFolders(WalkState &walk, files::FileDescriptor 
 
 void Search::Private::AddFile(const std::string &computerKey, const std::string &mediaKey,
                               const std::string &folderKey, const std::string &fileName, const xml::Node &folder,
-                              bool duplicateTest, std::string *markup)
+                              bool duplicateTest)
 {
     if (!m_fileTypes.IncludeFile(GetFileExtension(fileName)))
         return;
@@ -227,11 +268,17 @@ void Search::Private::AddFile(const std::string &computerKey, const std::string 
             return;
     }
     ++m_fileCount;
-    if (markup && AppendFileMarkup(*markup, fileName, fileKey))
-        return;
-    if (markup)
-        FlushMarkup(folder, *markup); // the files before this one keep their place
     AppendFile(fileName, fileKey, folder);
+}
+
+Search::Private::Added Search::Private::AddFileMarkup(const std::string &fileName, std::string &markup,
+                                                      std::string &fileKey)
+{
+    if (!m_fileTypes.IncludeFile(GetFileExtension(fileName)))
+        return Added::No;
+    fileKey = LowerCase(EncodeAttribute(fileName));
+    ++m_fileCount;
+    return AppendFileMarkup(markup, fileName, fileKey) ? Added::AsMarkup : Added::NeedsElement;
 }
 
 void Search::Private::FlushMarkup(const xml::Node &folder, std::string &markup)
@@ -241,6 +288,11 @@ void Search::Private::FlushMarkup(const xml::Node &folder, std::string &markup)
     xml::Node target = folder;
     Procedure(Module, "AddFile").Run([&] { target.AppendMarkup(markup); });
     markup.clear();
+}
+
+void Search::Private::FlushPending(const Chain &chain, WalkState &walk)
+{
+    FlushMarkup(chain.media, walk.pending);
 }
 
 } // namespace brcLocator
