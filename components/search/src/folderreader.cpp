@@ -58,10 +58,6 @@ bool FolderReader::List(int folder, FolderEntries &entries, bool fileNames)
     m_folders.clear();
     m_files.clear();
     m_buffer.resize(BufferSize);
-    // Reading starts at the folder's beginning even when it was listed before through this
-    // descriptor.
-    if (::lseek(folder, 0, SEEK_SET) < 0)
-        return false;
     for (;;) {
         const ssize_t got = ::getdents64(folder, m_buffer.data(), m_buffer.size());
         if (got < 0 && errno == EINTR)

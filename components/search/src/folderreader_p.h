@@ -29,7 +29,8 @@ public:
     static std::optional<files::FolderIdentity> Identity(int folder);
     static std::optional<files::FolderIdentity> IdentityAt(int parent, const std::string &name);
 
-    // The entries of an open folder; false when it cannot be read to its end. Without `fileNames`
+    // The entries of a folder opened for this listing (read from where its descriptor stands);
+    // false when it cannot be read to its end. Without `fileNames`
     // only the files' count is filled in.
     bool List(int folder, FolderEntries &entries, bool fileNames = true);
 
