@@ -1,10 +1,11 @@
 # Whole-process timing of a command beside its peer, for the benchmark scripts (sourced by them).
 #
 #   bench_machine                      prints the processor, cores, kernel and the load now
-#   bench_pairs PAIRS LABEL_A CMD_A LABEL_B CMD_B
+#   bench_pairs PAIRS LABEL_A CMD_A LABEL_B CMD_B [SETUP_A SETUP_B]
 #       one warm-up run of each, then PAIRS pairs taken in turn (A B A B ...), each a whole process
 #       (`bash -c CMD`, its output thrown away) timed from outside; prints each side's median and
 #       range of wall seconds and of peak memory, and the median and range of the pair ratios A/B.
+#       A SETUP command runs before each run of its side, untimed (to remove the last output).
 #       Sets BENCH_RATIO (median A/B) and BENCH_MEDIAN_A / BENCH_MEDIAN_B (seconds).
 # Quote medians and ratios: on a shared machine single times drift, and the ratio of each pair,
 # taken close together, drifts much less.
@@ -28,12 +29,12 @@ _bench_run() {
 }
 
 bench_pairs() {
-  local pairs=$1 labelA=$2 cmdA=$3 labelB=$4 cmdB=$5 i a b rows=""
-  _bench_run "$cmdA" >/dev/null || return 1
-  _bench_run "$cmdB" >/dev/null || return 1
+  local pairs=$1 labelA=$2 cmdA=$3 labelB=$4 cmdB=$5 setupA=${6:-true} setupB=${7:-true} i a b rows=""
+  bash -c "$setupA" && _bench_run "$cmdA" >/dev/null || return 1
+  bash -c "$setupB" && _bench_run "$cmdB" >/dev/null || return 1
   for ((i = 0; i < pairs; i++)); do
-    a=$(_bench_run "$cmdA") || return 1
-    b=$(_bench_run "$cmdB") || return 1
+    bash -c "$setupA" && a=$(_bench_run "$cmdA") || return 1
+    bash -c "$setupB" && b=$(_bench_run "$cmdB") || return 1
     rows+="$a $b"$'\n'
   done
   local summary
