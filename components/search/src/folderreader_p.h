@@ -55,7 +55,6 @@ public:
 
     explicit FolderDescent(files::FileDescriptor top) : m_top(std::move(top)) {}
     int Top() const { return m_top.Get(); }
-    size_t Depth() const { return m_names.size(); }
     // Enters the sub-folder `name` of the current folder (whose descriptor is `current`); `last`
     // tells that the current folder has no further sub-folders to open, so it lets go of its own.
     void Enter(files::FileDescriptor &current, const std::string &name, bool last);
