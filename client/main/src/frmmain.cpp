@@ -158,7 +158,12 @@ void frmMain::CreateControls()
     static_cast<QLabel *>(Widget("lblCompareType"))->setText("Searching for Games");
     static_cast<QLabel *>(Widget("lblResultsType"))->setText("Games Found");
     static_cast<QLabel *>(Widget("lblFolderCount"))->setText("Folders");
-    static_cast<QLabel *>(Widget("lblStartupScreen"))->setText("Don't show this page on start-up");
+    auto *startup = static_cast<QLabel *>(Widget("lblStartupScreen"));
+    startup->setText("Don't show this page on start-up");
+    // It lies on the dark bottom row.
+    QPalette light = startup->palette();
+    light.setColor(QPalette::WindowText, QColor(0xe9, 0xee, 0xf3));
+    startup->setPalette(light);
 
     // Stacking where shown controls overlap.
     for (const char *above : {"banGames", "banDrivers", "banDownloads", "banNews", "butKovexLink", "cboXSLT(0)",
