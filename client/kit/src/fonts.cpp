@@ -12,4 +12,12 @@ QFont SkinFont(double pointSize, bool bold)
     return font;
 }
 
+QFont BalloonFont()
+{
+    QFont font(QString::fromLatin1(SkinFontFamily));
+    font.setPixelSize(11);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
 } // namespace kit

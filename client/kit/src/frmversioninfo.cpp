@@ -1,9 +1,9 @@
 #include "kit/frmversioninfo.h"
 
-#include "kit/procedure.h"
 #include "kit/shared.h"
 
 #include <com/error.h>
+#include <logger/procedure.h>
 #include <files/version.h>
 
 #include <QLabel>
@@ -56,8 +56,8 @@ std::vector<VersionRow> VersionRows(const std::string &programFolder, const std:
                                     const std::vector<std::string> &libraryFolders)
 {
     std::vector<VersionRow> rows;
-    rows.push_back({"lblKestrune", "lblKestrune_Data", "Kestrune", programFolder + "/" + programFile});
-    rows.push_back({"lblKSDownload", "lblKSDownload_Data", "KSDownload", programFolder + "/KSDownload"});
+    rows.push_back({"lblKestrune", "lblKestrune_Data", "kestrune", programFolder + "/" + programFile});
+    rows.push_back({"lblKSDownload", "lblKSDownload_Data", "ksdownload", programFolder + "/ksdownload"});
     for (size_t i = 2; i < std::size(kRows); ++i) {
         const std::string role = kRows[i].role;
         const std::string file = "lib" + role + ".so";
@@ -72,7 +72,7 @@ std::vector<VersionRow> VersionRows()
     std::error_code error;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
     // The build tree and the usual installs keep the libraries in lib beside bin.
-    return VersionRows(folder, self.empty() ? "Kestrune" : self,
+    return VersionRows(folder, self.empty() ? "kestrune" : self,
                        {folder + "/../lib", folder + "/../" KESTRUNE_INSTALL_LIBDIR, folder});
 }
 
@@ -112,24 +112,25 @@ WindowDesign frmVersionInfo::Design()
     return design;
 }
 
-void frmVersionInfo::OnLoad(Procedure &load)
+void frmVersionInfo::OnLoad(logger::Procedure &load)
 {
     load.Run([&] {
         static_cast<QLabel *>(Control("lblVersion"))
             ->setText(QString::fromStdString(ProgramName() + " - " + Host().Version()));
     });
     for (const VersionRow &row : m_rows) {
-        if (!load.Run([&] {
-                const std::string version = m_lookup(row.path);
-                static_cast<QLabel *>(Control(row.dataLabel))->setText(QString::fromStdString(version));
-            }))
+        load.Run([&] {
+            const std::string version = m_lookup(row.path);
+            static_cast<QLabel *>(Control(row.dataLabel))->setText(QString::fromStdString(version));
+        });
+        if (load.Left())
             return;
     }
 }
 
 void frmVersionInfo::butClose_Click()
 {
-    Procedure click(Host(), "frmVersionInfo", "butClose_Click", ProcedureKind::EventHandler);
+    logger::Procedure click(Host().ErrorEntry(), "frmVersionInfo", "butClose_Click", FollowAnswer);
     click.Run([&] { Unload(); });
 }
 

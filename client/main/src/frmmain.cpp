@@ -7,7 +7,7 @@
 
 #include "kit/fonts.h"
 #include "kit/frmerror.h"
-#include "kit/procedure.h"
+#include "kit/tooltips.h"
 #include "kit/shared.h"
 
 #include <QApplication>
@@ -203,13 +203,13 @@ void frmMain::PositionGraphics()
     ApplyLayout();
 }
 
-void frmMain::OnLoad(kit::Procedure &)
+void frmMain::OnLoad(logger::Procedure &)
 {
     m_shell->Form_Load();
     m_tmrMain->start();
 }
 
-void frmMain::OnUnload(kit::Procedure &)
+void frmMain::OnUnload(logger::Procedure &)
 {
     m_tmrMain->stop();
     m_shell->Form_Unload();
@@ -358,7 +358,7 @@ void frmMain::SetMousePointer(int16_t pointer)
 void frmMain::AddToolTip(std::string_view control, const std::string &text)
 {
     if (QWidget *widget = Widget(control))
-        widget->setToolTip(WindowsText(text));
+        kit::AddCustomToolTip(m_host.Kit(), widget, WindowsText(text), this);
 }
 
 void frmMain::ShowErrorWindow()

@@ -16,10 +16,14 @@
 #include "qvxTransfer/http.h"
 #include "testserver/testserver.h"
 #include "testsupport/pebuilder.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/xmltext.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -67,24 +71,12 @@ class SearchRoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Settings of this test alone.
-        const char *old = std::getenv("KESTRUNE_HOME");
-        m_oldHome = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("KESTRUNE_HOME", m_temp.Folder("home").c_str(), 1);
         m_settings = std::make_unique<kstConfig::Settings>();
         m_soap.SetWSDL_URL(m_server.Url("/Soap/kstRope.wsdl"));
         m_soap.SetSOAPTimeout(m_settings->ConnectionSOAPTimeout());
         m_soap.SetEncrypt(true);
         m_dataFolder = m_temp.Folder("Data");
         FetchApplicationData();
-    }
-    void TearDown() override
-    {
-        m_settings.reset();
-        if (m_oldHome)
-            ::setenv("KESTRUNE_HOME", m_oldHome->c_str(), 1);
-        else
-            ::unsetenv("KESTRUNE_HOME");
     }
 
     // The road of a data update: the header from the service, the file from the URL it names,
@@ -208,7 +200,8 @@ protected:
     }
 
     TempDir m_temp{"kestrune-integration"};
-    std::optional<std::string> m_oldHome;
+    // Settings of this test alone; every member below sees them.
+    testsupport::ScopedEnv m_home{"KESTRUNE_HOME", m_temp.Folder("home")};
     std::unique_ptr<kstConfig::Settings> m_settings;
     testserver::TestServer m_server{testserver::ServerOptions{0, nullptr, Keys()}};
     kstSOAP::SOAP m_soap{kstSOAP::Environment{Keys(), {}, {}}};
@@ -322,11 +315,11 @@ TEST_F(SearchRoad, ClientFindsItsOwnVersionInItsProgramFolder)
     const xml::Document clientData = LoadedXml(m_soap.GetKestruneData(true));
     const xml::Node version = clientData.SelectSingleNode("//a[@a_type='1']/v");
     ASSERT_TRUE(version) << clientData.Xml();
-    for (const xml::Node &file : version.SelectNodes(".//f")) {
-        const xml::Node size = file.SelectSingleNode(".//p[@p_type='2']");
-        m_temp.Write("c/Program/Kestrune/" + Attr(file, "f_name"),
-                     std::string(size ? std::stoul(Attr(size, "p_value")) : 64, 'x'));
-    }
+    // The client data describe the client as built: any program of this build carries its version.
+    std::ifstream running("/proc/self/exe", std::ios::binary);
+    const std::string program((std::istreambuf_iterator<char>(running)), std::istreambuf_iterator<char>());
+    for (const xml::Node &file : version.SelectNodes(".//f"))
+        m_temp.Write("c/Program/Kestrune/" + Attr(file, "f_name"), program);
     const std::string options = "<kst_searchoptions><s s_a_type=\"1\" s_a_name=\"Kestrune\" s_e_type=\"1\" "
                                 "s_e_name=\"Kestrune\" s_include=\"1\" s_progress_bar=\"0\" s_message=\"0\" "
                                 "s_processed=\"0\"/></kst_searchoptions>";

@@ -61,8 +61,8 @@ public:
 protected:
     kit::WindowDesign Design() override;
     void PositionGraphics() override;
-    void OnLoad(kit::Procedure &load) override;
-    void OnUnload(kit::Procedure &unload) override;
+    void OnLoad(logger::Procedure &load) override;
+    void OnUnload(logger::Procedure &unload) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
