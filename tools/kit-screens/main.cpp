@@ -1,4 +1,4 @@
-// kestrune-screens <output folder>: every window of the kit, as the user sees it (cut to its
+// kestrune-screens <output folder>: every window of the kit and the main window's screens, as the user sees it (cut to its
 // outline, transparent outside), at display factors 1.0 and 0.8, plus the browser pane's page
 // pictures. For people to look at; the tests check the same windows by their numbers.
 #include "kit/frmabout.h"
@@ -10,6 +10,7 @@
 #include "kit/shared.h"
 #include "kit/systemmenu.h"
 #include "kit/tooltips.h"
+#include "mainscreens.h"
 
 #include <com/error.h>
 
@@ -200,6 +201,7 @@ int main(int argc, char **argv)
             ++failures;
         }
     }
+    failures += RenderMainScreens(folder);
     std::printf("kestrune-screens: pictures in %s\n", qPrintable(folder));
     return failures == 0 ? 0 : 1;
 }
