@@ -37,7 +37,7 @@ frmMultipleChoice::frmMultipleChoice(kit::KitHost &host, QWidget *owner, Client 
     PaintBeige(title);
     auto *frame = new QFrame(this);
     frame->setObjectName("mskAppList");
-    frame->setFrameShape(QFrame::Box);
+    frame->setFrameShape(QFrame::NoFrame);
     m_frame = frame;
     AddControl({"mskAppList", kit::ControlKind::Picture, 810, 1320, 5760, 1950, {}}, frame);
     m_list = new QListWidget(frame);
@@ -45,7 +45,7 @@ frmMultipleChoice::frmMultipleChoice(kit::KitHost &host, QWidget *owner, Client 
     m_list->setFont(kit::SkinFont(8.25));
     // Each entry is marked or not on its own, by a click.
     m_list->setSelectionMode(QAbstractItemView::MultiSelection);
-    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setFrameShape(QFrame::Box);
     PaintBeige(m_list);
     AddControl({"lstApps", kit::ControlKind::ListBox, 0, 0, 5745, 1785, 8.25}, m_list);
     const kit::TwipRect options[] = {{825, 3630, 3615, 255}, {810, 3915, 3615, 255}};

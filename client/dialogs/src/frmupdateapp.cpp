@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
 
 #include <cmath>
 
@@ -41,12 +42,39 @@ constexpr OptionDesign Options[] = {
     {"Don't ask about any update again", {120, 2040, 3255, 255}},
 };
 
+// An option whose caption wraps onto a second line, as the taller ones need; a click anywhere on it
+// chooses it.
+class WrappingOption final : public QRadioButton {
+public:
+    WrappingOption(const QString &text, QWidget *parent) : QRadioButton(parent), m_caption(new QLabel(text, this))
+    {
+        setAccessibleName(text);
+        m_caption->setWordWrap(true);
+        m_caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QString Caption() const { return m_caption->text(); }
+
+protected:
+    bool hitButton(const QPoint &position) const override { return rect().contains(position); }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QRadioButton::resizeEvent(event);
+        const int x = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, this) + 6;
+        m_caption->setGeometry(x, 0, width() - x, height());
+    }
+
+private:
+    QLabel *m_caption;
+};
+
 } // namespace
 
 frmUpdateApp::frmUpdateApp(kit::KitHost &host, QWidget *owner, Client &client)
     : SkinnedWindow(host, owner), m_form(client, kit::ProgramName())
 {
-    AddLabel("lblTitle", {1350, 310, 2010, 315}, {12, true, Qt::AlignHCenter | Qt::AlignTop, Qt::black, false},
+    // Wider than designed, about the same centre: the bold title in our font needs the room.
+    AddLabel("lblTitle", {855, 310, 3000, 315}, {12, true, Qt::AlignHCenter | Qt::AlignTop, Qt::black, false},
              "Game Changed!");
     m_step1 = AddLabel("lblStep1", {810, 1500, 3255, 1440}, {8.25, false, Qt::AlignLeft | Qt::AlignTop, Qt::black, true});
     m_step2 = AddLabel("lblStep2", {810, 700, 3255, 1440}, {8.25, false, Qt::AlignLeft | Qt::AlignTop, Qt::black, true});
@@ -56,7 +84,7 @@ frmUpdateApp::frmUpdateApp(kit::KitHost &host, QWidget *owner, Client &client)
     PaintBeige(m_options);
     AddControl({"fraOptions", kit::ControlKind::Frame, 600, 1125, 3495, 2415, 8.25}, m_options);
     for (int16_t i = 0; i < int16_t(std::size(Options)); ++i) {
-        auto *option = new QRadioButton(QString::fromUtf8(Options[i].text), m_options);
+        auto *option = new WrappingOption(QString::fromUtf8(Options[i].text), m_options);
         option->setObjectName(QString("optSettings(%1)").arg(i));
         option->setFont(kit::SkinFont(8.25));
         PaintBeige(option);
