@@ -250,9 +250,9 @@ int main(int argc, char **argv)
         for (double factor : {1.0, 0.8}) {
             SampleHost host;
             host.factor = factor;
-            Kestrune::ClientDialogs dialogs(host);
+            Kestrune::ClientDialogs dialogs;
             Kestrune::Client client(desktop, dialogs, home.path().toStdString());
-            dialogs.Attach(client);
+            dialogs.Attach(client, host);
             client.objSearchResultsDOM = std::make_unique<xml::Document>();
             client.objSearchResultsDOM->LoadXml(SampleResults);
             const xml::NodeList copies = client.objSearchResultsDOM->SelectNodes("//a");

@@ -1,11 +1,10 @@
 // The windows the client's modules open (services/desktop.h), as the program shows them: the
-// kit's message window and this folder's changed-version and multiple-installations windows, each
-// modal over the window of the given handle.
+// kit's message and error windows and this folder's login, changed-version and
+// multiple-installations windows, each modal over the window of the given handle.
 #pragma once
 
+#include "dialogs/loginaccount.h"
 #include "services/desktop.h"
-
-class QWidget;
 
 namespace kit {
 class KitHost;
@@ -13,23 +12,37 @@ class KitHost;
 
 namespace Kestrune {
 
-// The program's live top-level window of a handle (services/qtdesktop.h's HandleOf); null for 0
-// or a window that is gone.
-QWidget *OwnerWidget(WindowHandle handle);
-
-class ClientDialogs : public Dialogs {
+// The login window's account over the client: basConnect's login and account services, the
+// server object's session and the client's fUpdateRequired.
+class ClientLoginAccount final : public LoginAccount {
 public:
-    // The client is made with its dialogs, so it comes afterwards.
-    explicit ClientDialogs(kit::KitHost &host) : m_host(host) {}
-    void Attach(Client &client) { m_client = &client; }
+    explicit ClientLoginAccount(Client &client) : m_client(client) {}
+    int32_t SessionID() override;
+    bool UpdateRequired() override;
+    void UserLogin(const std::string &username, const std::string &password) override;
+    void PrepareConnection() override;
+    bool IsUserRegistered(const std::string &username, bool signUp) override;
+    bool SendUserDetails(QWidget *owner, const std::string &username) override;
+
+private:
+    Client &m_client;
+};
+
+class ClientDialogs final : public Dialogs {
+public:
+    // The client is made with its dialogs and the host over the client, so both come afterwards.
+    void Attach(Client &client, kit::KitHost &host);
 
     void ShowGeneric(WindowHandle owner) override;
     void ShowMultipleChoice(WindowHandle owner) override;
     void ShowUpdateApp(WindowHandle owner) override;
+    void ShowError(WindowHandle owner) override;
+    // Nothing while the settings object does not exist yet.
+    void ShowLogin(WindowHandle owner) override;
 
 private:
-    kit::KitHost &m_host;
     Client *m_client = nullptr;
+    kit::KitHost *m_host = nullptr;
 };
 
 } // namespace Kestrune
