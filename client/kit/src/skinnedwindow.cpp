@@ -254,6 +254,9 @@ void SkinnedWindow::HoverTickAt(QPoint globalCursor)
     if (!isVisible())
         return;
     Procedure tick(m_host, m_design.module, "tmrMain_Timer", ProcedureKind::EventHandler);
+    OnHoverTick(tick);
+    if (tick.Leaving())
+        return;
     QWidget *under = nullptr;
     if (!tick.Run([&] { under = QApplication::widgetAt(globalCursor); }))
         return;

@@ -130,6 +130,9 @@ protected:
     virtual void PositionGraphics();
     virtual void OnLoad(Procedure &) {}
     virtual void OnUnload(Procedure &) {}
+    // At the start of each hover tick of a visible window, before the buttons take their looks:
+    // a window whose button changes pictures with its state (pause and resume) sets them here.
+    virtual void OnHoverTick(Procedure &) {}
 
     KitHost &Host() { return m_host; }
     FormLayout &MutableLayout() { return m_layout; }
