@@ -103,6 +103,12 @@ frmDownload::frmDownload(kit::KitHost &host, DownloadSession &session) : Skinned
                                                           : QColor(Qt::black);
             style.wordWrap = c.place.height >= 420; // the two-line labels
             QLabel *label = AddLabel(name, rect, style, QString::fromUtf8(c.designText.data(), qsizetype(c.designText.size())));
+            // Titles in the design's Verdana, values in its Tahoma. A title keeps its own width
+            // whatever the window's font.
+            QFont font = c.titleStyle ? kit::SkinFont(kPointSize) : kit::NarrowSkinFont(kPointSize);
+            if (c.titleStyle)
+                font.setStretch(QFont::Unstretched);
+            label->setFont(font);
             if (const auto role = LabelOf(c.control))
                 m_labels[*role] = label;
         }
@@ -156,8 +162,8 @@ kit::WindowDesign frmDownload::Design()
 
 void frmDownload::OnLoad(kit::Procedure &load)
 {
-    // Texts are measured in the window's font, which scales with the labels.
-    load.Run([&] { setFont(kit::SkinFont(kPointSize * Host().InterfaceDPIFactor())); });
+    // Texts are measured in the window's font: the values' font, scaled with the labels.
+    load.Run([&] { setFont(kit::NarrowSkinFont(kPointSize * Host().InterfaceDPIFactor())); });
 }
 
 void frmDownload::OnHoverTick(kit::Procedure &tick)

@@ -12,4 +12,11 @@ QFont SkinFont(double pointSize, bool bold)
     return font;
 }
 
+QFont NarrowSkinFont(double pointSize, bool bold)
+{
+    QFont font = SkinFont(pointSize, bold);
+    font.setStretch(NarrowStretch);
+    return font;
+}
+
 } // namespace kit

@@ -10,4 +10,10 @@ inline constexpr const char *SkinFontFamily = "DejaVu Sans";
 
 QFont SkinFont(double pointSize, bool bold = false);
 
+// Tahoma, which some designs name for their values, is Verdana's narrower sibling: DejaVu Sans
+// at nine tenths of its width (the condensed face where one is installed), so that texts laid out
+// for Tahoma fit their labels.
+inline constexpr int NarrowStretch = 90;
+QFont NarrowSkinFont(double pointSize, bool bold = false);
+
 } // namespace kit
