@@ -6,7 +6,6 @@
 
 #include "kit/fonts.h"
 #include "kit/picturebutton.h"
-#include "kit/procedure.h"
 #include "kit/shared.h"
 #include "kit/skin.h"
 
@@ -160,13 +159,13 @@ kit::WindowDesign frmDownload::Design()
     return design;
 }
 
-void frmDownload::OnLoad(kit::Procedure &load)
+void frmDownload::OnLoad(logger::Procedure &load)
 {
     // Texts are measured in the window's font: the values' font, scaled with the labels.
     load.Run([&] { setFont(kit::NarrowSkinFont(kPointSize * Host().InterfaceDPIFactor())); });
 }
 
-void frmDownload::OnHoverTick(kit::Procedure &tick)
+void frmDownload::OnHoverTick(logger::Procedure &tick)
 {
     tick.Run([&] {
         const bool paused = m_session.Paused();
@@ -183,7 +182,7 @@ void frmDownload::butControl_MouseUp(int button, QPoint at)
     // The zones are twips of the control's design: undo the display factor and the screen's scale.
     const double pixelsPerDesignPixel = Host().InterfaceDPIFactor() * 15.0 / kit::ScreenTwipsPerPixel().x;
     const auto twips = [&](int pixels) { return static_cast<int>(std::lround(pixels / pixelsPerDesignPixel * 15.0)); };
-    kit::Procedure mouseUp(Host(), "frmDownload", "butControl_MouseUp", kit::ProcedureKind::EventHandler);
+    logger::Procedure mouseUp(Host().ErrorEntry(), "frmDownload", "butControl_MouseUp", kit::FollowAnswer);
     switch (TitleBarControlAction(button, twips(at.x()), twips(at.y()))) {
     case TitleBarAction::Minimise: mouseUp.Run([&] { Minimise(); }); break;
     case TitleBarAction::Close: m_session.CloseZone(); break;

@@ -45,8 +45,8 @@ public:
 
 protected:
     kit::WindowDesign Design() override;
-    void OnLoad(kit::Procedure &load) override;
-    void OnHoverTick(kit::Procedure &tick) override;
+    void OnLoad(logger::Procedure &load) override;
+    void OnHoverTick(logger::Procedure &tick) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

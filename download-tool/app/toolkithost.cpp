@@ -31,6 +31,8 @@ std::string ToolKitHost::InterfaceSkinID()
     return m_skinID;
 }
 
+std::string_view ToolKitHost::ProjectTitle() const { return ksdownload::ProjectTitle; }
+
 kit::ErrorAction ToolKitHost::HandleError(const com::Error &error, std::string_view module,
                                           std::string_view procedure, kit::ProcedureKind kind)
 {

@@ -29,6 +29,7 @@ public:
     kit::MessageGlobals &Messages() override { return m_messages; }
     kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
                                  kit::ProcedureKind kind) override;
+    std::string_view ProjectTitle() const override;
     void UserLogin(const std::string &, const std::string &) override {}
     void ShowLoginWindow(QWidget *) override {}
 

@@ -1,20 +1,26 @@
 // kestrune-screens <output folder>: every window of the kit, as the user sees it (cut to its
 // outline, transparent outside), at display factors 1.0 and 0.8, plus the browser pane's page
 // pictures. For people to look at; the tests check the same windows by their numbers.
+#include "kit/frmabout.h"
 #include "kit/frmerror.h"
 #include "kit/frmgeneric.h"
 #include "kit/frmsplashin.h"
 #include "kit/frmsplashout.h"
 #include "kit/frmversioninfo.h"
 #include "kit/shared.h"
+#include "kit/systemmenu.h"
+#include "kit/tooltips.h"
 
 #include <com/error.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 
 #include <cstdio>
 #include <functional>
@@ -42,13 +48,16 @@ public:
     }
     void UserLogin(const std::string &, const std::string &) override {}
     void ShowLoginWindow(QWidget *) override {}
+    std::string LastDatabaseUpdate() override { return "2024-03-05 14:07:09"; }
+    std::string AutoLastCheck() override { return "2024-03-06 09:00:00"; }
+    std::string AutoNextCheck() override { return "2024-03-07 09:00:00"; }
 
     double factor = 1.0;
     std::string skin;
     kit::MessageGlobals messages;
 };
 
-QImage Render(kit::SkinnedWindow &window)
+QImage Render(QWidget &window)
 {
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -113,6 +122,11 @@ int main(int argc, char **argv)
         {"frmSplashOut-kovex", skin("KVX001"), splashOut},
         {"frmVersionInfo", skin(""),
          [](SampleHost &host) { return std::make_unique<kit::frmVersionInfo>(host, nullptr); }},
+        {"frmAbout", skin(""), [](SampleHost &host) { return std::make_unique<kit::frmAbout>(host, nullptr); }},
+        {"frmAbout-opla", skin("OPLA001"),
+         [](SampleHost &host) { return std::make_unique<kit::frmAbout>(host, nullptr); }},
+        {"frmAbout-kovex", skin("KVX001"),
+         [](SampleHost &host) { return std::make_unique<kit::frmAbout>(host, nullptr); }},
     };
 
     int failures = 0;
@@ -139,6 +153,45 @@ int main(int argc, char **argv)
         splash.Control("lblStatus")->show();
         if (!Render(splash).save(folder + "/frmSplashIn-connecting-1.0.png"))
             ++failures;
+    }
+    // The about window's credits at two moments of their scroll (a tick every 25 ms).
+    for (int ticks : {60, 240}) {
+        SampleHost host;
+        kit::frmAbout about(host, nullptr);
+        about.SetMessagePump([] {});
+        about.Load();
+        for (int tick = 0; tick < ticks; ++tick)
+            about.tmrScroll_Timer();
+        if (!Render(about).save(QString("%1/frmAbout-tick%2-1.0.png").arg(folder).arg(ticks)))
+            ++failures;
+    }
+    // A balloon tip over a button, as the pointer rests on it.
+    {
+        SampleHost host;
+        QWidget window;
+        window.resize(300, 120);
+        auto *button = new QPushButton("Search", &window);
+        button->move(20, 20);
+        window.show();
+        kit::AddCustomToolTip(host, button, "Search this computer for installed games\nand graphics drivers.",
+                              &window);
+        const QPoint cursor = button->mapToGlobal(QPoint(30, 10));
+        QHelpEvent ask(QEvent::ToolTip, button->mapFromGlobal(cursor), cursor);
+        QApplication::sendEvent(button, &ask);
+        for (QWidget *child : window.findChildren<QWidget *>())
+            if (child->isWindow() && child->isVisible() && !Render(*child).save(folder + "/balloontip.png"))
+                ++failures;
+    }
+    // The tray menu, idle with the main window hidden, and busy searching.
+    for (const bool busy : {false, true}) {
+        SampleHost host;
+        std::unique_ptr<QMenu> hTrayMenu;
+        QMenu *menu = kit::CreateSystemMenu(host, hTrayMenu, busy, busy ? kit::ScreenSearch : 0);
+        menu->adjustSize();
+        menu->show();
+        if (!Render(*menu).save(folder + (busy ? "/traymenu-busy.png" : "/traymenu.png")))
+            ++failures;
+        menu->hide();
     }
     for (const char *page : {"offline.gif", "error404.gif"}) {
         const QImage picture(kit::SharedFolder() + "/images/" + page);

@@ -12,6 +12,14 @@ QFont SkinFont(double pointSize, bool bold)
     return font;
 }
 
+QFont BalloonFont()
+{
+    QFont font(QString::fromLatin1(SkinFontFamily));
+    font.setPixelSize(11);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
 QFont NarrowSkinFont(double pointSize, bool bold)
 {
     QFont font = SkinFont(pointSize, bold);

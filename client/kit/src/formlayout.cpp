@@ -1,9 +1,9 @@
 #include "kit/formlayout.h"
 
 #include "kit/kithost.h"
-#include "kit/procedure.h"
 
 #include <com/error.h>
+#include <logger/procedure.h>
 
 namespace kit {
 
@@ -12,7 +12,7 @@ namespace {
 // The number the object model gives a property an object does not have.
 constexpr int32_t kNoSuchProperty = 438;
 
-void ScaleProperty(Procedure &procedure, const FormControl &control, std::optional<double> &property,
+void ScaleProperty(logger::Procedure &procedure, const FormControl &control, std::optional<double> &property,
                    const char *propertyName, double factor)
 {
     procedure.Run([&] {
@@ -56,7 +56,7 @@ bool HasScaledFont(ControlKind kind)
 
 void ScaleObjects(KitHost &host, FormLayout &form, double factor)
 {
-    Procedure procedure(host, "basSkin", "ScaleObjects", ProcedureKind::Routine);
+    logger::Procedure procedure(host.ErrorEntry(), "basSkin", "ScaleObjects");
     form.left *= factor;
     form.width *= factor;
     form.top *= factor;

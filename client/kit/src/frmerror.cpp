@@ -1,6 +1,6 @@
 #include "kit/frmerror.h"
 
-#include "kit/procedure.h"
+#include <logger/procedure.h>
 
 #include <QLabel>
 
@@ -34,14 +34,14 @@ WindowDesign frmError::Design()
     return design;
 }
 
-void frmError::OnLoad(Procedure &load)
+void frmError::OnLoad(logger::Procedure &load)
 {
     const MessageGlobals &globals = Host().Messages();
     load.Run([&] { static_cast<QLabel *>(Control("lblTitle"))->setText(QString::fromStdString(globals.strErrorTitle)); });
     load.Run([&] { static_cast<QLabel *>(Control("lblMessage"))->setText(QString::fromStdString(globals.strErrorMessage)); });
 }
 
-void frmError::OnUnload(Procedure &unload)
+void frmError::OnUnload(logger::Procedure &unload)
 {
     unload.Run([&] { Host().Messages().strErrorTitle.clear(); });
     unload.Run([&] { Host().Messages().strErrorMessage.clear(); });
@@ -49,7 +49,7 @@ void frmError::OnUnload(Procedure &unload)
 
 void frmError::butClose_Click()
 {
-    Procedure click(Host(), "frmError", "butClose_Click", ProcedureKind::EventHandler);
+    logger::Procedure click(Host().ErrorEntry(), "frmError", "butClose_Click", FollowAnswer);
     click.Run([&] { Unload(); });
 }
 

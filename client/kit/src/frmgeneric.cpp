@@ -1,7 +1,8 @@
 #include "kit/frmgeneric.h"
 
 #include "kit/picturebutton.h"
-#include "kit/procedure.h"
+
+#include <logger/procedure.h>
 
 #include <QLabel>
 
@@ -39,7 +40,7 @@ WindowDesign frmGeneric::Design()
     return design;
 }
 
-void frmGeneric::OnLoad(Procedure &load)
+void frmGeneric::OnLoad(logger::Procedure &load)
 {
     MessageGlobals &globals = Host().Messages();
     // No answer until a button gives one, so that a window closed another way never hands the
@@ -54,14 +55,14 @@ void frmGeneric::OnLoad(Procedure &load)
     });
 }
 
-void frmGeneric::OnUnload(Procedure &unload)
+void frmGeneric::OnUnload(logger::Procedure &unload)
 {
     unload.Run([&] { Host().Messages().strGenericMessage.clear(); });
 }
 
 void frmGeneric::Answer(const char *procedure, int32_t answer, bool record)
 {
-    Procedure click(Host(), m_values.module, procedure, ProcedureKind::EventHandler);
+    logger::Procedure click(Host().ErrorEntry(), m_values.module, procedure, FollowAnswer);
     // The answer comes first, so that it stands even when the unload fails.
     if (record)
         click.Run([&] { Host().Messages().intGenericAnswer = answer; });

@@ -1,6 +1,6 @@
 #include "kit/frmsplashin.h"
 
-#include "kit/procedure.h"
+#include <logger/procedure.h>
 
 #include <QLabel>
 
@@ -51,7 +51,7 @@ WindowDesign frmSplashIn::Design()
 
 void frmSplashIn::PositionGraphics()
 {
-    Procedure layout(Host(), "frmSplash", "PositionGraphics", ProcedureKind::Routine);
+    logger::Procedure layout(Host().ErrorEntry(), "frmSplash", "PositionGraphics");
     layout.Run([&] {
         FormControl &status = *MutableLayout().Find("lblStatus");
         const QString skin = QString::fromStdString(Host().InterfaceSkinID()).toUpper();
@@ -71,7 +71,7 @@ void frmSplashIn::PositionGraphics()
     layout.Run([&] { ScaleAndApply(); });
 }
 
-void frmSplashIn::OnLoad(Procedure &load)
+void frmSplashIn::OnLoad(logger::Procedure &load)
 {
     load.Run([&] { Control("lblStatus")->hide(); });
     load.Run([&] { static_cast<QLabel *>(Control("lblVersion"))->setText(QString::fromStdString(Host().Version())); });
@@ -79,14 +79,14 @@ void frmSplashIn::OnLoad(Procedure &load)
 
 void frmSplashIn::Connect(const std::string &statusCaption)
 {
-    Procedure connect(Host(), "frmSplash", "Connect", ProcedureKind::EventHandler);
+    logger::Procedure connect(Host().ErrorEntry(), "frmSplash", "Connect", FollowAnswer);
     bool startupLogin = false;
     connect.Run([&] { startupLogin = Host().StartupLogin(); });
-    if (!startupLogin || connect.Leaving())
+    if (!startupLogin || connect.Left())
         return;
     bool savedPassword = false;
     connect.Run([&] { savedPassword = Host().ConnectionSavePassword(); });
-    if (connect.Leaving())
+    if (connect.Left())
         return;
     if (savedPassword) {
         auto *status = static_cast<QLabel *>(Control("lblStatus"));

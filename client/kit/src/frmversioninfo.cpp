@@ -1,9 +1,9 @@
 #include "kit/frmversioninfo.h"
 
-#include "kit/procedure.h"
 #include "kit/shared.h"
 
 #include <com/error.h>
+#include <logger/procedure.h>
 #include <files/version.h>
 
 #include <QLabel>
@@ -112,24 +112,25 @@ WindowDesign frmVersionInfo::Design()
     return design;
 }
 
-void frmVersionInfo::OnLoad(Procedure &load)
+void frmVersionInfo::OnLoad(logger::Procedure &load)
 {
     load.Run([&] {
         static_cast<QLabel *>(Control("lblVersion"))
             ->setText(QString::fromStdString(ProgramName() + " - " + Host().Version()));
     });
     for (const VersionRow &row : m_rows) {
-        if (!load.Run([&] {
-                const std::string version = m_lookup(row.path);
-                static_cast<QLabel *>(Control(row.dataLabel))->setText(QString::fromStdString(version));
-            }))
+        load.Run([&] {
+            const std::string version = m_lookup(row.path);
+            static_cast<QLabel *>(Control(row.dataLabel))->setText(QString::fromStdString(version));
+        });
+        if (load.Left())
             return;
     }
 }
 
 void frmVersionInfo::butClose_Click()
 {
-    Procedure click(Host(), "frmVersionInfo", "butClose_Click", ProcedureKind::EventHandler);
+    logger::Procedure click(Host().ErrorEntry(), "frmVersionInfo", "butClose_Click", FollowAnswer);
     click.Run([&] { Unload(); });
 }
 

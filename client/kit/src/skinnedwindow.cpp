@@ -2,8 +2,9 @@
 
 #include "kit/fonts.h"
 #include "kit/picturebutton.h"
-#include "kit/procedure.h"
 #include "kit/shared.h"
+
+#include <logger/procedure.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -93,15 +94,15 @@ void SkinnedWindow::Load()
     if (m_design.module.empty())
         m_design.module = m_design.name;
     setObjectName(QString::fromStdString(m_design.name));
-    Procedure load(m_host, m_design.module, "Form_Load", ProcedureKind::EventHandler);
+    logger::Procedure load(m_host.ErrorEntry(), m_design.module, "Form_Load", FollowAnswer);
     RunRecipe(load);
-    if (!load.Leaving())
+    if (!load.Left())
         OnLoad(load);
     if (m_hoverTimer != nullptr)
         m_hoverTimer->start();
 }
 
-void SkinnedWindow::RunRecipe(Procedure &load)
+void SkinnedWindow::RunRecipe(logger::Procedure &load)
 {
     const double factor = m_host.InterfaceDPIFactor();
     m_twipsPerPixel = ScreenTwipsPerPixel();
@@ -237,7 +238,7 @@ void SkinnedWindow::Unload()
     m_unloaded = true;
     if (m_hoverTimer != nullptr)
         m_hoverTimer->stop();
-    Procedure unload(m_host, m_design.module, "Form_Unload", ProcedureKind::EventHandler);
+    logger::Procedure unload(m_host.ErrorEntry(), m_design.module, "Form_Unload", FollowAnswer);
     OnUnload(unload);
     hide();
     if (m_modalLoop != nullptr)
@@ -253,12 +254,13 @@ void SkinnedWindow::HoverTickAt(QPoint globalCursor)
 {
     if (!isVisible())
         return;
-    Procedure tick(m_host, m_design.module, "tmrMain_Timer", ProcedureKind::EventHandler);
+    logger::Procedure tick(m_host.ErrorEntry(), m_design.module, "tmrMain_Timer", FollowAnswer);
     OnHoverTick(tick);
-    if (tick.Leaving())
+    if (tick.Left())
         return;
     QWidget *under = nullptr;
-    if (!tick.Run([&] { under = QApplication::widgetAt(globalCursor); }))
+    tick.Run([&] { under = QApplication::widgetAt(globalCursor); });
+    if (tick.Left())
         return;
     bool hot = false;
     for (PictureButton *button : m_hoverButtons) {

@@ -22,6 +22,10 @@ public:
                                  kit::ProcedureKind kind) override;
     void UserLogin(const std::string &user, const std::string &secret) override;
     void ShowLoginWindow(QWidget *owner) override;
+    bool InterfaceEnableTooltips() override { return enableTooltips; }
+    std::string LastDatabaseUpdate() override { return lastUpdate; }
+    std::string AutoLastCheck() override { return lastCheck; }
+    std::string AutoNextCheck() override { return nextCheck; }
 
     double factor = 1.0;
     std::string skin;
@@ -32,6 +36,10 @@ public:
     std::string password = "s3cret";
     std::string version = "v1.8";
     kit::MessageGlobals messages;
+    bool enableTooltips = true;
+    std::string lastUpdate = "n/a";
+    std::string lastCheck = "n/a";
+    std::string nextCheck = "n/a";
 
     kit::ErrorAction answer = kit::ErrorAction::GoOn;
     std::vector<std::string> errors; // "module.procedure: description"

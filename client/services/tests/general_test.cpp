@@ -4,6 +4,7 @@
 #include "kstConfig/settings.h"
 #include "services/dates.h"
 #include "services/qtdesktop.h"
+#include "testsupport/scopedenv.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -170,7 +171,7 @@ TEST(Desktop, ScreenSaverFolderPickerAndBrowser)
 TEST(Desktop, NoScreenSaverServiceAnswersFalse)
 {
     // A session bus address where nothing listens: the desktop does not answer.
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestrune-bus", 1);
+    const testsupport::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestrune-bus");
     QtDesktop desktop;
     EXPECT_EQ(desktop.ScreenSaverActive(), std::nullopt);
 }

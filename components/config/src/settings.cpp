@@ -180,7 +180,33 @@ Settings::Settings(SettingsEnvironment environment)
 {
     Guard("Class_Initialize", [&] {
         m = std::make_unique<Impl>(std::move(environment));
-        m->dpiFactor = m->GetDPISetting();
+        // The programs must come up to say that a hive is damaged; until it is set aside, the
+        // display keeps its normal size.
+        if (!m->access.GetStore().Damage(Hive::CurrentUser)) m->dpiFactor = m->GetDPISetting();
+    });
+}
+
+std::vector<DamagedHive> Settings::DamagedHives() const
+{
+    return Guard("DamagedHives", [&] {
+        std::vector<DamagedHive> damaged;
+        const registry::Store &store = m->access.GetStore();
+        for (const Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
+            if (auto reason = store.Damage(hive)) damaged.push_back({store.HiveFile(hive), std::move(*reason)});
+        }
+        return damaged;
+    });
+}
+
+std::vector<std::filesystem::path> Settings::SetAsideDamagedHives()
+{
+    return Guard("SetAsideDamagedHives", [&] {
+        std::vector<std::filesystem::path> saved;
+        registry::Store store = m->access.GetStore();
+        for (const Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
+            if (auto aside = store.SetAsideDamaged(hive)) saved.push_back(std::move(*aside));
+        }
+        return saved;
     });
 }
 

@@ -4,6 +4,7 @@
 #include "registry/registry.h"
 #include "secret/secret.h"
 #include "testkeyring/keyring.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 #include "xml/xml.h"
 
@@ -475,15 +476,35 @@ TEST_F(SettingsTest, DisplayFactorComesFromTheResolutionAtCreation)
     }
 }
 
-TEST_F(SettingsTest, CreationFailsWhenTheDisplayHiveCannotBeRead)
+// Regression: a damaged current-user hive made creation itself throw, so no program could come up
+// to tell the user.
+TEST_F(SettingsTest, DamagedHivesAreReportedKeptAndSetAsideOnlyWhenAsked)
 {
+    Store("Control Panel\\Desktop\\WindowMetrics", "AppliedDPI", 120u, Hive::CurrentUser);
+    Store(kRoot, "Username", S("ann"));
+    const std::string whole = HiveText(Hive::CurrentUser);
+    const std::string cut = whole.substr(0, whole.size() / 2);
     {
-        std::ofstream damage(Hives().HiveFile(Hive::CurrentUser));
-        damage << "[Control Panel\n";
+        std::ofstream damage(Hives().HiveFile(Hive::CurrentUser), std::ios::trunc);
+        damage << cut;
     }
-    auto error = ErrorOf([&] { Make(); });
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->Source(), "kstConfig.Settings.Class_Initialize");
+    auto settings = Make();
+    EXPECT_EQ(settings.InterfaceDPIFactor(), 1.0);
+    const auto damaged = settings.DamagedHives();
+    ASSERT_EQ(damaged.size(), 1u);
+    EXPECT_EQ(damaged[0].file, Hives().HiveFile(Hive::CurrentUser));
+    EXPECT_NE(damaged[0].reason.find("cut short"), std::string::npos) << damaged[0].reason;
+    EXPECT_EQ(settings.Username(), "ann") << "the whole hive still serves";
+    EXPECT_EQ(HiveText(Hive::CurrentUser), cut) << "never written over";
+
+    const auto saved = settings.SetAsideDamagedHives();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].filename(), "HKEY_CURRENT_USER.reg.damaged");
+    EXPECT_EQ(testsupport::TempDir::ReadFile(saved[0]), cut);
+    EXPECT_TRUE(settings.DamagedHives().empty());
+    EXPECT_EQ(Make().InterfaceDPIFactor(), 1.0) << "the display value starts again from its default";
+    EXPECT_EQ(Stored("Control Panel\\Desktop\\WindowMetrics", "AppliedDPI", Hive::CurrentUser), Value(96u));
+    EXPECT_TRUE(settings.SetAsideDamagedHives().empty());
 }
 
 TEST_F(SettingsTest, SearchOptionsRowsFollowTheFlags)
@@ -633,8 +654,9 @@ TEST_F(SettingsTest, TwoProcessesWritingSettingsLoseNothing)
 
 TEST_F(SettingsTest, PlainObjectUsesTheUsersFolderAndTheProgramFolder)
 {
-    ::setenv("KESTRUNE_HOME", m_folder.c_str(), 1);
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS"); // no desktop here: the password is simply not kept
+    const testsupport::ScopedEnv home("KESTRUNE_HOME", m_folder.string());
+    // No desktop here: the password is simply not kept.
+    const testsupport::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
     Settings settings;
     const auto dataPath = std::filesystem::path(settings.DataPath());
     EXPECT_EQ(dataPath.filename(), "Data");
@@ -653,7 +675,8 @@ TEST(SettingsKeyring, PasswordFollowsTheFolderAndRefusalsAreErrors)
     testkeyring::PrivateKeyring keyring(base / "keyring");
     if (!keyring.Problem().empty()) GTEST_SKIP() << "no keyring here: " << keyring.Problem();
     std::filesystem::create_directory(base / "cfg");
-    const auto useFolder = [](const std::string &folder) { ::setenv("KESTRUNE_HOME", folder.c_str(), 1); };
+    testsupport::ScopedEnv home("KESTRUNE_HOME", nullptr);
+    const auto useFolder = [&](const std::string &folder) { home.Set(folder); };
 
     useFolder((base / "cfg").string());
     Settings settings;

@@ -85,7 +85,7 @@ int16_t ReadInteger(const xml::Node &element, std::string_view name) { return Re
 com::Currency ReadCurrency(const xml::Node &element, std::string_view name)
 {
     const double scaled = std::nearbyint(ReadNumber(element, name) * com::Currency::kScale);
-    if (!(std::fabs(scaled) < 9.2e18))
+    if (!com::Currency::FitsRaw(scaled))
         throw com::Error(OverflowError, {}, "Overflow: the " + Describe(element, name) + " is out of range");
     return com::Currency::FromRaw(static_cast<int64_t>(scaled));
 }
@@ -96,8 +96,11 @@ std::string FormatFilesize(std::string_view size)
 {
     static constexpr std::array<std::string_view, 5> units = {"Bytes", "KB", "MB", "GB", "TB"};
     double value = ParseNumber(size).value_or(0);
-    if (value < 0)
-        return FormatDecimals(value, 2, false) + " ";
+    if (value < 0) {
+        // A negative size has no unit; one that rounds to nothing still shows its digit.
+        const std::string number = FormatDecimals(value, 2, false);
+        return (number.empty() ? "0" : number) + " ";
+    }
     size_t unit = 0;
     // Decide on the rounded number, so 999999 bytes show as "1 MB", never as "1000 KB".
     while (unit + 1 < units.size() && std::round(value * 100) >= 1000 * 100) {

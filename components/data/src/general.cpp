@@ -3,11 +3,14 @@
 #include "errors_p.h"
 
 #include "codec/codec.h"
+#include "files/filedescriptor.h"
 #include "files/wholefile.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kstData {
@@ -43,6 +46,19 @@ constexpr int32_t DiskFullError = static_cast<int32_t>(0x80070070u);
     throw com::Error(number, {}, what + ": " + std::strerror(err));
 }
 
+// Writers of data files in one folder take turns: while one holds the folder's lock no other writer
+// is at work, so the temporary files it finds beside its file are those of writers that died.
+files::FileDescriptor LockFolderOf(const std::string &path)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    files::FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    while (fd && ::flock(fd.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR)
+            fd.Reset();
+    }
+    return fd;
+}
+
 } // namespace
 
 std::string ReadTextFile(const std::string &path, bool decrypt, bool decompress,
@@ -76,8 +92,10 @@ bool WriteTextFile(const std::string &path, std::string_view text, bool encrypt,
 
         // The old file's permissions are kept, less its read-only state: writing replaces a
         // read-only file as it replaces any other.
-        const auto failure =
-            files::ReplaceFile(path, text, {.keepPermissions = true, .beforeReplace = beforeReplace});
+        const files::FileDescriptor folderLock = LockFolderOf(path);
+        const auto failure = files::ReplaceFile(
+            path, text,
+            {.keepPermissions = true, .removeLeftovers = static_cast<bool>(folderLock), .beforeReplace = beforeReplace});
         if (failure) {
             using Step = files::ReplaceFailure::Step;
             const std::string what = failure->step == Step::Create   ? "Cannot create a file in "

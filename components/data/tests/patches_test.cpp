@@ -113,6 +113,9 @@ TEST(Patches, FileSizeTextsPickTheUnitThatMatchesTheDivision)
         {"big", "0 Bytes"},
         {"12abc", "0 Bytes"},
         {"-5", "-5 "},
+        {"-0.001", "0 "},
+        {"-0.5", "-.5 "},
+        {"+-5", "0 Bytes"},
     };
     for (const auto &[size, text] : cases) {
         SCOPED_TRACE(size);

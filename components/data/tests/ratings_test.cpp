@@ -70,6 +70,8 @@ TEST(Ratings, PercentagesOfTheGroupsMaximumOrHighestScore)
         // Regression: a group without a maximum whose scores are all 0 divided by zero and
         // stopped the whole merge.
         {"0", {"0", "0", "-1"}, {"0", "0", "0"}, {"1", "1", "0"}},
+        // Regression: scores near the end of the four-decimal range were refused as overflow.
+        {"921000000000000", {"921000000000000", "460500000000000"}, {"100", "50"}, {"1", "0"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.maxScore + std::string(" ") + c.scores[0]);
@@ -144,10 +146,14 @@ TEST(Ratings, FailuresLeaveTheCallersElement)
     EXPECT_EQ(element, original.DocumentElement());
 
     // A score that is not a number stops the merge: the data is wrong, not merely incomplete.
-    EXPECT_THROW(ratings.AddRatings(element, "<rating_data>" + Group(1, "10", Score(1, 3, "lots")) + "</rating_data>"),
-                 com::Error);
-    EXPECT_EQ(element, original.DocumentElement());
-    EXPECT_EQ(original.SelectNodes("//r").size(), 0u);
+    for (const char *notANumber : {"lots", "+-5"}) {
+        SCOPED_TRACE(notANumber);
+        EXPECT_THROW(
+            ratings.AddRatings(element, "<rating_data>" + Group(1, "10", Score(1, 3, notANumber)) + "</rating_data>"),
+            com::Error);
+        EXPECT_EQ(element, original.DocumentElement());
+        EXPECT_EQ(original.SelectNodes("//r").size(), 0u);
+    }
 }
 
 TEST(Ratings, RemoveAndCountGroups)

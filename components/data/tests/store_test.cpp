@@ -10,10 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -312,4 +317,46 @@ TEST_F(StoreTest, InterruptedWriteKeepsThePreviousFile)
     reader->SetDataFile(path);
     EXPECT_EQ(reader->XSLTFile(), "/data/MyGames.xslt");
     EXPECT_EQ(reader->ReadData(), Header("/data/MyGames.xslt") + "<kst_gamedata><a a_id=\"7\"/></kst_gamedata>");
+}
+
+// Regression: every killed writer left its hidden temporary file, the size of the data, for good.
+TEST_F(StoreTest, NextWriteRemovesTheTemporaryFilesOfKilledWriters)
+{
+    const Flags flags{false, false};
+    const std::string path = PathOf("gamedata.xml");
+    std::string body = "<kst_gamedata>";
+    for (int i = 0; body.size() < (size_t{2} << 20); ++i)
+        body += "<a a_id=\"" + std::to_string(i) + "\" a_name=\"Application " + std::to_string(i) + "\"/>";
+    body += "</kst_gamedata>";
+    MakeStore(flags)->SetDataFile(path);
+
+    // Once where a leftover is certain, then at random points of a writer that writes on and on.
+    EXPECT_EXIT(kstData::WriteTextFile(path, body, false, false, KeyOf(1), [] { std::raise(SIGKILL); }),
+                testing::KilledBySignal(SIGKILL), "");
+    std::mt19937 random(13);
+    std::uniform_int_distribution<int> microseconds(0, 40000);
+    for (int kill = 0; kill < 20; ++kill) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            auto store = MakeStore(flags);
+            store->SetDataFile(path);
+            for (;;)
+                store->WriteData(body);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    }
+    EXPECT_GT(EntryCount(), 1u); // the leftovers
+
+    auto store = MakeStore(flags);
+    store->SetDataFile(path);
+    ASSERT_TRUE(store->WriteData(body));
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(m_folder.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"gamedata.xml"});
+    EXPECT_EQ(store->ReadData(), body);
 }

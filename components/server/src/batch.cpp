@@ -32,11 +32,9 @@ std::string SOAP::Private::Gather(std::string_view installedXml, int16_t batch, 
         std::string list;
         for (size_t i = first; i < last; ++i)
             list += (i > first ? "," : "") + ids[i];
-        const std::string payload =
-            Communicate(detail::RequestElement(requestName).Add("session_id", sessionId).Add("app_list", list).Text());
-        xml::Document reply;
-        if (!reply.LoadXml(payload))
-            throw com::Error(detail::ObjectNotSetError, "", "The reply is not an XML document: " + reply.ParseError());
+        const xml::Document reply =
+            Communicate(detail::RequestElement(requestName).Add("session_id", sessionId).Add("app_list", list).Text())
+                .document;
         for (const xml::Node &found : reply.DocumentElement().SelectNodes("//" + std::string(element)))
             root.AppendChild(result.ImportNode(found, true));
     }

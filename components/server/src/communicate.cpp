@@ -10,20 +10,12 @@
 
 namespace kstSOAP {
 
-namespace {
-
-// Far above the service's largest payload, the application data; a reply that unpacks to more is
-// refused rather than taking the memory.
-constexpr size_t kMaxPayload = size_t{256} << 20;
-
-} // namespace
-
-std::string SOAP::Private::Communicate(const std::string &request)
+detail::Payload SOAP::Private::Communicate(const std::string &request)
 {
     return detail::Guarded("SOAP", "Communicate", [&] {
         const codec::Encryptor encryptor(environment.keys ? environment.keys : codec::RegistryKeySource());
         const codec::Encoder encoder;
-        const codec::Compressor compressor(kMaxPayload);
+        const codec::Compressor compressor(detail::MaxPayload);
 
         xml::Document document;
         if (!document.LoadXml(request))

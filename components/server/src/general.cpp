@@ -57,13 +57,13 @@ std::string_view ErrorMessage(int32_t number)
     }
 }
 
-bool ErrorCheck(std::string_view payload)
+bool ErrorCheck(const xml::Document &payload)
 {
     return Guarded(Module, "ErrorCheck", [&] {
-        xml::Document document;
-        if (!document.LoadXml(payload))
-            throw com::Error(ObjectNotSetError, "", "The reply is not an XML document: " + document.ParseError());
-        if (!document.DocumentElement().SelectNodes("//event").empty())
+        const xml::Node root = payload.DocumentElement();
+        if (!root)
+            throw com::Error(ObjectNotSetError, "", "The reply is not an XML document: " + payload.ParseError());
+        if (!root.SelectNodes("//event").empty())
             throw com::Error(ServerEventError, "", "The server reported an event");
         return false;
     });

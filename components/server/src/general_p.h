@@ -9,6 +9,10 @@
 #include <string_view>
 #include <utility>
 
+namespace xml {
+class Document;
+}
+
 namespace kstSOAP::detail {
 
 inline constexpr std::string_view Component = "Kestrune SOAP Interface";
@@ -34,8 +38,8 @@ decltype(auto) Guarded(std::string_view module, std::string_view procedure, F &&
 }
 
 // Fails with ServerEventError when the payload holds an `event` element anywhere, and with
-// ObjectNotSetError when it is not an XML document at all.
-bool ErrorCheck(std::string_view payload);
+// ObjectNotSetError when it did not load as an XML document at all.
+bool ErrorCheck(const xml::Document &payload);
 
 // The host of a service description URL ("http://host:port/Soap/x.wsdl" -> "host:port"); a bare
 // host name gives itself.

@@ -53,11 +53,10 @@ std::string SOAP::UserGetLoginServer(std::string_view strUsername, bool fTestCur
             httpDomain = currentHost;
         }
 
-        xml::Document list;
-        const std::string payload = d->Communicate(
-            detail::RequestElement("kst_getserverstatus").Add("session_id", d->sessionId).Add("bg_colour", "0").Text());
-        if (!list.LoadXml(payload))
-            throw com::Error(detail::ObjectNotSetError, "", "The server list is not an XML document");
+        const xml::Document list =
+            d->Communicate(
+                 detail::RequestElement("kst_getserverstatus").Add("session_id", d->sessionId).Add("bg_colour", "0").Text())
+                .document;
 
         // Rows are compared in code rather than by a query built from the host's text.
         for (const xml::Node &row : list.DocumentElement().SelectNodes("//s")) {

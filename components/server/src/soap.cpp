@@ -15,18 +15,6 @@ namespace kstSOAP {
 using detail::Guarded;
 using detail::RequestElement;
 
-namespace {
-
-xml::Document LoadPayload(const std::string &payload)
-{
-    xml::Document document;
-    if (!document.LoadXml(payload))
-        throw com::Error(detail::ObjectNotSetError, "", "The reply is not an XML document: " + document.ParseError());
-    return document;
-}
-
-} // namespace
-
 SOAP::SOAP() : SOAP(Environment{}) {}
 
 SOAP::SOAP(Environment environment) : d(std::make_unique<Private>(std::move(environment))) {}
@@ -78,7 +66,7 @@ std::string SOAP::UserLogin(std::string_view strUsername, std::string_view strPa
                                         .Add("source", strLoginSource)
                                         .Add("promo_code", strPromoCode)
                                         .Text();
-        const xml::Document reply = LoadPayload(d->Communicate(request));
+        const xml::Document reply = d->Communicate(request).document;
         d->sessionId = detail::ToWhole<int32_t>(reply.DocumentElement().GetAttribute("session_id"), "session_id");
         return reply.Xml();
     });
@@ -88,7 +76,7 @@ std::string SOAP::UserLogout()
 {
     return Guarded("SOAP", "UserLogout", [&] {
         std::string payload =
-            d->Communicate(RequestElement("kst_user_logout").Add("session_id", d->sessionId).Text());
+            d->Communicate(RequestElement("kst_user_logout").Add("session_id", d->sessionId).Text()).text;
         d->sessionId = 0;
         return payload;
     });
@@ -100,7 +88,8 @@ std::string SOAP::GetApplicationData(bool fRetrieveData)
         return d->Communicate(RequestElement("kst_getapplicationdata")
                                   .Add("session_id", d->sessionId)
                                   .Add("ignore_data", fRetrieveData ? "0" : "1")
-                                  .Text());
+                                  .Text())
+            .text;
     });
 }
 
@@ -112,7 +101,8 @@ std::string SOAP::DownloadStart(int32_t lngURLID, std::string_view strType, std:
                                   .Add("url_id", lngURLID)
                                   .Add("type", strType)
                                   .Add("download_tool", strTool)
-                                  .Text());
+                                  .Text())
+            .text;
     });
 }
 
@@ -124,7 +114,8 @@ std::string SOAP::DownloadEnd(int32_t lngDownloadID, int32_t lngStatusID, Curren
                                   .Add("download_id", lngDownloadID)
                                   .Add("status_id", lngStatusID)
                                   .Add("bytes", curBytes)
-                                  .Text());
+                                  .Text())
+            .text;
     });
 }
 
@@ -135,7 +126,8 @@ std::string SOAP::DownloadUpdate(int32_t lngDownloadID, Currency curBytes)
                                   .Add("session_id", d->sessionId)
                                   .Add("download_id", lngDownloadID)
                                   .Add("bytes", curBytes)
-                                  .Text());
+                                  .Text())
+            .text;
     });
 }
 
@@ -143,7 +135,7 @@ bool SOAP::SendUserDetails(std::string_view strUsername)
 {
     return Guarded("SOAP", "SendUserDetails", [&] {
         const xml::Document reply =
-            LoadPayload(d->Communicate(RequestElement("kst_senduserdetails").Add("username", strUsername).Text()));
+            d->Communicate(RequestElement("kst_senduserdetails").Add("username", strUsername).Text()).document;
         return detail::ToWhole<int16_t>(reply.DocumentElement().GetAttribute("success"), "success") == 1;
     });
 }
@@ -151,30 +143,32 @@ bool SOAP::SendUserDetails(std::string_view strUsername)
 std::string SOAP::GetKestruneData(bool fRetrieveData)
 {
     return Guarded("SOAP", "GetKestruneData", [&] {
-        return LoadPayload(d->Communicate(RequestElement("kst_getkestrunedata")
+        return d->Communicate(RequestElement("kst_getkestrunedata")
                                               .Add("session_id", d->sessionId)
                                               .Add("timestamp", "")
                                               .Add("refresh", "0")
                                               .Add("ignore_data", fRetrieveData ? "0" : "1")
-                                              .Text()))
-            .Xml();
+                                              .Text())
+            .document.Xml();
     });
 }
 
 std::string SOAP::URLGetDetails(int32_t lngURLID)
 {
     return Guarded("SOAP", "URLGetDetails", [&] {
-        return LoadPayload(d->Communicate(
-                               RequestElement("kst_url_getdetails").Add("session_id", d->sessionId).Add("url_id", lngURLID).Text()))
-            .Xml();
+        return d->Communicate(
+                    RequestElement("kst_url_getdetails").Add("session_id", d->sessionId).Add("url_id", lngURLID).Text())
+            .document.Xml();
     });
 }
 
 bool SOAP::UserExists(std::string_view strUsername)
 {
     return Guarded("SOAP", "UserExists", [&] {
-        const xml::Document reply = LoadPayload(d->Communicate(
-            RequestElement("kst_user_exists").Add("session_id", d->sessionId).Add("username", strUsername).Text()));
+        const xml::Document reply =
+            d->Communicate(
+                 RequestElement("kst_user_exists").Add("session_id", d->sessionId).Add("username", strUsername).Text())
+                .document;
         return detail::ToWhole<int16_t>(reply.DocumentElement().GetAttribute("exists"), "exists") == 1;
     });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kstSOAP/soap.h"
+#include "unwrap_p.h"
 
 #include <string>
 
@@ -12,7 +13,7 @@ public:
     explicit Private(Environment environment) : environment(std::move(environment)) {}
 
     // Sends the request element and returns the payload of its reply.
-    std::string Communicate(const std::string &request);
+    detail::Payload Communicate(const std::string &request);
     // Asks for the data of every application of the installed data, `batch` identifiers per
     // request, and gathers the `element`s of all replies, in reply order, under `rootName`.
     std::string Gather(std::string_view installedXml, int16_t batch, std::string_view requestName,

@@ -5,6 +5,7 @@
 
 #include "codec/codec.h"
 #include "com/text.h"
+#include "xml/markup.h"
 #include "xml/xml.h"
 
 #include <algorithm>
@@ -18,6 +19,18 @@ constexpr std::string_view Envelope = "kst_connect";
 
 [[noreturn]] void Fail(int32_t number, std::string description) { throw com::Error(number, "", std::move(description)); }
 
+// Refuses, before it is parsed, text whose tree would take more memory or time than any reply of
+// the service needs.
+void CheckSize(std::string_view text, size_t limit, std::string_view what)
+{
+    if (text.size() > limit)
+        Fail(ReplyEnvelopeError, "The " + std::string(what) + " is " + std::to_string(text.size()) +
+                                     " bytes, above the " + std::to_string(limit) + " bytes taken");
+    if (xml::CountMarkup(text).mostAttributes > MaxAttributes)
+        Fail(ReplyEnvelopeError, "The " + std::string(what) + " has an element with more than " +
+                                     std::to_string(MaxAttributes) + " attributes");
+}
+
 } // namespace
 
 std::string BaseName(std::string_view name)
@@ -26,7 +39,7 @@ std::string BaseName(std::string_view name)
     return std::string(colon == std::string_view::npos ? name : name.substr(colon + 1));
 }
 
-std::string UnwrapReply(std::string reply, std::string_view requestName, const Codecs &codecs)
+Payload UnwrapReply(std::string reply, std::string_view requestName, const Codecs &codecs)
 {
     // Only the eleven characters after the first are looked at: a plain reply starts "<kst_connect".
     const std::string_view head = std::string_view(reply).substr(std::min<size_t>(1, reply.size()), Envelope.size());
@@ -37,41 +50,48 @@ std::string UnwrapReply(std::string reply, std::string_view requestName, const C
             Fail(ReplyEnvelopeError, "The reply is neither an envelope nor an encoded one: " + e.Description());
         }
     }
+    CheckSize(reply, MaxReply, "reply");
     xml::Document document;
     if (!document.LoadXml(reply))
         Fail(ReplyEnvelopeError, "The reply is not well-formed XML: " + document.ParseError());
-    const xml::Node root = document.DocumentElement();
+    reply = std::string();
+    xml::Node root = document.DocumentElement();
     if (!com::EqualsNoCase(root.NodeName(), Envelope))
         Fail(ReplyEnvelopeError, "The reply's root is " + root.NodeName() + ", not kst_connect");
     if (!root.HasChildNodes())
         Fail(EmptyEnvelopeError, "The reply's envelope is empty");
 
-    xml::Document answer;
-    if (!answer.LoadXml(root.FirstChild().Xml()) || BaseName(answer.DocumentElement().NodeName()) != requestName)
+    // The reply element becomes the document element, without writing it out and parsing it again.
+    const xml::Node element = root.FirstChild();
+    if (element.Type() != xml::NodeType::Element || BaseName(element.NodeName()) != requestName)
         Fail(ReplyEnvelopeError, "The reply does not answer " + std::string(requestName));
-    const xml::Node element = answer.DocumentElement();
+    root.RemoveChild(element);
+    document.SetDocumentElement(element);
 
-    std::string payload;
+    Payload payload;
     const bool flagged = element.GetAttribute("ignore_data") == "0";
     const bool compressed = flagged && element.GetAttribute("compressed") == "1";
     const bool encrypted = flagged && element.GetAttribute("encrypted") == "1";
     if (compressed || encrypted) {
         try {
-            payload = codecs.encoder.Base64Decode(element.FirstChild().Text());
+            payload.text = codecs.encoder.Base64Decode(element.FirstChild().Text());
             if (encrypted)
-                payload = codecs.encryptor.Decrypt(payload);
+                payload.text = codecs.encryptor.Decrypt(payload.text);
             if (compressed)
-                payload = codecs.compressor.Decompress(payload);
+                payload.text = codecs.compressor.Decompress(payload.text);
         } catch (const com::Error &e) {
             // A reply whose payload cannot be unpacked is as unusable as one that is not XML.
             Fail(ReplyEnvelopeError, "The reply's payload does not decode: " + e.Description());
         }
+        document = xml::Document();
+        CheckSize(payload.text, MaxPayload, "payload");
+        payload.document.LoadXml(payload.text);
     } else {
-        payload = element.Xml();
+        payload.text = element.Xml();
+        payload.document = document;
     }
-    ErrorCheck(payload);
+    ErrorCheck(payload.document);
     return payload;
 }
 
 } // namespace kstSOAP::detail
-

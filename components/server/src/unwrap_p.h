@@ -1,6 +1,9 @@
 // The reply's way back: from the text that `Connect` returned to the payload.
 #pragma once
 
+#include "xml/xml.h"
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,10 +15,26 @@ class Compressor;
 
 namespace kstSOAP::detail {
 
+// The largest payload taken, unpacked: the service's largest reply, the application data, is 2.2 KB
+// for the test server's three applications; 4 MiB leaves room for about 1,900 times that (some 5,000
+// applications). Parsed, a payload of small elements takes about sixty times its size, so the
+// worst reply stays far below 512 MiB.
+inline constexpr size_t MaxPayload = size_t{4} << 20;
+// A plain reply is the payload in its envelope.
+inline constexpr size_t MaxReply = MaxPayload + (size_t{64} << 10);
+// Far above any element of the service's data (a dozen).
+inline constexpr size_t MaxAttributes = 256;
+
 struct Codecs {
     const codec::Encryptor &encryptor;
     const codec::Encoder &encoder;
     const codec::Compressor &compressor;
+};
+
+// The payload as text and as the document parsed from it, once.
+struct Payload {
+    std::string text;
+    xml::Document document;
 };
 
 // The name without its namespace prefix.
@@ -23,8 +42,9 @@ std::string BaseName(std::string_view name);
 
 // Decodes an encoded reply, checks the `kst_connect` envelope and that its reply element answers
 // `requestName`, decodes the payload its flags announce and checks it for server events. Throws
-// com::Error: ReplyEnvelopeError (also for a payload that does not decode), EmptyEnvelopeError,
-// ServerEventError, or the event check's number for a decoded payload that is not XML.
-std::string UnwrapReply(std::string reply, std::string_view requestName, const Codecs &codecs);
+// com::Error: ReplyEnvelopeError (also for a payload that does not decode, and for a reply or
+// payload above the sizes above), EmptyEnvelopeError, ServerEventError, or the event check's number
+// for a decoded payload that is not XML.
+Payload UnwrapReply(std::string reply, std::string_view requestName, const Codecs &codecs);
 
 } // namespace kstSOAP::detail

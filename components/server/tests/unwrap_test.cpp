@@ -18,7 +18,7 @@ struct Unwrapper {
 
     std::string operator()(const std::string &reply, std::string_view request = "kst_a")
     {
-        return kstSOAP::detail::UnwrapReply(reply, request, {encryptor, encoder, compressor});
+        return kstSOAP::detail::UnwrapReply(reply, request, {encryptor, encoder, compressor}).text;
     }
     int32_t ErrorNumber(const std::string &reply)
     {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace installer {
 
 DrawSurface::~DrawSurface() = default;
@@ -48,6 +50,13 @@ void Canvas::ComposeFrame(Image &frame, int32_t screenWidth, int32_t screenHeigh
 {
     frame.Create(static_cast<uint16_t>(screenWidth), static_cast<uint16_t>(screenHeight), kFormatBGR24, true);
     frame.Clear();
+    if (m_band != std::array<uint8_t, 3>{}) {
+        for (int32_t row = 0; row < screenHeight; ++row) {
+            uint8_t *pixel = frame.PixelAddress(0, row);
+            for (int32_t x = 0; x < screenWidth; ++x, pixel += 3)
+                std::copy(m_band.begin(), m_band.end(), pixel);
+        }
+    }
     const Rect whole{0, 0, screenWidth, screenHeight};
     (void)frame.Blit(m_backBuffer, m_stage.x, m_stage.y, 1.0f, whole);
     // A logo that is not 24-bit, or not a multiple of 4 pixels wide, is blended like any other

@@ -1,6 +1,7 @@
 #include "installer/canvas.h"
 
 #include "scopedfolder.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 #include "tgafile.h"
 
@@ -127,9 +128,24 @@ TEST_F(CanvasScreenTest, MissingMiddleLogoLeavesTheBottomCentreUndrawn)
     EXPECT_EQ(Pixel(frame, 639, 479)[0], 30);
 }
 
+TEST_F(CanvasScreenTest, BandAroundTheStageTakesItsColourAndTheLogosStayOverIt)
+{
+    test::ScopedCurrentFolder folder(dir.Path());
+    Canvas canvas;
+    canvas.Init(nullptr);
+    canvas.SetStage({237, 164, 550, 440});
+    canvas.SetBandColour(56, 7, 7);
+    Image frame;
+    canvas.ComposeFrame(frame, 1024, 768);
+    const uint8_t *band = Pixel(frame, 236, 164);
+    EXPECT_EQ((std::array<uint8_t, 3>{band[0], band[1], band[2]}), (std::array<uint8_t, 3>{7, 7, 56}));
+    EXPECT_EQ(Pixel(frame, 237, 164)[2], 0) << "the stage is not painted over";
+    EXPECT_EQ(Pixel(frame, 0, 767)[0], 10) << "the left logo";
+}
+
 TEST_F(CanvasScreenTest, PresentShowsTheFrameInTheWindow)
 {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const testsupport::ScopedEnv video("SDL_VIDEODRIVER", "dummy");
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Window *window = SDL_CreateWindow("canvas", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();

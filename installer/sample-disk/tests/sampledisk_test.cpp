@@ -3,6 +3,7 @@
 
 #include "installer/image.h"
 #include "installer/stringtable.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -144,7 +145,7 @@ std::array<int, 3> TgaPixel(const std::string &path, int x, int yTopDown)
 
 TEST_F(SampleDiskTest, ComposedStagesShowTheScreenAndTheLogos)
 {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const testsupport::ScopedEnv video("SDL_VIDEODRIVER", "dummy");
     std::filesystem::create_directories(KESTRUNE_SNAPSHOT_DIR);
     const std::pair<StageScreen, const char *> screens[] = {{StageScreen::InstallMenu, "install"},
                                                             {StageScreen::Progress, "progress"},

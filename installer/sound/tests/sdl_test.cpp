@@ -1,6 +1,8 @@
 // The engine on SDL's own audio device, with SDL's "disk" driver writing the mix to a file.
 #include "soundtest.h"
 
+#include "testsupport/scopedenv.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,9 +29,9 @@ TEST(SoundOnSdl, DiskDriverRecordsTheMix)
 {
     testsupport::TempDir dir;
     const std::string raw = dir / "mix.raw";
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-    ::setenv("SDL_DISKAUDIODELAY", "1", 1);  // ms between buffers: no need to wait in real time
+    const testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    const testsupport::ScopedEnv file("SDL_DISKAUDIOFILE", raw);
+    const testsupport::ScopedEnv delay("SDL_DISKAUDIODELAY", "1");  // ms between buffers: no need to wait in real time
 
     // Counting from 1, so the recording's leading silence is told from the sound.
     constexpr size_t Frames = 20000;
@@ -47,7 +49,6 @@ TEST(SoundOnSdl, DiskDriverRecordsTheMix)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_FALSE(sound->IsPlaying());
     }
-    ::unsetenv("SDL_AUDIODRIVER");
 
     const auto samples = ReadSamples(raw);
     size_t start = 0;
@@ -60,13 +61,14 @@ TEST(SoundOnSdl, DiskDriverRecordsTheMix)
 
 TEST(SoundOnSdl, NoUsableDeviceRunsSilent)
 {
-    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     testsupport::TempDir dir;
     const auto path = dir / "counter.wav";
     ASSERT_TRUE(soundsamples::WriteWav(path, {}, soundtest::CounterPcm(100)));
     SoundSystem system;
-    system.Init(static_cast<SDL_Window *>(nullptr));
-    ::unsetenv("SDL_AUDIODRIVER");
+    {
+        const testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+        system.Init(static_cast<SDL_Window *>(nullptr));
+    }
     EXPECT_FALSE(system.HasDevice());
     SoundHandle handle(system);
     EXPECT_TRUE(handle.Load(path, true));

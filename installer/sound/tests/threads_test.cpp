@@ -2,6 +2,8 @@
 // thread refills them and the output mixes them. Run under ThreadSanitizer (preset "tsan").
 #include "soundtest.h"
 
+#include "testsupport/scopedenv.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -90,12 +92,14 @@ TEST(SoundThreads, WorkerFreesSoundsWhileStreamingAndMixing)
 TEST(SoundThreads, SameUnderTheSdlDeviceLock)
 {
     Files files;
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    ::setenv("SDL_DISKAUDIODELAY", "1", 1);
     SoundSystem system;
-    system.Init(CreateSdlOutput(), {}, std::chrono::milliseconds(1));
-    ::unsetenv("SDL_AUDIODRIVER");
+    {
+        // SDL reads these when it opens the device.
+        const testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+        const testsupport::ScopedEnv file("SDL_DISKAUDIOFILE", "/dev/null");
+        const testsupport::ScopedEnv delay("SDL_DISKAUDIODELAY", "1");
+        system.Init(CreateSdlOutput(), {}, std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(system.HasDevice());
     system.SetCategoryVolume(1.0f, 0);
     system.SetCategoryVolume(1.0f, 1);

@@ -3,6 +3,7 @@
 
 #include "com/error.h"
 #include "registry/registry.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@ namespace {
 // The registry of this test alone: the key source finds it through KESTRUNE_HOME.
 class RegistryKeyTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("KESTRUNE_HOME", m_folder.c_str(), 1); }
-
     std::optional<registry::Value> Stored() const
     {
         return registry::Store(m_folder).Read(registry::Hive::LocalMachine, codec::KeyRegistryPath,
@@ -25,6 +24,7 @@ protected:
 
     testsupport::TempDir m_temp{"codec"};
     std::filesystem::path m_folder = m_temp.Path();
+    testsupport::ScopedEnv m_home{"KESTRUNE_HOME", m_folder.string()};
 };
 
 } // namespace

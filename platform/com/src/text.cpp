@@ -39,8 +39,12 @@ std::optional<int64_t> ParseWhole(std::string_view text)
 
 std::optional<double> ParseDecimal(std::string_view text)
 {
-    if (!text.empty() && text.front() == '+')
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+        // from_chars takes a "-" of its own: "+-5" would read as -5.
+        if (!text.empty() && text.front() == '-')
+            return std::nullopt;
+    }
     if (text.empty())
         return std::nullopt;
     double value = 0;

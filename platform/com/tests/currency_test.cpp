@@ -16,6 +16,10 @@ TEST(Currency, RoundsToFourDecimalsHalfToEven)
     EXPECT_EQ(Currency::FromInteger(3000).Raw(), 30000000);
     EXPECT_EQ(Currency::FromDouble(1e300).Raw(), std::numeric_limits<int64_t>::max());
     EXPECT_EQ(Currency::FromInteger(3000).Whole(), 3000);
+    // Near the end of the range but inside it: no saturation.
+    EXPECT_EQ(Currency::FromDouble(921000000000000.0).Raw(), 9210000000000000000);
+    EXPECT_EQ(Currency::FromDouble(-921000000000000.0).Raw(), -9210000000000000000);
+    EXPECT_EQ(Currency::FromDouble(-1e300).Raw(), std::numeric_limits<int64_t>::min());
 }
 
 } // namespace

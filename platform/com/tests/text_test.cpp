@@ -45,6 +45,7 @@ TEST(Text, ParsesNumbersOrRejectsTheText)
     const DecimalCase decimals[] = {
         {"1.5", 1.5}, {"+.25", 0.25}, {"-2e3", -2000.0}, {"1,5", std::nullopt}, {"inf", std::nullopt},
         {"nan", std::nullopt}, {"1e999", std::nullopt}, {" 1", std::nullopt}, {"+", std::nullopt},
+        {"+-5", std::nullopt}, {"++5", std::nullopt}, {"-+5", std::nullopt},
     };
     for (const auto &c : decimals) {
         SCOPED_TRACE(c.text);

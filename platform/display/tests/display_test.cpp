@@ -1,5 +1,6 @@
 #include "display/display.h"
 
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
 #include <filesystem>
@@ -134,16 +135,16 @@ namespace {
 
 TEST(DisplayEnvironment, VariablesReplaceTheSystemsPlaces)
 {
-    ::setenv("KESTRUNE_SYSFS", "/fake/sys", 1);
-    ::setenv("KESTRUNE_MODULES", "/fake/modules", 1);
-    ::setenv("KESTRUNE_PCI_IDS", "/fake/pci.ids", 1);
+    testsupport::ScopedEnv sysfs("KESTRUNE_SYSFS", "/fake/sys");
+    testsupport::ScopedEnv modules("KESTRUNE_MODULES", "/fake/modules");
+    testsupport::ScopedEnv pciIds("KESTRUNE_PCI_IDS", "/fake/pci.ids");
     auto environment = display::Environment::FromProcess();
     EXPECT_EQ(environment.sysfs, "/fake/sys");
     EXPECT_EQ(environment.modules, "/fake/modules");
     EXPECT_EQ(environment.pciIds, "/fake/pci.ids");
 
-    for (const char *name : {"KESTRUNE_SYSFS", "KESTRUNE_MODULES", "KESTRUNE_PCI_IDS"})
-        ::unsetenv(name);
+    for (testsupport::ScopedEnv *variable : {&sysfs, &modules, &pciIds})
+        variable->Set(nullptr);
     environment = display::Environment::FromProcess();
     EXPECT_EQ(environment.sysfs, "/sys");
     EXPECT_TRUE(environment.modules.starts_with("/lib/modules/")) << environment.modules;

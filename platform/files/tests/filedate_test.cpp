@@ -1,11 +1,10 @@
 #include "filedate_p.h"
 
+#include "testsupport/scopedenv.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
-#include <optional>
-#include <string>
 
 TEST(FileDate, BirthTimeOnlyWhenTheFileSystemGivesIt)
 {
@@ -48,18 +47,14 @@ TEST(FileDate, FormatsAsStored)
 
 TEST(FileDate, LocalTimeToTheSecond)
 {
-    // Pin the zone for this test, and put the caller's back.
-    const char *saved = std::getenv("TZ");
-    std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    auto time = files::FileTime(std::chrono::seconds(1085407389)) + std::chrono::milliseconds(999);
-    EXPECT_EQ(files::FormatLocalTime(time), "2004-05-24 14:03:09") << "fractions are cut, not rounded";
-    EXPECT_EQ(files::FormatLocalTime(files::FileTime(std::chrono::seconds(-1)) + std::chrono::milliseconds(500)),
-              "1969-12-31 23:59:59");
-    if (previous)
-        ::setenv("TZ", previous->c_str(), 1);
-    else
-        ::unsetenv("TZ");
+    {
+        // Pin the zone for this test; the caller's comes back after the scope.
+        const testsupport::ScopedEnv zone("TZ", "UTC");
+        ::tzset();
+        auto time = files::FileTime(std::chrono::seconds(1085407389)) + std::chrono::milliseconds(999);
+        EXPECT_EQ(files::FormatLocalTime(time), "2004-05-24 14:03:09") << "fractions are cut, not rounded";
+        EXPECT_EQ(files::FormatLocalTime(files::FileTime(std::chrono::seconds(-1)) + std::chrono::milliseconds(500)),
+                  "1969-12-31 23:59:59");
+    }
     ::tzset();
 }

@@ -1,6 +1,7 @@
 #include "inet/get.h"
 
 #include "testserver/testserver.h"
+#include "testsupport/scopedenv.h"
 
 #include <gtest/gtest.h>
 
@@ -187,33 +188,17 @@ private:
     std::thread m_thread;
 };
 
-// Sets an environment variable (or removes it) for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char *name, const char *value) : m_name(name)
-    {
-        if (const char *old = std::getenv(name))
-            m_old = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
-
-private:
-    const char *m_name;
-    std::optional<std::string> m_old;
-};
-
 // Regression: the proxy's "200 Connection established" was taken for the server's answer, so every
 // HTTPS download through a proxy was refused.
 TEST(Get, ProxyTunnelAnswerIsNotTheServersAnswer)
 {
     // Grants the tunnel, then hangs up: no server answer ever comes.
     AnswerThenHangUp proxy("HTTP/1.1 200 Connection established\r\n\r\n");
-    const ScopedEnv https("https_proxy", proxy.Url().c_str());
-    const ScopedEnv upper("HTTPS_PROXY", nullptr);
-    const ScopedEnv all("all_proxy", nullptr);
-    const ScopedEnv noProxy("no_proxy", nullptr);
-    const ScopedEnv noProxyUpper("NO_PROXY", nullptr);
+    const testsupport::ScopedEnv https("https_proxy", proxy.Url());
+    const testsupport::ScopedEnv upper("HTTPS_PROXY", nullptr);
+    const testsupport::ScopedEnv all("all_proxy", nullptr);
+    const testsupport::ScopedEnv noProxy("no_proxy", nullptr);
+    const testsupport::ScopedEnv noProxyUpper("NO_PROXY", nullptr);
     inet::Get get("https://127.0.0.1:9/a.bin", {"Range: bytes=0-"});
     while (get.StillExecuting()) {
     }

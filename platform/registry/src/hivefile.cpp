@@ -7,6 +7,46 @@ namespace registry::detail {
 
 namespace {
 
+constexpr std::string_view kHeader = "; Kestrune registry hive ";
+constexpr std::string_view kAnnouncement = ", closed by \"; end of hive\"";
+constexpr std::string_view kEndMark = "; end of hive";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view FirstLine(std::string_view text)
+{
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+// The last line that holds more than blanks.
+std::string_view LastLine(std::string_view text)
+{
+    size_t end = text.find_last_not_of(" \t\r\n");
+    if (end == std::string_view::npos) return {};
+    text = text.substr(0, end + 1);
+    const size_t start = text.rfind('\n');
+    return start == std::string_view::npos ? text : text.substr(start + 1);
+}
+
+// Why a file cut short is refused, or nothing when it is whole.
+std::optional<std::string> CheckWhole(std::string_view text)
+{
+    if (text.empty()) return "the file is empty";
+    const std::string_view first = FirstLine(text);
+    const bool announced = first.starts_with(kHeader) && first.ends_with(kAnnouncement);
+    if (announced) {
+        if (LastLine(text) != kEndMark)
+            return "it does not end with \"" + std::string(kEndMark) + "\": the file was cut short";
+        return std::nullopt;
+    }
+    // A file of the first form starts with its whole header line. Anything shorter is the start
+    // of one of ours, cut inside its header.
+    if (text.find('\n') == std::string_view::npos && (first.starts_with(kHeader) || kHeader.starts_with(first)))
+        return "it ends inside its header: the file was cut short";
+    return std::nullopt;
+}
+
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
@@ -181,6 +221,8 @@ std::optional<std::string> NormaliseKeyPath(std::string_view path, std::string *
 
 ParseResult Parse(std::string_view text)
 {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    if (auto damage = CheckWhole(text)) return {std::nullopt, std::move(*damage)};
     HiveData data;
     HiveKey *current = nullptr;
     size_t lineNumber = 0;
@@ -216,8 +258,9 @@ ParseResult Parse(std::string_view text)
 
 std::string Serialise(const HiveData &data, Hive hive)
 {
-    std::string out = "; Kestrune registry hive ";
+    std::string out(kHeader);
     out += HiveName(hive);
+    out += kAnnouncement;
     out += '\n';
     for (const auto &key : data.Keys()) {
         out += "\n[";
@@ -233,6 +276,9 @@ std::string Serialise(const HiveData &data, Hive hive)
             out += '\n';
         }
     }
+    out += '\n';
+    out += kEndMark;
+    out += '\n';
     return out;
 }
 

@@ -1,14 +1,21 @@
 // The text form of one hive: what is in the file and how it is written.
 //
-//   ; Kestrune registry hive HKEY_LOCAL_MACHINE
+//   ; Kestrune registry hive HKEY_LOCAL_MACHINE, closed by "; end of hive"
 //
 //   [SOFTWARE\Brindlecote\Kestrune]
 //   "DataPath"="/opt/kestrune/Data"
 //   "AutoLogin"=dword:0
 //
+//   ; end of hive
+//
 // A key is a "[path]" line; its values follow, one per line: a quoted name, "=", then a quoted
 // text or "dword:" and a decimal number. Inside quotes \\ \" \n \r \t and \xHH stand for the
 // bytes that would break the line. Lines starting with ";" or "#" and blank lines are ignored.
+//
+// The end mark lets a reader tell a whole file from one cut short (a full disk, a copy that
+// stopped): a file whose first line announces it must end with it. Files of the first form, whose
+// header has no such announcement, are read without it. A UTF-8 byte-order mark, which editors
+// add, is skipped; an empty file is damaged (a missing file is an empty hive).
 #pragma once
 
 #include "registry/registry.h"

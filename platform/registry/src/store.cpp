@@ -5,6 +5,7 @@
 #include "files/wholefile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -68,17 +69,22 @@ private:
     FileDescriptor m_fd; // closing it releases the lock
 };
 
-std::string ReadWhole(const std::filesystem::path &file, std::string_view procedure)
+// nullopt when the hive has no file yet.
+std::optional<std::string> ReadWhole(const std::filesystem::path &file, std::string_view procedure)
 {
     std::string text;
-    if (const auto ec = files::ReadWholeFile(file, text); ec && ec != std::errc::no_such_file_or_directory)
+    if (const auto ec = files::ReadWholeFile(file, text)) {
+        if (ec == std::errc::no_such_file_or_directory) return std::nullopt;
         FailErrno(procedure, "Cannot read the registry hive " + file.string(), ec.value());
+    }
     return text;
 }
 
 HiveData Load(const std::filesystem::path &file, std::string_view procedure)
 {
-    auto parsed = detail::Parse(ReadWhole(file, procedure));
+    const auto text = ReadWhole(file, procedure);
+    if (!text) return {};
+    auto parsed = detail::Parse(*text);
     if (!parsed.data)
         Fail(procedure, "The registry hive " + file.string() + " is damaged (" + parsed.error +
                             "); it is left as it is");
@@ -203,6 +209,34 @@ bool Store::WriteIfMissing(Hive hive, std::string_view key, std::string_view nam
     k.Set(name, value);
     Replace(file, data, hive, m_options, "WriteIfMissing");
     return true;
+}
+
+std::optional<std::string> Store::Damage(Hive hive) const
+{
+    const auto file = HiveFile(hive);
+    HiveLock lock(LockFile(file), false, "Damage");
+    const auto text = ReadWhole(file, "Damage");
+    if (!text) return std::nullopt;
+    auto parsed = detail::Parse(*text);
+    if (parsed.data) return std::nullopt;
+    return std::move(parsed.error);
+}
+
+std::optional<std::filesystem::path> Store::SetAsideDamaged(Hive hive)
+{
+    const auto file = HiveFile(hive);
+    HiveLock lock(LockFile(file), true, "SetAsideDamaged");
+    const auto text = ReadWhole(file, "SetAsideDamaged");
+    if (!text || detail::Parse(*text).data) return std::nullopt;
+    // Never over an earlier damaged file: each one may hold settings the user wants back.
+    for (int attempt = 0;; ++attempt) {
+        std::filesystem::path aside = file;
+        aside += attempt == 0 ? std::string(".damaged") : ".damaged." + std::to_string(attempt);
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno != EEXIST || attempt >= 999)
+            FailErrno("SetAsideDamaged", "Cannot save the damaged registry hive " + file.string() + " as " + aside.string(),
+                      errno);
+    }
 }
 
 } // namespace registry

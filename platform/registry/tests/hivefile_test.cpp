@@ -48,13 +48,14 @@ TEST(HiveFile, IsTextAPersonCanRead)
     data.Ensure("SOFTWARE\\Brindlecote\\Kestrune").Set("DataPath", std::string("/opt/kestrune/Data"));
     data.Ensure("SOFTWARE\\Brindlecote\\Kestrune\\Connection").Set("SOAPTimeout", uint32_t{30000});
     EXPECT_EQ(Serialise(data, Hive::LocalMachine),
-              "; Kestrune registry hive HKEY_LOCAL_MACHINE\n"
+              "; Kestrune registry hive HKEY_LOCAL_MACHINE, closed by \"; end of hive\"\n"
               "\n[SOFTWARE]\n"
               "\n[SOFTWARE\\Brindlecote]\n"
               "\n[SOFTWARE\\Brindlecote\\Kestrune]\n"
               "\"DataPath\"=\"/opt/kestrune/Data\"\n"
               "\n[SOFTWARE\\Brindlecote\\Kestrune\\Connection]\n"
-              "\"SOAPTimeout\"=dword:30000\n");
+              "\"SOAPTimeout\"=dword:30000\n"
+              "\n; end of hive\n");
 }
 
 TEST(HiveFile, AcceptsHandEditsThatKeepTheForm)
@@ -92,5 +93,51 @@ TEST(HiveFile, RejectsDamageWithTheLine)
         auto parsed = Parse(c.text);
         EXPECT_FALSE(parsed.data);
         EXPECT_EQ(parsed.error.rfind(c.error, 0), 0u) << parsed.error;
+    }
+}
+
+// Regression: a hive cut at a line boundary was read as a smaller whole, and the lost values came
+// back as defaults written over the user's settings.
+TEST(HiveFile, EveryCutIsReadWholeOrRefused)
+{
+    HiveData data;
+    auto &root = data.Ensure("SOFTWARE\\Brindlecote\\Kestrune");
+    root.Set("DataPath", std::string("/home/ann/.local/share/kestrune/Data"));
+    root.Set("AutoLogin", uint32_t{1});
+    root.Set("SearchOptions", std::string("<kst_searchoptions>\n<s s_a_type=\"2\"/>\n</kst_searchoptions>"));
+    auto &connection = data.Ensure("SOFTWARE\\Brindlecote\\Kestrune\\Connection");
+    connection.Set("SOAPTimeout", uint32_t{30000});
+    connection.Set("ProxyServerName", std::string(""));
+    const std::string file = Serialise(data, Hive::LocalMachine);
+
+    size_t whole = 0;
+    for (size_t cut = 0; cut <= file.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const auto parsed = Parse(file.substr(0, cut));
+        if (!parsed.data) {
+            EXPECT_FALSE(parsed.error.empty());
+            continue;
+        }
+        ++whole;
+        EXPECT_EQ(Serialise(*parsed.data, Hive::LocalMachine), file) << "partially accepted";
+    }
+    EXPECT_EQ(whole, 2u) << "the whole file, with and without its last line break";
+}
+
+TEST(HiveFile, ByteOrderMarkAndFilesOfTheFirstFormAreRead)
+{
+    HiveData data;
+    data.Ensure("A").Set("x", uint32_t{7});
+    const std::string current = Serialise(data, Hive::CurrentUser);
+    const std::string firstForm = "; Kestrune registry hive HKEY_CURRENT_USER\n\n[A]\n\"x\"=dword:7\n";
+    for (const std::string &text : {"\xEF\xBB\xBF" + current, firstForm, "\xEF\xBB\xBF" + firstForm}) {
+        SCOPED_TRACE(text);
+        const auto parsed = Parse(text);
+        ASSERT_TRUE(parsed.data) << parsed.error;
+        EXPECT_EQ(Serialise(*parsed.data, Hive::CurrentUser), current);
+    }
+    for (const char *damaged : {"", "\xEF\xBB\xBF", "; Kestrune reg", "; Kestrune registry hive HKEY_CURRENT_USER"}) {
+        SCOPED_TRACE(damaged);
+        EXPECT_FALSE(Parse(damaged).data);
     }
 }

@@ -1,11 +1,13 @@
 #include "registry/registry.h"
 
 #include "com/error.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 using registry::Hive;
@@ -84,22 +86,61 @@ TEST(RegistryStore, RejectsKeyPathsTheFileCannotHold)
 
 TEST(RegistryStore, DefaultFolderFollowsTheEnvironment)
 {
-    // Each case sets what it needs; the test's own home comes back at its end.
-    struct Restore {
-        std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-        std::string kst = std::getenv("KESTRUNE_HOME") ? std::getenv("KESTRUNE_HOME") : "";
-        ~Restore()
-        {
-            ::setenv("HOME", home.c_str(), 1);
-            if (!kst.empty()) ::setenv("KESTRUNE_HOME", kst.c_str(), 1);
-        }
-    } restore;
-    ::setenv("KESTRUNE_HOME", "/tmp/kst-home", 1);
+    // Each step sets what it needs; the caller's values come back at the end.
+    testsupport::ScopedEnv kst("KESTRUNE_HOME", "/tmp/kst-home");
+    testsupport::ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+    testsupport::ScopedEnv home("HOME", "/home/u");
     EXPECT_EQ(registry::DefaultFolder(), "/tmp/kst-home");
-    ::unsetenv("KESTRUNE_HOME");
-    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg", 1);
+    kst.Set(nullptr);
+    xdg.Set("/tmp/xdg");
     EXPECT_EQ(registry::DefaultFolder(), "/tmp/xdg/kestrune");
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::setenv("HOME", "/home/u", 1);
+    xdg.Set(nullptr);
     EXPECT_EQ(registry::DefaultFolder(), "/home/u/.config/kestrune");
+}
+
+TEST(RegistryStore, DamagedHiveIsKeptByteForByteUntilSetAside)
+{
+    testsupport::TempDir temp;
+    Store store(temp.Path());
+    store.Write(Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune", "SkinID", std::string("3"));
+    store.Write(Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune", "Username", std::string("ann"));
+    const auto file = store.HiveFile(Hive::LocalMachine);
+    const std::string whole = testsupport::TempDir::ReadFile(file);
+    const std::string cut = whole.substr(0, whole.find("\"Username\""));
+    {
+        std::ofstream damage(file, std::ios::trunc);
+        damage << cut;
+    }
+    EXPECT_FALSE(store.Damage(Hive::CurrentUser)) << "a missing hive is an empty one";
+    ASSERT_TRUE(store.Damage(Hive::LocalMachine));
+
+    const std::function<void()> calls[] = {
+        [&] { store.Read(Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune", "SkinID"); },
+        [&] { store.Write(Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune", "SkinID", std::string("4")); },
+        [&] { store.WriteIfMissing(Hive::LocalMachine, "SOFTWARE", "New", uint32_t{1}); },
+        [&] { store.CreateKey(Hive::LocalMachine, "SOFTWARE\\Other"); },
+    };
+    for (const auto &call : calls) {
+        try {
+            call();
+            ADD_FAILURE() << "a damaged hive was used";
+        } catch (const com::Error &e) {
+            EXPECT_NE(e.Description().find(file.string()), std::string::npos) << e.Description();
+            EXPECT_NE(e.Description().find("cut short"), std::string::npos) << e.Description();
+        }
+    }
+    EXPECT_EQ(testsupport::TempDir::ReadFile(file), cut);
+
+    const auto first = store.SetAsideDamaged(Hive::LocalMachine);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(testsupport::TempDir::ReadFile(*first), cut);
+    EXPECT_FALSE(store.Read(Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune", "SkinID"));
+    store.Write(Hive::LocalMachine, "SOFTWARE", "x", uint32_t{1});
+    EXPECT_FALSE(store.SetAsideDamaged(Hive::LocalMachine)) << "a whole hive stays";
+
+    { std::ofstream empty(file, std::ios::trunc); }
+    const auto second = store.SetAsideDamaged(Hive::LocalMachine);
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *first) << "an earlier damaged file is never written over";
+    EXPECT_EQ(testsupport::TempDir::ReadFile(*first), cut);
 }

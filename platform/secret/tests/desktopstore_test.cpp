@@ -2,6 +2,8 @@
 #include "testkeyring/keyring.h"
 #include "testsupport/tempdir.h"
 
+#include "testsupport/scopedenv.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -17,10 +19,7 @@ TEST(DesktopSecretStore, KeepsNothingWithoutASecretService)
     const char *addresses[] = {nullptr, "", "unix:path=/nonexistent/kestrune-bus", "not an address"};
     for (const char *address : addresses) {
         SCOPED_TRACE(address ? address : "(unset)");
-        if (address)
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
-        else
-            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        const testsupport::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", address);
         auto store = secret::OpenDesktopStore("/tmp/kestrune-test-scope");
         EXPECT_EQ(store->Save("Password", "Kestrune password", "hunter2").outcome, secret::Outcome::NoStore);
         EXPECT_EQ(store->Lookup("Password"), std::nullopt);
@@ -62,7 +61,7 @@ TEST(DesktopSecretStore, KeepsNothingWhenTheBusHasNoSecretService)
 {
     PrivateBus bus;
     if (bus.Address().empty()) GTEST_SKIP() << "no dbus-daemon on this machine";
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
+    const testsupport::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.Address());
     auto store = secret::OpenDesktopStore("/tmp/kestrune-test-scope");
     EXPECT_EQ(store->Save("Password", "Kestrune password", "hunter2").outcome, secret::Outcome::NoStore);
     EXPECT_EQ(store->Lookup("Password"), std::nullopt);

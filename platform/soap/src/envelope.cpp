@@ -1,10 +1,13 @@
 #include "soap/envelope.h"
 
+#include "xml/markup.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace soap {
 
@@ -20,12 +23,33 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
+// Far above what an envelope or a description holds: the argument and the result travel as
+// escaped text, not as elements.
+constexpr size_t kMaxTags = 4096;
+constexpr size_t kMaxAttributes = 256;
+
+// Errors are the reader's to report as "not an envelope"; libxml2 must not print them.
+void IgnoreError(void *, xmlErrorPtr) {}
+
 DocPtr Parse(std::string_view text)
 {
     if (text.size() > static_cast<size_t>(INT32_MAX))
         return nullptr;
-    DocPtr doc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    const xml::MarkupCount markup = xml::CountMarkup(text);
+    if (markup.tags > kMaxTags || markup.mostAttributes > kMaxAttributes)
+        return nullptr;
+    xmlInitParser();
+    const std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
+                                                                                &xmlFreeParserCtxt);
+    if (!context)
+        throw std::bad_alloc();
+    context->sax->serror = &IgnoreError;
+    // HUGE lifts the library's own 10 MB limit on one text: the result is one escaped text, and
+    // the answer's size is capped where it is received.
+    DocPtr doc(xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
+    if (doc && !context->wellFormed)
+        return nullptr;
     // SOAP forbids a document type declaration; refusing it also keeps entity tricks out.
     if (doc && (doc->intSubset || doc->extSubset))
         return nullptr;

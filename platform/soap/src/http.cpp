@@ -12,8 +12,10 @@ namespace soap::detail {
 
 namespace {
 
-// Far above any reply of the service; an endless answer must not take the memory.
-constexpr size_t kMaxAnswer = size_t{256} << 20;
+// The service's largest reply (4 MiB of markup, its cap in the server library) escaped in the
+// envelope, where a character may take six bytes, with room to spare; an endless or hostile answer
+// must not take the memory.
+constexpr size_t kMaxAnswer = size_t{32} << 20;
 
 struct Received {
     std::string body;

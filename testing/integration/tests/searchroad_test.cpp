@@ -16,6 +16,7 @@
 #include "qvxTransfer/http.h"
 #include "testserver/testserver.h"
 #include "testsupport/pebuilder.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/xmltext.h"
 
@@ -67,24 +68,12 @@ class SearchRoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Settings of this test alone.
-        const char *old = std::getenv("KESTRUNE_HOME");
-        m_oldHome = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("KESTRUNE_HOME", m_temp.Folder("home").c_str(), 1);
         m_settings = std::make_unique<kstConfig::Settings>();
         m_soap.SetWSDL_URL(m_server.Url("/Soap/kstRope.wsdl"));
         m_soap.SetSOAPTimeout(m_settings->ConnectionSOAPTimeout());
         m_soap.SetEncrypt(true);
         m_dataFolder = m_temp.Folder("Data");
         FetchApplicationData();
-    }
-    void TearDown() override
-    {
-        m_settings.reset();
-        if (m_oldHome)
-            ::setenv("KESTRUNE_HOME", m_oldHome->c_str(), 1);
-        else
-            ::unsetenv("KESTRUNE_HOME");
     }
 
     // The road of a data update: the header from the service, the file from the URL it names,
@@ -208,7 +197,8 @@ protected:
     }
 
     TempDir m_temp{"kestrune-integration"};
-    std::optional<std::string> m_oldHome;
+    // Settings of this test alone; every member below sees them.
+    testsupport::ScopedEnv m_home{"KESTRUNE_HOME", m_temp.Folder("home")};
     std::unique_ptr<kstConfig::Settings> m_settings;
     testserver::TestServer m_server{testserver::ServerOptions{0, nullptr, Keys()}};
     kstSOAP::SOAP m_soap{kstSOAP::Environment{Keys(), {}, {}}};

@@ -111,15 +111,11 @@ std::unique_ptr<GVariant, VariantUnref> Call(const std::string &address, const c
 
 PrivateKeyring::PrivateKeyring(std::filesystem::path home) : m_home(std::move(home))
 {
-    if (const char *old = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
-        m_hadAddress = true;
-        m_oldAddress = old;
-    }
     std::filesystem::create_directories(m_home / "run");
     ::chmod((m_home / "run").c_str(), 0700);
     if (!StartBus() || !StartKeyring())
         return;
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
+    m_busAddress.emplace("DBUS_SESSION_BUS_ADDRESS", m_address);
 }
 
 PrivateKeyring::~PrivateKeyring()
@@ -128,10 +124,6 @@ PrivateKeyring::~PrivateKeyring()
     secret_service_disconnect();
     StopKeyring();
     Stop(m_bus);
-    if (m_hadAddress)
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", m_oldAddress.c_str(), 1);
-    else
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 bool PrivateKeyring::StartBus()

@@ -156,6 +156,7 @@ public:
     std::optional<std::filesystem::path> folder;
     std::vector<ReceivedRequest> requests;
     std::optional<std::string> serviceEndpoint;
+    std::shared_ptr<const std::string> replyBody;
 
     Fault Record(const httplib::Request &req)
     {
@@ -194,7 +195,9 @@ public:
         }
         const std::optional<std::string> argument = soap::ReadCall(req.body);
         std::string answer;
-        if (!argument) {
+        if (auto body = ReplyBody(); body && argument) {
+            answer = soap::WriteResult(kServiceNamespace, *body);
+        } else if (!argument) {
             res.status = 500;
             answer = soap::WriteFault("The request is not a call of Connect");
         } else {
@@ -217,6 +220,12 @@ public:
                 return false; // closes the connection before the announced length
             return sink.write(body->data() + offset, half - offset);
         });
+    }
+
+    std::shared_ptr<const std::string> ReplyBody() const
+    {
+        std::lock_guard lock(mutex);
+        return replyBody;
     }
 
     // False when the server stops instead.
@@ -463,6 +472,11 @@ size_t TestServer::RequestCount() const
 void TestServer::SetReplyFault(ReplyFault fault) { d->rope->SetReplyFault(fault); }
 void TestServer::SetPayloadFlags(std::optional<PayloadFlags> flags) { d->rope->SetPayloadFlags(std::move(flags)); }
 void TestServer::SetEncryptReplies(bool on) { d->rope->SetEncryptReplies(on); }
+void TestServer::SetReplyBody(std::optional<std::string> body)
+{
+    std::lock_guard lock(d->mutex);
+    d->replyBody = body ? std::make_shared<const std::string>(std::move(*body)) : nullptr;
+}
 void TestServer::AddUser(const std::string &username, const std::string &password)
 {
     d->rope->AddUser(username, password);

@@ -18,8 +18,8 @@ public:
 
 protected:
     WindowDesign Design() override;
-    void OnLoad(Procedure &load) override;
-    void OnUnload(Procedure &unload) override;
+    void OnLoad(logger::Procedure &load) override;
+    void OnUnload(logger::Procedure &unload) override;
 };
 
 } // namespace kit

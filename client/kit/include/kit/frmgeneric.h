@@ -37,8 +37,8 @@ public:
 
 protected:
     WindowDesign Design() override;
-    void OnLoad(Procedure &load) override;
-    void OnUnload(Procedure &unload) override;
+    void OnLoad(logger::Procedure &load) override;
+    void OnUnload(logger::Procedure &unload) override;
 
 private:
     void Answer(const char *procedure, int32_t answer, bool record);

@@ -19,7 +19,7 @@ public:
 protected:
     WindowDesign Design() override;
     void PositionGraphics() override;
-    void OnLoad(Procedure &load) override;
+    void OnLoad(logger::Procedure &load) override;
 
 private:
     bool CoBrand();

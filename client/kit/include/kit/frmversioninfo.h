@@ -43,7 +43,7 @@ public:
 
 protected:
     WindowDesign Design() override;
-    void OnLoad(Procedure &load) override;
+    void OnLoad(logger::Procedure &load) override;
 
 private:
     std::vector<VersionRow> m_rows;

@@ -3,6 +3,8 @@
 // implement KitHost; tests use a fake. The kit keeps no state of its own between calls.
 #pragma once
 
+#include <logger/procedure.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +16,10 @@ class Error;
 }
 
 namespace kit {
+
+// The step runner's mode for event handlers (loads, clicks, timers); routines use its default,
+// going on regardless.
+inline constexpr auto FollowAnswer = logger::Procedure::OnError::FollowAnswer;
 
 // The answers of the error entry: leave the procedure, run the failing statement again, or go on
 // with the next one. Any other number counts as leave.
@@ -42,7 +48,11 @@ inline constexpr int32_t AnswerNo = 7;
 
 class KitHost {
 public:
+    KitHost();
     virtual ~KitHost();
+    // The error entry below refers to this host.
+    KitHost(const KitHost &) = delete;
+    KitHost &operator=(const KitHost &) = delete;
 
     // 96 divided by the display scaling value: the factor every window multiplies its twips by.
     virtual double InterfaceDPIFactor() = 0;
@@ -65,10 +75,43 @@ public:
     virtual ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
                                     ProcedureKind kind) = 0;
 
+    // The program's title: the first part of the source of a failure that brings none.
+    virtual std::string_view ProjectTitle() const { return "Kestrune Client"; }
+
+    // HandleError in the shape of the shared step runner (logger::Procedure): a procedure that
+    // goes on regardless reports as a Routine and goes on whatever the entry answers.
+    logger::ErrorEntry &ErrorEntry() { return m_entry; }
+
+    // Whether windows give their controls balloon tips, read when a window loads.
+    virtual bool InterfaceEnableTooltips() { return true; }
+
+    // The tray menu's date lines: the application data's creation date and the automatic
+    // checks' last and next times, in the working format "yyyy-mm-dd HH:nn:ss", or "n/a".
+    virtual std::string LastDatabaseUpdate() { return "n/a"; }
+    virtual std::string AutoLastCheck() { return "n/a"; }
+    virtual std::string AutoNextCheck() { return "n/a"; }
+    // A date in the working format written in the display format (the user's short date and
+    // time); any text that is no date comes back unchanged. The default uses the Qt locale.
+    virtual std::string DisplayDate(const std::string &value);
+
     // The start-up login with the saved user details; it reports its own failures.
     virtual void UserLogin(const std::string &username, const std::string &password) = 0;
     // Shows the login window modally over owner and returns when it has closed.
     virtual void ShowLoginWindow(QWidget *owner) = 0;
+
+private:
+    class Entry final : public logger::ErrorEntry {
+    public:
+        explicit Entry(KitHost &host) : m_host(host) {}
+        std::string_view Project() const override { return m_host.ProjectTitle(); }
+        int32_t HandleError(int32_t number, std::string_view description, std::string_view source,
+                            std::string_view module, std::string_view procedure, bool goOn) override;
+
+    private:
+        KitHost &m_host;
+    };
+
+    Entry m_entry{*this};
 };
 
 } // namespace kit

@@ -14,7 +14,7 @@
 //  3. Override PositionGraphics() only when the window places controls in code; end it with
 //     SkinnedWindow::PositionGraphics(), which scales everything by the display factor.
 //  4. Override OnLoad() for the window's own load steps after the recipe (texts, which buttons
-//     show) and OnUnload() for its unload steps. Run each statement through the Procedure given,
+//     show) and OnUnload() for its unload steps. Run each statement through the step runner given,
 //     so that a failure goes to the error entry and its answer is followed.
 //  5. Show it: ShowModal() for a dialog (returns when it unloads), or Load() and show() for a
 //     window that stays up while the caller works (the splashes). A window object is one
@@ -44,10 +44,13 @@ class QEventLoop;
 class QLabel;
 class QTimer;
 
+namespace logger {
+class Procedure;
+}
+
 namespace kit {
 
 class PictureButton;
-class Procedure;
 
 // Design positions in twips, before the display factor.
 struct TwipRect {
@@ -128,11 +131,11 @@ public:
 protected:
     virtual WindowDesign Design() = 0;
     virtual void PositionGraphics();
-    virtual void OnLoad(Procedure &) {}
-    virtual void OnUnload(Procedure &) {}
+    virtual void OnLoad(logger::Procedure &) {}
+    virtual void OnUnload(logger::Procedure &) {}
     // At the start of each hover tick of a visible window, before the buttons take their looks:
     // a window whose button changes pictures with its state (pause and resume) sets them here.
-    virtual void OnHoverTick(Procedure &) {}
+    virtual void OnHoverTick(logger::Procedure &) {}
 
     KitHost &Host() { return m_host; }
     FormLayout &MutableLayout() { return m_layout; }
@@ -153,7 +156,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void RunRecipe(Procedure &load);
+    void RunRecipe(logger::Procedure &load);
     void ApplyCoBrand(const CoBrandPictures &pictures);
 
     KitHost &m_host;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace secret {
 class Store;
@@ -40,13 +41,27 @@ struct SettingsEnvironment {
 // secret store.
 SettingsEnvironment DesktopEnvironment();
 
+// A hive file that does not load: cut short, emptied or edited out of form.
+struct DamagedHive {
+    std::filesystem::path file;
+    std::string reason;
+};
+
 class Settings {
 public:
+    // A damaged current-user hive does not stop the object: the display factor is then 1.0.
     Settings();
     explicit Settings(SettingsEnvironment environment);
     ~Settings();
     Settings(const Settings &) = delete;
     Settings &operator=(const Settings &) = delete;
+
+    // Every setting of a damaged hive fails with an error naming the file, and the file is never
+    // written over. A program checks at start, tells the user, and only then sets the damaged files
+    // aside ("<file>.damaged", ".damaged.1" ...) to go on with the defaults; SetAsideDamagedHives
+    // returns the names the files were saved under.
+    std::vector<DamagedHive> DamagedHives() const;
+    std::vector<std::filesystem::path> SetAsideDamagedHives();
 
     // Writes the defaults of the user-facing settings (not StartupMinimise, ConnectionAutoDial);
     // the search options become the bare "<kst_searchoptions/>". True once all are written.

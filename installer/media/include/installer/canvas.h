@@ -44,10 +44,12 @@ public:
     // A new, black back buffer of the stage's size.
     void SetStage(const Rect &stage) override;
 
-    // The whole screen as Present shows it: black, the back buffer at the stage's place, the left
-    // logo at the bottom-left corner, the middle one centred, the right one at the bottom-right.
-    // A logo that did not load leaves its place black.
+    // The whole screen as Present shows it: the band colour, the back buffer at the stage's place,
+    // the left logo at the bottom-left corner, the middle one centred, the right one at the
+    // bottom-right. A logo that did not load leaves its place in the band colour.
     void ComposeFrame(Image &frame, int32_t screenWidth, int32_t screenHeight);
+    // The colour of the screen around the stage; black until set.
+    void SetBandColour(uint8_t red, uint8_t green, uint8_t blue) { m_band = {blue, green, red}; }
 
     Image &BackBuffer() { return m_backBuffer; }
     Image &LogoImage(Logo logo) { return m_logos[logo]; }
@@ -61,6 +63,7 @@ private:
     Rect m_stage;
     Rect m_clip;
     SDL_Window *m_window = nullptr;
+    std::array<uint8_t, 3> m_band{}; // blue, green, red
 };
 
 } // namespace installer

@@ -24,12 +24,14 @@ public:
         const double scaled = std::nearbyint(value * kScale);
         if (std::isnan(scaled))
             return Currency();
-        if (scaled >= 9.2e18)
-            return Currency(std::numeric_limits<int64_t>::max());
-        if (scaled <= -9.2e18)
-            return Currency(std::numeric_limits<int64_t>::min());
+        if (!FitsRaw(scaled))
+            return Currency(scaled > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min());
         return Currency(static_cast<int64_t>(scaled));
     }
+
+    // True when a whole number of ten-thousandths is within the raw range: [-2^63, 2^63), both ends
+    // exact as doubles.
+    static constexpr bool FitsRaw(double scaled) { return scaled >= -0x1p63 && scaled < 0x1p63; }
 
     // In ten-thousandths.
     constexpr int64_t Raw() const { return m_raw; }

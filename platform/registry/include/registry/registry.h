@@ -9,6 +9,7 @@
 // Failures throw com::Error: a missing key or value (NotFoundError), a value that cannot be read
 // as the asked type (TypeMismatchError), a damaged hive file or a failed system call
 // (com::UnspecifiedError, with the file and the reason in the description).
+// A hive file ends with a mark, so a file cut short is told from a whole one and refused.
 #pragma once
 
 #include "com/error.h"
@@ -61,6 +62,14 @@ public:
     void Write(Hive hive, std::string_view key, std::string_view name, const Value &value);
     // Writes only when the value is missing, in one locked step; true when it wrote.
     bool WriteIfMissing(Hive hive, std::string_view key, std::string_view name, const Value &value);
+
+    // A damaged hive file (cut short, emptied, not in the hive form) fails every read and write and
+    // is never written over. Damage says why the hive's file is damaged; nothing when it is whole or
+    // missing. SetAsideDamaged renames a damaged file to "<file>.damaged" (".damaged.1" ... when
+    // that exists) and returns the new name, so the hive starts empty; nothing when the file is
+    // whole or missing. A program calls it only after telling the user.
+    std::optional<std::string> Damage(Hive hive) const;
+    std::optional<std::filesystem::path> SetAsideDamaged(Hive hive);
 
 private:
     std::filesystem::path m_folder;

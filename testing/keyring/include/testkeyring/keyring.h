@@ -3,7 +3,10 @@
 // started outlives it.
 #pragma once
 
+#include "testsupport/scopedenv.h"
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -33,8 +36,8 @@ private:
     std::filesystem::path m_home;
     std::string m_problem;
     std::string m_address;
-    std::string m_oldAddress;
-    bool m_hadAddress = false;
+    // Puts the caller's bus back once the keyring and the private bus have stopped.
+    std::optional<testsupport::ScopedEnv> m_busAddress;
     pid_t m_bus = 0;
     pid_t m_keyring = 0;
 };

@@ -135,6 +135,9 @@ public:
     void SetPayloadFlags(std::optional<PayloadFlags> flags);
     // Whole replies Base64(encrypted envelope), as a server answers an encrypting client.
     void SetEncryptReplies(bool on);
+    // The result of every following call of `Connect` is `body`, as given, whatever was asked
+    // (hostile and damaged replies); nullopt goes back to the service's own replies.
+    void SetReplyBody(std::optional<std::string> body);
     void AddUser(const std::string &username, const std::string &password);
     // Rows of the server list; without them the list has one row for this server.
     void SetServerList(std::vector<ServerRow> rows);

@@ -1,0 +1,45 @@
+// The tray menu: three date lines, Launch, the jobs, Help, About and Exit, with the command
+// identifiers 0x2000 to 0x200A whose low four bits are the index the main window gets (0 to 2
+// the date lines, 3 Launch, 4 Preferences, 5 Get Latest Data, 6 Search, 7 Refresh, 8 Help,
+// 9 About, 10 Exit). A chosen entry goes to the program's TrayHook as a command message.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+namespace kit {
+
+class KitHost;
+class TrayHook;
+
+// The screens whose job carries the check mark.
+inline constexpr int16_t ScreenDataUpdate = 2;
+inline constexpr int16_t ScreenSearch = 3;
+inline constexpr int16_t ScreenRefresh = 4;
+
+struct TrayMenuEntry {
+    int32_t id = 0x2000;
+    std::string text; // "&" marks the access key
+    bool separator = false;
+    bool grayed = false;
+    bool checked = false;
+    bool isDefault = false;
+};
+
+// The entries in menu order. busy greys everything but Launch, Help and the date lines; the job
+// of screen is checked; Launch is grey while the main window ("frmMain") is visible and the
+// default entry while it is not. The date lines show the host's dates in the display format.
+std::vector<TrayMenuEntry> SystemMenuEntries(KitHost &host, bool busy, int16_t screen, bool mainVisible,
+                                             const std::string &programName);
+
+// Destroys the menu in hTrayMenu, builds the new one there and returns it. The main window calls
+// it while it loads and on each right-button press on the icon, then pops the menu up at the
+// cursor. The hook defaults to the program's one.
+QMenu *CreateSystemMenu(KitHost &host, std::unique_ptr<QMenu> &hTrayMenu, bool busy, int16_t screen,
+                        TrayHook *hook = nullptr);
+
+} // namespace kit

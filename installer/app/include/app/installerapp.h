@@ -1,0 +1,131 @@
+// The installer's application object: the full-screen window with the stage centred in it, the
+// sound system and the music, the string table, the seven screens, and the message loop that
+// redraws them whenever no event waits.
+//
+// Only the main thread draws. Other threads hand screen switches and progress to it as events
+// (PostShowScreen, PostProgress), which the loop applies between two frames.
+#pragma once
+
+#include "installer/canvas.h"
+#include "installer/stringtable.h"
+#include "ui/screenhost.h"
+#include "ui/screens.h"
+#include "ui/uicontext.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct SDL_Cursor;
+struct SDL_Window;
+union SDL_Event;
+
+namespace installer {
+
+class SoundHandle;
+class SoundSystem;
+
+class InstallerApp : public ScreenHost {
+public:
+    static constexpr const char *kWindowTitle = "Tesselund Installation";
+    static constexpr int32_t kStageWidth = 550;
+    static constexpr int32_t kStageHeight = 440;
+    static constexpr uint8_t kBand[3] = {56, 7, 7}; // red, green, blue
+
+    enum class Mode { NewInstallation, Installed, AdditionalInstallation };
+
+    InstallerApp();
+    ~InstallerApp() override;
+    InstallerApp(const InstallerApp &) = delete;
+    InstallerApp &operator=(const InstallerApp &) = delete;
+
+    // The window, the sound system, the string table and the first screen of the mode; false
+    // after an error box. The current directory is the disk program's folder.
+    bool Init(Mode mode);
+    // Until the quit event, or until the game's engine shows its window.
+    bool RunMessageLoop();
+    // One turn of the loop: the next waiting event, else the idle redraw. False once quit came.
+    bool RunOnce();
+    // The window procedure: one event of the window or of another thread.
+    void HandleEvent(const SDL_Event &event);
+
+    // Safe from any thread.
+    void PostShowScreen(Screen &screen);
+    void PostProgress(float fraction);
+
+    Screens &GetScreens() { return *m_screens; }
+    ScreenRegistry &Registry() { return m_registry; }
+    UiContext &Context() { return m_context; }
+    Canvas &GetCanvas() { return m_canvas; }
+    StringTable &Strings() { return m_strings; }
+    SDL_Window *Window() const { return m_window; }
+    const Rect &Stage() const { return m_registry.Stage(); }
+    bool Active() const { return m_active; }
+    bool QuitRequested() const { return m_quit; }
+    const std::string &TitleText() const { return m_titleText; }
+    std::string WindowTitle() const;
+    bool DesktopIcon() const { return m_desktopIcon; }
+
+    // Where the music was copied at the first start.
+    void SetMusicFile(std::string path) { m_musicFile = std::move(path); }
+    // Answers whether the game's engine window is up; the loop ends when it is.
+    void SetEngineProbe(std::function<bool()> probe) { m_engineRunning = std::move(probe); }
+
+    // Worker flags, shared with the extraction thread.
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> pause{false};
+    std::atomic<bool> finishingBegun{false};
+    std::atomic<bool> extractionFinished{false};
+    std::atomic<bool> additionalInstall{false};
+
+    // ScreenHost. The menu actions and the installation steps beyond showing the progress
+    // screen come with the installation worker.
+    void OpenRegistration() override {}
+    void OpenReadme() override {}
+    void OpenManual() override {}
+    void PlayGame() override {}
+    void RunUninstall() override {}
+    void Exit() override;
+    void StartInstall() override;
+    void BrowseForInstallDir() override {}
+    void ConfirmCancel() override {}
+    bool ExtractPackage(const std::string &, const std::string &) override { return false; }
+    void FinishInstall() override {}
+    void ReportError(const std::string &message) override;
+    void WriteMediaDir(const std::string &mediaFolder) override;
+    void SetWindowTitle(const std::string &title) override;
+    void SetTitleText(const std::string &title) override;
+    std::string DefaultInstallDir() override;
+    std::string InstallFolder() const override { return m_installFolder; }
+    void SetInstallFolder(const std::string &folder) override { m_installFolder = folder; }
+    void SetDesktopIconFlag(bool flag) override { m_desktopIcon = flag; }
+    bool CancelRequested() const override { return cancel; }
+
+private:
+    bool CreateWindow();
+    void ReadMediaDir();
+
+    UiContext m_context;
+    ScreenRegistry m_registry{m_context};
+    StringTable m_strings;
+    Canvas m_canvas;
+    std::unique_ptr<Screens> m_screens;
+    std::unique_ptr<SoundSystem> m_sound;
+    std::unique_ptr<SoundHandle> m_music;
+    std::unique_ptr<SoundHandle> m_click;
+    std::unique_ptr<SoundHandle> m_frameSound;
+    SDL_Window *m_window = nullptr;
+    SDL_Cursor *m_textCursor = nullptr;
+    bool m_videoStarted = false;
+    uint32_t m_userEvent = 0;
+    bool m_active = true;
+    bool m_quit = false;
+    std::string m_titleText = "Installation";
+    std::string m_installFolder;
+    bool m_desktopIcon = true;
+    std::string m_musicFile;
+    std::function<bool()> m_engineRunning = [] { return false; };
+};
+
+} // namespace installer

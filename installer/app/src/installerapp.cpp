@@ -1,0 +1,318 @@
+#include "app/installerapp.h"
+
+#include "app/input.h"
+#include "registry/registry.h"
+#include "sound/soundsystem.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace installer {
+
+namespace {
+
+constexpr const char *kGameKey = "SOFTWARE\\Orrindale\\Tesselund";
+constexpr const char *kWindowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+// Kinds of the events other threads post to the main thread.
+enum PostedKind : int32_t { PostedShowScreen = 1, PostedProgress = 2 };
+
+// While idle the loop waits this long for an event between two frames instead of spinning.
+constexpr int kIdleWaitMs = 10;
+
+std::optional<std::string> ReadString(registry::Hive hive, const char *key, const char *name)
+{
+    try {
+        const auto value = registry::Store(registry::DefaultFolder()).Read(hive, key, name);
+        if (value && std::holds_alternative<std::string>(*value))
+            return std::get<std::string>(*value);
+    } catch (const com::Error &) {
+        // A value that cannot be read leaves its target unchanged.
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+InstallerApp::InstallerApp()
+    : m_screens(std::make_unique<Screens>(m_context, m_registry, *this, m_strings)),
+      m_sound(std::make_unique<SoundSystem>()), m_music(std::make_unique<SoundHandle>(*m_sound)),
+      m_click(std::make_unique<SoundHandle>(*m_sound)), m_frameSound(std::make_unique<SoundHandle>(*m_sound)),
+      m_musicFile((std::filesystem::temp_directory_path() / "Back.ogg").string())
+{
+    m_context.clickSound = m_click.get();
+    m_context.frameSound = m_frameSound.get();
+    m_context.leftButtonDown = [] { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; };
+    m_context.showTextCursor = [this] {
+        if (m_textCursor == nullptr)
+            m_textCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+        SDL_SetCursor(m_textCursor);
+    };
+}
+
+InstallerApp::~InstallerApp()
+{
+    if (m_textCursor != nullptr)
+        SDL_FreeCursor(m_textCursor);
+    if (m_window != nullptr)
+        SDL_DestroyWindow(m_window);
+    if (m_videoStarted)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool InstallerApp::CreateWindow()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    m_videoStarted = true;
+    // The work area, then the window over it; the stage is centred on the whole screen's size.
+    SDL_Rect work{0, 0, 0, 0};
+    SDL_Rect screen{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &work) != 0 || SDL_GetDisplayBounds(0, &screen) != 0)
+        return false;
+    m_window = SDL_CreateWindow(kWindowTitle, work.x, work.y, work.w, work.h,
+                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_SHOWN);
+    if (m_window == nullptr)
+        return false;
+    SDL_SetWindowTitle(m_window, kWindowTitle);
+    m_active = true;
+    const int32_t left = work.x;
+    const int32_t top = work.y;
+    const int32_t right = screen.w;
+    const int32_t bottom = screen.h;
+    m_registry.SetStage({left + (right - left - kStageWidth) / 2, top + (bottom - top - kStageHeight) / 2,
+                         kStageWidth, kStageHeight});
+    return true;
+}
+
+bool InstallerApp::Init(Mode mode)
+{
+    if (!CreateWindow()) {
+        ReportError("Could not create window");
+        return false;
+    }
+    m_userEvent = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
+
+    m_sound->Init(m_window);
+    m_sound->SetCategoryVolume(1.0f, 0);
+    (void)m_music->Load(m_musicFile, true);
+
+    Screens &screens = *m_screens;
+    Screen *first = nullptr;
+    if (mode == Mode::NewInstallation) {
+        m_registry.RegisterScreen(screens.language);
+        first = &screens.language;
+    } else {
+        ReadMediaDir();
+        if (!m_strings.Load(m_context.mediaFolder + "\\strings.txt")) {
+            ReportError("Cannot load string table. Application will terminate.");
+            return false;
+        }
+        if (mode == Mode::AdditionalInstallation) {
+            additionalInstall = true;
+            m_registry.RegisterScreen(screens.progress);
+            m_registry.RegisterScreen(screens.quality);
+            first = &screens.progress;
+        } else {
+            for (Screen *screen : std::initializer_list<Screen *>{&screens.installMenu, &screens.options,
+                                                                  &screens.licence, &screens.playMenu,
+                                                                  &screens.progress})
+                m_registry.RegisterScreen(*screen);
+            first = &screens.playMenu;
+            m_installFolder = DefaultInstallDir();
+        }
+    }
+
+    m_canvas.Init(m_window);
+    m_canvas.SetBandColour(kBand[0], kBand[1], kBand[2]);
+    m_registry.InitScreens(m_canvas);
+    m_canvas.SetStage(m_registry.Stage());
+    m_registry.RedrawScreens();
+    m_registry.UpdateScreens();
+    m_registry.ShowScreen(*first);
+
+    if (mode != Mode::NewInstallation)
+        SetTitleText(m_strings.Get("STR_APP_TITLE"));
+    m_music->Play();
+
+    if (mode == Mode::AdditionalInstallation) {
+        extractionFinished = true;
+        cancel = false;
+        FinishInstall();
+    }
+    return true;
+}
+
+bool InstallerApp::RunMessageLoop()
+{
+    while (RunOnce()) {
+    }
+    m_music->Stop();
+    return true;
+}
+
+bool InstallerApp::RunOnce()
+{
+    if (m_quit)
+        return false;
+    SDL_Event event;
+    if (SDL_PollEvent(&event) != 0) {
+        HandleEvent(event);
+        return !m_quit;
+    }
+    if (m_active) {
+        if (m_engineRunning()) {
+            m_quit = true;
+            return false;
+        }
+        m_registry.UpdateScreens();
+        m_registry.RedrawScreens();
+    }
+    (void)SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
+    return !m_quit;
+}
+
+void InstallerApp::HandleEvent(const SDL_Event &event)
+{
+    if (event.type == SDL_QUIT) {
+        m_quit = true;
+        return;
+    }
+    if (m_userEvent != 0 && event.type == m_userEvent) {
+        if (event.user.code == PostedShowScreen) {
+            m_registry.ShowScreen(*static_cast<Screen *>(event.user.data1));
+        } else if (event.user.code == PostedProgress) {
+            float fraction = 0;
+            const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.user.data1));
+            std::memcpy(&fraction, &bits, sizeof fraction);
+            m_screens->progress.SetProgress(fraction);
+        }
+        return;
+    }
+    if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            m_active = false;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            m_active = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            m_active = true;
+            m_registry.UpdateScreens();
+            m_registry.RedrawScreens();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            m_registry.RedrawScreens();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    for (const InputEvent &input : TranslateEvent(event)) {
+        switch (input.kind) {
+        case InputEvent::Mouse:
+            m_registry.DeliverMouse(input.code, input.x, input.y);
+            break;
+        case InputEvent::Key:
+            m_registry.DeliverKey(input.code);
+            break;
+        case InputEvent::KeyDown:
+            m_context.keyHeld = true;
+            break;
+        case InputEvent::KeyUp:
+            m_context.keyHeld = false;
+            break;
+        }
+    }
+}
+
+void InstallerApp::PostShowScreen(Screen &screen)
+{
+    SDL_Event event{};
+    event.type = m_userEvent;
+    event.user.code = PostedShowScreen;
+    event.user.data1 = &screen;
+    (void)SDL_PushEvent(&event);
+}
+
+void InstallerApp::PostProgress(float fraction)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &fraction, sizeof bits);
+    SDL_Event event{};
+    event.type = m_userEvent;
+    event.user.code = PostedProgress;
+    event.user.data1 = reinterpret_cast<void *>(static_cast<uintptr_t>(bits));
+    (void)SDL_PushEvent(&event);
+}
+
+void InstallerApp::Exit()
+{
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    if (SDL_PushEvent(&event) != 1)
+        m_quit = true;
+}
+
+void InstallerApp::StartInstall()
+{
+    m_screens->progress.Reset();
+    m_registry.ShowScreen(m_screens->progress);
+}
+
+void InstallerApp::ReportError(const std::string &message)
+{
+    (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, m_titleText.c_str(), (message + "\n").c_str(), m_window);
+}
+
+void InstallerApp::WriteMediaDir(const std::string &mediaFolder)
+{
+    try {
+        registry::Store(registry::DefaultFolder())
+            .Write(registry::Hive::CurrentUser, kGameKey, "MediaDir", std::string(mediaFolder));
+    } catch (const com::Error &) {
+        // Not kept: the next start asks for the language again.
+    }
+}
+
+void InstallerApp::ReadMediaDir()
+{
+    if (auto folder = ReadString(registry::Hive::CurrentUser, kGameKey, "MediaDir"))
+        m_context.mediaFolder = *folder;
+}
+
+std::string InstallerApp::DefaultInstallDir()
+{
+    // Without a Windows system's value, the folder it would have.
+    const std::string programFiles =
+        ReadString(registry::Hive::LocalMachine, kWindowsKey, "ProgramFilesDir").value_or("C:\\Program Files");
+    return programFiles + "\\" + m_strings.Get("PATH_GAME_DIR");
+}
+
+void InstallerApp::SetWindowTitle(const std::string &title)
+{
+    if (m_window != nullptr && title != WindowTitle())
+        SDL_SetWindowTitle(m_window, title.c_str());
+}
+
+std::string InstallerApp::WindowTitle() const
+{
+    return m_window != nullptr ? SDL_GetWindowTitle(m_window) : std::string();
+}
+
+void InstallerApp::SetTitleText(const std::string &title)
+{
+    m_titleText = title;
+    SetWindowTitle(title);
+}
+
+} // namespace installer

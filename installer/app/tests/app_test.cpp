@@ -1,0 +1,245 @@
+#include "app/installerapp.h"
+#include "installer/codepage.h"
+#include "screenshots.h"
+#include "testsupport/tempdir.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace installer {
+namespace {
+
+// The application on the sample disk, drawn by SDL's dummy video driver.
+struct App : ::testing::Test {
+    void SetUp() override
+    {
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The language choice is stored in the settings: each test has its own.
+        ::setenv("KESTRUNE_HOME", home.Path().c_str(), 1);
+        previousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(KESTRUNE_SAMPLE_DISK);
+        charset = FontCharset();
+        SetFontCharset(kEastEuropeCharset);
+        app = std::make_unique<InstallerApp>();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        SetFontCharset(charset);
+        std::filesystem::current_path(previousFolder);
+    }
+
+    void Settle()
+    {
+        while (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE && app->RunOnce()) {
+        }
+        (void)app->RunOnce();
+    }
+    void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+    void Mouse(Uint32 type, int32_t stageX, int32_t stageY)
+    {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            event.motion.x = app->Stage().x + stageX;
+            event.motion.y = app->Stage().y + stageY;
+        } else {
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = app->Stage().x + stageX;
+            event.button.y = app->Stage().y + stageY;
+        }
+        Push(event);
+    }
+    void Click(int32_t stageX, int32_t stageY)
+    {
+        Mouse(SDL_MOUSEMOTION, stageX, stageY);
+        Mouse(SDL_MOUSEBUTTONDOWN, stageX, stageY);
+        Mouse(SDL_MOUSEBUTTONUP, stageX, stageY);
+        Settle();
+    }
+    void KeyPress(SDL_Keycode key)
+    {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.sym = key;
+        Push(event);
+        event.type = SDL_KEYUP;
+        Push(event);
+    }
+    void Type(const char *text)
+    {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+        Push(event);
+    }
+    void WindowEvent(Uint8 what)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        event.window.windowID = SDL_GetWindowID(app->Window());
+        Push(event);
+    }
+    // The window's pixel as red, green, blue.
+    std::array<uint8_t, 3> WindowPixel(int32_t x, int32_t y)
+    {
+        SDL_Surface *surface = SDL_GetWindowSurface(app->Window());
+        Uint32 value = 0;
+        std::memcpy(&value,
+                    static_cast<uint8_t *>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch +
+                        static_cast<ptrdiff_t>(x) * surface->format->BytesPerPixel,
+                    surface->format->BytesPerPixel);
+        std::array<uint8_t, 3> rgb{};
+        SDL_GetRGB(value, surface->format, &rgb[0], &rgb[1], &rgb[2]);
+        return rgb;
+    }
+
+    testsupport::TempDir home;
+    std::filesystem::path previousFolder;
+    int charset = 0;
+    std::unique_ptr<InstallerApp> app;
+};
+
+TEST_F(App, WindowCentresTheStageAndPaintsTheBandAroundIt)
+{
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+    EXPECT_EQ(app->Stage(), (Rect{(screen.w - 550) / 2, (screen.h - 440) / 2, 550, 440}));
+    EXPECT_EQ(app->GetCanvas().Stage(), app->Stage());
+    EXPECT_EQ(app->Registry().Current(), &app->GetScreens().language);
+    EXPECT_EQ(app->WindowTitle(), "Tesselund Installation");
+    Settle();
+    const std::array<uint8_t, 3> band{56, 7, 7};
+    EXPECT_EQ(WindowPixel(0, 0), band);
+    EXPECT_EQ(WindowPixel(app->Stage().x - 1, app->Stage().y + 10), band);
+    EXPECT_EQ(WindowPixel(app->Stage().x + 549, app->Stage().y + 440), band);
+    EXPECT_NE(WindowPixel(app->Stage().x, app->Stage().y), band);
+}
+
+TEST_F(App, AScriptedRunThroughTheWindowsEvents)
+{
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Screens &screens = app->GetScreens();
+    Click(60, 350); // German
+    EXPECT_EQ(app->Registry().Current(), &screens.installMenu);
+    EXPECT_EQ(app->Context().mediaFolder, "MediaGerm");
+    EXPECT_EQ(app->TitleText(), "Tesselund-Installation");
+    Click(60, 318);
+    EXPECT_EQ(app->Registry().Current(), &screens.licence);
+    Click(200, 345);
+    ASSERT_EQ(app->Registry().Current(), &screens.options);
+
+    // Home, then "." types Delete: the folder loses its first character.
+    const std::string folder = app->InstallFolder();
+    KeyPress(SDLK_HOME);
+    Type(".");
+    Settle();
+    EXPECT_EQ(app->InstallFolder(), folder.substr(1));
+    Type("E");
+    Settle();
+    EXPECT_EQ(app->InstallFolder(), "E" + folder.substr(1));
+
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.keysym.sym = SDLK_a;
+    Push(down);
+    Settle();
+    EXPECT_TRUE(app->Context().keyHeld);
+    KeyPress(SDLK_a);
+    Settle();
+    EXPECT_FALSE(app->Context().keyHeld);
+
+    Click(140, 348); // install
+    ASSERT_EQ(app->Registry().Current(), &screens.progress);
+
+    // Another thread reports progress and the end of the extraction; only the loop draws.
+    std::thread worker([&] {
+        app->PostProgress(0.25f);
+        app->PostShowScreen(screens.quality);
+    });
+    worker.join();
+    Settle();
+    EXPECT_DOUBLE_EQ(screens.progress.Progress(), 0.25);
+    EXPECT_EQ(app->WindowTitle(), "Tesselund Installation - (25.8%)");
+    EXPECT_EQ(app->Registry().Current(), &screens.quality);
+    EXPECT_FALSE(screens.progress.Visible());
+
+    Click(screens.quality.LowBox()->Bounds().x + 5, 275);
+    EXPECT_TRUE(screens.quality.LowBox()->Checked());
+}
+
+TEST_F(App, MinimisedWindowDrawsNothingUntilRestored)
+{
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Settle();
+    const int32_t x = app->Stage().x + 20;
+    const int32_t y = app->Stage().y + 318;
+    const auto plain = WindowPixel(x, y);
+
+    WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    Mouse(SDL_MOUSEMOTION, 20, 318); // over English: a highlight on the next redraw
+    Settle();
+    EXPECT_FALSE(app->Active());
+    EXPECT_EQ(WindowPixel(x, y), plain);
+
+    WindowEvent(SDL_WINDOWEVENT_RESTORED);
+    Settle();
+    EXPECT_TRUE(app->Active());
+    EXPECT_NE(WindowPixel(x, y), plain);
+}
+
+TEST_F(App, ExitEndsTheLoopAndSoDoesTheGamesEngineWindow)
+{
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Click(420, 398); // exit
+    EXPECT_TRUE(app->QuitRequested());
+    EXPECT_FALSE(app->RunOnce());
+
+    app.reset();
+    app = std::make_unique<InstallerApp>();
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    int probes = 0;
+    app->SetEngineProbe([&] { return ++probes == 3; });
+    EXPECT_TRUE(app->RunMessageLoop());
+    EXPECT_EQ(probes, 3);
+}
+
+TEST_F(App, InstalledModeStartsOnThePlayMenuInTheStoredLanguage)
+{
+    // No language stored: the folder "MediaEng" is not on the disk.
+    EXPECT_FALSE(app->Init(InstallerApp::Mode::Installed));
+
+    app = std::make_unique<InstallerApp>();
+    app->WriteMediaDir("MediaItal");
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::Installed));
+    EXPECT_EQ(app->Registry().Current(), &app->GetScreens().playMenu);
+    EXPECT_EQ(app->Context().mediaFolder, "MediaItal");
+    EXPECT_EQ(app->TitleText(), "Installazione di Tesselund");
+    EXPECT_EQ(FontCharset(), kEastEuropeCharset) << "only the language choice sets the character set";
+}
+
+TEST(Screenshots, EveryScreenInTwoLanguages)
+{
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::string out = std::string(KESTRUNE_SNAPSHOT_DIR) + "/installer";
+    std::vector<std::string> written;
+    const Status status = RenderScreens(KESTRUNE_SAMPLE_DISK, {"MediaEngl", "MediaGerm"}, out, &written);
+    ASSERT_TRUE(status) << status.Error();
+    EXPECT_EQ(written.size(), 14u);
+    for (const std::string &path : written)
+        EXPECT_GT(std::filesystem::file_size(path), 10000u) << path;
+}
+
+} // namespace
+} // namespace installer

@@ -1,0 +1,155 @@
+#include "screenshots.h"
+
+#include "app/installerapp.h"
+#include "installer/codepage.h"
+#include "sampledisk/paint.h"
+#include "ui/screens.h"
+
+#include <SDL.h>
+
+#include <filesystem>
+
+namespace installer {
+
+namespace {
+
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string &folder) : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(m_previous, ignored);
+    }
+    CurrentFolder(const CurrentFolder &) = delete;
+    CurrentFolder &operator=(const CurrentFolder &) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
+Status SaveWindow(SDL_Window *window, const std::string &path)
+{
+    SDL_Surface *surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr)
+        return Status::Failure(std::string("no window surface: ") + SDL_GetError());
+    Image shown;
+    shown.Create(static_cast<uint16_t>(surface->w), static_cast<uint16_t>(surface->h), kFormatBGR24, true);
+    for (int row = 0; row < surface->h; ++row)
+        SDL_ConvertPixels(surface->w, 1, surface->format->format,
+                          static_cast<uint8_t *>(surface->pixels) + static_cast<ptrdiff_t>(row) * surface->pitch,
+                          surface->pitch, SDL_PIXELFORMAT_BGR24, shown.PixelAddress(0, surface->h - 1 - row),
+                          static_cast<int>(shown.Stride()));
+    return sampledisk::WritePng(shown, path);
+}
+
+// Drives the application through pushed window events, the way a user would.
+class Driver {
+public:
+    explicit Driver(InstallerApp &app) : m_app(app) {}
+
+    void Settle()
+    {
+        while (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE)
+            (void)m_app.RunOnce();
+        (void)m_app.RunOnce(); // one idle turn: update and redraw
+    }
+    void MoveTo(int32_t stageX, int32_t stageY)
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = m_app.Stage().x + stageX;
+        event.motion.y = m_app.Stage().y + stageY;
+        (void)SDL_PushEvent(&event);
+        Settle();
+    }
+    void Click(int32_t stageX, int32_t stageY)
+    {
+        MoveTo(stageX, stageY);
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event event{};
+            event.type = type;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = m_app.Stage().x + stageX;
+            event.button.y = m_app.Stage().y + stageY;
+            (void)SDL_PushEvent(&event);
+        }
+        Settle();
+    }
+
+private:
+    InstallerApp &m_app;
+};
+
+int LanguageNumber(const std::string &mediaFolder)
+{
+    for (const LanguageInfo &language : InstallerLanguages())
+        if (mediaFolder == language.mediaFolder)
+            return language.number;
+    return 1;
+}
+
+} // namespace
+
+Status RenderScreens(const std::string &disk, const std::vector<std::string> &mediaFolders,
+                     const std::string &outputFolder, std::vector<std::string> *written)
+{
+    const std::filesystem::path output = std::filesystem::absolute(outputFolder);
+    std::error_code error;
+    std::filesystem::create_directories(output, error);
+    if (error)
+        return Status::Failure("cannot make " + output.string() + ": " + error.message());
+    const int charset = FontCharset();
+    CurrentFolder folder(disk);
+    for (const std::string &media : mediaFolders) {
+        SetFontCharset(kEastEuropeCharset);
+        InstallerApp app;
+        if (!app.Init(InstallerApp::Mode::NewInstallation))
+            return Status::Failure(std::string("the installer did not start: ") + SDL_GetError());
+        Driver driver(app);
+        Screens &screens = app.GetScreens();
+        Status status = Status::Ok();
+        auto shoot = [&](const char *name) {
+            if (!status)
+                return;
+            const std::string path = (output / (std::string(name) + "-" + media + ".png")).string();
+            status = SaveWindow(app.Window(), path);
+            if (status && written != nullptr)
+                written->push_back(path);
+        };
+
+        const int number = LanguageNumber(media);
+        driver.MoveTo(60, 308 + (number - 1) * 20 + 10);
+        shoot("language");
+        driver.Click(60, 308 + (number - 1) * 20 + 10);
+        driver.MoveTo(60, 318);
+        shoot("install");
+        driver.Click(60, 318);
+        driver.MoveTo(200, 345);
+        shoot("licence");
+        driver.Click(200, 345);
+        driver.MoveTo(140, 348);
+        shoot("options");
+        driver.Click(140, 348);
+        app.PostProgress(0.55f);
+        driver.MoveTo(270, 345);
+        shoot("progress");
+        app.PostShowScreen(screens.quality);
+        driver.Settle();
+        driver.Click(screens.quality.HighBox()->Bounds().x + 5, 275);
+        driver.MoveTo(270, 348);
+        shoot("quality");
+        app.PostShowScreen(screens.playMenu);
+        driver.MoveTo(60, 318);
+        shoot("play");
+        if (!status)
+            return status;
+    }
+    SetFontCharset(charset);
+    return Status::Ok();
+}
+
+} // namespace installer

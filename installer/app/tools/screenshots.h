@@ -1,0 +1,18 @@
+// Every screen of the installer as the window shows it, driven through the window's own events
+// and saved as PNG for people to look at.
+#pragma once
+
+#include "installer/status.h"
+
+#include <string>
+#include <vector>
+
+namespace installer {
+
+// Runs the installer on the disk once per media folder ("MediaEngl", "MediaFran", ...), visits
+// the seven screens and writes "<screen>-<media folder>.png" into the output folder. Needs SDL's
+// video (the dummy driver serves); the disk becomes the current directory meanwhile.
+Status RenderScreens(const std::string &disk, const std::vector<std::string> &mediaFolders,
+                     const std::string &outputFolder, std::vector<std::string> *written = nullptr);
+
+} // namespace installer

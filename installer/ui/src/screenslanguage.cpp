@@ -1,0 +1,48 @@
+#include "installer/codepage.h"
+#include "installer/stringtable.h"
+#include "ui/screenhost.h"
+#include "ui/screens.h"
+#include "ui/uicontext.h"
+
+namespace installer {
+
+const std::array<LanguageInfo, 5> &InstallerLanguages()
+{
+    static constexpr std::array<LanguageInfo, 5> kLanguages = {{
+        {1, "english", "MediaEngl"},
+        {2, "french", "MediaFran"},
+        {3, "german", "MediaGerm"},
+        {4, "italian", "MediaItal"},
+        {5, "spanish", "MediaSpan"},
+    }};
+    return kLanguages;
+}
+
+bool Screens::ApplyLanguage(int number)
+{
+    for (const LanguageInfo &language : InstallerLanguages()) {
+        if (language.number == number)
+            m_context.mediaFolder = language.mediaFolder;
+    }
+    m_host.WriteMediaDir(m_context.mediaFolder);
+
+    // The strings are on the disk; without them nothing can go on, so ask until it is back.
+    while (!m_strings.Load(m_context.mediaFolder + "\\strings.txt"))
+        m_host.ReportError(kDiskPrompt);
+
+    const std::string charsetName = m_strings.Get("LNG_CHARSET");
+    if (const auto charset = CharsetFromName(charsetName); !charsetName.empty() && charset)
+        SetFontCharset(*charset);
+
+    Screen *const built[] = {&installMenu, &options, &licence, &playMenu, &progress, &quality};
+    for (Screen *screen : built)
+        m_registry.RegisterScreen(*screen);
+    for (Screen *screen : built)
+        (void)screen->Create();
+
+    m_host.SetTitleText(m_strings.Get("STR_APP_TITLE"));
+    m_host.SetInstallFolder(m_host.DefaultInstallDir());
+    return true;
+}
+
+} // namespace installer

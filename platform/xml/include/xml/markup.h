@@ -1,0 +1,21 @@
+// What parsing a text would cost, counted without parsing it. A tree costs far more memory than its
+// text (a small element about forty times its bytes), and the XML library checks an element's
+// attributes for repeats in time that grows with the square of their number, so text from outside
+// is measured before it is parsed.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace xml {
+
+struct MarkupCount {
+    size_t tags = 0;          // at least the elements, comments and instructions of the text
+    size_t mostAttributes = 0; // at least the attributes of the element that has the most
+};
+
+// Upper bounds, in one pass over the text: every "<" is counted as a tag, and every "=" outside
+// quotes between it and its ">" as an attribute. Text between tags is not looked at.
+MarkupCount CountMarkup(std::string_view text);
+
+} // namespace xml
