@@ -11,9 +11,26 @@
 #include <cctype>
 #include <charconv>
 
+namespace testserver::detail {
+namespace {
+
+// A data file with every occurrence of `key` replaced by `value`.
+std::string Filled(std::string_view file, std::string_view key, std::string_view value)
+{
+    std::string text(SampleFile(file));
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+    return text;
+}
+
+} // namespace
+} // namespace testserver::detail
+
 namespace testserver {
 
 std::string TestServer::SampleApplicationData() { return std::string(detail::SampleFile("applicationdata.xml")); }
+
+std::string TestServer::ClientData() { return detail::Filled("kestrunedata.xml", "{version}", KESTRUNE_VERSION); }
 
 } // namespace testserver
 
@@ -46,15 +63,6 @@ bool IsNumber(const std::string &text)
 {
     int value = 0;
     return !text.empty() && std::from_chars(text.data(), text.data() + text.size(), value).ptr == text.data() + text.size();
-}
-
-// Every occurrence of "{id}" in a data file's entry replaced by `id`.
-std::string Entry(std::string_view file, const std::string &id)
-{
-    std::string text(SampleFile(file));
-    for (size_t at = text.find("{id}"); at != std::string::npos; at = text.find("{id}", at + id.size()))
-        text.replace(at, 4, id);
-    return text;
 }
 
 } // namespace
@@ -105,6 +113,24 @@ void Rope::SetServerList(std::vector<ServerRow> rows)
 {
     std::lock_guard lock(m_mutex);
     m_rows = std::move(rows);
+}
+
+void Rope::SetClientData(std::optional<std::string> document)
+{
+    std::lock_guard lock(m_mutex);
+    m_clientData = std::move(document);
+}
+
+void Rope::SetPatchData(std::optional<std::string> document)
+{
+    std::lock_guard lock(m_mutex);
+    m_patchData = std::move(document);
+}
+
+void Rope::AddLink(int id, std::string url)
+{
+    std::lock_guard lock(m_mutex);
+    m_links[id] = std::move(url);
 }
 
 std::vector<std::string> Rope::Requests() const
@@ -169,19 +195,19 @@ void AddEntries(Rope::Exchange &x, std::string_view root, std::string_view entry
     payload.SetDocumentElement(element);
     for (const std::string &id : Split(x.Arg("app_list"))) {
         xml::Document entry;
-        if (IsNumber(id) && entry.LoadXml(Entry(entryFile, id)))
+        if (IsNumber(id) && entry.LoadXml(Filled(entryFile, "{id}", id)))
             element.AppendChild(payload.ImportNode(entry.DocumentElement(), true));
     }
 }
 
 // Application and client data: the sample document when the client asks for the data itself
 // (ignore_data "0"), encoded unless the test says otherwise.
-bool OfferPayload(Rope::Exchange &x, std::string_view file)
+bool OfferPayload(Rope::Exchange &x, const std::string &document)
 {
     if (x.Arg("ignore_data") != "0")
         return false;
     x.payload.emplace();
-    x.payload->LoadXml(SampleFile(file));
+    x.payload->LoadXml(document);
     x.encodedByDefault = true;
     return true;
 }
@@ -319,13 +345,20 @@ void Rope::DownloadStart(Exchange &x)
 
 void Rope::UrlDetails(Exchange &x)
 {
-    if (x.Arg("url_id") != std::to_string(kKnownLink)) {
+    const auto extra = std::find_if(m_links.begin(), m_links.end(),
+                                    [&](const auto &entry) { return x.Arg("url_id") == std::to_string(entry.first); });
+    std::string url;
+    if (extra != m_links.end())
+        url = extra->second;
+    else if (x.Arg("url_id") == std::to_string(kKnownLink))
+        url = m_scheme + "://" + m_selfDomain + "/files/patch-7.exe";
+    if (url.empty()) {
         x.reply.AppendChild(x.out.CreateElement("message")).SetText("The link is not known");
         return;
     }
     xml::Node link = x.reply.AppendChild(x.out.CreateElement("l"));
-    link.SetAttribute("l_id", std::to_string(kKnownLink));
-    link.SetAttribute("l_link", m_scheme + "://" + m_selfDomain + "/files/patch-7.exe");
+    link.SetAttribute("l_id", x.Arg("url_id"));
+    link.SetAttribute("l_link", url);
 }
 
 void Rope::ServerStatus(Exchange &x)
@@ -344,7 +377,7 @@ void Rope::ServerStatus(Exchange &x)
 
 void Rope::ApplicationData(Exchange &x)
 {
-    if (OfferPayload(x, "applicationdata.xml"))
+    if (OfferPayload(x, TestServer::SampleApplicationData()))
         return;
     // The client fetches the data file itself.
     x.reply.SetAttribute("ignore_data", "1");
@@ -356,13 +389,21 @@ void Rope::ApplicationData(Exchange &x)
 
 void Rope::ClientData(Exchange &x)
 {
-    if (OfferPayload(x, "kestrunedata.xml"))
+    if (OfferPayload(x, m_clientData.value_or(TestServer::ClientData())))
         return;
     x.reply.SetAttribute("ignore_data", "1");
     x.reply.SetAttribute("created", "2026-03-01 10:00:00");
 }
 
-void Rope::PatchData(Exchange &x) { AddEntries(x, "update_data", "patchentry.xml"); }
+void Rope::PatchData(Exchange &x)
+{
+    if (!m_patchData) {
+        AddEntries(x, "update_data", "patchentry.xml");
+        return;
+    }
+    x.payload.emplace();
+    x.payload->LoadXml(*m_patchData);
+}
 
 void Rope::RatingData(Exchange &x) { AddEntries(x, "rating_data", "ratingentry.xml"); }
 

@@ -122,6 +122,15 @@ void TestServer::AddUser(const std::string &username, const std::string &passwor
 {
     d->service->Operations().AddUser(username, password);
 }
+void TestServer::SetClientData(std::optional<std::string> document)
+{
+    d->service->Operations().SetClientData(std::move(document));
+}
+void TestServer::SetPatchData(std::optional<std::string> document)
+{
+    d->service->Operations().SetPatchData(std::move(document));
+}
+void TestServer::AddLink(int id, std::string url) { d->service->Operations().AddLink(id, std::move(url)); }
 void TestServer::SetServerList(std::vector<ServerRow> rows) { d->service->Operations().SetServerList(std::move(rows)); }
 void TestServer::SetServiceEndpoint(std::optional<std::string> endpoint) { d->service->SetEndpoint(std::move(endpoint)); }
 std::string TestServer::Connect(std::string_view text) { return d->service->Operations().Connect(text); }

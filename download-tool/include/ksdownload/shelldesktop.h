@@ -1,16 +1,17 @@
-// The desktop's handlers for the download tool: programs start with an argument list through
-// posix_spawn and files open through "xdg-open", never through a shell command line.
+// The desktop's handlers for the download tool, through the shell layer: the scanner starts with
+// an argument list and the finished file opens with the desktop's handler, never through a shell
+// command line.
 #pragma once
 
 #include "ksdownload/ports.h"
 
 namespace ksdownload {
 
-class SystemDesktop : public Desktop {
+class ShellDesktop : public Desktop {
 public:
     std::optional<std::string> StartProgram(const std::string &program,
                                             const std::vector<std::string> &arguments) override;
-    // Only an existing local file is opened.
+    // Only an existing local file opens: no web address, folder or relative path.
     std::optional<std::string> Open(const std::string &path) override;
 };
 
