@@ -2,7 +2,7 @@
 
 #include "answer_p.h"
 #include "general_p.h"
-#include "partialfile.h"
+#include "partialfile_p.h"
 
 #include "com/error.h"
 #include "inet/get.h"
