@@ -3,6 +3,7 @@
 #pragma once
 
 #include "testserver/testserver.h"
+#include "switches_p.h"
 
 #include <filesystem>
 #include <map>
@@ -11,14 +12,8 @@
 #include <optional>
 #include <string>
 
-namespace httplib {
-struct Request;
-struct Response;
-}
-
 namespace testserver::detail {
 
-class Switches;
 struct Content;
 
 class Downloads {

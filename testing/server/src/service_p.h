@@ -3,20 +3,15 @@
 #pragma once
 
 #include "rope_p.h"
+#include "switches_p.h"
 
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
-namespace httplib {
-struct Request;
-struct Response;
-}
-
 namespace testserver::detail {
 
-class Switches;
 
 class Service {
 public:

@@ -8,8 +8,10 @@
 #include <mutex>
 #include <vector>
 
+// The requests and answers every part of the server handles.
 namespace httplib {
 struct Request;
+struct Response;
 }
 
 namespace testserver::detail {
