@@ -145,6 +145,8 @@ QWidget *frmPreferences::MakeWidget(const LayoutRow &row, QWidget *parent)
             edit->setFrameShape(QFrame::NoFrame);
             edit->setReadOnly(name == "txtSearchInfo");
             edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            if (name == "txtSearchInfo")
+                edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             connect(edit, &QPlainTextEdit::textChanged, this, [this, name, edit] {
                 if (!m_syncing)

@@ -3,6 +3,7 @@
 
 #include <services/baseventhandler.h>
 
+#include <string>
 #include <string_view>
 
 namespace preferences {
@@ -22,5 +23,11 @@ struct Handler : Kestrune::ClientProcedure {
 struct Routine : Kestrune::ClientProcedure {
     Routine(Kestrune::Client &client, std::string_view procedure) : ClientProcedure(client, Module, procedure) {}
 };
+
+// A picked folder in the Windows form the settings keep: a Linux path goes under its Wine drive,
+// without a trailing backslash; any other text is returned as it is.
+std::string WindowsForm(const std::string &chosen);
+// Whether the path (Windows or Linux) names an existing plain file; a folder does not count.
+bool PlainFileExists(const std::string &path);
 
 } // namespace preferences

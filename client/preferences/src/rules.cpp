@@ -116,8 +116,18 @@ void Preferences::chkAutoCheckData_Click()
 
 void Preferences::chkStartupLatest_Click()
 {
-    Handler proc(m_client, "chkStartupLatest_Click");
-    const auto rule = [this](std::string_view own, std::string_view other) {
+    IntroductionRule("chkStartupLatest_Click", "chkStartupLatest", "chkStartupRefresh");
+}
+
+void Preferences::chkStartupRefresh_Click()
+{
+    IntroductionRule("chkStartupRefresh_Click", "chkStartupRefresh", "chkStartupLatest");
+}
+
+void Preferences::IntroductionRule(std::string_view procedure, std::string_view own, std::string_view other)
+{
+    Handler proc(m_client, procedure);
+    proc.Run([&] {
         if (intCurrentTab != 4)
             return;
         if (m_controls[own].value == 1) {
@@ -126,27 +136,6 @@ void Preferences::chkStartupLatest_Click()
             m_controls["lblStartupScreen"].enabled = false;
             m_controls["lblStatus"].text = "Introduction is disabled for auto start-up options";
         } else if (m_controls[other].value == 0) {
-            m_controls["chkStartupScreen"].enabled = true;
-            m_controls["lblStartupScreen"].enabled = true;
-            m_controls["lblStatus"].text.clear();
-        }
-    };
-    proc.Run([&] { rule("chkStartupLatest", "chkStartupRefresh"); });
-    Mark();
-}
-
-void Preferences::chkStartupRefresh_Click()
-{
-    Handler proc(m_client, "chkStartupRefresh_Click");
-    proc.Run([&] {
-        if (intCurrentTab != 4)
-            return;
-        if (m_controls["chkStartupRefresh"].value == 1) {
-            m_controls.SetValue("chkStartupScreen", 0);
-            m_controls["chkStartupScreen"].enabled = false;
-            m_controls["lblStartupScreen"].enabled = false;
-            m_controls["lblStatus"].text = "Introduction is disabled for auto start-up options";
-        } else if (m_controls["chkStartupLatest"].value == 0) {
             m_controls["chkStartupScreen"].enabled = true;
             m_controls["lblStartupScreen"].enabled = true;
             m_controls["lblStatus"].text.clear();

@@ -7,6 +7,7 @@
 #include "preferences/preferences.h"
 
 #include <kstConfig/settings.h>
+#include <kstData/store.h>
 #include <registry/registry.h>
 
 #include <deque>
@@ -81,6 +82,17 @@ struct Fixture {
         Kestrune::testing::TestFactory factory(tmp.Path());
         if (!Kestrune::CreateObjects(*client, factory))
             throw std::runtime_error("the client's objects were not made");
+        // The data files as the client's start-up names them.
+        const std::string data = tmp.Folder("data");
+        const auto name = [&](kstData::Store &store, const char *root, const char *file, bool secret) {
+            store.SetXMLRoot(root);
+            store.SetEncrypt(secret);
+            store.SetCompress(secret);
+            store.SetDataFile(data + "/" + file);
+        };
+        name(*client->objAppDataStore, "kst_applicationdata", "appdata.ks", true);
+        name(*client->objGameDataStore, "kst_gamedata", "gamedata.xml", false);
+        name(*client->objDriverDataStore, "kst_driverdata", "driverdata.xml", false);
         // As the main window leaves them after loading the data files.
         for (auto *document : {&client->objAppDataDOM, &client->objUserDataDOM})
             if (!*document)

@@ -132,6 +132,7 @@ public:
     void butPluginsAV_Click();
     void Display_AVTool();
     void butMasterReset_Click();
+    // The two flag resets run on a click (not on the focus, which tabbing gives too).
     void butSearchAutoManage_Click();
     void butSearchAutoTrack_Click();
 
@@ -140,6 +141,7 @@ public:
 
 private:
     void WireHandlers();
+    void IntroductionRule(std::string_view procedure, std::string_view own, std::string_view other);
     void Mark() { fUnsavedChanges = true; }
     int32_t Ask(const std::string &text, Kestrune::WindowHandle owner);
     void Tell(const std::string &text, Kestrune::WindowHandle owner);
