@@ -99,6 +99,9 @@ void MainShell::tmrAutomation_Timer()
             return;
         if (!m_host.AutoCheckData())
             return;
+        // Offline, an update can only fail, opening a login or error window on every tick.
+        if (!m_host.IsConnectionOnline())
+            return;
         const std::string next = kit.AutoNextCheck();
         // Dates in the working format compare as text in time order.
         due = m_host.Now() >= WorkingFormat(next) || next == "n/a" || kit.LastDatabaseUpdate() == "n/a";
