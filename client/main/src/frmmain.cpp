@@ -25,6 +25,7 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWindow>
 
 namespace Kestrune {
 
@@ -83,7 +84,8 @@ frmMain::frmMain(MainHost &host, QWidget *owner) : kit::SkinnedWindow(host.Kit()
     m_tmrAutomation = new QTimer(this);
     m_tmrAutomation->setInterval(MainShell::AutomationInterval);
     connect(m_tmrAutomation, &QTimer::timeout, this, [this] { m_shell->tmrAutomation_Timer(); });
-    Widget("picControlBox")->installEventFilter(this);
+    // Keys at the window's own window-system window, before any control; the caption box's
+    // mouse-up.
     qApp->installEventFilter(this);
 }
 
@@ -465,18 +467,13 @@ int16_t MouseButton(Qt::MouseButton button)
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && m_keyPreview && Loaded() && !Unloaded()) {
-        // A key goes first to the focused control (or the window), then up its parents: the
-        // window sees it once, at its first receiver.
-        auto *widget = qobject_cast<QWidget *>(watched);
-        QWidget *first = QApplication::focusWidget();
-        if (first == nullptr || first->window() != this)
-            first = this;
-        if (widget != nullptr && widget == first) {
-            const auto *key = static_cast<QKeyEvent *>(event);
+    // A key reaches the window-system window once, before the focused control and its parents
+    // (where it would be seen again at each step up); a dialog's keys go to its own window.
+    if (event->type() == QEvent::KeyPress && windowHandle() != nullptr && watched == windowHandle()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (m_keyPreview && Loaded() && !Unloaded())
             if (const int16_t code = VirtualKey(key->key()); code != 0 && !key->isAutoRepeat())
                 m_shell->Form_KeyDown(code, ShiftState(key->modifiers()));
-        }
         return false;
     }
     if (event->type() == QEvent::MouseButtonRelease && watched == Widget("picControlBox")) {
