@@ -1,6 +1,9 @@
 #include "app/installerapp.h"
 #include "installer/codepage.h"
+#include "registry/registry.h"
+#include "sampledisk/sampledisk.h"
 #include "screenshots.h"
+#include "setup/startup.h"
 #include "testsupport/tempdir.h"
 
 #include <SDL.h>
@@ -10,7 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace installer {
@@ -24,11 +30,17 @@ struct App : ::testing::Test {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         // The language choice is stored in the settings: each test has its own.
         ::setenv("KESTRUNE_HOME", home.Path().c_str(), 1);
+        // The default install folder, the menu and the desktop are below HOME: a test's own.
+        ::setenv("HOME", home.Path().c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("XDG_DESKTOP_DIR");
+        std::filesystem::create_directories(std::filesystem::path(home.Path()) / "Desktop");
         previousFolder = std::filesystem::current_path();
         std::filesystem::current_path(KESTRUNE_SAMPLE_DISK);
         charset = FontCharset();
         SetFontCharset(kEastEuropeCharset);
         app = std::make_unique<InstallerApp>();
+        app->SetProcessRunner(runner);
     }
     void TearDown() override
     {
@@ -103,6 +115,20 @@ struct App : ::testing::Test {
         return rgb;
     }
 
+    // Programs the installer starts: logged; MsgBox answers from the queue (no when it is empty).
+    struct ScriptedRunner : ProcessRunner {
+        std::vector<std::pair<std::string, std::vector<std::string>>> calls;
+        std::vector<int> answers;
+        std::optional<int> Run(const std::string &program, const std::vector<std::string> &arguments, bool) override
+        {
+            calls.emplace_back(program, arguments);
+            if (!program.ends_with("/MsgBox") || answers.empty())
+                return 0;
+            const int answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        }
+    } runner;
     testsupport::TempDir home;
     std::filesystem::path previousFolder;
     int charset = 0;
@@ -159,10 +185,51 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
     Settle();
     EXPECT_FALSE(app->Context().keyHeld);
 
+    // Back to the folder as it was: the first character again.
+    KeyPress(SDLK_HOME);
+    Type(".");
+    Type(folder.substr(0, 1).c_str());
+    Settle();
+    ASSERT_EQ(app->InstallFolder(), folder);
+
     Click(140, 348); // install
     ASSERT_EQ(app->Registry().Current(), &screens.progress);
+    // The worker extracts the sample disk's packages; its progress and its end come as events.
+    app->JoinWorker();
+    Settle();
+    EXPECT_EQ(app->Registry().Current(), &screens.quality);
+    EXPECT_FLOAT_EQ(static_cast<float>(screens.progress.Progress()), 1.0f);
+    EXPECT_FALSE(screens.progress.Visible());
 
-    // Another thread reports progress and the end of the extraction; only the loop draws.
+    Click(screens.quality.LowBox()->Bounds().x + 5, 275);
+    EXPECT_TRUE(screens.quality.LowBox()->Checked());
+    runner.answers = {0}; // the map editor: no
+    Click(220, 345);      // continue: the settings package, then the finishing
+    EXPECT_TRUE(app->QuitRequested());
+    namespace fs = std::filesystem;
+    std::ifstream settings(fs::path(folder) / "Data/settings.ini");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(settings), {}), "[video]\ndetail=low\n");
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "install.log"));
+    EXPECT_TRUE(fs::exists(fs::path(home.Path()) / "Desktop/Tesselund.desktop"));
+    EXPECT_TRUE(fs::exists(fs::path(home.Path()) / ".local/share/applications/Tesselund/Tesselund.desktop"));
+    for (const sampledisk::Package &package : sampledisk::Packages()) {
+        for (const rar4::Entry &entry : package.entries) {
+            if (entry.kind != rar4::Entry::File)
+                continue;
+            std::string name = entry.name;
+            std::replace(name.begin(), name.end(), '\\', '/');
+            std::ifstream in(fs::path(folder) / name, std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == entry.data) << name;
+        }
+    }
+}
+
+TEST_F(App, OtherThreadsPostProgressAndScreens)
+{
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Screens &screens = app->GetScreens();
+    Click(60, 350); // German
+    ASSERT_EQ(app->Registry().Current(), &screens.installMenu);
     std::thread worker([&] {
         app->PostProgress(0.25f);
         app->PostShowScreen(screens.quality);
@@ -172,10 +239,34 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
     EXPECT_DOUBLE_EQ(screens.progress.Progress(), 0.25);
     EXPECT_EQ(app->WindowTitle(), "Tesselund Installation - (25.8%)");
     EXPECT_EQ(app->Registry().Current(), &screens.quality);
-    EXPECT_FALSE(screens.progress.Visible());
+}
 
-    Click(screens.quality.LowBox()->Bounds().x + 5, 275);
-    EXPECT_TRUE(screens.quality.LowBox()->Checked());
+TEST_F(App, InstalledGameOpensThePlayMenuAndPlayStartsTheGameInItsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(home.Path()) / "Games/Tesselund";
+    fs::create_directories(folder);
+    std::ofstream(folder / "install.log") << "Tesselund\n";
+    std::ofstream(folder / "uninstall") << "u";
+    registry::Store(registry::DefaultFolder())
+        .Write(registry::Hive::CurrentUser, "SOFTWARE\\Orrindale\\Tesselund", "InstallDir", folder.string());
+    registry::Store(registry::DefaultFolder())
+        .Write(registry::Hive::CurrentUser, "SOFTWARE\\Orrindale\\Tesselund", "MediaDir", std::string("MediaEngl"));
+    ASSERT_TRUE(IsInstalled(registry::DefaultFolder()));
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::Installed));
+    EXPECT_EQ(app->Registry().Current(), &app->GetScreens().playMenu);
+
+    app->PlayGame();
+    ASSERT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(runner.calls[0].first, (folder / "Tesselund").string());
+    EXPECT_EQ(fs::current_path(), folder);
+    Settle();
+    EXPECT_TRUE(app->QuitRequested());
+
+    runner.calls.clear();
+    app->RunUninstall();
+    ASSERT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(runner.calls[0].first, (folder / "uninstall").string());
 }
 
 TEST_F(App, MinimisedWindowDrawsNothingUntilRestored)
