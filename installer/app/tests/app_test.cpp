@@ -334,3 +334,46 @@ TEST(Screenshots, EveryScreenInTwoLanguages)
 
 } // namespace
 } // namespace installer
+
+namespace installer {
+namespace {
+
+// The program itself: a first start prepares the copy and starts it; a copy finding another one
+// running ends at once with 0.
+TEST(Program, FirstStartAndSecondCopy)
+{
+    namespace fs = std::filesystem;
+    testsupport::TempDir root{"program"};
+    const fs::path base = root.Path();
+    fs::create_directories(base / "tmp");
+    fs::create_directories(base / "run");
+    const fs::path disk = base / "disk";
+    fs::create_directories(disk);
+    fs::copy_file(KESTRUNE_INSTALLER_BIN, disk / "installer");
+    ::setenv("HOME", (base / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+    ::setenv("KESTRUNE_HOME", (base / "registry").c_str(), 1);
+    ::setenv("TMPDIR", (base / "tmp").c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+
+    // A running copy holds the lock.
+    InstanceLock running(base / "run" / InstanceLock::kName);
+    ASSERT_TRUE(running.TryAcquire());
+    const std::string second = "'" + (disk / "installer").string() + "' -CDPath '" + disk.string() + "'";
+    EXPECT_EQ(std::system(second.c_str()), 0);
+
+    const std::string first = "'" + (disk / "installer").string() + "'";
+    EXPECT_EQ(std::system(first.c_str()), 0);
+    // The copy runs on its own: without its disk it cannot go past its start, whenever it starts.
+    fs::remove_all(disk);
+    EXPECT_EQ(ReadGameString(base / "registry", "ExeCDPath"), (disk / "installer").string());
+    EXPECT_TRUE(fs::exists(base / "config/autostart" / kAutostartName));
+    size_t copies = 0;
+    for (const auto &entry : fs::directory_iterator(base / "tmp"))
+        copies += fs::exists(entry.path() / "installer") ? 1 : 0;
+    EXPECT_EQ(copies, 1u);
+}
+
+} // namespace
+} // namespace installer
