@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -119,9 +120,12 @@ struct App : ::testing::Test {
     struct ScriptedRunner : ProcessRunner {
         std::vector<std::pair<std::string, std::vector<std::string>>> calls;
         std::vector<int> answers;
+        std::function<int(const std::vector<std::string> &)> onBox; // called on the asking thread
         std::optional<int> Run(const std::string &program, const std::vector<std::string> &arguments, bool) override
         {
             calls.emplace_back(program, arguments);
+            if (program.ends_with("/MsgBox") && onBox)
+                return onBox(arguments);
             if (!program.ends_with("/MsgBox") || answers.empty())
                 return 0;
             const int answer = answers.front();
@@ -222,6 +226,46 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
             EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == entry.data) << name;
         }
     }
+}
+
+// The progress screen in the middle of a real extraction: the worker waits at the second disk's
+// prompt while the window is drawn and saved.
+TEST_F(App, ProgressDuringARealExtraction)
+{
+    namespace fs = std::filesystem;
+    testsupport::TempDir copy{"disk"};
+    fs::copy(KESTRUNE_SAMPLE_DISK, copy.Path(), fs::copy_options::recursive);
+    fs::remove(fs::path(copy.Path()) / "Disk2");
+    fs::current_path(copy.Path());
+    app->SetStartFolder(copy.Path());
+    std::promise<std::string> asked;
+    std::promise<void> drawn;
+    runner.onBox = [&](const std::vector<std::string> &arguments) {
+        asked.set_value(arguments.at(3));
+        drawn.get_future().wait();
+        std::ofstream(fs::path(copy.Path()) / "Disk2");
+        return 1;
+    };
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Screens &screens = app->GetScreens();
+    Click(20, 318); // English
+    Click(60, 318);
+    Click(200, 345);
+    Click(140, 348); // install
+    ASSERT_EQ(app->Registry().Current(), &screens.progress);
+    EXPECT_EQ(asked.get_future().get(), "Please insert the disk Disk2");
+    Settle();
+    const float expected = static_cast<float>(UnpackedSize(sampledisk::Packages()[0]) + UnpackedSize(sampledisk::Packages()[1])) /
+                           static_cast<float>(UnpackedSize(sampledisk::Packages()[0]) + UnpackedSize(sampledisk::Packages()[1]) +
+                                              UnpackedSize(sampledisk::Packages()[2]));
+    EXPECT_NEAR(screens.progress.Progress(), expected, 1e-4);
+    const fs::path snapshots = fs::path(KESTRUNE_SNAPSHOT_DIR) / "installer";
+    fs::create_directories(snapshots);
+    EXPECT_TRUE(SaveWindow(app->Window(), (snapshots / "progress-extracting.png").string()));
+    drawn.set_value();
+    app->JoinWorker();
+    Settle();
+    EXPECT_EQ(app->Registry().Current(), &screens.quality);
 }
 
 TEST_F(App, OtherThreadsPostProgressAndScreens)
