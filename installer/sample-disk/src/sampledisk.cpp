@@ -553,9 +553,14 @@ void WriteGameFiles(DiskWriter &disk, const std::string &folder)
         if (!rar4::WriteArchive((root / package.path).string(), package.entries))
             disk.Fail("cannot write \"" + (root / package.path).string() + "\"");
     }
-    if (!rar4::WriteArchive((root / "settingsLow.pak").string(), {{"Data/settings.ini", "[video]\ndetail=low\n"}}) ||
-        !rar4::WriteArchive((root / "settingsHigh.pak").string(), {{"Data/settings.ini", "[video]\ndetail=high\n"}}))
-        disk.Fail("cannot write the settings packages");
+    for (const char *detail : {"low", "high"}) {
+        const std::string name = std::string("settings") + (detail[0] == 'l' ? "Low" : "High") + ".pak";
+        std::vector<rar4::Entry> entries(1);
+        entries[0].name = "Data/settings.ini";
+        entries[0].data = std::string("[video]\ndetail=") + detail + "\n";
+        if (!rar4::WriteArchive((root / name).string(), entries))
+            disk.Fail("cannot write \"" + (root / name).string() + "\"");
+    }
     disk.SaveText("#!/bin/sh\necho \"Tesselund starts in $(pwd)\"\n", "Tesselund");
     disk.SaveText("#!/bin/sh\necho \"The map editor is installed.\"\n", "Editor/setup");
     for (const char *program : {"Tesselund", "Editor/setup"})
