@@ -56,8 +56,8 @@ std::vector<VersionRow> VersionRows(const std::string &programFolder, const std:
                                     const std::vector<std::string> &libraryFolders)
 {
     std::vector<VersionRow> rows;
-    rows.push_back({"lblKestrune", "lblKestrune_Data", "Kestrune", programFolder + "/" + programFile});
-    rows.push_back({"lblKSDownload", "lblKSDownload_Data", "KSDownload", programFolder + "/KSDownload"});
+    rows.push_back({"lblKestrune", "lblKestrune_Data", "kestrune", programFolder + "/" + programFile});
+    rows.push_back({"lblKSDownload", "lblKSDownload_Data", "ksdownload", programFolder + "/ksdownload"});
     for (size_t i = 2; i < std::size(kRows); ++i) {
         const std::string role = kRows[i].role;
         const std::string file = "lib" + role + ".so";
@@ -72,7 +72,7 @@ std::vector<VersionRow> VersionRows()
     std::error_code error;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
     // The build tree and the usual installs keep the libraries in lib beside bin.
-    return VersionRows(folder, self.empty() ? "Kestrune" : self,
+    return VersionRows(folder, self.empty() ? "kestrune" : self,
                        {folder + "/../lib", folder + "/../" KESTRUNE_INSTALL_LIBDIR, folder});
 }
 

@@ -34,7 +34,7 @@ kit::VersionLookup Lookup(std::map<std::string, std::string> versions)
 }
 
 const std::map<std::string, std::string> kVersions{
-    {"other", "2.1"},          {"KSDownload", "2.0"},       {"libbrcLocator.so", "missing"},
+    {"other", "2.1"},          {"ksdownload", "2.0"},       {"libbrcLocator.so", "missing"},
     {"libqvxTransfer.so", ""}, {"libkstConfig.so", "1.4"}, {"libkstData.so", "1.5"},
     {"libkstSOAP.so", "1.6"},
 };
@@ -44,8 +44,9 @@ TEST(frmVersionInfo, RowsFollowTheProgramAndItsLibraryFolder)
     const auto rows = kit::VersionRows("/opt/kestrune/bin", "other", {"/opt/kestrune/lib"});
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[0].path, "/opt/kestrune/bin/other");
-    EXPECT_EQ(rows[0].shownName, "Kestrune");
-    EXPECT_EQ(rows[1].path, "/opt/kestrune/bin/KSDownload");
+    EXPECT_EQ(rows[0].shownName, "kestrune");
+    EXPECT_EQ(rows[1].shownName, "ksdownload");
+    EXPECT_EQ(rows[1].path, "/opt/kestrune/bin/ksdownload");
     EXPECT_EQ(rows[3].nameLabel, "lblqvxTransfer");
     EXPECT_EQ(rows[3].path, "/opt/kestrune/lib/libqvxTransfer.so");
     EXPECT_EQ(rows[6].dataLabel, "lblkstSOAP_Data");
@@ -81,7 +82,7 @@ TEST(frmVersionInfo, UnreadableFileKeepsNAAndTheEntryDecidesTheRest)
 TEST(frmVersionInfo, FileLookupReadsTheFileOrRaises)
 {
     const auto lookup = kit::FileVersionLookup();
-    const com::Error error = testsupport::ErrorOf([&] { lookup("/nonexistent/KSDownload"); });
+    const com::Error error = testsupport::ErrorOf([&] { lookup("/nonexistent/ksdownload"); });
     EXPECT_EQ(error.Number(), 53);
     EXPECT_NO_THROW(lookup("/proc/self/exe"));
 }

@@ -10,14 +10,13 @@
 #include <QFileDialog>
 #include <QLocale>
 #include <QMessageBox>
+#include <QNetworkInformation>
 #include <QPushButton>
 #include <QWidget>
 
 #include <cstdio>
 
 namespace Kestrune {
-
-namespace {
 
 QWidget *WidgetOf(WindowHandle handle)
 {
@@ -27,6 +26,8 @@ QWidget *WidgetOf(WindowHandle handle)
             return widget;
     return nullptr;
 }
+
+namespace {
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -123,5 +124,28 @@ std::optional<std::string> QtDesktop::PickFolder(WindowHandle owner, const std::
 }
 
 std::optional<std::string> QtDesktop::Open(const std::string &text) { return shell::Open(text); }
+
+std::optional<std::string> QtDesktop::StartProgram(const std::string &program, const std::vector<std::string> &arguments)
+{
+    return shell::StartProgram(program, arguments);
+}
+
+std::optional<bool> QtDesktop::NetworkReachable()
+{
+    if (!QNetworkInformation::instance() &&
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return std::nullopt;
+    switch (QNetworkInformation::instance()->reachability()) {
+    case QNetworkInformation::Reachability::Online:
+    case QNetworkInformation::Reachability::Site:
+    case QNetworkInformation::Reachability::Local: // a login server on the local network answers
+        return true;
+    case QNetworkInformation::Reachability::Disconnected:
+        return false;
+    case QNetworkInformation::Reachability::Unknown:
+        break;
+    }
+    return std::nullopt;
+}
 
 } // namespace Kestrune

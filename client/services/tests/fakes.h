@@ -57,6 +57,14 @@ public:
         opened.push_back(text);
         return openFailure;
     }
+    std::optional<std::string> StartProgram(const std::string &program, const std::vector<std::string> &arguments) override
+    {
+        started.push_back({program, arguments});
+        if (onStart)
+            onStart(program, arguments);
+        return std::nullopt;
+    }
+    std::optional<bool> NetworkReachable() override { return reachable; }
 
     std::vector<std::string> messageBoxes;
     int cursorRestores = 0;
@@ -70,6 +78,13 @@ public:
     std::vector<std::string> pickerCalls;
     std::vector<std::string> opened;
     std::optional<std::string> openFailure;
+    struct Started {
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    std::vector<Started> started;
+    std::function<void(const std::string &, const std::vector<std::string> &)> onStart;
+    std::optional<bool> reachable;
 };
 
 class FakeDialogs final : public Dialogs {
@@ -79,6 +94,13 @@ public:
     {
         generic.push_back(m_client->messages.strGenericMessage);
         owners.push_back(owner);
+        if (m_client->messages.fGenericQuestion) {
+            m_client->messages.intGenericAnswer = answers.empty() ? 7 : answers.front();
+            if (!answers.empty())
+                answers.pop_front();
+        } else {
+            m_client->messages.intGenericAnswer = 1;
+        }
         // The window empties the text when it closes.
         m_client->messages.strGenericMessage.clear();
     }
@@ -100,7 +122,27 @@ public:
             onUpdateApp();
     }
 
+    void ShowError(WindowHandle owner) override
+    {
+        errors.push_back(m_client->messages.strErrorTitle + ": " + m_client->messages.strErrorMessage);
+        owners.push_back(owner);
+        m_client->messages.strErrorTitle.clear();
+        m_client->messages.strErrorMessage.clear();
+    }
+    void ShowLogin(WindowHandle owner) override
+    {
+        ++logins;
+        owners.push_back(owner);
+        if (onLogin)
+            onLogin();
+    }
+
     std::vector<std::string> generic;
+    std::vector<std::string> errors;
+    int logins = 0;
+    std::function<void()> onLogin;
+    // Answers of the message window's questions, in turn; then No.
+    std::deque<int32_t> answers;
     std::vector<std::string> multipleChoice;
     std::vector<std::string> updateApp;
     std::vector<WindowHandle> owners;

@@ -1,47 +1,35 @@
 #!/usr/bin/env bash
-# CRC-32 of one large file: our CalculateFile beside `rhash --crc32`, on the same file in the same
-# run, both reading from the page cache. Prints each one's checksum and best throughput.
+# CRC-32 of one large file: crc_file (CRC::CalculateFile) beside `rhash --crc32` and beside
+# `dd bs=1M` reading the same file to /dev/null, each a whole process, taken in turn, the file in
+# the page cache. The checksums are checked equal before timing.
 #
-# Usage: crc_vs_rhash.sh [build-folder] [size-in-MiB]     (defaults: build/default, 1024)
+# Usage: crc_vs_rhash.sh [build-folder] [size-in-MiB] [pairs]     (defaults: build/default, 1024, 7)
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+source testing/bench/pairs.sh
 
 build=${1:-build/default}
 mib=${2:-1024}
-runs=5
-bench="$build/bin/crc_benchmark"
+pairs=${3:-7}
+crc="$build/bin/crc_file"
 
 command -v rhash >/dev/null || { echo "rhash is not installed (apt-get install rhash)" >&2; exit 1; }
-[ -x "$bench" ] || { echo "no $bench: cmake --build $build --target crc_benchmark" >&2; exit 1; }
+[ -x "$crc" ] || { echo "no $crc: cmake --build $build --target crc_file" >&2; exit 1; }
 
 file=$(mktemp --tmpdir crc_vs_rhash.XXXXXX)
 trap 'rm -f "$file"' EXIT
 head -c $((mib << 20)) /dev/urandom >"$file"
 cat "$file" >/dev/null
-bytes=$(stat -c %s "$file")
 
-echo "file: $file, $bytes bytes"
+ours=$("$crc" "$file")
+theirs=$(rhash --printf='%c' --crc32 "$file")
+bench_machine
+echo "file: $mib MiB; crc_file $ours, rhash --crc32 $theirs"
+[ "$ours" = "$theirs" ] || { echo "checksums differ" >&2; exit 1; }
 
-# Ours: Google Benchmark, best of the repetitions.
-CRC_BENCH_FILE="$file" "$bench" --benchmark_filter='^CalculateFile/' \
-  --benchmark_repetitions=$runs --benchmark_format=csv 2>/dev/null |
-  awk -F, -v bytes="$bytes" '
-    /^"CalculateFile\/real_time"/ {
-      ms = $3; if (best == "" || ms < best) best = ms; label = $8
-    }
-    END {
-      gsub(/"/, "", label)
-      printf "kestrune CalculateFile: %s, best %.1f ms, %.0f MiB/s\n", label, best, bytes / 1048576 / (best / 1000)
-    }'
-
-# rhash: best wall time of the same number of runs.
-best=""
-for _ in $(seq $runs); do
-  start=$(date +%s%N)
-  sum=$(rhash --printf='%c' --crc32 "$file")
-  end=$(date +%s%N)
-  ms=$(( (end - start) / 1000000 ))
-  if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-done
-awk -v bytes="$bytes" -v ms="$best" -v sum="$sum" \
-  'BEGIN { printf "rhash --crc32:          crc32=%s, best %d ms, %.0f MiB/s\n", sum, ms, bytes / 1048576 / (ms / 1000) }'
+rate() { awk -v s="$1" -v m="$mib" 'BEGIN { printf "%.0f MiB/s", m / s }'; }
+bench_pairs "$pairs" "crc_file" "exec '$crc' '$file'" "rhash --crc32" "exec rhash --crc32 '$file'"
+echo "  throughput: crc_file $(rate "$BENCH_MEDIAN_A"), rhash $(rate "$BENCH_MEDIAN_B"); crc_file/rhash throughput $(awk -v r="$BENCH_RATIO" 'BEGIN { printf "%.2f", 1 / r }')x"
+bench_pairs "$pairs" "crc_file" "exec '$crc' '$file'" "dd bs=1M of=/dev/null" "exec dd if='$file' of=/dev/null bs=1M"
+echo "  throughput: crc_file $(rate "$BENCH_MEDIAN_A"), dd $(rate "$BENCH_MEDIAN_B"); crc_file/dd throughput $(awk -v r="$BENCH_RATIO" 'BEGIN { printf "%.2f", 1 / r }')x"
+echo "$(bench_machine | tail -n1) at the end"

@@ -4,7 +4,7 @@
 
 #include "files/filedescriptor.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cerrno>
 #include <cstring>
@@ -48,8 +48,8 @@ uint32_t UpdateCrc16(uint32_t reg, std::span<const uint8_t> bytes)
 
 uint32_t UpdateCrc32(uint32_t reg, std::span<const uint8_t> bytes)
 {
-    // zlib complements before and after; our register is kept without the final complement.
-    return ~static_cast<uint32_t>(crc32_z(~reg, bytes.data(), bytes.size()));
+    // libdeflate complements before and after; our register is kept without the final complement.
+    return ~libdeflate_crc32(~reg, bytes.data(), bytes.size());
 }
 
 uint32_t UpdateCrc32ByTable(uint32_t reg, std::span<const uint8_t> bytes)

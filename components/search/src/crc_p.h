@@ -47,7 +47,7 @@ inline constexpr std::array<uint32_t, 256> Crc32Table = MakeCrc32Table();
 
 // Registers are kept as the algorithms run them: CRC-32 without its final complement.
 uint32_t UpdateCrc16(uint32_t reg, std::span<const uint8_t> bytes);
-uint32_t UpdateCrc32(uint32_t reg, std::span<const uint8_t> bytes);        // zlib's, same values
+uint32_t UpdateCrc32(uint32_t reg, std::span<const uint8_t> bytes);        // by libdeflate, same values
 uint32_t UpdateCrc32ByTable(uint32_t reg, std::span<const uint8_t> bytes); // one look-up per byte
 
 } // namespace crc_detail

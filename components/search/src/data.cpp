@@ -6,6 +6,7 @@
 #include "files/filesystem.h"
 #include "xml/xml.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace brcLocator {
@@ -90,6 +91,39 @@ xml::Node AppendFile(std::string_view text, std::string_view key, xml::Node pare
     proc.Run([&] { element.SetAttribute("f_name", key); }, [&] { element.SetAttribute("f_text", text); });
     proc.Run([&] { parent.AppendChild(element); });
     return element;
+}
+
+bool AppendFileMarkup(std::string &markup, std::string_view text, std::string_view key)
+{
+    const size_t size = markup.size();
+    try {
+        markup += "<f f_name=\"";
+        xml::AppendAttributeText(markup, key);
+        markup += "\" f_text=\"";
+        xml::AppendAttributeText(markup, text);
+        markup += "\"/>";
+        return true;
+    } catch (const std::invalid_argument &) {
+        markup.resize(size);
+        return false;
+    }
+}
+
+bool AppendFolderMarkup(std::string &markup, std::string_view text, std::string_view key, int32_t &counter)
+{
+    const size_t size = markup.size();
+    try {
+        markup += "<d d_id=\"" + std::to_string(counter + 1) + "\" d_name=\"";
+        xml::AppendAttributeText(markup, key);
+        markup += "\" d_text=\"";
+        xml::AppendAttributeText(markup, text);
+        markup += '"';
+    } catch (const std::invalid_argument &) {
+        markup.resize(size);
+        return false;
+    }
+    ++counter;
+    return true;
 }
 
 } // namespace brcLocator

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace files {
@@ -26,5 +27,12 @@ xml::Node AppendMedia(std::string_view text, std::string_view key, xml::Node par
 xml::Node AppendFolder(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter);
 // f_name, f_text.
 xml::Node AppendFile(std::string_view text, std::string_view key, xml::Node parent);
+// The same element as markup for xml::Node::AppendMarkup, added to `markup`: the walk's many
+// files cost a few bytes each that way. False, with `markup` as it was, when a text cannot be
+// written in XML: AppendFile then reports it.
+bool AppendFileMarkup(std::string &markup, std::string_view text, std::string_view key);
+// The start tag of AppendFolder's element as markup, without its closing ">" or "/>"; the counter
+// is advanced only when the texts can be written.
+bool AppendFolderMarkup(std::string &markup, std::string_view text, std::string_view key, int32_t &counter);
 
 } // namespace brcLocator

@@ -6,6 +6,7 @@
 
 #include "eventhandler_p.h"
 #include "filetypes_p.h"
+#include "folderreader_p.h"
 #include "jobframe_p.h"
 
 #include "files/filesystem.h"
@@ -75,15 +76,33 @@ private:
         xml::Node media;
     };
     using Visited = std::set<files::FolderIdentity>;
+    // One search-list folder's walk: the folder texts grow and shrink in place as it goes down
+    // and up, so a folder costs the same at any depth.
+    struct WalkState {
+        explicit WalkState(files::FileDescriptor top) : descent(std::move(top)) {}
+        FolderDescent descent;
+        FolderReader reader;
+        Visited visited;
+        std::string folderText; // d_text of the current folder
+        std::string folderPath; // its full path, with a trailing backslash
+        std::string head;       // the current folder's element as markup, not yet closed
+        std::string files;      // its files' elements as markup
+        std::string pending;    // finished folders' markup, not yet in the document
+    };
+    enum class Added { No, AsMarkup, NeedsElement };
 
     void SearchEntry(const std::string &entry);
-    void FindFiles(const Chain &chain, const std::string &folderText, const std::string &folderPath,
-                   const std::string &linuxFolder, Visited &visited);
+    void FindFiles(const Chain &chain, WalkState &walk, files::FileDescriptor folderDescriptor);
     void CountEntry(const std::string &entry);
-    int32_t CountSubFolders(const std::string &linuxFolder, const std::vector<std::string> &subFolders,
-                            Visited &visited);
+    int32_t CountSubFolders(WalkState &walk, files::FileDescriptor &folderDescriptor,
+                            const std::vector<std::string> &subFolders);
     void AddFile(const std::string &computerKey, const std::string &mediaKey, const std::string &folderKey,
                  const std::string &fileName, const xml::Node &folder, bool duplicateTest);
+    // AddFile of the walk, without duplicate test: the file's element goes to `markup`. When its
+    // name cannot be written as markup, the caller appends the element (the file is counted).
+    Added AddFileMarkup(const std::string &fileName, std::string &markup, std::string &fileKey);
+    static void FlushMarkup(const xml::Node &folder, std::string &markup);
+    static void FlushPending(const Chain &chain, WalkState &walk);
     Chain MakeChain(const std::string &folderPath, std::string &folderText);
 
     void AppRefresh();

@@ -3,25 +3,25 @@
 #include "search_p.h"
 
 #include "data_p.h"
+#include "folderreader_p.h"
 #include "general_p.h"
 #include "network_p.h"
+
+#include <unistd.h>
 
 namespace brcLocator {
 
 namespace {
 
 constexpr std::string_view Module = "Search";
+// Folders' markup is gathered up to this size before it goes into the document.
+constexpr size_t PendingMarkupSize = 64 * 1024;
 
 std::string WithTrailingBackslash(std::string path)
 {
     if (path.empty() || path.back() != '\\')
         path.push_back('\\');
     return path;
-}
-
-std::string LinuxChild(const std::string &folder, const std::string &name)
-{
-    return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
 } // namespace
@@ -85,55 +85,113 @@ void Search::Private::SearchEntry(const std::string &entry)
         AddFile(chain.computerKey, chain.mediaKey, folderKey, fileName, folder, false);
         return;
     }
-    if (path && fileSystem.FolderExists(*path)) {
-        const std::string folderPath = WithTrailingBackslash(*path);
-        std::string folderText;
-        const Chain chain = MakeChain(folderPath, folderText);
-        const std::optional<std::string> linuxFolder = fileSystem.LinuxPath(folderPath);
-        Visited visited;
-        if (auto identity = fileSystem.Identity(*linuxFolder))
-            visited.insert(*identity);
-        FindFiles(chain, folderText, folderPath, *linuxFolder, visited);
+    // A folder that exists has a Linux path: it was found through one.
+    const std::optional<std::string> linuxFolder =
+        path && fileSystem.FolderExists(*path) ? fileSystem.LinuxPath(*path) : std::nullopt;
+    if (linuxFolder) {
+        WalkState walk(FolderReader::Open(*linuxFolder));
+        walk.folderPath = WithTrailingBackslash(*path);
+        const Chain chain = MakeChain(walk.folderPath, walk.folderText);
+        files::FileDescriptor top(walk.descent.Top() < 0 ? -1 : ::dup(walk.descent.Top()));
+        if (top)
+            if (auto identity = FolderReader::Identity(top.Get()))
+                walk.visited.insert(*identity);
+        FindFiles(chain, walk, std::move(top));
+        FlushPending(chain, walk);
         return;
     }
     ReportWarning(PathNotFoundWarning, "Path '" + entry + "' could not be found", Module, "AppSearch");
 }
 
-void Search::Private::FindFiles(const Chain &chain, const std::string &folderText, const std::string &folderPath,
-                                const std::string &linuxFolder, Visited &visited)
+void Search::Private::FindFiles(const Chain &chain, WalkState &walk, files::FileDescriptor folderDescriptor)
 {
     Procedure proc(Module, "FindFiles");
     if (m_frame.EnableFeedback())
-        RaiseSearchUpdate(folderPath, proc);
+        RaiseSearchUpdate(walk.folderPath, proc);
     if (m_frame.Cancelled())
         return;
-    const std::string folderKey = EncodeAttribute(folderText);
-    const xml::Node folder = AppendFolder(folderText, folderKey, chain.media, m_folderCounter);
+    const std::string folderKey = EncodeAttribute(walk.folderText);
+    // The folder and its files go into the document as markup, a small part of the memory of
+    // their elements; a name that markup cannot hold makes them elements, which report it.
+    walk.head.clear();
+    walk.files.clear();
+    bool asMarkup = chain.media && AppendFolderMarkup(walk.head, walk.folderText, folderKey, m_folderCounter);
+    xml::Node folder;
+    const auto makeElement = [&] {
+        FlushPending(chain, walk);
+        folder = AppendFolder(walk.folderText, folderKey, chain.media, m_folderCounter);
+    };
+    if (!asMarkup)
+        makeElement();
+    const auto finish = [&] {
+        if (!asMarkup) {
+            FlushMarkup(folder, walk.files);
+            return;
+        }
+        walk.pending += walk.head;
+        if (walk.files.empty()) {
+            walk.pending += "/>";
+        } else {
+            walk.pending.append(">").append(walk.files).append("</d>");
+            walk.files.clear();
+        }
+        if (walk.pending.size() >= PendingMarkupSize)
+            FlushPending(chain, walk);
+    };
 
-    auto listing = FileSystem().ListFolder(linuxFolder);
-    if (!listing) {
-        ReportWarning(FolderUnreadableWarning, "Folder '" + folderPath + "' could not be read", Module, "FindFiles");
+    FolderEntries entries;
+    if (!folderDescriptor || !walk.reader.List(folderDescriptor.Get(), entries)) {
+        finish();
+        ReportWarning(FolderUnreadableWarning, "Folder '" + walk.folderPath + "' could not be read", Module,
+                      "FindFiles");
         return;
     }
-    for (const auto &name : listing->files) {
-        AddFile(chain.computerKey, chain.mediaKey, folderKey, LowerCase(name), folder, false);
+    std::string fileKey;
+    for (const auto &name : entries.files) {
+        const std::string fileName = LowerCase(name);
+        if (!asMarkup && !folder) {
+            AddFile(chain.computerKey, chain.mediaKey, folderKey, fileName, folder, false);
+        } else if (AddFileMarkup(fileName, walk.files, fileKey) == Added::NeedsElement) {
+            if (asMarkup) {
+                // The id taken for the markup goes to the element.
+                --m_folderCounter;
+                makeElement();
+                asMarkup = false;
+            }
+            FlushMarkup(folder, walk.files);
+            AppendFile(fileName, fileKey, folder);
+        }
         m_frame.Yield();
-        if (m_frame.Cancelled())
+        if (m_frame.Cancelled()) {
+            finish();
             return;
+        }
     }
+    finish();
     ++m_folderCount;
 
     if (!m_subFolders)
         return;
-    for (const auto &name : listing->folders) {
+    for (size_t i = 0; i < entries.folders.size(); ++i) {
         m_frame.Yield();
-        const std::string linuxChild = LinuxChild(linuxFolder, name);
+        const std::string &name = entries.folders[i];
+        const bool last = i + 1 == entries.folders.size();
+        files::FileDescriptor child = FolderReader::OpenAt(folderDescriptor.Get(), name);
         // A link back into the tree would walk the same folders for ever: each real folder once.
-        const auto identity = FileSystem().Identity(linuxChild);
-        if (identity && !visited.insert(*identity).second)
+        const auto identity = child ? FolderReader::Identity(child.Get())
+                                    : FolderReader::IdentityAt(folderDescriptor.Get(), name);
+        if (identity && !walk.visited.insert(*identity).second)
             continue;
-        FindFiles(chain, folderText + name + "\\", folderPath + name + "\\", linuxChild, visited);
-        if (m_frame.Cancelled())
+        const size_t textLength = walk.folderText.size();
+        const size_t pathLength = walk.folderPath.size();
+        walk.folderText.append(name).push_back('\\');
+        walk.folderPath.append(name).push_back('\\');
+        walk.descent.Enter(folderDescriptor, name, last);
+        FindFiles(chain, walk, std::move(child));
+        const bool reopened = walk.descent.Leave(folderDescriptor, last);
+        walk.folderText.resize(textLength);
+        walk.folderPath.resize(pathLength);
+        if (m_frame.Cancelled() || !reopened)
             return;
     }
 }
@@ -148,37 +206,50 @@ void Search::Private::CountEntry(const std::string &entry)
         ++m_totalFiles;
         return;
     }
-    if (!fileSystem.FolderExists(*path))
+    const std::optional<std::string> linuxFolder =
+        fileSystem.FolderExists(*path) ? fileSystem.LinuxPath(*path) : std::nullopt;
+    if (!linuxFolder)
         return;
-    const std::optional<std::string> linuxFolder = fileSystem.LinuxPath(*path);
-    Visited visited;
-    if (auto identity = fileSystem.Identity(*linuxFolder))
-        visited.insert(*identity);
-    auto listing = fileSystem.ListFolder(*linuxFolder);
-    if (!listing) {
+    WalkState walk(FolderReader::Open(*linuxFolder));
+    files::FileDescriptor top(walk.descent.Top() < 0 ? -1 : ::dup(walk.descent.Top()));
+    FolderEntries entries;
+    if (!top || !walk.reader.List(top.Get(), entries, false)) {
         ++m_totalFolders;
         return;
     }
-    m_totalFiles += static_cast<int32_t>(listing->files.size());
-    m_totalFolders += CountSubFolders(*linuxFolder, listing->folders, visited);
+    if (auto identity = FolderReader::Identity(top.Get()))
+        walk.visited.insert(*identity);
+    m_totalFiles += static_cast<int32_t>(entries.fileCount);
+    m_totalFolders += CountSubFolders(walk, top, entries.folders);
 }
 
-int32_t Search::Private::CountSubFolders(const std::string &linuxFolder, const std::vector<std::string> &subFolders,
-                                         Visited &visited)
+int32_t Search::Private::CountSubFolders(WalkState &walk, files::FileDescriptor &folderDescriptor,
+                                         const std::vector<std::string> &subFolders)
 {
     int32_t count = 1;
-    for (const auto &name : subFolders) {
-        const std::string linuxChild = LinuxChild(linuxFolder, name);
-        const auto identity = FileSystem().Identity(linuxChild);
-        if (identity && !visited.insert(*identity).second)
+    FolderEntries entries;
+    for (size_t i = 0; i < subFolders.size(); ++i) {
+        const std::string &name = subFolders[i];
+        const bool last = i + 1 == subFolders.size();
+        files::FileDescriptor child = FolderReader::OpenAt(folderDescriptor.Get(), name);
+        const auto identity = child ? FolderReader::Identity(child.Get())
+                                    : FolderReader::IdentityAt(folderDescriptor.Get(), name);
+        if (identity && !walk.visited.insert(*identity).second)
             continue;
-        auto listing = FileSystem().ListFolder(linuxChild);
-        if (!listing) {
+        if (!child || !walk.reader.List(child.Get(), entries, false)) {
             ++count; // one folder without files
             continue;
         }
-        m_totalFiles += static_cast<int32_t>(listing->files.size());
-        count += listing->folders.empty() ? 1 : CountSubFolders(linuxChild, listing->folders, visited);
+        m_totalFiles += static_cast<int32_t>(entries.fileCount);
+        if (entries.folders.empty()) {
+            ++count;
+            continue;
+        }
+        const std::vector<std::string> folders = std::move(entries.folders);
+        walk.descent.Enter(folderDescriptor, name, last);
+        count += CountSubFolders(walk, child, folders);
+        if (!walk.descent.Leave(folderDescriptor, last))
+            break;
     }
     return count;
 }
@@ -198,6 +269,30 @@ void Search::Private::AddFile(const std::string &computerKey, const std::string 
     }
     ++m_fileCount;
     AppendFile(fileName, fileKey, folder);
+}
+
+Search::Private::Added Search::Private::AddFileMarkup(const std::string &fileName, std::string &markup,
+                                                      std::string &fileKey)
+{
+    if (!m_fileTypes.IncludeFile(GetFileExtension(fileName)))
+        return Added::No;
+    fileKey = LowerCase(EncodeAttribute(fileName));
+    ++m_fileCount;
+    return AppendFileMarkup(markup, fileName, fileKey) ? Added::AsMarkup : Added::NeedsElement;
+}
+
+void Search::Private::FlushMarkup(const xml::Node &folder, std::string &markup)
+{
+    if (markup.empty())
+        return;
+    xml::Node target = folder;
+    Procedure(Module, "AddFile").Run([&] { target.AppendMarkup(markup); });
+    markup.clear();
+}
+
+void Search::Private::FlushPending(const Chain &chain, WalkState &walk)
+{
+    FlushMarkup(chain.media, walk.pending);
 }
 
 } // namespace brcLocator

@@ -1,13 +1,20 @@
 #include "searchfixture.h"
 
 #include "brcLocator/search.h"
+#include "files/filedescriptor.h"
 #include "logger/eventlogger.h"
 #include "testsupport/xmltext.h"
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <tuple>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -242,6 +249,57 @@ TEST_F(SearchWalk, WarnsAboutAnUnreadableFolderAndGoesOn)
             std::_Exit(walk() == std::tuple(expectedFolders, expectedEvents, 3) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(SearchWalk, FindsEveryFileOfAChainDeeperThanAnyPathLength)
+{
+    // 300 levels of 16-byte names: paths of 4,800 bytes, beyond PATH_MAX. Each level holds a file,
+    // the next level and, after it, a leaf folder with a file, so the walk also comes back up
+    // through folders that it let go of on the way down.
+    constexpr int kDepth = 300;
+    const std::string top = Folder("c/Deep");
+    const auto name = [](const char *stem, int level) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s-%03d", stem, level);
+        return std::string(text);
+    };
+    {
+        files::FileDescriptor level(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int i = 0; i < kDepth; ++i) {
+            ASSERT_TRUE(level) << i;
+            const std::string leaf = name("zz-leaf-folder", i);
+            ASSERT_EQ(::mkdirat(level.Get(), leaf.c_str(), 0755), 0);
+            for (const std::string &file : {name("file", i) + ".exe", leaf + "/leaf.exe"})
+                ASSERT_TRUE(files::FileDescriptor(::openat(level.Get(), file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)));
+            const std::string next = name("chain-level", i);
+            ASSERT_EQ(::mkdirat(level.Get(), next.c_str(), 0755), 0);
+            level = files::FileDescriptor(::openat(level.Get(), next.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
+    }
+
+    EventRecorder events;
+    auto search = MakeSearch(&events);
+    search->SetProcessInline(false);
+    search->SetSearchCounter(true);
+    search->SetFileTypes("exe");
+    testing::FakeClockLoop loop;
+    search->Start("C:\\Deep", "");
+    loop.Loop().RunUntilIdle();
+    // The tree cannot be removed by path: rm goes down folder by folder.
+    EXPECT_EQ(std::system(("rm -rf '" + top + "'").c_str()), 0);
+
+    ASSERT_FALSE(events.documents.empty());
+    EXPECT_EQ(events.lines.back(), "StatusUpdate 3 601 601 600 600");
+    const auto doc = LoadedXml(events.documents.back());
+    EXPECT_EQ(doc.SelectNodes("//f").size(), size_t(600));
+    EXPECT_TRUE(EventsOf(doc.AsNode(), "//event").empty());
+    std::string deepest = "\\Deep\\";
+    for (int i = 0; i < kDepth - 1; ++i)
+        deepest += name("chain-level", i) + "\\";
+    const auto d = doc.SelectNodes("//d[@d_text='" + deepest + "zz-leaf-folder-299\\']");
+    ASSERT_EQ(d.size(), size_t(1));
+    EXPECT_GT(deepest.size(), size_t(PATH_MAX));
+    EXPECT_EQ(d[0].SelectNodes("f").size(), size_t(1));
 }
 
 TEST_F(SearchWalk, MovesTheFirstLocalComputerToTheFront)

@@ -90,7 +90,7 @@ TEST(Operations, ReadTheirReplies)
     EXPECT_EQ(header.DocumentElement().GetAttribute("url"), "/data/appdata.ks");
     // The data travel compressed and encrypted and arrive as the document itself.
     EXPECT_EQ(soap->GetApplicationData(true), LoadedXml(testserver::TestServer::SampleApplicationData()).Xml());
-    EXPECT_EQ(LoadedXml(soap->GetKestruneData(true)).SelectSingleNode("//v/@v_superceded").Text(), "0");
+    EXPECT_EQ(soap->GetKestruneData(true), LoadedXml(testserver::TestServer::ClientData()).Xml());
 
     EXPECT_EQ(LoadedXml(soap->UserLogout()).DocumentElement().GetAttribute("success"), "1");
     EXPECT_EQ(soap->SessionID(), 0);

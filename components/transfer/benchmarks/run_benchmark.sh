@@ -1,48 +1,52 @@
 #!/usr/bin/env bash
-# Throughput of qvxTransfer::HTTP against curl on the loopback test server, with a 1 GiB file.
-#   components/transfer/benchmarks/run_benchmark.sh [build folder] [runs]
-# Needs the targets kestrune-testserver and qvxTransfer_download built in the build folder.
-# Each download is timed with /usr/bin/time (elapsed seconds and maximum resident set); the best of
-# [runs] (default 3) counts. Not part of the tests.
+# Throughput of qvxTransfer::HTTP (qvxTransfer_download) beside `curl -o`, each a whole process,
+# taken in turn: a 1 GiB file from the loopback test server into a folder on disk, with ChunkSize
+# 65536 and with the default (1024). Every download is checked equal to the served file with cmp.
+#   components/transfer/benchmarks/run_benchmark.sh [build folder] [pairs]   (build/default, 7)
+# The files live under $QVX_BENCH_DIR (default: a new folder in $TMPDIR or /tmp); say where the
+# folder's file system is when quoting figures. Not part of the tests.
 set -euo pipefail
+cd "$(dirname "$0")/../../.."
+source testing/bench/pairs.sh
 
 build=${1:-build/default}
-runs=${2:-3}
+pairs=${2:-7}
 bin="$build/bin"
-work=${QVX_BENCH_DIR:-/tmp/qvx-bench}
-size=$((1024 * 1024 * 1024))
+for program in kestrune-testserver qvxTransfer_download; do
+  [ -x "$bin/$program" ] || { echo "no $bin/$program: cmake --build $build --target $program" >&2; exit 1; }
+done
+work=${QVX_BENCH_DIR:-$(mktemp -d --tmpdir qvx-bench.XXXXXX)}
 mkdir -p "$work/serve"
 file="$work/serve/bench-1g.bin"
+size=$((1024 * 1024 * 1024))
 if [ ! -f "$file" ] || [ "$(stat -c %s "$file")" -ne "$size" ]; then
-  head -c "$size" /dev/urandom > "$file"
+  head -c "$size" /dev/urandom >"$file"
 fi
 
-"$bin/kestrune-testserver" "$work/serve" > "$work/url.txt" &
+"$bin/kestrune-testserver" "$work/serve" >"$work/url.txt" &
 server=$!
 trap 'kill "$server" 2>/dev/null; rm -f "$work"/out-*.bin' EXIT
 for _ in $(seq 50); do [ -s "$work/url.txt" ] && break; sleep 0.1; done
-url="$(cat "$work/url.txt")bench-1g.bin"
+url="$(head -n1 "$work/url.txt")bench-1g.bin"
 
-# best <label> <command...>: prints "<label> <seconds> <MiB/s> <max RSS KiB>" for the fastest run.
-best() {
-  local label=$1; shift
-  local bestTime="" bestRss=""
-  for _ in $(seq "$runs"); do
-    rm -f "$work"/out-*.bin
-    /usr/bin/time -f "%e %M" -o "$work/time.txt" "$@" > /dev/null
-    read -r t rss < "$work/time.txt"
-    if [ -z "$bestTime" ] || awk "BEGIN{exit !($t < $bestTime)}"; then bestTime=$t; bestRss=$rss; fi
-  done
-  cmp -s "$file" "$(ls "$work"/out-*.bin)" || { echo "$label: downloaded file differs" >&2; exit 1; }
-  awk -v l="$label" -v t="$bestTime" -v r="$bestRss" -v s="$size" \
-    'BEGIN{printf "%-28s %7.2f s %8.1f MiB/s  max RSS %7d KiB\n", l, t, s / t / 1048576, r}'
-  echo "$bestTime" > "$work/last-$label.txt"
-}
+# Each run writes a new file: the last one is removed before it, untimed.
+curl_cmd="exec curl -s -o '$work/out-curl.bin' '$url'"
+ours_cmd() { echo "exec '$bin/qvxTransfer_download' '$url' '$work/out-$1.bin' $1"; }
+remove() { echo "rm -f '$work/out-$1.bin'"; }
 
-best curl curl -s -o "$work/out-curl.bin" "$url"
-best qvxTransfer-default "$bin/qvxTransfer_download" "$url" "$work/out-default.bin"
-best qvxTransfer-65536 "$bin/qvxTransfer_download" "$url" "$work/out-65536.bin" 65536
+# Each side's download must be whole and equal before it is timed.
+for side in curl 65536 1024; do
+  bash -c "$(remove $side)"
+  if [ "$side" = curl ]; then bash -c "$curl_cmd"; else bash -c "$(ours_cmd $side)" >/dev/null; fi
+  cmp -s "$file" "$work/out-$side.bin" || { echo "$side: the downloaded file differs" >&2; exit 1; }
+done
 
-c=$(cat "$work/last-curl.txt")
-awk -v c="$c" -v d="$(cat "$work/last-qvxTransfer-default.txt")" -v k="$(cat "$work/last-qvxTransfer-65536.txt")" \
-  'BEGIN{printf "share of curl: default ChunkSize %.0f%% (needs 50%%), ChunkSize 65536 %.0f%% (needs 90%%)\n", 100 * c / d, 100 * c / k}'
+bench_machine
+echo "folder: $work ($(df -T "$work" | awk 'NR == 2 { print $2 }')), 1 GiB, checked with cmp"
+rate() { awk -v s="$1" 'BEGIN { printf "%.0f MiB/s", 1024 / s }'; }
+for chunk in 65536 1024; do
+  bench_pairs "$pairs" "qvxTransfer ChunkSize $chunk" "$(ours_cmd $chunk)" "curl -o" "$curl_cmd" \
+    "$(remove $chunk)" "$(remove curl)"
+  echo "  throughput: ours $(rate "$BENCH_MEDIAN_A"), curl $(rate "$BENCH_MEDIAN_B"); ours/curl $(awk -v r="$BENCH_RATIO" 'BEGIN { printf "%.2f", 1 / r }')x"
+done
+echo "$(bench_machine | tail -n1) at the end"

@@ -3,6 +3,7 @@
 #include "com/error.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +36,12 @@ PartialFile::~PartialFile()
 void PartialFile::CutAt(int64_t offset)
 {
     WriteOut();
-    if (::ftruncate(m_fd, offset) != 0)
+    // Only a longer file is cut: truncating a file just created makes some file systems (ext4)
+    // write the whole file back when it is closed.
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0)
+        Fail("Cannot cut", errno);
+    if (info.st_size > offset && ::ftruncate(m_fd, offset) != 0)
         Fail("Cannot cut", errno);
     if (::lseek(m_fd, offset, SEEK_SET) < 0)
         Fail("Cannot position in", errno);

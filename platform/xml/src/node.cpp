@@ -1,6 +1,8 @@
 #include "document_p.h"
 #include "select_p.h"
 
+#include <libxml/parserInternals.h> // xmlStringTextNoenc
+
 #include <stdexcept>
 
 namespace xml {
@@ -286,6 +288,21 @@ std::optional<std::string> Node::GetAttribute(std::string_view name) const
     std::string value = detail::ToString(content);
     xmlFree(content);
     return value;
+}
+
+void Node::AppendMarkup(std::string_view markup)
+{
+    RequireNode(m_node, "AppendMarkup");
+    xmlNodePtr node = Raw(m_node);
+    if (node->type != XML_ELEMENT_NODE)
+        throw std::invalid_argument("AppendMarkup: only an element holds markup");
+    xmlNodePtr text = xmlNewDocTextLen(node->doc, reinterpret_cast<const xmlChar *>(markup.data()),
+                                       static_cast<int>(markup.size()));
+    if (!text)
+        throw std::bad_alloc();
+    // The saver writes a text node of this name without escaping it.
+    text->name = xmlStringTextNoenc;
+    Link(node, text, nullptr);
 }
 
 void Node::SetAttribute(std::string_view name, std::string_view value)

@@ -60,3 +60,25 @@ void RequireNodeText(xmlElementType type, std::string_view text, const char *wha
 }
 
 } // namespace xml::detail
+
+namespace xml {
+
+void AppendAttributeText(std::string &out, std::string_view value)
+{
+    detail::RequireXmlText(value, "AppendAttributeText");
+    // As the saver escapes attribute values of a UTF-8 document: other characters stay as they are.
+    for (const char c : value) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\t': out += "&#9;"; break;
+        default: out += c;
+        }
+    }
+}
+
+} // namespace xml

@@ -173,6 +173,31 @@ TEST(Attributes, TextThatXmlCannotCarryIsRefused)
     EXPECT_EQ(again.DocumentElement().Text(), good);
 }
 
+// Markup built with AppendAttributeText must read exactly as the elements it stands for.
+TEST(Markup, WritesAsTheElementsItStandsFor)
+{
+    const std::string values[] = {"plain.exe", "it's", "a&b<c>d\"e", "tab\tline\ncr\r", "]]>", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE",
+                                  "&apos;|x", ""};
+    xml::Document byNodes = LoadedXml("<d/>");
+    xml::Document byMarkup = LoadedXml("<d/>");
+    std::string markup;
+    for (const auto &value : values) {
+        xml::Node f = byNodes.CreateElement("f");
+        f.SetAttribute("f_name", value);
+        byNodes.DocumentElement().AppendChild(f);
+        markup += "<f f_name=\"";
+        xml::AppendAttributeText(markup, value);
+        markup += "\"/>";
+    }
+    byMarkup.DocumentElement().AppendMarkup(markup);
+    EXPECT_EQ(byMarkup.Xml(), byNodes.Xml());
+    EXPECT_EQ(LoadedXml(byMarkup.Xml()).SelectNodes("//f").size(), std::size(values));
+
+    std::string refused;
+    EXPECT_THROW(xml::AppendAttributeText(refused, "p\x01q"), std::invalid_argument);
+    EXPECT_THROW(xml::Node().AppendMarkup("<f/>"), std::invalid_argument);
+}
+
 TEST(Tree, AppendInsertRemoveAndReinsert)
 {
     xml::Document doc = LoadedXml("<r><a/><b/></r>");

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -312,11 +315,11 @@ TEST_F(SearchRoad, ClientFindsItsOwnVersionInItsProgramFolder)
     const xml::Document clientData = LoadedXml(m_soap.GetKestruneData(true));
     const xml::Node version = clientData.SelectSingleNode("//a[@a_type='1']/v");
     ASSERT_TRUE(version) << clientData.Xml();
-    for (const xml::Node &file : version.SelectNodes(".//f")) {
-        const xml::Node size = file.SelectSingleNode(".//p[@p_type='2']");
-        m_temp.Write("c/Program/Kestrune/" + Attr(file, "f_name"),
-                     std::string(size ? std::stoul(Attr(size, "p_value")) : 64, 'x'));
-    }
+    // The client data describe the client as built: any program of this build carries its version.
+    std::ifstream running("/proc/self/exe", std::ios::binary);
+    const std::string program((std::istreambuf_iterator<char>(running)), std::istreambuf_iterator<char>());
+    for (const xml::Node &file : version.SelectNodes(".//f"))
+        m_temp.Write("c/Program/Kestrune/" + Attr(file, "f_name"), program);
     const std::string options = "<kst_searchoptions><s s_a_type=\"1\" s_a_name=\"Kestrune\" s_e_type=\"1\" "
                                 "s_e_name=\"Kestrune\" s_include=\"1\" s_progress_bar=\"0\" s_message=\"0\" "
                                 "s_processed=\"0\"/></kst_searchoptions>";

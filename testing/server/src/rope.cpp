@@ -35,6 +35,16 @@ std::string TestServer::SampleApplicationData()
            "</kst_applicationdata>";
 }
 
+std::string TestServer::ClientData()
+{
+    return "<kst_kestrunedata created=\"2026-03-01 10:00:00\">"
+           "<a a_id=\"1\" a_name=\"Kestrune\" a_cat=\"0\" a_type=\"1\" a_e_type=\"1\" a_parent=\"0\">"
+           "<v v_id=\"11\" v_name=\"" KESTRUNE_VERSION "\" v_seq=\"1\" v_superceded=\"2099-12-31 00:00:00\">"
+           "<f f_id=\"111\" f_name=\"kestrune\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
+           "<p p_type=\"3\" p_weight=\"5\" p_value=\"" KESTRUNE_VERSION "\"/></f></v></a>"
+           "</kst_kestrunedata>";
+}
+
 } // namespace testserver
 
 namespace testserver::detail {
@@ -124,6 +134,24 @@ void Rope::SetServerList(std::vector<ServerRow> rows)
     m_rows = std::move(rows);
 }
 
+void Rope::SetClientData(std::optional<std::string> document)
+{
+    std::lock_guard lock(m_mutex);
+    m_clientData = std::move(document);
+}
+
+void Rope::SetPatchData(std::optional<std::string> document)
+{
+    std::lock_guard lock(m_mutex);
+    m_patchData = std::move(document);
+}
+
+void Rope::AddLink(int id, std::string url)
+{
+    std::lock_guard lock(m_mutex);
+    m_links[id] = std::move(url);
+}
+
 std::vector<std::string> Rope::Requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -204,7 +232,13 @@ std::string Rope::Answer(const std::string &request)
             reply.AppendChild(out.CreateElement("message")).SetText("The requested file is not available");
         }
     } else if (name == "kst_url_getdetails") {
-        if (arg("url_id") == std::to_string(kKnownLink)) {
+        const auto extra = std::find_if(m_links.begin(), m_links.end(),
+                                        [&](const auto &entry) { return arg("url_id") == std::to_string(entry.first); });
+        if (extra != m_links.end()) {
+            xml::Node link = reply.AppendChild(out.CreateElement("l"));
+            link.SetAttribute("l_id", std::to_string(extra->first));
+            link.SetAttribute("l_link", extra->second);
+        } else if (arg("url_id") == std::to_string(kKnownLink)) {
             xml::Node link = reply.AppendChild(out.CreateElement("l"));
             link.SetAttribute("l_id", std::to_string(kKnownLink));
             link.SetAttribute("l_link", m_scheme + "://" + m_selfDomain + "/files/patch-7.exe");
@@ -229,12 +263,7 @@ std::string Rope::Answer(const std::string &request)
             if (name == "kst_getapplicationdata") {
                 d.document.LoadXml(TestServer::SampleApplicationData());
             } else {
-                d.document.LoadXml("<kst_kestrunedata created=\"2026-03-01 10:00:00\">"
-                                   "<a a_id=\"1\" a_name=\"Kestrune\" a_cat=\"0\" a_type=\"1\" a_e_type=\"1\" a_parent=\"0\">"
-                                   "<v v_id=\"11\" v_name=\"1.0.0\" v_seq=\"1\" v_superceded=\"0\">"
-                                   "<f f_id=\"111\" f_name=\"kestrune\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
-                                   "<p p_type=\"2\" p_weight=\"5\" p_value=\"1024\"/></f></v></a>"
-                                   "</kst_kestrunedata>");
+                d.document.LoadXml(m_clientData.value_or(TestServer::ClientData()));
             }
             data = std::move(d);
         } else if (name == "kst_getapplicationdata") {
@@ -250,6 +279,10 @@ std::string Rope::Answer(const std::string &request)
     } else if (name == "kst_getpatchdata" || name == "kst_getratingdata") {
         Data d;
         const bool patches = name == "kst_getpatchdata";
+        if (patches && m_patchData) {
+            d.document.LoadXml(*m_patchData);
+            data = std::move(d);
+        } else {
         xml::Node root = d.document.CreateElement(patches ? "update_data" : "rating_data");
         d.document.SetDocumentElement(root);
         for (const std::string &id : Split(arg("app_list"))) {
@@ -278,6 +311,7 @@ std::string Rope::Answer(const std::string &request)
             }
         }
         data = std::move(d);
+        }
     } else {
         xml::Node event = reply.AppendChild(out.CreateElement("event"));
         event.SetAttribute("type", "1");

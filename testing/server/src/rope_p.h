@@ -27,6 +27,9 @@ public:
     void SetEncryptReplies(bool on);
     void AddUser(const std::string &username, const std::string &password);
     void SetServerList(std::vector<ServerRow> rows);
+    void SetClientData(std::optional<std::string> document);
+    void SetPatchData(std::optional<std::string> document);
+    void AddLink(int id, std::string url);
     std::vector<std::string> Requests() const;
 
 private:
@@ -42,6 +45,9 @@ private:
     std::map<std::string, std::string> m_users;
     std::optional<std::vector<ServerRow>> m_rows;
     std::vector<std::string> m_requests;
+    std::optional<std::string> m_clientData;
+    std::optional<std::string> m_patchData;
+    std::map<int, std::string> m_links;
     int m_nextSession = 1001;
     int m_nextDownload = 501;
 };

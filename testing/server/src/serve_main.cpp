@@ -1,18 +1,34 @@
-// Serves a folder on 127.0.0.1 with byte ranges, for manual runs and the transfer benchmark:
-//   kestrune-testserver <folder> [port]
+// Serves a folder on 127.0.0.1 with byte ranges and plays the server service, for manual runs, the
+// client's main command and the transfer benchmark:
+//   kestrune-testserver [--user NAME:PASSWORD]... <folder> [port]
 // Prints the base URL, then serves until SIGINT or SIGTERM.
 #include "testserver/testserver.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <pthread.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 int main(int argc, char **argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s <folder> [port]\n", argv[0]);
+    std::vector<std::pair<std::string, std::string>> users;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--user") == 0 && i + 1 < argc) {
+            const std::string user = argv[++i];
+            const size_t colon = user.find(':');
+            users.emplace_back(user.substr(0, colon), colon == std::string::npos ? "" : user.substr(colon + 1));
+        } else {
+            positional.emplace_back(argv[i]);
+        }
+    }
+    if (positional.empty() || positional.size() > 2) {
+        std::fprintf(stderr, "usage: %s [--user NAME:PASSWORD]... <folder> [port]\n", argv[0]);
         return 2;
     }
     // Blocked before the server's threads start, so that only sigwait below sees them.
@@ -22,8 +38,10 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     try {
-        testserver::TestServer server(argc == 3 ? std::atoi(argv[2]) : 0);
-        server.ServeFolder(argv[1]);
+        testserver::TestServer server(positional.size() == 2 ? std::atoi(positional[1].c_str()) : 0);
+        server.ServeFolder(positional[0]);
+        for (const auto &[name, password] : users)
+            server.AddUser(name, password);
         std::printf("%s\n", server.Url("/").c_str());
         std::fflush(stdout);
         int received = 0;

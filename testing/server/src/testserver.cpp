@@ -482,6 +482,9 @@ void TestServer::AddUser(const std::string &username, const std::string &passwor
     d->rope->AddUser(username, password);
 }
 void TestServer::SetServerList(std::vector<ServerRow> rows) { d->rope->SetServerList(std::move(rows)); }
+void TestServer::SetClientData(std::optional<std::string> document) { d->rope->SetClientData(std::move(document)); }
+void TestServer::SetPatchData(std::optional<std::string> document) { d->rope->SetPatchData(std::move(document)); }
+void TestServer::AddLink(int id, std::string url) { d->rope->AddLink(id, std::move(url)); }
 
 void TestServer::SetServiceEndpoint(std::optional<std::string> endpoint)
 {

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+namespace xml {
+class Node;
+}
 namespace display {
 struct Environment;
 }
@@ -33,5 +36,21 @@ bool GetSearchTypes(Client &client, int16_t intView);
 bool GetGraphicsDetails(Client &client, std::string &strDriverPath, std::string &strDescription);
 bool GetGraphicsDetails(Client &client, std::string &strDriverPath, std::string &strDescription,
                         const display::Environment &environment);
+
+// Runs a search, a compare and a filter in-process, without events or timers: the installed data
+// document for the search list and the application data, or "" when the run fails.
+std::string InlineSearch(Client &client, const std::string &strSearchList, const std::string &strAppData,
+                         const std::string &strFileTypes, const std::string &strSearchOptions);
+
+// The client's own version against the latest the server lists. True when the client may go on
+// being used; false when it may not, or when an update download was started or an already
+// downloaded update opened. fRemind: whether an optional update is offered at all;
+// fConfirmCurrent: whether the up-to-date message is shown.
+bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent);
+
+// The v_seq of the document's first `a`; -1 when there is none.
+int32_t GetCurrentVersionID(Client &client, const xml::Node &objNode);
+// The highest v_seq of the client program's versions (a_type "1") in the document; 0 when none.
+int32_t GetLatestVersionID(Client &client, const xml::Node &objNode);
 
 } // namespace Kestrune

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +40,16 @@ using WindowHandle = std::intptr_t;
 
 class Desktop;
 class Dialogs;
+
+// The main window as the modules reach it; the program's main window implements it.
+class MainWindow {
+public:
+    virtual ~MainWindow() = default;
+    virtual WindowHandle Handle() = 0;
+    virtual void Show() = 0;
+    // Reloads the browser pane's page.
+    virtual void RefreshBrowser() = 0;
+};
 
 // The system-information object: the two texts the client needs of it.
 class SysInfo {
@@ -86,6 +98,9 @@ public:
     xml::Node objSearchType;
     std::unique_ptr<logger::EventLogger> objEventLogger; // made by the first error
     std::string strLoginServer;
+    // The scheme the login servers are reached over: "http", or "https" when the login server was
+    // given as an https address. A server that another server names is reached the same way.
+    std::string strLoginScheme = "http";
     std::string strEmailDomain;
     bool fLoginServerSaved = false;
     bool fLocalServer = false;
@@ -95,6 +110,13 @@ public:
     std::intptr_t hTrayMenu = 0;
     // The main window, once it is loaded: the owner of the modal windows the modules show.
     WindowHandle hWndMain = 0;
+    MainWindow *frmMain = nullptr;
+
+    // The folder the client's own version check searches for its installed files: the folder of
+    // the running program.
+    std::string strInstallFolder;
+    // The present time (tests set the clock).
+    std::function<std::time_t()> now = [] { return std::time(nullptr); };
 };
 
 } // namespace Kestrune

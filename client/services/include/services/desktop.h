@@ -52,6 +52,13 @@ public:
 
     // Opens the address or file with the desktop's handler; why not when it cannot.
     virtual std::optional<std::string> Open(const std::string &text) = 0;
+    // Starts a program with an argument list, without waiting for it; why not when it cannot.
+    virtual std::optional<std::string> StartProgram(const std::string &program,
+                                                    const std::vector<std::string> &arguments) = 0;
+
+    // Whether the system reaches the network; nullopt when it cannot tell. There is no dial-up
+    // on this desktop: the connection is whatever the system has.
+    virtual std::optional<bool> NetworkReachable() = 0;
 };
 
 // The windows that the modules open and that come with their own windows: modal, owned by the
@@ -65,6 +72,10 @@ public:
     virtual void ShowMultipleChoice(WindowHandle owner) = 0;
     // frmUpdateApp, on the client's objChangedApplication.
     virtual void ShowUpdateApp(WindowHandle owner) = 0;
+    // frmError, showing the client's strErrorTitle and strErrorMessage; owner 0: none.
+    virtual void ShowError(WindowHandle owner) = 0;
+    // frmLogin: logs the user in through UserLogin and closes itself.
+    virtual void ShowLogin(WindowHandle owner) = 0;
 };
 
 } // namespace Kestrune

@@ -12,6 +12,8 @@ namespace Kestrune {
 
 // A widget's window handle as the modules see it (its top-level window); 0 for none.
 WindowHandle HandleOf(const QWidget *widget);
+// The live top-level widget of a handle; null for 0 or a window that is gone.
+QWidget *WidgetOf(WindowHandle handle);
 
 // The locale value of a type from a Qt locale: the short date and the time with seconds.
 std::string LocaleInfoOf(const QLocale &locale, int32_t type);
@@ -29,6 +31,10 @@ public:
     std::optional<bool> ScreenSaverActive() override;
     std::optional<std::string> PickFolder(WindowHandle owner, const std::string &prompt, bool newStyle) override;
     std::optional<std::string> Open(const std::string &text) override;
+    std::optional<std::string> StartProgram(const std::string &program, const std::vector<std::string> &arguments) override;
+    // QNetworkInformation's reachability (its network-manager or glib backend); nullopt without a backend
+    // or while the backend does not know.
+    std::optional<bool> NetworkReachable() override;
 };
 
 } // namespace Kestrune

@@ -63,6 +63,12 @@ public:
     Node ReplaceChild(const Node &newChild, const Node &oldChild);
     Node CloneNode(bool deep) const; // the copy belongs to the same document, outside its tree
 
+    // Appends ready-made markup under an element, written out by Xml() as it stands: the caller
+    // vouches that it is well-formed (build attribute values with AppendAttributeText). Selection
+    // does not see into it and Text() gives it as written. For large regular content that is only
+    // written out, it costs a fraction of the nodes it stands for.
+    void AppendMarkup(std::string_view markup);
+
     // XSL Patterns, relative to this node ("//x" searches the whole document, ".//x" below this
     // node). "&&" and "and" are the logical and; literals in apostrophes or double quotes hold any
     // other character as written ("&&", "|", "&apos;"); comparisons with < > compare numbers.
@@ -130,6 +136,10 @@ private:
     explicit Document(std::shared_ptr<detail::DocumentData> data);
     std::shared_ptr<detail::DocumentData> m_data;
 };
+
+// Appends `value` as Xml() writes an attribute value between its double quotes. Throws
+// std::invalid_argument, as SetAttribute does, for text that XML cannot carry.
+void AppendAttributeText(std::string &out, std::string_view value);
 
 // Translates an XSL Pattern into an XPath 1.0 expression. Throws std::invalid_argument with a
 // message that names the position when the pattern cannot be parsed. Exposed for tests and fuzzing.

@@ -139,6 +139,13 @@ public:
     // (hostile and damaged replies); nullopt goes back to the service's own replies.
     void SetReplyBody(std::optional<std::string> body);
     void AddUser(const std::string &username, const std::string &password);
+    // The client data document `kst_getkestrunedata` answers; without it, ClientData().
+    void SetClientData(std::optional<std::string> document);
+    // The `update_data` document every `kst_getpatchdata` answers, whatever it asks for; without
+    // it, one patch entry per application asked for.
+    void SetPatchData(std::optional<std::string> document);
+    // A link `kst_url_getdetails` knows besides link 7: its identifier and address.
+    void AddLink(int id, std::string url);
     // Rows of the server list; without them the list has one row for this server.
     void SetServerList(std::vector<ServerRow> rows);
     // The endpoint the description names; without it, this server's "/Soap/kstRope".
@@ -150,6 +157,9 @@ public:
     // The application data document the service hands out: the client, a game whose versions
     // differ in a file's size and a graphics driver whose versions differ in a file's version.
     static std::string SampleApplicationData();
+    // The client program as built: one version (v_seq 1) whose file "kestrune" carries this
+    // build's version in its package note.
+    static std::string ClientData();
 
 private:
     class Private;

@@ -1,0 +1,100 @@
+#include "programshell.h"
+
+#include "singleinstance.h"
+#include "standinmain.h"
+
+#include "kit/frmsplashin.h"
+#include "kit/frmsplashout.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <unistd.h>
+
+namespace Kestrune::app {
+
+QtProgramShell::QtProgramShell(Client &client, kit::KitHost &host, SingleInstance &instance)
+    : m_client(client), m_host(host), m_instance(instance)
+{
+}
+
+QtProgramShell::~QtProgramShell() = default;
+
+bool QtProgramShell::AnotherCopyRunning()
+{
+    return !m_instance.Acquire([this] {
+        if (m_main)
+            m_main->Show();
+    });
+}
+
+void QtProgramShell::BringRunningCopyForward() { m_instance.ActivateRunning(); }
+
+void QtProgramShell::ShowMessage(const std::string &text, const std::string &title)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+    box.exec();
+}
+
+void QtProgramShell::ShowSplashIn()
+{
+    m_splashIn = std::make_unique<kit::frmSplashIn>(m_host);
+    m_splashIn->Load();
+    m_splashIn->show();
+}
+
+void QtProgramShell::ConnectSplashIn(const std::string &statusCaption)
+{
+    if (m_splashIn)
+        m_splashIn->Connect(statusCaption);
+}
+
+void QtProgramShell::UnloadSplashIn()
+{
+    if (m_splashIn && !m_splashIn->Unloaded())
+        m_splashIn->Unload();
+    m_splashIn.reset();
+}
+
+MainWindow *QtProgramShell::LoadMain()
+{
+    m_main = std::make_unique<StandInMainWindow>(m_client);
+    m_main->onClose = [this] {
+        if (onMainClose)
+            onMainClose();
+    };
+    return m_main.get();
+}
+
+void QtProgramShell::ShowSplashOut()
+{
+    m_splashOut = std::make_unique<kit::frmSplashOut>(m_host);
+    m_splashOut->Load();
+    m_splashOut->show();
+}
+
+void QtProgramShell::UnloadSplashOut()
+{
+    if (m_splashOut && !m_splashOut->Unloaded())
+        m_splashOut->Unload();
+    m_splashOut.reset();
+}
+
+void QtProgramShell::ProcessPending() { QCoreApplication::processEvents(); }
+
+void QtProgramShell::UnloadAllWindows()
+{
+    UnloadSplashIn();
+    if (m_main)
+        m_main->Unload();
+    UnloadSplashOut();
+    m_main.reset();
+}
+
+void QtProgramShell::EndProcess()
+{
+    // At once: no object is released one by one.
+    ::_exit(0);
+}
+
+} // namespace Kestrune::app

@@ -1,0 +1,51 @@
+// Main and CloseApp's windows and process for the Qt program: the kit's splash windows, the main
+// window (the stand-in for now), the single-copy lock and message boxes.
+#pragma once
+
+#include "services/startup.h"
+
+#include <functional>
+#include <memory>
+
+namespace kit {
+class KitHost;
+class frmSplashIn;
+class frmSplashOut;
+}
+
+namespace Kestrune::app {
+
+class SingleInstance;
+class StandInMainWindow;
+
+class QtProgramShell final : public ProgramShell {
+public:
+    QtProgramShell(Client &client, kit::KitHost &host, SingleInstance &instance);
+    ~QtProgramShell() override;
+
+    // Asked when the user closes the main window.
+    std::function<void()> onMainClose;
+
+    bool AnotherCopyRunning() override;
+    void BringRunningCopyForward() override;
+    void ShowMessage(const std::string &text, const std::string &title) override;
+    void ShowSplashIn() override;
+    void ConnectSplashIn(const std::string &statusCaption) override;
+    void UnloadSplashIn() override;
+    MainWindow *LoadMain() override;
+    void ShowSplashOut() override;
+    void UnloadSplashOut() override;
+    void ProcessPending() override;
+    void UnloadAllWindows() override;
+    void EndProcess() override;
+
+private:
+    Client &m_client;
+    kit::KitHost &m_host;
+    SingleInstance &m_instance;
+    std::unique_ptr<kit::frmSplashIn> m_splashIn;
+    std::unique_ptr<kit::frmSplashOut> m_splashOut;
+    std::unique_ptr<StandInMainWindow> m_main;
+};
+
+} // namespace Kestrune::app

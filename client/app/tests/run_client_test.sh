@@ -1,0 +1,18 @@
+#!/bin/bash
+# The README's main command, offscreen: tools/run-client starts the test server and the client;
+# once the main window is up, the script is asked to stop, and the client must close cleanly.
+#   run_client_test.sh <tools/run-client> <build folder>
+set -u
+work=$(mktemp -d)
+trap 'kill "$script" 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
+"$1" "$2" > "$work/out" 2> "$work/err" &
+script=$!
+for _ in $(seq 300); do grep -q "kestrune: running" "$work/err" && break; sleep 0.1; done
+grep -q "kestrune: running, login server 127.0.0.1:" "$work/err" || { cat "$work/out" "$work/err"; exit 1; }
+kill -TERM "$script"
+wait "$script"
+grep -q "kestrune: closed" "$work/err" || { cat "$work/out" "$work/err"; echo "not closed"; exit 1; }
+grep -q "user demo, password demo" "$work/out" || { cat "$work/out"; exit 1; }
+echo "run-client started the client and closed it"

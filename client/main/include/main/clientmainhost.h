@@ -1,0 +1,59 @@
+// The main window's host in the program: the client object's settings, shared objects and
+// modules, the files through the file-system layer.
+#pragma once
+
+#include "main/mainhost.h"
+
+#include <functional>
+#include <memory>
+
+namespace Kestrune {
+
+class Client;
+
+class ClientMainHost final : public MainHost {
+public:
+    // isConnectionOnline: the connection test of the program's connection module.
+    ClientMainHost(Client &client, kit::KitHost &kit, std::function<bool()> isConnectionOnline);
+    ~ClientMainHost() override;
+
+    kit::KitHost &Kit() override { return m_kit; }
+    bool AutoSystemTray() override;
+    std::string InterfaceSkinID() override;
+    double InterfaceDPIFactor() override;
+    std::string DataPath() override;
+    std::string PatchPath() override;
+    bool InterfaceEnableTooltips() override;
+    bool StartupScreen() override;
+    bool PluginsUseAVTool() override;
+    std::string PluginsAVToolPath() override;
+    std::string Username() override;
+    int32_t SessionID() override;
+    std::string LoginServer() override;
+    std::string Version() override;
+    std::string ProgramName() override;
+    std::string IconPath() override;
+    std::string GameDataFile() override;
+    std::string DriverDataFile() override;
+    std::string GameTemplate() override;
+    std::string DriverTemplate() override;
+    void SetGameTemplate(const std::string &file) override;
+    void SetDriverTemplate(const std::string &file) override;
+    bool IsConnectionOnline() override;
+    void LaunchBrowser(const std::string &url) override;
+    bool DriveExists(const std::string &path) override;
+    bool FolderExists(const std::string &path) override;
+    void CreateFolder(const std::string &path) override;
+    std::unique_ptr<TrayIcon> CreateSysTray(TrayIconEvents &events) override;
+    void CreateSystemMenu(bool busy, int16_t job) override;
+    void DestroySystemMenu() override;
+
+private:
+    class Private;
+    Client &m_client;
+    kit::KitHost &m_kit;
+    std::function<bool()> m_online;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace Kestrune

@@ -1,0 +1,83 @@
+// frmMain, the client's main window: a skinned window (kit/skinnedwindow.h) whose logic is
+// MainShell. The kit's recipe gives it its icon, caption, outline, size, place, taskbar button,
+// pointer and layout; OnLoad then runs the window's own load steps, so the co-brand logo's
+// rectangle, set after the layout, is scaled as it is set.
+//
+// The view pane and the partner panel are stand-ins (placeholderpane.h) until the web engine's
+// pane takes their place.
+#pragma once
+
+#include "main/mainshell.h"
+#include "main/mainview.h"
+
+#include "kit/skinnedwindow.h"
+
+#include <QPixmap>
+
+#include <map>
+#include <memory>
+#include <string>
+
+class QTimer;
+
+namespace Kestrune {
+
+class frmMain : public kit::SkinnedWindow, public MainView {
+public:
+    frmMain(MainHost &host, QWidget *owner = nullptr);
+    ~frmMain() override;
+
+    MainShell &Shell() { return *m_shell; }
+
+    // The hover tick's interval.
+    static constexpr int TickInterval = 50; // ms
+
+    // MainView
+    void SetVisible(std::string_view control, bool visible) override;
+    void SetPicture(std::string_view target, std::string_view source) override;
+    void ClearPicture(std::string_view target) override;
+    void SetRect(std::string_view control, kit::TwipRect rect) override;
+    void SetCaption(std::string_view control, const std::string &text) override;
+    void SetForeColor(std::string_view control, int32_t colour) override;
+    int32_t ListIndex(std::string_view list) override;
+    void SetListIndex(std::string_view list, int32_t index) override;
+    void ClearList(std::string_view list) override;
+    void AddItem(std::string_view list, const std::string &text) override;
+    bool WindowVisible() override;
+    std::string ControlUnderCursor() override;
+    void SetMousePointer(int16_t pointer) override;
+    void AddToolTip(std::string_view control, const std::string &text) override;
+    void SetKeyPreview(bool on) override { m_keyPreview = on; }
+    void ShowErrorWindow() override;
+    void ReleaseRegion() override;
+    BrowserPane &brwMain() override { return *m_brwMain; }
+    BrowserPane &brwBrand() override { return *m_brwBrand; }
+
+    // The picture a holder or control holds now (null when none).
+    QPixmap Picture(std::string_view name) const;
+    int16_t MousePointer() const { return m_pointer; }
+    bool KeyPreview() const { return m_keyPreview; }
+
+protected:
+    kit::WindowDesign Design() override;
+    void PositionGraphics() override;
+    void OnLoad(logger::Procedure &load) override;
+    void OnUnload(logger::Procedure &unload) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void CreateControls();
+    QWidget *Widget(std::string_view control) const;
+
+    MainHost &m_host;
+    BrowserPane *m_brwMain = nullptr;
+    BrowserPane *m_brwBrand = nullptr;
+    std::map<std::string, QPixmap, std::less<>> m_holders;
+    QTimer *m_tmrMain = nullptr;
+    QCursor m_hand;
+    int16_t m_pointer = PointerDefault;
+    bool m_keyPreview = false;
+    std::unique_ptr<MainShell> m_shell;
+};
+
+} // namespace Kestrune

@@ -1,0 +1,87 @@
+// What the main window's logic asks of the program around it: the settings it reads, the client's
+// shared state, the connection, the files and the tray. The program's one is clientmainhost.h;
+// tests use a fake.
+#pragma once
+
+#include "kit/kithost.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Kestrune {
+
+// What the tray icon tells the main window (button 1 the left, 2 the right).
+class TrayIconEvents {
+public:
+    virtual void MouseDown(int16_t button) = 0;
+    virtual void MouseDblClick(int16_t button) = 0;
+    virtual void MenuClick(int16_t index) = 0;
+
+protected:
+    ~TrayIconEvents() = default;
+};
+
+// The program's icon in the notification area.
+class TrayIcon {
+public:
+    virtual ~TrayIcon() = default;
+    // An icon file; a file that is no icon keeps the old one.
+    virtual void SetTrayIcon(const std::string &path) = 0;
+    virtual void SetTrayTip(const std::string &tip) = 0;
+    virtual bool InTray() const = 0;
+    // Shows or removes the icon; it stays out where the desktop has no notification area.
+    virtual void SetInTray(bool inTray) = 0;
+};
+
+class MainHost {
+public:
+    virtual ~MainHost() = default;
+
+    // The error entry, the display factor and the message globals.
+    virtual kit::KitHost &Kit() = 0;
+
+    // Settings, read at every call.
+    virtual bool AutoSystemTray() = 0;
+    virtual std::string InterfaceSkinID() = 0;
+    virtual double InterfaceDPIFactor() = 0;
+    virtual std::string DataPath() = 0;
+    virtual std::string PatchPath() = 0;
+    virtual bool InterfaceEnableTooltips() = 0;
+    virtual bool StartupScreen() = 0;
+    virtual bool PluginsUseAVTool() = 0;
+    virtual std::string PluginsAVToolPath() = 0;
+    virtual std::string Username() = 0;
+
+    // The client's shared state.
+    virtual int32_t SessionID() = 0;
+    virtual std::string LoginServer() = 0;
+    virtual std::string Version() = 0;
+    // The running program's file name without its extension.
+    virtual std::string ProgramName() = 0;
+    // The program icon's path.
+    virtual std::string IconPath() = 0;
+    virtual std::string GameDataFile() = 0;
+    virtual std::string DriverDataFile() = 0;
+    virtual std::string GameTemplate() = 0;
+    virtual std::string DriverTemplate() = 0;
+    virtual void SetGameTemplate(const std::string &file) = 0;
+    virtual void SetDriverTemplate(const std::string &file) = 0;
+
+    virtual bool IsConnectionOnline() = 0;
+    virtual void LaunchBrowser(const std::string &url) = 0;
+
+    // Files, by the paths as stored. DriveExists asks about the path's drive part (the drive
+    // letter, or the server and share): false when there is none.
+    virtual bool DriveExists(const std::string &path) = 0;
+    virtual bool FolderExists(const std::string &path) = 0;
+    // Creates the last level only; throws com::Error when it cannot.
+    virtual void CreateFolder(const std::string &path) = 0;
+
+    // The tray.
+    virtual std::unique_ptr<TrayIcon> CreateSysTray(TrayIconEvents &events) = 0;
+    virtual void CreateSystemMenu(bool busy, int16_t job) = 0;
+    virtual void DestroySystemMenu() = 0;
+};
+
+} // namespace Kestrune

@@ -1,0 +1,114 @@
+#include "main/clientmainhost.h"
+
+#include "services/basgeneral.h"
+#include "services/client.h"
+
+#include "kit/shared.h"
+
+#include "files/filesystem.h"
+#include "kstConfig/settings.h"
+#include "kstData/store.h"
+#include "kstSOAP/soap.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace Kestrune {
+
+namespace {
+
+// A tray that never shows: the program's tray icon comes with the kit's tray class.
+class NoTray final : public TrayIcon {
+public:
+    void SetTrayIcon(const std::string &) override {}
+    void SetTrayTip(const std::string &) override {}
+    bool InTray() const override { return false; }
+    void SetInTray(bool) override {}
+};
+
+// Run-time error numbers of the file system.
+constexpr int32_t PathNotFound = 76;
+constexpr int32_t PathAccessError = 75;
+
+} // namespace
+
+class ClientMainHost::Private {
+public:
+    files::FileSystem fileSystem{files::Environment::FromProcess()};
+};
+
+ClientMainHost::ClientMainHost(Client &client, kit::KitHost &kit, std::function<bool()> isConnectionOnline)
+    : m_client(client), m_kit(kit), m_online(std::move(isConnectionOnline)), d(std::make_unique<Private>())
+{
+}
+
+ClientMainHost::~ClientMainHost() = default;
+
+bool ClientMainHost::AutoSystemTray() { return m_client.objSettings->AutoSystemTray(); }
+std::string ClientMainHost::InterfaceSkinID() { return m_client.objSettings->InterfaceSkinID(); }
+double ClientMainHost::InterfaceDPIFactor() { return m_client.objSettings->InterfaceDPIFactor(); }
+std::string ClientMainHost::DataPath() { return m_client.objSettings->DataPath(); }
+std::string ClientMainHost::PatchPath() { return m_client.objSettings->PatchPath(); }
+bool ClientMainHost::InterfaceEnableTooltips() { return m_client.objSettings->InterfaceEnableTooltips(); }
+bool ClientMainHost::StartupScreen() { return m_client.objSettings->StartupScreen(); }
+bool ClientMainHost::PluginsUseAVTool() { return m_client.objSettings->PluginsUseAVTool(); }
+std::string ClientMainHost::PluginsAVToolPath() { return m_client.objSettings->PluginsAVToolPath(); }
+std::string ClientMainHost::Username() { return m_client.objSettings->Username(); }
+
+int32_t ClientMainHost::SessionID()
+{
+    return m_client.objSOAP != nullptr ? m_client.objSOAP->SessionID() : 0;
+}
+
+std::string ClientMainHost::LoginServer() { return m_client.strLoginServer; }
+std::string ClientMainHost::Version() { return m_client.strVersion; }
+std::string ClientMainHost::ProgramName() { return kit::ProgramName(); }
+std::string ClientMainHost::IconPath() { return (kit::SharedFolder() + "/KS.ico").toStdString(); }
+std::string ClientMainHost::GameDataFile() { return m_client.objGameDataStore->DataFile(); }
+std::string ClientMainHost::DriverDataFile() { return m_client.objDriverDataStore->DataFile(); }
+std::string ClientMainHost::GameTemplate() { return m_client.objGameDataStore->XSLTFile(); }
+std::string ClientMainHost::DriverTemplate() { return m_client.objDriverDataStore->XSLTFile(); }
+void ClientMainHost::SetGameTemplate(const std::string &file) { m_client.objGameDataStore->SetXSLTFile(file); }
+void ClientMainHost::SetDriverTemplate(const std::string &file) { m_client.objDriverDataStore->SetXSLTFile(file); }
+
+bool ClientMainHost::IsConnectionOnline()
+{
+    return m_online ? m_online() : m_client.fLocalServer;
+}
+
+void ClientMainHost::LaunchBrowser(const std::string &url)
+{
+    Kestrune::LaunchBrowser(m_client, url);
+}
+
+bool ClientMainHost::DriveExists(const std::string &path)
+{
+    const std::string drive = files::DrivePath(path);
+    return !drive.empty() && d->fileSystem.DriveType(drive) != files::kDriveNoRootDir;
+}
+
+bool ClientMainHost::FolderExists(const std::string &path)
+{
+    return d->fileSystem.FolderExists(path);
+}
+
+void ClientMainHost::CreateFolder(const std::string &path)
+{
+    const auto linux = d->fileSystem.LinuxPath(path);
+    if (!linux)
+        throw com::Error(PathNotFound, "Kestrune", "Path not found: '" + path + "'");
+    if (::mkdir(linux->c_str(), 0777) != 0 && errno != EEXIST)
+        throw com::Error(errno == ENOENT ? PathNotFound : PathAccessError, "Kestrune",
+                         "Cannot create the folder '" + path + "': " + std::strerror(errno));
+}
+
+std::unique_ptr<TrayIcon> ClientMainHost::CreateSysTray(TrayIconEvents &)
+{
+    return std::make_unique<NoTray>();
+}
+
+void ClientMainHost::CreateSystemMenu(bool, int16_t) {}
+void ClientMainHost::DestroySystemMenu() {}
+
+} // namespace Kestrune

@@ -1,0 +1,374 @@
+#include "main/frmmain.h"
+
+#include "main/cobrand.h"
+#include "main/mainlayout.h"
+#include "main/picturebox.h"
+#include "main/placeholderpane.h"
+
+#include "kit/fonts.h"
+#include "kit/frmerror.h"
+#include "kit/tooltips.h"
+#include "kit/shared.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace Kestrune {
+
+namespace {
+
+QString Name(std::string_view name)
+{
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+// Every hidden picture holder: the hover pictures, the tab pictures, the partner logos and the two
+// co-brand sets.
+std::vector<std::string> HolderNames()
+{
+    std::vector<std::string> names{"swpLogoutDefault", "swpLogoutOver", "swpTabBlank",     "swpTabGames",
+                                   "swpTabDrivers",    "swpTabDownloads", "swpTabNews",   "swpLogoTarnwick",
+                                   "swpLogoVelloran",  "swpLogo001",      "swpLogo002"};
+    for (const HoverRow &row : HoverTable())
+        if (!row.defaultPicture.empty()) {
+            names.emplace_back(row.defaultPicture);
+            names.emplace_back(row.overPicture);
+        }
+    for (const SkinTarget &target : SkinPictureTable()) {
+        names.emplace_back(target.opla);
+        names.emplace_back(target.kovex);
+    }
+    return names;
+}
+
+// A control's picture from the window's definition: a button shows its Default picture.
+QString DesignPicture(std::string_view control)
+{
+    for (const HoverRow &row : HoverTable())
+        if (row.control == control && !row.defaultPicture.empty())
+            return "main/" + Name(row.defaultPicture) + ".png";
+    return "main/" + Name(control) + ".png";
+}
+
+QString WindowsText(const std::string &text)
+{
+    return QString::fromStdString(text).replace("\r\n", "\n");
+}
+
+} // namespace
+
+frmMain::frmMain(MainHost &host, QWidget *owner) : kit::SkinnedWindow(host.Kit(), owner), m_host(host)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    CreateControls();
+    const QPixmap hand = kit::SharedPicture("skin/hand.png");
+    m_hand = hand.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(hand, HandHotSpot.x(), HandHotSpot.y());
+    m_shell = std::make_unique<MainShell>(host, *this);
+    m_tmrMain = new QTimer(this);
+    m_tmrMain->setInterval(TickInterval);
+    connect(m_tmrMain, &QTimer::timeout, this, [this] { m_shell->tmrMain_Timer(); });
+}
+
+frmMain::~frmMain()
+{
+    if (Loaded() && !Unloaded())
+        Unload();
+}
+
+void frmMain::CreateControls()
+{
+    m_holders["Background"] = kit::SharedPicture("main/Background.png");
+    for (const std::string &name : HolderNames())
+        m_holders[name] = kit::SharedPicture("main/" + QString::fromStdString(name) + ".png");
+
+    for (const ControlDefinition &definition : MainControlTable()) {
+        QWidget *parent = definition.container.empty() ? static_cast<QWidget *>(this) : Widget(definition.container);
+        QWidget *widget = nullptr;
+        switch (definition.kind) {
+        case kit::ControlKind::Label: {
+            auto *label = new QLabel(parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(definition.name != "lblStatus");
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setFont(kit::SkinFont(definition.font == FontRole::Tahoma ? 6.75 : 8.25,
+                                         definition.font == FontRole::VerdanaBold));
+            widget = label;
+            break;
+        }
+        case kit::ControlKind::ComboBox: {
+            auto *list = new QComboBox(parent);
+            list->setFont(kit::SkinFont(8.25));
+            connect(list, &QComboBox::currentIndexChanged, this, [this, list](int entry) {
+                if (entry >= 0 && m_shell)
+                    m_shell->cboXSLT_Click(static_cast<int16_t>(list->objectName() == "cboXSLT(1)" ? 1 : 0));
+            });
+            widget = list;
+            break;
+        }
+        case kit::ControlKind::ListBox: {
+            auto *list = new QListWidget(parent);
+            list->setFont(kit::SkinFont(8.25));
+            list->setFrameShape(QFrame::NoFrame);
+            widget = list;
+            break;
+        }
+        case kit::ControlKind::CheckBox:
+            widget = new QCheckBox(parent);
+            break;
+        case kit::ControlKind::Browser: {
+            auto *pane = new PlaceholderPane(parent);
+            (definition.name == "brwMain" ? m_brwMain : m_brwBrand) = pane;
+            widget = pane;
+            break;
+        }
+        case kit::ControlKind::Other: {
+            auto *bar = new QProgressBar(parent);
+            bar->setTextVisible(false);
+            bar->setRange(0, 100);
+            widget = bar;
+            break;
+        }
+        default: {
+            auto *box = new PictureBox(parent);
+            box->SetPixmap(kit::SharedPicture(DesignPicture(definition.name)));
+            if (definition.name == "picLogo")
+                box->SetClick([this] { m_shell->picLogo_Click(); });
+            else if (definition.name == "butKovexLink")
+                box->SetClick([this] { m_shell->butKovexLink_Click(); });
+            widget = box;
+            break;
+        }
+        }
+        widget->setObjectName(Name(definition.name));
+        widget->hide();
+    }
+    // Controls that every screen shows, or that the window shows for good.
+    for (const char *shown : {"butAbout", "picTabs", "picControlBox", "mskBoxBrowser", "brwMain", "mskBoxSearchList",
+                              "mskBoxSearchResults"})
+        Widget(shown)->show();
+    for (const char *shown : {"lblGetLatest", "lblStatus"})
+        Widget(shown)->show();
+    static_cast<QLabel *>(Widget("lblCompareType"))->setText("Searching for Games");
+    static_cast<QLabel *>(Widget("lblResultsType"))->setText("Games Found");
+    static_cast<QLabel *>(Widget("lblFolderCount"))->setText("Folders");
+    auto *startup = static_cast<QLabel *>(Widget("lblStartupScreen"));
+    startup->setText("Don't show this page on start-up");
+    // It lies on the dark bottom row.
+    QPalette light = startup->palette();
+    light.setColor(QPalette::WindowText, QColor(0xe9, 0xee, 0xf3));
+    startup->setPalette(light);
+
+    // Stacking where shown controls overlap.
+    for (const char *above : {"banGames", "banDrivers", "banDownloads", "banNews", "butKovexLink", "cboXSLT(0)",
+                              "cboXSLT(1)", "butSignUp", "prgGetLatest", "prgSearching", "butBrowserRefresh",
+                              "butBrowserBack", "butBrowserFwd", "butBrowserHome"})
+        Widget(above)->raise();
+
+    // The layout model, in the order of the widgets (the recipe pairs them by position).
+    kit::FormLayout form = MainFormLayout();
+    for (kit::FormControl &control : form.controls) {
+        QWidget *widget = control.kind == kit::ControlKind::Timer ? nullptr : Widget(control.name);
+        AddControl(std::move(control), widget);
+    }
+}
+
+QWidget *frmMain::Widget(std::string_view control) const
+{
+    return findChild<QWidget *>(Name(control));
+}
+
+kit::WindowDesign frmMain::Design()
+{
+    kit::WindowDesign design;
+    design.name = std::string(MainModule);
+    design.fixedCaption = kit::ProgramName();
+    const kit::PointTable outline = MainOutline();
+    design.outline.assign(outline.begin(), outline.end());
+    design.widthTwips = MainWidthTwips;
+    design.heightTwips = MainHeightTwips;
+    design.taskbar = kit::TaskbarRule::Always;
+    return design;
+}
+
+void frmMain::PositionGraphics()
+{
+    m_shell->PositionGraphics(MutableLayout());
+    ApplyLayout();
+}
+
+void frmMain::OnLoad(logger::Procedure &)
+{
+    m_shell->Form_Load();
+    m_tmrMain->start();
+}
+
+void frmMain::OnUnload(logger::Procedure &)
+{
+    m_tmrMain->stop();
+    m_shell->Form_Unload();
+}
+
+void frmMain::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QPixmap &background = m_holders["Background"];
+    if (background.isNull()) {
+        painter.fillRect(rect(), QColor(228, 211, 197));
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, background.size() != size());
+    painter.drawPixmap(rect(), background);
+}
+
+void frmMain::SetVisible(std::string_view control, bool visible)
+{
+    if (QWidget *widget = Widget(control))
+        widget->setVisible(visible);
+}
+
+QPixmap frmMain::Picture(std::string_view name) const
+{
+    if (const auto holder = m_holders.find(name); holder != m_holders.end())
+        return holder->second;
+    if (auto *box = dynamic_cast<PictureBox *>(Widget(name)))
+        return box->Pixmap();
+    return {};
+}
+
+void frmMain::SetPicture(std::string_view target, std::string_view source)
+{
+    const QPixmap picture = Picture(source);
+    if (const auto holder = m_holders.find(target); holder != m_holders.end()) {
+        holder->second = picture;
+        if (target == "Background")
+            update();
+        return;
+    }
+    if (auto *box = dynamic_cast<PictureBox *>(Widget(target)))
+        box->SetPixmap(picture);
+}
+
+void frmMain::ClearPicture(std::string_view target)
+{
+    if (auto *box = dynamic_cast<PictureBox *>(Widget(target)))
+        box->SetPixmap({});
+}
+
+void frmMain::SetRect(std::string_view control, kit::TwipRect rect)
+{
+    // The layout has been scaled already: a rectangle set now is scaled as it is set.
+    kit::FormControl *model = MutableLayout().Find(control);
+    if (model == nullptr)
+        return;
+    const double factor = m_host.InterfaceDPIFactor();
+    model->height = rect.height * factor;
+    model->left = rect.left * factor;
+    model->top = rect.top * factor;
+    model->width = rect.width * factor;
+    ApplyLayout();
+}
+
+void frmMain::SetCaption(std::string_view control, const std::string &text)
+{
+    if (auto *label = dynamic_cast<QLabel *>(Widget(control)))
+        label->setText(WindowsText(text));
+}
+
+void frmMain::SetForeColor(std::string_view control, int32_t colour)
+{
+    QWidget *widget = Widget(control);
+    if (widget == nullptr)
+        return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+    widget->setPalette(palette);
+}
+
+int32_t frmMain::ListIndex(std::string_view list)
+{
+    auto *combo = dynamic_cast<QComboBox *>(Widget(list));
+    return combo != nullptr ? combo->currentIndex() : -1;
+}
+
+void frmMain::SetListIndex(std::string_view list, int32_t index)
+{
+    if (auto *combo = dynamic_cast<QComboBox *>(Widget(list)))
+        combo->setCurrentIndex(index);
+}
+
+void frmMain::ClearList(std::string_view list)
+{
+    if (auto *combo = dynamic_cast<QComboBox *>(Widget(list))) {
+        const QSignalBlocker quiet(combo);
+        combo->clear();
+    }
+}
+
+void frmMain::AddItem(std::string_view list, const std::string &text)
+{
+    // A list gains entries without choosing one (Qt would choose its first).
+    if (auto *combo = dynamic_cast<QComboBox *>(Widget(list))) {
+        const QSignalBlocker quiet(combo);
+        const int selected = combo->currentIndex();
+        combo->addItem(QString::fromStdString(text));
+        combo->setCurrentIndex(selected);
+    }
+}
+
+bool frmMain::WindowVisible()
+{
+    return isVisible();
+}
+
+std::string frmMain::ControlUnderCursor()
+{
+    const QWidget *under = QApplication::widgetAt(QCursor::pos());
+    if (under == nullptr || under->window() != this || !under->isVisible())
+        return {};
+    const std::string name = under->objectName().toStdString();
+    for (const HoverRow &row : HoverTable())
+        if (row.control == name)
+            return name;
+    return {};
+}
+
+void frmMain::SetMousePointer(int16_t pointer)
+{
+    m_pointer = pointer;
+    switch (pointer) {
+    case PointerHourglass:
+        setCursor(Qt::WaitCursor);
+        break;
+    case PointerCustom:
+        setCursor(m_hand);
+        break;
+    default:
+        setCursor(Qt::ArrowCursor);
+        break;
+    }
+}
+
+void frmMain::AddToolTip(std::string_view control, const std::string &text)
+{
+    if (QWidget *widget = Widget(control))
+        kit::AddCustomToolTip(m_host.Kit(), widget, WindowsText(text), this);
+}
+
+void frmMain::ShowErrorWindow()
+{
+    kit::frmError::Show(m_host.Kit(), this);
+}
+
+void frmMain::ReleaseRegion()
+{
+    // The outline is the widget's mask, which goes with the widget.
+}
+
+} // namespace Kestrune

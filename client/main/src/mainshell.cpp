@@ -1,0 +1,436 @@
+#include "main/mainshell.h"
+
+#include "kiterrorentry_p.h"
+#include "main/cobrand.h"
+#include "main/mainlayout.h"
+#include "main/screens.h"
+
+#include "brcLocator/compare.h"
+#include "brcLocator/filter.h"
+#include "brcLocator/search.h"
+#include "qvxTransfer/http.h"
+#include "xml/xml.h"
+
+#include "kit/formlayout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+namespace Kestrune {
+
+namespace {
+
+using logger::Procedure;
+constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
+
+constexpr std::string_view GamesList = "cboXSLT(0)";
+constexpr std::string_view DriversList = "cboXSLT(1)";
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+// The component objects' events, handed to the window. The search run and the data update fill
+// in what the window does with them.
+class MainShell::Listeners final : public brcLocator::SearchEvents,
+                                   public brcLocator::CompareEvents,
+                                   public brcLocator::FilterEvents,
+                                   public qvxTransfer::HTTPEvents {
+public:
+    explicit Listeners(MainHost &host) : entry(host.Kit()) {}
+    KitErrorEntry entry;
+};
+
+MainShell::MainShell(MainHost &host, MainView &view)
+    : m_host(host), m_view(view), m_listeners(std::make_unique<Listeners>(host))
+{
+    m_view.brwMain().SetEvents(this);
+}
+
+MainShell::~MainShell()
+{
+    m_view.brwMain().SetEvents(nullptr);
+}
+
+int16_t MainShell::GP0X(int16_t n)
+{
+    return kit::GP0X(MainOutline(), n);
+}
+
+int16_t MainShell::GP0Y(int16_t n)
+{
+    return kit::GP0Y(MainOutline(), n);
+}
+
+bool MainShell::InTray() const
+{
+    return kstSysTray != nullptr && kstSysTray->InTray();
+}
+
+void MainShell::SetInTray(bool inTray)
+{
+    if (kstSysTray != nullptr)
+        kstSysTray->SetInTray(inTray);
+}
+
+std::vector<std::pair<std::string, std::string>> MainShell::ToolTips()
+{
+    const std::string name = m_host.ProgramName();
+    return {
+        {"butLogin", "Log onto the " + name + " server"},
+        {"butGetLatest", "Download the latest game and patch info\r\nfrom the " + name + " servers"},
+        {"butGamesSearch", "Search specified drive(s)\r\nfor installed games"},
+        {"butGamesRefresh", "Check to see if your installed\r\ngames have changed"},
+        {"butDriversSearch", "Search for graphics drivers"},
+        {"butDriversRefresh", "Check to see if your graphics drivers have changed"},
+        {"butPreferences", "Change " + name + " Preferences"},
+        {"PicFSecure", "Protected by F-Secure"},
+        {"butBrowserHome", name + " Homepage"},
+        {"butBrowserFwd", "Forward"},
+        {"butBrowserBack", "Backward"},
+        {"butBrowserRefresh", "Refresh"},
+        {"butBrowserNews", "Latest " + name + " News"},
+        {"butBrowserForums", "Goto the " + name + " Forums"},
+        {"butBrowserSupported", "Check which Games are Supported!"},
+        {"butBrowserAccount", "Goto My Account"},
+        {"butBrowserDemos", "Find out about new demos"},
+        {"butBrowserOther", "Find out about other downloads"},
+        {"butBrowserLaunch", "Launch a Browser Window"},
+        {"butBrowserEmail", "e-mail Brindlecote Software"},
+    };
+}
+
+void MainShell::Form_Load()
+{
+    Procedure load(m_listeners->entry, MainModule, "Form_Load", FollowAnswer);
+    load.Run([&] { kstSearch = std::make_unique<brcLocator::Search>(m_listeners.get()); },
+             [&] { kstCompare = std::make_unique<brcLocator::Compare>(m_listeners.get()); },
+             [&] { kstFilter = std::make_unique<brcLocator::Filter>(m_listeners.get()); },
+             [&] { kstFileTransfer = std::make_unique<qvxTransfer::HTTP>(m_listeners.get()); },
+             [&] { m_host.CreateSystemMenu(false, 0); },
+             [&] { kstSysTray = m_host.CreateSysTray(*this); },
+             [&] { kstSysTray->SetTrayIcon(m_host.IconPath()); },
+             [&] { kstSysTray->SetTrayTip(m_host.ProgramName() + " " + m_host.Version()); },
+             [&] { kstSysTray->SetInTray(m_host.AutoSystemTray()); },
+             [&] { ApplySkinPictures(); },
+             [&] { BrandApp(); },
+             [&] {
+                 const std::string dataPath = m_host.DataPath();
+                 if (!m_host.FolderExists(dataPath))
+                     m_host.CreateFolder(dataPath);
+             },
+             [&] { CheckPatchFolder(); },
+             [&] {
+                 if (m_host.InterfaceEnableTooltips())
+                     for (const auto &[control, text] : ToolTips())
+                         m_view.AddToolTip(control, text);
+             },
+             [&] { LoadTemplates(); },
+             [&] {
+                 intView = ScreenGamesView;
+                 intScreen = ScreenGamesView;
+             },
+             [&] {
+                 if (m_host.StartupScreen())
+                     DisplayGraphics(ScreenIntroduction);
+                 else
+                     LoadBrowser(m_host.GameDataFile(), intScreen, false);
+             },
+             [&] { fAutomatedRun = false; },
+             [&] { m_view.SetKeyPreview(true); });
+}
+
+void MainShell::CheckPatchFolder()
+{
+    const std::string patchPath = m_host.PatchPath();
+    if (!m_host.DriveExists(patchPath)) {
+        kit::MessageGlobals &messages = m_host.Kit().Messages();
+        messages.strErrorTitle = "Error";
+        messages.strErrorMessage = "The drive containing your patches folder '" + patchPath +
+                                   "' cannot be found.\r\n\r\nPlease select another location from within "
+                                   "'Preferences' or reconnect the drive.";
+        m_view.ShowErrorWindow();
+    } else if (!m_host.FolderExists(patchPath)) {
+        m_host.CreateFolder(patchPath);
+    }
+}
+
+void MainShell::Form_Unload()
+{
+    Procedure unload(m_listeners->entry, MainModule, "Form_Unload", FollowAnswer);
+    unload.Run([&] { m_view.ReleaseRegion(); }, [&] { m_host.DestroySystemMenu(); },
+               [&] { objEventsDOM.reset(); }, [&] { kstFileTransfer.reset(); }, [&] { kstFilter.reset(); },
+               [&] { kstCompare.reset(); }, [&] { kstSearch.reset(); }, [&] { kstSysTray.reset(); });
+}
+
+void MainShell::DisplayGraphics(int32_t screen)
+{
+    Procedure proc(m_listeners->entry, MainModule, "DisplayGraphics");
+    if (screen > 0) {
+        proc.Run([&] { intView = intScreen; },
+                 [&] {
+                     if (screen > std::numeric_limits<int16_t>::max())
+                         throw com::Error(com::OverflowError, "", "Overflow");
+                     intScreen = static_cast<int16_t>(screen);
+                 });
+    }
+    proc.Run([&] { Set_All_Invisible(); },
+             [&] {
+                 if (ShowsAntiVirusBadge(m_host.PluginsUseAVTool(), m_host.PluginsAVToolPath()))
+                     m_view.SetVisible("PicFSecure", true);
+             },
+             [&] { ConnectionStatus(); });
+    ScreenShown shown;
+    proc.Run([&] {
+        const bool partnerLink = screen == ScreenDriversView && ShowsPartnerLink(m_host.InterfaceSkinID());
+        shown = ControlsOfScreen(screen, intView, partnerLink);
+    });
+    if (!shown.tabPicture.empty())
+        proc.Run([&] { m_view.SetPicture("picTabs", shown.tabPicture); });
+    for (std::string_view control : shown.controls)
+        proc.Run([&] { m_view.SetVisible(control, true); });
+    proc.Run([&] { SetLegend(intScreen); });
+}
+
+void MainShell::Set_All_Invisible()
+{
+    Procedure proc(m_listeners->entry, MainModule, "Set_All_Invisible");
+    for (std::string_view control : ScreenControls())
+        proc.Run([&] { m_view.SetVisible(control, false); });
+}
+
+void MainShell::ConnectionStatus()
+{
+    Procedure proc(m_listeners->entry, MainModule, "ConnectionStatus");
+    proc.Run([&] {
+        if (m_host.SessionID() > 0) {
+            m_view.SetCaption("lblStatus",
+                              "Online - '" + m_host.Username() + "' connected to " + m_host.LoginServer());
+            m_view.SetForeColor("lblStatus", ColourBlack);
+        } else {
+            m_view.SetCaption("lblStatus", "Offline");
+            m_view.SetForeColor("lblStatus", ColourDarkRed);
+        }
+    });
+}
+
+void MainShell::SetLegend(int16_t screen)
+{
+    Procedure proc(m_listeners->entry, MainModule, "SetLegend");
+    proc.Run([&] {
+        const int16_t view = LegendView(screen, intView);
+        if (view != ScreenGamesView && view != ScreenDriversView)
+            return;
+        const int32_t entry = m_view.ListIndex(view == ScreenGamesView ? GamesList : DriversList);
+        if (entry == 0)
+            m_view.SetVisible("picLegend_MyGames", true);
+        else if (entry == 1)
+            m_view.SetVisible("picLegend_VMC", true);
+    });
+}
+
+void MainShell::LoadBrowser(const std::string &url, int16_t screen, bool applyTemplate)
+{
+    Procedure proc(m_listeners->entry, MainModule, "LoadBrowser");
+    proc.Run([&] { DisplayGraphics(screen); });
+    if (applyTemplate) {
+        proc.Run([&] {
+            const std::string file = GetTemplate();
+            if (intScreen == ScreenGamesView)
+                m_host.SetGameTemplate(file);
+            else if (intScreen == ScreenDriversView)
+                m_host.SetDriverTemplate(file);
+        });
+    }
+    proc.Run([&] { m_view.brwMain().Stop(); }, [&] { m_view.brwMain().Navigate2(url); });
+}
+
+std::string MainShell::GetTemplate()
+{
+    std::string file;
+    Procedure proc(m_listeners->entry, MainModule, "GetTemplate");
+    proc.Run([&] {
+        if (intScreen == ScreenGamesView)
+            file = m_view.ListIndex(GamesList) == 1 ? "VMCGames.xslt" : "MyGames.xslt";
+        else if (intScreen == ScreenDriversView)
+            file = m_view.ListIndex(DriversList) == 1 ? "VMCDrivers.xslt" : "MyDrivers.xslt";
+    });
+    return file;
+}
+
+void MainShell::LoadTemplates()
+{
+    Procedure proc(m_listeners->entry, MainModule, "LoadTemplates");
+    proc.Run([&] { fBusy = true; },
+             [&] {
+                 m_view.ClearList(GamesList);
+                 m_view.AddItem(GamesList, "My Games");
+                 m_view.AddItem(GamesList, "Version Management Console");
+             },
+             [&] {
+                 m_view.ClearList(DriversList);
+                 m_view.AddItem(DriversList, "My Drivers");
+                 m_view.AddItem(DriversList, "Version Management Console");
+             },
+             [&] { SelectDataView(ScreenGamesView); }, [&] { SelectDataView(ScreenDriversView); },
+             [&] { fBusy = false; });
+}
+
+void MainShell::SelectDataView(int16_t view)
+{
+    Procedure proc(m_listeners->entry, MainModule, "SelectDataView");
+    proc.Run([&] {
+        std::string file = view == ScreenDriversView ? m_host.DriverTemplate() : m_host.GameTemplate();
+        if (const size_t slash = file.rfind('\\'); slash != std::string::npos)
+            file.erase(0, slash + 1);
+        file = Lower(file);
+        if (file == "mygames.xslt")
+            m_view.SetListIndex(GamesList, 0);
+        else if (file == "vmcgames.xslt")
+            m_view.SetListIndex(GamesList, 1);
+        else if (file == "mydrivers.xslt")
+            m_view.SetListIndex(DriversList, 0);
+        else if (file == "vmcdrivers.xslt")
+            m_view.SetListIndex(DriversList, 1);
+    });
+}
+
+void MainShell::cboXSLT_Click(int16_t index)
+{
+    Procedure proc(m_listeners->entry, MainModule, "cboXSLT_click", FollowAnswer);
+    proc.Run([&] {
+        if (fBusy)
+            return;
+        if (index == 0)
+            LoadBrowser(m_host.GameDataFile(), intScreen, true);
+        else if (index == 1)
+            LoadBrowser(m_host.DriverDataFile(), intScreen, true);
+    });
+}
+
+void MainShell::ApplySkinPictures()
+{
+    const PictureSet set = PictureSetOf(m_host.InterfaceSkinID());
+    if (set == PictureSet::Own)
+        return;
+    Procedure proc(m_listeners->entry, MainModule, "Form_Load", FollowAnswer);
+    for (const SkinTarget &target : SkinPictureTable())
+        proc.Run([&] { m_view.SetPicture(target.target, set == PictureSet::Opla ? target.opla : target.kovex); });
+}
+
+void MainShell::BrandApp()
+{
+    Procedure proc(m_listeners->entry, MainModule, "BrandApp");
+    BrowserPane &panel = m_view.brwBrand();
+    proc.Run([&] { panel.SetOption(BrowserOption::AddressBar, false); },
+             [&] { panel.SetOption(BrowserOption::FullScreen, false); },
+             [&] { panel.SetOption(BrowserOption::MenuBar, false); },
+             [&] { panel.SetOption(BrowserOption::Offline, false); },
+             [&] { panel.SetOption(BrowserOption::RegisterAsBrowser, false); },
+             [&] { panel.SetOption(BrowserOption::RegisterAsDropTarget, false); },
+             [&] { panel.SetOption(BrowserOption::Silent, true); },
+             [&] { panel.SetOption(BrowserOption::StatusBar, false); },
+             [&] { panel.SetOption(BrowserOption::TheaterMode, false); },
+             [&] { m_view.SetVisible("brwBrand", false); });
+    std::string skin;
+    proc.Run([&] { skin = UpperSkin(m_host.InterfaceSkinID()); });
+    if (const auto logo = PartnerLogoOf(skin)) {
+        proc.Run([&] { m_view.SetPicture("picLogo", logo->picture); },
+                 [&] { m_view.SetRect("picLogo", logo->rect); }, [&] { m_view.SetVisible("picLogo", true); },
+                 [&] { strLogoURL = logo->url; });
+        return;
+    }
+    proc.Run([&] { m_view.ClearPicture("picLogo"); }, [&] { m_view.SetVisible("picLogo", false); });
+    if (skin == "KVX001") {
+        proc.Run([&] {
+            if (m_host.IsConnectionOnline()) {
+                m_view.SetVisible("brwBrand", true);
+                panel.Navigate2(std::string(KovexPanelPages[0]));
+            }
+        });
+    } else {
+        proc.Run([&] { strLogoURL.clear(); });
+    }
+}
+
+void MainShell::picLogo_Click()
+{
+    Procedure proc(m_listeners->entry, MainModule, "picLogo_Click", FollowAnswer);
+    proc.Run([&] {
+        if (!strLogoURL.empty())
+            m_host.LaunchBrowser(strLogoURL);
+    });
+}
+
+void MainShell::butKovexLink_Click()
+{
+    Procedure proc(m_listeners->entry, MainModule, "butKovexLink_Click", FollowAnswer);
+    proc.Run([&] { m_host.LaunchBrowser(std::string(KovexSiteURL)); });
+}
+
+void MainShell::PositionGraphics(kit::FormLayout &form)
+{
+    Procedure proc(m_listeners->entry, MainModule, "PositionGraphics");
+    proc.Run([&] { PlaceMainControls(form); });
+    double factor = 1.0;
+    proc.Run([&] { factor = m_host.InterfaceDPIFactor(); });
+    proc.Run([&] { kit::ScaleObjects(m_host.Kit(), form, factor); });
+}
+
+void MainShell::tmrMain_Timer()
+{
+    Procedure tick(m_listeners->entry, MainModule, "tmrMain_Timer", FollowAnswer);
+    bool visible = false;
+    if (!tick.Run([&] { visible = m_view.WindowVisible(); }) || !visible)
+        return;
+    std::string under;
+    if (!tick.Run([&] { under = m_view.ControlUnderCursor(); }))
+        return;
+    bool hot = false;
+    bool overCancel = false;
+    for (const HoverRow &row : HoverTable()) {
+        const bool over = under == row.control;
+        const bool ran = tick.Run([&] {
+            if (row.control == "butLogin") {
+                const bool session = m_host.SessionID() > 0;
+                if (over)
+                    m_view.SetPicture(row.control, session ? "swpLogoutOver" : "swpLoginOver");
+                else
+                    m_view.SetPicture(row.control, session ? "swpLogoutDefault" : "swpLoginDefault");
+            } else if (!row.defaultPicture.empty()) {
+                m_view.SetPicture(row.control, over ? row.overPicture : row.defaultPicture);
+            }
+            hot = hot || over;
+            if (row.control == "butCancel")
+                overCancel = over;
+        });
+        if (!ran && tick.Left())
+            return;
+    }
+    if (!tick.Run([&] {
+            const bool online = m_host.IsConnectionOnline();
+            m_view.SetVisible("brwBrand", online && ShowsPartnerPanel(m_host.InterfaceSkinID(), online));
+        }) &&
+        tick.Left())
+        return;
+    tick.Run([&] {
+        if (fBusy)
+            m_view.SetMousePointer(overCancel ? PointerCustom : PointerHourglass);
+        else
+            m_view.SetMousePointer(hot ? PointerCustom : PointerDefault);
+    });
+}
+
+void MainShell::MouseDown(int16_t) {}
+void MainShell::MouseDblClick(int16_t) {}
+void MainShell::MenuClick(int16_t) {}
+void MainShell::BeforeNavigate2(const std::string &, bool &) {}
+void MainShell::DocumentComplete(const std::string &) {}
+void MainShell::NavigateError(const std::string &, int32_t, bool &) {}
+
+} // namespace Kestrune

@@ -1,0 +1,202 @@
+// A window and a host that record what the main window's logic does.
+#pragma once
+
+#include "main/mainhost.h"
+#include "main/mainview.h"
+
+#include "com/error.h"
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Kestrune::testing {
+
+class FakeKit : public kit::KitHost {
+public:
+    double InterfaceDPIFactor() override { return factor; }
+    std::string InterfaceSkinID() override { return skin; }
+    std::string DataPath() override { return {}; }
+    bool StartupLogin() override { return false; }
+    bool ConnectionSavePassword() override { return false; }
+    std::string Username() override { return {}; }
+    std::string Password() override { return {}; }
+    std::string Version() override { return "v1.8"; }
+    kit::MessageGlobals &Messages() override { return messages; }
+    kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
+                                 kit::ProcedureKind) override
+    {
+        errors.push_back(std::string(module) + "." + std::string(procedure) + ": " + error.Description());
+        return answer;
+    }
+    void UserLogin(const std::string &, const std::string &) override {}
+    void ShowLoginWindow(QWidget *) override {}
+
+    double factor = 1.0;
+    std::string skin = "0";
+    kit::MessageGlobals messages;
+    kit::ErrorAction answer = kit::ErrorAction::GoOn;
+    std::vector<std::string> errors;
+};
+
+class FakePane : public BrowserPane {
+public:
+    void SetEvents(BrowserPaneEvents *e) override { events = e; }
+    void Navigate2(const std::string &url) override { calls.push_back("Navigate2 " + url); }
+    void Stop() override { calls.push_back("Stop"); }
+    void Refresh() override { calls.push_back("Refresh"); }
+    void GoBack() override { calls.push_back("GoBack"); }
+    void GoForward() override { calls.push_back("GoForward"); }
+    std::string LocationURL() const override { return {}; }
+    void WriteDocument(const std::string &html) override { calls.push_back("Write " + html); }
+    void SetOption(BrowserOption option, bool value) override { options[option] = value; }
+
+    BrowserPaneEvents *events = nullptr;
+    std::vector<std::string> calls;
+    std::map<BrowserOption, bool> options;
+};
+
+class FakeTray : public TrayIcon {
+public:
+    explicit FakeTray(std::vector<std::string> &log) : log(log) {}
+    ~FakeTray() override { log.push_back("tray gone"); }
+    void SetTrayIcon(const std::string &path) override { log.push_back("TrayIcon " + path); }
+    void SetTrayTip(const std::string &tip) override { log.push_back("TrayTip " + tip); }
+    bool InTray() const override { return inTray; }
+    void SetInTray(bool value) override
+    {
+        inTray = value;
+        log.push_back(value ? "InTray on" : "InTray off");
+    }
+    std::vector<std::string> &log;
+    bool inTray = false;
+};
+
+class FakeHost : public MainHost {
+public:
+    kit::KitHost &Kit() override { return kit; }
+    bool AutoSystemTray() override { return autoSystemTray; }
+    std::string InterfaceSkinID() override
+    {
+        ++skinReads;
+        return kit.skin;
+    }
+    double InterfaceDPIFactor() override { return kit.factor; }
+    std::string DataPath() override { return dataPath; }
+    std::string PatchPath() override { return patchPath; }
+    bool InterfaceEnableTooltips() override { return tooltips; }
+    bool StartupScreen() override { return startupScreen; }
+    bool PluginsUseAVTool() override { return useAVTool; }
+    std::string PluginsAVToolPath() override { return avToolPath; }
+    std::string Username() override { return username; }
+    int32_t SessionID() override { return sessionID; }
+    std::string LoginServer() override { return loginServer; }
+    std::string Version() override { return "v1.8"; }
+    std::string ProgramName() override { return "Kestrune"; }
+    std::string IconPath() override { return "/share/KS.ico"; }
+    std::string GameDataFile() override { return "C:\\Data\\gamedata.xml"; }
+    std::string DriverDataFile() override { return "C:\\Data\\driverdata.xml"; }
+    std::string GameTemplate() override { return gameTemplate; }
+    std::string DriverTemplate() override { return driverTemplate; }
+    void SetGameTemplate(const std::string &file) override { gameTemplate = file; }
+    void SetDriverTemplate(const std::string &file) override { driverTemplate = file; }
+    bool IsConnectionOnline() override { return online; }
+    void LaunchBrowser(const std::string &url) override { launched.push_back(url); }
+    bool DriveExists(const std::string &path) override;
+    bool FolderExists(const std::string &path) override { return folders.contains(path); }
+    void CreateFolder(const std::string &path) override;
+    std::unique_ptr<TrayIcon> CreateSysTray(TrayIconEvents &) override
+    {
+        log.push_back("SysTray");
+        return std::make_unique<FakeTray>(log);
+    }
+    void CreateSystemMenu(bool busy, int16_t job) override
+    {
+        log.push_back("CreateSystemMenu " + std::to_string(busy) + " " + std::to_string(job));
+    }
+    void DestroySystemMenu() override { log.push_back("DestroySystemMenu"); }
+
+    FakeKit kit;
+    bool autoSystemTray = false;
+    std::string dataPath = "C:\\Kestrune\\Data";
+    std::string patchPath = "C:\\Kestrune\\Patches";
+    bool tooltips = true;
+    bool startupScreen = true;
+    bool useAVTool = false;
+    std::string avToolPath;
+    std::string username = "alice@example.com";
+    int32_t sessionID = 0;
+    std::string loginServer = "login.kestrune.example";
+    std::string gameTemplate = "MyGames.xslt";
+    std::string driverTemplate = "MyDrivers.xslt";
+    bool online = true;
+    std::set<std::string> drives{"C:"};
+    std::set<std::string> folders{"C:\\Kestrune", "C:\\Kestrune\\Data", "C:\\Kestrune\\Patches"};
+    std::vector<std::string> created;
+    std::vector<std::string> launched;
+    std::vector<std::string> log;
+    int skinReads = 0;
+};
+
+class FakeView : public MainView {
+public:
+    void SetVisible(std::string_view control, bool visible) override { this->visible[std::string(control)] = visible; }
+    void SetPicture(std::string_view target, std::string_view source) override
+    {
+        const auto held = pictures.find(source);
+        pictures[std::string(target)] = held != pictures.end() ? held->second : std::string(source);
+        ++pictureAssignments;
+    }
+    void ClearPicture(std::string_view target) override { pictures[std::string(target)] = ""; }
+    void SetRect(std::string_view control, kit::TwipRect rect) override { rects[std::string(control)] = rect; }
+    void SetCaption(std::string_view control, const std::string &text) override { captions[std::string(control)] = text; }
+    void SetForeColor(std::string_view control, int32_t colour) override { colours[std::string(control)] = colour; }
+    int32_t ListIndex(std::string_view list) override;
+    void SetListIndex(std::string_view list, int32_t index) override;
+    void ClearList(std::string_view list) override { lists[std::string(list)].clear(); }
+    void AddItem(std::string_view list, const std::string &text) override { lists[std::string(list)].push_back(text); }
+    bool WindowVisible() override { return shown; }
+    std::string ControlUnderCursor() override { return under; }
+    void SetMousePointer(int16_t value) override { pointer = value; }
+    void AddToolTip(std::string_view control, const std::string &text) override
+    {
+        tips.emplace_back(std::string(control), text);
+    }
+    void SetKeyPreview(bool on) override { keyPreview = on; }
+    void ShowErrorWindow() override;
+    void ReleaseRegion() override { log.push_back("ReleaseRegion"); }
+    BrowserPane &brwMain() override { return main; }
+    BrowserPane &brwBrand() override { return brand; }
+
+    bool IsVisible(const std::string &control) const
+    {
+        const auto it = visible.find(control);
+        return it != visible.end() && it->second;
+    }
+    std::set<std::string> Shown() const;
+
+    std::map<std::string, bool, std::less<>> visible;
+    std::map<std::string, std::string, std::less<>> pictures;
+    std::map<std::string, kit::TwipRect> rects;
+    std::map<std::string, std::string> captions;
+    std::map<std::string, int32_t> colours;
+    std::map<std::string, std::vector<std::string>> lists;
+    std::map<std::string, int32_t> selected;
+    std::vector<std::pair<std::string, std::string>> tips;
+    std::vector<std::string> errorWindows; // "title|message" at each show
+    std::vector<std::string> log;
+    // A list choice raises the list's click, as the window's lists do.
+    std::function<void(std::string_view, int32_t)> onListClick;
+    kit::MessageGlobals *messages = nullptr;
+    bool shown = true;
+    std::string under;
+    int16_t pointer = -1;
+    bool keyPreview = false;
+    int pictureAssignments = 0;
+    FakePane main;
+    FakePane brand;
+};
+
+} // namespace Kestrune::testing

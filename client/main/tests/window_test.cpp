@@ -1,0 +1,74 @@
+// The Qt window: every control of the definition, placed in pixels, with the design pictures and
+// the skin's.
+#include "fakes.h"
+
+#include "main/frmmain.h"
+#include "main/mainlayout.h"
+#include "main/picturebox.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace Kestrune::testing {
+namespace {
+
+TEST(MainWindow, LoadsPlacesAndShowsTheFirstScreen)
+{
+    FakeHost host;
+    frmMain window(host);
+    window.Load();
+    EXPECT_TRUE(host.kit.errors.empty()) << host.kit.errors.front();
+    for (const ControlDefinition &definition : MainControlTable())
+        EXPECT_NE(window.Control(definition.name), nullptr) << definition.name;
+    EXPECT_EQ(window.size(), QSize(788, 572));
+    EXPECT_EQ(window.Control("brwMain")->geometry(), QRect(-3, 34, 528, 401));
+    EXPECT_EQ(window.Control("butLogin")->geometry(), QRect(39, 61, 141, 28));
+    EXPECT_FALSE(window.Control("picIntroduction")->isHidden());
+    EXPECT_TRUE(window.Control("picBoxBrowser")->isHidden());
+    EXPECT_FALSE(window.Picture("picIntroduction").isNull());
+    EXPECT_EQ(window.Shell().intScreen, 1);
+    EXPECT_EQ(static_cast<QComboBox *>(window.Control("cboXSLT(0)"))->count(), 2);
+    EXPECT_TRUE(window.Outline().contains(QPoint(400, 300)));
+    EXPECT_FALSE(window.Outline().contains(QPoint(7, 5))); // the rounded top-left corner
+    EXPECT_FALSE(window.Outline().contains(QPoint(2, 300)));
+    window.Unload();
+}
+
+TEST(MainWindow, SkinPicturesAndTheScaledLogo)
+{
+    FakeHost host;
+    host.kit.skin = "miro002";
+    host.kit.factor = 0.8;
+    frmMain window(host);
+    window.Load();
+    window.Shell().DisplayGraphics(5);
+    EXPECT_EQ(window.Picture("picTabs").toImage(), window.Picture("swpTabGames").toImage());
+    EXPECT_EQ(window.Picture("picLogo").toImage(), window.Picture("swpLogo002").toImage());
+    // 900, 6000, 1280 x 1280 twips at 0.8 and 15 twips a pixel.
+    EXPECT_EQ(window.Control("picLogo")->geometry(), QRect(48, 320, 68, 68));
+    EXPECT_EQ(window.size(), QSize(631, 458));
+
+    FakeHost kovex;
+    kovex.kit.skin = "KVX001";
+    frmMain partner(kovex);
+    partner.Load();
+    EXPECT_EQ(partner.Picture("Background").toImage(), partner.Picture("sknKovexBackground").toImage());
+    EXPECT_NE(partner.Picture("Background").toImage(), window.Picture("Background").toImage());
+}
+
+TEST(MainWindow, StatusLabelTakesTheColour)
+{
+    FakeHost host;
+    host.startupScreen = false;
+    frmMain window(host);
+    window.Load();
+    auto *status = static_cast<QLabel *>(window.Control("lblStatus"));
+    EXPECT_EQ(status->text(), "Offline");
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(102, 0, 0));
+    EXPECT_FALSE(window.Control("lblStatus")->isHidden());
+}
+
+} // namespace
+} // namespace Kestrune::testing

@@ -1,0 +1,301 @@
+#include "services/basconnect.h"
+
+#include "com/text.h"
+#include "kstConfig/settings.h"
+#include "kstSOAP/soap.h"
+#include "objects_p.h"
+#include "services/basgeneral.h"
+#include "services/baseventhandler.h"
+#include "services/bassearch.h"
+#include "services/desktop.h"
+#include "loop/loop.h"
+#include "kit/shared.h"
+
+namespace Kestrune {
+
+namespace {
+
+constexpr std::string_view Module = "basConnect";
+constexpr std::string_view SupportMailbox = "support";
+
+void ProcessPending()
+{
+    loop::ProcessPending();
+}
+
+// A host name or address with an optional port, nothing that would change the URL built on it.
+bool IsPlainHost(std::string_view host)
+{
+    if (host.empty() || host.size() > 261)
+        return false;
+    std::string_view name = host;
+    const size_t colon = host.rfind(':');
+    if (colon != std::string_view::npos && !host.starts_with('[')) {
+        const std::string_view port = host.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        name = host.substr(0, colon);
+    }
+    if (name.empty() || name.starts_with('-') || name.starts_with('.'))
+        return false;
+    return name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+           std::string_view::npos;
+}
+
+std::string ServiceDescription(const Client &client, const std::string &host)
+{
+    return client.strLoginScheme + "://" + host + "/Soap/kstRope.wsdl";
+}
+
+std::string Heading(const std::optional<std::string> &status)
+{
+    const auto number = status ? com::ParseWhole(*status) : std::nullopt;
+    if (number == 1)
+        return "Error";
+    if (number == 2)
+        return "Warning";
+    if (number == 4)
+        return "Information";
+    return "Unknown Status";
+}
+
+} // namespace
+
+std::string SignUpAddress(Client &client)
+{
+    std::string skin;
+    try {
+        skin = detail::Need(client.objSettings).InterfaceSkinID();
+    } catch (const com::Error &) {
+    }
+    return client.strLoginScheme + "://" + client.strLoginServer + "/signup.asp?promo=" + skin;
+}
+
+bool IsLoggedIn(Client &client)
+{
+    ClientProcedure proc(client, Module, "IsLoggedIn");
+    bool loggedIn = false;
+    proc.Run([&] { loggedIn = detail::Need(client.objSOAP).SessionID() > 0; });
+    if (loggedIn)
+        return true;
+    proc.Run([&] {
+        kstConfig::Settings &settings = detail::Need(client.objSettings);
+        if (settings.StartupLogin())
+            UserLogin(client, settings.Username(), settings.ConnectionSavePassword() ? settings.Password() : "");
+        else
+            client.dialogs.ShowLogin(client.hWndMain);
+    });
+    proc.Run([&] { loggedIn = detail::Need(client.objSOAP).SessionID() > 0; });
+    return loggedIn;
+}
+
+void UserLogin(Client &client, const std::string &strUsername, const std::string &strPassword)
+{
+    ClientProcedure proc(client, Module, "UserLogin");
+    bool registered = false;
+    proc.Run([&] { PrepareConnection(client); }, [&] { registered = IsUserRegistered(client, strUsername, false); });
+    if (!registered) {
+        proc.Run([&] { detail::Need(client.objSettings).SetStartupLogin(false); });
+        return;
+    }
+    std::string answer;
+    proc.Run([&] {
+        kstConfig::Settings &settings = detail::Need(client.objSettings);
+        answer = detail::Need(client.objSOAP).UserLogin(
+            strUsername, strPassword, detail::Need(client.objSysInfo).ComputerName(), "",
+            settings.ConnectionOpenSessionID(), settings.ConnectionLastSessionID(), ProjectTitle,
+            settings.InterfaceSkinID());
+    });
+    proc.Run([&] { ProcessPending(); });
+    proc.Run([&] { ProcessLoginData(client, answer); });
+    int32_t session = 0;
+    proc.Run([&] { session = detail::Need(client.objSOAP).SessionID(); });
+    if (session < 1) {
+        proc.Run([&] { detail::Need(client.objSettings).SetStartupLogin(false); });
+        return;
+    }
+    proc.Run([&] { detail::Need(client.objSettings).SetConnectionOpenSessionID(session); });
+    if (!client.fLoginServerSaved)
+        proc.Run([&] { detail::Need(client.objSettings).SetConnectionLoginServer(client.strLoginServer); });
+    proc.Run([&] {
+        bool confirm = false;
+        if (!IsCurrentVersion(client, detail::Need(client.objSettings).InterfaceUpdateReminder(), confirm))
+            UserLogout(client);
+    });
+}
+
+bool UserLogout(Client &client)
+{
+    ClientProcedure proc(client, Module, "UserLogout");
+    bool open = false;
+    proc.Run([&] { open = detail::Need(client.objSOAP).SessionID() != 0; });
+    if (!open)
+        return true;
+    std::string answer;
+    proc.Run([&] { answer = detail::Need(client.objSOAP).UserLogout(); });
+    if (answer.empty())
+        return false;
+    proc.Run([&] {
+        kstConfig::Settings &settings = detail::Need(client.objSettings);
+        settings.SetConnectionLastSessionID(settings.ConnectionOpenSessionID());
+        settings.SetConnectionOpenSessionID(0);
+    });
+    return true;
+}
+
+void ProcessLoginData(Client &client, std::string_view strLoginData)
+{
+    ClientProcedure proc(client, Module, "ProcessLoginData");
+    xml::Document answer;
+    xml::NodeList events;
+    proc.Run([&] { answer.LoadXml(strLoginData); },
+             [&] { events = detail::RootOf(answer).SelectNodes(".//userevent"); });
+    for (const xml::Node &event : events) {
+        proc.Run(
+            [&] {
+                client.messages.strErrorTitle = Heading(event.GetAttribute("status"));
+                const xml::Node description = event.SelectSingleNode("description");
+                client.messages.strErrorMessage = description ? description.Text() : "";
+            },
+            [&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
+            [&] { client.dialogs.ShowError(0); }, [&] { ProcessPending(); });
+    }
+}
+
+bool SendUserDetails(Client &client, WindowHandle hWndOwner, std::string strUsername)
+{
+    ClientProcedure proc(client, Module, "SendUserDetails");
+    if (strUsername.empty())
+        proc.Run([&] { strUsername = detail::Need(client.objSettings).Username(); });
+    proc.Run([&] { PrepareConnection(client); }, [&] { IsUserRegistered(client, strUsername, false); });
+    bool sent = false;
+    if (strUsername.empty()) {
+        proc.Run([&] {
+            client.messages.strErrorTitle = "Error";
+            client.messages.strErrorMessage = "Username not set";
+        },
+                 [&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
+                 [&] { client.dialogs.ShowError(hWndOwner); });
+    } else {
+        const bool asked = proc.Run([&] { sent = detail::Need(client.objSOAP).SendUserDetails(strUsername); });
+        if (asked && sent) {
+            proc.Run([&] {
+                client.messages.fGenericQuestion = false;
+                client.messages.strGenericMessage = "Your details have been sent to '" + strUsername + "'";
+            },
+                     [&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
+                     [&] { client.dialogs.ShowGeneric(hWndOwner); });
+        } else {
+            proc.Run([&] {
+                client.messages.strErrorTitle = "Error";
+                client.messages.strErrorMessage = "There was a problem sending your reminder email\r\n\r\nPlease contact " +
+                                                  std::string(SupportMailbox) + "@" + client.strEmailDomain;
+            },
+                     [&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
+                     [&] { client.dialogs.ShowError(hWndOwner); });
+        }
+    }
+    client.messages.strErrorMessage.clear();
+    return sent;
+}
+
+bool PrepareConnection(Client &)
+{
+    return true;
+}
+
+bool SetLoginServer(Client &client, const std::string &strUsername)
+{
+    ClientProcedure proc(client, Module, "SetLoginServer", ProcedureKind::Quiet);
+    bool exists = false;
+    if (client.strLoginServer.empty())
+        client.strLoginServer = std::string(kstConfig::DefaultLoginServer);
+    if (!strUsername.empty()) {
+        if (!proc.Run([&] {
+                kstSOAP::SOAP &soap = detail::Need(client.objSOAP);
+                std::string computer = detail::Need(client.objSysInfo).ComputerName();
+                if (com::EqualsNoCase(computer, client.strLoginServer)) {
+                    soap.SetWSDL_URL("");
+                    soap.SetRemoteObject("kstRope.Rope");
+                    client.fLocalServer = true;
+                } else {
+                    soap.SetWSDL_URL(ServiceDescription(client, client.strLoginServer));
+                    soap.SetRemoteObject("kstRope");
+                    client.fLocalServer = false;
+                }
+            }))
+            return false;
+        xml::Document answer;
+        try {
+            answer.LoadXml(detail::Need(client.objSOAP).UserGetLoginServer(strUsername, true));
+        } catch (const com::Error &) {
+            // The question's failure leads to the default login server.
+        }
+        const xml::Node root = answer.DocumentElement();
+        client.strLoginServer.clear();
+        client.strEmailDomain.clear();
+        if (root && root.GetAttribute("exists").value_or("") == "1") {
+            const std::string host = root.GetAttribute("http_domain").value_or("");
+            // The answer names a host only: anything else would change the address built on it.
+            if (IsPlainHost(host)) {
+                exists = true;
+                client.strLoginServer = host;
+                client.strEmailDomain = root.GetAttribute("email_domain").value_or("");
+            }
+        }
+    }
+    if (!exists)
+        client.strLoginServer = std::string(kstConfig::DefaultLoginServer);
+    if (!proc.Run([&] { detail::Need(client.objSettings).SetConnectionLoginServer(client.strLoginServer); }))
+        return false;
+    return exists;
+}
+
+bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSignUp)
+{
+    ClientProcedure proc(client, Module, "IsUserRegistered");
+    bool exists = false;
+    bool openPage = false;
+    const std::string program = kit::ProgramName();
+    proc.Run([&] { exists = SetLoginServer(client, strUsername); });
+    if (fSignUp) {
+        if (!exists) {
+            openPage = true;
+        } else {
+            proc.Run([&] {
+                client.messages.fGenericQuestion = false;
+                client.messages.strGenericMessage =
+                    "You are already signed up to " + program + " with the username '" + strUsername + "'";
+                client.dialogs.ShowGeneric(client.hWndMain);
+            });
+        }
+    } else if (!exists) {
+        proc.Run([&] {
+            client.messages.fGenericQuestion = true;
+            client.messages.intGenericAnswer = kit::AnswerNone;
+            client.messages.strGenericMessage =
+                (strUsername.empty() ? "You have not yet specified a " + program + " username."
+                                     : program + " cannot find the username '" + strUsername + "' in the user database.") +
+                "\r\n\r\nWould you like to create a " + program + " user account now?";
+            client.dialogs.ShowGeneric(client.hWndMain);
+            openPage = client.messages.intGenericAnswer == kit::AnswerYes;
+        });
+    }
+    proc.Run([&] { ProcessPending(); });
+    if (openPage)
+        proc.Run([&] { LaunchBrowser(client, SignUpAddress(client)); });
+    return exists;
+}
+
+bool IsConnectionOnline(Client &client)
+{
+    if (client.fLocalServer)
+        return true;
+    bool online = true;
+    ClientProcedure(client, Module, "IsConnectionOnline").Run([&] {
+        online = client.desktop.NetworkReachable().value_or(true);
+    });
+    return online;
+}
+
+} // namespace Kestrune

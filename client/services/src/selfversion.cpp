@@ -1,0 +1,317 @@
+// The client's own version check and the in-process search it runs over the program's folder.
+#include "brcLocator/compare.h"
+#include "brcLocator/filter.h"
+#include "brcLocator/search.h"
+#include "com/text.h"
+#include "kit/kithost.h"
+#include "kit/shared.h"
+#include "kstConfig/settings.h"
+#include "kstData/patches.h"
+#include "kstSOAP/soap.h"
+#include "objects_p.h"
+#include "services/basconnect.h"
+#include "services/baseventhandler.h"
+#include "services/basgeneral.h"
+#include "services/baslinks.h"
+#include "services/bassearch.h"
+#include "services/dates.h"
+#include "services/desktop.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+namespace Kestrune {
+
+namespace {
+
+constexpr std::string_view Module = "basSearch";
+constexpr std::string_view NoInstalledData = "<installed_apps/>";
+
+com::Error OwnError(std::string_view procedure, std::string description)
+{
+    return com::Error(ClientError, com::Source(ProjectTitle, Module, procedure), std::move(description));
+}
+
+std::string ProgramName()
+{
+    const std::string name = kit::ProgramName();
+    return name.empty() ? "kestrune" : name;
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+int32_t Whole(const std::optional<std::string> &text, std::string_view what)
+{
+    const auto value = text ? com::ParseWhole(*text) : std::nullopt;
+    if (!value || *value < INT32_MIN || *value > INT32_MAX)
+        throw com::Error(com::TypeMismatchError, com::Source(ProjectTitle, Module, "IsCurrentVersion"),
+                         std::string("Type mismatch: ") + std::string(what));
+    return static_cast<int32_t>(*value);
+}
+
+int32_t Ask(Client &client, const std::string &text, bool question)
+{
+    client.messages.fGenericQuestion = question;
+    client.messages.intGenericAnswer = kit::AnswerNone;
+    client.messages.strGenericMessage = text;
+    client.dialogs.ShowGeneric(client.hWndMain);
+    return client.messages.intGenericAnswer;
+}
+
+std::string SelfSearchOptions(const std::string &program)
+{
+    return "<kst_searchoptions><s s_a_type=\"1\" s_a_name=\"" + program + "\" s_e_type=\"1\" s_e_name=\"" + program +
+           "\" s_include=\"1\" s_progress_bar=\"0\" s_message=\"0\" s_processed=\"0\"/></kst_searchoptions>";
+}
+
+DateTime Present(Client &client)
+{
+    const std::time_t now = client.now();
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+} // namespace
+
+std::string InlineSearch(Client &client, const std::string &strSearchList, const std::string &strAppData,
+                         const std::string &strFileTypes, const std::string &strSearchOptions)
+{
+    ClientProcedure proc(client, Module, "InlineSearch");
+    std::string result;
+    proc.Run([&] {
+        brcLocator::Search search;
+        brcLocator::Compare compare;
+        brcLocator::Filter filter;
+        search.SetEnableFeedback(false);
+        search.SetProcessInline(true);
+        compare.SetEnableFeedback(false);
+        compare.SetProcessInline(true);
+        filter.SetEnableFeedback(false);
+        filter.SetProcessInline(true);
+        const std::string found = search.Start(strSearchList, strAppData, false, strFileTypes);
+        const std::string matched = compare.Start(found, strAppData, std::string(NoInstalledData), strSearchOptions);
+        result = filter.Start(matched, std::string(NoInstalledData), 255);
+    });
+    return result;
+}
+
+int32_t GetCurrentVersionID(Client &client, const xml::Node &objNode)
+{
+    int32_t current = 0;
+    ClientProcedure(client, Module, "GetCurrentVersionID").Run([&] {
+        const xml::Node application = objNode.SelectSingleNode("//a");
+        current = application ? Whole(application.GetAttribute("v_seq"), "v_seq") : -1;
+    });
+    return current;
+}
+
+int32_t GetLatestVersionID(Client &client, const xml::Node &objNode)
+{
+    int32_t latest = 0;
+    ClientProcedure proc(client, Module, "GetLatestVersionID");
+    xml::NodeList versions;
+    proc.Run([&] { versions = objNode.SelectNodes("//a[@a_type='1']/v"); });
+    for (const xml::Node &version : versions)
+        proc.Run([&] { latest = std::max(latest, Whole(version.GetAttribute("v_seq"), "v_seq")); });
+    return latest;
+}
+
+bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
+{
+    ClientProcedure proc(client, Module, "IsCurrentVersion");
+    const std::string program = ProgramName();
+    xml::Document clientData;
+    xml::Document selfData;
+    client.fUpdateRequired = false;
+
+    proc.Run([&] { clientData.LoadXml(detail::Need(client.objSOAP).GetKestruneData(true)); });
+    proc.Run([&] {
+        const xml::Node root = clientData.DocumentElement();
+        selfData.LoadXml(InlineSearch(client, client.strInstallFolder, root ? root.Xml() : "", "*",
+                                      SelfSearchOptions(program)));
+    });
+    int32_t current = GetCurrentVersionID(client, selfData.AsNode());
+    const int32_t latest = GetLatestVersionID(client, clientData.AsNode());
+
+    if (current == latest) {
+        if (fConfirmCurrent)
+            proc.Run([&] { Ask(client, "Your copy of " + program + " is up to date", false); });
+        return true;
+    }
+
+    xml::Node version;
+    if (current > 0)
+        proc.Run([&] {
+            for (const xml::Node &v : clientData.SelectNodes("//a[@a_type='1']/v"))
+                if (v.GetAttribute("v_seq") && com::ParseWhole(*v.GetAttribute("v_seq")) == current) {
+                    version = v;
+                    break;
+                }
+        });
+    if (current <= 0 || !version)
+        current = -1;
+
+    std::optional<DateTime> superseded;
+    bool haveUpdate = false;
+    std::string updateId;
+    std::string updateFile;
+    std::string updateSize;
+    if (current != -1) {
+        xml::NodeList updates;
+        proc.Run(
+            [&] {
+                superseded = ParseDate(version.GetAttribute("v_superceded").value_or(""));
+                if (!superseded)
+                    throw com::Error(com::TypeMismatchError, com::Source(ProjectTitle, Module, "IsCurrentVersion"),
+                                     "Type mismatch: v_superceded");
+            },
+            [&] {
+                const std::string installed = detail::RootOf(selfData).Xml();
+                const std::string patches = detail::Need(client.objSOAP).GetPatchData(installed, 10);
+                selfData.LoadXml(detail::Need(client.objPatches).AddPatches(installed, patches, false));
+            },
+            [&] { updates = selfData.SelectNodes("//u[@u_status='cur' or @u_status='any']"); });
+        if (updates.empty()) {
+            proc.Run([&] {
+                Ask(client,
+                    "Update information for " + program + " could not be obtained\r\n\r\nPlease visit " +
+                        client.strLoginServer + " to download the latest version",
+                    false);
+            });
+            client.fUpdateRequired = true;
+            return false;
+        }
+        proc.Run([&] {
+            int64_t best = 0;
+            xml::Node chosen;
+            for (const xml::Node &u : updates) {
+                const int32_t id = Whole(u.GetAttribute("u_id"), "u_id");
+                if (!chosen || id > best) {
+                    best = id;
+                    chosen = u;
+                }
+            }
+            updateId = std::to_string(best);
+            updateFile = ReplaceAll(chosen.GetAttribute("u_filename").value_or(""), "kestrune", Lower(program));
+            updateSize = chosen.GetAttribute("u_filesize_txt").value_or("");
+            haveUpdate = true;
+        });
+    }
+
+    std::string message;
+    bool mandatory = false;
+    if (current == -1) {
+        message = "Corrupt version of " + program + "!\r\n\r\nYou must re-install " + program + " before logging in";
+        client.fUpdateRequired = true;
+        fRemind = true;
+        mandatory = true;
+    } else {
+        const std::string working = BuildDateWorkingFormat();
+        const std::string size = "\r\n\r\nThe size of the download is " + updateSize + ".  Would you like to update now?";
+        if (superseded && FormatDate(Present(client), working) < FormatDate(*superseded, working)) {
+            message = "An updated version of " + program + " is available and must be applied by " +
+                      FormatDate(*superseded, BuildDateDisplayFormat(client)) + size;
+            client.fUpdateRequired = false;
+        } else {
+            message = "Your version of " + program + " must be updated before you continue" + size;
+            client.fUpdateRequired = true;
+            fRemind = true;
+            mandatory = true;
+        }
+    }
+    if (!fRemind)
+        return true;
+
+    int32_t answer = kit::AnswerNone;
+    proc.Run([&] { answer = Ask(client, message, current != -1); });
+    if (answer == kit::AnswerNo) {
+        if (mandatory) {
+            proc.Run([&] { UserLogout(client); });
+            return false;
+        }
+        proc.Run([&] {
+            const bool remind = Ask(client, "Do you want to be reminded about " + program + " updates in future?", true) ==
+                                kit::AnswerYes;
+            detail::Need(client.objSettings).SetInterfaceUpdateReminder(remind);
+        });
+        return true;
+    }
+    if (!haveUpdate)
+        return false;
+
+    DownloadArguments arguments;
+    bool ready = proc.Run(
+        [&] {
+            xml::Node link;
+            for (const xml::Node &u : selfData.SelectNodes("//u"))
+                if (u.GetAttribute("u_id") == updateId) {
+                    link = u.SelectSingleNode("l");
+                    break;
+                }
+            if (!link)
+                throw OwnError("IsCurrentVersion", "The update " + updateId + " has no link");
+            arguments.lngURLID = Whole(link.GetAttribute("l_id"), "l_id");
+        },
+        [&] {
+            xml::Document details;
+            details.LoadXml(detail::Need(client.objSOAP).URLGetDetails(arguments.lngURLID));
+            const xml::Node link = detail::RootOf(details).SelectSingleNode(".//l");
+            if (!link)
+                throw OwnError("IsCurrentVersion", "The server gave no address for the update");
+            std::string url = link.GetAttribute("l_link").value_or("");
+            const std::string host = ExtractDomain(client, url);
+            const size_t at = host.empty() ? std::string::npos : url.find(host);
+            if (at != std::string::npos) {
+                const std::string path = url.substr(at + host.size());
+                url = url.substr(0, at + host.size()) + ReplaceAll(path, "kestrune", Lower(program));
+            }
+            arguments.strSource = url;
+        },
+        [&] {
+            arguments.strDestination = PathInside(detail::Need(client.objSettings).PatchPath(),
+                                                  {FolderSafeName(program), FolderSafeName(updateFile)});
+        });
+    if (!ready)
+        return false;
+
+    std::error_code error;
+    if (std::filesystem::exists(arguments.strDestination, error)) {
+        bool again = false;
+        proc.Run([&] {
+            again = Ask(client, "This update has already been downloaded\r\n\r\nDo you want to download it again?", true) ==
+                    kit::AnswerYes;
+        });
+        if (!again) {
+            // Opened with the desktop's handler, never run directly.
+            proc.Run([&] { LaunchBrowser(client, arguments.strDestination); });
+            return false;
+        }
+        std::filesystem::remove(arguments.strDestination, error);
+    }
+    proc.Run([&] {
+        arguments.lngSessionID = detail::Need(client.objSOAP).SessionID();
+        arguments.strAppName = program;
+        arguments.strServerURL = client.strLoginServer;
+        arguments.strServerTitle = program;
+        arguments.strType = "Patch";
+        arguments.fOpenWhenComplete = true;
+        StartDownloadTool(client, arguments);
+    });
+    return false;
+}
+
+} // namespace Kestrune

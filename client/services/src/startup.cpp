@@ -1,0 +1,218 @@
+#include "services/startup.h"
+
+#include "com/text.h"
+#include "kit/shared.h"
+#include "kstConfig/settings.h"
+#include "kstData/store.h"
+#include "kstSOAP/soap.h"
+#include "logger/eventlogger.h"
+#include "objects_p.h"
+#include "services/basconnect.h"
+#include "services/baseventhandler.h"
+#include "services/basgeneral.h"
+#include "services/desktop.h"
+#include "services/objectfactory.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace Kestrune {
+
+namespace {
+
+constexpr std::string_view Module = "basGeneral";
+
+std::string VersionText()
+{
+    // "v" + major + "." + minor of the program's own version (its package note).
+    const std::string full = KESTRUNE_VERSION;
+    const size_t first = full.find('.');
+    const size_t second = first == std::string::npos ? std::string::npos : full.find('.', first + 1);
+    return "v" + full.substr(0, second);
+}
+
+} // namespace
+
+std::string ApplicationFolder()
+{
+    if (const char *data = std::getenv("KESTRUNE_DATA"); data && *data)
+        return data;
+    std::filesystem::path base;
+    if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        base = xdg;
+    else if (const char *home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".local/share";
+    else
+        base = "/tmp";
+    return (base / "kestrune").string();
+}
+
+std::vector<std::string> CopyMissingFiles(const std::string &from, const std::string &to)
+{
+    std::vector<std::string> failed;
+    std::error_code error;
+    std::filesystem::recursive_directory_iterator walk(from, error);
+    if (error)
+        return {from};
+    for (; walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
+        if (error) {
+            failed.push_back(from);
+            break;
+        }
+        if (!walk->is_regular_file(error))
+            continue;
+        const std::filesystem::path target = std::filesystem::path(to) / walk->path().lexically_relative(from);
+        if (std::filesystem::exists(target, error))
+            continue;
+        std::filesystem::create_directories(target.parent_path(), error);
+        if (!std::filesystem::copy_file(walk->path(), target, error))
+            failed.push_back(target.string());
+    }
+    return failed;
+}
+
+bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std::string &commandLine,
+          const std::string &sharedFolder)
+{
+    ClientProcedure proc(client, Module, "Main", ProcedureKind::EventHandler);
+    const std::string program = kit::ProgramName().empty() ? "kestrune" : kit::ProgramName();
+    if (shell.AnotherCopyRunning()) {
+        proc.Run([&] {
+            shell.ShowMessage("There is already a copy of " + program + " running on this PC", program);
+            shell.BringRunningCopyForward();
+        });
+        return false;
+    }
+    if (!CreateObjects(client, factory))
+        return false;
+    client.fUpdateRequired = false;
+    client.strVersion = VersionText();
+    std::string dataFolder;
+    proc.Run([&] {
+        dataFolder = client.programFolder + "/Data";
+        std::filesystem::create_directories(dataFolder);
+        detail::Need(client.objSettings).SetDataPath(dataFolder);
+    },
+             [&] {
+                 const auto failed = CopyMissingFiles(sharedFolder, dataFolder);
+                 if (!failed.empty())
+                     throw com::Error(ClientError, com::Source(ProjectTitle, Module, "Main"),
+                                      "Unable to copy the program's files into " + dataFolder + ": " + failed.front());
+             },
+             [&] {
+                 std::string server = std::string(com::Trim(commandLine, " \t\r\n"));
+                 for (const std::string_view scheme : {"https://", "http://"}) {
+                     if (server.size() >= scheme.size() && com::EqualsNoCase(server.substr(0, scheme.size()), scheme)) {
+                         client.strLoginScheme = std::string(scheme.substr(0, scheme.size() - 3));
+                         server.erase(0, scheme.size());
+                         if (server.ends_with('/'))
+                             server.pop_back();
+                     }
+                 }
+                 client.strLoginServer = server;
+                 client.fLoginServerSaved = server.empty();
+                 if (server.empty()) {
+                     client.strLoginServer = detail::Need(client.objSettings).ConnectionLoginServer();
+                     if (client.strLoginServer.empty())
+                         client.strLoginServer = std::string(kstConfig::DefaultLoginServer);
+                 }
+             },
+             [&] {
+                 kstConfig::Settings &settings = detail::Need(client.objSettings);
+                 kstSOAP::SOAP &soap = detail::Need(client.objSOAP);
+                 soap.SetSOAPTimeout(settings.ConnectionSOAPTimeout());
+                 soap.SetProxyEnable(settings.ConnectionUseProxyServer());
+                 soap.SetProxyName(settings.ConnectionProxyServerName());
+                 soap.SetProxyPort(settings.ConnectionProxyServerPort());
+                 soap.SetEncrypt(true);
+             },
+             [&] { shell.ShowSplashIn(); }, [&] { shell.ConnectSplashIn("Connecting to database..."); },
+             [&] { shell.ProcessPending(); },
+             [&] {
+                 kstData::Store &store = detail::Need(client.objAppDataStore);
+                 store.SetXMLRoot("kst_applicationdata");
+                 store.SetEncrypt(true);
+                 store.SetCompress(true);
+                 store.SetDataFile(detail::Need(client.objSettings).DataPath() + "/appdata.ks");
+             },
+             [&] {
+                 kstData::Store &store = detail::Need(client.objGameDataStore);
+                 const std::string data = detail::Need(client.objSettings).DataPath();
+                 store.SetXMLRoot("kst_gamedata");
+                 store.SetEncrypt(false);
+                 store.SetCompress(false);
+                 store.SetDataFile(data + "/gamedata.xml");
+                 if (store.XSLTFile().empty())
+                     store.SetXSLTFile(data + "/MyGames.xslt");
+             },
+             [&] {
+                 kstData::Store &store = detail::Need(client.objDriverDataStore);
+                 const std::string data = detail::Need(client.objSettings).DataPath();
+                 store.SetXMLRoot("kst_driverdata");
+                 store.SetEncrypt(false);
+                 store.SetCompress(false);
+                 store.SetDataFile(data + "/driverdata.xml");
+                 if (store.XSLTFile().empty())
+                     store.SetXSLTFile(data + "/MyDrivers.xslt");
+             },
+             [&] { detail::Need(client.objAppDataDOM).LoadXml(detail::Need(client.objAppDataStore).ReadData()); },
+             [&] {
+                 if (!detail::Need(client.objUserDataDOM).LoadXml(detail::Need(client.objGameDataStore).ReadData()))
+                     client.desktop.ShowErrorMessage("Unable to load installed games list\r\n\r\nPlease run 'Search' again",
+                                                     std::string(ProjectTitle));
+             },
+             [&] {
+                 client.frmMain = shell.LoadMain();
+                 client.hWndMain = client.frmMain ? client.frmMain->Handle() : 0;
+             },
+             [&] { shell.UnloadSplashIn(); },
+             [&] {
+                 kstConfig::Settings &settings = detail::Need(client.objSettings);
+                 if (!(settings.StartupMinimise() && settings.AutoSystemTray()) && client.frmMain)
+                     client.frmMain->Show();
+             });
+    return !proc.Left() && client.frmMain != nullptr;
+}
+
+void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
+{
+    ClientProcedure proc(client, Module, "CloseApp");
+    bool open = false;
+    bool loggedOut = true;
+    proc.Run([&] { open = detail::Need(client.objSOAP).SessionID() > 0; });
+    if (open) {
+        if (!fEnd)
+            proc.Run([&] { shell.ShowSplashOut(); }, [&] { shell.ProcessPending(); });
+        proc.Run([&] { loggedOut = UserLogout(client); });
+        if (!fEnd)
+            proc.Run([&] { shell.UnloadSplashOut(); }, [&] { shell.ProcessPending(); });
+    }
+    if (!loggedOut)
+        proc.Run([&] {
+            client.messages.strErrorTitle = "Error";
+            client.messages.strErrorMessage = "There was a problem logging out from " + client.strLoginServer;
+        },
+                 [&] { client.desktop.RestoreCursor(); }, [&] { shell.ProcessPending(); },
+                 [&] { client.dialogs.ShowError(client.hWndMain); });
+    proc.Run([&] { shell.UnloadAllWindows(); });
+    client.frmMain = nullptr;
+    client.hWndMain = 0;
+    if (fEnd) {
+        shell.EndProcess();
+        return;
+    }
+    client.objAppDataStore.reset();
+    client.objGameDataStore.reset();
+    client.objDriverDataStore.reset();
+    // With the logout refused, the server object tries it once more as it goes.
+    client.objSOAP.reset();
+    client.objSearchResultsDOM.reset();
+    client.objSearchOptionsDOM.reset();
+    client.objSearchTypesDOM.reset();
+    client.objAppDataDOM.reset();
+    client.objUserDataDOM.reset();
+    client.objEventLogger.reset();
+}
+
+} // namespace Kestrune

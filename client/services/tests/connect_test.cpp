@@ -1,0 +1,194 @@
+#include "sessionfixture.h"
+
+#include "services/basconnect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace Kestrune::testing {
+namespace {
+
+size_t CountRequests(const testserver::TestServer &server, std::string_view element)
+{
+    const auto requests = server.ServiceRequests();
+    return std::count_if(requests.begin(), requests.end(),
+                         [&](const std::string &r) { return r.find("<" + std::string(element)) != std::string::npos; });
+}
+
+std::string LastRequest(const testserver::TestServer &server, std::string_view element)
+{
+    const auto requests = server.ServiceRequests();
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+        if (it->find("<" + std::string(element)) != std::string::npos)
+            return *it;
+    return "";
+}
+
+TEST(basConnect, LoginAndLogoutKeepBothSessionIdentifiers)
+{
+    SessionFixture f;
+    ASSERT_TRUE(f.made);
+    kstConfig::Settings &settings = *f.client->objSettings;
+    settings.SetConnectionLastSessionID(77);
+
+    UserLogin(*f.client, "ann", "secret");
+    const int32_t first = f.client->objSOAP->SessionID();
+    ASSERT_GT(first, 0) << ::testing::PrintToString(f.dialogs.errors) << ::testing::PrintToString(f.dialogs.generic);
+    EXPECT_EQ(settings.ConnectionOpenSessionID(), first);
+    EXPECT_EQ(f.dialogs.errors, std::vector<std::string>{"Information: Welcome back"});
+    EXPECT_NE(LastRequest(*f.server, "kst_user_login").find("77"), std::string::npos) << "the last session is sent";
+    EXPECT_FALSE(f.client->fUpdateRequired) << "the build is the latest client";
+    EXPECT_TRUE(IsLoggedIn(*f.client));
+
+    EXPECT_TRUE(UserLogout(*f.client));
+    EXPECT_EQ(f.client->objSOAP->SessionID(), 0);
+    EXPECT_EQ(settings.ConnectionOpenSessionID(), 0);
+    EXPECT_EQ(settings.ConnectionLastSessionID(), first);
+
+    const size_t logouts = CountRequests(*f.server, "kst_user_logout");
+    EXPECT_TRUE(UserLogout(*f.client)) << "no session: nothing to do";
+    EXPECT_EQ(CountRequests(*f.server, "kst_user_logout"), logouts);
+}
+
+TEST(basConnect, RefusedLoginTurnsStartupLoginOff)
+{
+    SessionFixture f;
+    ASSERT_TRUE(f.made);
+    f.client->objSettings->SetStartupLogin(true);
+    f.client->objSettings->SetUsername("ann");
+
+    EXPECT_FALSE(IsLoggedIn(*f.client)) << "no saved password: the wrong one";
+    EXPECT_EQ(CountRequests(*f.server, "kst_user_login"), 1u);
+    EXPECT_EQ(f.dialogs.errors, std::vector<std::string>{"Error: The username or password is wrong"});
+    EXPECT_FALSE(f.client->objSettings->StartupLogin());
+    EXPECT_EQ(f.client->objSettings->ConnectionOpenSessionID(), 0);
+}
+
+TEST(basConnect, UserEventsAreHeadedByStatus)
+{
+    SessionFixture f;
+    ProcessLoginData(*f.client, "<r><x><userevent status=\"2\"><description>Slow</description></userevent></x>"
+                                "<userevent status=\"7\"><description>Odd</description></userevent></r>");
+    EXPECT_EQ(f.dialogs.errors, (std::vector<std::string>{"Warning: Slow", "Unknown Status: Odd"}));
+}
+
+TEST(basConnect, UnknownUserIsOfferedTheSignUpPage)
+{
+    SessionFixture f;
+    ASSERT_TRUE(f.made);
+    f.client->objSettings->SetStartupLogin(true);
+    f.client->objSettings->SetInterfaceSkinID("PROMO1");
+    f.dialogs.answers = {kit::AnswerYes};
+
+    UserLogin(*f.client, "zed", "x");
+    EXPECT_EQ(CountRequests(*f.server, "kst_user_login"), 0u);
+    EXPECT_FALSE(f.client->objSettings->StartupLogin());
+    ASSERT_EQ(f.dialogs.generic.size(), 1u);
+    EXPECT_NE(f.dialogs.generic[0].find("cannot find the username 'zed' in the user database."), std::string::npos);
+    EXPECT_EQ(f.client->strLoginServer, kstConfig::DefaultLoginServer);
+    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), kstConfig::DefaultLoginServer);
+    EXPECT_EQ(f.desktop.opened,
+              std::vector<std::string>{"http://" + std::string(kstConfig::DefaultLoginServer) + "/signup.asp?promo=PROMO1"});
+}
+
+TEST(basConnect, SignUpButtonForAKnownUserOnlySaysSo)
+{
+    SessionFixture f;
+    ASSERT_TRUE(f.made);
+    EXPECT_TRUE(IsUserRegistered(*f.client, "ann", true));
+    ASSERT_EQ(f.dialogs.generic.size(), 1u);
+    EXPECT_NE(f.dialogs.generic[0].find("with the username 'ann'"), std::string::npos);
+    EXPECT_TRUE(f.desktop.opened.empty());
+}
+
+TEST(basConnect, RefusedLogoutKeepsTheSettings)
+{
+    SessionFixture f;
+    ASSERT_TRUE(f.made);
+    UserLogin(*f.client, "ann", "secret");
+    const int32_t session = f.client->objSOAP->SessionID();
+    ASSERT_GT(session, 0);
+    f.server->SetReplyFault(testserver::ReplyFault::EmptyEnvelope);
+    EXPECT_FALSE(UserLogout(*f.client));
+    EXPECT_EQ(f.client->objSettings->ConnectionOpenSessionID(), session);
+    f.server->SetReplyFault(testserver::ReplyFault::None);
+}
+
+TEST(basConnect, SendUserDetailsWithoutAUserAsksNothing)
+{
+    SessionFixture f;
+    ASSERT_TRUE(f.made);
+    SendUserDetails(*f.client, 42, "");
+    EXPECT_EQ(CountRequests(*f.server, "kst_senduserdetails"), 0u);
+    EXPECT_EQ(f.dialogs.errors.back(), "Error: Username not set");
+
+    // The empty user's choice fell back to the built-in server: ask the test server again.
+    f.client->strLoginServer = f.server->Domain();
+    SendUserDetails(*f.client, 42, "ann");
+    EXPECT_EQ(f.dialogs.generic.back(), "Your details have been sent to 'ann'");
+}
+
+TEST(basConnect, ConnectionStateComesFromTheSystemOrLocalMode)
+{
+    SessionFixture f;
+    struct Case {
+        std::optional<bool> reachable;
+        bool local;
+        bool online;
+    };
+    for (const Case c : {Case{std::nullopt, false, true}, Case{true, false, true}, Case{false, false, false},
+                         Case{false, true, true}}) {
+        f.desktop.reachable = c.reachable;
+        f.client->fLocalServer = c.local;
+        EXPECT_EQ(IsConnectionOnline(*f.client), c.online);
+    }
+}
+
+TEST(basConnect, LoginServerOnTheComputerUsesTheLocalObject)
+{
+    SessionFixture f;
+    ASSERT_TRUE(f.made);
+    f.client->strLoginServer = "host"; // the fake computer name is "HOST"
+    SetLoginServer(*f.client, "ann");
+    EXPECT_TRUE(f.client->fLocalServer);
+    f.desktop.reachable = false;
+    EXPECT_TRUE(IsConnectionOnline(*f.client));
+}
+
+class LoginServerChoice : public ::testing::TestWithParam<bool> {};
+
+// Server A lists B; the user lives on B only. The user's server becomes B and is saved, while the
+// login request of the same call still goes to A, the server that was asked.
+TEST_P(LoginServerChoice, UserFoundOnAnotherServer)
+{
+    SessionFixture f(GetParam());
+    ASSERT_TRUE(f.made);
+    testserver::TestServer other(f.options);
+    other.AddUser("bob", "pw");
+    f.server->SetServerList({{f.server->Domain(), f.server->Domain(), "a.test"}, {other.Domain(), other.Domain(), "b.test"}});
+    f.client->fLoginServerSaved = false;
+
+    UserLogin(*f.client, "bob", "pw");
+    EXPECT_EQ(f.client->strLoginServer, other.Domain());
+    EXPECT_EQ(f.client->strEmailDomain, "b.test");
+    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), other.Domain());
+    EXPECT_EQ(CountRequests(*f.server, "kst_user_login"), 1u);
+    EXPECT_EQ(CountRequests(other, "kst_user_login"), 0u);
+    EXPECT_GE(CountRequests(other, "kst_user_exists"), 1u);
+}
+
+TEST_P(LoginServerChoice, AHostThatIsNoPlainHostIsRefused)
+{
+    SessionFixture f(GetParam());
+    ASSERT_TRUE(f.made);
+    f.server->SetServerList({{"evil.test/path?x=", "evil.test", "e.test"}});
+    EXPECT_FALSE(SetLoginServer(*f.client, "bob"));
+    EXPECT_EQ(f.client->strLoginServer, kstConfig::DefaultLoginServer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, LoginServerChoice, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "https" : "http"; });
+
+} // namespace
+} // namespace Kestrune::testing

@@ -1,0 +1,155 @@
+#include "sessionfixture.h"
+
+#include "kit/shared.h"
+#include "services/baslinks.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace Kestrune::testing {
+namespace {
+
+TEST(basLinks, ExtractDomain)
+{
+    ClientFixture f;
+    const std::pair<const char *, const char *> cases[] = {
+        {"http://host.test/a/b", "host.test"}, {"host.test", "host.test"}, {"host.test/x", "host.test"},
+        {"https://h/x", "https:"},            {"", ""},                    {"http://h:81", "h:81"},
+    };
+    for (const auto &[url, host] : cases)
+        EXPECT_EQ(ExtractDomain(*f.client, url), host) << url;
+}
+
+TEST(basLinks, NamesFromOutsideStayOneStepInsideTheirFolder)
+{
+    const std::pair<const char *, const char *> names[] = {
+        {"Siege: Part 2", "Siege - Part 2"}, {"../../etc/passwd", ".._.._etc_passwd"}, {"..", "__"},
+        {".", "_"},                          {"-rf", "_rf"},                          {"a\\b", "a_b"},
+        {"new\nline\x7f", "newline"},        {"", ""},
+    };
+    for (const auto &[name, safe] : names) {
+        EXPECT_EQ(FolderSafeName(name), safe) << name;
+        if (*safe) {
+            EXPECT_EQ(PathInside("/p", {FolderSafeName(name)}), std::string("/p/") + safe);
+        }
+    }
+    EXPECT_THROW(PathInside("/p", {".."}), com::Error);
+    EXPECT_THROW(PathInside("/p", {"a", "../../x"}), com::Error);
+    EXPECT_THROW(PathInside("", {"x"}), com::Error);
+}
+
+struct LinksFixture : SessionFixture {
+    LinksFixture()
+    {
+        SetLoginServer(*client, "ann");
+        client->objSOAP->SetSessionID(555);
+        client->objUserDataDOM->LoadXml(
+            "<kst_gamedata><c><m><d><a a_id=\"2\" a_name=\"Siege: Part/../2\">"
+            "<l l_id=\"7\" l_server=\"Mirror One\"/>"
+            "<u u_id=\"21\" u_filename=\"../../evil.sh\"><l l_id=\"7\" l_server=\"Mirror Two\"/></u>"
+            "</a></d></m></c></kst_gamedata>");
+        demos = tmp.Folder("demos");
+    }
+    std::string demos;
+};
+
+TEST(basLinks, PatchLinkDownloadsIntoItsApplicationsFolder)
+{
+    LinksFixture f;
+    ASSERT_TRUE(f.made);
+    // The first link with l_id 7 in document order is the application's; move it away to reach the update's.
+    f.client->objUserDataDOM->LoadXml("<kst_gamedata><a a_id=\"2\" a_name=\"Siege: Part/../2\">"
+                                      "<u u_id=\"21\" u_filename=\"../../evil.sh\"><l l_id=\"7\" l_server=\"M\"/></u>"
+                                      "</a></kst_gamedata>");
+    EXPECT_TRUE(DownloadFile(*f.client, 7, "1", 5));
+    ASSERT_EQ(f.desktop.started.size(), 1u);
+    EXPECT_EQ(f.desktop.started[0].arguments[0].find("555"), std::string::npos);
+    EXPECT_EQ(f.LastToolFields(),
+              (std::vector<std::string>{"555", "7", f.server->Url("/files/patch-7.exe"),
+                                        f.tmp.Path() + "/patches/Siege - Part_.._2/.._.._evil.sh", "Siege - Part_.._2",
+                                        f.client->strLoginServer, "M", "patch", "0"}));
+}
+
+TEST(basLinks, ApplicationAndBonusLinksGoToTheDemosFolder)
+{
+    struct Case {
+        const char *action;
+        std::string title;
+        std::string appName;
+    };
+    for (const Case &c : {Case{"1", "Mirror One", "Siege - Part_.._2"},
+                          Case{"download", kit::ProgramName() + " Download Server", "Bonus Download"}}) {
+        SCOPED_TRACE(c.action);
+        LinksFixture f;
+        ASSERT_TRUE(f.made);
+        f.client->objSettings->SetDemosPath(f.demos);
+        EXPECT_TRUE(DownloadFile(*f.client, 7, c.action, 5));
+        const auto fields = f.LastToolFields();
+        ASSERT_EQ(fields.size(), 9u);
+        EXPECT_EQ(fields[3], f.demos + "/patch-7.exe");
+        EXPECT_EQ(fields[4], c.appName);
+        EXPECT_EQ(fields[6], c.title);
+        EXPECT_EQ(fields[7], "");
+    }
+}
+
+TEST(basLinks, NothingStartsWithoutAFolderOrWhenTheFileIsKept)
+{
+    {
+        LinksFixture f;
+        ASSERT_TRUE(f.made);
+        f.client->objSettings->SetDemosPath("");
+        EXPECT_FALSE(DownloadFile(*f.client, 7, "download", 5));
+        EXPECT_EQ(f.desktop.pickerCalls.size(), 1u);
+        EXPECT_EQ(f.dialogs.generic.back(), "You must select a folder before downloading the file");
+        EXPECT_TRUE(f.desktop.started.empty());
+    }
+    {
+        LinksFixture f;
+        ASSERT_TRUE(f.made);
+        f.client->objSettings->SetDemosPath(f.demos);
+        std::ofstream(f.demos + "/patch-7.exe") << "kept";
+        f.dialogs.answers = {kit::AnswerNo};
+        EXPECT_FALSE(DownloadFile(*f.client, 7, "download", 5));
+        EXPECT_TRUE(f.desktop.started.empty());
+        EXPECT_TRUE(std::filesystem::exists(f.demos + "/patch-7.exe"));
+    }
+}
+
+TEST(basLinks, UnknownLinksAreRefused)
+{
+    LinksFixture f;
+    ASSERT_TRUE(f.made);
+    int32_t id = 5;
+    std::string url;
+    EXPECT_FALSE(ExtractURL(*f.client, id, url, 5));
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(f.dialogs.generic.back(), "The link is not known");
+
+    f.client->objSOAP->SetSessionID(0);
+    f.client->objSettings->SetStartupLogin(false);
+    id = 7;
+    EXPECT_FALSE(ExtractURL(*f.client, id, url, 5));
+    EXPECT_EQ(f.dialogs.logins, 1);
+    EXPECT_EQ(f.dialogs.generic.back(), "You must log in to access this link");
+}
+
+TEST(basLinks, ExecuteFileOpensOnlyTheDownloadedPatchInsideItsFolder)
+{
+    LinksFixture f;
+    ASSERT_TRUE(f.made);
+    EXPECT_TRUE(ExecuteFile(*f.client, 21, 5));
+    EXPECT_EQ(f.dialogs.generic.back().rfind("This patch file has not yet been downloaded.", 0), 0u);
+    EXPECT_TRUE(f.desktop.opened.empty());
+
+    const std::string path = f.tmp.Path() + "/patches/Siege - Part_.._2/.._.._evil.sh";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "patch";
+    EXPECT_TRUE(ExecuteFile(*f.client, 21, 5));
+    EXPECT_EQ(f.desktop.opened, std::vector<std::string>{path});
+    EXPECT_TRUE(f.desktop.started.empty()) << "opened with the desktop's handler, never run";
+}
+
+} // namespace
+} // namespace Kestrune::testing

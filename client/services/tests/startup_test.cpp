@@ -1,0 +1,149 @@
+#include "sessionfixture.h"
+
+#include "kit/shared.h"
+#include "services/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace Kestrune::testing {
+namespace {
+
+class FakeMain final : public MainWindow {
+public:
+    WindowHandle Handle() override { return 99; }
+    void Show() override { ++shown; }
+    void RefreshBrowser() override {}
+    int shown = 0;
+};
+
+class FakeShell final : public ProgramShell {
+public:
+    bool AnotherCopyRunning() override { return another; }
+    void BringRunningCopyForward() override { steps.push_back("forward"); }
+    void ShowMessage(const std::string &text, const std::string &title) override
+    {
+        steps.push_back("message " + title + ": " + text);
+    }
+    void ShowSplashIn() override { steps.push_back("splash in"); }
+    void ConnectSplashIn(const std::string &caption) override { steps.push_back("connect " + caption); }
+    void UnloadSplashIn() override { steps.push_back("unload splash in"); }
+    MainWindow *LoadMain() override
+    {
+        steps.push_back("load main");
+        return &main;
+    }
+    void ShowSplashOut() override { steps.push_back("splash out"); }
+    void UnloadSplashOut() override { steps.push_back("unload splash out"); }
+    void ProcessPending() override {}
+    void UnloadAllWindows() override { steps.push_back("unload all"); }
+    void EndProcess() override { steps.push_back("end"); }
+
+    bool another = false;
+    FakeMain main;
+    std::vector<std::string> steps;
+};
+
+struct StartFixture : ClientFixture {
+    StartFixture() : shared(tmp.Folder("share")) { std::ofstream(shared + "/MyGames.xslt") << "<shipped/>"; }
+    bool Start(const std::string &commandLine)
+    {
+        TestFactory factory(tmp.Path());
+        return Main(*client, factory, shell, commandLine, shared);
+    }
+    std::string shared;
+    FakeShell shell;
+};
+
+TEST(Main, SecondCopyIsRefusedAndTheFirstBroughtForward)
+{
+    StartFixture f;
+    f.shell.another = true;
+    EXPECT_FALSE(f.Start(""));
+    EXPECT_EQ(f.shell.steps, (std::vector<std::string>{
+                                 "message " + kit::ProgramName() + ": There is already a copy of " + kit::ProgramName() +
+                                     " running on this PC",
+                                 "forward"}));
+    EXPECT_EQ(f.client->objSettings, nullptr) << "nothing is created";
+}
+
+TEST(Main, StartsWithTheCommandLinesServerAndShowsTheMainWindow)
+{
+    StartFixture f;
+    ASSERT_TRUE(f.Start("https://login.example:8443/"));
+    EXPECT_EQ(f.client->strLoginServer, "login.example:8443");
+    EXPECT_EQ(f.client->strLoginScheme, "https");
+    EXPECT_FALSE(f.client->fLoginServerSaved);
+    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), kstConfig::DefaultLoginServer) << "saved only by a login";
+    EXPECT_EQ(f.client->objSettings->DataPath(), f.client->programFolder + "/Data");
+    EXPECT_TRUE(std::filesystem::exists(f.client->programFolder + "/Data/MyGames.xslt")) << "shipped files copied in";
+    EXPECT_EQ(f.client->objGameDataStore->XSLTFile(), f.client->programFolder + "/Data/MyGames.xslt");
+    EXPECT_EQ(f.shell.steps, (std::vector<std::string>{"splash in", "connect Connecting to database...", "load main",
+                                                       "unload splash in"}));
+    EXPECT_EQ(f.shell.main.shown, 1);
+    EXPECT_EQ(f.client->hWndMain, 99);
+    EXPECT_TRUE(f.desktop.messageBoxes.empty());
+}
+
+TEST(Main, BrokenGameDataIsReportedOnceAndTheWindowStillOpens)
+{
+    StartFixture f;
+    std::filesystem::create_directories(f.client->programFolder + "/Data");
+    std::ofstream(f.client->programFolder + "/Data/gamedata.xml") << "<kst_gamedata><broken";
+    ASSERT_TRUE(f.Start(""));
+    EXPECT_TRUE(f.client->fLoginServerSaved);
+    EXPECT_EQ(f.desktop.messageBoxes,
+              std::vector<std::string>{"Kestrune Client: Unable to load installed games list\r\n\r\nPlease run 'Search' again"});
+    EXPECT_EQ(f.shell.main.shown, 1);
+}
+
+TEST(CloseApp, WithAndWithoutASession)
+{
+    struct Case {
+        const char *name;
+        int32_t session;
+        bool refuse;
+        bool end;
+        std::vector<std::string> steps;
+        std::vector<std::string> errors;
+        bool released;
+    };
+    const Case cases[] = {
+        {"NoSession", 0, false, false, {"unload all"}, {}, true},
+        {"LoggedOut", 1, false, false, {"splash out", "unload splash out", "unload all"}, {}, true},
+        {"Refused", 1, true, false, {"splash out", "unload splash out", "unload all"},
+         {"Error: There was a problem logging out from "}, true},
+        {"End", 1, false, true, {"unload all", "end"}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionFixture f;
+        ASSERT_TRUE(f.made);
+        SetLoginServer(*f.client, "ann");
+        FakeShell shell;
+        if (c.session) {
+            UserLogin(*f.client, "ann", "secret");
+            ASSERT_GT(f.client->objSOAP->SessionID(), 0);
+        }
+        f.dialogs.errors.clear();
+        if (c.refuse)
+            f.server->SetReplyFault(testserver::ReplyFault::EmptyEnvelope);
+        CloseApp(*f.client, shell, c.end);
+        EXPECT_EQ(shell.steps, c.steps);
+        std::vector<std::string> errors = c.errors;
+        if (!errors.empty())
+            errors[0] += f.client->strLoginServer;
+        EXPECT_EQ(f.dialogs.errors, errors);
+        EXPECT_EQ(f.client->objSOAP == nullptr, c.released);
+        EXPECT_EQ(f.client->objAppDataStore == nullptr, c.released);
+        EXPECT_NE(f.client->objSettings, nullptr) << "the settings go with the process";
+        if (c.refuse) {
+            // The server object tries the logout once more as it goes: let it succeed.
+            f.server->SetReplyFault(testserver::ReplyFault::None);
+        }
+    }
+}
+
+} // namespace
+} // namespace Kestrune::testing

@@ -1,0 +1,176 @@
+#include "mainscreens.h"
+
+#include "main/frmmain.h"
+#include "main/mainhost.h"
+
+#include <com/error.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+
+#include <cstdio>
+
+namespace {
+
+class SampleKit : public kit::KitHost {
+public:
+    double InterfaceDPIFactor() override { return factor; }
+    std::string InterfaceSkinID() override { return skin; }
+    std::string DataPath() override { return {}; }
+    bool StartupLogin() override { return false; }
+    bool ConnectionSavePassword() override { return false; }
+    std::string Username() override { return {}; }
+    std::string Password() override { return {}; }
+    std::string Version() override { return "v1.8"; }
+    kit::MessageGlobals &Messages() override { return messages; }
+    kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
+                                 kit::ProcedureKind) override
+    {
+        std::fprintf(stderr, "%.*s.%.*s: %s\n", int(module.size()), module.data(), int(procedure.size()),
+                     procedure.data(), error.Description().c_str());
+        return kit::ErrorAction::GoOn;
+    }
+    void UserLogin(const std::string &, const std::string &) override {}
+    void ShowLoginWindow(QWidget *) override {}
+
+    double factor = 1.0;
+    std::string skin = "0";
+    kit::MessageGlobals messages;
+};
+
+class NoTray : public Kestrune::TrayIcon {
+public:
+    void SetTrayIcon(const std::string &) override {}
+    void SetTrayTip(const std::string &) override {}
+    bool InTray() const override { return false; }
+    void SetInTray(bool) override {}
+};
+
+// A signed-in user with a folder that exists, so that no error window interrupts the load.
+class SampleMainHost : public Kestrune::MainHost {
+public:
+    kit::KitHost &Kit() override { return kit; }
+    bool AutoSystemTray() override { return false; }
+    std::string InterfaceSkinID() override { return kit.skin; }
+    double InterfaceDPIFactor() override { return kit.factor; }
+    std::string DataPath() override { return "/tmp"; }
+    std::string PatchPath() override { return "/tmp"; }
+    bool InterfaceEnableTooltips() override { return true; }
+    bool StartupScreen() override { return true; }
+    bool PluginsUseAVTool() override { return true; }
+    std::string PluginsAVToolPath() override { return "/opt/FSAV/bin/fsav"; }
+    std::string Username() override { return "alice@example.com"; }
+    int32_t SessionID() override { return sessionID; }
+    std::string LoginServer() override { return "login.kestrune.example"; }
+    std::string Version() override { return "v1.8"; }
+    std::string ProgramName() override { return "Kestrune"; }
+    std::string IconPath() override { return {}; }
+    std::string GameDataFile() override { return "Z:\\home\\alice\\.local\\share\\kestrune\\Data\\gamedata.xml"; }
+    std::string DriverDataFile() override { return "Z:\\home\\alice\\.local\\share\\kestrune\\Data\\driverdata.xml"; }
+    std::string GameTemplate() override { return "MyGames.xslt"; }
+    std::string DriverTemplate() override { return "VMCDrivers.xslt"; }
+    void SetGameTemplate(const std::string &) override {}
+    void SetDriverTemplate(const std::string &) override {}
+    bool IsConnectionOnline() override { return true; }
+    void LaunchBrowser(const std::string &) override {}
+    bool DriveExists(const std::string &) override { return true; }
+    bool FolderExists(const std::string &) override { return true; }
+    void CreateFolder(const std::string &) override {}
+    std::unique_ptr<Kestrune::TrayIcon> CreateSysTray(Kestrune::TrayIconEvents &) override
+    {
+        return std::make_unique<NoTray>();
+    }
+    void CreateSystemMenu(bool, int16_t) override {}
+    void DestroySystemMenu() override {}
+
+    SampleKit kit;
+    int32_t sessionID = 1042;
+};
+
+QImage Render(QWidget &window)
+{
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setClipRegion(window.mask().isEmpty() ? QRegion(window.rect()) : window.mask());
+    window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
+}
+
+// What the other parts of the window put on the screens while they work.
+void Fill(Kestrune::frmMain &window, int screen)
+{
+    auto label = [&](const char *name, const char *text) {
+        static_cast<QLabel *>(window.Control(name))->setText(QString::fromUtf8(text));
+    };
+    if (screen == 2) {
+        label("lblGetLatest", "Downloading the latest application data from login.kestrune.example...\n\n"
+                              "1.2 MB of 3.4 MB (240 KB/s), about 9 seconds left.");
+        window.Control("prgGetLatest")->show();
+        static_cast<QProgressBar *>(window.Control("prgGetLatest"))->setValue(36);
+    }
+    if (screen == 3 || screen == 4) {
+        auto *compared = static_cast<QListWidget *>(window.Control("lstCompareList"));
+        for (const char *game : {"Arkwright Racing 2", "Brass Lanterns", "Cinder Keep", "Deepwater Tactics",
+                                 "Ember Line GOTY", "Frostbound", "Gloam Harbour"})
+            compared->addItem(game);
+        auto *found = static_cast<QListWidget *>(window.Control("lstSearchResults"));
+        for (const char *game : {"Brass Lanterns 1.04", "Deepwater Tactics 2.1.0", "Frostbound 1.0 (EU)"})
+            found->addItem(game);
+        label("lblSearchingCount", "7");
+        label("lblFoundCount", "3");
+        label("lblSearchStatus", screen == 3 ? "Searching folder:\nZ:\\home\\alice\\Games\\Frostbound\\data\\"
+                                             : "Checking your installed games for changes...");
+        window.Control("prgSearching")->show();
+        static_cast<QProgressBar *>(window.Control("prgSearching"))->setValue(58);
+    }
+}
+
+} // namespace
+
+int RenderMainScreens(const QString &folder)
+{
+    struct Shot {
+        const char *name;
+        int screen;
+        double factor;
+        const char *skin;
+        int from = 1;
+    };
+    const Shot shots[] = {
+        {"frmMain-1-introduction", 1, 1.0, "0"},  {"frmMain-2-dataupdate", 2, 1.0, "0"},
+        {"frmMain-3-search", 3, 1.0, "0"},        {"frmMain-4-refresh", 4, 1.0, "0", 6},
+        {"frmMain-5-games", 5, 1.0, "0"},         {"frmMain-6-drivers", 6, 1.0, "0"},
+        {"frmMain-7-downloads", 7, 1.0, "0"},     {"frmMain-8-news", 8, 1.0, "0"},
+        {"frmMain-5-games", 5, 0.8, "0"},         {"frmMain-1-introduction-opla", 1, 1.0, "OPLA001"},
+        {"frmMain-6-drivers-kovex", 6, 1.0, "KVX001"}, {"frmMain-5-games-tarnwick", 5, 1.0, "QM-001"},
+    };
+    int failures = 0;
+    for (const Shot &shot : shots) {
+        SampleMainHost host;
+        host.kit.factor = shot.factor;
+        host.kit.skin = shot.skin;
+        Kestrune::frmMain window(host);
+        window.Load();
+        if (shot.screen != 1) {
+            window.Shell().DisplayGraphics(shot.from);
+            if (shot.screen == 5 || shot.screen == 6)
+                window.Shell().LoadBrowser(shot.screen == 5 ? host.GameDataFile() : host.DriverDataFile(),
+                                           int16_t(shot.screen), false);
+            else
+                window.Shell().DisplayGraphics(shot.screen);
+        }
+        Fill(window, shot.screen);
+        const QString path = QString("%1/%2-%3.png").arg(folder, shot.name, shot.factor == 1.0 ? "1.0" : "0.8");
+        if (!Render(window).save(path)) {
+            std::fprintf(stderr, "kestrune-screens: cannot write %s\n", qPrintable(path));
+            ++failures;
+        }
+        window.Unload();
+    }
+    return failures;
+}
