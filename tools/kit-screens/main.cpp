@@ -119,6 +119,8 @@ public:
     void ShowGeneric(Kestrune::WindowHandle) override {}
     void ShowMultipleChoice(Kestrune::WindowHandle) override {}
     void ShowUpdateApp(Kestrune::WindowHandle) override {}
+    void ShowError(Kestrune::WindowHandle) override {}
+    void ShowLogin(Kestrune::WindowHandle) override {}
 };
 
 class NoMainWindow final : public preferences::MainWindowLink {

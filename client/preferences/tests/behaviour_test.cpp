@@ -10,7 +10,7 @@
 #include <filesystem>
 
 using namespace preferences;
-using namespace preferences::testing;
+using namespace preferences::test;
 using registry::Store;
 
 namespace {

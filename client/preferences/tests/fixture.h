@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace preferences::testing {
+namespace preferences::test {
 
 inline constexpr const char *RootKey = "SOFTWARE\\Brindlecote\\Kestrune";
 inline constexpr const char *AutomationKey = "SOFTWARE\\Brindlecote\\Kestrune\\Automation";
@@ -41,6 +41,8 @@ public:
     }
     void ShowMultipleChoice(Kestrune::WindowHandle) override {}
     void ShowUpdateApp(Kestrune::WindowHandle) override {}
+    void ShowError(Kestrune::WindowHandle) override {}
+    void ShowLogin(Kestrune::WindowHandle) override {}
 
     std::vector<std::string> shown; // "?question" or "!message"
     std::vector<Kestrune::WindowHandle> owners;
@@ -128,4 +130,4 @@ inline void Number(registry::Store &store, const char *key, const char *name, ui
     store.Write(registry::Hive::LocalMachine, key, name, registry::Value(value));
 }
 
-} // namespace preferences::testing
+} // namespace preferences::test

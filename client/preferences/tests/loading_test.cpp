@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace preferences;
-using namespace preferences::testing;
+using namespace preferences::test;
 using registry::Store;
 
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 
 using namespace preferences;
-using namespace preferences::testing;
+using namespace preferences::test;
 using registry::Store;
 
 namespace {

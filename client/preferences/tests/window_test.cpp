@@ -16,7 +16,7 @@
 #include <cmath>
 
 using namespace preferences;
-using namespace preferences::testing;
+using namespace preferences::test;
 
 namespace {
 
