@@ -20,7 +20,9 @@
 
 #include <com/error.h>
 #include <kstConfig/settings.h>
+#include <preferences/frmpreferences.h>
 #include <services/client.h>
+#include <services/desktop.h>
 #include <services/qtdesktop.h>
 #include <xml/xml.h>
 
@@ -110,6 +112,84 @@ struct Screen {
     std::function<void(SampleHost &)> prepare;
     std::function<std::unique_ptr<kit::SkinnedWindow>(SampleHost &)> make;
 };
+
+// The preferences window over sample settings kept in a temporary folder.
+class NoDialogs final : public Kestrune::Dialogs {
+public:
+    void ShowGeneric(Kestrune::WindowHandle) override {}
+    void ShowMultipleChoice(Kestrune::WindowHandle) override {}
+    void ShowUpdateApp(Kestrune::WindowHandle) override {}
+    void ShowError(Kestrune::WindowHandle) override {}
+    void ShowLogin(Kestrune::WindowHandle) override {}
+};
+
+class NoMainWindow final : public preferences::MainWindowLink {
+public:
+    void SetInTray(bool) override {}
+    void RefreshBrowser() override {}
+    bool IsCurrentVersion(bool, bool &) override { return true; }
+    void SendUserDetails(Kestrune::WindowHandle, const std::string &) override {}
+    void CloseApp(bool) override {}
+};
+
+int RenderPreferences(const QString &folder)
+{
+    int failures = 0;
+    const struct {
+        int16_t tab;
+        double factor;
+    } shots[] = {{1, 1.0}, {2, 1.0}, {3, 1.0}, {4, 1.0}, {5, 1.0}, {1, 0.8}, {2, 0.8}};
+    for (const auto &shot : shots) {
+        QTemporaryDir home;
+        kstConfig::SettingsEnvironment environment;
+        environment.registryFolder = home.filePath("registry").toStdString();
+        environment.programFolder = home.filePath("program").toStdString();
+        environment.syncToDisk = false;
+        Kestrune::QtDesktop desktop;
+        NoDialogs dialogs;
+        NoMainWindow main;
+        Kestrune::Client client(desktop, dialogs, environment.programFolder.string());
+        client.objSettings = std::make_unique<kstConfig::Settings>(environment);
+        client.objAppDataDOM = std::make_unique<xml::Document>();
+        client.objAppDataDOM->LoadXml("<kst_applicationdata created='2024-03-05 14:07:09'/>");
+        kstConfig::Settings &settings = *client.objSettings;
+        settings.SetUsername("ann@example.org");
+        settings.SetPatchPath("C:\\Program Files\\Kestrune\\Patches");
+        settings.SetSearchPath(shot.tab == 2 && shot.factor == 1.0 ? "" : "C:\\Games|D:\\Games\\Strategy|Z:\\mnt\\share");
+        settings.SetPluginsAVToolPath("Z:\\usr\\bin\\clamscan");
+        settings.SetPluginsUseAVTool(true);
+        settings.SetStartupLogin(true);
+        settings.SetStartupLatest(true);
+        settings.SetAutoSystemTray(true);
+        settings.SetAutoUpdatePeriod(6);
+        settings.SetAutoUpdatePeriodUnits("Hour(s)");
+        settings.SetAutoLastCheck("2024-03-06 09:00:00");
+        settings.SetAutoNextCheck("2024-03-06 15:00:00");
+        preferences::Preferences logic(client, main);
+        logic.programName = "Kestrune";
+        SampleHost host;
+        host.factor = shot.factor;
+        preferences::frmPreferences window(host, logic, nullptr);
+        window.Load();
+        logic.intCurrentTab = shot.tab;
+        logic.DisplayGraphics(shot.tab);
+        logic.tmrMain_Timer(true, shot.tab == 1 ? "butApply" : "");
+        if (shot.tab == 3) {
+            logic.Ctl()["lblStatus"].text = "ClamAV selected to scan patches";
+        }
+        window.Sync();
+        const QString path = QString("%1/frmPreferences-tab%2-%3.png")
+                                 .arg(folder)
+                                 .arg(shot.tab)
+                                 .arg(shot.factor == 1.0 ? QString("1.0") : QString("0.8"));
+        if (!Render(window).save(path)) {
+            std::fprintf(stderr, "kestrune-screens: cannot write %s\n", qPrintable(path));
+            ++failures;
+        }
+        window.Unload();
+    }
+    return failures;
+}
 
 } // namespace
 
@@ -299,6 +379,7 @@ int main(int argc, char **argv)
             }
         }
     }
+    failures += RenderPreferences(folder);
     std::printf("kestrune-screens: pictures in %s\n", qPrintable(folder));
     return failures == 0 ? 0 : 1;
 }

@@ -426,9 +426,6 @@ void MainShell::tmrMain_Timer()
     });
 }
 
-void MainShell::MouseDown(int16_t) {}
-void MainShell::MouseDblClick(int16_t) {}
-void MainShell::MenuClick(int16_t) {}
 void MainShell::BeforeNavigate2(const std::string &, bool &) {}
 void MainShell::DocumentComplete(const std::string &) {}
 void MainShell::NavigateError(const std::string &, int32_t, bool &) {}
