@@ -47,6 +47,7 @@ public:
     std::unique_ptr<TrayIcon> CreateSysTray(TrayIconEvents &events) override;
     void CreateSystemMenu(bool busy, int16_t job) override;
     void DestroySystemMenu() override;
+    Client *SharedClient() override { return &m_client; }
 
 private:
     class Private;

@@ -11,6 +11,8 @@
 
 namespace Kestrune {
 
+class Client;
+
 // What the tray icon tells the main window (button 1 the left, 2 the right).
 class TrayIconEvents {
 public:
@@ -82,6 +84,12 @@ public:
     virtual std::unique_ptr<TrayIcon> CreateSysTray(TrayIconEvents &events) = 0;
     virtual void CreateSystemMenu(bool busy, int16_t job) = 0;
     virtual void DestroySystemMenu() = 0;
+
+    // The client object: the shared objects, documents and modules that the search run and the
+    // data update work on. Null where there is none (the window's own tests): they do nothing.
+    virtual Client *SharedClient() { return nullptr; }
+    // The preferences window, modal, owned by the main window; returns when it is closed.
+    virtual void ShowPreferences() {}
 };
 
 } // namespace Kestrune
