@@ -63,6 +63,27 @@ std::string DoubleAmpersands(const std::string &text)
     return out;
 }
 
+// The filter's result is the comparison's, changed in place: it still holds the comparison's
+// events, which were gathered already and must reach the user once.
+void DropRepeatedEvents(xml::Document &events)
+{
+    const xml::Node compare = events.DocumentElement().SelectSingleNode("compare");
+    xml::Node filter = events.DocumentElement().SelectSingleNode("filter");
+    if (!compare || !filter)
+        return;
+    const auto key = [](const xml::Node &event) { return event.GetAttribute("type").value_or("") + "|" + event.Xml(); };
+    std::vector<std::string> seen;
+    for (const xml::Node &event : compare.SelectNodes("event"))
+        seen.push_back(key(event));
+    for (xml::Node event : filter.SelectNodes("event")) {
+        const auto it = std::find(seen.begin(), seen.end(), key(event));
+        if (it != seen.end()) {
+            seen.erase(it);
+            filter.RemoveChild(event);
+        }
+    }
+}
+
 } // namespace
 
 int32_t MainShell::ShowMessage(const std::string &text, bool question)
@@ -405,7 +426,7 @@ void MainShell::FilterComplete(const std::string &strMatchXML)
             throw com::Error(ClientError, "Kestrune Client.frmMain.FilterComplete", "Unable to load matches XML");
     });
     proc.Run([&] { AddEvents(*client, "filter", strMatchXML, *objEventsDOM); },
-             [&] { CheckEvents(*client, *objEventsDOM); });
+             [&] { DropRepeatedEvents(*objEventsDOM); }, [&] { CheckEvents(*client, *objEventsDOM); });
     if (Attribute(result.DocumentElement(), "cancelled") == "1") {
         proc.Run([&] { ShowMessage("Search cancelled by user", false); });
         return;

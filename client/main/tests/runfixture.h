@@ -53,7 +53,10 @@ public:
     {
         FakeView::SetCaption(control, text);
         captionLog[std::string(control)].push_back(text);
+        if (onCaption)
+            onCaption(control, text);
     }
+    std::function<void(std::string_view, const std::string &)> onCaption;
     std::map<std::string, int32_t> maxima;
     std::map<std::string, int32_t> values;
     std::vector<std::string> progressLog;
