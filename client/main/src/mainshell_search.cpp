@@ -63,6 +63,32 @@ std::string DoubleAmpersands(const std::string &text)
     return out;
 }
 
+// The components write a job's events as the last element under the result's root. Gathering
+// them from that element alone spares reading a whole result (megabytes after a large search) while
+// the window waits; any other shape is read whole.
+std::string EventsOf(const std::string &result)
+{
+    // No event anywhere (as after most jobs): nothing to read. An empty text stays empty, so that
+    // gathering still reports it.
+    if (!result.empty() && result.find("<event") == std::string::npos)
+        return "<r/>";
+    const size_t close = result.rfind("</");
+    const size_t events = result.rfind("<events");
+    if (close == std::string::npos || events == std::string::npos || events > close)
+        return result;
+    const size_t end = result.find('>', close);
+    if (end == std::string::npos || result.find_first_not_of(" \t\r\n", end + 1) != std::string::npos)
+        return result;
+    std::string slice = "<r>" + result.substr(events, close - events) + "</r>";
+    xml::Document check;
+    if (!check.LoadXml(slice))
+        return result;
+    const xml::Node root = check.DocumentElement();
+    if (root.FirstChild() != root.LastChild() || root.FirstChild() != root.SelectSingleNode("events"))
+        return result;
+    return slice;
+}
+
 // The filter's result is the comparison's, changed in place: it still holds the comparison's
 // events, which were gathered already and must reach the user once.
 void DropRepeatedEvents(xml::Document &events)
@@ -345,8 +371,10 @@ void MainShell::SearchComplete(const std::string &strFileList)
         return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "SearchComplete");
-    proc.Run([&] { AddEvents(*client, "search", strFileList, *objEventsDOM); });
-    if (!strFileList.empty() && !m_run.cancelled)
+    const uint32_t run = m_run.run;
+    // Gathering reads the whole search data: the window gets a turn before the comparison starts.
+    proc.Run([&] { AddEvents(*client, "search", EventsOf(strFileList), *objEventsDOM); }, [&] { loop::ProcessPending(); });
+    if (!strFileList.empty() && !m_run.cancelled && run == m_run.run)
         proc.Run([&] { StartCompare(strFileList); });
 }
 
@@ -386,8 +414,9 @@ void MainShell::CompareComplete(const std::string &strMatchXML)
         return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "CompareComplete");
-    proc.Run([&] { AddEvents(*client, "compare", strMatchXML, *objEventsDOM); });
-    if (!strMatchXML.empty() && !m_run.cancelled)
+    const uint32_t run = m_run.run;
+    proc.Run([&] { AddEvents(*client, "compare", EventsOf(strMatchXML), *objEventsDOM); }, [&] { loop::ProcessPending(); });
+    if (!strMatchXML.empty() && !m_run.cancelled && run == m_run.run)
         proc.Run([&] { StartFilter(strMatchXML); });
 }
 
@@ -425,7 +454,7 @@ void MainShell::FilterComplete(const std::string &strMatchXML)
         if (!result.LoadXml(strMatchXML))
             throw com::Error(ClientError, "Kestrune Client.frmMain.FilterComplete", "Unable to load matches XML");
     });
-    proc.Run([&] { AddEvents(*client, "filter", strMatchXML, *objEventsDOM); },
+    proc.Run([&] { AddEvents(*client, "filter", EventsOf(strMatchXML), *objEventsDOM); },
              [&] { DropRepeatedEvents(*objEventsDOM); }, [&] { CheckEvents(*client, *objEventsDOM); });
     if (Attribute(result.DocumentElement(), "cancelled") == "1") {
         proc.Run([&] { ShowMessage("Search cancelled by user", false); });
