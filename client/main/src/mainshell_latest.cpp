@@ -72,7 +72,7 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
     bool loggedIn = false;
     proc.Run([&] { loggedIn = IsLoggedIn(*client); });
     if (!loggedIn) {
-        proc.Run([&] { ShowMessage("You must log in to get the latest application data", false); });
+        proc.Run([&] { ShowGenericMessage("You must log in to get the latest application data", false); });
         return false;
     }
 
@@ -112,13 +112,13 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
     } else {
         int32_t answer = 7;
         proc.Run([&] {
-            answer = ShowMessage("New data is available but you haven't set your preferences to download it.\r\n\r\n"
+            answer = ShowGenericMessage("New data is available but you haven't set your preferences to download it.\r\n\r\n"
                                  "Would you like to download it now?",
                                  true);
         });
         if (answer != 7) {
             int32_t always = 7;
-            proc.Run([&] { always = ShowMessage("Would you like to download new data automatically in future?", true); });
+            proc.Run([&] { always = ShowGenericMessage("Would you like to download new data automatically in future?", true); });
             if (always != 7)
                 proc.Run([&] { client->objSettings->SetAutoDownloadData(true); });
             download = true;

@@ -101,7 +101,7 @@ void MainShell::SaveResults()
             proc.Run([&] { adapter = GetGraphicsDetails(*client, driverPath, description); });
             if (!adapter) {
                 // Without the adapter the driver data cannot be rated: it is not stored.
-                proc.Run([&] { ShowMessage("Your PC does not have a graphics adapter with a driver installed", false); });
+                proc.Run([&] { ShowGenericMessage("Your PC does not have a graphics adapter with a driver installed", false); });
             } else {
                 proc.Run([&] {
                              const std::string ratings = client->objSOAP->GetRatingData(data.Xml(), 10);
@@ -174,7 +174,7 @@ void MainShell::SaveResults()
             text += "\r\n\r\n" + two;
         proc.Run([&] {
             if (m_view.WindowVisible())
-                ShowMessage(text, false);
+                ShowGenericMessage(text, false);
         });
     }
 

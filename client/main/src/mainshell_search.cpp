@@ -112,7 +112,7 @@ void DropRepeatedEvents(xml::Document &events)
 
 } // namespace
 
-int32_t MainShell::ShowMessage(const std::string &text, bool question)
+int32_t MainShell::ShowGenericMessage(const std::string &text, bool question)
 {
     Client *client = m_host.SharedClient();
     if (client == nullptr)
@@ -199,7 +199,7 @@ bool MainShell::PrepareSearch(bool fRefresh)
     bool loggedIn = false;
     proc.Run([&] { loggedIn = IsLoggedIn(*client); });
     if (!loggedIn) {
-        proc.Run([&] { ShowMessage("You must log in to access the latest patch data", false); });
+        proc.Run([&] { ShowGenericMessage("You must log in to access the latest patch data", false); });
         return false;
     }
     int16_t shown = intScreen;
@@ -262,7 +262,7 @@ bool MainShell::LoadApplicationData()
             return true;
         int32_t answer = 7;
         proc.Run([&] {
-            answer = ShowMessage("You must get the latest application data before continuing\r\n\r\nWould you like "
+            answer = ShowGenericMessage("You must get the latest application data before continuing\r\n\r\nWould you like "
                                  "to get the data now?",
                                  true);
         });
@@ -357,7 +357,7 @@ bool MainShell::StartSearch()
     if (kstSearch == nullptr || kstSearch->Status() != JobStatus::Timer) {
         // Nothing to search (no folders) or the component still busy: say why when it is ours.
         if (searchList.empty() && type != "5" && type != "6")
-            proc.Run([&] { ShowMessage("No search folders selected", false); });
+            proc.Run([&] { ShowGenericMessage("No search folders selected", false); });
         return false;
     }
     m_run.searchRun = run;
@@ -457,7 +457,7 @@ void MainShell::FilterComplete(const std::string &strMatchXML)
     proc.Run([&] { AddEvents(*client, "filter", EventsOf(strMatchXML), *objEventsDOM); },
              [&] { DropRepeatedEvents(*objEventsDOM); }, [&] { CheckEvents(*client, *objEventsDOM); });
     if (Attribute(result.DocumentElement(), "cancelled") == "1") {
-        proc.Run([&] { ShowMessage("Search cancelled by user", false); });
+        proc.Run([&] { ShowGenericMessage("Search cancelled by user", false); });
         return;
     }
     if (stopped())

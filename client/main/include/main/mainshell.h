@@ -172,7 +172,7 @@ private:
     void RunSearchButton(std::string_view procedure, bool fRefresh);
     void EndUnstartedRun();
     void ShowRunView();
-    int32_t ShowMessage(const std::string &text, bool question);
+    int32_t ShowGenericMessage(const std::string &text, bool question);
     RunState m_run;
 
     class Listeners;
