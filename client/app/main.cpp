@@ -1,8 +1,8 @@
 // kestrune [login server]: the client. The one argument, when given, is the login server's host
 // (optionally "https://host:port"); the program's folder for what it writes is the per-user data
 // folder ($KESTRUNE_DATA overrides it).
+#include "dialogs/clientdialogs.h"
 #include "programshell.h"
-#include "qtdialogs.h"
 #include "qtloop.h"
 #include "singleinstance.h"
 
@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(folder, error);
 
     Kestrune::QtDesktop desktop;
-    Kestrune::app::QtDialogs dialogs;
+    Kestrune::ClientDialogs dialogs;
     int status = 0;
     {
         Kestrune::Client client(desktop, dialogs, folder);

@@ -86,6 +86,23 @@ public:
     }
     void CreateSystemMenu(bool, int16_t) override {}
     void DestroySystemMenu() override {}
+    bool StartupLatest() override { return false; }
+    bool StartupRefresh() override { return false; }
+    bool AutoRefresh() override { return false; }
+    bool AutoCheckData() override { return false; }
+    bool AutoDownloadData() override { return false; }
+    void SetStartupScreen(bool) override {}
+    std::string Now() override { return "2024-05-01 12:00:00"; }
+    int32_t CountChildWindows() override { return 0; }
+    bool MainWindowInFront() override { return true; }
+    bool ScreenSaverOn() override { return false; }
+    void PopupSystemMenu() override {}
+    bool UserLogout() override { return true; }
+    bool PrepareConnection() override { return true; }
+    bool IsUserRegistered(const std::string &, bool) override { return true; }
+    void ShowPreferences() override {}
+    void ReloadUserData(bool) override {}
+    void CloseApp() override {}
 
     SampleKit kit;
     int32_t sessionID = 1042;

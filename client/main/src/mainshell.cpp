@@ -96,6 +96,9 @@ MainShell::MainShell(MainHost &host, MainView &view)
     : m_host(host), m_view(view), m_listeners(std::make_unique<Listeners>(host, *this))
 {
     m_view.brwMain().SetEvents(this);
+    jobs.GetLatestData = [this](bool fDownload, bool fRefresh) { return GetLatestData(fDownload, fRefresh); };
+    jobs.butGamesSearch_Click = [this] { butGamesSearch_Click(); };
+    jobs.butGamesRefresh_Click = [this] { butGamesRefresh_Click(); };
 }
 
 MainShell::~MainShell()
@@ -472,9 +475,6 @@ void MainShell::tmrMain_Timer()
     });
 }
 
-void MainShell::MouseDown(int16_t) {}
-void MainShell::MouseDblClick(int16_t) {}
-void MainShell::MenuClick(int16_t) {}
 void MainShell::BeforeNavigate2(const std::string &, bool &) {}
 void MainShell::DocumentComplete(const std::string &) {}
 void MainShell::NavigateError(const std::string &, int32_t, bool &) {}

@@ -1,11 +1,13 @@
 #include "app/installerapp.h"
 
 #include "app/input.h"
+#include "setupbridge_p.h"
 #include "registry/registry.h"
 #include "sound/soundsystem.h"
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -36,12 +38,20 @@ std::optional<std::string> ReadString(registry::Hive hive, const char *key, cons
 
 } // namespace
 
-InstallerApp::InstallerApp()
+InstallerApp::InstallerApp() : InstallerApp(SetupPaths::FromEnvironment()) {}
+
+InstallerApp::InstallerApp(SetupPaths setupPaths)
     : m_screens(std::make_unique<Screens>(m_context, m_registry, *this, m_strings)),
       m_sound(std::make_unique<SoundSystem>()), m_music(std::make_unique<SoundHandle>(*m_sound)),
       m_click(std::make_unique<SoundHandle>(*m_sound)), m_frameSound(std::make_unique<SoundHandle>(*m_sound)),
-      m_musicFile((std::filesystem::temp_directory_path() / "Back.ogg").string())
+      m_musicFile((std::filesystem::temp_directory_path() / "Back.ogg").string()), m_setupPaths(std::move(setupPaths))
 {
+    std::error_code error;
+    m_startFolder = std::filesystem::current_path(error).string();
+    m_spawnRunner = std::make_unique<SpawnProcessRunner>([this] { Idle(); });
+    m_runner = m_spawnRunner.get();
+    m_bridge = std::make_unique<SetupBridge>(*this);
+    RebuildSetup();
     m_context.clickSound = m_click.get();
     m_context.frameSound = m_frameSound.get();
     m_context.leftButtonDown = [] { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; };
@@ -54,6 +64,7 @@ InstallerApp::InstallerApp()
 
 InstallerApp::~InstallerApp()
 {
+    JoinWorker();
     if (m_textCursor != nullptr)
         SDL_FreeCursor(m_textCursor);
     if (m_window != nullptr)
@@ -112,7 +123,7 @@ bool InstallerApp::Init(Mode mode)
             return false;
         }
         if (mode == Mode::AdditionalInstallation) {
-            additionalInstall = true;
+            flags.additionalInstall = true;
             m_registry.RegisterScreen(screens.progress);
             m_registry.RegisterScreen(screens.quality);
             first = &screens.progress;
@@ -139,8 +150,8 @@ bool InstallerApp::Init(Mode mode)
     m_music->Play();
 
     if (mode == Mode::AdditionalInstallation) {
-        extractionFinished = true;
-        cancel = false;
+        flags.extractionFinished = true;
+        flags.cancel = false;
         FinishInstall();
     }
     return true;
@@ -263,15 +274,18 @@ void InstallerApp::Exit()
         m_quit = true;
 }
 
-void InstallerApp::StartInstall()
-{
-    m_screens->progress.Reset();
-    m_registry.ShowScreen(m_screens->progress);
-}
 
 void InstallerApp::ReportError(const std::string &message)
 {
-    (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, m_titleText.c_str(), (message + "\n").c_str(), m_window);
+    // The worker's boxes have no owner: the window belongs to the main thread.
+    (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, m_titleText.c_str(), (message + "\n").c_str(),
+                                   OnMainThread() ? m_window : nullptr);
+}
+
+void InstallerApp::ShowNotice(const std::string &message)
+{
+    (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, m_titleText.c_str(), (message + "\n").c_str(),
+                                   OnMainThread() ? m_window : nullptr);
 }
 
 void InstallerApp::WriteMediaDir(const std::string &mediaFolder)
@@ -292,10 +306,12 @@ void InstallerApp::ReadMediaDir()
 
 std::string InstallerApp::DefaultInstallDir()
 {
-    // Without a Windows system's value, the folder it would have.
-    const std::string programFiles =
-        ReadString(registry::Hive::LocalMachine, kWindowsKey, "ProgramFilesDir").value_or("C:\\Program Files");
-    return programFiles + "\\" + m_strings.Get("PATH_GAME_DIR");
+    // The programs folder of the settings, else the user's own games folder: a user installs
+    // without writing to the system's folders.
+    const char *home = std::getenv("HOME");
+    const std::string programFiles = ReadString(registry::Hive::LocalMachine, kWindowsKey, "ProgramFilesDir")
+                                         .value_or(std::string(home != nullptr ? home : "") + "/Games");
+    return programFiles + "/" + Slashes(m_strings.Get("PATH_GAME_DIR"));
 }
 
 void InstallerApp::SetWindowTitle(const std::string &title)

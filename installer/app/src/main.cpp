@@ -1,33 +1,75 @@
-// installer [-CDPath FOLDER]: the game installer. With "-CDPath" the rest of the command line is
-// the disk program's folder, which becomes the current directory; without it the current
-// directory is taken as that folder.
+// installer: the game installer on the disk.
+//   installer                      first start: prepares a private copy and starts it
+//   installer ... -CDPath FOLDER   the copy: FOLDER (the rest of the line) is the disk's folder
+//   installer -AdditionalInstall   after a restart: the additional installations still open
 #include "app/installerapp.h"
+#include "setup/processrunner.h"
+#include "setup/startup.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 int main(int argc, char **argv)
 {
-    std::string commandLine;
-    for (int i = 1; i < argc; ++i)
-        commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
-    static constexpr std::string_view kCdPath = "-CDPath";
-    if (const size_t at = commandLine.find(kCdPath); at != std::string::npos) {
-        // Everything after the switch and its blank, blanks included.
-        const std::string folder = commandLine.substr(std::min(commandLine.size(), at + kCdPath.size() + 1));
-        std::error_code error;
-        std::filesystem::current_path(folder, error);
-        if (error) {
-            std::fprintf(stderr, "installer: cannot use the disk folder \"%s\": %s\n", folder.c_str(),
-                         error.message().c_str());
+    namespace fs = std::filesystem;
+    using namespace installer;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const CommandLine line = CommandLine::Parse(arguments);
+    const StartupPaths paths = StartupPaths::FromEnvironment();
+    std::error_code error;
+    const fs::path own = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
+        std::fprintf(stderr, "installer: cannot find its own program file: %s\n", error.message().c_str());
+        return 1;
+    }
+
+    if (!line.cdPath) {
+        SpawnProcessRunner runner;
+        const FirstStartResult started = FirstStart(own, arguments, paths, runner);
+        if (!started.copy) {
+            std::fprintf(stderr, "installer: %s\n", started.error.c_str());
             return 1;
         }
+        return 0;
     }
-    installer::InstallerApp app;
-    if (!app.Init(installer::InstallerApp::Mode::NewInstallation))
+
+    fs::current_path(line.cdFolder, error);
+    if (error) {
+        std::fprintf(stderr, "installer: cannot use the disk folder \"%s\": %s\n", line.cdFolder.c_str(),
+                     error.message().c_str());
+        return 1;
+    }
+    InstanceLock lock(paths.lockFile);
+    if (!lock.TryAcquire())
+        return 0;
+    if (const auto disk = ReadGameString(paths.registryFolder, "ExeCDPath"))
+        fs::current_path(fs::path(*disk).parent_path(), error); // else the folder after -CDPath stays
+
+    InstallerApp::Mode mode = InstallerApp::Mode::NewInstallation;
+    if (line.additionalInstall) {
+        RemoveAutostartEntry(paths);
+        const auto folder = ReadGameString(paths.registryFolder, "InstallDir");
+        if (!folder)
+            return 1;
+        if (AllAdditionalOffered(*folder))
+            return 0;
+        mode = InstallerApp::Mode::AdditionalInstallation;
+    } else if (IsInstalled(paths.registryFolder)) {
+        mode = InstallerApp::Mode::Installed;
+    }
+
+    InstallerApp app;
+    app.SetStartFolder(fs::current_path(error).string());
+    app.SetReleaseInstanceLock([&lock] { lock.Release(); });
+    // The first start put the music beside the copy.
+    if (fs::exists(own.parent_path() / "Back.ogg", error))
+        app.SetMusicFile((own.parent_path() / "Back.ogg").string());
+    if (!app.Init(mode))
         return 1;
     app.RunMessageLoop();
+    app.JoinWorker();
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "app/installerapp.h"
 #include "installer/codepage.h"
+#include "registry/registry.h"
+#include "sampledisk/sampledisk.h"
 #include "screenshots.h"
+#include "setup/startup.h"
 #include "testsupport/tempdir.h"
 
 #include <SDL.h>
@@ -10,7 +13,11 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <future>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace installer {
@@ -24,11 +31,17 @@ struct App : ::testing::Test {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         // The language choice is stored in the settings: each test has its own.
         ::setenv("KESTRUNE_HOME", home.Path().c_str(), 1);
+        // The default install folder, the menu and the desktop are below HOME: a test's own.
+        ::setenv("HOME", home.Path().c_str(), 1);
+        ::unsetenv("XDG_DATA_HOME");
+        ::unsetenv("XDG_DESKTOP_DIR");
+        std::filesystem::create_directories(std::filesystem::path(home.Path()) / "Desktop");
         previousFolder = std::filesystem::current_path();
         std::filesystem::current_path(KESTRUNE_SAMPLE_DISK);
         charset = FontCharset();
         SetFontCharset(kEastEuropeCharset);
         app = std::make_unique<InstallerApp>();
+        app->SetProcessRunner(runner);
     }
     void TearDown() override
     {
@@ -103,6 +116,23 @@ struct App : ::testing::Test {
         return rgb;
     }
 
+    // Programs the installer starts: logged; MsgBox answers from the queue (no when it is empty).
+    struct ScriptedRunner : ProcessRunner {
+        std::vector<std::pair<std::string, std::vector<std::string>>> calls;
+        std::vector<int> answers;
+        std::function<int(const std::vector<std::string> &)> onBox; // called on the asking thread
+        std::optional<int> Run(const std::string &program, const std::vector<std::string> &arguments, bool) override
+        {
+            calls.emplace_back(program, arguments);
+            if (program.ends_with("/MsgBox") && onBox)
+                return onBox(arguments);
+            if (!program.ends_with("/MsgBox") || answers.empty())
+                return 0;
+            const int answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        }
+    } runner;
     testsupport::TempDir home;
     std::filesystem::path previousFolder;
     int charset = 0;
@@ -159,10 +189,91 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
     Settle();
     EXPECT_FALSE(app->Context().keyHeld);
 
+    // Back to the folder as it was: the first character again.
+    KeyPress(SDLK_HOME);
+    Type(".");
+    Type(folder.substr(0, 1).c_str());
+    Settle();
+    ASSERT_EQ(app->InstallFolder(), folder);
+
     Click(140, 348); // install
     ASSERT_EQ(app->Registry().Current(), &screens.progress);
+    // The worker extracts the sample disk's packages; its progress and its end come as events.
+    app->JoinWorker();
+    Settle();
+    EXPECT_EQ(app->Registry().Current(), &screens.quality);
+    EXPECT_FLOAT_EQ(static_cast<float>(screens.progress.Progress()), 1.0f);
+    EXPECT_FALSE(screens.progress.Visible());
 
-    // Another thread reports progress and the end of the extraction; only the loop draws.
+    Click(screens.quality.LowBox()->Bounds().x + 5, 275);
+    EXPECT_TRUE(screens.quality.LowBox()->Checked());
+    runner.answers = {0}; // the map editor: no
+    Click(220, 345);      // continue: the settings package, then the finishing
+    EXPECT_TRUE(app->QuitRequested());
+    namespace fs = std::filesystem;
+    std::ifstream settings(fs::path(folder) / "Data/settings.ini");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(settings), {}), "[video]\ndetail=low\n");
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "install.log"));
+    EXPECT_TRUE(fs::exists(fs::path(home.Path()) / "Desktop/Tesselund.desktop"));
+    EXPECT_TRUE(fs::exists(fs::path(home.Path()) / ".local/share/applications/Tesselund/Tesselund.desktop"));
+    for (const sampledisk::Package &package : sampledisk::Packages()) {
+        for (const rar4::Entry &entry : package.entries) {
+            if (entry.kind != rar4::Entry::File)
+                continue;
+            std::string name = entry.name;
+            std::replace(name.begin(), name.end(), '\\', '/');
+            std::ifstream in(fs::path(folder) / name, std::ios::binary);
+            EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == entry.data) << name;
+        }
+    }
+}
+
+// The progress screen in the middle of a real extraction: the worker waits at the second disk's
+// prompt while the window is drawn and saved.
+TEST_F(App, ProgressDuringARealExtraction)
+{
+    namespace fs = std::filesystem;
+    testsupport::TempDir copy{"disk"};
+    fs::copy(KESTRUNE_SAMPLE_DISK, copy.Path(), fs::copy_options::recursive);
+    fs::remove(fs::path(copy.Path()) / "Disk2");
+    fs::current_path(copy.Path());
+    app->SetStartFolder(copy.Path());
+    std::promise<std::string> asked;
+    std::promise<void> drawn;
+    runner.onBox = [&](const std::vector<std::string> &arguments) {
+        asked.set_value(arguments.at(3));
+        drawn.get_future().wait();
+        std::ofstream(fs::path(copy.Path()) / "Disk2");
+        return 1;
+    };
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Screens &screens = app->GetScreens();
+    Click(20, 318); // English
+    Click(60, 318);
+    Click(200, 345);
+    Click(140, 348); // install
+    ASSERT_EQ(app->Registry().Current(), &screens.progress);
+    EXPECT_EQ(asked.get_future().get(), "Please insert the disk Disk2");
+    Settle();
+    const float expected = static_cast<float>(UnpackedSize(sampledisk::Packages()[0]) + UnpackedSize(sampledisk::Packages()[1])) /
+                           static_cast<float>(UnpackedSize(sampledisk::Packages()[0]) + UnpackedSize(sampledisk::Packages()[1]) +
+                                              UnpackedSize(sampledisk::Packages()[2]));
+    EXPECT_NEAR(screens.progress.Progress(), expected, 1e-4);
+    const fs::path snapshots = fs::path(KESTRUNE_SNAPSHOT_DIR) / "installer";
+    fs::create_directories(snapshots);
+    EXPECT_TRUE(SaveWindow(app->Window(), (snapshots / "progress-extracting.png").string()));
+    drawn.set_value();
+    app->JoinWorker();
+    Settle();
+    EXPECT_EQ(app->Registry().Current(), &screens.quality);
+}
+
+TEST_F(App, OtherThreadsPostProgressAndScreens)
+{
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Screens &screens = app->GetScreens();
+    Click(60, 350); // German
+    ASSERT_EQ(app->Registry().Current(), &screens.installMenu);
     std::thread worker([&] {
         app->PostProgress(0.25f);
         app->PostShowScreen(screens.quality);
@@ -172,10 +283,34 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
     EXPECT_DOUBLE_EQ(screens.progress.Progress(), 0.25);
     EXPECT_EQ(app->WindowTitle(), "Tesselund Installation - (25.8%)");
     EXPECT_EQ(app->Registry().Current(), &screens.quality);
-    EXPECT_FALSE(screens.progress.Visible());
+}
 
-    Click(screens.quality.LowBox()->Bounds().x + 5, 275);
-    EXPECT_TRUE(screens.quality.LowBox()->Checked());
+TEST_F(App, InstalledGameOpensThePlayMenuAndPlayStartsTheGameInItsFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(home.Path()) / "Games/Tesselund";
+    fs::create_directories(folder);
+    std::ofstream(folder / "install.log") << "Tesselund\n";
+    std::ofstream(folder / "uninstall") << "u";
+    registry::Store(registry::DefaultFolder())
+        .Write(registry::Hive::CurrentUser, "SOFTWARE\\Orrindale\\Tesselund", "InstallDir", folder.string());
+    registry::Store(registry::DefaultFolder())
+        .Write(registry::Hive::CurrentUser, "SOFTWARE\\Orrindale\\Tesselund", "MediaDir", std::string("MediaEngl"));
+    ASSERT_TRUE(IsInstalled(registry::DefaultFolder()));
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::Installed));
+    EXPECT_EQ(app->Registry().Current(), &app->GetScreens().playMenu);
+
+    app->PlayGame();
+    ASSERT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(runner.calls[0].first, (folder / "Tesselund").string());
+    EXPECT_EQ(fs::current_path(), folder);
+    Settle();
+    EXPECT_TRUE(app->QuitRequested());
+
+    runner.calls.clear();
+    app->RunUninstall();
+    ASSERT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(runner.calls[0].first, (folder / "uninstall").string());
 }
 
 TEST_F(App, MinimisedWindowDrawsNothingUntilRestored)
@@ -239,6 +374,49 @@ TEST(Screenshots, EveryScreenInTwoLanguages)
     EXPECT_EQ(written.size(), 14u);
     for (const std::string &path : written)
         EXPECT_GT(std::filesystem::file_size(path), 10000u) << path;
+}
+
+} // namespace
+} // namespace installer
+
+namespace installer {
+namespace {
+
+// The program itself: a first start prepares the copy and starts it; a copy finding another one
+// running ends at once with 0.
+TEST(Program, FirstStartAndSecondCopy)
+{
+    namespace fs = std::filesystem;
+    testsupport::TempDir root{"program"};
+    const fs::path base = root.Path();
+    fs::create_directories(base / "tmp");
+    fs::create_directories(base / "run");
+    const fs::path disk = base / "disk";
+    fs::create_directories(disk);
+    fs::copy_file(KESTRUNE_INSTALLER_BIN, disk / "installer");
+    ::setenv("HOME", (base / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (base / "config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+    ::setenv("KESTRUNE_HOME", (base / "registry").c_str(), 1);
+    ::setenv("TMPDIR", (base / "tmp").c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+
+    // A running copy holds the lock.
+    InstanceLock running(base / "run" / InstanceLock::kName);
+    ASSERT_TRUE(running.TryAcquire());
+    const std::string second = "'" + (disk / "installer").string() + "' -CDPath '" + disk.string() + "'";
+    EXPECT_EQ(std::system(second.c_str()), 0);
+
+    const std::string first = "'" + (disk / "installer").string() + "'";
+    EXPECT_EQ(std::system(first.c_str()), 0);
+    // The copy runs on its own: without its disk it cannot go past its start, whenever it starts.
+    fs::remove_all(disk);
+    EXPECT_EQ(ReadGameString(base / "registry", "ExeCDPath"), (disk / "installer").string());
+    EXPECT_TRUE(fs::exists(base / "config/autostart" / kAutostartName));
+    size_t copies = 0;
+    for (const auto &entry : fs::directory_iterator(base / "tmp"))
+        copies += fs::exists(entry.path() / "installer") ? 1 : 0;
+    EXPECT_EQ(copies, 1u);
 }
 
 } // namespace

@@ -31,21 +31,6 @@ private:
     std::filesystem::path m_previous;
 };
 
-Status SaveWindow(SDL_Window *window, const std::string &path)
-{
-    SDL_Surface *surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr)
-        return Status::Failure(std::string("no window surface: ") + SDL_GetError());
-    Image shown;
-    shown.Create(static_cast<uint16_t>(surface->w), static_cast<uint16_t>(surface->h), kFormatBGR24, true);
-    for (int row = 0; row < surface->h; ++row)
-        SDL_ConvertPixels(surface->w, 1, surface->format->format,
-                          static_cast<uint8_t *>(surface->pixels) + static_cast<ptrdiff_t>(row) * surface->pitch,
-                          surface->pitch, SDL_PIXELFORMAT_BGR24, shown.PixelAddress(0, surface->h - 1 - row),
-                          static_cast<int>(shown.Stride()));
-    return sampledisk::WritePng(shown, path);
-}
-
 // Drives the application through pushed window events, the way a user would.
 class Driver {
 public:
@@ -150,6 +135,21 @@ Status RenderScreens(const std::string &disk, const std::vector<std::string> &me
     }
     SetFontCharset(charset);
     return Status::Ok();
+}
+
+Status SaveWindow(SDL_Window *window, const std::string &path)
+{
+    SDL_Surface *surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr)
+        return Status::Failure(std::string("no window surface: ") + SDL_GetError());
+    Image shown;
+    shown.Create(static_cast<uint16_t>(surface->w), static_cast<uint16_t>(surface->h), kFormatBGR24, true);
+    for (int row = 0; row < surface->h; ++row)
+        SDL_ConvertPixels(surface->w, 1, surface->format->format,
+                          static_cast<uint8_t *>(surface->pixels) + static_cast<ptrdiff_t>(row) * surface->pitch,
+                          surface->pitch, SDL_PIXELFORMAT_BGR24, shown.PixelAddress(0, surface->h - 1 - row),
+                          static_cast<int>(shown.Stride()));
+    return sampledisk::WritePng(shown, path);
 }
 
 } // namespace installer

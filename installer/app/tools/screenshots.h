@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+struct SDL_Window;
+
 namespace installer {
+
+// The window as it is shown now, as PNG.
+Status SaveWindow(SDL_Window *window, const std::string &path);
 
 // Runs the installer on the disk once per media folder ("MediaEngl", "MediaFran", ...), visits
 // the seven screens and writes "<screen>-<media folder>.png" into the output folder. Needs SDL's

@@ -4,6 +4,7 @@
 #include "sampledisk/paint.h"
 #include "texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +216,11 @@ public:
         if (!out)
             m_status = Status::Failure("cannot write \"" + path.string() + "\"");
     }
+    void Fail(const std::string &why)
+    {
+        if (m_status)
+            m_status = Status::Failure(why);
+    }
     // The highlight of a rectangle: the same place drawn highlighted, cut out.
     void SaveHighlight(const Picture &background, const Rect &r, const std::function<void(Picture &)> &draw,
                        const std::string &relative)
@@ -255,23 +261,75 @@ std::string WindowsLines(const std::string &text)
     return out;
 }
 
+// A file's worth of bytes that a person can still recognise, different for every seed.
+std::string Filler(size_t size, uint32_t seed)
+{
+    std::string out(size, ' ');
+    uint32_t state = seed * 2654435761u + 1;
+    for (char &c : out) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>('a' + (state >> 16) % 26);
+    }
+    return out;
+}
+
+} // namespace
+
+const std::vector<Package> &Packages()
+{
+    static const std::vector<Package> kPackages = [] {
+        std::vector<Package> packages;
+        packages.push_back({"Disk1", "Packages/core.rar",
+                            {{"Data", "", rar4::Entry::Directory},
+                             {"Data/tiles.dat", Filler(3u << 20, 1)},
+                             {"Data/kingdom.dat", Filler(1u << 20, 2)},
+                             {"readme.txt", "Tesselund\n\nPiece the old kingdom together, tile by tile.\n"},
+                             {"register.html", "<html><body><h1>Register Tesselund</h1></body></html>\n"}}});
+        packages.push_back({"Disk1", "Packages/maps.rar",
+                            {{"Maps\\island.map", Filler(1u << 20, 3)}, {"Maps\\coast.map", Filler(512u << 10, 4)}}});
+        packages.push_back({"Disk2", "Packages/music.rar", {{"Music\\theme.dat", Filler(2u << 20, 5)}}});
+        return packages;
+    }();
+    return kPackages;
+}
+
+uint64_t UnpackedSize(const Package &package)
+{
+    uint64_t size = 0;
+    for (const rar4::Entry &entry : package.entries)
+        size += entry.kind == rar4::Entry::File ? entry.data.size() : 0;
+    return size;
+}
+
+namespace {
+
+std::string PackageLines()
+{
+    std::string lines;
+    for (size_t n = 0; n < Packages().size(); ++n) {
+        const Package &p = Packages()[n];
+        std::string path = p.path;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        lines += "PATH_SOURCE" + std::to_string(n) + "\t" + p.marker + ":" + path + " " + std::to_string(UnpackedSize(p)) + "\n";
+    }
+    return lines;
+}
+
 std::string StringsFile(const Words &w)
 {
     std::string text = "LNG_CHARSET\tANSI_CHARSET\n";
     text += w.strings;
     text += "STR_VERSION_STRING\t1.0.0\n"
-            "PATH_SOURCE0\tDisk1:Packages\\core.rar 24\n"
-            "PATH_SOURCE1\tDisk1:Packages\\maps.rar 16\n"
-            "PATH_SOURCE2\tDisk2:Packages\\music.rar 20\n"
-            "PATH_MAIN_EXECUTABLE\tTesselund.exe\n"
+            + PackageLines() +
+            "PATH_MAIN_EXECUTABLE\tTesselund\n"
             "PATH_GAME_DIR\tTesselund\n"
-            "PATH_GAME_EXE\tTesselund.exe\n"
+            "PATH_GAME_EXE\tTesselund\n"
             "PATH_GAME_REGISTER\tregister.html\n"
             "PATH_MANUAL\tManual\\manual.pdf\n"
             "PATH_README\treadme.txt\n"
             "PATH_READER_INSTALL\tReader\\setup.exe\n"
-            "PATH_ADD_INSTALL_0\tEditor\\setup.exe\n"
-            "INT_SPACE_NEED\t64\n"
+            "PATH_ADD_INSTALL_0\tEditor\\setup\n"
+            "INT_SPACE_NEED\t16\n"
             "INT_FORCEREBOOT\t0\n"
             "INT_PROGRESS_PERCENT_X\t308\n"
             "URL_HOMEPAGE\thttps://tesselund.example.org/\n"
@@ -480,6 +538,39 @@ const std::vector<Language> &Languages()
     return languages;
 }
 
+namespace {
+
+// The packages, the settings packages, the disk markers, the game's program and the map editor's
+// setup: small programs of the shell that say what they are.
+void WriteGameFiles(DiskWriter &disk, const std::string &folder)
+{
+    const std::filesystem::path root = folder;
+    for (const char *marker : {"cd1", "Disk1", "Disk2"})
+        disk.SaveText("", marker);
+    std::error_code error;
+    std::filesystem::create_directories(root / "Packages", error);
+    for (const Package &package : Packages()) {
+        if (!rar4::WriteArchive((root / package.path).string(), package.entries))
+            disk.Fail("cannot write \"" + (root / package.path).string() + "\"");
+    }
+    for (const char *detail : {"low", "high"}) {
+        const std::string name = std::string("settings") + (detail[0] == 'l' ? "Low" : "High") + ".pak";
+        std::vector<rar4::Entry> entries(1);
+        entries[0].name = "Data/settings.ini";
+        entries[0].data = std::string("[video]\ndetail=") + detail + "\n";
+        if (!rar4::WriteArchive((root / name).string(), entries))
+            disk.Fail("cannot write \"" + (root / name).string() + "\"");
+    }
+    disk.SaveText("#!/bin/sh\necho \"Tesselund starts in $(pwd)\"\n", "Tesselund");
+    disk.SaveText("#!/bin/sh\necho \"The map editor is installed.\"\n", "Editor/setup");
+    for (const char *program : {"Tesselund", "Editor/setup"})
+        std::filesystem::permissions(root / program, std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                                         std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add, error);
+}
+
+} // namespace
+
 Status WriteSampleDisk(const std::string &folder)
 {
     // The pictures' words are CP1252, whatever character set the program last used.
@@ -489,6 +580,7 @@ Status WriteSampleDisk(const std::string &folder)
     WriteMainMedia(disk);
     for (const auto &language : Languages())
         WriteLanguage(disk, language);
+    WriteGameFiles(disk, folder);
     installer::SetFontCharset(charset);
     return disk.Result();
 }

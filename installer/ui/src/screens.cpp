@@ -49,8 +49,8 @@ bool LanguageScreen::Create()
         const int number = language.number;
         items.push_back(&AddButton(std::string("MainMedia\\text_language_") + language.pictureName + ".tga",
                                    {0, y, 126, 21}, [this, number](Control &) {
-                                       (void)m_env.screens.ApplyLanguage(number);
-                                       m_env.screens.ShowInstallMenuScreen();
+                                       if (m_env.screens.ApplyLanguage(number))
+                                           m_env.screens.ShowInstallMenuScreen();
                                        return 1;
                                    }));
         y += 20;

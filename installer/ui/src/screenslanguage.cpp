@@ -26,9 +26,17 @@ bool Screens::ApplyLanguage(int number)
     }
     m_host.WriteMediaDir(m_context.mediaFolder);
 
-    // The strings are on the disk; without them nothing can go on, so ask until it is back.
-    while (!m_strings.Load(m_context.mediaFolder + "\\strings.txt"))
+    // The strings are on the disk; without them nothing can go on, so ask for it, a bounded number
+    // of times: a disk that has no strings at all must not hold the user in the prompt for ever.
+    int prompts = 0;
+    while (!m_strings.Load(m_context.mediaFolder + "\\strings.txt")) {
+        if (prompts++ == kDiskPrompts) {
+            m_host.ReportError(kNoStrings);
+            m_host.Exit();
+            return false;
+        }
         m_host.ReportError(kDiskPrompt);
+    }
 
     const std::string charsetName = m_strings.Get("LNG_CHARSET");
     if (const auto charset = CharsetFromName(charsetName); !charsetName.empty() && charset)

@@ -145,6 +145,16 @@ TEST_F(ScreensTest, MissingStringsAskForTheDiskUntilTheyLoad)
     EXPECT_EQ(host.title, "Installazione");
 }
 
+TEST_F(ScreensTest, StringsThatNeverComeEndTheProgramAfterTheLastPrompt)
+{
+    testsupport::TempDir disk;
+    UseDisk(disk.Path());
+    EXPECT_FALSE(screens.ApplyLanguage(4));
+    ASSERT_EQ(host.errors.size(), static_cast<size_t>(Screens::kDiskPrompts) + 1);
+    EXPECT_EQ(host.errors.back(), Screens::kNoStrings);
+    EXPECT_EQ(host.calls.back(), "exit");
+}
+
 struct TitleCase {
     double progress;
     bool cancelled;

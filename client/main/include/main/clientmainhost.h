@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace Kestrune {
 
 class Client;
@@ -47,6 +49,30 @@ public:
     std::unique_ptr<TrayIcon> CreateSysTray(TrayIconEvents &events) override;
     void CreateSystemMenu(bool busy, int16_t job) override;
     void DestroySystemMenu() override;
+    bool StartupLatest() override;
+    bool StartupRefresh() override;
+    bool AutoRefresh() override;
+    bool AutoCheckData() override;
+    bool AutoDownloadData() override;
+    void SetStartupScreen(bool show) override;
+    std::string Now() override;
+    int32_t CountChildWindows() override;
+    bool MainWindowInFront() override;
+    bool ScreenSaverOn() override;
+    void PopupSystemMenu() override;
+    bool UserLogout() override;
+    bool PrepareConnection() override;
+    bool IsUserRegistered(const std::string &username, bool signUp) override;
+    void ShowPreferences() override;
+    void ReloadUserData(bool drivers) override;
+    void CloseApp() override;
+
+    // The main window: the tray icon's window and the owner of the preferences window.
+    void SetMainWindow(QWidget *window);
+    // The program's normal close (CloseApp with 0); called once the asking handler has returned.
+    std::function<void()> closeApp;
+    // Shows the preferences window modally over owner.
+    std::function<void(QWidget *owner)> showPreferences;
     Client *SharedClient() override { return &m_client; }
 
 private:

@@ -85,11 +85,36 @@ public:
     virtual void CreateSystemMenu(bool busy, int16_t job) = 0;
     virtual void DestroySystemMenu() = 0;
 
+    // Start-up actions, automation, tray and commands.
+    virtual bool StartupLatest() = 0;
+    virtual bool StartupRefresh() = 0;
+    virtual bool AutoRefresh() = 0;
+    virtual bool AutoCheckData() = 0;
+    virtual bool AutoDownloadData() = 0;
+    virtual void SetStartupScreen(bool show) = 0;
+    // The present time in the working format "yyyy-mm-dd HH:nn:ss".
+    virtual std::string Now() = 0;
+    // The program's visible windows owned by the main window (an open dialog).
+    virtual int32_t CountChildWindows() = 0;
+    // Whether the main window, or a window it owns, is the desktop's foreground window.
+    virtual bool MainWindowInFront() = 0;
+    virtual bool ScreenSaverOn() = 0;
+    // Pops the last built tray menu up at the mouse pointer; its commands come back as MenuClick.
+    virtual void PopupSystemMenu() = 0;
+    virtual bool UserLogout() = 0;
+    virtual bool PrepareConnection() = 0;
+    virtual bool IsUserRegistered(const std::string &username, bool signUp) = 0;
+    // The preferences window, modal over the main window.
+    virtual void ShowPreferences() = 0;
+    // Loads the user data document from the driver store (drivers) or the game store.
+    virtual void ReloadUserData(bool drivers) = 0;
+    // The normal close (logout with the closing splash, every window unloaded), run once the
+    // handler that asks for it has returned: the main window is among the windows it unloads.
+    virtual void CloseApp() = 0;
+
     // The client object: the shared objects, documents and modules that the search run and the
     // data update work on. Null where there is none (the window's own tests): they do nothing.
     virtual Client *SharedClient() { return nullptr; }
-    // The preferences window, modal, owned by the main window; returns when it is closed.
-    virtual void ShowPreferences() {}
 };
 
 } // namespace Kestrune

@@ -6,6 +6,7 @@
 
 #include "main/browserpane.h"
 #include "main/mainhost.h"
+#include "main/mainjobs.h"
 #include "main/mainview.h"
 
 #include "com/currency.h"
@@ -136,6 +137,29 @@ public:
     void kstFileTransfer_Stopped(int16_t intStatus, com::Currency curBytesReceived, com::Currency curTotalBytes,
                                  com::Currency curRate, com::Currency curTime);
 
+    // Start-up actions, automation and tray (mainshell_tray.cpp). The timer's interval:
+    static constexpr int AutomationInterval = 60000; // ms
+    MainJobs jobs;
+    // The window's activation: the start-up actions, on the first one only.
+    void Form_Activate();
+    void tmrAutomation_Timer();
+    void kstSysTray_MouseDown(int16_t button);
+    void kstSysTray_MouseDblClick(int16_t button);
+    void kstSysTray_MenuClick(int16_t index);
+
+    // Keys, caption box and commands (mainshell_commands.cpp). Key codes and the shift state
+    // (1 Shift, 2 Ctrl, 4 Alt) as the desktop's virtual keys give them; x in twips from the
+    // caption box's left edge.
+    void Form_KeyDown(int16_t keyCode, int16_t shift);
+    void picControlBox_MouseUp(int16_t button, int16_t shift, float x, float y);
+    void butLogin_Click();
+    void butPreferences_Click();
+    void butAbout_Click();
+    void butHelp_Click();
+    void butSignUp_Click();
+    void chkStartupScreen_Click();
+    void lblStartupScreen_Click();
+
 private:
     static constexpr int16_t ScreenStart = 5;
 
@@ -174,6 +198,9 @@ private:
     void ShowRunView();
     int32_t ShowGenericMessage(const std::string &text, bool question);
     RunState m_run;
+
+    // Set on the first activation.
+    bool m_activated = false;
 
     class Listeners;
     MainHost &m_host;

@@ -8,6 +8,9 @@
 
 #include "installer/canvas.h"
 #include "installer/stringtable.h"
+#include "setup/messageboxes.h"
+#include "setup/processrunner.h"
+#include "setup/setup.h"
 #include "ui/screenhost.h"
 #include "ui/screens.h"
 #include "ui/uicontext.h"
@@ -15,7 +18,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 struct SDL_Cursor;
 struct SDL_Window;
@@ -36,6 +41,8 @@ public:
     enum class Mode { NewInstallation, Installed, AdditionalInstallation };
 
     InstallerApp();
+    // `setupPaths` name where the registry, the menu and the desktop are (tests use their own).
+    explicit InstallerApp(SetupPaths setupPaths);
     ~InstallerApp() override;
     InstallerApp(const InstallerApp &) = delete;
     InstallerApp &operator=(const InstallerApp &) = delete;
@@ -73,25 +80,39 @@ public:
     void SetEngineProbe(std::function<bool()> probe) { m_engineRunning = std::move(probe); }
 
     // Worker flags, shared with the extraction thread.
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> pause{false};
-    std::atomic<bool> finishingBegun{false};
-    std::atomic<bool> extractionFinished{false};
-    std::atomic<bool> additionalInstall{false};
+    WorkerFlags flags;
 
-    // ScreenHost. The menu actions and the installation steps beyond showing the progress
-    // screen come with the installation worker.
-    void OpenRegistration() override {}
-    void OpenReadme() override {}
-    void OpenManual() override {}
-    void PlayGame() override {}
-    void RunUninstall() override {}
+    // The folder the program started in (the disk program's folder): packages, "MsgBox" and the
+    // uninstaller are found there.
+    void SetStartFolder(std::string folder);
+    const std::string &StartFolder() const { return m_startFolder; }
+    // Lets the next copy of the installer start (the finishing step starts the disk program).
+    void SetReleaseInstanceLock(std::function<void()> release) { m_releaseLock = std::move(release); }
+    // Starts the programs; tests give a scripted one. Set before Init.
+    void SetProcessRunner(ProcessRunner &runner);
+    // Answers the folder browser; by default the desktop's folder chooser.
+    void SetFolderChooser(std::function<std::optional<std::string>(const std::string &title)> chooser)
+    {
+        m_chooseFolder = std::move(chooser);
+    }
+    // Opens a document or web address; by default the desktop's handler.
+    void SetOpener(std::function<void(const std::string &)> opener) { m_open = std::move(opener); }
+    Setup &GetSetup() { return *m_setup; }
+    // Waits for the extraction worker, when one ran.
+    void JoinWorker();
+
+    // ScreenHost.
+    void OpenRegistration() override;
+    void OpenReadme() override;
+    void OpenManual() override;
+    void PlayGame() override;
+    void RunUninstall() override;
     void Exit() override;
     void StartInstall() override;
-    void BrowseForInstallDir() override {}
-    void ConfirmCancel() override {}
-    bool ExtractPackage(const std::string &, const std::string &) override { return false; }
-    void FinishInstall() override {}
+    void BrowseForInstallDir() override;
+    void ConfirmCancel() override;
+    bool ExtractPackage(const std::string &package, const std::string &folder) override;
+    void FinishInstall() override;
     void ReportError(const std::string &message) override;
     void WriteMediaDir(const std::string &mediaFolder) override;
     void SetWindowTitle(const std::string &title) override;
@@ -100,11 +121,19 @@ public:
     std::string InstallFolder() const override { return m_installFolder; }
     void SetInstallFolder(const std::string &folder) override { m_installFolder = folder; }
     void SetDesktopIconFlag(bool flag) override { m_desktopIcon = flag; }
-    bool CancelRequested() const override { return cancel; }
+    bool CancelRequested() const override { return flags.cancel; }
+
+    bool AskYesNo(const std::string &message);
+    void ShowNotice(const std::string &message);
 
 private:
+    class SetupBridge;
     bool CreateWindow();
     void ReadMediaDir();
+    void OpenValue(const char *key);
+    bool OnMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+    void Idle();
+    void RebuildSetup();
 
     UiContext m_context;
     ScreenRegistry m_registry{m_context};
@@ -126,6 +155,19 @@ private:
     bool m_desktopIcon = true;
     std::string m_musicFile;
     std::function<bool()> m_engineRunning = [] { return false; };
+
+    SetupPaths m_setupPaths;
+    std::string m_startFolder;
+    std::thread::id m_mainThread = std::this_thread::get_id();
+    std::unique_ptr<SpawnProcessRunner> m_spawnRunner;
+    ProcessRunner *m_runner = nullptr;
+    std::unique_ptr<MessageBoxes> m_boxes;
+    std::unique_ptr<SetupBridge> m_bridge;
+    std::unique_ptr<Setup> m_setup;
+    std::thread m_worker;
+    std::function<void()> m_releaseLock;
+    std::function<std::optional<std::string>(const std::string &)> m_chooseFolder;
+    std::function<void(const std::string &)> m_open;
 };
 
 } // namespace installer

@@ -5,10 +5,14 @@
 //                installfr_01.tga ... installfr_10.tga (the sound media join this folder)
 //   MediaEngl/ MediaFran/ MediaGerm/ MediaItal/ MediaSpan/   strings.txt, license.txt, the pictures
 //                of the install, licence, options, progress, quality and play screens
+//   cd1 Disk1 Disk2   the disk markers; Packages/*.rar, settingsLow.pak, settingsHigh.pak: stored
+//                RAR 4 packages; Tesselund and Editor/setup: the game's program and the editor's setup
 #pragma once
 
 #include "installer/status.h"
+#include "rar4writer.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,15 @@ struct Language {
 };
 
 const std::vector<Language> &Languages();
+
+// The game's packages: the disk they are on (its marker file), their path on the disk, their entries.
+struct Package {
+    const char *marker;
+    std::string path;
+    std::vector<rar4::Entry> entries;
+};
+const std::vector<Package> &Packages();
+uint64_t UnpackedSize(const Package &package);
 
 // Writes the whole disk into the folder (made when missing); files already there are replaced.
 installer::Status WriteSampleDisk(const std::string &folder);

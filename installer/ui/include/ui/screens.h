@@ -157,12 +157,15 @@ const std::array<LanguageInfo, 5> &InstallerLanguages();
 class Screens {
 public:
     static constexpr const char *kDiskPrompt = "Please, place Tesselund install disk back to the drive.";
+    static constexpr const char *kNoStrings = "Cannot load string table. Application will terminate.";
+    static constexpr int kDiskPrompts = 10;
 
     Screens(UiContext &context, ScreenRegistry &registry, ScreenHost &host, StringTable &strings);
 
     // Sets the media folder, loads its strings (asking for the disk until they load), takes the
     // font character set they name, builds the six screens after the language screen and takes the
-    // language's title and default install folder.
+    // language's title and default install folder. False (and the program ends) when the strings
+    // are still missing after kDiskPrompts prompts.
     bool ApplyLanguage(int number);
 
     void ShowLicenceScreen() { m_registry.ShowScreen(licence); }

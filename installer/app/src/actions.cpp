@@ -1,0 +1,233 @@
+// The installation and the menu actions of the application: the bridge to the installation worker,
+// the message boxes, play, uninstall, the documents and the folder browser.
+#include "app/installerapp.h"
+#include "setupbridge_p.h"
+
+#include "installer/mediapath.h"
+#include "registry/registry.h"
+#include "shell/shell.h"
+#include "sound/soundsystem.h"
+
+#include <SDL.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+extern char **environ;
+
+namespace installer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kPlayDelay = std::chrono::milliseconds(200);
+
+// The desktop's folder chooser (zenity, else kdialog); nothing when none runs or the user cancels.
+std::optional<std::string> DesktopFolderChooser(const std::string &title)
+{
+    const std::vector<std::vector<std::string>> choosers = {
+        {"zenity", "--file-selection", "--directory", "--title=" + title},
+        {"kdialog", "--getexistingdirectory", ".", "--title", title}};
+    for (const auto &command : choosers) {
+        int pipeFds[2];
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+            return std::nullopt;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        std::vector<char *> argv;
+        for (const std::string &part : command)
+            argv.push_back(const_cast<char *>(part.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const int started = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        if (started != 0) {
+            ::close(pipeFds[0]);
+            continue;
+        }
+        std::string out;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<size_t>(got));
+        ::close(pipeFds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out.empty())
+            return out;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void InstallerApp::RebuildSetup()
+{
+    m_boxes = std::make_unique<MessageBoxes>(*m_runner, m_strings, m_startFolder,
+                                             [this](const std::string &message) { ReportError(message); });
+    m_setup = std::make_unique<Setup>(*m_bridge, flags, m_strings, *m_boxes, *m_runner, m_setupPaths);
+    m_setup->SetStartFolder(m_startFolder);
+}
+
+void InstallerApp::SetStartFolder(std::string folder)
+{
+    m_startFolder = std::move(folder);
+    RebuildSetup();
+}
+
+void InstallerApp::SetProcessRunner(ProcessRunner &runner)
+{
+    m_runner = &runner;
+    RebuildSetup();
+}
+
+void InstallerApp::Idle()
+{
+    // Only the main thread keeps the window alive while a program runs; the worker just waits.
+    if (!OnMainThread())
+        return;
+    SDL_Event event;
+    if (SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_QUIT)
+            flags.shutDown = true; // the session ends: no further program is offered
+        HandleEvent(event);
+        return;
+    }
+    m_registry.UpdateScreens();
+    m_registry.RedrawScreens();
+}
+
+bool InstallerApp::AskYesNo(const std::string &message)
+{
+    return m_boxes->AskYesNo(message);
+}
+
+void InstallerApp::JoinWorker()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void InstallerApp::StartInstall()
+{
+    JoinWorker();
+    m_setup->SetInstallFolder(m_installFolder);
+    m_setup->SetDesktopIcon(m_desktopIcon);
+    if (!m_setup->StartInstall())
+        return;
+    m_worker = std::thread([this] { m_setup->InstallThread(); });
+}
+
+bool InstallerApp::ExtractPackage(const std::string &package, const std::string &)
+{
+    return m_setup->ExtractPackage(LocalPath(m_startFolder + "/" + package));
+}
+
+void InstallerApp::FinishInstall()
+{
+    m_setup->FinishInstall();
+}
+
+void InstallerApp::ConfirmCancel()
+{
+    if (flags.finishingBegun)
+        return;
+    flags.cancel = false;
+    flags.pause = true;
+    if (m_boxes->AskYesNo(m_strings.Get("MSG_ARE_YOU_SURE")))
+        flags.cancel = true;
+    flags.pause = false;
+}
+
+void InstallerApp::OpenValue(const char *key)
+{
+    std::string value = m_strings.Get(key);
+    if (value.empty())
+        return;
+    // A document named relative to the disk opens from the disk.
+    if (!value.starts_with("http://") && !value.starts_with("https://") && !value.starts_with('/'))
+        value = LocalPath(m_startFolder + "/" + value);
+    if (m_open)
+        m_open(value);
+    else
+        (void)shell::Open(value);
+}
+
+void InstallerApp::OpenRegistration()
+{
+    OpenValue("PATH_GAME_REGISTER");
+}
+
+void InstallerApp::OpenReadme()
+{
+    OpenValue("PATH_README");
+}
+
+void InstallerApp::OpenManual()
+{
+    if (flags.finishingBegun)
+        return;
+    const std::string reader = m_strings.Get("PATH_READER_INSTALL");
+    bool readerKnown = false;
+    try {
+        readerKnown = registry::Store(m_setupPaths.registryFolder)
+                          .KeyExists(registry::Hive::CurrentUser, "SOFTWARE\\Adobe\\Acrobat Reader");
+    } catch (const com::Error &) {
+    }
+    if (!reader.empty() && !readerKnown && AskYesNo(m_strings.Get("MSG_CONFIRM_READER_INSTALL")))
+        (void)m_runner->Run(LocalPath(m_startFolder + "/" + reader), {}, true);
+    OpenValue("PATH_MANUAL");
+}
+
+void InstallerApp::PlayGame()
+{
+    const auto folder = m_setup->ReadGameValue("InstallDir");
+    if (!folder)
+        return;
+    std::error_code error;
+    fs::current_path(*folder, error);
+    const std::string game = (fs::path(*folder) / Slashes(m_strings.Get("PATH_GAME_EXE"))).string();
+    std::this_thread::sleep_for(kPlayDelay);
+    (void)m_runner->Run(game, {}, false);
+    Exit();
+}
+
+void InstallerApp::RunUninstall()
+{
+    const auto folder = m_setup->ReadGameValue("InstallDir");
+    if (!folder)
+        return;
+    const fs::path uninstaller = fs::path(*folder) / Setup::kUninstaller;
+    std::error_code error;
+    if (!fs::exists(uninstaller, error))
+        return;
+    (void)m_runner->Run(uninstaller.string(), {}, false);
+    Exit();
+}
+
+void InstallerApp::BrowseForInstallDir()
+{
+    const std::string title = m_strings.Get("TXT_SELECT_DIRECTORY");
+    const std::optional<std::string> chosen = m_chooseFolder ? m_chooseFolder(title) : DesktopFolderChooser(title);
+    if (chosen && chosen->starts_with('/')) {
+        std::string folder = *chosen;
+        if (!folder.ends_with('/'))
+            folder += '/';
+        m_installFolder = folder + Slashes(m_strings.Get("PATH_GAME_DIR"));
+    }
+    m_screens->options.RefreshFolderText();
+}
+
+} // namespace installer

@@ -1,0 +1,53 @@
+// The application's side of the installation: what the worker asks of the window.
+#pragma once
+
+#include "app/installerapp.h"
+#include "sound/soundsystem.h"
+
+namespace installer {
+
+// What the installation worker asks of the window; screen switches and progress travel as events.
+class InstallerApp::SetupBridge : public SetupHost {
+public:
+    explicit SetupBridge(InstallerApp &app) : m_app(app) {}
+    void ReportError(const std::string &message) override { m_app.ReportError(message); }
+    void ShowNotice(const std::string &message) override { m_app.ShowNotice(message); }
+    void SetProgress(float fraction) override
+    {
+        if (m_app.OnMainThread())
+            m_app.m_screens->progress.SetProgress(fraction);
+        else
+            m_app.PostProgress(fraction);
+    }
+    void ShowProgressScreen() override
+    {
+        m_app.m_screens->progress.Reset();
+        m_app.m_registry.ShowScreen(m_app.m_screens->progress);
+    }
+    void ShowQualityScreen() override { Show(m_app.m_screens->quality); }
+    void ShowInstallMenu() override { Show(m_app.m_screens->installMenu); }
+    void ReleaseSounds() override
+    {
+        m_app.m_music->Release();
+        m_app.m_click->Release();
+        m_app.m_frameSound->Release();
+    }
+    void ReleaseInstanceLock() override
+    {
+        if (m_app.m_releaseLock)
+            m_app.m_releaseLock();
+    }
+    void EndProcess(int) override { m_app.m_quit = true; }
+
+private:
+    void Show(Screen &screen)
+    {
+        if (m_app.OnMainThread())
+            m_app.m_registry.ShowScreen(screen);
+        else
+            m_app.PostShowScreen(screen);
+    }
+    InstallerApp &m_app;
+};
+
+} // namespace installer

@@ -1,0 +1,54 @@
+#include "msgboxargs.h"
+
+#include <charconv>
+
+namespace msgbox {
+
+std::optional<Rect> ParseRect(const std::string &text)
+{
+    if (text.size() < 9 || text.front() != '(' || text.back() != ')')
+        return std::nullopt;
+    int values[4] = {};
+    const char *at = text.data() + 1;
+    const char *end = text.data() + text.size() - 1;
+    for (int i = 0; i < 4; ++i) {
+        const auto [next, ec] = std::from_chars(at, end, values[i]);
+        if (ec != std::errc() || values[i] < 0)
+            return std::nullopt;
+        at = next;
+        if (i < 3) {
+            if (at == end || *at != ',')
+                return std::nullopt;
+            ++at;
+        }
+    }
+    if (at != end)
+        return std::nullopt;
+    return Rect{values[0], values[1], values[2], values[3]};
+}
+
+std::optional<Box> ParseArguments(const std::vector<std::string> &arguments, std::string &error)
+{
+    if (arguments.size() != 9) {
+        error = "expected 9 arguments, got " + std::to_string(arguments.size());
+        return std::nullopt;
+    }
+    Box box;
+    if (arguments[0] != "1" && arguments[0] != "2") {
+        error = "the number of buttons must be 1 or 2";
+        return std::nullopt;
+    }
+    box.buttons = arguments[0] == "1" ? 1 : 2;
+    for (size_t i = 0; i < 4; ++i) {
+        box.texts[i] = arguments[1 + 2 * i];
+        const auto rect = ParseRect(arguments[2 + 2 * i]);
+        if (!rect) {
+            error = "not a rectangle \"(x,y,width,height)\": " + arguments[2 + 2 * i];
+            return std::nullopt;
+        }
+        box.rects[i] = *rect;
+    }
+    return box;
+}
+
+} // namespace msgbox

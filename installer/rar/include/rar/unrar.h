@@ -1,0 +1,68 @@
+// The installer's RAR extraction library: the seven entry points of the RAR library's interface,
+// served by libarchive.
+//
+// Extraction never leaves the destination folder: an entry whose name is absolute, carries a
+// drive letter or has a ".." part, a link whose target is absolute or climbs out of the
+// destination, and any path that runs through a link already on the disk are refused
+// (RAR_REFUSED) before anything is written for that entry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace unrar {
+
+// Results of read header and process.
+enum : int {
+    RAR_OK = 0,
+    RAR_END_ARCHIVE = 10, // no more headers
+    RAR_BAD_DATA = 12,    // CRC mismatch, data cut short
+    RAR_BAD_ARCHIVE = 13, // not an archive, or its headers are damaged
+    RAR_CREATE = 16,      // a file or folder could not be made
+    RAR_WRITE = 19,
+    RAR_STOPPED = 21,     // the process-data callback returned 0
+    RAR_REFUSED = 24,     // the entry would leave the destination
+};
+
+// Operations of RARProcessFile.
+enum : int { RAR_SKIP = 0, RAR_TEST = 1, RAR_EXTRACT = 2 };
+
+inline constexpr int RAR_OM_EXTRACT = 1;
+
+struct OpenArchiveData {
+    std::string arcName;
+    int openMode = RAR_OM_EXTRACT;
+    int openResult = 0; // written by RAROpenArchive
+};
+
+struct HeaderData {
+    std::string fileName; // the entry's name as stored ("/" between folders)
+    uint64_t unpSize = 0;
+    bool directory = false;
+};
+
+// Called with each block of unpacked data; returns 1 to go on, 0 to stop.
+using ProcessDataProc = std::function<int(const uint8_t *data, size_t size)>;
+using ChangeVolProc = std::function<int(const std::string &nextVolume)>;
+
+struct Archive;
+
+// Nullptr when the file cannot be opened or is not a RAR archive (openResult says which).
+Archive *RAROpenArchive(OpenArchiveData &data);
+int RARCloseArchive(Archive *archive);
+int RARReadHeader(Archive *archive, HeaderData &header);
+// Extracts (or tests, or skips) the entry of the last header: destPath is the destination folder,
+// to which the entry's stored path is added; a non-empty destName replaces the whole name.
+int RARProcessFile(Archive *archive, int operation, const std::string &destPath, const std::string &destName);
+void RARSetChangeVolProc(Archive *archive, ChangeVolProc proc);
+void RARSetProcessDataProc(Archive *archive, ProcessDataProc proc);
+void RARSetPassword(Archive *archive, const std::string &password);
+
+// An entry name that may be extracted below a folder: relative, no drive letter, no ".." part.
+bool IsSafeEntryName(const std::string &name);
+// A link target that, seen from the link's folder, stays inside the destination.
+bool IsSafeLinkTarget(const std::string &linkName, const std::string &target);
+
+} // namespace unrar

@@ -1,0 +1,69 @@
+#include "rar/unrar.h"
+
+#include <vector>
+
+namespace unrar {
+
+namespace {
+
+std::vector<std::string> Parts(const std::string &path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : path) {
+        if (c == '/' || c == '\\') {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+bool HasDriveLetter(const std::string &path)
+{
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+} // namespace
+
+bool IsSafeEntryName(const std::string &name)
+{
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || HasDriveLetter(name))
+        return false;
+    if (name.find('\0') != std::string::npos)
+        return false;
+    for (const std::string &part : Parts(name)) {
+        if (part == "..")
+            return false;
+    }
+    return true;
+}
+
+bool IsSafeLinkTarget(const std::string &linkName, const std::string &target)
+{
+    if (!IsSafeEntryName(linkName) || target.empty() || target[0] == '/' || target[0] == '\\' ||
+        HasDriveLetter(target))
+        return false;
+    // Depth below the destination: the link's folder, then the target's steps.
+    std::vector<std::string> parts = Parts(linkName);
+    int depth = 0;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (!parts[i].empty() && parts[i] != ".")
+            ++depth;
+    }
+    for (const std::string &part : Parts(target)) {
+        if (part == "..") {
+            if (--depth < 0)
+                return false;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+    }
+    return true;
+}
+
+} // namespace unrar

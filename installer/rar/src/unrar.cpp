@@ -1,0 +1,270 @@
+#include "rar/unrar.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace unrar {
+
+struct Archive {
+    ::archive *reader = nullptr;
+    ::archive_entry *entry = nullptr; // of the last header; owned by the reader
+    ProcessDataProc processData;
+    std::string path;
+    std::optional<uint32_t> expectedCrc; // of the last header, read from the file itself
+};
+
+namespace {
+
+constexpr size_t kBlockBytes = 64 * 1024;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(Fd &&other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    Fd &operator=(Fd &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+std::vector<std::string> Components(const std::string &path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : path + "/") {
+        if (c == '/' || c == '\\') {
+            if (!part.empty() && part != ".")
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    return parts;
+}
+
+// The folder that holds the entry's last component, opened without following any link on the way
+// and made where missing; the leaf's name goes to `leaf`.
+std::optional<Fd> OpenParent(const std::string &dest, const std::string &name, std::string &leaf, int &error)
+{
+    Fd dir(::open(dest.empty() ? "." : dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.Valid()) {
+        error = RAR_CREATE;
+        return std::nullopt;
+    }
+    std::vector<std::string> parts = Components(name);
+    if (parts.empty()) {
+        error = RAR_REFUSED;
+        return std::nullopt;
+    }
+    leaf = parts.back();
+    parts.pop_back();
+    for (const std::string &part : parts) {
+        if (::mkdirat(dir.Get(), part.c_str(), 0755) != 0 && errno != EEXIST) {
+            error = RAR_CREATE;
+            return std::nullopt;
+        }
+        Fd next(::openat(dir.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.Valid()) {
+            // A link (or a file) where a folder should be.
+            error = (errno == ELOOP || errno == ENOTDIR) ? RAR_REFUSED : RAR_CREATE;
+            return std::nullopt;
+        }
+        dir = std::move(next);
+    }
+    return dir;
+}
+
+// Reads the entry's data, handing each block to the callback and, when out is valid, to the file.
+int CopyData(Archive &archive, int out)
+{
+    std::vector<char> buffer(kBlockBytes);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (;;) {
+        const la_ssize_t got = archive_read_data(archive.reader, buffer.data(), buffer.size());
+        if (got == 0)
+            return archive.expectedCrc && *archive.expectedCrc != crc ? RAR_BAD_DATA : RAR_OK;
+        if (got < 0)
+            return RAR_BAD_DATA;
+        crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.data()), static_cast<uInt>(got));
+        if (archive.processData &&
+            archive.processData(reinterpret_cast<const uint8_t *>(buffer.data()), static_cast<size_t>(got)) == 0)
+            return RAR_STOPPED;
+        for (la_ssize_t done = 0; out >= 0 && done < got;) {
+            const ssize_t written = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return RAR_WRITE;
+            }
+            done += written;
+        }
+    }
+}
+
+int ExtractEntry(Archive &archive, const std::string &dest, const std::string &name)
+{
+    if (!IsSafeEntryName(name))
+        return RAR_REFUSED;
+    const char *linkTarget = archive_entry_symlink(archive.entry);
+    const char *hardTarget = archive_entry_hardlink(archive.entry);
+    if (linkTarget != nullptr && !IsSafeLinkTarget(name, linkTarget))
+        return RAR_REFUSED;
+    if (hardTarget != nullptr && !IsSafeEntryName(hardTarget))
+        return RAR_REFUSED;
+
+    int error = RAR_OK;
+    std::string leaf;
+    std::optional<Fd> parent = OpenParent(dest, name, leaf, error);
+    if (!parent)
+        return error;
+    const int dirFd = parent->Get();
+
+    if (archive_entry_filetype(archive.entry) == AE_IFDIR) {
+        if (::mkdirat(dirFd, leaf.c_str(), 0755) != 0 && errno != EEXIST)
+            return RAR_CREATE;
+        Fd check(::openat(dirFd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        return check.Valid() ? RAR_OK : RAR_REFUSED;
+    }
+    if (linkTarget != nullptr) {
+        struct stat existing {};
+        if (::fstatat(dirFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            return RAR_CREATE; // never replaces what is there
+        return ::symlinkat(linkTarget, dirFd, leaf.c_str()) == 0 ? RAR_OK : RAR_CREATE;
+    }
+    if (hardTarget != nullptr) {
+        std::string targetLeaf;
+        std::optional<Fd> targetParent = OpenParent(dest, hardTarget, targetLeaf, error);
+        if (!targetParent)
+            return error;
+        return ::linkat(targetParent->Get(), targetLeaf.c_str(), dirFd, leaf.c_str(), 0) == 0 ? RAR_OK : RAR_CREATE;
+    }
+    // O_NOFOLLOW: a link planted at the file's place is not written through.
+    Fd out(::openat(dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!out.Valid())
+        return errno == ELOOP ? RAR_REFUSED : RAR_CREATE;
+    return CopyData(archive, out.Get());
+}
+
+// libarchive does not check the CRC of stored entries: take it from the file header, which starts
+// at the header position (block CRC 2, type 1, flags 2, size 2, packed 4, unpacked 4, host 1, CRC 4).
+std::optional<uint32_t> StoredCrc(const Archive &archive)
+{
+    const la_int64_t position = archive_read_header_position(archive.reader);
+    if (position < 0)
+        return std::nullopt;
+    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(archive.path.c_str(), "rbe"), &std::fclose);
+    uint8_t head[20] = {};
+    if (!file || std::fseek(file.get(), static_cast<long>(position), SEEK_SET) != 0 ||
+        std::fread(head, 1, sizeof head, file.get()) != sizeof head)
+        return std::nullopt;
+    const unsigned flags = head[3] | (head[4] << 8);
+    constexpr uint8_t kFileHeader = 0x74;
+    constexpr unsigned kSplit = 0x03; // continued from or in the next volume
+    if (head[2] != kFileHeader || (flags & kSplit) != 0)
+        return std::nullopt;
+    return static_cast<uint32_t>(head[16] | (head[17] << 8) | (head[18] << 16)) | (static_cast<uint32_t>(head[19]) << 24);
+}
+
+} // namespace
+
+Archive *RAROpenArchive(OpenArchiveData &data)
+{
+    auto archive = std::make_unique<Archive>();
+    archive->reader = archive_read_new();
+    if (archive->reader == nullptr) {
+        data.openResult = RAR_BAD_ARCHIVE;
+        return nullptr;
+    }
+    archive_read_support_format_rar(archive->reader);
+    if (archive_read_open_filename(archive->reader, data.arcName.c_str(), kBlockBytes) != ARCHIVE_OK) {
+        data.openResult = archive_errno(archive->reader) == ENOENT ? RAR_CREATE : RAR_BAD_ARCHIVE;
+        archive_read_free(archive->reader);
+        return nullptr;
+    }
+    data.openResult = RAR_OK;
+    archive->path = data.arcName;
+    return archive.release();
+}
+
+int RARCloseArchive(Archive *archive)
+{
+    if (archive == nullptr)
+        return RAR_BAD_ARCHIVE;
+    const int result = archive_read_free(archive->reader) == ARCHIVE_OK ? RAR_OK : RAR_BAD_ARCHIVE;
+    delete archive; // allocated by RAROpenArchive; the interface hands out a plain handle
+    return result;
+}
+
+int RARReadHeader(Archive *archive, HeaderData &header)
+{
+    if (archive == nullptr)
+        return RAR_BAD_ARCHIVE;
+    archive->entry = nullptr;
+    archive->expectedCrc.reset();
+    const int result = archive_read_next_header(archive->reader, &archive->entry);
+    if (result == ARCHIVE_EOF)
+        return RAR_END_ARCHIVE;
+    if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
+        archive->entry = nullptr;
+        return RAR_BAD_ARCHIVE;
+    }
+    const char *name = archive_entry_pathname(archive->entry);
+    header.fileName = name != nullptr ? name : "";
+    archive->expectedCrc = StoredCrc(*archive);
+    header.unpSize = static_cast<uint64_t>(archive_entry_size(archive->entry));
+    header.directory = archive_entry_filetype(archive->entry) == AE_IFDIR;
+    return RAR_OK;
+}
+
+int RARProcessFile(Archive *archive, int operation, const std::string &destPath, const std::string &destName)
+{
+    if (archive == nullptr || archive->entry == nullptr)
+        return RAR_BAD_ARCHIVE;
+    if (operation == RAR_SKIP)
+        return archive_read_data_skip(archive->reader) == ARCHIVE_OK ? RAR_OK : RAR_BAD_DATA;
+    if (operation == RAR_TEST)
+        return CopyData(*archive, -1);
+    const char *stored = archive_entry_pathname(archive->entry);
+    return ExtractEntry(*archive, destPath, destName.empty() ? std::string(stored ? stored : "") : destName);
+}
+
+void RARSetChangeVolProc(Archive *, ChangeVolProc)
+{
+    // Each package is one volume; nothing asks for the next one.
+}
+
+void RARSetProcessDataProc(Archive *archive, ProcessDataProc proc)
+{
+    if (archive != nullptr)
+        archive->processData = std::move(proc);
+}
+
+void RARSetPassword(Archive *, const std::string &)
+{
+    // The packages are not encrypted.
+}
+
+} // namespace unrar

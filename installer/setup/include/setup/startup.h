@@ -1,0 +1,75 @@
+// The start-up chain: the first start from the disk prepares a private temporary copy of the
+// program and starts it with "-CDPath"; the copy runs one at a time; after a restart a one-shot
+// autostart entry resumes the additional installations with "-AdditionalInstall".
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace installer {
+
+class ProcessRunner;
+
+struct CommandLine {
+    bool cdPath = false;
+    std::string cdFolder; // everything after "-CDPath" and its blank
+    bool additionalInstall = false;
+
+    // Switches are found by plain, case-sensitive search in the arguments joined by blanks.
+    static CommandLine Parse(const std::vector<std::string> &arguments);
+};
+
+struct StartupPaths {
+    std::filesystem::path registryFolder;
+    std::filesystem::path autostartFolder; // ${XDG_CONFIG_HOME:-~/.config}/autostart
+    std::filesystem::path tempFolder;      // where the private copy's folder is made
+    std::filesystem::path lockFile;        // the single-instance lock
+
+    static StartupPaths FromEnvironment();
+};
+
+inline constexpr const char *kAutostartName = "__ORDAdditionalInstallation__.desktop";
+inline constexpr const char *kTempProgram = "installer";
+
+// The first start: writes ExeCDPath and the autostart entry, copies the program and the music to a
+// new folder only this user can enter, and starts the copy with the arguments, "-CDPath" and the
+// program's folder. The copy's path, or why it could not start.
+struct FirstStartResult {
+    std::optional<std::filesystem::path> copy;
+    std::string error;
+};
+FirstStartResult FirstStart(const std::filesystem::path &ownPath, const std::vector<std::string> &arguments,
+                            const StartupPaths &paths, ProcessRunner &runner);
+
+// The autostart entry that runs the disk program once with "-AdditionalInstall".
+std::string AutostartEntry(const std::string &diskProgram);
+// Removes the entry: it runs once.
+void RemoveAutostartEntry(const StartupPaths &paths);
+
+// Held while this copy runs; another copy's TryAcquire fails while it is held.
+class InstanceLock {
+public:
+    static constexpr const char *kName = "Orrindale-Tesselund-Installer-Lock"; // 34 characters
+    explicit InstanceLock(std::filesystem::path file) : m_file(std::move(file)) {}
+    ~InstanceLock() { Release(); }
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+    bool TryAcquire();
+    void Release();
+
+private:
+    std::filesystem::path m_file;
+    int m_fd = -1;
+};
+
+// InstallDir is set and "install.log" and the uninstaller are in it.
+bool IsInstalled(const std::filesystem::path &registryFolder);
+// "addinstf.bin" in the install folder holds 16 bytes of 1: every additional installation was offered.
+bool AllAdditionalOffered(const std::filesystem::path &installFolder);
+
+std::optional<std::string> ReadGameString(const std::filesystem::path &registryFolder, const char *name);
+void WriteGameString(const std::filesystem::path &registryFolder, const char *name, const std::string &value);
+
+} // namespace installer

@@ -1,0 +1,235 @@
+#include "installer/mediapath.h"
+#include "installer/stringtable.h"
+#include "registry/registry.h"
+#include "setup/messageboxes.h"
+#include "setup/processrunner.h"
+#include "setup/setup.h"
+#include "desktopentry.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+namespace installer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tesselund";
+constexpr const char *kStateFile = "addinstf.bin";
+constexpr const char *kLogFile = "install.log";
+using AddState = std::array<uint8_t, 16>;
+
+bool IsWebAddress(const std::string &target)
+{
+    return target.starts_with("http://") || target.starts_with("https://");
+}
+
+// A shortcut's file name: the name without the characters a file name cannot carry.
+std::string FileName(const std::string &name)
+{
+    std::string out;
+    for (const char c : name)
+        out += (c == '/' || c == '\0') ? '-' : c;
+    return out.empty() ? "shortcut" : out;
+}
+
+bool IsExecutable(const std::string &path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) != 0;
+}
+
+} // namespace
+
+std::string DesktopEntry(const std::string &target, const std::string &name, const std::string &workFolder)
+{
+    std::string text = "[Desktop Entry]\n";
+    if (IsWebAddress(target)) {
+        text += "Type=Link\nName=" + EntryValue(name) + "\nURL=" + EntryValue(target) + "\n";
+        return text;
+    }
+    // Documents open with the desktop's program for them; programs start themselves.
+    const std::string exec = IsExecutable(target) ? ExecArgument(target) : "xdg-open " + ExecArgument(target);
+    text += "Type=Application\nName=" + EntryValue(name) + "\nExec=" + EntryValue(exec) +
+            "\nPath=" + EntryValue(workFolder) + "\nTerminal=false\n";
+    return text;
+}
+
+bool Setup::CreateShortcut(const std::string &target, const std::string &name, const fs::path &folder)
+{
+    const fs::path file = folder / (FileName(name) + ".desktop");
+    const bool existed = fs::exists(file);
+    std::ofstream out(file, std::ios::trunc);
+    out << DesktopEntry(target, name, m_installFolder);
+    out.flush();
+    const bool saved = static_cast<bool>(out);
+    out.close();
+    std::error_code error;
+    // Menus and desktops start only entries their owner may run.
+    fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add, error);
+    if (!existed && fs::exists(file))
+        Record(file.string());
+    return saved;
+}
+
+bool Setup::WriteInstallLog()
+{
+    const fs::path path = fs::path(m_installFolder) / kLogFile;
+    std::ofstream out(path, std::ios::trunc | std::ios::binary);
+    for (const std::string &entry : m_installed)
+        out << entry << "\n";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+bool Setup::WriteInstallRegistry()
+{
+    try {
+        registry::Store store(m_paths.registryFolder);
+        WriteGameValue("InstallDir", m_installFolder);
+        store.Write(registry::Hive::LocalMachine, kUninstallKey, "DisplayName", std::string("Tesselund"));
+        store.Write(registry::Hive::LocalMachine, kUninstallKey, "UninstallString",
+                    (fs::path(m_installFolder) / kUninstaller).string());
+        WriteGameValue("VersionString", m_strings.Get("STR_VERSION_STRING"));
+        return true;
+    } catch (const com::Error &error) {
+        m_host.ReportError("Cannot write the installation's settings: " + error.Description());
+        return false;
+    }
+}
+
+void Setup::FailFinishing(const std::string &message)
+{
+    if (!message.empty())
+        m_host.ReportError(message);
+    std::error_code ignored;
+    fs::remove(fs::path(m_installFolder) / kLogFile, ignored);
+    if (m_stateCreated)
+        fs::remove(fs::path(m_installFolder) / kStateFile, ignored);
+    RollBack();
+    m_host.ShowInstallMenu();
+}
+
+void Setup::FinishInstall()
+{
+    // Only the resume reads the folder back: a fresh run finishes where it extracted.
+    if (m_flags.additionalInstall) {
+        if (auto folder = ReadGameValue("InstallDir"))
+            m_installFolder = *folder;
+    }
+    m_host.SetProgress(1.0f);
+    m_flags.finishingBegun = true;
+
+    if (!m_flags.extractionFinished || m_flags.cancel) {
+        // A settings package that failed leaves its files: take the whole run back.
+        RollBack();
+        m_host.ShowInstallMenu();
+        m_host.ReleaseSounds();
+        return;
+    }
+
+    const fs::path folder = m_installFolder;
+    const fs::path statePath = folder / kStateFile;
+    const bool stateExisted = fs::exists(statePath);
+    AddState state{};
+    {
+        std::ifstream in(statePath, std::ios::binary);
+        in.read(reinterpret_cast<char *>(state.data()), state.size());
+    }
+    m_stateCreated = !stateExisted;
+    if (!stateExisted)
+        std::ofstream(statePath, std::ios::binary);
+
+    if (!m_flags.additionalInstall) {
+        const std::string gamePath = (folder / Slashes(m_strings.Get("PATH_GAME_EXE"))).string();
+        if (m_desktopIcon && fs::is_directory(m_paths.desktopFolder))
+            (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), m_paths.desktopFolder);
+
+        const fs::path menu = m_paths.menuFolder / Slashes(m_strings.Get("PATH_GAME_DIR"));
+        for (const fs::path &made : MakeDirectoryTree(menu))
+            Record(made.string() + "/");
+
+        const fs::path uninstaller = folder / kUninstaller;
+        std::error_code error;
+        fs::copy_file(StartPath(kUninstaller), uninstaller, fs::copy_options::overwrite_existing, error);
+        if (error) {
+            FailFinishing("Cannot copy the uninstaller to \"" + uninstaller.string() + "\": " + error.message());
+            return;
+        }
+        fs::permissions(uninstaller, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec, error);
+        Record(uninstaller.string());
+
+        (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), menu);
+        const std::pair<const char *, const char *> documents[] = {{"PATH_GAME_REGISTER", "TXT_REGISTER_ICON_DESCR"},
+                                                                   {"PATH_MANUAL", "TXT_MANUAL_ICON_DESCR"},
+                                                                   {"PATH_README", "TXT_README_ICON_DESCR"}};
+        for (const auto &[key, name] : documents) {
+            if (const std::string value = m_strings.Get(key); !value.empty())
+                (void)CreateShortcut((folder / Slashes(value)).string(), m_strings.Get(name), menu);
+        }
+        const std::pair<const char *, const char *> sites[] = {{"URL_HOMEPAGE", "TXT_SITE_ICON_DESCR"},
+                                                               {"URL_SPONSOR_HOMEPAGE", "TXT_SPONSOR_SITE_ICON_DESCR"}};
+        for (const auto &[key, name] : sites) {
+            if (const std::string value = m_strings.Get(key); !value.empty())
+                (void)CreateShortcut(value, m_strings.Get(name), menu);
+        }
+        (void)CreateShortcut(uninstaller.string(), m_strings.Get("TXT_UNINSTALL_ICON_DESCR"), menu);
+        Record(kStateFile);
+        Record(kUninstaller);
+
+        if (!WriteInstallLog()) {
+            FailFinishing("Cannot write \"" + (folder / kLogFile).string() + "\". Installation will not proceed");
+            return;
+        }
+        if (!WriteInstallRegistry()) {
+            FailFinishing("");
+            return;
+        }
+    }
+
+    m_flags.shutDown = false;
+    for (int n = 0; n < kMaxAdditional; ++n) {
+        if (state[n] == 1)
+            continue;
+        state[n] = 1;
+        std::ofstream out(statePath, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char *>(state.data()), state.size());
+        if (!out.flush()) {
+            m_host.ReportError("Cannot open file " + statePath.string() + "\n" + std::strerror(errno));
+            break;
+        }
+        const std::string program = m_strings.Get("PATH_ADD_INSTALL_" + std::to_string(n));
+        if (program.empty())
+            continue;
+        const std::string question = m_strings.Get("MSG_CONFIRM_ADD_INSTALL_" + std::to_string(n));
+        if (question.empty() || m_boxes.AskYesNo(question)) {
+            const fs::path disk = fs::path(ReadGameValue("ExeCDPath").value_or(m_startFolder + "/")).parent_path();
+            (void)m_runner.Run(LocalPath((disk / Slashes(program)).string()), {}, true);
+        }
+        if (m_flags.shutDown)
+            break;
+    }
+
+    if (m_strings.Get("INT_FORCEREBOOT") == "1") {
+        // The restart is the user's to confirm: the command runs only on yes.
+        if (m_boxes.AskYesNo(m_strings.Get("MSG_FORCEREBOOT")) && !m_paths.restartCommand.empty()) {
+            const std::vector<std::string> arguments(m_paths.restartCommand.begin() + 1, m_paths.restartCommand.end());
+            m_flags.shutDown = m_runner.Run(m_paths.restartCommand.front(), arguments, false).has_value();
+        }
+    }
+
+    m_host.ReleaseInstanceLock();
+    if (!m_flags.shutDown) {
+        if (auto disk = ReadGameValue("ExeCDPath"))
+            (void)m_runner.Run(*disk, {}, false);
+    }
+    m_host.EndProcess(0);
+}
+
+} // namespace installer

@@ -1,0 +1,63 @@
+#include "setup/messageboxes.h"
+
+#include "installer/stringtable.h"
+#include "setup/processrunner.h"
+
+#include <filesystem>
+
+namespace installer {
+
+MessageBoxes::MessageBoxes(ProcessRunner &runner, const StringTable &strings, std::string startFolder,
+                           std::function<void(const std::string &)> reportError)
+    : m_runner(runner), m_strings(strings), m_startFolder(std::move(startFolder)),
+      m_reportError(std::move(reportError))
+{
+}
+
+std::vector<std::string> MessageBoxes::Arguments(Box box, const StringTable &strings, const std::string &message)
+{
+    static constexpr const char *kTitle = "(60,12,268,18)";
+    const std::string title = strings.Get("STR_APP_TITLE");
+    switch (box) {
+    case Box::Question:
+        return {"2", title, kTitle, message, "(8,70,376,32)", strings.Get("STR_YES"), "(74,170,110,17)",
+                strings.Get("STR_NO"), "(204,170,110,17)"};
+    case Box::Ok:
+        return {"1", title, kTitle, message, "(8,70,376,32)", strings.Get("STR_OK"), "(185,170,25,17)",
+                strings.Get("STR_OK"), "(185,170,25,17)"};
+    case Box::OutOfSpace:
+        return {"1", title, kTitle, message, "(8,70,376,64)", strings.Get("STR_OK"), "(140,170,110,17)", "",
+                "(0,0,0,0)"};
+    }
+    return {};
+}
+
+std::string MessageBoxes::ProgramPath() const
+{
+    return (std::filesystem::path(m_startFolder) / kProgram).string();
+}
+
+std::optional<int> MessageBoxes::Show(Box box, const std::string &message)
+{
+    const std::optional<int> answer = m_runner.Run(ProgramPath(), Arguments(box, m_strings, message), true);
+    if (!answer && m_reportError)
+        m_reportError("Cannot show a message: the program \"" + ProgramPath() + "\" cannot be started.");
+    return answer;
+}
+
+bool MessageBoxes::AskYesNo(const std::string &message)
+{
+    return Show(Box::Question, message) == 1;
+}
+
+void MessageBoxes::ShowMessageOK(const std::string &message)
+{
+    (void)Show(Box::Ok, message);
+}
+
+void MessageBoxes::ShowOutOfSpace(const std::string &message)
+{
+    (void)Show(Box::OutOfSpace, message);
+}
+
+} // namespace installer

@@ -1,0 +1,375 @@
+#include "setup/setup.h"
+
+#include "installer/mediapath.h"
+#include "installer/stringtable.h"
+#include "rar/unrar.h"
+#include "registry/registry.h"
+#include "setup/messageboxes.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+namespace installer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kGameKey = "SOFTWARE\\Orrindale\\Tesselund";
+constexpr auto kPausePoll = std::chrono::milliseconds(10);
+// Enough passes for any nesting: each pass removes at least one entry or ends the roll-back.
+constexpr int kRollBackPasses = 64;
+
+bool Exists(const fs::path &path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The parts of a relative name, "/" and "\" alike.
+std::vector<std::string> NameParts(const std::string &name)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : name + "/") {
+        if (c == '/' || c == '\\') {
+            if (!part.empty() && part != ".")
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    return parts;
+}
+
+} // namespace
+
+SetupHost::~SetupHost() = default;
+
+SetupPaths SetupPaths::FromEnvironment()
+{
+    SetupPaths paths;
+    paths.registryFolder = registry::DefaultFolder();
+    const char *home = std::getenv("HOME");
+    const fs::path homeFolder = home != nullptr ? home : "/";
+    const char *data = std::getenv("XDG_DATA_HOME");
+    paths.menuFolder = (data != nullptr && *data == '/' ? fs::path(data) : homeFolder / ".local/share") / "applications";
+    const char *desktop = std::getenv("XDG_DESKTOP_DIR");
+    paths.desktopFolder = desktop != nullptr && *desktop == '/' ? fs::path(desktop) : homeFolder / "Desktop";
+    return paths;
+}
+
+Setup::Setup(SetupHost &host, WorkerFlags &flags, const StringTable &strings, MessageBoxes &boxes,
+             ProcessRunner &runner, SetupPaths paths)
+    : m_host(host), m_flags(flags), m_strings(strings), m_boxes(boxes), m_runner(runner), m_paths(std::move(paths))
+{
+}
+
+std::string Slashes(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+std::vector<fs::path> MakeDirectoryTree(const fs::path &path)
+{
+    std::vector<fs::path> missing;
+    for (fs::path at = path; !at.empty() && !Exists(at); at = at.parent_path()) {
+        missing.insert(missing.begin(), at);
+        if (at == at.parent_path())
+            break;
+    }
+    std::vector<fs::path> made;
+    for (const fs::path &folder : missing) {
+        if (::mkdir(folder.c_str(), 0755) != 0)
+            break;
+        made.push_back(folder);
+    }
+    return made;
+}
+
+std::string Setup::StartPath(const std::string &relative) const
+{
+    if (relative.starts_with('/'))
+        return LocalPath(relative);
+    return LocalPath(m_startFolder + "/" + relative);
+}
+
+std::string Setup::InstallPath(const std::string &entry) const
+{
+    if (entry.starts_with('/'))
+        return entry;
+    return (fs::path(m_installFolder) / Slashes(entry)).string();
+}
+
+uint32_t Setup::SpaceNeededMB() const
+{
+    const int32_t value = DecimalValue(m_strings.Get("INT_SPACE_NEED"));
+    return value > 0 ? static_cast<uint32_t>(value) : 0;
+}
+
+uint64_t Setup::FreeDiskSpace() const
+{
+    struct statvfs info {};
+    // The nearest folder that exists: the install folder may not be there yet.
+    fs::path at = m_installFolder;
+    while (!at.empty() && !Exists(at) && at != at.parent_path())
+        at = at.parent_path();
+    if (at.empty() || ::statvfs(at.c_str(), &info) != 0)
+        return 0;
+    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+std::optional<std::string> Setup::ReadGameValue(const char *name) const
+{
+    try {
+        const auto value = registry::Store(m_paths.registryFolder).Read(registry::Hive::CurrentUser, kGameKey, name);
+        if (value && std::holds_alternative<std::string>(*value))
+            return std::get<std::string>(*value);
+    } catch (const com::Error &) {
+        // An unreadable value leaves its target unchanged.
+    }
+    return std::nullopt;
+}
+
+void Setup::WriteGameValue(const char *name, const std::string &value) const
+{
+    registry::Store(m_paths.registryFolder).Write(registry::Hive::CurrentUser, kGameKey, name, value);
+}
+
+bool Setup::StartInstall()
+{
+    const fs::path folder = m_installFolder;
+    std::vector<fs::path> made;
+    if (folder.is_absolute() && !fs::is_directory(folder))
+        made = MakeDirectoryTree(folder);
+    if (!folder.is_absolute() || !fs::is_directory(folder)) {
+        m_boxes.ShowMessageOK(m_strings.Get("MSG_WRONG_PATH"));
+        return false;
+    }
+    // Folders made for a run that then does not start are taken back.
+    auto undo = [&made] {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            ::rmdir(it->c_str());
+    };
+
+    const uint64_t freeMB = FreeDiskSpace() >> 20;
+    const uint32_t needed = SpaceNeededMB();
+    if (freeMB < needed) {
+        const std::string message = m_strings.Get("MSG_OUT_OF_SPACE1") + " " + std::to_string(needed) + " " +
+                                    m_strings.Get("MSG_MB") + " " + m_strings.Get("MSG_OUT_OF_SPACE2") + " " +
+                                    std::to_string(needed - freeMB) + " " + m_strings.Get("MSG_OUT_OF_SPACE3");
+        m_boxes.ShowOutOfSpace(message);
+        undo();
+        return false;
+    }
+
+    while (!Exists(StartPath("cd1"))) {
+        if (!m_boxes.AskYesNo(m_strings.Get("MSG_INSERT_DISK") + " CD1")) {
+            undo();
+            return false;
+        }
+    }
+
+    m_installed.clear();
+    // Folders made above the install folder come first; the install folder itself is listed with
+    // each package, as the log has it.
+    m_createdInstallFolder = !made.empty();
+    for (size_t i = 0; i + 1 < made.size(); ++i)
+        Record(made[i].string() + "/");
+    const std::string mainRelative = m_strings.Get("PATH_MAIN_EXECUTABLE");
+    if (!mainRelative.empty()) {
+        const fs::path destination = InstallPath(mainRelative);
+        const fs::path source = StartPath(destination.filename().string());
+        const bool existed = Exists(destination);
+        for (const fs::path &sub : MakeDirectoryTree(destination.parent_path()))
+            Record(sub.string() + "/");
+        std::error_code error;
+        fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+        if (!error)
+            fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec |
+                                             fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                                             fs::perms::others_exec, error);
+        if (!existed && Exists(destination))
+            Record(destination.string());
+        if (error) {
+            m_host.ReportError("Cannot copy the game's program \"" + source.string() + "\" to \"" +
+                               destination.string() + "\": " + error.message());
+            RollBack();
+            undo();
+            return false;
+        }
+    }
+    m_host.ShowProgressScreen();
+    return true;
+}
+
+std::optional<Setup::Package> Setup::PackageEntry(int n) const
+{
+    const std::string value = m_strings.Get("PATH_SOURCE" + std::to_string(n));
+    const size_t colon = value.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const size_t blank = value.find(' ', colon + 1);
+    if (blank == std::string::npos)
+        return std::nullopt;
+    return Package{value.substr(0, colon), value.substr(colon + 1, blank - colon - 1)};
+}
+
+uint64_t Setup::TotalBytes() const
+{
+    uint64_t total = 0;
+    for (int n = 0; n < kMaxPackages; ++n) {
+        const std::string value = m_strings.Get("PATH_SOURCE" + std::to_string(n));
+        const size_t blank = value.find(' ');
+        if (blank == std::string::npos)
+            continue;
+        char *end = nullptr;
+        const unsigned long long size = std::strtoull(value.c_str() + blank, &end, 10);
+        if (end != value.c_str() + blank && value[blank + 1] != '-')
+            total += size;
+    }
+    return total;
+}
+
+bool Setup::AskForDisk(const std::string &marker)
+{
+    while (!Exists(StartPath(marker))) {
+        if (!m_boxes.AskYesNo(m_strings.Get("MSG_INSERT_DISK") + " " + marker))
+            return false;
+    }
+    return true;
+}
+
+void Setup::InstallThread()
+{
+    m_flags.pause = false;
+    m_flags.cancel = false;
+    m_flags.finishingBegun = false;
+    m_flags.extractionFinished = false;
+    m_host.SetProgress(0);
+    m_fraction = 0;
+    m_totalBytes = TotalBytes();
+    m_bytesDone = 0;
+
+    bool rollBack = false;
+    for (int n = 0; n < kMaxPackages && !rollBack; ++n) {
+        while (m_flags.pause)
+            std::this_thread::sleep_for(kPausePoll);
+        if (m_flags.cancel) {
+            rollBack = true;
+            break;
+        }
+        const std::optional<Package> package = PackageEntry(n);
+        if (!package)
+            continue;
+        if (!AskForDisk(package->marker))
+            m_flags.cancel = true;
+        // A failed package is rolled back like a cancel: half an installation is no installation.
+        if (m_flags.cancel || !ExtractPackage(StartPath(package->path)))
+            rollBack = true;
+    }
+    if (!rollBack && !m_flags.cancel) {
+        m_flags.extractionFinished = true;
+        m_host.ShowQualityScreen();
+        return;
+    }
+    RollBack();
+    FinishInstall();
+}
+
+bool Setup::ExtractProgress(size_t size)
+{
+    while (m_flags.pause)
+        std::this_thread::sleep_for(kPausePoll);
+    if (m_flags.cancel)
+        return false;
+    m_bytesDone += size;
+    const uint64_t total = m_totalBytes;
+    // Without declared sizes the bar waits for the end.
+    m_fraction = total == 0 ? 0.0f : static_cast<float>(static_cast<double>(m_bytesDone) / static_cast<double>(total));
+    m_host.SetProgress(m_fraction);
+    return true;
+}
+
+bool Setup::ExtractPackage(const std::string &package)
+{
+    unrar::OpenArchiveData open{package};
+    std::unique_ptr<unrar::Archive, int (*)(unrar::Archive *)> archive(unrar::RAROpenArchive(open),
+                                                                         &unrar::RARCloseArchive);
+    if (!archive) {
+        m_host.ReportError("Cannot process package: " + package);
+        m_flags.cancel = true;
+        return false;
+    }
+    unrar::RARSetProcessDataProc(archive.get(), [this](const uint8_t *, size_t size) {
+        return ExtractProgress(size) ? 1 : 0;
+    });
+    if (m_createdInstallFolder)
+        Record(m_installFolder + "/");
+
+    unrar::HeaderData header;
+    for (;;) {
+        const int read = unrar::RARReadHeader(archive.get(), header);
+        if (read == unrar::RAR_END_ARCHIVE)
+            break;
+        int result = read;
+        std::vector<fs::path> before; // the parts of the entry's path that are not there yet
+        std::vector<std::string> relative;
+        if (read == unrar::RAR_OK && unrar::IsSafeEntryName(header.fileName)) {
+            std::string sofar;
+            for (const std::string &part : NameParts(header.fileName)) {
+                sofar += (sofar.empty() ? "" : "/") + part;
+                if (!Exists(fs::path(m_installFolder) / sofar))
+                    relative.push_back(sofar);
+            }
+        }
+        if (read == unrar::RAR_OK)
+            result = unrar::RARProcessFile(archive.get(), unrar::RAR_EXTRACT, m_installFolder, "");
+        // Recorded whether or not the entry completed: a part-written file is still taken back.
+        for (const std::string &made : relative) {
+            if (Exists(fs::path(m_installFolder) / made))
+                Record(made);
+        }
+        if (m_flags.cancel)
+            return true;
+        if (result != unrar::RAR_OK) {
+            m_host.ReportError("Unpack error. Code: " + std::to_string(result) + " (File:" + header.fileName +
+                               "). Installation will not proceed");
+            m_flags.cancel = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void Setup::RollBack()
+{
+    for (int pass = 0; pass < kRollBackPasses && !m_installed.empty(); ++pass) {
+        const size_t before = m_installed.size();
+        for (size_t i = m_installed.size(); i-- > 0;) {
+            const fs::path path = InstallPath(m_installed[i]);
+            struct stat info {};
+            bool gone = ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+            if (!gone)
+                gone = S_ISDIR(info.st_mode) ? ::rmdir(path.c_str()) == 0 : ::unlink(path.c_str()) == 0;
+            if (gone)
+                m_installed.erase(m_installed.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        if (m_installed.size() == before)
+            break;
+    }
+    m_installed.clear();
+}
+
+} // namespace installer

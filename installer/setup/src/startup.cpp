@@ -1,0 +1,187 @@
+#include "setup/startup.h"
+
+#include "registry/registry.h"
+#include "setup/processrunner.h"
+#include "setup/setup.h"
+#include "desktopentry.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace installer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kGameKey = "SOFTWARE\\Orrindale\\Tesselund";
+constexpr std::string_view kCdPath = "-CDPath";
+constexpr std::string_view kAdditional = "-AdditionalInstall";
+
+fs::path EnvFolder(const char *name, const fs::path &fallback)
+{
+    const char *value = std::getenv(name);
+    return value != nullptr && *value == '/' ? fs::path(value) : fallback;
+}
+
+} // namespace
+
+CommandLine CommandLine::Parse(const std::vector<std::string> &arguments)
+{
+    std::string text;
+    for (size_t i = 0; i < arguments.size(); ++i)
+        text += (i > 0 ? " " : "") + arguments[i];
+    CommandLine line;
+    line.additionalInstall = text.find(kAdditional) != std::string::npos;
+    if (const size_t at = text.find(kCdPath); at != std::string::npos) {
+        line.cdPath = true;
+        line.cdFolder = text.substr(std::min(text.size(), at + kCdPath.size() + 1));
+    }
+    return line;
+}
+
+StartupPaths StartupPaths::FromEnvironment()
+{
+    StartupPaths paths;
+    paths.registryFolder = registry::DefaultFolder();
+    const char *home = std::getenv("HOME");
+    const fs::path homeFolder = home != nullptr ? home : "/";
+    paths.autostartFolder = EnvFolder("XDG_CONFIG_HOME", homeFolder / ".config") / "autostart";
+    std::error_code error;
+    paths.tempFolder = fs::temp_directory_path(error);
+    if (error)
+        paths.tempFolder = "/tmp";
+    // The user's own folders: a lock file nobody else can plant or hold.
+    paths.lockFile = EnvFolder("XDG_RUNTIME_DIR", paths.registryFolder) / InstanceLock::kName;
+    return paths;
+}
+
+std::optional<std::string> ReadGameString(const fs::path &registryFolder, const char *name)
+{
+    try {
+        const auto value = registry::Store(registryFolder).Read(registry::Hive::CurrentUser, kGameKey, name);
+        if (value && std::holds_alternative<std::string>(*value))
+            return std::get<std::string>(*value);
+    } catch (const com::Error &) {
+        // Unreadable: as if missing.
+    }
+    return std::nullopt;
+}
+
+void WriteGameString(const fs::path &registryFolder, const char *name, const std::string &value)
+{
+    registry::Store(registryFolder).Write(registry::Hive::CurrentUser, kGameKey, name, value);
+}
+
+std::string AutostartEntry(const std::string &diskProgram)
+{
+    return "[Desktop Entry]\nType=Application\nName=Tesselund Installation\nExec=" + EntryValue(ExecArgument(diskProgram)) +
+           " -AdditionalInstall\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
+}
+
+void RemoveAutostartEntry(const StartupPaths &paths)
+{
+    std::error_code ignored;
+    fs::remove(paths.autostartFolder / kAutostartName, ignored);
+}
+
+FirstStartResult FirstStart(const fs::path &ownPath, const std::vector<std::string> &arguments,
+                            const StartupPaths &paths, ProcessRunner &runner)
+{
+    FirstStartResult result;
+    try {
+        WriteGameString(paths.registryFolder, "ExeCDPath", ownPath.string());
+    } catch (const com::Error &error) {
+        result.error = "Cannot keep the disk program's path: " + error.Description();
+        return result;
+    }
+    std::error_code error;
+    fs::create_directories(paths.autostartFolder, error);
+    {
+        std::ofstream entry(paths.autostartFolder / kAutostartName, std::ios::trunc);
+        entry << AutostartEntry(ownPath.string());
+    }
+
+    // A new folder of mode 0700 with an unpredictable name: nobody else can plant a program or a
+    // library where the copy runs.
+    std::string pattern = (paths.tempFolder / "tesselund-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        result.error = "Cannot make a temporary folder in " + paths.tempFolder.string();
+        return result;
+    }
+    const fs::path folder = pattern;
+    const fs::path copy = folder / kTempProgram;
+    fs::copy_file(ownPath, copy, error);
+    if (error) {
+        result.error = "Cannot copy the installer to " + copy.string() + ": " + error.message();
+        return result;
+    }
+    fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, error);
+    fs::copy_file(ownPath.parent_path() / "MainMedia" / "Back.ogg", folder / "Back.ogg", error); // silence if missing
+
+    std::vector<std::string> copyArguments = arguments;
+    copyArguments.push_back(std::string(kCdPath));
+    copyArguments.push_back(ownPath.parent_path().string());
+    if (!runner.Run(copy.string(), copyArguments, false)) {
+        result.error = "Cannot start " + copy.string();
+        return result;
+    }
+    result.copy = copy;
+    return result;
+}
+
+bool InstanceLock::TryAcquire()
+{
+    if (m_fd >= 0)
+        return true;
+    std::error_code ignored;
+    fs::create_directories(m_file.parent_path(), ignored);
+    m_fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0)
+        return false;
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        return false;
+    }
+    return true;
+}
+
+void InstanceLock::Release()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool IsInstalled(const fs::path &registryFolder)
+{
+    const auto folder = ReadGameString(registryFolder, "InstallDir");
+    if (!folder || folder->empty())
+        return false;
+    std::error_code error;
+    return fs::exists(fs::path(*folder) / "install.log", error) && fs::exists(fs::path(*folder) / Setup::kUninstaller, error);
+}
+
+bool AllAdditionalOffered(const fs::path &installFolder)
+{
+    std::ifstream in(installFolder / "addinstf.bin", std::ios::binary);
+    char bytes[16] = {};
+    if (!in.read(bytes, sizeof bytes))
+        return false;
+    for (const char b : bytes) {
+        if (b != 1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace installer

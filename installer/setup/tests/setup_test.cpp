@@ -1,0 +1,464 @@
+#include "installer/stringtable.h"
+#include "rar4writer.h"
+#include "registry/registry.h"
+#include "setup/messageboxes.h"
+#include "setup/processrunner.h"
+#include "setup/setup.h"
+#include "testsupport/tempdir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+
+namespace installer {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path &path, const std::string &text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Every file and folder below the root with its contents: the state a roll-back must restore.
+std::map<std::string, std::string> Snapshot(const fs::path &root)
+{
+    std::map<std::string, std::string> out;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        out[name] = entry.is_directory() ? "<dir>" : ReadAll(entry.path());
+    }
+    return out;
+}
+
+// A message-box program and other programs, scripted: every start is logged; MsgBox answers from
+// the queue, and a hook may change the world before the answer (a disk put in the drive).
+struct ScriptedRunner : ProcessRunner {
+    struct Call {
+        std::string program;
+        std::vector<std::string> arguments;
+        bool wait;
+    };
+    std::vector<Call> calls;
+    std::deque<std::optional<int>> answers;
+    std::function<void(const Call &)> onBox;
+
+    std::optional<int> Run(const std::string &program, const std::vector<std::string> &arguments, bool wait) override
+    {
+        calls.push_back({program, arguments, wait});
+        if (!program.ends_with("/MsgBox"))
+            return 0;
+        if (onBox)
+            onBox(calls.back());
+        if (answers.empty())
+            return 0;
+        const std::optional<int> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::vector<Call> Boxes() const
+    {
+        std::vector<Call> out;
+        for (const Call &call : calls) {
+            if (call.program.ends_with("/MsgBox"))
+                out.push_back(call);
+        }
+        return out;
+    }
+};
+
+struct RecordingHost : SetupHost {
+    std::vector<std::string> errors, events;
+    std::vector<float> progress;
+    std::function<void(float)> onProgress;
+    std::optional<int> endCode;
+    void ReportError(const std::string &message) override { errors.push_back(message); }
+    void ShowNotice(const std::string &message) override { events.push_back("notice " + message); }
+    void SetProgress(float fraction) override
+    {
+        progress.push_back(fraction);
+        if (onProgress)
+            onProgress(fraction);
+    }
+    void ShowProgressScreen() override { events.push_back("progress"); }
+    void ShowQualityScreen() override { events.push_back("quality"); }
+    void ShowInstallMenu() override { events.push_back("install menu"); }
+    void ReleaseSounds() override { events.push_back("sounds released"); }
+    void ReleaseInstanceLock() override { events.push_back("lock released"); }
+    void EndProcess(int code) override { endCode = code; }
+};
+
+const std::string kCore(150000, 'c');
+const std::string kMusic = "la la la";
+
+struct SetupTest : ::testing::Test {
+    testsupport::TempDir root{"setup"};
+    fs::path disk = fs::path(root.Path()) / "disk";
+    fs::path games = fs::path(root.Path()) / "games";
+    fs::path install = games / "Tesselund";
+    fs::path home = fs::path(root.Path()) / "home";
+    StringTable strings;
+    WorkerFlags flags;
+    RecordingHost host;
+    ScriptedRunner runner;
+    std::unique_ptr<MessageBoxes> boxes;
+    std::unique_ptr<installer::Setup> setup;
+    std::string extraStrings;
+
+    void SetUp() override
+    {
+        fs::create_directories(games);
+        fs::create_directories(home / "Desktop");
+        fs::create_directories(home / "applications");
+        fs::create_directories(disk / "Packages");
+        fs::create_directories(disk / "Music");
+        WriteFile(disk / "cd1", "");
+        WriteFile(disk / "Disk1", "");
+        WriteFile(disk / "Tesselund", "#!/bin/sh\n");
+        WriteFile(disk / "uninstall", "uninstaller");
+        ASSERT_TRUE(rar4::WriteArchive((disk / "Packages/core.rar").string(),
+                                       {{"Data", "", rar4::Entry::Directory}, {"Data\\core.dat", kCore}, {"readme.txt", "read me"}}));
+        ASSERT_TRUE(rar4::WriteArchive((disk / "settingsLow.pak").string(), {{"Data\\settings.ini", "low"}}));
+    }
+
+    // The second disk goes in when its prompt is answered yes.
+    void SecondDiskOnPrompt()
+    {
+        runner.onBox = [this](const ScriptedRunner::Call &call) {
+            if (call.arguments.at(3).ends_with(" Disk2") && runner.answers.front() == 1) {
+                WriteFile(disk / "Disk2", "");
+                ASSERT_TRUE(rar4::WriteArchive((disk / "Music/music.rar").string(), {{"Music\\theme.ogg", kMusic}}));
+            }
+        };
+    }
+
+    void Make(const std::string &packages = "PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n"
+                                            "PATH_SOURCE5\tDisk2:Music\\music.rar 8\n")
+    {
+        const std::string text = "STR_APP_TITLE\tTesselund Setup\nSTR_YES\tYes\nSTR_NO\tNo\nSTR_OK\tOK\n"
+                                 "MSG_INSERT_DISK\tPlease insert the disk\nMSG_WRONG_PATH\tWrong folder\n"
+                                 "MSG_MB\tMB\nMSG_OUT_OF_SPACE1\tNeeds\nMSG_OUT_OF_SPACE2\tbut only\n"
+                                 "MSG_OUT_OF_SPACE3\tare free.\nINT_SPACE_NEED\t1\n"
+                                 "PATH_MAIN_EXECUTABLE\tTesselund\nPATH_GAME_EXE\tTesselund\n"
+                                 "PATH_GAME_DIR\tOrrindale\\Tesselund\nPATH_README\treadme.txt\n"
+                                 "URL_HOMEPAGE\thttps://tesselund.example.org/\nSTR_VERSION_STRING\t1.0.0\n"
+                                 "TXT_GAME_ICON_DESCR\tTesselund\nTXT_README_ICON_DESCR\tTesselund readme\n"
+                                 "TXT_SITE_ICON_DESCR\tTesselund on the web\nTXT_UNINSTALL_ICON_DESCR\tUninstall Tesselund\n" +
+                                 packages + extraStrings;
+        WriteFile(disk / "strings.txt", text);
+        ASSERT_TRUE(strings.Load((disk / "strings.txt").string()));
+        boxes = std::make_unique<MessageBoxes>(runner, strings, disk.string(),
+                                               [this](const std::string &m) { host.ReportError(m); });
+        SetupPaths paths;
+        paths.registryFolder = home / "registry";
+        paths.menuFolder = home / "applications";
+        paths.desktopFolder = home / "Desktop";
+        paths.restartCommand = {"restart-for-test"};
+        setup = std::make_unique<installer::Setup>(host, flags, strings, *boxes, runner, paths);
+        setup->SetStartFolder(disk.string());
+        setup->SetInstallFolder(install.string());
+        WriteGameString("ExeCDPath", (disk / "installer").string());
+    }
+    void WriteGameString(const char *name, const std::string &value)
+    {
+        registry::Store(home / "registry").Write(registry::Hive::CurrentUser, "SOFTWARE\\Orrindale\\Tesselund", name, value);
+    }
+    std::optional<std::string> Value(registry::Hive hive, const char *key, const char *name)
+    {
+        const auto value = registry::Store(home / "registry").Read(hive, key, name);
+        return value ? std::optional<std::string>(std::get<std::string>(*value)) : std::nullopt;
+    }
+    // The worker's run, as the installer makes it.
+    void Install()
+    {
+        ASSERT_TRUE(setup->StartInstall());
+        setup->InstallThread();
+    }
+};
+
+TEST_F(SetupTest, TwoDisksInstallIdenticalFilesAndFinish)
+{
+    Make();
+    SecondDiskOnPrompt();
+    runner.answers = {1};
+    Install();
+    EXPECT_THAT(host.errors, ::testing::IsEmpty());
+    ASSERT_THAT(host.events, ::testing::ElementsAre("progress", "quality"));
+    EXPECT_EQ(ReadAll(install / "Data/core.dat"), kCore);
+    EXPECT_EQ(ReadAll(install / "Music/theme.ogg"), kMusic);
+    EXPECT_EQ(ReadAll(install / "Tesselund"), "#!/bin/sh\n");
+    EXPECT_FLOAT_EQ(host.progress.back(), 1.0f) << "the callback sizes sum to the packages' size";
+    EXPECT_EQ(runner.Boxes().at(0).arguments.at(3), "Please insert the disk Disk2");
+
+    ASSERT_TRUE(setup->ExtractPackage((disk / "settingsLow.pak").string()));
+    setup->FinishInstall();
+    EXPECT_THAT(host.errors, ::testing::IsEmpty());
+    EXPECT_EQ(host.endCode, 0);
+
+    const std::string menu = (home / "applications/Orrindale").string();
+    const std::string folder = install.string();
+    EXPECT_EQ(ReadAll(install / "install.log"),
+              folder + "/Tesselund\n" + folder + "/\nData\nData/core.dat\nreadme.txt\n" + folder + "/\nMusic\nMusic/theme.ogg\n" +
+                  folder + "/\nData/settings.ini\n" + (home / "Desktop/Tesselund.desktop").string() + "\n" + menu + "/\n" +
+                  menu + "/Tesselund/\n" + folder + "/uninstall\n" + menu + "/Tesselund/Tesselund.desktop\n" + menu +
+                  "/Tesselund/Tesselund readme.desktop\n" + menu + "/Tesselund/Tesselund on the web.desktop\n" + menu +
+                  "/Tesselund/Uninstall Tesselund.desktop\naddinstf.bin\nuninstall\n");
+    const char *game = "SOFTWARE\\Orrindale\\Tesselund";
+    const char *uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tesselund";
+    EXPECT_EQ(Value(registry::Hive::CurrentUser, game, "InstallDir"), folder);
+    EXPECT_EQ(Value(registry::Hive::CurrentUser, game, "VersionString"), "1.0.0");
+    EXPECT_EQ(Value(registry::Hive::LocalMachine, uninstall, "DisplayName"), "Tesselund");
+    EXPECT_EQ(Value(registry::Hive::LocalMachine, uninstall, "UninstallString"), folder + "/uninstall");
+    EXPECT_EQ(ReadAll(menu + "/Tesselund/Tesselund.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Tesselund\nExec=\"" + folder + "/Tesselund\"\nPath=" + folder +
+                  "\nTerminal=false\n");
+    EXPECT_EQ(ReadAll(menu + "/Tesselund/Tesselund readme.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Tesselund readme\nExec=xdg-open \"" + folder +
+                  "/readme.txt\"\nPath=" + folder + "\nTerminal=false\n");
+    EXPECT_EQ(ReadAll(menu + "/Tesselund/Tesselund on the web.desktop"),
+              "[Desktop Entry]\nType=Link\nName=Tesselund on the web\nURL=https://tesselund.example.org/\n");
+    EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\1'));
+    // The disk program starts again once the lock is free.
+    EXPECT_EQ(host.events.back(), "lock released");
+    EXPECT_EQ(runner.calls.back().program, (disk / "installer").string());
+    EXPECT_FALSE(runner.calls.back().wait);
+}
+
+TEST_F(SetupTest, WithoutDesktopIconNoDesktopShortcut)
+{
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    setup->SetDesktopIcon(false);
+    Install();
+    setup->FinishInstall();
+    EXPECT_TRUE(fs::is_empty(home / "Desktop"));
+    EXPECT_THAT(ReadAll(install / "install.log"), ::testing::Not(::testing::HasSubstr("Desktop")));
+}
+
+struct RollBackCase {
+    const char *what;
+    std::function<void(SetupTest &)> arrange;
+    bool errorShown;
+};
+
+// The state before, with files of the user's own beside and inside the install folder.
+class RollBack : public SetupTest, public ::testing::WithParamInterface<RollBackCase> {};
+
+TEST_P(RollBack, RestoresExactlyTheStateBefore)
+{
+    const RollBackCase &c = GetParam();
+    WriteFile(install / "saves/slot1.sav", "my game");
+    WriteFile(install / "Data/mine.txt", "my notes");
+    WriteFile(fs::path(root.Path()) / "sentinel.txt", "keep");
+    c.arrange(*this);
+    const auto before = Snapshot(root.Path());
+    Install();
+    EXPECT_EQ(Snapshot(root.Path()), before);
+    EXPECT_EQ(host.events.back(), "sounds released");
+    EXPECT_EQ(host.events.at(host.events.size() - 2), "install menu");
+    EXPECT_EQ(!host.errors.empty(), c.errorShown) << ::testing::PrintToString(host.errors);
+    EXPECT_FALSE(host.endCode.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setup, RollBack,
+    ::testing::Values(
+        RollBackCase{"disk 2 refused",
+                     [](SetupTest &t) {
+                         t.Make();
+                         t.runner.answers = {0};
+                     },
+                     false},
+        RollBackCase{"cancel while extracting",
+                     [](SetupTest &t) {
+                         t.Make();
+                         t.host.onProgress = [&t](float f) {
+                             if (f > 0.1f)
+                                 t.flags.cancel = true;
+                         };
+                     },
+                     false},
+        RollBackCase{"hostile names",
+                     [](SetupTest &t) {
+                         ASSERT_TRUE(rar4::WriteArchive((t.disk / "Packages/evil.rar").string(),
+                                                        {{"new.txt", "x"}, {"..\\..\\sentinel.txt", "evil"}}));
+                         t.Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\nPATH_SOURCE1\tDisk1:Packages\\evil.rar 5\n");
+                     },
+                     true},
+        RollBackCase{"link out of the folder",
+                     [](SetupTest &t) {
+                         ASSERT_TRUE(rar4::WriteArchive((t.disk / "Packages/evil.rar").string(),
+                                                        {{"up", "../..", rar4::Entry::Symlink}, {"up/sentinel.txt", "evil"}}));
+                         t.Make("PATH_SOURCE0\tDisk1:Packages\\evil.rar 4\n");
+                     },
+                     true},
+        RollBackCase{"bad CRC",
+                     [](SetupTest &t) {
+                         ASSERT_TRUE(rar4::WriteArchive((t.disk / "Packages/bad.rar").string(),
+                                                        {{"Data/a.txt", "fine"}, {"Data/b.txt", "broken", rar4::Entry::File, true}}));
+                         t.Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\nPATH_SOURCE1\tDisk1:Packages\\bad.rar 10\n");
+                     },
+                     true},
+        RollBackCase{"truncated package",
+                     [](SetupTest &t) {
+                         const std::vector<rar4::Entry> entries{{"big.bin", std::string(9000, 'b')}};
+                         ASSERT_TRUE(rar4::WriteArchive((t.disk / "Packages/cut.rar").string(), entries,
+                                                        rar4::Archive(entries).size() - 4000));
+                         t.Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\nPATH_SOURCE1\tDisk1:Packages\\cut.rar 9000\n");
+                     },
+                     true},
+        RollBackCase{"package missing",
+                     [](SetupTest &t) { t.Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\nPATH_SOURCE1\tDisk1:none.rar 1\n"); },
+                     true}),
+    [](const ::testing::TestParamInfo<RollBackCase> &info) {
+        std::string name;
+        for (const char *p = info.param.what; *p != '\0'; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(SetupTest, FreshInstallFolderIsRemovedOnRollBack)
+{
+    install = games / "new/Tesselund";
+    Make();
+    runner.answers = {0};
+    Install();
+    EXPECT_FALSE(fs::exists(games / "new"));
+    EXPECT_TRUE(fs::exists(games));
+}
+
+TEST_F(SetupTest, FailedSettingsPackageNeverReportsSuccess)
+{
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    Install();
+    ASSERT_EQ(host.events.back(), "quality");
+    EXPECT_FALSE(setup->ExtractPackage((disk / "settingsHigh.pak").string()));
+    setup->FinishInstall();
+    EXPECT_FALSE(host.endCode.has_value());
+    EXPECT_FALSE(fs::exists(install));
+    EXPECT_FALSE(Value(registry::Hive::CurrentUser, "SOFTWARE\\Orrindale\\Tesselund", "InstallDir"));
+    EXPECT_EQ(host.events.at(host.events.size() - 2), "install menu");
+}
+
+TEST_F(SetupTest, MissingUninstallerFailsTheFinishing)
+{
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    fs::remove(disk / "uninstall");
+    Install();
+    setup->FinishInstall();
+    EXPECT_FALSE(host.endCode.has_value());
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_THAT(host.errors[0], ::testing::HasSubstr("uninstall"));
+    EXPECT_FALSE(fs::exists(install));
+    EXPECT_TRUE(fs::is_empty(home / "Desktop"));
+    EXPECT_FALSE(fs::exists(home / "applications/Orrindale"));
+}
+
+TEST_F(SetupTest, OutOfSpaceBoxHasItsLayoutAndNothingChanges)
+{
+    extraStrings = "INT_SPACE_NEED\t2000000000\n";
+    Make();
+    install = games / "new";
+    setup->SetInstallFolder(install.string());
+    EXPECT_FALSE(setup->StartInstall());
+    EXPECT_FALSE(fs::exists(install));
+    const auto box = runner.Boxes();
+    ASSERT_EQ(box.size(), 1u);
+    // Other programs change the free space meanwhile: the shortfall is whatever it was.
+    EXPECT_THAT(box[0].arguments,
+                ::testing::ElementsAre("1", "Tesselund Setup", "(60,12,268,18)",
+                                       ::testing::MatchesRegex("Needs 2000000000 MB but only [0-9]+ are free\\."),
+                                       "(8,70,376,64)", "OK", "(140,170,110,17)", "", "(0,0,0,0)"));
+    EXPECT_TRUE(box[0].program == (disk / "MsgBox").string());
+}
+
+TEST_F(SetupTest, BoxLayouts)
+{
+    Make();
+    EXPECT_THAT(MessageBoxes::Arguments(MessageBoxes::Box::Question, strings, "Sure?"),
+                ::testing::ElementsAre("2", "Tesselund Setup", "(60,12,268,18)", "Sure?", "(8,70,376,32)", "Yes",
+                                       "(74,170,110,17)", "No", "(204,170,110,17)"));
+    EXPECT_THAT(MessageBoxes::Arguments(MessageBoxes::Box::Ok, strings, "Done"),
+                ::testing::ElementsAre("1", "Tesselund Setup", "(60,12,268,18)", "Done", "(8,70,376,32)", "OK",
+                                       "(185,170,25,17)", "OK", "(185,170,25,17)"));
+    runner.answers = {1, 0, 7};
+    EXPECT_TRUE(boxes->AskYesNo("a"));
+    EXPECT_FALSE(boxes->AskYesNo("b"));
+    EXPECT_FALSE(boxes->AskYesNo("c")) << "only the first button is yes";
+}
+
+TEST_F(SetupTest, NoMessageBoxProgramGivesOneErrorInsteadOfAnEndlessPrompt)
+{
+    Make();
+    fs::remove(disk / "cd1");
+    runner.answers = {std::nullopt};
+    EXPECT_FALSE(setup->StartInstall());
+    EXPECT_EQ(runner.Boxes().size(), 1u);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_THAT(host.errors[0], ::testing::HasSubstr("MsgBox"));
+}
+
+TEST_F(SetupTest, WrongFolderIsRefused)
+{
+    Make();
+    setup->SetInstallFolder("relative/folder");
+    EXPECT_FALSE(setup->StartInstall());
+    EXPECT_EQ(runner.Boxes().at(0).arguments.at(3), "Wrong folder");
+}
+
+TEST_F(SetupTest, AdditionalInstallationAnsweredNoIsNeverOfferedAgain)
+{
+    extraStrings = "PATH_ADD_INSTALL_0\tEditor\\setup\nMSG_CONFIRM_ADD_INSTALL_0\tInstall the editor?\n"
+                   "PATH_ADD_INSTALL_3\tTools\\tool\n";
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    Install();
+    runner.answers = {0};
+    setup->FinishInstall();
+    ASSERT_EQ(runner.Boxes().size(), 1u);
+    EXPECT_EQ(runner.Boxes()[0].arguments.at(3), "Install the editor?");
+    // Program 3 has no question: it runs, from the disk program's folder, and the finishing waits.
+    const auto &tool = runner.calls.at(runner.calls.size() - 2);
+    EXPECT_EQ(tool.program, (disk / "Tools/tool").string());
+    EXPECT_TRUE(tool.wait);
+    EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\1'));
+
+    // The resume after a restart offers nothing again.
+    runner.calls.clear();
+    flags.additionalInstall = true;
+    flags.extractionFinished = true;
+    setup->FinishInstall();
+    EXPECT_TRUE(runner.Boxes().empty());
+}
+
+TEST_F(SetupTest, ForcedRestartRunsTheConfirmedCommand)
+{
+    extraStrings = "INT_FORCEREBOOT\t1\nMSG_FORCEREBOOT\tRestart now\n";
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    Install();
+    runner.answers = {1};
+    setup->FinishInstall();
+    ASSERT_GE(runner.calls.size(), 2u);
+    EXPECT_EQ(runner.Boxes().back().arguments.at(3), "Restart now");
+    EXPECT_EQ(runner.calls.back().program, "restart-for-test");
+    EXPECT_EQ(host.endCode, 0);
+}
+
+TEST(DesktopEntry, QuotesTheTarget)
+{
+    EXPECT_EQ(DesktopEntry("/g/a \"b\" $c%", "N\nx", "/g"),
+              "[Desktop Entry]\nType=Application\nName=N\\nx\nExec=xdg-open \"/g/a \\\\\"b\\\\\" \\\\$c%%\"\nPath=/g\nTerminal=false\n");
+}
+
+} // namespace
+} // namespace installer

@@ -1,0 +1,147 @@
+#include "registry/registry.h"
+#include "setup/processrunner.h"
+#include "setup/setup.h"
+#include "setup/startup.h"
+#include "testsupport/tempdir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace installer {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct LoggingRunner : ProcessRunner {
+    std::vector<std::pair<std::string, std::vector<std::string>>> calls;
+    std::optional<int> Run(const std::string &program, const std::vector<std::string> &arguments, bool) override
+    {
+        calls.emplace_back(program, arguments);
+        return 0;
+    }
+};
+
+TEST(CommandLine, FindsTheSwitches)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        bool cdPath;
+        std::string folder;
+        bool additional;
+    };
+    const Case cases[] = {
+        {{}, false, "", false},
+        {{"-CDPath", "/media/cd rom/disk"}, true, "/media/cd rom/disk", false},
+        {{"-AdditionalInstall", "-CDPath", "/d"}, true, "/d", true},
+        {{"-cdpath", "/d"}, false, "", false},
+    };
+    for (const Case &c : cases) {
+        const CommandLine line = CommandLine::Parse(c.arguments);
+        EXPECT_EQ(line.cdPath, c.cdPath);
+        EXPECT_EQ(line.cdFolder, c.folder);
+        EXPECT_EQ(line.additionalInstall, c.additional);
+    }
+}
+
+struct Startup : ::testing::Test {
+    testsupport::TempDir root{"startup"};
+    StartupPaths paths;
+    fs::path disk = fs::path(root.Path()) / "disk with blanks";
+    void SetUp() override
+    {
+        paths.registryFolder = fs::path(root.Path()) / "registry";
+        paths.autostartFolder = fs::path(root.Path()) / "config/autostart";
+        paths.tempFolder = fs::path(root.Path()) / "tmp";
+        paths.lockFile = fs::path(root.Path()) / "run" / InstanceLock::kName;
+        fs::create_directories(paths.tempFolder);
+        fs::create_directories(disk / "MainMedia");
+        std::ofstream(disk / "installer") << "program";
+        std::ofstream(disk / "MainMedia/Back.ogg") << "music";
+    }
+};
+
+TEST_F(Startup, FirstStartLaunchesAPrivateCopyWithTheDiskFolder)
+{
+    LoggingRunner runner;
+    const FirstStartResult result = FirstStart(disk / "installer", {"-AdditionalInstall"}, paths, runner);
+    ASSERT_TRUE(result.copy) << result.error;
+    ASSERT_EQ(runner.calls.size(), 1u);
+    EXPECT_EQ(runner.calls[0].first, result.copy->string());
+    EXPECT_THAT(runner.calls[0].second, ::testing::ElementsAre("-AdditionalInstall", "-CDPath", disk.string()));
+    EXPECT_EQ(ReadAll(*result.copy), "program");
+    EXPECT_EQ(ReadAll(result.copy->parent_path() / "Back.ogg"), "music");
+    struct stat info {};
+    ASSERT_EQ(::stat(result.copy->parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << "nobody else may put a program or library beside the copy";
+    EXPECT_EQ(result.copy->parent_path().parent_path(), paths.tempFolder);
+
+    EXPECT_EQ(ReadGameString(paths.registryFolder, "ExeCDPath"), (disk / "installer").string());
+    EXPECT_EQ(ReadAll(paths.autostartFolder / kAutostartName),
+              "[Desktop Entry]\nType=Application\nName=Tesselund Installation\nExec=\"" + (disk / "installer").string() +
+                  "\" -AdditionalInstall\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n");
+    RemoveAutostartEntry(paths);
+    EXPECT_FALSE(fs::exists(paths.autostartFolder / kAutostartName));
+
+    // Each first start has a folder of its own.
+    const FirstStartResult again = FirstStart(disk / "installer", {}, paths, runner);
+    ASSERT_TRUE(again.copy);
+    EXPECT_NE(again.copy->parent_path(), result.copy->parent_path());
+}
+
+TEST_F(Startup, OneCopyAtATime)
+{
+    InstanceLock first(paths.lockFile);
+    ASSERT_TRUE(first.TryAcquire());
+    // flock locks belong to the open file: a second process (or a second open) is refused.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        InstanceLock second(paths.lockFile);
+        ::_exit(second.TryAcquire() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    first.Release();
+    InstanceLock third(paths.lockFile);
+    EXPECT_TRUE(third.TryAcquire());
+}
+
+TEST_F(Startup, InstalledAndOfferedStates)
+{
+    const fs::path install = fs::path(root.Path()) / "game";
+    fs::create_directories(install);
+    EXPECT_FALSE(IsInstalled(paths.registryFolder));
+    WriteGameString(paths.registryFolder, "InstallDir", install.string());
+    std::ofstream(install / "install.log") << "x\n";
+    EXPECT_FALSE(IsInstalled(paths.registryFolder));
+    std::ofstream(install / Setup::kUninstaller) << "u";
+    EXPECT_TRUE(IsInstalled(paths.registryFolder));
+
+    struct Case {
+        std::string bytes;
+        bool all;
+    };
+    const Case cases[] = {{std::string(16, '\1'), true}, {std::string(15, '\1'), false},
+                          {std::string(15, '\1') + '\2', false}, {std::string(17, '\1'), true}};
+    for (const Case &c : cases) {
+        std::ofstream(install / "addinstf.bin", std::ios::binary | std::ios::trunc) << c.bytes;
+        EXPECT_EQ(AllAdditionalOffered(install), c.all) << c.bytes.size();
+    }
+    fs::remove(install / "addinstf.bin");
+    EXPECT_FALSE(AllAdditionalOffered(install));
+}
+
+} // namespace
+} // namespace installer

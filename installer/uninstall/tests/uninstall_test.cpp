@@ -1,0 +1,126 @@
+#include "uninstall/uninstall.h"
+
+#include "installer/stringtable.h"
+#include "rar4writer.h"
+#include "setup/messageboxes.h"
+#include "setup/processrunner.h"
+#include "setup/setup.h"
+#include "testsupport/tempdir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace uninstall {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path &path, const std::string &text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::map<std::string, std::string> Snapshot(const fs::path &root)
+{
+    std::map<std::string, std::string> out;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().string().find("/registry") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        out[fs::relative(entry.path(), root).string()] =
+            entry.is_directory() ? "<dir>" : std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+}
+
+struct QuietRunner : installer::ProcessRunner {
+    std::optional<int> Run(const std::string &, const std::vector<std::string> &, bool) override { return 1; }
+};
+
+struct QuietHost : installer::SetupHost {
+    std::vector<std::string> errors;
+    void ReportError(const std::string &m) override { errors.push_back(m); }
+    void ShowNotice(const std::string &) override {}
+    void SetProgress(float) override {}
+    void ShowProgressScreen() override {}
+    void ShowQualityScreen() override {}
+    void ShowInstallMenu() override {}
+    void ReleaseSounds() override {}
+    void ReleaseInstanceLock() override {}
+    void EndProcess(int) override {}
+};
+
+TEST(Uninstall, RemovesExactlyWhatWasInstalled)
+{
+    testsupport::TempDir root{"uninstall"};
+    const fs::path disk = fs::path(root.Path()) / "disk";
+    const fs::path home = fs::path(root.Path()) / "home";
+    const fs::path install = fs::path(root.Path()) / "games/Tesselund";
+    WriteFile(disk / "cd1", "");
+    WriteFile(disk / "Disk1", "");
+    WriteFile(disk / "Tesselund", "game");
+    WriteFile(disk / "uninstall", "uninstaller");
+    fs::create_directories(home / "Desktop");
+    fs::create_directories(home / "applications");
+    // The user's own files, beside the game and inside its folder.
+    WriteFile(fs::path(root.Path()) / "games/other/keep.txt", "keep");
+    ASSERT_TRUE(rar4::WriteArchive((disk / "core.rar").string(),
+                                   {{"Data/a.dat", "a"}, {"Data/Sub/b.dat", "b"}, {"readme.txt", "r"}}));
+    WriteFile(disk / "strings.txt", "PATH_SOURCE0\tDisk1:core.rar 3\nPATH_MAIN_EXECUTABLE\tTesselund\n"
+                                    "PATH_GAME_EXE\tTesselund\nPATH_GAME_DIR\tTesselund\nTXT_GAME_ICON_DESCR\tTesselund\n"
+                                    "TXT_UNINSTALL_ICON_DESCR\tUninstall\n");
+    const auto before = Snapshot(root.Path());
+
+    installer::StringTable strings;
+    ASSERT_TRUE(strings.Load((disk / "strings.txt").string()));
+    QuietRunner runner;
+    QuietHost host;
+    installer::WorkerFlags flags;
+    installer::MessageBoxes boxes(runner, strings, disk.string(), {});
+    installer::SetupPaths paths{home / "registry", home / "applications", home / "Desktop", {}};
+    installer::Setup setup(host, flags, strings, boxes, runner, paths);
+    setup.SetStartFolder(disk.string());
+    setup.SetInstallFolder(install.string());
+    ASSERT_TRUE(setup.StartInstall());
+    setup.InstallThread();
+    // A file the user adds to the game's folder after the installation.
+    WriteFile(install / "Data/Sub/mine.sav", "my save");
+    setup.FinishInstall();
+    ASSERT_THAT(host.errors, ::testing::IsEmpty());
+    ASSERT_TRUE(fs::exists(install / "install.log"));
+    ASSERT_TRUE(fs::exists(home / "Desktop/Tesselund.desktop"));
+
+    const Result result = Uninstall(install, {paths.menuFolder, paths.desktopFolder});
+    EXPECT_THAT(result.refused, ::testing::IsEmpty());
+    auto after = Snapshot(root.Path());
+    EXPECT_EQ(after.erase("games/Tesselund/Data/Sub/mine.sav"), 1u);
+    EXPECT_EQ(after.erase("games/Tesselund/Data/Sub"), 1u);
+    EXPECT_EQ(after.erase("games/Tesselund/Data"), 1u);
+    EXPECT_EQ(after.erase("games/Tesselund"), 1u);
+    EXPECT_EQ(after, before);
+}
+
+TEST(Uninstall, LeavesEverythingOutsideItsFoldersAlone)
+{
+    testsupport::TempDir root{"uninstall"};
+    const fs::path install = fs::path(root.Path()) / "game";
+    const fs::path sentinel = fs::path(root.Path()) / "sentinel.txt";
+    WriteFile(sentinel, "keep");
+    WriteFile(install / "file.txt", "x");
+    WriteFile(install / "install.log", "../sentinel.txt\n" + sentinel.string() + "\n" + install.string() +
+                                           "/../sentinel.txt\nfile.txt\n");
+    const Result result = Uninstall(install, {});
+    EXPECT_EQ(result.refused.size(), 3u);
+    EXPECT_TRUE(fs::exists(sentinel));
+    EXPECT_FALSE(fs::exists(install / "file.txt"));
+    EXPECT_FALSE(fs::exists(install / "install.log"));
+    EXPECT_TRUE(fs::exists(install)) << "not made by the installation, so not removed";
+}
+
+} // namespace
+} // namespace uninstall
