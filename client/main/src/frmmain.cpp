@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace Kestrune {
 
 namespace {
@@ -157,6 +159,18 @@ void frmMain::CreateControls()
             box->SetPixmap(kit::SharedPicture(DesignPicture(definition.name)));
             if (definition.name == "picLogo")
                 box->SetClick([this] { m_shell->picLogo_Click(); });
+            else if (definition.name == "butGamesSearch")
+                box->SetClick([this] { m_shell->butGamesSearch_Click(); });
+            else if (definition.name == "butGamesRefresh")
+                box->SetClick([this] { m_shell->butGamesRefresh_Click(); });
+            else if (definition.name == "butDriversSearch")
+                box->SetClick([this] { m_shell->butDriversSearch_Click(); });
+            else if (definition.name == "butDriversRefresh")
+                box->SetClick([this] { m_shell->butDriversRefresh_Click(); });
+            else if (definition.name == "butCancel")
+                box->SetClick([this] { m_shell->butCancel_Click(); });
+            else if (definition.name == "butGetLatest")
+                box->SetClick([this] { m_shell->butGetLatest_Click(); });
             else if (definition.name == "butKovexLink")
                 box->SetClick([this] { m_shell->butKovexLink_Click(); });
             widget = box;
@@ -320,6 +334,8 @@ void frmMain::SetListIndex(std::string_view list, int32_t index)
 {
     if (auto *combo = dynamic_cast<QComboBox *>(Widget(list)))
         combo->setCurrentIndex(index);
+    else if (auto *box = dynamic_cast<QListWidget *>(Widget(list)))
+        box->setCurrentRow(index);
 }
 
 void frmMain::ClearList(std::string_view list)
@@ -327,11 +343,35 @@ void frmMain::ClearList(std::string_view list)
     if (auto *combo = dynamic_cast<QComboBox *>(Widget(list))) {
         const QSignalBlocker quiet(combo);
         combo->clear();
+    } else if (auto *box = dynamic_cast<QListWidget *>(Widget(list))) {
+        box->clear();
     }
+}
+
+void frmMain::SetProgressMax(std::string_view bar, int32_t maximum)
+{
+    if (auto *progress = dynamic_cast<QProgressBar *>(Widget(bar)))
+        progress->setRange(0, std::max(maximum, 1));
+}
+
+void frmMain::SetProgressValue(std::string_view bar, int32_t value)
+{
+    if (auto *progress = dynamic_cast<QProgressBar *>(Widget(bar)))
+        progress->setValue(std::clamp(value, progress->minimum(), progress->maximum()));
+}
+
+void frmMain::BringToFront(std::string_view control)
+{
+    if (QWidget *widget = Widget(control))
+        widget->raise();
 }
 
 void frmMain::AddItem(std::string_view list, const std::string &text)
 {
+    if (auto *box = dynamic_cast<QListWidget *>(Widget(list))) {
+        box->addItem(QString::fromStdString(text));
+        return;
+    }
     // A list gains entries without choosing one (Qt would choose its first).
     if (auto *combo = dynamic_cast<QComboBox *>(Widget(list))) {
         const QSignalBlocker quiet(combo);

@@ -73,6 +73,7 @@ public:
     std::function<void()> closeApp;
     // Shows the preferences window modally over owner.
     std::function<void(QWidget *owner)> showPreferences;
+    Client *SharedClient() override { return &m_client; }
 
 private:
     class Private;

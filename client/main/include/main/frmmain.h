@@ -50,6 +50,9 @@ public:
     void SetKeyPreview(bool on) override { m_keyPreview = on; }
     void ShowErrorWindow() override;
     void ReleaseRegion() override;
+    void SetProgressMax(std::string_view bar, int32_t maximum) override;
+    void SetProgressValue(std::string_view bar, int32_t value) override;
+    void BringToFront(std::string_view control) override;
     BrowserPane &brwMain() override { return *m_brwMain; }
     BrowserPane &brwBrand() override { return *m_brwBrand; }
     void ShowWindow(bool normal) override;

@@ -11,6 +11,8 @@
 
 namespace Kestrune {
 
+class Client;
+
 // What the tray icon tells the main window (button 1 the left, 2 the right).
 class TrayIconEvents {
 public:
@@ -109,6 +111,10 @@ public:
     // The normal close (logout with the closing splash, every window unloaded), run once the
     // handler that asks for it has returned: the main window is among the windows it unloads.
     virtual void CloseApp() = 0;
+
+    // The client object: the shared objects, documents and modules that the search run and the
+    // data update work on. Null where there is none (the window's own tests): they do nothing.
+    virtual Client *SharedClient() { return nullptr; }
 };
 
 } // namespace Kestrune

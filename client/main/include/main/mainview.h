@@ -54,6 +54,11 @@ public:
     // Gives up the outline region.
     virtual void ReleaseRegion() = 0;
 
+    // Progress bars: the range is 0 to maximum (at least 1) and the value lies within it.
+    virtual void SetProgressMax(std::string_view bar, int32_t maximum) { (void)bar, (void)maximum; }
+    virtual void SetProgressValue(std::string_view bar, int32_t value) { (void)bar, (void)value; }
+    virtual void BringToFront(std::string_view control) { (void)control; }
+
     virtual BrowserPane &brwMain() = 0;
     virtual BrowserPane &brwBrand() = 0;
 

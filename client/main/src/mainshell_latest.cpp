@@ -1,0 +1,228 @@
+// The data update: the server's application data header against the local data's date, the
+// download of newer data through the window's transfer object, and the patch refresh after it.
+#include "main/mainshell.h"
+
+#include "kiterrorentry_p.h"
+#include "main/screens.h"
+
+#include "services/basconnect.h"
+#include "services/basdata.h"
+#include "services/basgeneral.h"
+#include "services/client.h"
+#include "services/dates.h"
+
+#include "kit/shared.h"
+#include "kstConfig/settings.h"
+#include "kstData/store.h"
+#include "kstSOAP/soap.h"
+#include "loop/loop.h"
+#include "qvxTransfer/http.h"
+#include "xml/xml.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace Kestrune {
+
+namespace {
+
+using logger::Procedure;
+constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
+
+std::string Present(Client &client)
+{
+    const std::time_t now = client.now();
+    std::tm local{};
+    localtime_r(&now, &local);
+    const DateTime date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+    return FormatDate(date, BuildDateWorkingFormat());
+}
+
+// Dates in the working format compare in time order as tuples.
+bool Earlier(const DateTime &a, const DateTime &b)
+{
+    return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) <
+           std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
+}
+
+int32_t Bytes(com::Currency value)
+{
+    return int32_t(std::clamp<int64_t>(value.Whole(), 0, INT32_MAX));
+}
+
+} // namespace
+
+void MainShell::butGetLatest_Click()
+{
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "butGetLatest_click", FollowAnswer);
+    proc.Run([&] { GetLatestData(true, true); });
+    if (proc.Left())
+        fBusy = false;
+}
+
+bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr || fBusy)
+        return false;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "GetLatestData");
+
+    bool loggedIn = false;
+    proc.Run([&] { loggedIn = IsLoggedIn(*client); });
+    if (!loggedIn) {
+        proc.Run([&] { ShowGenericMessage("You must log in to get the latest application data", false); });
+        return false;
+    }
+
+    proc.Run([&] { fBusy = true; }, [&] { loop::ProcessPending(); }, [&] { DisplayGraphics(ScreenDataUpdate); },
+             [&] { ConnectionStatus(); },
+             [&] { m_view.SetCaption("lblGetLatest", "Checking " + client->strLoginServer + " for new data..."); },
+             [&] { loop::ProcessPending(); });
+
+    // A header that cannot be fetched or read leaves the data as it is.
+    xml::Document header;
+    bool headerRead = false;
+    proc.Run([&] { headerRead = header.LoadXml(client->objSOAP->GetApplicationData(false)); },
+             [&] { loop::ProcessPending(); });
+    const xml::Node root = headerRead ? header.DocumentElement() : xml::Node();
+    const std::string url = root ? root.GetAttribute("url").value_or("") : "";
+
+    bool fresh = false;
+    proc.Run([&] {
+        const std::string local = LastDatabaseUpdate(*client);
+        const auto server = ParseDate(root ? root.GetAttribute("created").value_or("") : "");
+        const auto localDate = ParseDate(local);
+        fresh = local == "n/a" || !server || !localDate || Earlier(*localDate, *server);
+    });
+    const std::string address = client->strLoginScheme + "://" + client->strLoginServer + url;
+    const bool encrypted = root && root.GetAttribute("encrypted").value_or("") == "1";
+    const bool compressed = root && root.GetAttribute("compressed").value_or("") == "1";
+
+    std::string status;
+    bool download = false;
+    if (!root || url.empty()) {
+        status = "The server's data could not be checked\r\n\r\nThe data you have is kept: please try again later";
+    } else if (!fresh) {
+        status = "There is no new data to download\r\n\r\nUpdate complete";
+    } else if (fDownload) {
+        status = "Downloading new data...";
+        download = true;
+    } else {
+        int32_t answer = 7;
+        proc.Run([&] {
+            answer = ShowGenericMessage("New data is available but you haven't set your preferences to download it.\r\n\r\n"
+                                 "Would you like to download it now?",
+                                 true);
+        });
+        if (answer != 7) {
+            int32_t always = 7;
+            proc.Run([&] { always = ShowGenericMessage("Would you like to download new data automatically in future?", true); });
+            if (always != 7)
+                proc.Run([&] { client->objSettings->SetAutoDownloadData(true); });
+            download = true;
+        } else {
+            status = "There is new data available, but you have chosen not to download it\r\n\r\nClick the 'Get "
+                     "Latest Updates' button to make sure you have the latest patch information or update your "
+                     "preferences to let " +
+                     m_host.ProgramName() + " download updates automatically";
+        }
+    }
+    proc.Run([&] { m_view.SetCaption("lblGetLatest", status); });
+
+    if (download) {
+        kstData::Store &store = *client->objAppDataStore;
+        m_run.appDataEncrypt = store.Encrypt();
+        m_run.appDataCompress = store.Compress();
+        m_run.transferStopped = false;
+        // The transfer replaces the data file only once the new one is complete, so a failed
+        // download leaves the old data readable with its old flags.
+        proc.Run([&] { SetProgressValue("prgGetLatest", 0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
+                 [&] { store.SetEncrypt(encrypted); }, [&] { store.SetCompress(compressed); },
+                 [&] { kstFileTransfer->SetOverwrite(true); }, [&] { kstFileTransfer->SetAutoResume(true); },
+                 [&] { kstFileTransfer->StartTransfer(address, store.DataFile()); });
+        if (!m_run.transferStopped) {
+            proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
+                     [&] { m_view.SetCaption("lblGetLatest", "The new data could not be downloaded\r\n\r\nThe data you "
+                                                             "have is kept: please try again later"); });
+        }
+        proc.Run([&] {
+            if (client->objSettings->AutoRefresh() && fRefresh)
+                butGamesRefresh_Click();
+        });
+    } else if (fAutomatedRun) {
+        proc.Run([&] {
+            if (!m_view.WindowVisible() && InTray())
+                UserLogout(*client);
+        });
+    }
+    proc.Run([&] { UpdateAutomationData(*client, Present(*client)); }, [&] {
+        if (intScreen == ScreenDataUpdate)
+            fBusy = false;
+    });
+    return download;
+}
+
+void MainShell::kstFileTransfer_Started(const std::string &, const std::string &, const std::string &,
+                                        com::Currency curTotalBytes, bool)
+{
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "kstFileTransfer_Started", FollowAnswer);
+    proc.Run([&] { SetProgressMax("prgGetLatest", Bytes(curTotalBytes)); },
+             [&] { SetProgressValue("prgGetLatest", 0); });
+}
+
+void MainShell::kstFileTransfer_Update(com::Currency curBytesReceived, com::Currency, com::Currency, com::Currency,
+                                       int16_t)
+{
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "kstFileTransfer_Update", FollowAnswer);
+    proc.Run([&] { SetProgressValue("prgGetLatest", Bytes(curBytesReceived)); });
+}
+
+void MainShell::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::Currency, com::Currency,
+                                        com::Currency)
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "kstFileTransfer_Stopped", FollowAnswer);
+    m_run.transferStopped = true;
+    proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { SetProgressValue("prgGetLatest", 0); });
+    if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
+        std::string first;
+        proc.Run([&] { client->objAppDataDOM->LoadXml(client->objAppDataStore->ReadData()); },
+                 [&] {
+                     const xml::Node root = client->objAppDataDOM->DocumentElement();
+                     const size_t count = root ? root.SelectNodes("//a").size() : 0;
+                     first = "Data for " + std::to_string(count) +
+                             " application versions found in database\r\nLatest application version data downloaded";
+                 },
+                 [&] {
+                     m_view.SetCaption("lblGetLatest",
+                                       first + "\r\n\r\nRetrieving patch data for installed applications.....");
+                 },
+                 [&] { loop::ProcessPending(); });
+        int32_t patches = 0;
+        proc.Run([&] { patches = UpdatePatches(*client, intScreen); });
+        const std::string second = std::to_string(patches) +
+                                   (patches == 1 ? " patch found for installed applications"
+                                                 : " patches found for installed applications") +
+                                   "\r\nLatest patch data downloaded";
+        proc.Run([&] { loop::ProcessPending(); },
+                 [&] { m_view.SetCaption("lblGetLatest", first + "\r\n\r\n" + second + "\r\n\r\nUpdate complete"); });
+    } else {
+        // The old data file is still in place: its flags come back with it.
+        proc.Run([&] { client->objAppDataStore->SetEncrypt(m_run.appDataEncrypt); },
+                 [&] { client->objAppDataStore->SetCompress(m_run.appDataCompress); },
+                 [&] {
+                     m_view.SetCaption("lblGetLatest", "The download did not complete\r\n\r\nThe data you have is "
+                                                       "kept: please try again later");
+                 });
+    }
+    proc.Run([&] { fBusy = false; });
+}
+
+} // namespace Kestrune

@@ -1,0 +1,189 @@
+// The end of a search run: each filed type's results merged with the server's patch data (and
+// ratings for graphics drivers), stored in its store, counted and told to the user.
+#include "main/mainshell.h"
+
+#include "kiterrorentry_p.h"
+#include "main/screens.h"
+
+#include "services/basconnect.h"
+#include "services/bassearch.h"
+#include "services/client.h"
+#include "services/desktop.h"
+
+#include "kstConfig/settings.h"
+#include "kstData/patches.h"
+#include "kstData/ratings.h"
+#include "kstData/store.h"
+#include "kstSOAP/soap.h"
+#include "loop/loop.h"
+#include "xml/xml.h"
+
+namespace Kestrune {
+
+namespace {
+
+using logger::Procedure;
+
+std::string Attribute(const xml::Node &node, std::string_view name)
+{
+    return node ? node.GetAttribute(name).value_or("") : "";
+}
+
+xml::Node FirstElementChild(const xml::Node &node)
+{
+    for (xml::Node child = node.FirstChild(); child; child = child.NextSibling())
+        if (child.Type() == xml::NodeType::Element)
+            return child;
+    return {};
+}
+
+} // namespace
+
+void MainShell::ShowRunView()
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "SaveResults");
+    const bool drivers = intView == ScreenDriversView;
+    kstData::Store &store = drivers ? *client->objDriverDataStore : *client->objGameDataStore;
+    proc.Run([&] { client->objUserDataDOM->LoadXml(store.ReadData()); },
+             [&] { LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
+}
+
+void MainShell::SaveResults()
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "SaveResults");
+
+    xml::Document working;
+    proc.Run([&] { m_view.SetMousePointer(PointerHourglass); }, [&] { ResetSearch(); },
+             [&] { loop::ProcessPending(); });
+
+    xml::NodeList processed;
+    proc.Run([&] { processed = client->objSearchResultsDOM->DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
+    for (xml::Node s : processed) {
+        xml::Node data;
+        proc.Run([&] { data = FirstElementChild(s); },
+                 [&] { data.SetAttribute("skin_id", client->objSettings->InterfaceSkinID()); });
+        const std::string type = Attribute(s, "s_a_type");
+        std::string name = Attribute(s, "s_a_name");
+        proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Retrieving " + name + " patch information..."); },
+                 [&] { loop::ProcessPending(); });
+
+        int32_t managed = 0;
+        proc.Run([&] { managed = int32_t(data.SelectNodes(".//a[@a_manage='1']").size()); });
+
+        // Only data merged with the server's patches is stored: a failed request keeps the store.
+        bool merged = false;
+        proc.Run([&] {
+            const std::string patches = client->objSOAP->GetPatchData(data.Xml(), 10);
+            const std::string text = client->objPatches->AddPatches(data.Xml(), patches, true);
+            if (!working.LoadXml(text))
+                throw com::Error(ClientError, "Kestrune Client.frmMain.SaveResults",
+                                 "Unable to load data for installed applications");
+            data = working.DocumentElement();
+            merged = true;
+        });
+        int32_t patchCount = 0;
+        if (merged)
+            proc.Run([&] { patchCount = client->objPatches->CountPatches(data.Xml()); });
+
+        if (merged && type == "2") {
+            proc.Run([&] { client->objGameDataStore->WriteData(data.Xml()); });
+        } else if (merged && type == "5") {
+            std::string driverPath, description;
+            bool adapter = false;
+            proc.Run([&] { adapter = GetGraphicsDetails(*client, driverPath, description); });
+            if (!adapter) {
+                // Without the adapter the driver data cannot be rated: it is not stored.
+                proc.Run([&] { ShowGenericMessage("Your PC does not have a graphics adapter with a driver installed", false); });
+            } else {
+                proc.Run([&] {
+                             const std::string ratings = client->objSOAP->GetRatingData(data.Xml(), 10);
+                             client->objRatings->AddRatings(data, ratings);
+                         },
+                         [&] { data.SetAttribute("graphics_card", description); },
+                         [&] { client->objDriverDataStore->WriteData(data.Xml()); });
+            }
+        } else if (merged && type == "6") {
+            proc.Run([&] {
+                const xml::Node application = data.SelectSingleNode(".//a");
+                if (!application)
+                    return;
+                xml::Document &user = *client->objUserDataDOM;
+                user.LoadXml(client->objDriverDataStore->ReadData());
+                xml::Node folder = user.DocumentElement() ? user.DocumentElement().SelectSingleNode(".//d")
+                                                                : xml::Node();
+                if (folder) {
+                    folder.AppendChild(application);
+                    client->objDriverDataStore->WriteData(user.DocumentElement().Xml());
+                } else {
+                    client->objDriverDataStore->WriteData(data.Xml());
+                }
+            });
+        }
+
+        std::string verb = "was", those = "this", patchWord = "patch", is = "is";
+        if (managed != 1) {
+            verb = "were";
+            those = "these";
+            name += "s";
+        }
+        if (patchCount != 1) {
+            patchWord = "patches";
+            is = "are";
+        }
+        proc.Run([&] {
+            m_view.SetCaption("lblSearchStatus", merged ? std::to_string(patchCount) + " " + name + " " + patchWord +
+                                                              " available"
+                                                        : "Unable to retrieve " + name + " patch information");
+        });
+
+        bool message = false;
+        proc.Run([&] { GetSearchOptions(*client, intView, type); },
+                 [&] {
+                     message = Attribute(FirstElementChild(client->objSearchOptionsDOM->DocumentElement()),
+                                         "s_message") == "1";
+                 });
+        if (!message)
+            continue;
+        const std::string one = "There " + verb + " " + std::to_string(managed) + " " + name + " found in this search";
+        const std::string two = "There " + is + " " + std::to_string(patchCount) + " " + patchWord +
+                                " available for " + those + " " + name;
+        proc.Run([&] {
+            xml::Document &results = *client->objSearchResultsDOM;
+            xml::Node matches = s.AppendChild(results.CreateElement("matches"));
+            matches.SetAttribute("count", std::to_string(managed));
+            matches.AppendChild(results.CreateCDataSection(one));
+            if (!merged)
+                return;
+            xml::Node updates = s.AppendChild(results.CreateElement("updates"));
+            updates.SetAttribute("count", std::to_string(patchCount));
+            updates.AppendChild(results.CreateCDataSection(two));
+        });
+        std::string text = one;
+        if (!merged)
+            text += "\r\n\r\nThe patch data could not be fetched from the server: the " + name +
+                    " you had stored are unchanged";
+        else if (managed > 0)
+            text += "\r\n\r\n" + two;
+        proc.Run([&] {
+            if (m_view.WindowVisible())
+                ShowGenericMessage(text, false);
+        });
+    }
+
+    proc.Run([&] { m_view.SetVisible("butCancel", false); }, [&] { ShowRunView(); },
+             [&] {
+                 if (fAutomatedRun && !m_view.WindowVisible() && InTray())
+                     UserLogout(*client);
+             },
+             [&] { fBusy = false; });
+}
+
+} // namespace Kestrune

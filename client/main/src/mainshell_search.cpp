@@ -1,0 +1,641 @@
+// The search run: the four buttons, the run's preparation, the chain of the components' jobs (each
+// next step starts inside the final event of the job before it), the progress shown meanwhile and
+// the cancel button.
+#include "main/mainshell.h"
+
+#include "kiterrorentry_p.h"
+#include "main/screens.h"
+
+#include "services/basconnect.h"
+#include "services/basdata.h"
+#include "services/basgeneral.h"
+#include "services/bassearch.h"
+#include "services/client.h"
+#include "services/desktop.h"
+
+#include "brcLocator/compare.h"
+#include "brcLocator/filter.h"
+#include "brcLocator/search.h"
+#include "kstConfig/settings.h"
+#include "kstData/store.h"
+#include "loop/loop.h"
+#include "xml/xml.h"
+
+#include <algorithm>
+
+namespace Kestrune {
+
+namespace {
+
+using brcLocator::JobStatus;
+using logger::Procedure;
+constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
+
+constexpr int16_t StatusProcessing = int16_t(JobStatus::Processing);
+constexpr int16_t StatusComplete = int16_t(JobStatus::Complete);
+constexpr int16_t StatusCancelled = int16_t(JobStatus::Cancelled);
+
+// What the filter's handler passes on after a cancelled filter.
+constexpr std::string_view CancelText = "<kst_searchresults cancelled=\"1\"/>";
+
+std::string ResultsStart(std::string dataPath)
+{
+    // A quote would end the instruction's address early.
+    std::string href;
+    for (char c : dataPath)
+        href += c == '"' ? std::string("%22") : std::string(1, c);
+    return "<?xml-stylesheet type=\"text/xsl\" href=\"" + href + "/Results.xslt\"?><kst_searchresults/>";
+}
+
+std::string Attribute(const xml::Node &node, std::string_view name)
+{
+    return node ? node.GetAttribute(name).value_or("") : "";
+}
+
+std::string DoubleAmpersands(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '&')
+            out += '&';
+    }
+    return out;
+}
+
+// The components write a job's events as the last element under the result's root. Gathering
+// them from that element alone spares reading a whole result (megabytes after a large search) while
+// the window waits; any other shape is read whole.
+std::string EventsOf(const std::string &result)
+{
+    // No event anywhere (as after most jobs): nothing to read. An empty text stays empty, so that
+    // gathering still reports it.
+    if (!result.empty() && result.find("<event") == std::string::npos)
+        return "<r/>";
+    const size_t close = result.rfind("</");
+    const size_t events = result.rfind("<events");
+    if (close == std::string::npos || events == std::string::npos || events > close)
+        return result;
+    const size_t end = result.find('>', close);
+    if (end == std::string::npos || result.find_first_not_of(" \t\r\n", end + 1) != std::string::npos)
+        return result;
+    std::string slice = "<r>" + result.substr(events, close - events) + "</r>";
+    xml::Document check;
+    if (!check.LoadXml(slice))
+        return result;
+    const xml::Node root = check.DocumentElement();
+    if (root.FirstChild() != root.LastChild() || root.FirstChild() != root.SelectSingleNode("events"))
+        return result;
+    return slice;
+}
+
+// The filter's result is the comparison's, changed in place: it still holds the comparison's
+// events, which were gathered already and must reach the user once.
+void DropRepeatedEvents(xml::Document &events)
+{
+    const xml::Node compare = events.DocumentElement().SelectSingleNode("compare");
+    xml::Node filter = events.DocumentElement().SelectSingleNode("filter");
+    if (!compare || !filter)
+        return;
+    const auto key = [](const xml::Node &event) { return event.GetAttribute("type").value_or("") + "|" + event.Xml(); };
+    std::vector<std::string> seen;
+    for (const xml::Node &event : compare.SelectNodes("event"))
+        seen.push_back(key(event));
+    for (xml::Node event : filter.SelectNodes("event")) {
+        const auto it = std::find(seen.begin(), seen.end(), key(event));
+        if (it != seen.end()) {
+            seen.erase(it);
+            filter.RemoveChild(event);
+        }
+    }
+}
+
+} // namespace
+
+int32_t MainShell::ShowGenericMessage(const std::string &text, bool question)
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr)
+        return question ? 7 : 1;
+    client->messages.fGenericQuestion = question;
+    client->messages.strGenericMessage = text;
+    client->dialogs.ShowGeneric(client->hWndMain);
+    return client->messages.intGenericAnswer;
+}
+
+// A bar's maximum below 1 (a search without counting gives -1) and values outside the range
+// would be refused by the bar: both are brought into range.
+void MainShell::SetProgressMax(std::string_view bar, int32_t maximum)
+{
+    maximum = std::max(maximum, 1);
+    (bar == "prgGetLatest" ? m_run.getLatestMaximum : m_run.searchingMaximum) = maximum;
+    m_view.SetProgressMax(bar, maximum);
+}
+
+void MainShell::SetProgressValue(std::string_view bar, int32_t value)
+{
+    const int32_t maximum = bar == "prgGetLatest" ? m_run.getLatestMaximum : m_run.searchingMaximum;
+    m_view.SetProgressValue(bar, std::clamp(value, 0, maximum));
+}
+
+void MainShell::ShowSearching(bool shown)
+{
+    m_run.searchingShown = shown;
+    m_view.SetVisible("prgSearching", shown);
+}
+
+void MainShell::butGamesSearch_Click() { RunSearchButton("butGamesSearch_click", false); }
+void MainShell::butGamesRefresh_Click() { RunSearchButton("butGamesRefresh_Click", true); }
+void MainShell::butDriversSearch_Click() { RunSearchButton("butDriversSearch_Click", false); }
+// The driver types never search the installed data: a drivers refresh is a drivers search.
+void MainShell::butDriversRefresh_Click() { RunSearchButton("butDriversRefresh_Click", false); }
+
+void MainShell::RunSearchButton(std::string_view procedure, bool fRefresh)
+{
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, procedure, FollowAnswer);
+    if (fBusy)
+        return;
+    bool prepared = false;
+    proc.Run([&] { fBusy = true; }, [&] { prepared = PrepareSearch(fRefresh); },
+             [&] {
+                 if (!prepared) {
+                     fBusy = false;
+                     return;
+                 }
+                 if (!StartSearch() && !m_run.cancelled)
+                     EndUnstartedRun();
+             });
+    // A run whose handler left on an error must not keep the window busy.
+    if (proc.Left() && fBusy && !prepared)
+        fBusy = false;
+}
+
+// A run that cannot go on: the window goes back to where it was, not busy.
+void MainShell::EndUnstartedRun()
+{
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "EndUnstartedRun");
+    proc.Run([&] { ResetSearch(); }, [&] { m_view.SetMousePointer(PointerDefault); }, [&] { fBusy = false; },
+             [&] {
+                 if (intView == ScreenGamesView || intView == ScreenDriversView)
+                     ShowRunView();
+                 else
+                     DisplayGraphics(intView);
+             });
+}
+
+bool MainShell::PrepareSearch(bool fRefresh)
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr)
+        return false;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "PrepareSearch");
+    ++m_run.run;
+    m_run.cancelled = false;
+    proc.Run([&] { ResetSearch(); });
+
+    bool loggedIn = false;
+    proc.Run([&] { loggedIn = IsLoggedIn(*client); });
+    if (!loggedIn) {
+        proc.Run([&] { ShowGenericMessage("You must log in to access the latest patch data", false); });
+        return false;
+    }
+    int16_t shown = intScreen;
+    bool loaded = false;
+    proc.Run([&] { loaded = LoadApplicationData(); });
+    if (!loaded)
+        return false;
+
+    bool noFolders = false;
+    proc.Run([&] {
+        noFolders = client->objSettings->SearchPath().empty() &&
+                    (intScreen == ScreenGamesView || intScreen == ScreenDataUpdate);
+    });
+    if (noFolders) {
+        proc.Run([&] { m_view.SetForeColor("lblStatus", ColourDarkRed); },
+                 [&] { m_view.SetCaption("lblStatus", "No search folders selected"); },
+                 [&] { m_host.ShowPreferences(); });
+        bool stillNone = true;
+        proc.Run([&] { stillNone = client->objSettings->SearchPath().empty(); });
+        if (stillNone)
+            return false;
+    }
+
+    if (fRefresh) {
+        bool managed = false;
+        proc.Run([&] {
+            xml::Document &user = *client->objUserDataDOM;
+            // No view has loaded the user data yet: the current view's store is it.
+            if (!user.DocumentElement())
+                user.LoadXml(intScreen == ScreenDriversView ? client->objDriverDataStore->ReadData()
+                                                            : client->objGameDataStore->ReadData());
+            managed = bool(user.DocumentElement().SelectSingleNode(".//a[@a_manage='1']"));
+        });
+        if (!managed)
+            return false;
+    }
+
+    proc.Run([&] { DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); }, [&] { intView = shown; },
+             [&] { GetSearchTypes(*client, intView); },
+             [&] { client->objSearchResultsDOM->LoadXml(ResultsStart(client->objSettings->DataPath())); });
+    return true;
+}
+
+bool MainShell::LoadApplicationData()
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr)
+        return false;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "LoadApplicationData");
+    for (;;) {
+        bool loaded = false;
+        proc.Run([&] {
+            const xml::Node root = client->objAppDataDOM->LoadXml(client->objAppDataStore->ReadData())
+                                       ? client->objAppDataDOM->DocumentElement()
+                                       : xml::Node();
+            loaded = root && root.SelectSingleNode("//a");
+        });
+        if (loaded)
+            return true;
+        int32_t answer = 7;
+        proc.Run([&] {
+            answer = ShowGenericMessage("You must get the latest application data before continuing\r\n\r\nWould you like "
+                                 "to get the data now?",
+                                 true);
+        });
+        if (answer == 7)
+            return false;
+        // The data update runs only while the window is not busy; the run is busy again after it.
+        proc.Run([&] { fBusy = false; }, [&] { GetLatestData(true, false); }, [&] { fBusy = true; });
+    }
+}
+
+void MainShell::ResetSearch()
+{
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "ResetSearch");
+    proc.Run([&] {
+        objEventsDOM = std::make_unique<xml::Document>();
+        objEventsDOM->LoadXml("<events/>");
+    });
+    proc.Run([&] { m_view.ClearList("lstCompareList"); }, [&] { m_view.ClearList("lstSearchResults"); });
+    for (std::string_view label :
+         {"lblSearchingCount", "lblFoundCount", "lblSearchStatus", "lblFolderCount", "lblCompareType", "lblResultsType"})
+        proc.Run([&] { m_view.SetCaption(label, ""); });
+    proc.Run([&] { SetProgressValue("prgSearching", 0); }, [&] { ShowSearching(false); });
+}
+
+bool MainShell::StartSearch()
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr)
+        return false;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "StartSearch");
+    const uint32_t run = m_run.run;
+    const auto stopped = [&] { return m_run.cancelled || run != m_run.run; };
+
+    proc.Run([&] { m_view.SetMousePointer(PointerHourglass); }, [&] { ResetSearch(); },
+             [&] { loop::ProcessPending(); });
+    if (stopped())
+        return false;
+    proc.Run([&] {
+        client->objSearchType = client->objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
+    });
+    if (!client->objSearchType)
+        return false;
+    const std::string type = Attribute(client->objSearchType, "s_a_type");
+    proc.Run([&] { GetSearchOptions(*client, intView, type); });
+    proc.Run([&] {
+        const xml::Node first = client->objSearchOptionsDOM->DocumentElement().FirstChild();
+        m_run.progressWanted = Attribute(first, "s_progress_bar") == "1";
+    });
+
+    std::string searchList;
+    bool refresh = false;
+    bool subFolders = true;
+    if (type == "5" || type == "6") {
+        subFolders = false;
+        proc.Run([&] { client->objUserDataDOM->LoadXml(client->objDriverDataStore->ReadData()); });
+        if (type == "5") {
+            std::string description;
+            bool adapter = false;
+            proc.Run([&] { adapter = GetGraphicsDetails(*client, searchList, description); });
+            if (!adapter) {
+                proc.Run([&] {
+                    client->desktop.ShowErrorMessage("Your PC does not have a graphics adapter with a driver installed",
+                                                     "Kestrune");
+                });
+                return false;
+            }
+        } else {
+            proc.Run([&] { searchList = client->objSysInfo->SystemFolder(); });
+        }
+    } else {
+        proc.Run([&] { client->objUserDataDOM->LoadXml(client->objGameDataStore->ReadData()); });
+        if (intScreen == ScreenRefresh) {
+            refresh = true;
+            proc.Run([&] { searchList = client->objUserDataDOM->DocumentElement().Xml(); });
+        } else {
+            proc.Run([&] { searchList = client->objSettings->SearchPath(); });
+        }
+    }
+
+    proc.Run([&] { loop::ProcessPending(); });
+    if (stopped())
+        return false;
+    proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Preparing file/folder settings..."); });
+    if (m_run.progressWanted)
+        proc.Run([&] { SetProgressValue("prgSearching", 0); }, [&] { ShowSearching(true); });
+    proc.Run([&] { kstSearch->SetProcessInline(false); }, [&] { kstSearch->SetEnableFeedback(true); },
+             [&] { kstSearch->SetAutoFileTypes(true); }, [&] { kstSearch->SetSubFolders(subFolders); },
+             [&] { kstSearch->SetSearchCounter(m_run.progressWanted); },
+             [&] { kstSearch->Start(searchList, client->objAppDataDOM->Xml(), refresh, ""); });
+    if (kstSearch == nullptr || kstSearch->Status() != JobStatus::Timer) {
+        // Nothing to search (no folders) or the component still busy: say why when it is ours.
+        if (searchList.empty() && type != "5" && type != "6")
+            proc.Run([&] { ShowGenericMessage("No search folders selected", false); });
+        return false;
+    }
+    m_run.searchRun = run;
+    return true;
+}
+
+void MainShell::SearchComplete(const std::string &strFileList)
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "SearchComplete");
+    const uint32_t run = m_run.run;
+    // Gathering reads the whole search data: the window gets a turn before the comparison starts.
+    proc.Run([&] { AddEvents(*client, "search", EventsOf(strFileList), *objEventsDOM); }, [&] { loop::ProcessPending(); });
+    if (!strFileList.empty() && !m_run.cancelled && run == m_run.run)
+        proc.Run([&] { StartCompare(strFileList); });
+}
+
+void MainShell::StartCompare(const std::string &strFileList)
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "StartCompare");
+    proc.Run([&] { m_view.SetVisible("lblFolderCount", false); }, [&] { m_view.SetVisible("lblCompareType", true); },
+             [&] { m_view.SetVisible("lblResultsType", true); }, [&] { SetProgressValue("prgSearching", 0); },
+             [&] { ShowSearching(true); },
+             [&] { m_view.SetCaption("lblSearchStatus", "Finished Searching\r\nPreparing application data..."); },
+             [&] {
+                 const std::string name =
+                     Attribute(client->objSearchOptionsDOM->DocumentElement().SelectSingleNode("s"), "s_a_name");
+                 m_view.SetCaption("lblCompareType", "Searching for " + name);
+                 m_view.SetCaption("lblResultsType", name + " Found:");
+             },
+             [&] { kstCompare->SetProcessInline(false); }, [&] { kstCompare->SetEnableFeedback(true); },
+             [&] {
+                 kstCompare->Start(strFileList, client->objAppDataDOM->Xml(), client->objUserDataDOM->Xml(),
+                                   client->objSearchOptionsDOM->Xml());
+             });
+    if (kstCompare == nullptr || kstCompare->Status() != JobStatus::Timer) {
+        EndUnstartedRun();
+        return;
+    }
+    m_run.compareRun = m_run.run;
+}
+
+void MainShell::CompareComplete(const std::string &strMatchXML)
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "CompareComplete");
+    const uint32_t run = m_run.run;
+    proc.Run([&] { AddEvents(*client, "compare", EventsOf(strMatchXML), *objEventsDOM); }, [&] { loop::ProcessPending(); });
+    if (!strMatchXML.empty() && !m_run.cancelled && run == m_run.run)
+        proc.Run([&] { StartFilter(strMatchXML); });
+}
+
+void MainShell::StartFilter(const std::string &strMatchXML)
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "StartFilter");
+    proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Finished Comparing\r\nPreparing filter options..."); },
+             [&] { SetProgressValue("prgSearching", 0); }, [&] { ShowSearching(true); },
+             [&] { kstFilter->SetProcessInline(false); }, [&] { kstFilter->SetEnableFeedback(true); },
+             [&] { kstFilter->Start(strMatchXML, client->objUserDataDOM->Xml(), 255); });
+    if (kstFilter == nullptr || kstFilter->Status() != JobStatus::Timer) {
+        EndUnstartedRun();
+        return;
+    }
+    m_run.filterRun = m_run.run;
+}
+
+void MainShell::FilterComplete(const std::string &strMatchXML)
+{
+    Client *client = m_host.SharedClient();
+    if (client == nullptr)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "FilterComplete");
+    const uint32_t run = m_run.run;
+    const auto stopped = [&] { return m_run.cancelled || run != m_run.run; };
+
+    proc.Run([&] { m_view.SetMousePointer(PointerDefault); }, [&] { loop::ProcessPending(); });
+    xml::Document result;
+    proc.Run([&] {
+        if (!result.LoadXml(strMatchXML))
+            throw com::Error(ClientError, "Kestrune Client.frmMain.FilterComplete", "Unable to load matches XML");
+    });
+    proc.Run([&] { AddEvents(*client, "filter", EventsOf(strMatchXML), *objEventsDOM); },
+             [&] { DropRepeatedEvents(*objEventsDOM); }, [&] { CheckEvents(*client, *objEventsDOM); });
+    if (Attribute(result.DocumentElement(), "cancelled") == "1") {
+        proc.Run([&] { ShowGenericMessage("Search cancelled by user", false); });
+        return;
+    }
+    if (stopped())
+        return;
+    xml::Node type = client->objSearchType;
+    proc.Run([&] { type.SetAttribute("s_processed", "1"); }, [&] { type.AppendChild(result.DocumentElement()); },
+             [&] { client->objSearchResultsDOM->DocumentElement().AppendChild(type); },
+             [&] {
+                 m_view.SetCaption("lblSearchStatus",
+                                   Attribute(type, "s_a_name") + " search complete\r\nProcessing results...");
+             },
+             [&] { loop::ProcessPending(); });
+    if (stopped())
+        return;
+    if (Attribute(type, "s_a_type") == "2")
+        proc.Run([&] { CheckDuplicates(*client); }, [&] { CheckUpdates(*client); });
+    if (stopped())
+        return;
+
+    bool more = false;
+    proc.Run([&] { more = bool(client->objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']")); });
+    if (!more) {
+        SaveResults();
+        return;
+    }
+    bool started = false;
+    proc.Run([&] { started = StartSearch(); });
+    if (started || stopped())
+        return;
+    // The next type cannot be searched: the types already filed are still saved.
+    SaveResults();
+}
+
+void MainShell::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolders, int32_t, int32_t, int32_t,
+                                       const std::string &strFileList)
+{
+    // A job of an earlier, cancelled run reports into nothing.
+    if (m_run.searchRun != m_run.run)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "kstSearch_StatusUpdate", FollowAnswer);
+    if (intStatus == StatusProcessing) {
+        proc.Run([&] { m_view.SetVisible("picBoxSearchStatus", true); },
+                 [&] { m_view.SetVisible("picBoxCompareStatus", false); },
+                 [&] { SetProgressMax("prgSearching", lngTotalFolders); },
+                 [&] { SetProgressValue("prgSearching", 0); },
+                 [&] { m_view.SetCaption("lblSearchStatus", "Searching for files..."); });
+    } else if (intStatus == StatusComplete) {
+        if (m_run.cancelled)
+            return;
+        proc.Run([&] { ShowSearching(false); }, [&] { m_view.SetCaption("lblSearchStatus", "Finished searching"); },
+                 [&] { SearchComplete(strFileList); });
+    } else if (intStatus == StatusCancelled) {
+        proc.Run([&] { ShowSearching(false); },
+                 [&] { m_view.SetCaption("lblSearchStatus", "Search cancelled by user"); },
+                 [&] { SearchComplete(""); });
+    }
+}
+
+void MainShell::kstSearch_SearchUpdate(const std::string &strFolder, int32_t, int32_t lngFolderCount, int32_t,
+                                       int32_t)
+{
+    if (intScreen != ScreenSearch || m_run.searchRun != m_run.run)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "kstSearch_SearchUpdate", FollowAnswer);
+    proc.Run([&] { m_view.SetCaption("lblSearchStatus", DoubleAmpersands(strFolder)); },
+             [&] {
+                 if (m_run.searchingShown)
+                     SetProgressValue("prgSearching", lngFolderCount);
+                 else
+                     m_view.SetCaption("lblFolderCount",
+                                       std::to_string(lngFolderCount) + (lngFolderCount > 1 ? " folders" : " folder"));
+             },
+             [&] { loop::ProcessPending(); });
+}
+
+void MainShell::kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps, int32_t, int32_t,
+                                        const std::string &strMatchXML)
+{
+    if (m_run.compareRun != m_run.run)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "kstCompare_StatusUpdate", FollowAnswer);
+    if (intStatus == StatusProcessing) {
+        proc.Run([&] { m_view.SetVisible("picBoxSearchStatus", false); },
+                 [&] { m_view.SetVisible("picBoxCompareStatus", true); }, [&] { m_view.BringToFront("prgSearching"); },
+                 [&] { SetProgressMax("prgSearching", lngTotalApps); }, [&] { SetProgressValue("prgSearching", 0); },
+                 [&] { m_view.SetCaption("lblSearchStatus", "Comparing versions..."); });
+    } else if (intStatus == StatusComplete) {
+        if (m_run.cancelled)
+            return;
+        proc.Run([&] { ShowSearching(false); }, [&] { m_view.SetCaption("lblSearchStatus", "Finished comparing"); },
+                 [&] { CompareComplete(strMatchXML); });
+    } else if (intStatus == StatusCancelled) {
+        proc.Run([&] { ShowSearching(false); },
+                 [&] { m_view.SetCaption("lblSearchStatus", "Compare cancelled by user"); },
+                 [&] { CompareComplete(""); });
+    }
+}
+
+void MainShell::kstCompare_MatchUpdate(const std::string &strAppName, int32_t, int32_t lngAppCount,
+                                       int32_t lngMatchCount, bool fMatched)
+{
+    if (m_run.compareRun != m_run.run)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "kstCompare_MatchUpdate", FollowAnswer);
+    if (!fMatched) {
+        proc.Run([&] { m_view.AddItem("lstCompareList", strAppName); },
+                 [&] { m_view.SetListIndex("lstCompareList", lngAppCount - 1); },
+                 [&] { m_view.SetCaption("lblSearchingCount", std::to_string(lngAppCount)); },
+                 [&] { SetProgressValue("prgSearching", lngAppCount); });
+    } else {
+        proc.Run([&] { m_view.AddItem("lstSearchResults", strAppName); },
+                 [&] { m_view.SetListIndex("lstSearchResults", lngMatchCount - 1); },
+                 [&] { m_view.SetCaption("lblFoundCount", std::to_string(lngMatchCount)); });
+    }
+}
+
+void MainShell::kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatches, int32_t,
+                                       const std::string &strMatchXML)
+{
+    if (m_run.filterRun != m_run.run)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "kstFilter_StatusUpdate", FollowAnswer);
+    if (intStatus == StatusProcessing) {
+        proc.Run([&] { m_view.BringToFront("prgSearching"); }, [&] { SetProgressMax("prgSearching", lngTotalMatches); },
+                 [&] { SetProgressValue("prgSearching", 0); },
+                 [&] { m_view.SetCaption("lblSearchStatus", "Filtering results..."); });
+    } else if (intStatus == StatusComplete) {
+        if (m_run.cancelled)
+            return;
+        proc.Run([&] { ShowSearching(false); }, [&] { m_view.SetCaption("lblSearchStatus", "Finished filtering"); },
+                 [&] { FilterComplete(strMatchXML); });
+    } else if (intStatus == StatusCancelled) {
+        proc.Run([&] { ShowSearching(false); },
+                 [&] { m_view.SetCaption("lblSearchStatus", "Filter cancelled by user"); },
+                 [&] { FilterComplete(std::string(CancelText)); });
+    }
+}
+
+void MainShell::kstFilter_FilterUpdate(const std::string &, int32_t, int32_t lngMatchCount)
+{
+    if (m_run.filterRun != m_run.run)
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "kstFilter_FilterUpdate", FollowAnswer);
+    proc.Run([&] { SetProgressValue("prgSearching", lngMatchCount); });
+}
+
+void MainShell::butCancel_Click()
+{
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "butCancel_click", FollowAnswer);
+    if (intScreen != ScreenSearch && intScreen != ScreenRefresh)
+        return;
+    // Also stops the run between two jobs, where no component has a job to cancel.
+    m_run.cancelled = true;
+    proc.Run([&] {
+                 if (kstSearch && kstSearch->Status() != JobStatus::Idle)
+                     kstSearch->Cancel();
+             },
+             [&] {
+                 if (kstCompare && kstCompare->Status() != JobStatus::Idle)
+                     kstCompare->Cancel();
+             },
+             [&] {
+                 if (kstFilter && kstFilter->Status() != JobStatus::Idle)
+                     kstFilter->Cancel();
+             },
+             [&] { loop::ProcessPending(); }, [&] { ResetSearch(); }, [&] { m_view.SetMousePointer(PointerDefault); },
+             [&] { fBusy = false; }, [&] { loop::ProcessPending(); },
+             [&] {
+                 m_view.SetCaption("lblSearchStatus",
+                                   intScreen == ScreenRefresh ? "Refresh cancelled" : "Search cancelled");
+             });
+}
+
+} // namespace Kestrune

@@ -1,0 +1,206 @@
+// Getting the latest data against the test server: the header's date against the local data's,
+// the download into the application data file, and what a failed one leaves.
+#include "runfixture.h"
+
+#include "main/screens.h"
+
+#include "services/basdata.h"
+
+#include <gmock/gmock.h>
+
+namespace Kestrune::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class LatestData : public RunFixture {
+protected:
+    std::string AppDataFile() { return session.client->objAppDataStore->DataFile(); }
+    size_t Downloads()
+    {
+        size_t count = 0;
+        for (const auto &request : session.server->Requests())
+            count += request.path == "/data/appdata.ks";
+        return count;
+    }
+};
+
+TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
+{
+    // A game is stored: its patches are refreshed after the download.
+    shell.butGamesSearch_Click();
+    ASSERT_TRUE(RunToEnd());
+    session.client->objGameDataStore->WriteData(
+        testsupport::TempDir::ReadFile(session.client->objGameDataStore->DataFile()));
+    shell.DisplayGraphics(ScreenGamesView);
+
+    EXPECT_TRUE(shell.GetLatestData(true, false));
+    EXPECT_FALSE(shell.fBusy);
+    EXPECT_EQ(shell.intScreen, ScreenDataUpdate);
+    EXPECT_EQ(Downloads(), 1u);
+    EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
+    const xml::Node root = session.client->objAppDataDOM->DocumentElement();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root.SelectNodes("//a").size(), 3u) << "the server's sample data replaced ours";
+    EXPECT_EQ(view.captions["lblGetLatest"],
+              "Data for 3 application versions found in database\r\nLatest application version data downloaded"
+              "\r\n\r\n2 patches found for installed applications\r\nLatest patch data downloaded\r\n\r\nUpdate complete");
+    EXPECT_THAT(view.captionLog["lblGetLatest"], ::testing::Contains("Checking " + session.server->Domain() + " for new data..."));
+    EXPECT_FALSE(view.IsVisible("prgGetLatest"));
+    EXPECT_GT(view.maxima["prgGetLatest"], 1);
+    EXPECT_EQ(view.values["prgGetLatest"], 0);
+    EXPECT_FALSE(view.outOfRange);
+    EXPECT_NE(session.client->objSettings->AutoLastCheck(), "n/a");
+    EXPECT_THAT(host.kit.errors, IsEmpty());
+}
+
+TEST_F(LatestData, TheSameDateDoesNothing)
+{
+    session.client->objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
+    session.client->objAppDataDOM->LoadXml(session.client->objAppDataStore->ReadData());
+    const std::string before = Read(AppDataFile());
+    session.client->objSettings->SetAutoLastCheck("n/a");
+
+    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_FALSE(shell.fBusy);
+    EXPECT_EQ(Downloads(), 0u);
+    EXPECT_EQ(Read(AppDataFile()), before);
+    EXPECT_EQ(view.captions["lblGetLatest"], "There is no new data to download\r\n\r\nUpdate complete");
+    EXPECT_NE(session.client->objSettings->AutoLastCheck(), "n/a") << "the check is recorded";
+    EXPECT_EQ(shell.intScreen, ScreenDataUpdate);
+}
+
+TEST_F(LatestData, DeclinedNewDataNamesTheProgramAndDownloadsNothing)
+{
+    session.client->objSettings->SetAutoDownloadData(false);
+    session.dialogs.answers = {7};
+    EXPECT_FALSE(shell.GetLatestData(false, true));
+    EXPECT_EQ(Downloads(), 0u);
+    EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("update your preferences to let Kestrune download updates"));
+    EXPECT_FALSE(session.client->objSettings->AutoDownloadData());
+
+    session.dialogs.answers = {6, 6};
+    EXPECT_TRUE(shell.GetLatestData(false, false));
+    EXPECT_EQ(Downloads(), 1u);
+    EXPECT_TRUE(session.client->objSettings->AutoDownloadData());
+}
+
+// A download that fails keeps the old data file, readable with its old flags, and the window
+// ends not busy.
+class FailedDownload : public LatestData, public ::testing::WithParamInterface<testserver::Fault> {};
+
+TEST_P(FailedDownload, KeepsTheOldFile)
+{
+    const std::string before = Read(AppDataFile());
+    // The data file comes from a server that fails; the service still answers.
+    testserver::TestServer files;
+    files.AddFile("/failing/data/appdata.ks", std::string(200000, 'x'));
+    files.SetFault(GetParam());
+    const std::string loginServer = session.client->strLoginServer;
+    session.client->strLoginServer = files.Domain() + "/failing";
+    EXPECT_TRUE(shell.GetLatestData(true, true));
+    session.client->strLoginServer = loginServer;
+    EXPECT_EQ(files.RequestCount(), 1u);
+    EXPECT_FALSE(shell.fBusy);
+    EXPECT_EQ(Read(AppDataFile()), before);
+    EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-01-01 00:00:00");
+    xml::Document reread;
+    ASSERT_TRUE(reread.LoadXml(session.client->objAppDataStore->ReadData()));
+    EXPECT_EQ(reread.SelectNodes("//a").size(), 4u);
+    EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("The data you have is kept"));
+    EXPECT_EQ(shell.intScreen, ScreenDataUpdate) << "no refresh starts after a failed download";
+
+    // A later attempt succeeds (the transfer drops a partial file the server's answer does not
+    // continue, which may take the attempt after it).
+    for (int attempt = 0; attempt < 2 && LastDatabaseUpdate(*session.client) != "2026-03-01 10:00:00"; ++attempt)
+        shell.GetLatestData(true, false);
+    EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedDownload,
+                         ::testing::Values(testserver::Fault::DropHalfway, testserver::Fault::NotFound,
+                                           testserver::Fault::ServerError));
+
+TEST_F(LatestData, AServerFaultOnTheHeaderKeepsTheDataAndClearsBusy)
+{
+    const std::string before = Read(AppDataFile());
+    session.server->SetReplyFault(testserver::ReplyFault::SoapFault);
+    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_FALSE(shell.fBusy);
+    EXPECT_EQ(Downloads(), 0u);
+    EXPECT_EQ(Read(AppDataFile()), before);
+    EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("could not be checked"));
+}
+
+TEST_F(LatestData, BusyOrLoggedOutChangesNothing)
+{
+    shell.fBusy = true;
+    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_EQ(shell.intScreen, ScreenIntroduction);
+    shell.fBusy = false;
+
+    UserLogout(*session.client);
+    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_THAT(session.dialogs.generic, ElementsAre("You must log in to get the latest application data"));
+    EXPECT_FALSE(shell.fBusy);
+}
+
+TEST_F(LatestData, ADownloadWithAutoRefreshStartsTheGamesRefresh)
+{
+    shell.butGamesSearch_Click();
+    ASSERT_TRUE(RunToEnd());
+    session.client->objSettings->SetAutoRefresh(true);
+    shell.butGetLatest_Click();
+    EXPECT_TRUE(shell.fBusy) << "the refresh has taken the window over";
+    EXPECT_EQ(shell.intScreen, ScreenRefresh);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(shell.intScreen, ScreenGamesView);
+}
+
+// The automatic run's logout: only a run that downloaded nothing logs out here, and only with the
+// window hidden and the tray icon shown.
+struct AutomaticCase {
+    const char *name;
+    bool newData;
+    bool hidden;
+    bool loggedInAfter;
+};
+
+class AutomaticRun : public LatestData, public ::testing::WithParamInterface<AutomaticCase> {};
+
+TEST_P(AutomaticRun, LogsOutOnlyWithoutADownload)
+{
+    if (!GetParam().newData) {
+        session.client->objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
+        session.client->objAppDataDOM->LoadXml(session.client->objAppDataStore->ReadData());
+    }
+    shell.SetInTray(true);
+    view.shown = !GetParam().hidden;
+    shell.fAutomatedRun = true;
+    shell.GetLatestData(true, true);
+    EXPECT_EQ(session.client->objSOAP->SessionID() > 0, GetParam().loggedInAfter);
+    EXPECT_FALSE(shell.fBusy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AutomaticRun,
+                         ::testing::Values(AutomaticCase{"NoNewDataHidden", false, true, false},
+                                           AutomaticCase{"NoNewDataShown", false, false, true},
+                                           AutomaticCase{"DownloadHidden", true, true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LatestData, MissingApplicationDataBeforeASearchIsFetchedFirst)
+{
+    session.client->objAppDataStore->WriteData("<kst_applicationdata/>");
+    session.dialogs.answers = {6};
+    shell.butGamesSearch_Click();
+    EXPECT_EQ(Downloads(), 1u);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_THAT(session.dialogs.generic.front(), HasSubstr("You must get the latest application data"));
+    // The server's sample data knows one of the two games.
+    EXPECT_EQ(GameData().SelectNodes("//a").size(), 1u);
+}
+
+} // namespace
+} // namespace Kestrune::testing
