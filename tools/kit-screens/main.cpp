@@ -11,6 +11,9 @@
 #include "kit/systemmenu.h"
 #include "kit/tooltips.h"
 #include "mainscreens.h"
+#ifdef KESTRUNE_SCREENS_VIEWS
+#include "viewscreens.h"
+#endif
 
 #include <com/error.h>
 
@@ -80,6 +83,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef KESTRUNE_SCREENS_VIEWS
+    PrepareViewScreens();
+#endif
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: kestrune-screens <output folder>\n");
@@ -202,6 +208,9 @@ int main(int argc, char **argv)
         }
     }
     failures += RenderMainScreens(folder);
+#ifdef KESTRUNE_SCREENS_VIEWS
+    failures += RenderViewScreens(folder);
+#endif
     std::printf("kestrune-screens: pictures in %s\n", qPrintable(folder));
     return failures == 0 ? 0 : 1;
 }

@@ -86,6 +86,12 @@ public:
     }
     void CreateSystemMenu(bool, int16_t) override {}
     void DestroySystemMenu() override {}
+    bool ExecuteFile(int32_t, int16_t) override { return false; }
+    bool DownloadFile(int32_t, const std::string &, int16_t) override { return false; }
+    bool ContentLink(int32_t, std::string &, int16_t) override { return false; }
+    bool ExtractURL(int32_t &, std::string &, int16_t) override { return false; }
+    void LoadUserData(int16_t) override {}
+    void OpenMailLink(const std::string &) override {}
 
     SampleKit kit;
     int32_t sessionID = 1042;

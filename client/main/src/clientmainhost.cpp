@@ -1,6 +1,7 @@
 #include "main/clientmainhost.h"
 
 #include "services/basgeneral.h"
+#include "services/baslinks.h"
 #include "services/client.h"
 
 #include "kit/shared.h"
@@ -9,6 +10,8 @@
 #include "kstConfig/settings.h"
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
+#include "shell/shell.h"
+#include "xml/xml.h"
 
 #include <cerrno>
 #include <cstring>
@@ -110,5 +113,38 @@ std::unique_ptr<TrayIcon> ClientMainHost::CreateSysTray(TrayIconEvents &)
 
 void ClientMainHost::CreateSystemMenu(bool, int16_t) {}
 void ClientMainHost::DestroySystemMenu() {}
+
+bool ClientMainHost::ExecuteFile(int32_t updateID, int16_t view)
+{
+    return Kestrune::ExecuteFile(m_client, updateID, view);
+}
+
+bool ClientMainHost::DownloadFile(int32_t linkID, const std::string &action, int16_t view)
+{
+    return Kestrune::DownloadFile(m_client, linkID, action, view);
+}
+
+bool ClientMainHost::ContentLink(int32_t linkID, std::string &url, int16_t view)
+{
+    return Kestrune::ContentLink(m_client, linkID, url, view);
+}
+
+bool ClientMainHost::ExtractURL(int32_t &linkID, std::string &url, int16_t view)
+{
+    return Kestrune::ExtractURL(m_client, linkID, url, view);
+}
+
+void ClientMainHost::LoadUserData(int16_t view)
+{
+    kstData::Store &store = view == 6 ? *m_client.objDriverDataStore : *m_client.objGameDataStore;
+    m_client.objUserDataDOM->LoadXml(store.ReadData());
+}
+
+void ClientMainHost::OpenMailLink(const std::string &address)
+{
+    // The address is our own; the mail program is whatever the desktop's handler chooses.
+    if (auto failure = shell::StartProgram("xdg-open", {"mailto:" + address}))
+        throw com::Error(com::UnspecifiedError, "Kestrune", "Cannot open the mail program: " + *failure);
+}
 
 } // namespace Kestrune
