@@ -60,8 +60,9 @@ void RegisterViewScheme()
 {
     QWebEngineUrlScheme scheme(ViewScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // Local: web pages can neither load nor link to it.
-    scheme.setFlags(QWebEngineUrlScheme::LocalScheme);
+    // Local: web pages can neither load nor link to it. Its own pages may load from it (the
+    // written pages' pictures); the pane's settings keep them from file addresses.
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 

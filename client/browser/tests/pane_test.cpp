@@ -111,7 +111,7 @@ protected:
         if (!WaitFor([&] { return widget->LocationURL() == file && !Text().isEmpty(); }, 60000))
             GTEST_SKIP() << "The web engine did not render a page within a minute: it cannot run here";
     }
-    QString Text() { return RunScript(widget->page(), "document.body ? document.body.innerText : ''").toString(); }
+    QString Text() { return RunScript(widget->page(), "document.body ? document.body.textContent : ''").toString(); }
 
     // A real mouse click on the first link whose href is exactly the given text.
     void Click(const std::string &href)
@@ -218,7 +218,8 @@ TEST_F(EnginePane, WrittenPagesShowTheirPictures)
             60000);
         if (!shown && offline && widget->page()->url().isEmpty())
             GTEST_SKIP() << "The web engine did not load a page within a minute: it cannot run here";
-        EXPECT_TRUE(shown) << (offline ? "offline" : "not found");
+        EXPECT_TRUE(shown) << (offline ? "offline" : "not found") << " "
+                           << RunScript(widget->page(), "document.documentElement.outerHTML").toString().toStdString();
     }
 }
 

@@ -46,7 +46,7 @@
       <xsl:choose>
         <xsl:when test="$applies">
           <h4>Updates to apply</h4>
-          <table><xsl:apply-templates select="$applies" mode="patch"/></table>
+          <xsl:apply-templates select="$applies" mode="patch"/>
         </xsl:when>
         <xsl:when test="$state = 'newer'">
           <h4>Updates</h4><span class="muted">A newer version is known, but no update leads to it from this version.</span>
@@ -57,7 +57,7 @@
       </xsl:choose>
       <xsl:if test="l">
         <h4>Links and downloads</h4>
-        <div class="links"><xsl:apply-templates select="l" mode="link"/></div>
+        <xsl:apply-templates select="l" mode="link"/>
       </xsl:if>
     </div>
   </xsl:template>

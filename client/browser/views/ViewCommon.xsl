@@ -27,7 +27,7 @@ body { margin: 0; background: #f7efe6; color: #2a2320; font: 11px/1.35 "DejaVu S
 .name { font-weight: bold; font-size: 12px; color: #1f1a17; }
 .ver { white-space: nowrap; color: #3a2e25; }
 .ver b { color: #660000; }
-.where { color: #7a6a5d; font-size: 10px; margin-top: 1px; word-break: break-all; }
+.where { color: #7a6a5d; font-size: 10px; margin-top: 1px; overflow-wrap: anywhere; }
 .sure { display: inline-block; padding: 0 5px; border-radius: 7px; font-size: 9px; background: #e9dfd4; color: #5e4f43; margin-left: 4px; }
 .sure.full { background: #dcefe1; color: #1f5a32; }
 .sure.weak { background: #f6e2c4; color: #7a4b06; }
@@ -46,10 +46,17 @@ a { color: #8a1a10; text-decoration: none; }
 a:hover { text-decoration: underline; }
 a.btn { display: inline-block; background: #660000; color: #fff; padding: 1px 7px; border-radius: 3px; font-size: 10px; margin-right: 3px; }
 a.btn.alt { background: #5e4f43; }
-.acts { white-space: nowrap; }
+.acts { margin-top: 2px; }
+.acts a { margin-bottom: 2px; }
+.prow { padding: 3px 0 4px; border-bottom: 1px solid #efe4d9; }
+.prow:last-child { border-bottom: 0; }
+.pl { display: flex; gap: 8px; align-items: baseline; }
+.pl .file { flex: 1; word-break: break-all; }
+.link { display: flex; gap: 4px; align-items: baseline; padding: 1px 0; }
+.link .more { margin-left: auto; white-space: nowrap; font-size: 10px; }
+.link .more a { margin-left: 8px; color: #7a6a5d; }
 .muted { color: #9a8b7e; }
 .ok { color: #1f5a32; }
-.links a { margin-right: 8px; }
 .flag { font-size: 9px; padding: 0 4px; border-radius: 6px; background: #e9dfd4; color: #5e4f43; white-space: nowrap; }
 .flag.on { background: #dcefe1; color: #1f5a32; }
 .flag.warn { background: #f6e2c4; color: #7a4b06; }
@@ -119,13 +126,15 @@ a.btn.alt { background: #5e4f43; }
     </span>
   </xsl:template>
 
-  <!-- One patch: its file, size, status, and the install and download links. -->
+  <!-- One patch: its file, size and status, then the install and download links. -->
   <xsl:template match="u" mode="patch">
-    <tr class="row">
-      <td><xsl:value-of select="@u_filename"/><xsl:if test="not(@u_filename)">Patch <xsl:value-of select="@u_id"/></xsl:if></td>
-      <td class="size"><xsl:value-of select="@u_filesize_txt"/></td>
-      <td><xsl:call-template name="status-text"/></td>
-      <td class="acts">
+    <div class="prow">
+      <div class="pl">
+        <span class="file"><xsl:value-of select="@u_filename"/><xsl:if test="not(@u_filename)">Patch <xsl:value-of select="@u_id"/></xsl:if></span>
+        <span class="size"><xsl:value-of select="@u_filesize_txt"/></span>
+        <xsl:call-template name="status-text"/>
+      </div>
+      <div class="acts">
         <a class="btn" href="about:blank//install/x{@u_id}x" title="Run the downloaded patch">Install</a>
         <xsl:for-each select="l">
           <a class="btn alt" href="about:blank//1/x{@l_id}x" title="Download the patch">
@@ -136,20 +145,22 @@ a.btn.alt { background: #5e4f43; }
           </a>
         </xsl:for-each>
         <xsl:if test="l[1]"><a href="about:blank//10/x{l[1]/@l_id}x" title="Show the patch's page">Details</a></xsl:if>
-      </td>
-    </tr>
+      </div>
+    </div>
   </xsl:template>
 
   <!-- An application's own links: its page in the pane, in the browser, or a download. -->
   <xsl:template match="l" mode="link">
-    <a href="about:blank//10/x{@l_id}x" title="Show this page here">
-      <xsl:value-of select="@l_name"/><xsl:if test="not(@l_name)">Link <xsl:value-of select="@l_id"/></xsl:if>
-    </a>
-    <xsl:if test="@l_server"><span class="muted"> (<xsl:value-of select="@l_server"/>) </span></xsl:if>
-    <a href="about:blank//web/x{@l_id}x" title="Open in your web browser">browser</a>
-    <xsl:text> · </xsl:text>
-    <a href="about:blank//download/x{@l_id}x" title="Download with the download tool">download</a>
-    <br/>
+    <div class="link">
+      <a href="about:blank//10/x{@l_id}x" title="Show this page here">
+        <xsl:value-of select="@l_name"/><xsl:if test="not(@l_name)">Link <xsl:value-of select="@l_id"/></xsl:if>
+      </a>
+      <xsl:if test="@l_server"><span class="muted"> · <xsl:value-of select="@l_server"/></span></xsl:if>
+      <span class="more">
+        <a href="about:blank//web/x{@l_id}x" title="Open in your web browser">open in browser</a>
+        <a href="about:blank//download/x{@l_id}x" title="Download with the download tool">download</a>
+      </span>
+    </div>
   </xsl:template>
 
   <!-- A driver's ratings: one bar per rated version. -->
