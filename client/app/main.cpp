@@ -1,10 +1,13 @@
 // kestrune [login server]: the client. The one argument, when given, is the login server's host
 // (optionally "https://host:port"); the program's folder for what it writes is the per-user data
 // folder ($KESTRUNE_DATA overrides it).
+#include "dialogs/clientdialogs.h"
 #include "programshell.h"
-#include "qtdialogs.h"
 #include "qtloop.h"
 #include "singleinstance.h"
+#ifdef KESTRUNE_WEB_ENGINE
+#include "browser/webenginepane.h"
+#endif
 
 #include "kit/shared.h"
 #include "kstConfig/settings.h"
@@ -51,6 +54,13 @@ void OnSignal(int)
 
 int main(int argc, char **argv)
 {
+#ifdef KESTRUNE_WEB_ENGINE
+    // The engine's sandbox refuses to start as root and the engine would abort: only there does
+    // it run without one.
+    if (::geteuid() == 0 && !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --no-sandbox");
+    browser::RegisterViewScheme();
+#endif
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     Kestrune::app::QtLoop qtLoop;
@@ -61,7 +71,7 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(folder, error);
 
     Kestrune::QtDesktop desktop;
-    Kestrune::app::QtDialogs dialogs;
+    Kestrune::ClientDialogs dialogs;
     int status = 0;
     {
         Kestrune::Client client(desktop, dialogs, folder);

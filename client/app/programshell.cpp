@@ -1,7 +1,7 @@
 #include "programshell.h"
 
 #include "singleinstance.h"
-#include "standinmain.h"
+#include "mainwindow.h"
 
 #include "kit/frmsplashin.h"
 #include "kit/frmsplashout.h"
@@ -58,11 +58,12 @@ void QtProgramShell::UnloadSplashIn()
 
 MainWindow *QtProgramShell::LoadMain()
 {
-    m_main = std::make_unique<StandInMainWindow>(m_client);
+    m_main = std::make_unique<ProgramMainWindow>(m_client, m_host);
     m_main->onClose = [this] {
         if (onMainClose)
             onMainClose();
     };
+    m_main->Load();
     return m_main.get();
 }
 

@@ -1,5 +1,5 @@
 // Main and CloseApp's windows and process for the Qt program: the kit's splash windows, the main
-// window (the stand-in for now), the single-copy lock and message boxes.
+// window, the single-copy lock and message boxes.
 #pragma once
 
 #include "services/startup.h"
@@ -16,7 +16,7 @@ class frmSplashOut;
 namespace Kestrune::app {
 
 class SingleInstance;
-class StandInMainWindow;
+class ProgramMainWindow;
 
 class QtProgramShell final : public ProgramShell {
 public:
@@ -45,7 +45,7 @@ private:
     SingleInstance &m_instance;
     std::unique_ptr<kit::frmSplashIn> m_splashIn;
     std::unique_ptr<kit::frmSplashOut> m_splashOut;
-    std::unique_ptr<StandInMainWindow> m_main;
+    std::unique_ptr<ProgramMainWindow> m_main;
 };
 
 } // namespace Kestrune::app

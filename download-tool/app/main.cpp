@@ -1,11 +1,12 @@
 // ksdownload <argument file>: downloads the one file that the client's argument file names.
-#include "downloadwindow.h"
+#include "frmdownload.h"
 #include "messagewindow.h"
 #include "qtloop.h"
+#include "toolkithost.h"
 
-#include "ksdownload/desktop.h"
 #include "ksdownload/downloadsession.h"
 #include "ksdownload/program.h"
+#include "ksdownload/shelldesktop.h"
 
 #include "kstConfig/settings.h"
 
@@ -29,8 +30,9 @@ int main(int argc, char **argv)
         // The design scale and the product's own pictures.
     }
 
-    ksdownload::QtMessageWindow messages(factor);
-    ksdownload::SystemDesktop desktop;
+    ksdownload::ToolKitHost host(factor, skinID);
+    ksdownload::KitMessageWindow messages(host);
+    ksdownload::ShellDesktop desktop;
     ksdownload::ToolEnvironment environment = ksdownload::DefaultEnvironment();
     for (int i = 1; i < argc; ++i)
         environment.commandLine.emplace_back(argv[i]);
@@ -38,16 +40,20 @@ int main(int argc, char **argv)
     environment.desktop = &desktop;
     environment.waitForEvents = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); };
     environment.newView = [&](ksdownload::DownloadSession &session) {
-        return std::make_unique<ksdownload::DownloadWindow>(session, factor, skinID);
+        auto window = std::make_unique<ksdownload::frmDownload>(host, session);
+        window->Load();
+        return window;
     };
 
     int status = 0;
     {
         ksdownload::Program program(std::move(environment));
+        host.SetProgram(&program);
         program.Main();
         // Paused: the window waits for the user, whose resume runs Main again.
         if (program.Window() && program.Window()->Loaded())
             status = app.exec();
+        host.SetProgram(nullptr);
     }
     loop::Install(nullptr);
     return status;

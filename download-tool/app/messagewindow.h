@@ -1,18 +1,21 @@
-// The tool's message window: the text and OK, or Yes and No, in a small frameless window of the
-// download window's design, shown modally.
+// The tool's message window: the kit's message window with the tool's values (no taskbar button,
+// caption "Message form", OK gives no answer), shown modally through the message globals.
 #pragma once
 
 #include "ksdownload/ports.h"
 
 namespace ksdownload {
 
-class QtMessageWindow : public MessageWindow {
+class ToolKitHost;
+
+class KitMessageWindow : public MessageWindow {
 public:
-    explicit QtMessageWindow(double factor) : m_factor(factor) {}
+    explicit KitMessageWindow(ToolKitHost &host) : m_host(host) {}
     std::optional<int32_t> ShowModal(const std::string &message, bool question) override;
 
 private:
-    double m_factor;
+    ToolKitHost &m_host;
+    int m_depth = 0;
 };
 
 } // namespace ksdownload

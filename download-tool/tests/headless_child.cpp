@@ -1,6 +1,5 @@
 // The download tool's Main without windows: every question answered Yes. With a byte count as its
 // second argument it kills its own process (SIGKILL, no clean-up) once that many bytes arrived.
-#include "ksdownload/desktop.h"
 #include "ksdownload/program.h"
 
 #include "fakes.h"

@@ -4,9 +4,9 @@
 #include "fakes.h"
 
 #include "ksdownload/arguments.h"
-#include "ksdownload/desktop.h"
 #include "ksdownload/downloadsession.h"
 #include "ksdownload/program.h"
+#include "ksdownload/shelldesktop.h"
 
 #include "kstConfig/settings.h"
 #include "kstSOAP/soap.h"
@@ -439,7 +439,7 @@ TEST(DownloadSession, ScannerPathWithBlanksGetsTheFileAsOneArgument)
     auto settings = tool.Settings();
     settings->SetPluginsUseAVTool(true);
     settings->SetPluginsAVToolPath(scanner);
-    SystemDesktop desktop;
+    ShellDesktop desktop;
     tool.environment.desktop = &desktop;
     tool.Start();
 
@@ -448,6 +448,22 @@ TEST(DownloadSession, ScannerPathWithBlanksGetsTheFileAsOneArgument)
     EXPECT_EQ(testsupport::TempDir::ReadFile(out), "1\n" + tool.fields[3] + "\n");
     EXPECT_FALSE(fs::exists(tool.temp / "pwned"));
     EXPECT_FALSE(fs::exists("pwned"));
+}
+
+// The tool opens only the file it wrote: the desktop's handler never sees a web address, a folder
+// or a relative path, whatever field 3 holds.
+TEST(ShellDesktop, OpensOnlyAnExistingLocalFile)
+{
+    testsupport::TempDir temp{"ksdownload-open"};
+    const std::string folder = temp / "folder";
+    fs::create_directories(folder);
+    ShellDesktop desktop;
+    for (const std::string &target : {std::string("http://example.test/patch.exe"), std::string("patch.exe"),
+                                      temp / "missing.exe", folder, std::string()}) {
+        SCOPED_TRACE(target);
+        EXPECT_TRUE(desktop.Open(target).has_value());
+    }
+    EXPECT_TRUE(desktop.StartProgram("", {"file"}).has_value());
 }
 
 // An error half-way (the server fails the progress reports), then pause and resume: the session

@@ -1,6 +1,12 @@
-// kestrune-screens <output folder>: every window of the kit and the main window's screens, as the user sees it (cut to its
+// kestrune-screens <output folder>: every window of the kit, the main window's screens and the
+// account and version dialogs, as the user sees it (cut to its
 // outline, transparent outside), at display factors 1.0 and 0.8, plus the browser pane's page
 // pictures. For people to look at; the tests check the same windows by their numbers.
+#include "dialogs/clientdialogs.h"
+#include "dialogs/frmlogin.h"
+#include "dialogs/frmmultiplechoice.h"
+#include "dialogs/frmupdateapp.h"
+#include "dialogs/loginaccount.h"
 #include "kit/frmabout.h"
 #include "kit/frmerror.h"
 #include "kit/frmgeneric.h"
@@ -16,15 +22,23 @@
 #endif
 
 #include <com/error.h>
+#include <kstConfig/settings.h>
+#include <preferences/frmpreferences.h>
+#include <services/client.h>
+#include <services/desktop.h>
+#include <services/qtdesktop.h>
+#include <xml/xml.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -61,6 +75,31 @@ public:
     kit::MessageGlobals messages;
 };
 
+// A session that never opens: the login window as the user first sees it.
+class SampleAccount : public Kestrune::LoginAccount {
+public:
+    int32_t SessionID() override { return session; }
+    bool UpdateRequired() override { return false; }
+    void UserLogin(const std::string &, const std::string &) override {}
+    void PrepareConnection() override {}
+    bool IsUserRegistered(const std::string &, bool) override { return true; }
+    bool SendUserDetails(QWidget *, const std::string &) override { return true; }
+    int32_t session = 0;
+};
+
+// Search results with a changed game, one whose new version is unknown, and three copies of one
+// game on this computer.
+constexpr const char *SampleResults = R"xml(<kst_searchresults><s s_a_type="1">
+  <c c_id="1" c_name="WORKSTATION" c_local="1">
+    <m m_name="c:">
+      <d d_name="games_tesselund" d_text="\Games\Tesselund"><a a_id="10" a_name="Tesselund: Rivers &amp; Roads" v_id="102" v_name="1.2.0 (patched)" a_previous_v_id="101" a_previous_v_name="1.1.4" a_update_q="1"/></d>
+      <d d_name="old_tesselund" d_text="\Old Games\Tesselund"><a a_id="10" a_name="Tesselund: Rivers &amp; Roads" v_id="-1" a_previous_v_id="101" a_previous_v_name="1.1.4" a_update_q="1"/></d>
+    </m>
+    <m m_name="d:">
+      <d d_name="tesselund" d_text="\Tesselund"><a a_id="10" a_name="Tesselund: Rivers &amp; Roads" v_id="101" a_update_q="1"/></d>
+    </m>
+  </c></s></kst_searchresults>)xml";
+
 QImage Render(QWidget &window)
 {
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
@@ -76,6 +115,84 @@ struct Screen {
     std::function<void(SampleHost &)> prepare;
     std::function<std::unique_ptr<kit::SkinnedWindow>(SampleHost &)> make;
 };
+
+// The preferences window over sample settings kept in a temporary folder.
+class NoDialogs final : public Kestrune::Dialogs {
+public:
+    void ShowGeneric(Kestrune::WindowHandle) override {}
+    void ShowMultipleChoice(Kestrune::WindowHandle) override {}
+    void ShowUpdateApp(Kestrune::WindowHandle) override {}
+    void ShowError(Kestrune::WindowHandle) override {}
+    void ShowLogin(Kestrune::WindowHandle) override {}
+};
+
+class NoMainWindow final : public preferences::MainWindowLink {
+public:
+    void SetInTray(bool) override {}
+    void RefreshBrowser() override {}
+    bool IsCurrentVersion(bool, bool &) override { return true; }
+    void SendUserDetails(Kestrune::WindowHandle, const std::string &) override {}
+    void CloseApp(bool) override {}
+};
+
+int RenderPreferences(const QString &folder)
+{
+    int failures = 0;
+    const struct {
+        int16_t tab;
+        double factor;
+    } shots[] = {{1, 1.0}, {2, 1.0}, {3, 1.0}, {4, 1.0}, {5, 1.0}, {1, 0.8}, {2, 0.8}};
+    for (const auto &shot : shots) {
+        QTemporaryDir home;
+        kstConfig::SettingsEnvironment environment;
+        environment.registryFolder = home.filePath("registry").toStdString();
+        environment.programFolder = home.filePath("program").toStdString();
+        environment.syncToDisk = false;
+        Kestrune::QtDesktop desktop;
+        NoDialogs dialogs;
+        NoMainWindow main;
+        Kestrune::Client client(desktop, dialogs, environment.programFolder.string());
+        client.objSettings = std::make_unique<kstConfig::Settings>(environment);
+        client.objAppDataDOM = std::make_unique<xml::Document>();
+        client.objAppDataDOM->LoadXml("<kst_applicationdata created='2024-03-05 14:07:09'/>");
+        kstConfig::Settings &settings = *client.objSettings;
+        settings.SetUsername("ann@example.org");
+        settings.SetPatchPath("C:\\Program Files\\Kestrune\\Patches");
+        settings.SetSearchPath(shot.tab == 2 && shot.factor == 1.0 ? "" : "C:\\Games|D:\\Games\\Strategy|Z:\\mnt\\share");
+        settings.SetPluginsAVToolPath("Z:\\usr\\bin\\clamscan");
+        settings.SetPluginsUseAVTool(true);
+        settings.SetStartupLogin(true);
+        settings.SetStartupLatest(true);
+        settings.SetAutoSystemTray(true);
+        settings.SetAutoUpdatePeriod(6);
+        settings.SetAutoUpdatePeriodUnits("Hour(s)");
+        settings.SetAutoLastCheck("2024-03-06 09:00:00");
+        settings.SetAutoNextCheck("2024-03-06 15:00:00");
+        preferences::Preferences logic(client, main);
+        logic.programName = "Kestrune";
+        SampleHost host;
+        host.factor = shot.factor;
+        preferences::frmPreferences window(host, logic, nullptr);
+        window.Load();
+        logic.intCurrentTab = shot.tab;
+        logic.DisplayGraphics(shot.tab);
+        logic.tmrMain_Timer(true, shot.tab == 1 ? "butApply" : "");
+        if (shot.tab == 3) {
+            logic.Ctl()["lblStatus"].text = "ClamAV selected to scan patches";
+        }
+        window.Sync();
+        const QString path = QString("%1/frmPreferences-tab%2-%3.png")
+                                 .arg(folder)
+                                 .arg(shot.tab)
+                                 .arg(shot.factor == 1.0 ? QString("1.0") : QString("0.8"));
+        if (!Render(window).save(path)) {
+            std::fprintf(stderr, "kestrune-screens: cannot write %s\n", qPrintable(path));
+            ++failures;
+        }
+        window.Unload();
+    }
+    return failures;
+}
 
 } // namespace
 
@@ -208,6 +325,67 @@ int main(int argc, char **argv)
         }
     }
     failures += RenderMainScreens(folder);
+    // The account and version dialogs, over a client with sample search results.
+    {
+        QTemporaryDir home;
+        kstConfig::SettingsEnvironment environment;
+        environment.registryFolder = (home.path() + "/registry").toStdString();
+        environment.programFolder = (home.path() + "/program").toStdString();
+        kstConfig::Settings settings(environment);
+        settings.SetUsername("ann@example.com");
+        SampleAccount account;
+        Kestrune::QtDesktop desktop;
+        for (double factor : {1.0, 0.8}) {
+            SampleHost host;
+            host.factor = factor;
+            Kestrune::ClientDialogs dialogs;
+            Kestrune::Client client(desktop, dialogs, home.path().toStdString());
+            dialogs.Attach(client, host);
+            client.objSearchResultsDOM = std::make_unique<xml::Document>();
+            client.objSearchResultsDOM->LoadXml(SampleResults);
+            const xml::NodeList copies = client.objSearchResultsDOM->SelectNodes("//a");
+            const QString suffix = factor == 1.0 ? "1.0" : "0.8";
+            const auto save = [&](QWidget &window, const QString &name) {
+                if (!Render(window).save(QString("%1/%2-%3.png").arg(folder, name, suffix)))
+                    ++failures;
+            };
+            for (const char *skin : {"", "OPLA001", "KVX001"}) {
+                host.skin = skin;
+                Kestrune::frmLogin login(host, nullptr, settings, account);
+                login.Load();
+                const QString name = QString("frmLogin") + (*skin == 0 ? "" : *skin == 'O' ? "-opla" : "-kovex");
+                save(login, name);
+                if (*skin == 0) {
+                    login.Form().SetConnectionStatus(Kestrune::StatusConnecting);
+                    save(login, "frmLogin-connecting");
+                }
+            }
+            host.skin.clear();
+            client.objChangedApplication = copies.at(0);
+            {
+                Kestrune::frmUpdateApp changed(host, nullptr, client);
+                changed.Load();
+                save(changed, "frmUpdateApp-step1");
+                changed.butOK_Click();
+                save(changed, "frmUpdateApp-step2");
+            }
+            client.objChangedApplication = copies.at(1);
+            {
+                Kestrune::frmUpdateApp unknown(host, nullptr, client);
+                unknown.Load();
+                unknown.butOK_Click();
+                save(unknown, "frmUpdateApp-step3");
+            }
+            client.objDuplicateNodes = copies;
+            {
+                Kestrune::frmMultipleChoice choice(host, nullptr, client);
+                choice.Load();
+                choice.List()->item(0)->setSelected(true);
+                save(choice, "frmMultipleChoice");
+            }
+        }
+    }
+    failures += RenderPreferences(folder);
 #ifdef KESTRUNE_SCREENS_VIEWS
     failures += RenderViewScreens(folder);
 #endif

@@ -90,8 +90,24 @@ public:
     bool DownloadFile(int32_t, const std::string &, int16_t) override { return false; }
     bool ContentLink(int32_t, std::string &, int16_t) override { return false; }
     bool ExtractURL(int32_t &, std::string &, int16_t) override { return false; }
-    void LoadUserData(int16_t) override {}
     void OpenMailLink(const std::string &) override {}
+    bool StartupLatest() override { return false; }
+    bool StartupRefresh() override { return false; }
+    bool AutoRefresh() override { return false; }
+    bool AutoCheckData() override { return false; }
+    bool AutoDownloadData() override { return false; }
+    void SetStartupScreen(bool) override {}
+    std::string Now() override { return "2024-05-01 12:00:00"; }
+    int32_t CountChildWindows() override { return 0; }
+    bool MainWindowInFront() override { return true; }
+    bool ScreenSaverOn() override { return false; }
+    void PopupSystemMenu() override {}
+    bool UserLogout() override { return true; }
+    bool PrepareConnection() override { return true; }
+    bool IsUserRegistered(const std::string &, bool) override { return true; }
+    void ShowPreferences() override {}
+    void ReloadUserData(bool) override {}
+    void CloseApp() override {}
 
     SampleKit kit;
     int32_t sessionID = 1042;

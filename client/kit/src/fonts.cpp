@@ -20,4 +20,11 @@ QFont BalloonFont()
     return font;
 }
 
+QFont NarrowSkinFont(double pointSize, bool bold)
+{
+    QFont font = SkinFont(pointSize, bold);
+    font.setStretch(NarrowStretch);
+    return font;
+}
+
 } // namespace kit

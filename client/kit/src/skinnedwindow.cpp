@@ -255,6 +255,9 @@ void SkinnedWindow::HoverTickAt(QPoint globalCursor)
     if (!isVisible())
         return;
     logger::Procedure tick(m_host.ErrorEntry(), m_design.module, "tmrMain_Timer", FollowAnswer);
+    OnHoverTick(tick);
+    if (tick.Left())
+        return;
     QWidget *under = nullptr;
     tick.Run([&] { under = QApplication::widgetAt(globalCursor); });
     if (tick.Left())

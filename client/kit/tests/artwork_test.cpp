@@ -29,6 +29,15 @@ constexpr PictureCase kPictures[] = {
     {"skin/splashin-kovex.png", {444, 355}},
     {"skin/splashout.png", {302, 63}},
     {"skin/splashout-kovex.png", {302, 63}},
+    {"skin/download.png", {398, 278}},
+    {"skin/download-opla.png", {398, 278}},
+    {"skin/download-kovex.png", {398, 278}},
+    {"skin/control.png", {36, 22}},
+    {"skin/control-kovex.png", {36, 22}},
+    {"skin/cancel.png", {49, 17}},
+    {"skin/cancel-over.png", {49, 17}},
+    {"skin/pause.png", {102, 17}},
+    {"skin/resume-over.png", {102, 17}},
     {"images/offline.gif", {316, 240}},
     {"images/error404.gif", {450, 208}},
 };
@@ -45,11 +54,14 @@ TEST(Artwork, EveryShippedPictureReadsBackAtItsSize)
 
 TEST(Artwork, ButtonsAreWhiteWordsOnTheirReds)
 {
-    const QImage rest(kit::SharedFolder() + "/skin/close.png");
-    const QImage over(kit::SharedFolder() + "/skin/close-over.png");
-    EXPECT_EQ(rest.pixelColor(0, 0), QColor(Qt::white));
-    EXPECT_EQ(rest.pixelColor(2, 2), QColor(153, 0, 0));
-    EXPECT_EQ(over.pixelColor(2, 2), QColor(204, 128, 128));
+    for (const char *button : {"close", "cancel", "pause", "resume"}) {
+        SCOPED_TRACE(button);
+        const QImage rest(kit::SharedFolder() + "/skin/" + button + ".png");
+        const QImage over(kit::SharedFolder() + "/skin/" + button + "-over.png");
+        EXPECT_EQ(rest.pixelColor(0, 0), QColor(Qt::white));
+        EXPECT_EQ(rest.pixelColor(2, 2), QColor(153, 0, 0));
+        EXPECT_EQ(over.pixelColor(2, 2), QColor(204, 128, 128));
+    }
 }
 
 TEST(Artwork, PagePicturesSitOnThePagesBeige)

@@ -1,8 +1,15 @@
 #include "main/clientmainhost.h"
 
+#include "main/kittrayicon.h"
+
+#include "services/basconnect.h"
 #include "services/basgeneral.h"
 #include "services/baslinks.h"
 #include "services/client.h"
+#include "services/dates.h"
+#include "services/qtdesktop.h"
+
+#include "kit/systemmenu.h"
 
 #include "kit/shared.h"
 
@@ -13,22 +20,20 @@
 #include "shell/shell.h"
 #include "xml/xml.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <sys/stat.h>
 
 namespace Kestrune {
 
 namespace {
-
-// A tray that never shows: the program's tray icon comes with the kit's tray class.
-class NoTray final : public TrayIcon {
-public:
-    void SetTrayIcon(const std::string &) override {}
-    void SetTrayTip(const std::string &) override {}
-    bool InTray() const override { return false; }
-    void SetInTray(bool) override {}
-};
 
 // Run-time error numbers of the file system.
 constexpr int32_t PathNotFound = 76;
@@ -39,6 +44,8 @@ constexpr int32_t PathAccessError = 75;
 class ClientMainHost::Private {
 public:
     files::FileSystem fileSystem{files::Environment::FromProcess()};
+    QPointer<QWidget> window;
+    std::unique_ptr<QMenu> hTrayMenu;
 };
 
 ClientMainHost::ClientMainHost(Client &client, kit::KitHost &kit, std::function<bool()> isConnectionOnline)
@@ -106,13 +113,81 @@ void ClientMainHost::CreateFolder(const std::string &path)
                          "Cannot create the folder '" + path + "': " + std::strerror(errno));
 }
 
-std::unique_ptr<TrayIcon> ClientMainHost::CreateSysTray(TrayIconEvents &)
+std::unique_ptr<TrayIcon> ClientMainHost::CreateSysTray(TrayIconEvents &events)
 {
-    return std::make_unique<NoTray>();
+    return std::make_unique<KitTrayIcon>(m_kit, d->window.data(), events);
 }
 
-void ClientMainHost::CreateSystemMenu(bool, int16_t) {}
-void ClientMainHost::DestroySystemMenu() {}
+void ClientMainHost::CreateSystemMenu(bool busy, int16_t job)
+{
+    kit::CreateSystemMenu(m_kit, d->hTrayMenu, busy, job);
+}
+
+void ClientMainHost::DestroySystemMenu() { d->hTrayMenu.reset(); }
+
+bool ClientMainHost::StartupLatest() { return m_client.objSettings->StartupLatest(); }
+bool ClientMainHost::StartupRefresh() { return m_client.objSettings->StartupRefresh(); }
+bool ClientMainHost::AutoRefresh() { return m_client.objSettings->AutoRefresh(); }
+bool ClientMainHost::AutoCheckData() { return m_client.objSettings->AutoCheckData(); }
+bool ClientMainHost::AutoDownloadData() { return m_client.objSettings->AutoDownloadData(); }
+void ClientMainHost::SetStartupScreen(bool show) { m_client.objSettings->SetStartupScreen(show); }
+
+std::string ClientMainHost::Now()
+{
+    const std::time_t now = m_client.now();
+    std::tm local{};
+    localtime_r(&now, &local);
+    const DateTime present{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                           local.tm_hour,        local.tm_min,     local.tm_sec};
+    return FormatDate(present, BuildDateWorkingFormat());
+}
+
+int32_t ClientMainHost::CountChildWindows()
+{
+    return Kestrune::CountChildWindows(m_client, HandleOf(d->window.data()));
+}
+
+bool ClientMainHost::MainWindowInFront()
+{
+    return m_client.hWndMain != 0 && GetCurrentAppWindow(m_client) == m_client.hWndMain;
+}
+
+bool ClientMainHost::ScreenSaverOn() { return Kestrune::ScreenSaverOn(m_client); }
+
+void ClientMainHost::PopupSystemMenu()
+{
+    if (d->hTrayMenu)
+        d->hTrayMenu->popup(QCursor::pos());
+}
+
+bool ClientMainHost::UserLogout() { return Kestrune::UserLogout(m_client); }
+bool ClientMainHost::PrepareConnection() { return Kestrune::PrepareConnection(m_client); }
+
+bool ClientMainHost::IsUserRegistered(const std::string &username, bool signUp)
+{
+    return Kestrune::IsUserRegistered(m_client, username, signUp);
+}
+
+void ClientMainHost::ShowPreferences()
+{
+    if (showPreferences)
+        showPreferences(d->window.data());
+}
+
+void ClientMainHost::ReloadUserData(bool drivers)
+{
+    const auto &store = drivers ? m_client.objDriverDataStore : m_client.objGameDataStore;
+    if (m_client.objUserDataDOM && store)
+        m_client.objUserDataDOM->LoadXml(store->ReadData());
+}
+
+void ClientMainHost::CloseApp()
+{
+    if (closeApp)
+        QTimer::singleShot(0, qApp, closeApp);
+}
+
+void ClientMainHost::SetMainWindow(QWidget *window) { d->window = window; }
 
 bool ClientMainHost::ExecuteFile(int32_t updateID, int16_t view)
 {
@@ -132,12 +207,6 @@ bool ClientMainHost::ContentLink(int32_t linkID, std::string &url, int16_t view)
 bool ClientMainHost::ExtractURL(int32_t &linkID, std::string &url, int16_t view)
 {
     return Kestrune::ExtractURL(m_client, linkID, url, view);
-}
-
-void ClientMainHost::LoadUserData(int16_t view)
-{
-    kstData::Store &store = view == 6 ? *m_client.objDriverDataStore : *m_client.objGameDataStore;
-    m_client.objUserDataDOM->LoadXml(store.ReadData());
 }
 
 void ClientMainHost::OpenMailLink(const std::string &address)

@@ -11,8 +11,14 @@
 #include "kit/shared.h"
 #include "kit/skin.h"
 
+#include "kit/frmabout.h"
+#include "kit/skin.h"
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -20,6 +26,7 @@
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWindow>
 
 namespace Kestrune {
 
@@ -96,6 +103,12 @@ frmMain::frmMain(MainHost &host, QWidget *owner, PaneFactory panes)
     m_tmrMain = new QTimer(this);
     m_tmrMain->setInterval(TickInterval);
     connect(m_tmrMain, &QTimer::timeout, this, [this] { m_shell->tmrMain_Timer(); });
+    m_tmrAutomation = new QTimer(this);
+    m_tmrAutomation->setInterval(MainShell::AutomationInterval);
+    connect(m_tmrAutomation, &QTimer::timeout, this, [this] { m_shell->tmrAutomation_Timer(); });
+    // Keys at the window's own window-system window, before any control; the caption box's
+    // mouse-up.
+    qApp->installEventFilter(this);
 }
 
 frmMain::~frmMain()
@@ -142,9 +155,13 @@ void frmMain::CreateControls()
             widget = list;
             break;
         }
-        case kit::ControlKind::CheckBox:
-            widget = new QCheckBox(parent);
+        case kit::ControlKind::CheckBox: {
+            auto *box = new QCheckBox(parent);
+            // The user's clicks only: a value set in code raises the click through the shell.
+            connect(box, &QCheckBox::clicked, this, [this] { m_shell->chkStartupScreen_Click(); });
+            widget = box;
             break;
+        }
         case kit::ControlKind::Browser: {
             PaneWidget made = m_panes ? m_panes(parent, definition.name) : PaneWidget{};
             if (made.widget == nullptr || made.pane == nullptr) {
@@ -241,10 +258,12 @@ void frmMain::OnLoad(logger::Procedure &)
 {
     m_shell->Form_Load();
     m_tmrMain->start();
+    m_tmrAutomation->start();
 }
 
 void frmMain::OnUnload(logger::Procedure &)
 {
+    m_tmrAutomation->stop();
     m_tmrMain->stop();
     m_shell->Form_Unload();
 }
@@ -428,6 +447,115 @@ void frmMain::ShowErrorWindow()
 void frmMain::ReleaseRegion()
 {
     // The outline is the widget's mask, which goes with the widget.
+}
+
+void frmMain::ShowWindow(bool normal)
+{
+    if (normal)
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+}
+
+void frmMain::HideWindow() { hide(); }
+
+void frmMain::MinimiseWindow() { setWindowState(windowState() | Qt::WindowMinimized); }
+
+void frmMain::BringToFront()
+{
+    raise();
+    activateWindow();
+}
+
+void frmMain::ShowAboutWindow() { kit::frmAbout::Show(m_host.Kit(), this); }
+
+void frmMain::ShowLoginWindow() { m_host.Kit().ShowLoginWindow(this); }
+
+bool frmMain::Checked(std::string_view control)
+{
+    auto *box = dynamic_cast<QCheckBox *>(Widget(control));
+    return box != nullptr && box->isChecked();
+}
+
+void frmMain::SetChecked(std::string_view control, bool checked)
+{
+    if (auto *box = dynamic_cast<QCheckBox *>(Widget(control)))
+        box->setChecked(checked);
+}
+
+bool frmMain::event(QEvent *event)
+{
+    const bool handled = kit::SkinnedWindow::event(event);
+    if (event->type() == QEvent::WindowActivate && Loaded() && !Unloaded())
+        m_shell->Form_Activate();
+    return handled;
+}
+
+namespace {
+
+// The desktop's virtual key code of a Qt key: letters and digits as they are, F1 from 112.
+int16_t VirtualKey(int key)
+{
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return int16_t(112 + (key - Qt::Key_F1));
+    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+        return int16_t(key);
+    return 0;
+}
+
+int16_t ShiftState(Qt::KeyboardModifiers modifiers)
+{
+    return int16_t((modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+                   (modifiers & Qt::AltModifier ? 4 : 0));
+}
+
+int16_t MouseButton(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key reaches the window-system window once, before the focused control and its parents
+    // (where it would be seen again at each step up); a dialog's keys go to its own window.
+    if (event->type() == QEvent::KeyPress && windowHandle() != nullptr && watched == windowHandle()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (m_keyPreview && Loaded() && !Unloaded())
+            if (const int16_t code = VirtualKey(key->key()); code != 0 && !key->isAutoRepeat())
+                m_shell->Form_KeyDown(code, ShiftState(key->modifiers()));
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && watched == Widget("picControlBox")) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const kit::TwipsPerPixel twips = kit::ScreenTwipsPerPixel();
+        m_shell->picControlBox_MouseUp(MouseButton(mouse->button()), ShiftState(mouse->modifiers()),
+                                       float(mouse->position().x() * twips.x), float(mouse->position().y() * twips.y));
+        return false;
+    }
+    return kit::SkinnedWindow::eventFilter(watched, event);
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    // The window system's close (Alt+F4 at the window manager) is the program's normal close;
+    // the program's own unload closes the window outright.
+    if (Unloaded() || !Loaded()) {
+        kit::SkinnedWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (!m_shell->fBusy)
+        m_host.CloseApp();
 }
 
 } // namespace Kestrune

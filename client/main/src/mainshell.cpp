@@ -427,8 +427,5 @@ void MainShell::tmrMain_Timer()
     });
 }
 
-void MainShell::MouseDown(int16_t) {}
-void MainShell::MouseDblClick(int16_t) {}
-void MainShell::MenuClick(int16_t) {}
 
 } // namespace Kestrune

@@ -69,11 +69,11 @@ void MainShell::picTabs_MouseUp(int16_t button, int16_t, double x, double y)
     if (tab != nullptr) {
         switch (tab->screen) {
         case ScreenGamesView:
-            proc.Run([&] { m_host.LoadUserData(ScreenGamesView); },
+            proc.Run([&] { m_host.ReloadUserData(false); },
                      [&] { LoadBrowser(m_host.GameDataFile(), ScreenGamesView, false); });
             break;
         case ScreenDriversView:
-            proc.Run([&] { m_host.LoadUserData(ScreenDriversView); },
+            proc.Run([&] { m_host.ReloadUserData(true); },
                      [&] { LoadBrowser(m_host.DriverDataFile(), ScreenDriversView, false); });
             break;
         default: {

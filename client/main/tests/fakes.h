@@ -52,10 +52,12 @@ public:
     std::string LocationURL() const override { return location; }
     void WriteDocument(const std::string &html) override { calls.push_back("Write " + html); }
     void SetOption(BrowserOption option, bool value) override { options[option] = value; }
-    void DeleteUrlCacheEntry(const std::string &url) override { calls.push_back("DeleteUrlCacheEntry " + url); }
+    void DeleteUrlCacheEntry(const std::string &url) override { dropped.push_back(url); }
 
     BrowserPaneEvents *events = nullptr;
     std::string location;
+    // The cache entries dropped, in order.
+    std::vector<std::string> dropped;
     std::vector<std::string> calls;
     std::map<BrowserOption, bool> options;
 };
@@ -147,8 +149,53 @@ public:
         url = page->second;
         return true;
     }
-    void LoadUserData(int16_t view) override { log.push_back("LoadUserData " + std::to_string(view)); }
     void OpenMailLink(const std::string &address) override { log.push_back("OpenMailLink " + address); }
+    bool StartupLatest() override { return startupLatest; }
+    bool StartupRefresh() override { return startupRefresh; }
+    bool AutoRefresh() override { return autoRefresh; }
+    bool AutoCheckData() override { return autoCheckData; }
+    bool AutoDownloadData() override { return autoDownloadData; }
+    void SetStartupScreen(bool show) override { log.push_back(std::string("StartupScreen ") + (show ? "on" : "off")); }
+    std::string Now() override { return now; }
+    int32_t CountChildWindows() override { return childWindows; }
+    bool MainWindowInFront() override { return inFront; }
+    bool ScreenSaverOn() override { return screenSaver; }
+    void PopupSystemMenu() override { log.push_back("PopupSystemMenu"); }
+    bool UserLogout() override
+    {
+        log.push_back("UserLogout");
+        sessionID = 0;
+        return true;
+    }
+    bool PrepareConnection() override
+    {
+        log.push_back("PrepareConnection");
+        return true;
+    }
+    bool IsUserRegistered(const std::string &user, bool signUp) override
+    {
+        log.push_back("IsUserRegistered " + user + (signUp ? " signup" : ""));
+        return true;
+    }
+    void ShowPreferences() override
+    {
+        log.push_back("ShowPreferences");
+        if (onPreferences)
+            onPreferences();
+    }
+    void ReloadUserData(bool drivers) override { log.push_back(drivers ? "ReloadUserData drivers" : "ReloadUserData games"); }
+    void CloseApp() override { log.push_back("CloseApp"); }
+
+    bool startupLatest = false;
+    bool startupRefresh = false;
+    bool autoRefresh = false;
+    bool autoCheckData = true;
+    bool autoDownloadData = false;
+    std::string now = "2024-05-01 12:00:00";
+    int32_t childWindows = 0;
+    bool inFront = false;
+    bool screenSaver = false;
+    std::function<void()> onPreferences;
 
     FakeKit kit;
     bool autoSystemTray = false;
@@ -209,6 +256,14 @@ public:
     void ReleaseRegion() override { log.push_back("ReleaseRegion"); }
     BrowserPane &brwMain() override { return main; }
     BrowserPane &brwBrand() override { return brand; }
+    void ShowWindow(bool normal) override { log.push_back(normal ? "ShowWindow normal" : "ShowWindow"); }
+    void HideWindow() override { log.push_back("HideWindow"); }
+    void MinimiseWindow() override { log.push_back("MinimiseWindow"); }
+    void BringToFront() override { log.push_back("BringToFront"); }
+    void ShowAboutWindow() override { log.push_back("ShowAboutWindow"); }
+    void ShowLoginWindow() override { log.push_back("ShowLoginWindow"); }
+    bool Checked(std::string_view control) override { return checked[std::string(control)]; }
+    void SetChecked(std::string_view control, bool value) override { checked[std::string(control)] = value; }
 
     bool IsVisible(const std::string &control) const
     {
@@ -224,6 +279,7 @@ public:
     std::map<std::string, int32_t> colours;
     std::map<std::string, std::vector<std::string>> lists;
     std::map<std::string, int32_t> selected;
+    std::map<std::string, bool> checked;
     std::vector<std::pair<std::string, std::string>> tips;
     std::vector<std::string> errorWindows; // "title|message" at each show
     std::vector<std::string> log;

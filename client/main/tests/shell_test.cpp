@@ -53,7 +53,7 @@ TEST_F(ShellTest, LoadShowsTheGamesViewWhenTheStartupScreenIsOff)
     shell.Form_Load();
     EXPECT_EQ(shell.intScreen, ScreenGamesView);
     EXPECT_EQ(shell.intView, ScreenGamesView);
-    EXPECT_THAT(view.main.calls, ElementsAre("DeleteUrlCacheEntry C:\\Data\\gamedata.xml", "Stop", "Navigate2 C:\\Data\\gamedata.xml"));
+    EXPECT_THAT(view.main.calls, ElementsAre("Stop", "Navigate2 C:\\Data\\gamedata.xml"));
     EXPECT_TRUE(view.IsVisible("picBoxBrowser"));
     EXPECT_TRUE(view.IsVisible("banGames"));
     // The template lists were filled and the games view's template chosen without a navigation.
@@ -324,7 +324,7 @@ TEST_F(ShellTest, TemplateListsSelectTheStoresTemplates)
     shell.DisplayGraphics(5);
     view.SetListIndex("cboXSLT(0)", 0);
     EXPECT_EQ(host.gameTemplate, "MyGames.xslt");
-    EXPECT_THAT(view.main.calls, ElementsAre("DeleteUrlCacheEntry C:\\Data\\gamedata.xml", "Stop", "Navigate2 C:\\Data\\gamedata.xml"));
+    EXPECT_THAT(view.main.calls, ElementsAre("Stop", "Navigate2 C:\\Data\\gamedata.xml"));
 }
 
 TEST_F(ShellTest, HoverTickSwapsPicturesAndSetsThePointer)

@@ -76,6 +76,7 @@ protected:
         shell.LoadBrowser(screen == ScreenGamesView ? host.GameDataFile() : host.DriverDataFile(), screen, false);
         view.main.location = screen == ScreenGamesView ? host.GameDataFile() : host.DriverDataFile();
         view.main.calls.clear();
+        view.main.dropped.clear();
         host.log.clear();
     }
 
@@ -139,9 +140,8 @@ TEST_F(ViewsTest, ContentLinkShowsTheLoginServersPageOnTheDownloadsScreen)
     EXPECT_TRUE(Navigate("about:blank//10/x42x"));
     EXPECT_EQ(shell.intScreen, ScreenDownloads);
     EXPECT_THAT(host.log, ElementsAre("ContentLink 42 6"));
-    EXPECT_THAT(view.main.calls,
-                ElementsAre("DeleteUrlCacheEntry http://login.kestrune.example/minisite/page.asp?a=1&b=2", "Stop",
-                            "Navigate2 http://login.kestrune.example/minisite/page.asp?a=1&b=2"));
+    EXPECT_THAT(view.main.dropped, ElementsAre("http://login.kestrune.example/minisite/page.asp?a=1&b=2"));
+    EXPECT_THAT(view.main.calls, ElementsAre("Stop", "Navigate2 http://login.kestrune.example/minisite/page.asp?a=1&b=2"));
 }
 
 TEST_F(ViewsTest, ContentLinkElsewhereOpensInTheUsersBrowser)
@@ -337,12 +337,12 @@ TEST_F(ViewsTest, TabsByBand)
 TEST_F(ViewsTest, TabsLoadTheirPages)
 {
     shell.picTabs_MouseUp(1, 0, 100, 100);
-    EXPECT_THAT(host.log, ElementsAre("LoadUserData 5"));
+    EXPECT_THAT(host.log, ElementsAre("ReloadUserData games"));
     EXPECT_EQ(view.main.calls.back(), "Navigate2 C:\\Data\\gamedata.xml");
 
     host.log.clear();
     shell.picTabs_MouseUp(1, 0, 1300, 100);
-    EXPECT_THAT(host.log, ElementsAre("LoadUserData 6"));
+    EXPECT_THAT(host.log, ElementsAre("ReloadUserData drivers"));
     EXPECT_EQ(view.main.calls.back(), "Navigate2 C:\\Data\\driverdata.xml");
 
     shell.picTabs_MouseUp(1, 0, 3000, 100);

@@ -333,6 +333,7 @@ TEST_F(StoreTest, NextWriteRemovesTheTemporaryFilesOfKilledWriters)
     // Once where a leftover is certain, then at random points of a writer that writes on and on.
     EXPECT_EXIT(kstData::WriteTextFile(path, body, false, false, KeyOf(1), [] { std::raise(SIGKILL); }),
                 testing::KilledBySignal(SIGKILL), "");
+    EXPECT_GT(EntryCount(), 1u); // the certain leftover
     std::mt19937 random(13);
     std::uniform_int_distribution<int> microseconds(0, 40000);
     for (int kill = 0; kill < 20; ++kill) {
@@ -349,7 +350,7 @@ TEST_F(StoreTest, NextWriteRemovesTheTemporaryFilesOfKilledWriters)
         int status = 0;
         ASSERT_EQ(::waitpid(writer, &status, 0), writer);
     }
-    EXPECT_GT(EntryCount(), 1u); // the leftovers
+    // Each write clears earlier leftovers, so how many remain now depends on where the last kill fell.
 
     auto store = MakeStore(flags);
     store->SetDataFile(path);

@@ -183,7 +183,7 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
     p.m_totalApps = p.m_appCount = p.m_matchCount = 0;
     proc.Run([&] {
         p.m_searchData = xml::Document();
-        if (!p.m_searchData.LoadXml(filesXml))
+        if (!p.m_searchData.LoadCompactXml(filesXml))
             ThrowUnreadable("search data", p.m_searchData);
     });
     proc.Run([&] {
@@ -193,7 +193,7 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
     });
     proc.Run([&] {
         p.m_appData = xml::Document();
-        if (!p.m_appData.LoadXml(appXml))
+        if (!p.m_appData.LoadCompactXml(appXml))
             ThrowUnreadable("application data", p.m_appData);
     });
     proc.Run([&] {

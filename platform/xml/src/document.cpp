@@ -35,7 +35,16 @@ Document::Document(std::shared_ptr<DocumentData> data) : m_data(std::move(data))
 
 bool Document::LoadXml(std::string_view text)
 {
-    detail::ParseResult result = detail::ParseText(text);
+    return Load(detail::ParseText(text));
+}
+
+bool Document::LoadCompactXml(std::string_view text)
+{
+    return Load(detail::ParseText(text, true));
+}
+
+bool Document::Load(detail::ParseResult result)
+{
     bool loaded = result.doc != nullptr;
     m_data->ReplaceDocument(loaded ? result.doc.release() : detail::NewEmptyDocument());
     m_data->parseError = std::move(result.error);
@@ -44,11 +53,7 @@ bool Document::LoadXml(std::string_view text)
 
 bool Document::Load(const std::string &path)
 {
-    detail::ParseResult result = detail::ParseFile(path);
-    bool loaded = result.doc != nullptr;
-    m_data->ReplaceDocument(loaded ? result.doc.release() : detail::NewEmptyDocument());
-    m_data->parseError = std::move(result.error);
-    return loaded;
+    return Load(detail::ParseFile(path));
 }
 
 const std::string &Document::ParseError() const

@@ -19,6 +19,9 @@ namespace {
 // NODICT keeps every name owned by its node, so nodes can move between documents and outlive the
 // parser.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOBLANKS;
+// Compact: names (and short texts) come from the document's dictionary, other short texts sit in
+// their node; libxml2 copies them when a node moves to a document without that dictionary.
+constexpr int kCompactOptions = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
 
 struct ErrorSink {
     std::string first;
@@ -49,7 +52,7 @@ void SetUtf8(xmlDocPtr doc)
     doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
 }
 
-ParseResult Parse(std::string_view text, const char *url, const char *encoding)
+ParseResult Parse(std::string_view text, const char *url, const char *encoding, int options = kParseOptions)
 {
     ParseResult result;
     if (text.size() > static_cast<size_t>(INT_MAX)) {
@@ -64,7 +67,7 @@ ParseResult Parse(std::string_view text, const char *url, const char *encoding)
     context->_private = &sink;
     context->sax->serror = &CollectError;
     result.doc.reset(xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), url, encoding,
-                                       kParseOptions));
+                                       options));
     if (result.doc && !context->wellFormed)
         result.doc.reset();
     if (!result.doc)
@@ -76,9 +79,9 @@ ParseResult Parse(std::string_view text, const char *url, const char *encoding)
 
 } // namespace
 
-ParseResult ParseText(std::string_view text)
+ParseResult ParseText(std::string_view text, bool compact)
 {
-    return Parse(text, nullptr, "UTF-8");
+    return Parse(text, nullptr, "UTF-8", compact ? kCompactOptions : kParseOptions);
 }
 
 ParseResult ParseFile(const std::string &path)

@@ -20,8 +20,8 @@ struct ParseResult {
     std::string error; // empty on success
 };
 
-// Text in memory is UTF-8 whatever its declaration says.
-ParseResult ParseText(std::string_view text);
+// Text in memory is UTF-8 whatever its declaration says. Compact: see Document::LoadCompactXml.
+ParseResult ParseText(std::string_view text, bool compact = false);
 // A file's encoding comes from its declaration (UTF-8 without one); its path is the base for
 // relative references (style sheets including others).
 ParseResult ParseFile(const std::string &path);

@@ -290,6 +290,36 @@ TEST(Tree, NodesOutliveTheirDocument)
     EXPECT_EQ(child.OwnerDocument().Xml(), other.Xml());
 }
 
+// A compact tree shares its names through a dictionary and keeps short texts inside the nodes:
+// changing them, and moving nodes to a plain document and back, must copy rather than share.
+TEST(Tree, CompactDocumentBehavesLikeAPlainOne)
+{
+    const std::string text = "<s><a id=\"1\" n=\"a rather longer value than fits\">t<p v=\"x\"/></a><a id=\"2\"/></s>";
+    auto compact = std::make_unique<xml::Document>();
+    ASSERT_TRUE(compact->LoadCompactXml(text));
+    EXPECT_EQ(compact->Xml(), text);
+    EXPECT_FALSE(xml::Document().LoadCompactXml("<s><a></s>"));
+
+    xml::Node first = compact->SelectSingleNode("//a[@id='1']");
+    first.SetAttribute("id", "one");
+    first.FirstChild().SetText("u");
+    xml::Document plain = LoadedXml("<t/>");
+    plain.DocumentElement().AppendChild(plain.ImportNode(first, true));
+    xml::Node moved = plain.DocumentElement().AppendChild(first);
+    xml::Node second = compact->DocumentElement().RemoveChild(compact->SelectSingleNode("//a[@id='2']"));
+    compact.reset(); // its dictionary may go now; the plain document and the removed node stay whole
+    plain.DocumentElement().AppendChild(second);
+    moved.SetAttribute("n", "short");
+    EXPECT_EQ(plain.Xml(), "<t><a id=\"one\" n=\"a rather longer value than fits\">u<p v=\"x\"/></a>"
+                           "<a id=\"one\" n=\"short\">u<p v=\"x\"/></a><a id=\"2\"/></t>");
+
+    xml::Document back;
+    ASSERT_TRUE(back.LoadCompactXml("<b/>"));
+    back.DocumentElement().AppendChild(moved);
+    plain = xml::Document();
+    EXPECT_EQ(back.Xml(), "<b><a id=\"one\" n=\"short\">u<p v=\"x\"/></a></b>");
+}
+
 // A node that left its place kept pointing at the namespace declaration of an element it left,
 // and read freed memory once that element was gone (moved, removed, or an attribute removed;
 // elements with attributes had their children skipped by libxml2's own removal helper).

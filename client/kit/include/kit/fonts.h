@@ -14,4 +14,10 @@ QFont SkinFont(double pointSize, bool bold = false);
 // bottom of its lowest (DejaVu Sans at 11 pixels to the em).
 QFont BalloonFont();
 
+// Tahoma, which some designs name for their values, is Verdana's narrower sibling: DejaVu Sans
+// at nine tenths of its width (the condensed face where one is installed), so that texts laid out
+// for Tahoma fit their labels.
+inline constexpr int NarrowStretch = 90;
+QFont NarrowSkinFont(double pointSize, bool bold = false);
+
 } // namespace kit

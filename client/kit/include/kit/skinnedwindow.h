@@ -133,6 +133,9 @@ protected:
     virtual void PositionGraphics();
     virtual void OnLoad(logger::Procedure &) {}
     virtual void OnUnload(logger::Procedure &) {}
+    // At the start of each hover tick of a visible window, before the buttons take their looks:
+    // a window whose button changes pictures with its state (pause and resume) sets them here.
+    virtual void OnHoverTick(logger::Procedure &) {}
 
     KitHost &Host() { return m_host; }
     FormLayout &MutableLayout() { return m_layout; }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace Kestrune {
 
 class Client;
@@ -51,8 +53,31 @@ public:
     bool DownloadFile(int32_t linkID, const std::string &action, int16_t view) override;
     bool ContentLink(int32_t linkID, std::string &url, int16_t view) override;
     bool ExtractURL(int32_t &linkID, std::string &url, int16_t view) override;
-    void LoadUserData(int16_t view) override;
     void OpenMailLink(const std::string &address) override;
+    bool StartupLatest() override;
+    bool StartupRefresh() override;
+    bool AutoRefresh() override;
+    bool AutoCheckData() override;
+    bool AutoDownloadData() override;
+    void SetStartupScreen(bool show) override;
+    std::string Now() override;
+    int32_t CountChildWindows() override;
+    bool MainWindowInFront() override;
+    bool ScreenSaverOn() override;
+    void PopupSystemMenu() override;
+    bool UserLogout() override;
+    bool PrepareConnection() override;
+    bool IsUserRegistered(const std::string &username, bool signUp) override;
+    void ShowPreferences() override;
+    void ReloadUserData(bool drivers) override;
+    void CloseApp() override;
+
+    // The main window: the tray icon's window and the owner of the preferences window.
+    void SetMainWindow(QWidget *window);
+    // The program's normal close (CloseApp with 0); called once the asking handler has returned.
+    std::function<void()> closeApp;
+    // Shows the preferences window modally over owner.
+    std::function<void(QWidget *owner)> showPreferences;
 
 private:
     class Private;

@@ -64,6 +64,14 @@ public:
     void ReleaseRegion() override;
     BrowserPane &brwMain() override { return *m_brwMain; }
     BrowserPane &brwBrand() override { return *m_brwBrand; }
+    void ShowWindow(bool normal) override;
+    void HideWindow() override;
+    void MinimiseWindow() override;
+    void BringToFront() override;
+    void ShowAboutWindow() override;
+    void ShowLoginWindow() override;
+    bool Checked(std::string_view control) override;
+    void SetChecked(std::string_view control, bool checked) override;
 
     // The picture a holder or control holds now (null when none).
     QPixmap Picture(std::string_view name) const;
@@ -76,6 +84,11 @@ protected:
     void OnLoad(logger::Procedure &load) override;
     void OnUnload(logger::Procedure &unload) override;
     void paintEvent(QPaintEvent *event) override;
+    // Activation, the keys before the controls (key preview), the caption box's mouse-up and the
+    // window system's close.
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void CreateControls();
@@ -86,6 +99,7 @@ private:
     BrowserPane *m_brwBrand = nullptr;
     std::map<std::string, QPixmap, std::less<>> m_holders;
     QTimer *m_tmrMain = nullptr;
+    QTimer *m_tmrAutomation = nullptr;
     QCursor m_hand;
     int16_t m_pointer = PointerDefault;
     int16_t m_screenPointer = PointerDefault;

@@ -91,11 +91,34 @@ public:
     virtual bool ContentLink(int32_t linkID, std::string &url, int16_t view) = 0;
     // True with the link's page in url; may replace linkID.
     virtual bool ExtractURL(int32_t &linkID, std::string &url, int16_t view) = 0;
-    // Reloads the user data document from the store of the view (6 the drivers, any other the
-    // games); text that does not parse leaves it as a failed load does.
-    virtual void LoadUserData(int16_t view) = 0;
     // Hands "mailto:" + address to the desktop's mail program.
     virtual void OpenMailLink(const std::string &address) = 0;
+    // Start-up actions, automation, tray and commands.
+    virtual bool StartupLatest() = 0;
+    virtual bool StartupRefresh() = 0;
+    virtual bool AutoRefresh() = 0;
+    virtual bool AutoCheckData() = 0;
+    virtual bool AutoDownloadData() = 0;
+    virtual void SetStartupScreen(bool show) = 0;
+    // The present time in the working format "yyyy-mm-dd HH:nn:ss".
+    virtual std::string Now() = 0;
+    // The program's visible windows owned by the main window (an open dialog).
+    virtual int32_t CountChildWindows() = 0;
+    // Whether the main window, or a window it owns, is the desktop's foreground window.
+    virtual bool MainWindowInFront() = 0;
+    virtual bool ScreenSaverOn() = 0;
+    // Pops the last built tray menu up at the mouse pointer; its commands come back as MenuClick.
+    virtual void PopupSystemMenu() = 0;
+    virtual bool UserLogout() = 0;
+    virtual bool PrepareConnection() = 0;
+    virtual bool IsUserRegistered(const std::string &username, bool signUp) = 0;
+    // The preferences window, modal over the main window.
+    virtual void ShowPreferences() = 0;
+    // Loads the user data document from the driver store (drivers) or the game store.
+    virtual void ReloadUserData(bool drivers) = 0;
+    // The normal close (logout with the closing splash, every window unloaded), run once the
+    // handler that asks for it has returned: the main window is among the windows it unloads.
+    virtual void CloseApp() = 0;
 };
 
 } // namespace Kestrune

@@ -6,6 +6,7 @@
 
 #include "main/browserpane.h"
 #include "main/mainhost.h"
+#include "main/mainjobs.h"
 #include "main/mainview.h"
 
 #include <cstdint>
@@ -113,6 +114,29 @@ public:
     // The tooltips of the load, in order: control and text.
     std::vector<std::pair<std::string, std::string>> ToolTips();
 
+    // Start-up actions, automation and tray (mainshell_tray.cpp). The timer's interval:
+    static constexpr int AutomationInterval = 60000; // ms
+    MainJobs jobs;
+    // The window's activation: the start-up actions, on the first one only.
+    void Form_Activate();
+    void tmrAutomation_Timer();
+    void kstSysTray_MouseDown(int16_t button);
+    void kstSysTray_MouseDblClick(int16_t button);
+    void kstSysTray_MenuClick(int16_t index);
+
+    // Keys, caption box and commands (mainshell_commands.cpp). Key codes and the shift state
+    // (1 Shift, 2 Ctrl, 4 Alt) as the desktop's virtual keys give them; x in twips from the
+    // caption box's left edge.
+    void Form_KeyDown(int16_t keyCode, int16_t shift);
+    void picControlBox_MouseUp(int16_t button, int16_t shift, float x, float y);
+    void butLogin_Click();
+    void butPreferences_Click();
+    void butAbout_Click();
+    void butHelp_Click();
+    void butSignUp_Click();
+    void chkStartupScreen_Click();
+    void lblStartupScreen_Click();
+
 private:
     static constexpr int16_t ScreenStart = 5;
 
@@ -134,6 +158,8 @@ private:
     // The tabs' side (mainshell_tabs.cpp).
     void ShowServerPage(std::string_view procedure, std::string_view path);
     void ShowOfflinePage();
+    // Set on the first activation.
+    bool m_activated = false;
 
     class Listeners;
     MainHost &m_host;

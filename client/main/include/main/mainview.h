@@ -60,6 +60,19 @@ public:
 
     virtual BrowserPane &brwMain() = 0;
     virtual BrowserPane &brwBrand() = 0;
+
+    // The window itself: shown (not modally) and, with normal, out of the minimised state; hidden
+    // (to the tray); minimised; brought to the foreground.
+    virtual void ShowWindow(bool normal) = 0;
+    virtual void HideWindow() = 0;
+    virtual void MinimiseWindow() = 0;
+    virtual void BringToFront() = 0;
+    // The about and login windows, modal, owned by this window.
+    virtual void ShowAboutWindow() = 0;
+    virtual void ShowLoginWindow() = 0;
+    // A check box's tick; setting it raises no click.
+    virtual bool Checked(std::string_view control) = 0;
+    virtual void SetChecked(std::string_view control, bool checked) = 0;
 };
 
 } // namespace Kestrune

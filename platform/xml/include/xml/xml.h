@@ -19,6 +19,7 @@ namespace xml {
 namespace detail {
 struct DocumentData;
 struct NodeAnchor;
+struct ParseResult;
 }
 
 class Document;
@@ -102,6 +103,10 @@ public:
     // UTF-8 whatever its declaration says; whitespace-only text between elements is dropped. No
     // external entity or DTD is ever loaded, and nothing comes from the network.
     bool LoadXml(std::string_view text);
+    // As LoadXml, for large documents that are mostly read: names come from a dictionary shared by
+    // the document and short texts sit inside their nodes, so the tree takes about half the
+    // allocations, builds and frees faster and takes less memory. Everything else works the same.
+    bool LoadCompactXml(std::string_view text);
     // As LoadXml, from a file whose declaration names its encoding (UTF-8 without one); an
     // unreadable file gives false and a ParseError() that names the file and the reason.
     bool Load(const std::string &path);
@@ -134,6 +139,7 @@ public:
 private:
     friend class Node;
     explicit Document(std::shared_ptr<detail::DocumentData> data);
+    bool Load(detail::ParseResult result);
     std::shared_ptr<detail::DocumentData> m_data;
 };
 

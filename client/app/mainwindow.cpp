@@ -1,0 +1,105 @@
+#include "mainwindow.h"
+
+#ifdef KESTRUNE_WEB_ENGINE
+#include "browser/webenginepane.h"
+#endif
+
+#include "main/clientmainhost.h"
+#include "main/frmmain.h"
+#include "main/mainshell.h"
+#include "preferences/frmpreferences.h"
+#include "preferences/preferences.h"
+
+#include "services/basconnect.h"
+#include "services/bassearch.h"
+#include "services/desktop.h"
+#include "services/qtdesktop.h"
+
+namespace Kestrune::app {
+
+namespace {
+
+// What the preferences window asks of the main window and the program.
+class PreferencesLink final : public preferences::MainWindowLink {
+public:
+    PreferencesLink(Client &client, frmMain &window, std::function<void()> closeApp)
+        : m_client(client), m_window(window), m_closeApp(std::move(closeApp))
+    {
+    }
+    void SetInTray(bool inTray) override { m_window.Shell().SetInTray(inTray); }
+    void RefreshBrowser() override { m_window.brwMain().Refresh(); }
+    bool IsCurrentVersion(bool offerOptionalUpdate, bool &reportUpToDate) override
+    {
+        return Kestrune::IsCurrentVersion(m_client, offerOptionalUpdate, reportUpToDate);
+    }
+    void SendUserDetails(WindowHandle owner, const std::string &username) override
+    {
+        Kestrune::SendUserDetails(m_client, owner, username);
+    }
+    void CloseApp(bool) override
+    {
+        if (m_closeApp)
+            m_closeApp();
+    }
+
+private:
+    Client &m_client;
+    frmMain &m_window;
+    std::function<void()> m_closeApp;
+};
+
+} // namespace
+
+ProgramMainWindow::ProgramMainWindow(Client &client, kit::KitHost &kit)
+    : m_host(std::make_unique<ClientMainHost>(client, kit, [&client] { return IsConnectionOnline(client); }))
+{
+    m_host->closeApp = [this] {
+        if (onClose)
+            onClose();
+    };
+    // One logic object for the run, so its fields carry over between openings; a window each time.
+    m_host->showPreferences = [this, &client, &kit](QWidget *owner) {
+        if (!m_preferences) {
+            m_preferencesLink = std::make_unique<PreferencesLink>(client, *m_window, [this] {
+                if (onClose)
+                    onClose();
+            });
+            m_preferences = std::make_unique<preferences::Preferences>(client, *m_preferencesLink);
+        }
+        preferences::frmPreferences window(kit, *m_preferences, owner);
+        window.ShowModal();
+    };
+#ifdef KESTRUNE_WEB_ENGINE
+    m_window = std::make_unique<frmMain>(*m_host, nullptr,
+                                         browser::EnginePanes([host = m_host.get()] { return host->DataPath(); }));
+#else
+    m_window = std::make_unique<frmMain>(*m_host);
+#endif
+    m_host->SetMainWindow(m_window.get());
+}
+
+ProgramMainWindow::~ProgramMainWindow()
+{
+    // The window first: its unload still uses the host.
+    m_window.reset();
+}
+
+void ProgramMainWindow::Load() { m_window->Load(); }
+
+WindowHandle ProgramMainWindow::Handle() { return HandleOf(m_window.get()); }
+
+void ProgramMainWindow::Show()
+{
+    m_window->ShowWindow(true);
+    m_window->BringToFront();
+}
+
+void ProgramMainWindow::RefreshBrowser() { m_window->brwMain().Refresh(); }
+
+void ProgramMainWindow::Unload()
+{
+    if (m_window->Loaded() && !m_window->Unloaded())
+        m_window->Unload();
+}
+
+} // namespace Kestrune::app

@@ -1,0 +1,80 @@
+// What the dialogs' tests share: a kit host that records errors, a secret store in memory, a
+// scripted login account, and settings over a test folder.
+#pragma once
+
+#include "dialogs/loginaccount.h"
+#include "kit/kithost.h"
+#include "secret/secret.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kstConfig {
+class Settings;
+}
+
+namespace dialogs_testing {
+
+class TestHost : public kit::KitHost {
+public:
+    double InterfaceDPIFactor() override { return factor; }
+    std::string InterfaceSkinID() override { return skin; }
+    std::string DataPath() override { return {}; }
+    bool StartupLogin() override { return false; }
+    bool ConnectionSavePassword() override { return false; }
+    std::string Username() override { return {}; }
+    std::string Password() override { return {}; }
+    std::string Version() override { return "v1.8"; }
+    kit::MessageGlobals &Messages() override { return messages; }
+    kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
+                                 kit::ProcedureKind kind) override;
+    void UserLogin(const std::string &, const std::string &) override {}
+    void ShowLoginWindow(QWidget *) override {}
+    bool InterfaceEnableTooltips() override { return tooltips; }
+
+    double factor = 1.0;
+    std::string skin;
+    bool tooltips = true;
+    kit::MessageGlobals messages;
+    std::vector<std::string> errors; // "module.procedure: description"
+};
+
+// Keeps secrets in memory; refuses every change while `locked`.
+class MemorySecrets : public secret::Store {
+public:
+    std::optional<std::string> Lookup(std::string_view name) override;
+    secret::Result Save(std::string_view name, std::string_view label, std::string_view secret) override;
+    secret::Result Remove(std::string_view name) override;
+
+    std::map<std::string, std::string, std::less<>> secrets;
+    bool locked = false;
+};
+
+std::unique_ptr<kstConfig::Settings> MakeSettings(const std::filesystem::path &folder,
+                                                  std::shared_ptr<secret::Store> secrets);
+
+// A login account whose outcome the test chooses.
+class ScriptedAccount : public Kestrune::LoginAccount {
+public:
+    int32_t SessionID() override { return session; }
+    bool UpdateRequired() override { return updateRequired; }
+    void UserLogin(const std::string &username, const std::string &password) override;
+    void PrepareConnection() override { calls.push_back("PrepareConnection"); }
+    bool IsUserRegistered(const std::string &username, bool signUp) override;
+    bool SendUserDetails(QWidget *owner, const std::string &username) override;
+
+    int32_t session = 0;
+    bool updateRequired = false;
+    // The session and flag a login leaves.
+    int32_t sessionAfterLogin = 0;
+    bool updateRequiredAfterLogin = false;
+    std::function<void()> duringLogin;
+    std::vector<std::string> calls;
+    QWidget *sendDetailsOwner = nullptr;
+};
+
+} // namespace dialogs_testing

@@ -1,0 +1,242 @@
+// The picture buttons that act at once, and the anti-virus tool display.
+#include "preferences/preferences.h"
+
+#include "preferences_p.h"
+
+#include <files/environment.h>
+#include <files/filesystem.h>
+#include <kstConfig/settings.h>
+#include <kstData/patches.h>
+#include <kstData/store.h>
+#include <services/basdata.h>
+#include <services/basgeneral.h>
+#include <xml/xml.h>
+
+namespace preferences {
+
+std::string WindowsForm(const std::string &chosen)
+{
+    // The pickers give Linux folders; the settings and the search keep Windows paths, as the
+    // Wine drives name them (a folder outside every drive is under Z:).
+    if (!chosen.starts_with('/'))
+        return chosen;
+    const files::FileSystem fs(files::Environment::FromProcess());
+    std::string path = fs.WindowsPath(chosen).value_or(chosen);
+    if (path.ends_with('\\'))
+        path.pop_back();
+    return path;
+}
+
+bool PlainFileExists(const std::string &path)
+{
+    return !path.empty() && files::FileSystem(files::Environment::FromProcess()).FileExists(path);
+}
+
+std::string Preferences::ChosenFolder(const std::string &prompt, bool newStyle)
+{
+    return WindowsForm(Kestrune::BrowseForFolder(m_client, hWnd, prompt, newStyle));
+}
+
+void Preferences::butGeneralAccount_Click()
+{
+    Handler proc(m_client, "butGeneralAccount_Click");
+    proc.Run([&] { Kestrune::LaunchBrowser(m_client, "http://" + m_client.strLoginServer + "/client_login.asp"); });
+}
+
+void Preferences::butGeneralSendDetails_Click()
+{
+    Handler proc(m_client, "butGeneralSendDetails_Click");
+    proc.Run([&] { m_main.SendUserDetails(hWnd, m_controls["txtGeneralAccount"].text); });
+}
+
+void Preferences::butCheckVersion_Click()
+{
+    Handler proc(m_client, "butCheckVersion_Click");
+    bool report = true;
+    proc.Run([&] { m_main.IsCurrentVersion(true, report); }, [&] { DisplayGraphics(intCurrentTab); });
+}
+
+void Preferences::butGeneralResetDownloadFolder_Click()
+{
+    Handler proc(m_client, "butGeneralResetDownloadFolder_Click");
+    kstConfig::Settings &s = *m_client.objSettings;
+    const std::string br2 = std::string(LineBreak) + std::string(LineBreak);
+    proc.Run([&] {
+        if (s.DemosPath().empty()) {
+            Tell("You do not have a default download location", 0);
+            return;
+        }
+        const std::string question =
+            "This will reset the default folder you have set for demos and other downloads" + br2 +
+            "This will not change the path for your patches, just the location of demos and other files" + br2 +
+            "Do you want to continue?";
+        if (Ask(question, 0) != kit::AnswerYes)
+            return;
+        s.SetDemosPath("");
+        Tell("Your default download location has now been reset" + br2 +
+                 "You can set a new default folder the next time you get a file from the 'Downloads' page",
+             0);
+    });
+}
+
+void Preferences::butGeneralPatch_Click()
+{
+    Handler proc(m_client, "butGeneralPatch_Click");
+    std::string folder;
+    proc.Run([&] { folder = ChosenFolder("Please select a folder.", true); },
+             [&] {
+                 if (!folder.empty())
+                     m_controls.SetText("txtGeneralPatch", folder);
+             },
+             [&] { Mark(); });
+}
+
+void Preferences::butPluginsAV_Click()
+{
+    Handler proc(m_client, "butPluginsAV_Click");
+    std::string folder;
+    const AVTool *found = nullptr;
+    proc.Run([&] {
+        folder = ChosenFolder("Please tell " + programName + " which directory your Anti Virus Tool is installed in.",
+                              false);
+    });
+    if (folder.empty() || proc.Left())
+        return;
+    proc.Run([&] { m_controls["picAVLogo"].visible = false; }, [&] { m_controls["picAVLogo"].picture.clear(); },
+             [&] { m_controls.SetText("txtPluginsAVToolPath", ""); },
+             [&] { m_controls.SetValue("chkPluginsUseAVTool", 0); },
+             [&] {
+                 for (const AVTool &tool : AVTools) {
+                     const std::string candidate = folder + "\\" + tool.executable;
+                     if (PlainFileExists(candidate)) {
+                         found = &tool;
+                         m_controls.SetText("txtPluginsAVToolPath", candidate);
+                         m_controls.SetValue("chkPluginsUseAVTool", 1);
+                         break;
+                     }
+                 }
+             },
+             [&] { Display_AVTool(); },
+             [&] {
+                 if (found != nullptr) {
+                     std::string product;
+                     for (char ch : found->product)
+                         product += ch == '&' ? std::string("&&") : std::string(1, ch);
+                     Status(product + " selected to scan patches", ColourBlack);
+                 } else {
+                     Status("AntiVirus Software could not be located", ColourDarkRed);
+                 }
+             },
+             [&] { Mark(); });
+}
+
+void Preferences::butMasterReset_Click()
+{
+    Handler proc(m_client, "butMasterReset_Click");
+    const std::string br2 = std::string(LineBreak) + std::string(LineBreak);
+    bool yes = false;
+    proc.Run([&] {
+        yes = Ask("This will clear all your current search results and remove your copy of the application data." +
+                      br2 +
+                      "If you proceed with this reset you will need to 'Get Latest Updates' and then do a new search "
+                      "for both Games & Drivers." +
+                      br2 + "Do you want to continue?",
+                  0) == kit::AnswerYes;
+    });
+    if (!yes)
+        return;
+    Kestrune::Client &c = m_client;
+    proc.Run([&] { c.objAppDataStore->DeleteDataFile(); },
+             [&] { c.objAppDataDOM->LoadXml(c.objAppDataStore->ReadData()); },
+             [&] { c.objGameDataStore->DeleteDataFile(); }, [&] { c.objDriverDataStore->DeleteDataFile(); },
+             [&] {
+                 kstData::Store &store = c.objUserDataDOM->DocumentElement().NodeName() == "kst_gamedata"
+                                             ? *c.objGameDataStore
+                                             : *c.objDriverDataStore;
+                 c.objUserDataDOM->LoadXml(store.ReadData());
+             },
+             [&] { m_controls["lblAutoLastData"].text = DisplayDate(Kestrune::LastDatabaseUpdate(c)); },
+             [&] { m_main.RefreshBrowser(); },
+             [&] {
+                 Tell("Your data files have been cleared" + br2 +
+                          "Don't forget to 'Get Latest Updates' before your next search",
+                      0);
+             });
+}
+
+// The two flag resets run on a click: giving a button the focus (tabbing onto it) must not
+// rewrite the game data.
+void Preferences::butSearchAutoManage_Click()
+{
+    Handler proc(m_client, "butSearchAutoManage_Click");
+    Kestrune::Client &c = m_client;
+    proc.Run([&] {
+                 if (setFocus)
+                     setFocus("butApply");
+             },
+             [&] { c.objUserDataDOM->LoadXml(c.objGameDataStore->ReadData()); },
+             [&] { c.objPatches->ResetManageFlags(*c.objUserDataDOM); },
+             [&] { c.objGameDataStore->WriteData(c.objUserDataDOM->Xml()); },
+             [&] { Tell("You will now be notified about duplicate games", hWnd); });
+}
+
+void Preferences::butSearchAutoTrack_Click()
+{
+    Handler proc(m_client, "butSearchAutoTrack_Click");
+    Kestrune::Client &c = m_client;
+    proc.Run([&] { c.objUserDataDOM->LoadXml(c.objGameDataStore->ReadData()); },
+             [&] { c.objPatches->ResetUpdateFlags(*c.objUserDataDOM); },
+             [&] { c.objGameDataStore->WriteData(c.objUserDataDOM->Xml()); },
+             [&] {
+                 if (setFocus)
+                     setFocus("butApply");
+             },
+             [&] { Tell("You will now be notified about updated games", hWnd); });
+}
+
+void Preferences::Display_AVTool()
+{
+    Routine proc(m_client, "Display_AVTool");
+    const AVTool *found = nullptr;
+    proc.Run([&] {
+        const std::string &path = m_controls["txtPluginsAVToolPath"].text;
+        for (const AVTool &tool : AVTools)
+            if (path.find(tool.executable) != std::string::npos) {
+                found = &tool;
+                break;
+            }
+    });
+    if (found == nullptr) {
+        proc.Run([&] { m_controls["picAVLogo"].picture.clear(); }, [&] { m_controls["picAVLogo"].visible = false; },
+                 [&] { m_controls.SetValue("chkPluginsUseAVTool", 0); });
+        return;
+    }
+    proc.Run([&] { m_controls["picAVLogo"].picture = found->logo; }, [&] { m_controls["picAVLogo"].visible = true; });
+}
+
+bool Preferences::ClickButton(std::string_view button)
+{
+    static const std::pair<std::string_view, void (Preferences::*)()> handlers[] = {
+        {"butApply", &Preferences::butApply_Click},
+        {"butClose", &Preferences::butClose_Click},
+        {"butSearchAddPath", &Preferences::butSearchAddPath_Click},
+        {"butSearchRemovePath", &Preferences::butSearchRemovePath_Click},
+        {"butGeneralAccount", &Preferences::butGeneralAccount_Click},
+        {"butGeneralSendDetails", &Preferences::butGeneralSendDetails_Click},
+        {"butCheckVersion", &Preferences::butCheckVersion_Click},
+        {"butGeneralResetDownloadFolder", &Preferences::butGeneralResetDownloadFolder_Click},
+        {"butGeneralPatch", &Preferences::butGeneralPatch_Click},
+        {"butPluginsAV", &Preferences::butPluginsAV_Click},
+        {"butMasterReset", &Preferences::butMasterReset_Click},
+        {"butSearchAutoManage", &Preferences::butSearchAutoManage_Click},
+        {"butSearchAutoTrack", &Preferences::butSearchAutoTrack_Click},
+    };
+    for (const auto &[name, handler] : handlers)
+        if (name == button) {
+            (this->*handler)();
+            return true;
+        }
+    return false;
+}
+
+} // namespace preferences

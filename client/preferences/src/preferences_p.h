@@ -1,0 +1,33 @@
+// Shared by the preferences window's sources.
+#pragma once
+
+#include <services/baseventhandler.h>
+
+#include <string>
+#include <string_view>
+
+namespace preferences {
+
+inline constexpr std::string_view Module = "frmPreferences";
+inline constexpr std::string_view LineBreak = "\r\n";
+
+// An event handler's steps: each failure goes to the error entry and its answer is followed.
+struct Handler : Kestrune::ClientProcedure {
+    Handler(Kestrune::Client &client, std::string_view procedure)
+        : ClientProcedure(client, Module, procedure, Kestrune::ProcedureKind::EventHandler)
+    {
+    }
+};
+
+// A routine's steps: each failure is logged and the next step runs.
+struct Routine : Kestrune::ClientProcedure {
+    Routine(Kestrune::Client &client, std::string_view procedure) : ClientProcedure(client, Module, procedure) {}
+};
+
+// A picked folder in the Windows form the settings keep: a Linux path goes under its Wine drive,
+// without a trailing backslash; any other text is returned as it is.
+std::string WindowsForm(const std::string &chosen);
+// Whether the path (Windows or Linux) names an existing plain file; a folder does not count.
+bool PlainFileExists(const std::string &path);
+
+} // namespace preferences

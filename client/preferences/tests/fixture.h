@@ -1,0 +1,133 @@
+// A preferences window's logic over a client whose objects live in a temporary folder, with a
+// scripted desktop, message answers given in turn and a recording main window.
+#pragma once
+
+#include "fakes.h" // the services' scripted desktop and test object factory
+
+#include "preferences/preferences.h"
+
+#include <kstConfig/settings.h>
+#include <kstData/store.h>
+#include <registry/registry.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace preferences::test {
+
+inline constexpr const char *RootKey = "SOFTWARE\\Brindlecote\\Kestrune";
+inline constexpr const char *AutomationKey = "SOFTWARE\\Brindlecote\\Kestrune\\Automation";
+inline constexpr const char *ConnectionKey = "SOFTWARE\\Brindlecote\\Kestrune\\Connection";
+
+// The message window: records each text with its kind and owner, answers from a script (then No).
+class ScriptedDialogs final : public Kestrune::Dialogs {
+public:
+    explicit ScriptedDialogs(Kestrune::Client *&client) : m_client(client) {}
+    void ShowGeneric(Kestrune::WindowHandle owner) override
+    {
+        auto &messages = m_client->messages;
+        shown.push_back((messages.fGenericQuestion ? "?" : "!") + messages.strGenericMessage);
+        owners.push_back(owner);
+        messages.strGenericMessage.clear();
+        if (messages.fGenericQuestion) {
+            messages.intGenericAnswer = answers.empty() ? kit::AnswerNo : answers.front();
+            if (!answers.empty())
+                answers.pop_front();
+        } else {
+            messages.intGenericAnswer = kit::AnswerOK;
+        }
+    }
+    void ShowMultipleChoice(Kestrune::WindowHandle) override {}
+    void ShowUpdateApp(Kestrune::WindowHandle) override {}
+    void ShowError(Kestrune::WindowHandle) override {}
+    void ShowLogin(Kestrune::WindowHandle) override {}
+
+    std::vector<std::string> shown; // "?question" or "!message"
+    std::vector<Kestrune::WindowHandle> owners;
+    std::deque<int32_t> answers;
+
+private:
+    Kestrune::Client *&m_client;
+};
+
+class RecordingMain final : public MainWindowLink {
+public:
+    void SetInTray(bool inTray) override { calls.push_back(inTray ? "InTray=True" : "InTray=False"); }
+    void RefreshBrowser() override { calls.push_back("Refresh"); }
+    bool IsCurrentVersion(bool offer, bool &report) override
+    {
+        calls.push_back(std::string("IsCurrentVersion(") + (offer ? "True" : "False") + "," +
+                        (report ? "True" : "False") + ")");
+        return true;
+    }
+    void SendUserDetails(Kestrune::WindowHandle, const std::string &name) override
+    {
+        calls.push_back("SendUserDetails(" + name + ")");
+    }
+    void CloseApp(bool endAtOnce) override { calls.push_back(endAtOnce ? "CloseApp(True)" : "CloseApp(False)"); }
+
+    std::vector<std::string> calls;
+};
+
+struct Fixture {
+    // `hive` runs before the objects are made: it may write stored values.
+    explicit Fixture(const std::function<void(registry::Store &)> &hive = {}) : dialogs(clientPointer)
+    {
+        client = std::make_unique<Kestrune::Client>(desktop, dialogs, tmp.Folder("program"));
+        clientPointer = client.get();
+        if (hive) {
+            registry::Store store(tmp.Path() + "/registry");
+            hive(store);
+        }
+        Kestrune::testing::TestFactory factory(tmp.Path());
+        if (!Kestrune::CreateObjects(*client, factory))
+            throw std::runtime_error("the client's objects were not made");
+        // The data files as the client's start-up names them.
+        const std::string data = tmp.Folder("data");
+        const auto name = [&](kstData::Store &store, const char *root, const char *file, bool secret) {
+            store.SetXMLRoot(root);
+            store.SetEncrypt(secret);
+            store.SetCompress(secret);
+            store.SetDataFile(data + "/" + file);
+        };
+        name(*client->objAppDataStore, "kst_applicationdata", "appdata.ks", true);
+        name(*client->objGameDataStore, "kst_gamedata", "gamedata.xml", false);
+        name(*client->objDriverDataStore, "kst_driverdata", "driverdata.xml", false);
+        // As the main window leaves them after loading the data files.
+        for (auto *document : {&client->objAppDataDOM, &client->objUserDataDOM})
+            if (!*document)
+                *document = std::make_unique<xml::Document>();
+        client->objAppDataDOM->LoadXml("<kst_applicationdata/>");
+        client->objUserDataDOM->LoadXml("<kst_gamedata/>");
+        prefs = std::make_unique<Preferences>(*client, main);
+        prefs->programName = "Kestrune";
+        prefs->hWnd = 42;
+        prefs->unloadWindow = [this] { ++unloads; };
+    }
+
+    kstConfig::Settings &Settings() { return *client->objSettings; }
+    Preferences &P() { return *prefs; }
+    Control &C(std::string_view name) { return prefs->Ctl()[name]; }
+
+    testsupport::TempDir tmp{"preferences"};
+    Kestrune::testing::FakeDesktop desktop;
+    Kestrune::Client *clientPointer = nullptr;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Kestrune::Client> client;
+    RecordingMain main;
+    std::unique_ptr<Preferences> prefs;
+    int unloads = 0;
+};
+
+inline void Text(registry::Store &store, const char *key, const char *name, const std::string &value)
+{
+    store.Write(registry::Hive::LocalMachine, key, name, registry::Value(value));
+}
+inline void Number(registry::Store &store, const char *key, const char *name, uint32_t value)
+{
+    store.Write(registry::Hive::LocalMachine, key, name, registry::Value(value));
+}
+
+} // namespace preferences::test

@@ -1,0 +1,150 @@
+// Compare as a whole process, for timing by compare_scale.sh. Two commands:
+//   compare_run make <folder> <scale>
+//       writes <folder>/apps.xml, <folder>/search.xml and the real files under <folder>/c:
+//       5,000 x scale applications x 2 versions x 10 files against a search data document of
+//       100,000 x scale found files, of which 2,000 x scale are real files of the first
+//       applications (each in its own folder, so 200 x scale installations are found).
+//   compare_run run <folder> [result file]
+//       compares them inline (drive C: is <folder>/c) and prints the counts and where the time
+//       went: loading the two files, the job, and the teardown (freeing everything at the end).
+#include "brcLocator/compare.h"
+#include "files/environment.h"
+#include "general_p.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr int kFiles = 10;
+
+std::string FileName(int app, int file) { return "app" + std::to_string(app) + "_f" + std::to_string(file) + ".dat"; }
+
+bool WriteFile(const std::string &path, const std::string &text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+std::optional<std::string> ReadFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int Make(const std::string &root, int scale)
+{
+    const int apps = 5000 * scale;
+    const int installed = apps / 25;
+    const int foundFiles = 20 * apps;
+    std::filesystem::create_directories(root + "/c");
+
+    std::string appXml = "<kst_applicationdata>";
+    for (int a = 0; a < apps; ++a) {
+        appXml += "<a a_id=\"" + std::to_string(a + 1) + "\" a_name=\"App " + std::to_string(a) +
+                  "\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">";
+        for (int v = 0; v < 2; ++v) {
+            appXml += "<v v_id=\"" + std::to_string(2 * a + v + 1) + "\" v_name=\"" + std::to_string(v) +
+                      "\" v_seq=\"" + std::to_string(v) + "\" v_cid=\"1\">";
+            for (int f = 0; f < kFiles; ++f)
+                appXml += "<f f_id=\"" + std::to_string(f + 1) + "\" f_name=\"" + FileName(a, f) +
+                          "\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"2\"><p p_type=\"2\" p_weight=\"1\" "
+                          "p_value=\"" + std::to_string(v == 0 ? 4 : 5) + "\"/></f>";
+            appXml += "</v>";
+        }
+        appXml += "</a>";
+    }
+    appXml += "</kst_applicationdata>";
+
+    const std::string host = brcLocator::GetLocalName();
+    std::string searchXml = "<brc_searchdata search_start=\"\" search_end=\"\" refresh=\"0\"><c c_id=\"1\" c_name=\"" +
+                            host + "\" c_text=\"" + host + "\" c_local=\"1\"><m m_id=\"1\" m_name=\"C:\" m_text=\"C:\" m_type=\"3\">";
+    int id = 0;
+    for (int a = 0; a < installed; ++a) {
+        const std::string folder = "\\app" + std::to_string(a) + "\\";
+        std::filesystem::create_directories(root + "/c/app" + std::to_string(a));
+        searchXml += "<d d_id=\"" + std::to_string(++id) + "\" d_name=\"" + brcLocator::EncodeAttribute(folder) +
+                     "\" d_text=\"" + folder + "\">";
+        for (int f = 0; f < kFiles; ++f) {
+            if (!WriteFile(root + "/c/app" + std::to_string(a) + "/" + FileName(a, f), "1234"))
+                return 1;
+            searchXml += "<f f_name=\"" + FileName(a, f) + "\" f_text=\"" + FileName(a, f) + "\"/>";
+        }
+        searchXml += "</d>";
+    }
+    for (int n = installed * kFiles; n < foundFiles; n += 100) {
+        const std::string folder = "\\other\\" + std::to_string(n) + "\\";
+        searchXml += "<d d_id=\"" + std::to_string(++id) + "\" d_name=\"" + brcLocator::EncodeAttribute(folder) +
+                     "\" d_text=\"" + folder + "\">";
+        for (int f = n; f < n + 100 && f < foundFiles; ++f)
+            searchXml += "<f f_name=\"other" + std::to_string(f) + ".dat\" f_text=\"other" + std::to_string(f) +
+                         ".dat\"/>";
+        searchXml += "</d>";
+    }
+    searchXml += "</m></c></brc_searchdata>";
+    return WriteFile(root + "/apps.xml", appXml) && WriteFile(root + "/search.xml", searchXml) ? 0 : 1;
+}
+
+size_t Count(const std::string &text, const std::string &what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+int Run(const std::string &root, const char *resultPath)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const auto start = Clock::now();
+    const auto appXml = ReadFile(root + "/apps.xml");
+    const auto searchXml = ReadFile(root + "/search.xml");
+    if (!appXml || !searchXml) {
+        std::fprintf(stderr, "cannot read %s/apps.xml or search.xml\n", root.c_str());
+        return 1;
+    }
+    files::Environment environment;
+    environment.drives = "c:=" + root + "/c";
+    const std::string options = "<o><s s_a_type=\"2\" s_e_type=\"1\" s_include=\"1\"/></o>";
+    const auto loaded = Clock::now();
+    std::string result;
+    auto finished = loaded;
+    {
+        brcLocator::Compare compare(environment);
+        compare.SetProcessInline(true);
+        result = compare.Start(*searchXml, *appXml, "<installed_apps/>", options);
+        finished = Clock::now();
+    }
+    const auto freed = Clock::now();
+    if (resultPath && !WriteFile(resultPath, result)) {
+        std::fprintf(stderr, "cannot write %s\n", resultPath);
+        return 1;
+    }
+    std::printf("installations %zu candidates %zu result %zu bytes; read %.3f s, job %.3f s, teardown %.3f s\n",
+                Count(result, "<a "), Count(result, "<v "), result.size(), seconds(loaded - start),
+                seconds(finished - loaded), seconds(freed - finished));
+    return result.empty() ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "make" && argc == 4)
+        return Make(argv[2], std::stoi(argv[3]));
+    if (command == "run" && (argc == 3 || argc == 4))
+        return Run(argv[2], argc == 4 ? argv[3] : nullptr);
+    std::fprintf(stderr, "usage: %s make <folder> <scale> | run <folder> [result file]\n", argv[0]);
+    return 2;
+}

@@ -1,0 +1,43 @@
+// The download tool as the window kit's host: the display factor and skin from the tool's
+// settings, the message globals of its message window, and its error entry.
+#pragma once
+
+#include "kit/kithost.h"
+
+namespace ksdownload {
+
+class Program;
+
+class ToolKitHost : public kit::KitHost {
+public:
+    // The values the windows use until a run of Main has made the tool's settings.
+    ToolKitHost(double factor, std::string skinID);
+
+    // Errors of the windows go to the program's error entry once it is set; before, the windows
+    // go on.
+    void SetProgram(Program *program) { m_program = program; }
+
+    double InterfaceDPIFactor() override;
+    std::string InterfaceSkinID() override;
+    std::string DataPath() override { return {}; }
+    // The tool shows no login and no version.
+    bool StartupLogin() override { return false; }
+    bool ConnectionSavePassword() override { return false; }
+    std::string Username() override { return {}; }
+    std::string Password() override { return {}; }
+    std::string Version() override { return {}; }
+    kit::MessageGlobals &Messages() override { return m_messages; }
+    kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
+                                 kit::ProcedureKind kind) override;
+    std::string_view ProjectTitle() const override;
+    void UserLogin(const std::string &, const std::string &) override {}
+    void ShowLoginWindow(QWidget *) override {}
+
+private:
+    double m_factor;
+    std::string m_skinID;
+    Program *m_program = nullptr;
+    kit::MessageGlobals m_messages;
+};
+
+} // namespace ksdownload
