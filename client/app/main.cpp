@@ -5,6 +5,9 @@
 #include "programshell.h"
 #include "qtloop.h"
 #include "singleinstance.h"
+#ifdef KESTRUNE_WEB_ENGINE
+#include "browser/webenginepane.h"
+#endif
 
 #include "kit/shared.h"
 #include "kstConfig/settings.h"
@@ -51,6 +54,13 @@ void OnSignal(int)
 
 int main(int argc, char **argv)
 {
+#ifdef KESTRUNE_WEB_ENGINE
+    // The engine's sandbox refuses to start as root and the engine would abort: only there does
+    // it run without one.
+    if (::geteuid() == 0 && !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --no-sandbox");
+    browser::RegisterViewScheme();
+#endif
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     Kestrune::app::QtLoop qtLoop;

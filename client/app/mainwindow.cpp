@@ -1,5 +1,9 @@
 #include "mainwindow.h"
 
+#ifdef KESTRUNE_WEB_ENGINE
+#include "browser/webenginepane.h"
+#endif
+
 #include "main/clientmainhost.h"
 #include "main/frmmain.h"
 #include "main/mainshell.h"
@@ -65,7 +69,12 @@ ProgramMainWindow::ProgramMainWindow(Client &client, kit::KitHost &kit)
         preferences::frmPreferences window(kit, *m_preferences, owner);
         window.ShowModal();
     };
+#ifdef KESTRUNE_WEB_ENGINE
+    m_window = std::make_unique<frmMain>(*m_host, nullptr,
+                                         browser::EnginePanes([host = m_host.get()] { return host->DataPath(); }));
+#else
     m_window = std::make_unique<frmMain>(*m_host);
+#endif
     m_host->SetMainWindow(m_window.get());
 }
 

@@ -17,6 +17,9 @@
 #include "kit/systemmenu.h"
 #include "kit/tooltips.h"
 #include "mainscreens.h"
+#ifdef KESTRUNE_SCREENS_VIEWS
+#include "viewscreens.h"
+#endif
 
 #include <com/error.h>
 #include <kstConfig/settings.h>
@@ -197,6 +200,9 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef KESTRUNE_SCREENS_VIEWS
+    PrepareViewScreens();
+#endif
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: kestrune-screens <output folder>\n");
@@ -380,6 +386,9 @@ int main(int argc, char **argv)
         }
     }
     failures += RenderPreferences(folder);
+#ifdef KESTRUNE_SCREENS_VIEWS
+    failures += RenderViewScreens(folder);
+#endif
     std::printf("kestrune-screens: pictures in %s\n", qPrintable(folder));
     return failures == 0 ? 0 : 1;
 }

@@ -86,6 +86,11 @@ public:
     }
     void CreateSystemMenu(bool, int16_t) override {}
     void DestroySystemMenu() override {}
+    bool ExecuteFile(int32_t, int16_t) override { return false; }
+    bool DownloadFile(int32_t, const std::string &, int16_t) override { return false; }
+    bool ContentLink(int32_t, std::string &, int16_t) override { return false; }
+    bool ExtractURL(int32_t &, std::string &, int16_t) override { return false; }
+    void OpenMailLink(const std::string &) override {}
     bool StartupLatest() override { return false; }
     bool StartupRefresh() override { return false; }
     bool AutoRefresh() override { return false; }

@@ -4,6 +4,7 @@
 
 #include "services/basconnect.h"
 #include "services/basgeneral.h"
+#include "services/baslinks.h"
 #include "services/client.h"
 #include "services/dates.h"
 #include "services/qtdesktop.h"
@@ -16,6 +17,8 @@
 #include "kstConfig/settings.h"
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
+#include "shell/shell.h"
+#include "xml/xml.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -185,5 +188,32 @@ void ClientMainHost::CloseApp()
 }
 
 void ClientMainHost::SetMainWindow(QWidget *window) { d->window = window; }
+
+bool ClientMainHost::ExecuteFile(int32_t updateID, int16_t view)
+{
+    return Kestrune::ExecuteFile(m_client, updateID, view);
+}
+
+bool ClientMainHost::DownloadFile(int32_t linkID, const std::string &action, int16_t view)
+{
+    return Kestrune::DownloadFile(m_client, linkID, action, view);
+}
+
+bool ClientMainHost::ContentLink(int32_t linkID, std::string &url, int16_t view)
+{
+    return Kestrune::ContentLink(m_client, linkID, url, view);
+}
+
+bool ClientMainHost::ExtractURL(int32_t &linkID, std::string &url, int16_t view)
+{
+    return Kestrune::ExtractURL(m_client, linkID, url, view);
+}
+
+void ClientMainHost::OpenMailLink(const std::string &address)
+{
+    // The address is our own; the mail program is whatever the desktop's handler chooses.
+    if (auto failure = shell::StartProgram("xdg-open", {"mailto:" + address}))
+        throw com::Error(com::UnspecifiedError, "Kestrune", "Cannot open the mail program: " + *failure);
+}
 
 } // namespace Kestrune

@@ -9,6 +9,7 @@
 #include "kit/frmerror.h"
 #include "kit/tooltips.h"
 #include "kit/shared.h"
+#include "kit/skin.h"
 
 #include "kit/frmabout.h"
 #include "kit/skin.h"
@@ -71,9 +72,30 @@ QString WindowsText(const std::string &text)
     return QString::fromStdString(text).replace("\r\n", "\n");
 }
 
+// The web-page buttons' handlers.
+const std::map<std::string_view, void (MainShell::*)()> &WebPageButtons()
+{
+    static const std::map<std::string_view, void (MainShell::*)()> buttons{
+        {"butBrowserHome", &MainShell::butBrowserHome_Click},
+        {"butBrowserBack", &MainShell::butBrowserBack_Click},
+        {"butBrowserFwd", &MainShell::butBrowserFwd_Click},
+        {"butBrowserRefresh", &MainShell::butBrowserRefresh_Click},
+        {"butBrowserDemos", &MainShell::butBrowserDemos_Click},
+        {"butBrowserOther", &MainShell::butBrowserOther_Click},
+        {"butBrowserNews", &MainShell::butBrowserNews_Click},
+        {"butBrowserForums", &MainShell::butBrowserForums_Click},
+        {"butBrowserSupported", &MainShell::butBrowserSupported_Click},
+        {"butBrowserAccount", &MainShell::butBrowserAccount_Click},
+        {"butBrowserLaunch", &MainShell::butBrowserLaunch_Click},
+        {"butBrowserEmail", &MainShell::butBrowserEmail_Click},
+    };
+    return buttons;
+}
+
 } // namespace
 
-frmMain::frmMain(MainHost &host, QWidget *owner) : kit::SkinnedWindow(host.Kit(), owner), m_host(host)
+frmMain::frmMain(MainHost &host, QWidget *owner, PaneFactory panes)
+    : kit::SkinnedWindow(host.Kit(), owner), m_host(host), m_panes(std::move(panes))
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     CreateControls();
@@ -95,6 +117,7 @@ frmMain::~frmMain()
 {
     if (Loaded() && !Unloaded())
         Unload();
+    SetScreenPointer(PointerDefault);
 }
 
 void frmMain::CreateControls()
@@ -142,9 +165,13 @@ void frmMain::CreateControls()
             break;
         }
         case kit::ControlKind::Browser: {
-            auto *pane = new PlaceholderPane(parent);
-            (definition.name == "brwMain" ? m_brwMain : m_brwBrand) = pane;
-            widget = pane;
+            PaneWidget made = m_panes ? m_panes(parent, definition.name) : PaneWidget{};
+            if (made.widget == nullptr || made.pane == nullptr) {
+                auto *stand = new PlaceholderPane(parent);
+                made = {stand, stand};
+            }
+            (definition.name == "brwMain" ? m_brwMain : m_brwBrand) = made.pane;
+            widget = made.widget;
             break;
         }
         case kit::ControlKind::Other: {
@@ -173,6 +200,13 @@ void frmMain::CreateControls()
                 box->SetClick([this] { m_shell->butGetLatest_Click(); });
             else if (definition.name == "butKovexLink")
                 box->SetClick([this] { m_shell->butKovexLink_Click(); });
+            else if (definition.name == "picTabs")
+                box->SetMouseUp([this](int16_t button, QPointF position) {
+                    const kit::TwipsPerPixel twips = kit::ScreenTwipsPerPixel();
+                    m_shell->picTabs_MouseUp(button, 0, position.x() * twips.x, position.y() * twips.y);
+                });
+            else if (const auto handler = WebPageButtons().find(definition.name); handler != WebPageButtons().end())
+                box->SetClick([this, click = handler->second] { (m_shell.get()->*click)(); });
             widget = box;
             break;
         }
@@ -412,6 +446,31 @@ void frmMain::SetMousePointer(int16_t pointer)
         setCursor(Qt::ArrowCursor);
         break;
     }
+}
+
+void frmMain::SetScreenPointer(int16_t pointer)
+{
+    // The program-wide pointer is Qt's override cursor: one level, held while not the default.
+    if (pointer == m_screenPointer)
+        return;
+    if (m_screenPointer != PointerDefault)
+        QApplication::restoreOverrideCursor();
+    m_screenPointer = pointer;
+    if (pointer == PointerHourglass)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (pointer == PointerCustom)
+        QApplication::setOverrideCursor(m_hand);
+    else
+        m_screenPointer = PointerDefault;
+}
+
+void frmMain::SetWidth(std::string_view control, int32_t twips)
+{
+    kit::FormControl *model = MutableLayout().Find(control);
+    if (model == nullptr)
+        return;
+    model->width = twips * m_host.InterfaceDPIFactor();
+    ApplyLayout();
 }
 
 void frmMain::AddToolTip(std::string_view control, const std::string &text)

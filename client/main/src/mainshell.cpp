@@ -296,7 +296,8 @@ void MainShell::LoadBrowser(const std::string &url, int16_t screen, bool applyTe
                 m_host.SetDriverTemplate(file);
         });
     }
-    proc.Run([&] { m_view.brwMain().Stop(); }, [&] { m_view.brwMain().Navigate2(url); });
+    proc.Run([&] { m_view.brwMain().DeleteUrlCacheEntry(url); }, [&] { m_view.brwMain().Stop(); },
+             [&] { m_view.brwMain().Navigate2(url); });
 }
 
 std::string MainShell::GetTemplate()
@@ -475,8 +476,5 @@ void MainShell::tmrMain_Timer()
     });
 }
 
-void MainShell::BeforeNavigate2(const std::string &, bool &) {}
-void MainShell::DocumentComplete(const std::string &) {}
-void MainShell::NavigateError(const std::string &, int32_t, bool &) {}
 
 } // namespace Kestrune

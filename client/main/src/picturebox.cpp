@@ -29,12 +29,22 @@ void PictureBox::paintEvent(QPaintEvent *)
 void PictureBox::mousePressEvent(QMouseEvent *event)
 {
     m_pressed = event->button() == Qt::LeftButton && m_onClick;
+    if (m_onMouseUp)
+        return;
     if (!m_pressed)
         QWidget::mousePressEvent(event);
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_onMouseUp) {
+        const int16_t button = event->button() == Qt::LeftButton    ? 1
+                               : event->button() == Qt::RightButton ? 2
+                               : event->button() == Qt::MiddleButton ? 4
+                                                                     : 0;
+        m_onMouseUp(button, event->position());
+        return;
+    }
     if (m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         m_pressed = false;
         m_onClick();

@@ -49,11 +49,15 @@ public:
     void Refresh() override { calls.push_back("Refresh"); }
     void GoBack() override { calls.push_back("GoBack"); }
     void GoForward() override { calls.push_back("GoForward"); }
-    std::string LocationURL() const override { return {}; }
+    std::string LocationURL() const override { return location; }
     void WriteDocument(const std::string &html) override { calls.push_back("Write " + html); }
     void SetOption(BrowserOption option, bool value) override { options[option] = value; }
+    void DeleteUrlCacheEntry(const std::string &url) override { dropped.push_back(url); }
 
     BrowserPaneEvents *events = nullptr;
+    std::string location;
+    // The cache entries dropped, in order.
+    std::vector<std::string> dropped;
     std::vector<std::string> calls;
     std::map<BrowserOption, bool> options;
 };
@@ -117,6 +121,35 @@ public:
         log.push_back("CreateSystemMenu " + std::to_string(busy) + " " + std::to_string(job));
     }
     void DestroySystemMenu() override { log.push_back("DestroySystemMenu"); }
+    bool ExecuteFile(int32_t updateID, int16_t view) override
+    {
+        log.push_back("ExecuteFile " + std::to_string(updateID) + " " + std::to_string(view));
+        return true;
+    }
+    bool DownloadFile(int32_t linkID, const std::string &action, int16_t view) override
+    {
+        log.push_back("DownloadFile " + std::to_string(linkID) + " " + action + " " + std::to_string(view));
+        return true;
+    }
+    bool ContentLink(int32_t linkID, std::string &url, int16_t view) override
+    {
+        log.push_back("ContentLink " + std::to_string(linkID) + " " + std::to_string(view));
+        const auto page = pages.find(linkID);
+        if (page == pages.end())
+            return false;
+        url = page->second;
+        return true;
+    }
+    bool ExtractURL(int32_t &linkID, std::string &url, int16_t view) override
+    {
+        log.push_back("ExtractURL " + std::to_string(linkID) + " " + std::to_string(view));
+        const auto page = pages.find(linkID);
+        if (page == pages.end())
+            return false;
+        url = page->second;
+        return true;
+    }
+    void OpenMailLink(const std::string &address) override { log.push_back("OpenMailLink " + address); }
     bool StartupLatest() override { return startupLatest; }
     bool StartupRefresh() override { return startupRefresh; }
     bool AutoRefresh() override { return autoRefresh; }
@@ -184,6 +217,8 @@ public:
     std::vector<std::string> launched;
     std::vector<std::string> log;
     int skinReads = 0;
+    // The pages the link services know, by link identifier.
+    std::map<int32_t, std::string> pages;
 };
 
 class FakeView : public MainView {
@@ -206,6 +241,12 @@ public:
     bool WindowVisible() override { return shown; }
     std::string ControlUnderCursor() override { return under; }
     void SetMousePointer(int16_t value) override { pointer = value; }
+    void SetScreenPointer(int16_t value) override { screenPointer = value; }
+    void SetWidth(std::string_view control, int32_t twips) override
+    {
+        widths[std::string(control)] = twips;
+        widthLog.push_back(std::string(control) + " " + std::to_string(twips));
+    }
     void AddToolTip(std::string_view control, const std::string &text) override
     {
         tips.emplace_back(std::string(control), text);
@@ -248,6 +289,9 @@ public:
     bool shown = true;
     std::string under;
     int16_t pointer = -1;
+    int16_t screenPointer = -1;
+    std::map<std::string, int32_t> widths;
+    std::vector<std::string> widthLog;
     bool keyPreview = false;
     int pictureAssignments = 0;
     FakePane main;

@@ -26,11 +26,11 @@ const char *Flag(bool value) { return value ? "1" : "0"; }
 
 } // namespace
 
-std::string Settings::SearchBuildOptions(bool fSearchProgressBar, bool fSearchMessage, bool fIncludeDemos,
-                                         bool fIncludeDrivers, bool fIncludeDirectX) const
+std::string Settings::SearchBuildOptions(bool searchProgressBar, bool searchMessage, bool includeDemos,
+                                         bool includeDrivers, bool includeDirectX) const
 {
     return detail::Guard("SearchBuildOptions", [&] {
-        const bool include[] = {true, fIncludeDemos, fIncludeDrivers, fIncludeDirectX}; // full games always
+        const bool include[] = {true, includeDemos, includeDrivers, includeDirectX}; // full games always
         xml::Document document;
         if (!document.LoadXml("<kst_searchoptions/>")) detail::Raise(com::UnspecifiedError, document.ParseError());
         xml::Node root = document.DocumentElement();
@@ -41,8 +41,8 @@ std::string Settings::SearchBuildOptions(bool fSearchProgressBar, bool fSearchMe
             row.SetAttribute("s_e_type", kRows[i].eType);
             row.SetAttribute("s_e_name", kRows[i].eName);
             row.SetAttribute("s_include", Flag(include[i]));
-            row.SetAttribute("s_progress_bar", Flag(fSearchProgressBar));
-            row.SetAttribute("s_message", Flag(fSearchMessage));
+            row.SetAttribute("s_progress_bar", Flag(searchProgressBar));
+            row.SetAttribute("s_message", Flag(searchMessage));
             row.SetAttribute("s_processed", "0");
             root.AppendChild(row);
         }

@@ -69,8 +69,9 @@ SettingsEnvironment DesktopEnvironment()
     return environment;
 }
 
-struct Settings::Impl {
-    explicit Impl(SettingsEnvironment env)
+class Settings::Private {
+public:
+    explicit Private(SettingsEnvironment env)
         : environment(std::move(env)),
           access(registry::Store(environment.registryFolder, {.syncToDisk = environment.syncToDisk, .beforeReplace = {}}))
     {
@@ -179,10 +180,10 @@ Settings::Settings() : Settings(DesktopEnvironment()) {}
 Settings::Settings(SettingsEnvironment environment)
 {
     Guard("Class_Initialize", [&] {
-        m = std::make_unique<Impl>(std::move(environment));
+        d = std::make_unique<Private>(std::move(environment));
         // The programs must come up to say that a hive is damaged; until it is set aside, the
         // display keeps its normal size.
-        if (!m->access.GetStore().Damage(Hive::CurrentUser)) m->dpiFactor = m->GetDPISetting();
+        if (!d->access.GetStore().Damage(Hive::CurrentUser)) d->dpiFactor = d->GetDPISetting();
     });
 }
 
@@ -190,7 +191,7 @@ std::vector<DamagedHive> Settings::DamagedHives() const
 {
     return Guard("DamagedHives", [&] {
         std::vector<DamagedHive> damaged;
-        const registry::Store &store = m->access.GetStore();
+        const registry::Store &store = d->access.GetStore();
         for (const Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
             if (auto reason = store.Damage(hive)) damaged.push_back({store.HiveFile(hive), std::move(*reason)});
         }
@@ -202,7 +203,7 @@ std::vector<std::filesystem::path> Settings::SetAsideDamagedHives()
 {
     return Guard("SetAsideDamagedHives", [&] {
         std::vector<std::filesystem::path> saved;
-        registry::Store store = m->access.GetStore();
+        registry::Store store = d->access.GetStore();
         for (const Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
             if (auto aside = store.SetAsideDamaged(hive)) saved.push_back(std::move(*aside));
         }
@@ -212,7 +213,7 @@ std::vector<std::filesystem::path> Settings::SetAsideDamagedHives()
 
 Settings::~Settings()
 {
-    if (m) m->access.Close();
+    if (d) d->access.Close();
 }
 
 bool Settings::Reset()
@@ -220,8 +221,8 @@ bool Settings::Reset()
     return Guard("Reset", [&] {
         SetUsername("");
         SetPassword("");
-        SetDataPath((m->environment.programFolder / "Data").string());
-        SetPatchPath((m->environment.programFolder / "Patches").string());
+        SetDataPath((d->environment.programFolder / "Data").string());
+        SetPatchPath((d->environment.programFolder / "Patches").string());
         SetDemosPath("");
         SetAutoSystemTray(false);
         SetAutoCheckData(true);
@@ -259,15 +260,15 @@ bool Settings::Reset()
 std::string Settings::Password()
 {
     return Guard(com::GetAccessor("Password"), [&] {
-        if (!m->environment.secrets) return std::string();
-        return m->environment.secrets->Lookup(kPasswordName).value_or(std::string());
+        if (!d->environment.secrets) return std::string();
+        return d->environment.secrets->Lookup(kPasswordName).value_or(std::string());
     });
 }
 
 void Settings::SetPassword(const std::string &value)
 {
     Guard(com::LetAccessor("Password"), [&] {
-        auto &secrets = m->environment.secrets;
+        auto &secrets = d->environment.secrets;
         if (!secrets) return;
         using secret::Outcome;
         if (value.empty()) {
@@ -293,25 +294,25 @@ std::string Settings::InterfaceSkinID()
 {
     return Guard(com::GetAccessor("InterfaceSkinID"), [&] {
         const auto &property = Info(Id::InterfaceSkinID);
-        m->access.OpenOrCreateKey(Hive::LocalMachine, property.key);
-        if (!m->access.ValueExists(property.value)) {
+        d->access.OpenOrCreateKey(Hive::LocalMachine, property.key);
+        if (!d->access.ValueExists(property.value)) {
             // Older versions kept the skin as the promotion code; it is taken over once.
             std::string skin(property.text);
-            if (m->access.ValueExists("PromoCode")) skin = m->access.ReadString("PromoCode");
-            m->access.WriteIfMissing(property.value, skin);
+            if (d->access.ValueExists("PromoCode")) skin = d->access.ReadString("PromoCode");
+            d->access.WriteIfMissing(property.value, skin);
         }
-        return m->access.ReadString(property.value);
+        return d->access.ReadString(property.value);
     });
 }
 
-void Settings::SetInterfaceSkinID(const std::string &value) { m->SetText(Id::InterfaceSkinID, value); }
+void Settings::SetInterfaceSkinID(const std::string &value) { d->SetText(Id::InterfaceSkinID, value); }
 
-double Settings::InterfaceDPIFactor() const { return m->dpiFactor; }
+double Settings::InterfaceDPIFactor() const { return d->dpiFactor; }
 
 bool Settings::ConnectionCopyProxySettings()
 {
     return Guard("ConnectionCopyProxySettings", [&] {
-        const auto proxy = detail::ReadProxy(m->environment.environment, ConnectionLoginServer());
+        const auto proxy = detail::ReadProxy(d->environment.environment, ConnectionLoginServer());
         SetConnectionUseProxyServer(proxy.inUse);
         SetConnectionProxyServerName(proxy.host);
         SetConnectionProxyServerPort(proxy.port);
@@ -319,76 +320,76 @@ bool Settings::ConnectionCopyProxySettings()
     });
 }
 
-std::string Settings::DataPath() { return m->Text(Id::DataPath, *this); }
-void Settings::SetDataPath(const std::string &value) { m->SetText(Id::DataPath, value); }
-std::string Settings::SearchPath() { return m->Text(Id::SearchPath, *this); }
-void Settings::SetSearchPath(const std::string &value) { m->SetText(Id::SearchPath, value); }
-std::string Settings::PatchPath() { return m->Text(Id::PatchPath, *this); }
-void Settings::SetPatchPath(const std::string &value) { m->SetText(Id::PatchPath, value); }
-std::string Settings::PluginsAVToolPath() { return m->Text(Id::PluginsAVToolPath, *this); }
-void Settings::SetPluginsAVToolPath(const std::string &value) { m->SetText(Id::PluginsAVToolPath, value); }
-bool Settings::StartupLogin() { return m->Flag(Id::StartupLogin, *this); }
-void Settings::SetStartupLogin(bool value) { m->SetFlag(Id::StartupLogin, value); }
-bool Settings::ConnectionSavePassword() { return m->Flag(Id::ConnectionSavePassword, *this); }
-void Settings::SetConnectionSavePassword(bool value) { m->SetFlag(Id::ConnectionSavePassword, value); }
-bool Settings::StartupScreen() { return m->Flag(Id::StartupScreen, *this); }
-void Settings::SetStartupScreen(bool value) { m->SetFlag(Id::StartupScreen, value); }
-bool Settings::PluginsUseAVTool() { return m->Flag(Id::PluginsUseAVTool, *this); }
-void Settings::SetPluginsUseAVTool(bool value) { m->SetFlag(Id::PluginsUseAVTool, value); }
-int16_t Settings::SearchAutoTrack() { return m->Flag(Id::SearchAutoTrack, *this) ? -1 : 0; }
-void Settings::SetSearchAutoTrack(int16_t value) { m->SetFlag(Id::SearchAutoTrack, value != 0); }
-int16_t Settings::SearchAutoManage() { return m->Flag(Id::SearchAutoManage, *this) ? -1 : 0; }
-void Settings::SetSearchAutoManage(int16_t value) { m->SetFlag(Id::SearchAutoManage, value != 0); }
-std::string Settings::Username() { return m->Text(Id::Username, *this); }
-void Settings::SetUsername(const std::string &value) { m->SetText(Id::Username, value); }
-int32_t Settings::ConnectionOpenSessionID() { return m->Number(Id::ConnectionOpenSessionID, *this); }
-void Settings::SetConnectionOpenSessionID(int32_t value) { m->SetNumber(Id::ConnectionOpenSessionID, value); }
-int32_t Settings::ConnectionLastSessionID() { return m->Number(Id::ConnectionLastSessionID, *this); }
-void Settings::SetConnectionLastSessionID(int32_t value) { m->SetNumber(Id::ConnectionLastSessionID, value); }
-bool Settings::InterfaceEnableTooltips() { return m->Flag(Id::InterfaceEnableTooltips, *this); }
-void Settings::SetInterfaceEnableTooltips(bool value) { m->SetFlag(Id::InterfaceEnableTooltips, value); }
-bool Settings::InterfaceUpdateReminder() { return m->Flag(Id::InterfaceUpdateReminder, *this); }
-void Settings::SetInterfaceUpdateReminder(bool value) { m->SetFlag(Id::InterfaceUpdateReminder, value); }
-bool Settings::StartupLatest() { return m->Flag(Id::StartupLatest, *this); }
-void Settings::SetStartupLatest(bool value) { m->SetFlag(Id::StartupLatest, value); }
-bool Settings::StartupRefresh() { return m->Flag(Id::StartupRefresh, *this); }
-void Settings::SetStartupRefresh(bool value) { m->SetFlag(Id::StartupRefresh, value); }
-bool Settings::StartupMinimise() { return m->Flag(Id::StartupMinimise, *this); }
-void Settings::SetStartupMinimise(bool value) { m->SetFlag(Id::StartupMinimise, value); }
-bool Settings::AutoRefresh() { return m->Flag(Id::AutoRefresh, *this); }
-void Settings::SetAutoRefresh(bool value) { m->SetFlag(Id::AutoRefresh, value); }
-std::string Settings::SearchOptions() { return m->Text(Id::SearchOptions, *this); }
-void Settings::SetSearchOptions(const std::string &value) { m->SetText(Id::SearchOptions, value); }
-std::string Settings::ConnectionLoginServer() { return m->Text(Id::ConnectionLoginServer, *this); }
-void Settings::SetConnectionLoginServer(const std::string &value) { m->SetText(Id::ConnectionLoginServer, value); }
-int32_t Settings::ConnectionSOAPTimeout() { return m->Number(Id::ConnectionSOAPTimeout, *this); }
-void Settings::SetConnectionSOAPTimeout(int32_t value) { m->SetNumber(Id::ConnectionSOAPTimeout, value); }
-bool Settings::ConnectionUseProxyServer() { return m->Flag(Id::ConnectionUseProxyServer, *this); }
-void Settings::SetConnectionUseProxyServer(bool value) { m->SetFlag(Id::ConnectionUseProxyServer, value); }
-std::string Settings::ConnectionProxyServerName() { return m->Text(Id::ConnectionProxyServerName, *this); }
+std::string Settings::DataPath() { return d->Text(Id::DataPath, *this); }
+void Settings::SetDataPath(const std::string &value) { d->SetText(Id::DataPath, value); }
+std::string Settings::SearchPath() { return d->Text(Id::SearchPath, *this); }
+void Settings::SetSearchPath(const std::string &value) { d->SetText(Id::SearchPath, value); }
+std::string Settings::PatchPath() { return d->Text(Id::PatchPath, *this); }
+void Settings::SetPatchPath(const std::string &value) { d->SetText(Id::PatchPath, value); }
+std::string Settings::PluginsAVToolPath() { return d->Text(Id::PluginsAVToolPath, *this); }
+void Settings::SetPluginsAVToolPath(const std::string &value) { d->SetText(Id::PluginsAVToolPath, value); }
+bool Settings::StartupLogin() { return d->Flag(Id::StartupLogin, *this); }
+void Settings::SetStartupLogin(bool value) { d->SetFlag(Id::StartupLogin, value); }
+bool Settings::ConnectionSavePassword() { return d->Flag(Id::ConnectionSavePassword, *this); }
+void Settings::SetConnectionSavePassword(bool value) { d->SetFlag(Id::ConnectionSavePassword, value); }
+bool Settings::StartupScreen() { return d->Flag(Id::StartupScreen, *this); }
+void Settings::SetStartupScreen(bool value) { d->SetFlag(Id::StartupScreen, value); }
+bool Settings::PluginsUseAVTool() { return d->Flag(Id::PluginsUseAVTool, *this); }
+void Settings::SetPluginsUseAVTool(bool value) { d->SetFlag(Id::PluginsUseAVTool, value); }
+int16_t Settings::SearchAutoTrack() { return d->Flag(Id::SearchAutoTrack, *this) ? -1 : 0; }
+void Settings::SetSearchAutoTrack(int16_t value) { d->SetFlag(Id::SearchAutoTrack, value != 0); }
+int16_t Settings::SearchAutoManage() { return d->Flag(Id::SearchAutoManage, *this) ? -1 : 0; }
+void Settings::SetSearchAutoManage(int16_t value) { d->SetFlag(Id::SearchAutoManage, value != 0); }
+std::string Settings::Username() { return d->Text(Id::Username, *this); }
+void Settings::SetUsername(const std::string &value) { d->SetText(Id::Username, value); }
+int32_t Settings::ConnectionOpenSessionID() { return d->Number(Id::ConnectionOpenSessionID, *this); }
+void Settings::SetConnectionOpenSessionID(int32_t value) { d->SetNumber(Id::ConnectionOpenSessionID, value); }
+int32_t Settings::ConnectionLastSessionID() { return d->Number(Id::ConnectionLastSessionID, *this); }
+void Settings::SetConnectionLastSessionID(int32_t value) { d->SetNumber(Id::ConnectionLastSessionID, value); }
+bool Settings::InterfaceEnableTooltips() { return d->Flag(Id::InterfaceEnableTooltips, *this); }
+void Settings::SetInterfaceEnableTooltips(bool value) { d->SetFlag(Id::InterfaceEnableTooltips, value); }
+bool Settings::InterfaceUpdateReminder() { return d->Flag(Id::InterfaceUpdateReminder, *this); }
+void Settings::SetInterfaceUpdateReminder(bool value) { d->SetFlag(Id::InterfaceUpdateReminder, value); }
+bool Settings::StartupLatest() { return d->Flag(Id::StartupLatest, *this); }
+void Settings::SetStartupLatest(bool value) { d->SetFlag(Id::StartupLatest, value); }
+bool Settings::StartupRefresh() { return d->Flag(Id::StartupRefresh, *this); }
+void Settings::SetStartupRefresh(bool value) { d->SetFlag(Id::StartupRefresh, value); }
+bool Settings::StartupMinimise() { return d->Flag(Id::StartupMinimise, *this); }
+void Settings::SetStartupMinimise(bool value) { d->SetFlag(Id::StartupMinimise, value); }
+bool Settings::AutoRefresh() { return d->Flag(Id::AutoRefresh, *this); }
+void Settings::SetAutoRefresh(bool value) { d->SetFlag(Id::AutoRefresh, value); }
+std::string Settings::SearchOptions() { return d->Text(Id::SearchOptions, *this); }
+void Settings::SetSearchOptions(const std::string &value) { d->SetText(Id::SearchOptions, value); }
+std::string Settings::ConnectionLoginServer() { return d->Text(Id::ConnectionLoginServer, *this); }
+void Settings::SetConnectionLoginServer(const std::string &value) { d->SetText(Id::ConnectionLoginServer, value); }
+int32_t Settings::ConnectionSOAPTimeout() { return d->Number(Id::ConnectionSOAPTimeout, *this); }
+void Settings::SetConnectionSOAPTimeout(int32_t value) { d->SetNumber(Id::ConnectionSOAPTimeout, value); }
+bool Settings::ConnectionUseProxyServer() { return d->Flag(Id::ConnectionUseProxyServer, *this); }
+void Settings::SetConnectionUseProxyServer(bool value) { d->SetFlag(Id::ConnectionUseProxyServer, value); }
+std::string Settings::ConnectionProxyServerName() { return d->Text(Id::ConnectionProxyServerName, *this); }
 void Settings::SetConnectionProxyServerName(const std::string &value)
 {
-    m->SetText(Id::ConnectionProxyServerName, value);
+    d->SetText(Id::ConnectionProxyServerName, value);
 }
-int32_t Settings::ConnectionProxyServerPort() { return m->Number(Id::ConnectionProxyServerPort, *this); }
-void Settings::SetConnectionProxyServerPort(int32_t value) { m->SetNumber(Id::ConnectionProxyServerPort, value); }
-bool Settings::ConnectionAutoDial() { return m->Flag(Id::ConnectionAutoDial, *this); }
-void Settings::SetConnectionAutoDial(bool value) { m->SetFlag(Id::ConnectionAutoDial, value); }
-bool Settings::AutoSystemTray() { return m->Flag(Id::AutoSystemTray, *this); }
-void Settings::SetAutoSystemTray(bool value) { m->SetFlag(Id::AutoSystemTray, value); }
-bool Settings::AutoCheckData() { return m->Flag(Id::AutoCheckData, *this); }
-void Settings::SetAutoCheckData(bool value) { m->SetFlag(Id::AutoCheckData, value); }
-bool Settings::AutoDownloadData() { return m->Flag(Id::AutoDownloadData, *this); }
-void Settings::SetAutoDownloadData(bool value) { m->SetFlag(Id::AutoDownloadData, value); }
-int32_t Settings::AutoUpdatePeriod() { return m->Number(Id::AutoUpdatePeriod, *this); }
-void Settings::SetAutoUpdatePeriod(int32_t value) { m->SetNumber(Id::AutoUpdatePeriod, value); }
-std::string Settings::AutoUpdatePeriodUnits() { return m->Text(Id::AutoUpdatePeriodUnits, *this); }
-void Settings::SetAutoUpdatePeriodUnits(const std::string &value) { m->SetText(Id::AutoUpdatePeriodUnits, value); }
-std::string Settings::AutoLastCheck() { return m->Text(Id::AutoLastCheck, *this); }
-void Settings::SetAutoLastCheck(const std::string &value) { m->SetText(Id::AutoLastCheck, value); }
-std::string Settings::AutoNextCheck() { return m->Text(Id::AutoNextCheck, *this); }
-void Settings::SetAutoNextCheck(const std::string &value) { m->SetText(Id::AutoNextCheck, value); }
-std::string Settings::DemosPath() { return m->Text(Id::DemosPath, *this); }
-void Settings::SetDemosPath(const std::string &value) { m->SetText(Id::DemosPath, value); }
+int32_t Settings::ConnectionProxyServerPort() { return d->Number(Id::ConnectionProxyServerPort, *this); }
+void Settings::SetConnectionProxyServerPort(int32_t value) { d->SetNumber(Id::ConnectionProxyServerPort, value); }
+bool Settings::ConnectionAutoDial() { return d->Flag(Id::ConnectionAutoDial, *this); }
+void Settings::SetConnectionAutoDial(bool value) { d->SetFlag(Id::ConnectionAutoDial, value); }
+bool Settings::AutoSystemTray() { return d->Flag(Id::AutoSystemTray, *this); }
+void Settings::SetAutoSystemTray(bool value) { d->SetFlag(Id::AutoSystemTray, value); }
+bool Settings::AutoCheckData() { return d->Flag(Id::AutoCheckData, *this); }
+void Settings::SetAutoCheckData(bool value) { d->SetFlag(Id::AutoCheckData, value); }
+bool Settings::AutoDownloadData() { return d->Flag(Id::AutoDownloadData, *this); }
+void Settings::SetAutoDownloadData(bool value) { d->SetFlag(Id::AutoDownloadData, value); }
+int32_t Settings::AutoUpdatePeriod() { return d->Number(Id::AutoUpdatePeriod, *this); }
+void Settings::SetAutoUpdatePeriod(int32_t value) { d->SetNumber(Id::AutoUpdatePeriod, value); }
+std::string Settings::AutoUpdatePeriodUnits() { return d->Text(Id::AutoUpdatePeriodUnits, *this); }
+void Settings::SetAutoUpdatePeriodUnits(const std::string &value) { d->SetText(Id::AutoUpdatePeriodUnits, value); }
+std::string Settings::AutoLastCheck() { return d->Text(Id::AutoLastCheck, *this); }
+void Settings::SetAutoLastCheck(const std::string &value) { d->SetText(Id::AutoLastCheck, value); }
+std::string Settings::AutoNextCheck() { return d->Text(Id::AutoNextCheck, *this); }
+void Settings::SetAutoNextCheck(const std::string &value) { d->SetText(Id::AutoNextCheck, value); }
+std::string Settings::DemosPath() { return d->Text(Id::DemosPath, *this); }
+void Settings::SetDemosPath(const std::string &value) { d->SetText(Id::DemosPath, value); }
 
 } // namespace kstConfig

@@ -91,30 +91,30 @@ void GetPatchData(xml::Node &application, const xml::Document &patches, bool fil
 
 } // namespace
 
-std::string Patches::AddPatches(std::string_view strMatchesXML, std::string_view strPatchesXML, bool fFilterCountry,
+std::string Patches::AddPatches(std::string_view matchesXml, std::string_view patchesXml, bool filterCountry,
                                 std::vector<std::string> *skipped)
 {
     return Guarded(Module, "AddPatches", [&] {
         xml::Document installed;
-        if (!installed.LoadXml(strMatchesXML))
+        if (!installed.LoadXml(matchesXml))
             throw com::Error(DataError, {}, "Unable to load data for installed applications");
         xml::Document patches;
-        if (!patches.LoadXml(strPatchesXML))
+        if (!patches.LoadXml(patchesXml))
             throw com::Error(DataError, {}, "Unable to load data for available patches");
 
         RemoveLinks(installed);
         RemovePatches(installed);
         ForEachInstalledApplication(installed, [&](xml::Node &application) {
-            GetPatchData(application, patches, fFilterCountry, skipped);
+            GetPatchData(application, patches, filterCountry, skipped);
         });
         return installed.DocumentElement().Xml();
     });
 }
 
-int32_t Patches::RemoveLinks(xml::Document &objDOM)
+int32_t Patches::RemoveLinks(xml::Document &document)
 {
     return Guarded(Module, "RemoveLinks", [&] {
-        const xml::Node root = RootOf(objDOM);
+        const xml::Node root = RootOf(document);
         const auto count = static_cast<int32_t>(root.SelectNodes("//a/l").size());
         for (xml::Node &application : root.SelectNodes("//a"))
             for (const xml::Node &link : application.SelectNodes("./l"))
@@ -123,10 +123,10 @@ int32_t Patches::RemoveLinks(xml::Document &objDOM)
     });
 }
 
-int32_t Patches::RemovePatches(xml::Document &objDOM)
+int32_t Patches::RemovePatches(xml::Document &document)
 {
     return Guarded(Module, "RemovePatches", [&] {
-        const xml::Node root = RootOf(objDOM);
+        const xml::Node root = RootOf(document);
         const auto count = static_cast<int32_t>(root.SelectNodes("//u").size());
         for (xml::Node &application : root.SelectNodes("//a"))
             for (const xml::Node &update : application.SelectNodes("./u"))
@@ -135,10 +135,10 @@ int32_t Patches::RemovePatches(xml::Document &objDOM)
     });
 }
 
-int32_t Patches::CountPatches(std::string_view strXML)
+int32_t Patches::CountPatches(std::string_view patchesXml)
 {
     return Guarded(Module, "CountPatches", [&] {
-        const xml::Document document = LoadOrFail(strXML);
+        const xml::Document document = LoadOrFail(patchesXml);
         std::set<std::string> ids;
         for (const xml::Node &update :
              document.DocumentElement().SelectNodes("//a[@a_manage='1']/u[@u_status='any' or @u_status='cur']"))
@@ -147,20 +147,20 @@ int32_t Patches::CountPatches(std::string_view strXML)
     });
 }
 
-int32_t Patches::ResetManageFlags(xml::Document &objDOM)
+int32_t Patches::ResetManageFlags(xml::Document &document)
 {
     return Guarded(Module, "ResetManageFlags", [&] {
-        const xml::NodeList applications = RootOf(objDOM).SelectNodes(".//a");
+        const xml::NodeList applications = RootOf(document).SelectNodes(".//a");
         for (xml::Node application : applications)
             application.SetAttribute("a_dupes_q", "1");
         return static_cast<int32_t>(applications.size());
     });
 }
 
-int32_t Patches::ResetUpdateFlags(xml::Document &objDOM)
+int32_t Patches::ResetUpdateFlags(xml::Document &document)
 {
     return Guarded(Module, "ResetUpdateFlags", [&] {
-        xml::Node root = RootOf(objDOM);
+        xml::Node root = RootOf(document);
         root.SetAttribute("update_q_all", "1");
         const xml::NodeList applications = root.SelectNodes(".//a[@a_update_q='0']");
         for (xml::Node application : applications)

@@ -81,37 +81,37 @@ void GetPatchData(xml::Node &application, const xml::Document &ratings)
 
 } // namespace
 
-int32_t Ratings::AddRatings(xml::Node &objMatches, std::string_view strRatingsXML)
+int32_t Ratings::AddRatings(xml::Node &matches, std::string_view ratingsXml)
 {
     return Guarded(Module, "AddRatings", [&] {
         xml::Document ratings;
-        if (!ratings.LoadXml(strRatingsXML))
+        if (!ratings.LoadXml(ratingsXml))
             throw com::Error(DataError, {}, "Unable to load data for available ratings");
-        if (!objMatches)
+        if (!matches)
             throw com::Error(ObjectNotSetError, {}, "Object required: no installed data element was given");
-        xml::Document copy = LoadOrFail(objMatches.Xml());
+        xml::Document copy = LoadOrFail(matches.Xml());
         RemoveRatings(copy);
         ForEachInstalledApplication(copy, [&](xml::Node &application) { GetPatchData(application, ratings); });
         const int32_t count = CountRatings(copy.DocumentElement().Xml());
-        objMatches = copy.DocumentElement();
+        matches = copy.DocumentElement();
         return count;
     });
 }
 
-int32_t Ratings::RemoveRatings(xml::Document &objDOM)
+int32_t Ratings::RemoveRatings(xml::Document &document)
 {
     return Guarded(Module, "RemoveRatings", [&] {
-        const xml::NodeList groups = RootOf(objDOM).SelectNodes("//r");
+        const xml::NodeList groups = RootOf(document).SelectNodes("//r");
         for (const xml::Node &group : groups)
             group.ParentNode().RemoveChild(group);
         return static_cast<int32_t>(groups.size());
     });
 }
 
-int32_t Ratings::CountRatings(std::string_view strXML)
+int32_t Ratings::CountRatings(std::string_view ratingsXml)
 {
     return Guarded(Module, "CountRatings", [&] {
-        const xml::Document document = LoadOrFail(strXML);
+        const xml::Document document = LoadOrFail(ratingsXml);
         std::set<std::string> ids;
         for (const xml::Node &group : document.DocumentElement().SelectNodes("//r")) {
             const std::optional<std::string> id = group.GetAttribute("r_id");

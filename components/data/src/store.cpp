@@ -107,13 +107,13 @@ std::string Store::ReadData()
     });
 }
 
-bool Store::WriteData(std::string_view strData)
+bool Store::WriteData(std::string_view data)
 {
     return Guarded(Module, "WriteData", [&] {
         if (d->dataFile.empty())
             return false;
-        const std::string_view oldHeader = ExtractHeader(strData);
-        const std::string text = BuildHeader(d->xsltFile).append(strData.substr(oldHeader.size()));
+        const std::string_view oldHeader = ExtractHeader(data);
+        const std::string text = BuildHeader(d->xsltFile).append(data.substr(oldHeader.size()));
         return WriteTextFile(d->dataFile, text, d->encrypt, d->compress, d->keys);
     });
 }

@@ -90,7 +90,7 @@ const RuleCase kRuleCases[] = {
      "7/Version 7/s7/c7 | 7:Version 7:"},
 };
 
-class FilterRules : public testing::ReportsTest {};
+class FilterRules : public fixture::ReportsTest {};
 
 TEST_F(FilterRules, GiveTheOutcomeOfTheirOptions)
 {

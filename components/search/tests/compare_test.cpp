@@ -14,8 +14,8 @@
 namespace brcLocator {
 namespace {
 
-using testing::CompareRecorder;
-using testing::CompareTest;
+using fixture::CompareRecorder;
+using fixture::CompareTest;
 
 class CompareGameTree : public CompareTest {
 protected:
@@ -94,7 +94,7 @@ TEST_F(CompareGameTree, MatchesVersionsByWeightedProperties)
 
 TEST_F(CompareGameTree, RaisesEventsOnTheTimerRoad)
 {
-    testing::FakeClockLoop loop;
+    fixture::FakeClockLoop loop;
     CompareRecorder events;
     Compare compare(Drives(), &events);
     EXPECT_EQ(compare.Start(m_searchData, AppData(), "<kst_gamedata/>", kGames), "");
@@ -113,7 +113,7 @@ TEST_F(CompareGameTree, RaisesEventsOnTheTimerRoad)
 
 TEST_F(CompareGameTree, CancelFromAnEventEndsAfterTheApplication)
 {
-    testing::FakeClockLoop loop;
+    fixture::FakeClockLoop loop;
     CompareRecorder events;
     Compare compare(Drives(), &events);
     events.onMatch = [&](const std::string &, bool) { compare.Cancel(); };
@@ -318,7 +318,7 @@ TEST_F(CompareTest, WritesTheRootAttributes)
 
 TEST_F(CompareTest, WithoutFilesRaisesOnlyTheFinalStatus)
 {
-    testing::FakeClockLoop loop;
+    fixture::FakeClockLoop loop;
     CompareRecorder events;
     Compare compare(Drives(), &events);
     compare.Start("<brc_searchdata refresh=\"0\"><c><m><d/></m></c></brc_searchdata>",

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace brcLocator::testing {
+namespace brcLocator::fixture {
 
 class CompareRecorder : public CompareEvents {
 public:
@@ -124,4 +124,4 @@ protected:
         "<kst_searchoptions><s s_a_type=\"2\" s_e_type=\"1\" s_include=\"1\"/></kst_searchoptions>";
 };
 
-} // namespace brcLocator::testing
+} // namespace brcLocator::fixture

@@ -128,7 +128,7 @@ TEST(FoundFiles, HoldsEveryFileOfTheSearchData)
 }
 
 // The candidate tree, built through GetInstallation as the matching builds it.
-class CandidateTreeTest : public testing::ReportsTest {
+class CandidateTreeTest : public fixture::ReportsTest {
 protected:
     void SetUp() override
     {

@@ -11,7 +11,7 @@
 namespace brcLocator {
 namespace {
 
-using testing::ReportsTest;
+using fixture::ReportsTest;
 
 constexpr int32_t Crc16 = 0;
 constexpr int32_t Crc32 = -1;

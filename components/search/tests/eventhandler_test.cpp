@@ -13,8 +13,8 @@
 namespace brcLocator {
 namespace {
 
-using testing::EventsOf;
-using testing::ReportsTest;
+using fixture::EventsOf;
+using fixture::ReportsTest;
 
 xml::Document SearchData()
 {

@@ -57,7 +57,7 @@ struct CarryCase {
     const char *expected;
 };
 
-class FilterCarryOver : public testing::ReportsTest {};
+class FilterCarryOver : public fixture::ReportsTest {};
 
 TEST_F(FilterCarryOver, KeepsTheUsersFlagsAndThePreviousVersion)
 {
@@ -141,7 +141,7 @@ public:
     std::function<void()> onUpdate;
 };
 
-class FilterJob : public testing::ReportsTest {
+class FilterJob : public fixture::ReportsTest {
 protected:
     // Foo with two equal candidates, Bar with one, and an installation without candidates.
     std::string TwoApps() const
@@ -153,7 +153,7 @@ protected:
 
 TEST_F(FilterJob, RaisesItsEventsOnTheTimerRoad)
 {
-    testing::FakeClockLoop loop;
+    fixture::FakeClockLoop loop;
     FilterRecorder events;
     Filter filter(&events);
     EXPECT_EQ(filter.Start(TwoApps(), "<kst_gamedata/>"), "");
@@ -169,7 +169,7 @@ TEST_F(FilterJob, RaisesItsEventsOnTheTimerRoad)
 
 TEST_F(FilterJob, CancelFromFilterUpdateStopsAfterThatInstallation)
 {
-    testing::FakeClockLoop loop;
+    fixture::FakeClockLoop loop;
     FilterRecorder events;
     Filter filter(&events);
     events.onUpdate = [&] { filter.Cancel(); };

@@ -35,7 +35,7 @@ TEST(SplitUNCPath, SplitsServerShareAndFolder)
     }
 }
 
-using FolderPlaces = testing::SearchTest;
+using FolderPlaces = fixture::SearchTest;
 
 TEST_F(FolderPlaces, FilesMappedDrivesUnderTheirShare)
 {

@@ -13,7 +13,7 @@
 namespace brcLocator {
 namespace {
 
-class Pipeline : public testing::CompareTest {
+class Pipeline : public fixture::CompareTest {
 protected:
     void SetUp() override
     {
@@ -102,7 +102,7 @@ TEST_F(Pipeline, IdentifiesTheGamesInline)
 
 TEST_F(Pipeline, IdentifiesTheGamesOnTheTimerRoad)
 {
-    testing::FakeClockLoop loop;
+    fixture::FakeClockLoop loop;
     struct Chain : SearchEvents, CompareEvents, FilterEvents {
         Compare *compare = nullptr;
         Filter *filter = nullptr;

@@ -12,7 +12,7 @@
 namespace brcLocator {
 namespace {
 
-using testing::SearchTest;
+using fixture::SearchTest;
 
 constexpr const char *kAppData =
     "<kst_applicationdata created=\"2004-05-24 14:03:09\">"

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace brcLocator::testing {
+namespace brcLocator::fixture {
 
 struct Report {
     std::string type, number, project, module, procedure, source, description;
@@ -71,4 +71,4 @@ protected:
     LoggerScope m_scope; // releases the logger when the test ends, before the folder goes
 };
 
-} // namespace brcLocator::testing
+} // namespace brcLocator::fixture

@@ -23,9 +23,9 @@ namespace {
 
 using testsupport::LoadedXml;
 
-using testing::EventRecorder;
-using testing::EventsOf;
-using testing::SearchTest;
+using fixture::EventRecorder;
+using fixture::EventsOf;
+using fixture::SearchTest;
 
 // "d_text: f_text f_text" for every d of the document, in document order.
 std::vector<std::string> Folders(const xml::Document &doc)
@@ -184,7 +184,7 @@ TEST_F(SearchWalk, CountsTotalsAndHonoursSubFolders)
         search->SetEnableFeedback(false);
         search->SetSearchCounter(c.counter);
         search->SetSubFolders(c.subFolders);
-        testing::FakeClockLoop loop;
+        fixture::FakeClockLoop loop;
         search->Start("C:\\Games", "");
         loop.Loop().RunUntilIdle();
         const std::string totals = " " + std::to_string(c.totalFolders) + " ";
@@ -282,7 +282,7 @@ TEST_F(SearchWalk, FindsEveryFileOfAChainDeeperThanAnyPathLength)
     search->SetProcessInline(false);
     search->SetSearchCounter(true);
     search->SetFileTypes("exe");
-    testing::FakeClockLoop loop;
+    fixture::FakeClockLoop loop;
     search->Start("C:\\Deep", "");
     loop.Loop().RunUntilIdle();
     // The tree cannot be removed by path: rm goes down folder by folder.

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace brcLocator::testing {
+namespace brcLocator::fixture {
 
 // Every event as one line, in the order raised.
 class EventRecorder : public SearchEvents {
@@ -115,4 +115,4 @@ protected:
     }
 };
 
-} // namespace brcLocator::testing
+} // namespace brcLocator::fixture

@@ -11,10 +11,10 @@ namespace brcLocator {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::EventRecorder;
-using testing::FakeClockLoop;
+using fixture::EventRecorder;
+using fixture::FakeClockLoop;
 
-class SearchJob : public testing::SearchTest {
+class SearchJob : public fixture::SearchTest {
 protected:
     void SetUp() override
     {

@@ -41,16 +41,16 @@ std::string SOAP::Private::Gather(std::string_view installedXml, int16_t batch, 
     return result.Xml();
 }
 
-std::string SOAP::GetPatchData(std::string_view strInstalledXML, int16_t intBatch)
+std::string SOAP::GetPatchData(std::string_view installedXml, int16_t batch)
 {
     return detail::Guarded("SOAP", "GetPatchData",
-                           [&] { return d->Gather(strInstalledXML, intBatch, "kst_getpatchdata", "a", "update_data"); });
+                           [&] { return d->Gather(installedXml, batch, "kst_getpatchdata", "a", "update_data"); });
 }
 
-std::string SOAP::GetRatingData(std::string_view strInstalledXML, int16_t intBatch)
+std::string SOAP::GetRatingData(std::string_view installedXml, int16_t batch)
 {
     return detail::Guarded("SOAP", "GetRatingData", [&] {
-        return d->Gather(strInstalledXML, intBatch, "kst_getratingdata", "r", "rating_data");
+        return d->Gather(installedXml, batch, "kst_getratingdata", "r", "rating_data");
     });
 }
 

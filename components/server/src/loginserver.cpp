@@ -31,7 +31,7 @@ std::string Read(const xml::Node &row, std::string_view attribute)
 
 } // namespace
 
-std::string SOAP::UserGetLoginServer(std::string_view strUsername, bool fTestCurrent)
+std::string SOAP::UserGetLoginServer(std::string_view username, bool testCurrent)
 {
     return detail::Guarded("SOAP", "UserGetLoginServer", [&] {
         const std::string baseUrl = d->wsdlUrl;
@@ -47,7 +47,7 @@ std::string SOAP::UserGetLoginServer(std::string_view strUsername, bool fTestCur
         bool current = false;
         std::string httpDomain, httpsDomain, emailDomain;
 
-        if (fTestCurrent && UserExists(strUsername)) {
+        if (testCurrent && UserExists(username)) {
             exists = true;
             current = true;
             httpDomain = currentHost;
@@ -77,7 +77,7 @@ std::string SOAP::UserGetLoginServer(std::string_view strUsername, bool fTestCur
                 break;
             if (!httpDomain.empty()) {
                 d->wsdlUrl = ReplaceAll(baseUrl, currentHost, httpDomain);
-                if (UserExists(strUsername)) {
+                if (UserExists(username)) {
                     exists = true;
                     current = false;
                     break;

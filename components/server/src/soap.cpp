@@ -30,41 +30,41 @@ SOAP::~SOAP()
     }
 }
 
-void SOAP::SetWSDL_URL(std::string_view strURL)
+void SOAP::SetWSDL_URL(std::string_view url)
 {
-    std::string url(strURL);
-    std::replace(url.begin(), url.end(), '\\', '/');
-    d->wsdlUrl = std::move(url);
+    std::string slashed(url);
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    d->wsdlUrl = std::move(slashed);
 }
 
-void SOAP::SetRemoteObject(std::string_view strObject) { d->remoteObject = strObject; }
+void SOAP::SetRemoteObject(std::string_view object) { d->remoteObject = object; }
 int32_t SOAP::SOAPTimeout() const { return d->timeout; }
-void SOAP::SetSOAPTimeout(int32_t lngMilliseconds) { d->timeout = lngMilliseconds; }
+void SOAP::SetSOAPTimeout(int32_t milliseconds) { d->timeout = milliseconds; }
 bool SOAP::ProxyEnable() const { return d->proxyEnable; }
-void SOAP::SetProxyEnable(bool fEnable) { d->proxyEnable = fEnable; }
+void SOAP::SetProxyEnable(bool enable) { d->proxyEnable = enable; }
 std::string SOAP::ProxyName() const { return d->proxyName; }
-void SOAP::SetProxyName(std::string_view strServerName) { d->proxyName = strServerName; }
+void SOAP::SetProxyName(std::string_view serverName) { d->proxyName = serverName; }
 int32_t SOAP::ProxyPort() const { return d->proxyPort; }
-void SOAP::SetProxyPort(int32_t lngPortNumber) { d->proxyPort = lngPortNumber; }
-void SOAP::SetEncrypt(bool fEncrypt) { d->encrypt = fEncrypt; }
+void SOAP::SetProxyPort(int32_t portNumber) { d->proxyPort = portNumber; }
+void SOAP::SetEncrypt(bool encrypt) { d->encrypt = encrypt; }
 bool SOAP::Encrypt() const { return d->encrypt; }
 int32_t SOAP::SessionID() const { return d->sessionId; }
-void SOAP::SetSessionID(int32_t lngSessionID) { d->sessionId = lngSessionID; }
+void SOAP::SetSessionID(int32_t sessionId) { d->sessionId = sessionId; }
 
-std::string SOAP::UserLogin(std::string_view strUsername, std::string_view strPassword, std::string_view strHostName,
-                            std::string_view strIPAddress, int32_t lngOpenSessionID, int32_t lngLastSessionID,
-                            std::string_view strLoginSource, std::string_view strPromoCode)
+std::string SOAP::UserLogin(std::string_view username, std::string_view password, std::string_view hostName,
+                            std::string_view ipAddress, int32_t openSessionId, int32_t lastSessionId,
+                            std::string_view loginSource, std::string_view promoCode)
 {
     return Guarded("SOAP", "UserLogin", [&] {
         const std::string request = RequestElement("kst_user_login")
-                                        .Add("username", strUsername)
-                                        .Add("password", strPassword)
-                                        .Add("host_name", strHostName)
-                                        .Add("ip_address", strIPAddress)
-                                        .Add("session_id", lngOpenSessionID)
-                                        .Add("last_session_id", lngLastSessionID)
-                                        .Add("source", strLoginSource)
-                                        .Add("promo_code", strPromoCode)
+                                        .Add("username", username)
+                                        .Add("password", password)
+                                        .Add("host_name", hostName)
+                                        .Add("ip_address", ipAddress)
+                                        .Add("session_id", openSessionId)
+                                        .Add("last_session_id", lastSessionId)
+                                        .Add("source", loginSource)
+                                        .Add("promo_code", promoCode)
                                         .Text();
         const xml::Document reply = d->Communicate(request).document;
         d->sessionId = detail::ToWhole<int32_t>(reply.DocumentElement().GetAttribute("session_id"), "session_id");
@@ -82,92 +82,92 @@ std::string SOAP::UserLogout()
     });
 }
 
-std::string SOAP::GetApplicationData(bool fRetrieveData)
+std::string SOAP::GetApplicationData(bool retrieveData)
 {
     return Guarded("SOAP", "GetApplicationData", [&] {
         return d->Communicate(RequestElement("kst_getapplicationdata")
                                   .Add("session_id", d->sessionId)
-                                  .Add("ignore_data", fRetrieveData ? "0" : "1")
+                                  .Add("ignore_data", retrieveData ? "0" : "1")
                                   .Text())
             .text;
     });
 }
 
-std::string SOAP::DownloadStart(int32_t lngURLID, std::string_view strType, std::string_view strTool)
+std::string SOAP::DownloadStart(int32_t urlId, std::string_view type, std::string_view tool)
 {
     return Guarded("SOAP", "DownloadStart", [&] {
         return d->Communicate(RequestElement("kst_download_start")
                                   .Add("session_id", d->sessionId)
-                                  .Add("url_id", lngURLID)
-                                  .Add("type", strType)
-                                  .Add("download_tool", strTool)
+                                  .Add("url_id", urlId)
+                                  .Add("type", type)
+                                  .Add("download_tool", tool)
                                   .Text())
             .text;
     });
 }
 
-std::string SOAP::DownloadEnd(int32_t lngDownloadID, int32_t lngStatusID, Currency curBytes)
+std::string SOAP::DownloadEnd(int32_t downloadId, int32_t statusId, Currency bytes)
 {
     return Guarded("SOAP", "DownloadEnd", [&] {
         return d->Communicate(RequestElement("kst_download_end")
                                   .Add("session_id", d->sessionId)
-                                  .Add("download_id", lngDownloadID)
-                                  .Add("status_id", lngStatusID)
-                                  .Add("bytes", curBytes)
+                                  .Add("download_id", downloadId)
+                                  .Add("status_id", statusId)
+                                  .Add("bytes", bytes)
                                   .Text())
             .text;
     });
 }
 
-std::string SOAP::DownloadUpdate(int32_t lngDownloadID, Currency curBytes)
+std::string SOAP::DownloadUpdate(int32_t downloadId, Currency bytes)
 {
     return Guarded("SOAP", "DownloadUpdate", [&] {
         return d->Communicate(RequestElement("kst_download_update")
                                   .Add("session_id", d->sessionId)
-                                  .Add("download_id", lngDownloadID)
-                                  .Add("bytes", curBytes)
+                                  .Add("download_id", downloadId)
+                                  .Add("bytes", bytes)
                                   .Text())
             .text;
     });
 }
 
-bool SOAP::SendUserDetails(std::string_view strUsername)
+bool SOAP::SendUserDetails(std::string_view username)
 {
     return Guarded("SOAP", "SendUserDetails", [&] {
         const xml::Document reply =
-            d->Communicate(RequestElement("kst_senduserdetails").Add("username", strUsername).Text()).document;
+            d->Communicate(RequestElement("kst_senduserdetails").Add("username", username).Text()).document;
         return detail::ToWhole<int16_t>(reply.DocumentElement().GetAttribute("success"), "success") == 1;
     });
 }
 
-std::string SOAP::GetKestruneData(bool fRetrieveData)
+std::string SOAP::GetKestruneData(bool retrieveData)
 {
     return Guarded("SOAP", "GetKestruneData", [&] {
         return d->Communicate(RequestElement("kst_getkestrunedata")
                                               .Add("session_id", d->sessionId)
                                               .Add("timestamp", "")
                                               .Add("refresh", "0")
-                                              .Add("ignore_data", fRetrieveData ? "0" : "1")
+                                              .Add("ignore_data", retrieveData ? "0" : "1")
                                               .Text())
             .document.Xml();
     });
 }
 
-std::string SOAP::URLGetDetails(int32_t lngURLID)
+std::string SOAP::URLGetDetails(int32_t urlId)
 {
     return Guarded("SOAP", "URLGetDetails", [&] {
         return d->Communicate(
-                    RequestElement("kst_url_getdetails").Add("session_id", d->sessionId).Add("url_id", lngURLID).Text())
+                    RequestElement("kst_url_getdetails").Add("session_id", d->sessionId).Add("url_id", urlId).Text())
             .document.Xml();
     });
 }
 
-bool SOAP::UserExists(std::string_view strUsername)
+bool SOAP::UserExists(std::string_view username)
 {
     return Guarded("SOAP", "UserExists", [&] {
         const xml::Document reply =
             d->Communicate(
-                 RequestElement("kst_user_exists").Add("session_id", d->sessionId).Add("username", strUsername).Text())
+                 RequestElement("kst_user_exists").Add("session_id", d->sessionId).Add("username", username).Text())
                 .document;
         return detail::ToWhole<int16_t>(reply.DocumentElement().GetAttribute("exists"), "exists") == 1;
     });

@@ -5,7 +5,7 @@
 
 namespace {
 
-using namespace kstSOAP::testing;
+using namespace kstSOAP::fixture;
 using kstSOAP::SOAP;
 using testserver::Fault;
 using testserver::ReplyFault;

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-namespace kstSOAP::testing {
+namespace kstSOAP::fixture {
 
 inline std::shared_ptr<codec::KeySource> Keys()
 {
@@ -52,4 +52,4 @@ private:
 
 inline constexpr const char *DefaultMessage = "Unspecified error communicating with the Tallowmak server.";
 
-} // namespace kstSOAP::testing
+} // namespace kstSOAP::fixture

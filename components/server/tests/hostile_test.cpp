@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace kstSOAP::testing;
+using namespace kstSOAP::fixture;
 
 constexpr long kPeakBoundKiB = 512 * 1024;
 

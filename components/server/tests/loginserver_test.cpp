@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace kstSOAP::testing;
+using namespace kstSOAP::fixture;
 using kstSOAP::Environment;
 using kstSOAP::SOAP;
 using testserver::ServerRow;

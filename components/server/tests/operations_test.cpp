@@ -9,7 +9,7 @@ namespace {
 
 using testsupport::LoadedXml;
 
-using namespace kstSOAP::testing;
+using namespace kstSOAP::fixture;
 using kstSOAP::Currency;
 using kstSOAP::SOAP;
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace kstSOAP::testing;
+using namespace kstSOAP::fixture;
 
 struct Unwrapper {
     codec::Encryptor encryptor{Keys()};

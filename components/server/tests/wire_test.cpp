@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace kstSOAP::testing;
+using namespace kstSOAP::fixture;
 using kstSOAP::Currency;
 using kstSOAP::Environment;
 using kstSOAP::SOAP;

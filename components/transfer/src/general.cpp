@@ -1,4 +1,4 @@
-#include "general.h"
+#include "general_p.h"
 
 #include <sys/statvfs.h>
 

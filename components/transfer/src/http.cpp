@@ -1,7 +1,8 @@
 #include "qvxTransfer/http.h"
 
-#include "general.h"
-#include "partialfile.h"
+#include "answer_p.h"
+#include "general_p.h"
+#include "partialfile_p.h"
 
 #include "com/error.h"
 #include "inet/get.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <vector>
@@ -224,36 +224,19 @@ HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std
     const auto status = StatusOf(block);
     if (!status)
         throw com::Error(com::UnspecifiedError, StartTransferSource(), "The answer has no status line");
-    // A fresh request has nothing to resume: a whole file (200) is what it asked for, and a server
-    // that finds no byte at 0 has an empty file.
-    const bool emptyFile = !attempt.resume && *status == 416 && get.Header("Content-Range") == "bytes */0";
-    const bool hasLength = get.Header("Content-Length").has_value() && !emptyFile;
-    const int64_t length = hasLength ? LeadingNumber(*get.Header("Content-Length")) : 0;
-    const auto rangeHeader = *status == 206 ? get.Header("Content-Range") : std::nullopt;
-    const auto parsedRange = rangeHeader ? ParseContentRange(*rangeHeader) : std::nullopt;
-    const ContentRange range = parsedRange.value_or(ContentRange{});
-    // Where the answer says its body ends; -1 when it does not say.
-    const int64_t rangeEnd = parsedRange ? range.last + 1 : -1;
-    std::string refusal = ValidHeader(*status, block);
-    if (!attempt.resume && (*status == 200 || emptyFile))
-        refusal.clear();
-    // A ranged answer for another offset would be written at the wrong place in the file, and one
-    // that stops short of the file's end would be taken for the whole file.
-    if (refusal.empty() && rangeEnd > 0 &&
-        (range.first != f.start || (range.complete && rangeEnd != *range.complete) ||
-         (hasLength && length != rangeEnd - range.first)))
-        refusal = ValidHeader(200, block);
-    if (!refusal.empty()) {
-        if (attempt.resume && *status == 200)
+    const AnswerCheck check = CheckAnswer(
+        AnswerHead{*status, block, get.Header("Content-Length"), get.Header("Content-Range")},
+        Asked{attempt.resume, f.start});
+    if (!check.refusal.empty()) {
+        if (check.dropPartial)
             DropPartial(partial);
-        // The file shrank below the partial file: resuming would fail this way for ever.
-        if (attempt.resume && *status == 416) {
-            DropPartial(partial);
-            refusal += "\r\n\r\nThe partial download was deleted; the next attempt starts from the beginning.";
-        }
-        RaiseError(kAnswerRefused, refusal);
+        RaiseError(kAnswerRefused, check.refusal);
         return Outcome::Done;
     }
+    const bool emptyFile = check.emptyFile;
+    const bool hasLength = check.hasLength;
+    const int64_t length = check.length;
+    const int64_t rangeEnd = check.rangeEnd;
     const auto answered = ValidatorOf(get.Header("ETag"), get.Header("Last-Modified"));
     // A server that ignores If-Range sends a range of the version it has now.
     if (known && answered && answered->name == known->name && answered->value != known->value)
@@ -329,26 +312,16 @@ HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std
             f.sized = true;
         }
 
-        double elapsed = env.seconds() - t0;
-        if (elapsed <= 0)
-            elapsed = 1;
-        const double rate = static_cast<double>(f.received - f.start) / elapsed;
-        // Without a length a resumed body runs past the total (the start offset): nothing remains
-        // to be told then, and the percentage stops at 100.
-        const double remaining = static_cast<double>(std::max<int64_t>(0, f.total - f.received));
-        f.rate = Currency::FromDouble(rate);
-        f.time = Currency::FromDouble(rate > 0 ? remaining / rate : 0);
-        const auto percentage = static_cast<int16_t>(
-            f.total > 0 ? std::clamp(std::nearbyint(static_cast<double>(f.received) / static_cast<double>(f.total) * 100),
-                                     0.0, 100.0)
-                        : 0);
+        const Progress progress = ProgressOf(f.start, f.received, f.total, env.seconds() - t0);
+        f.rate = progress.rate;
+        f.time = progress.time;
         if (Check()) {
             StopPath(destination, partial, file, f);
             return Outcome::Done;
         }
         if (events)
             events->Update(Currency::FromInteger(f.received), Currency::FromInteger(f.total), f.rate, f.time,
-                           percentage);
+                           progress.percentage);
         // Only an empty read ends the body; a short one is just what the network had.
         if (n == 0)
             break;

@@ -1,4 +1,4 @@
-#include "partialfile.h"
+#include "partialfile_p.h"
 
 #include "com/error.h"
 

@@ -266,45 +266,64 @@ const ResumeCase kResumeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Transfer, Resume, ::testing::ValuesIn(kResumeCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Transfer, ResumeRefusedByTheServerDeletesThePartialFile)
+// What a resumed transfer leaves when the server's answer cannot simply be appended.
+struct ResumeAnswerCase {
+    const char *name;
+    std::string partialBefore;
+    Fault fault;
+    int32_t rollback;
+    const char *range;
+    Log log;
+    std::optional<std::string> partialAfter; // nullopt: deleted
+    std::optional<std::string> destination;  // nullopt: not there
+};
+void PrintTo(const ResumeAnswerCase &c, std::ostream *os) { *os << c.name; }
+
+class ResumeAnswers : public Transfer, public ::testing::WithParamInterface<ResumeAnswerCase> {};
+
+TEST_P(ResumeAnswers, LeaveThePartialFileAsTheyShould)
 {
-    TempDir::WriteFile(Partial(), Body(2500));
-    server.SetFault(Fault::IgnoreRange);
+    const ResumeAnswerCase &c = GetParam();
+    TempDir::WriteFile(Partial(), c.partialBefore);
+    server.SetFault(c.fault);
     HTTP http(&events);
     http.SetAutoResume(true);
+    http.SetRollback(c.rollback);
     http.StartTransfer(Url(), Dest());
-    EXPECT_EQ(events.log, Log{"Error 19003 The server is unable to resume this download"});
-    EXPECT_FALSE(fs::exists(Partial()));
+
+    EXPECT_EQ(RangeSent(), c.range);
+    EXPECT_EQ(events.log, c.log);
+    if (c.partialAfter)
+        EXPECT_EQ(TempDir::ReadFile(Partial()), *c.partialAfter) << "the roll-back bytes stay for the next compare";
+    else
+        EXPECT_FALSE(fs::exists(Partial()));
+    if (c.destination)
+        EXPECT_EQ(TempDir::ReadFile(Dest()), *c.destination);
+    else
+        EXPECT_FALSE(fs::exists(Dest()));
 }
 
-// Regression: a resumed answer without Content-Length whose body brought nothing was Complete, and
-// the partial file, cut at the start offset, replaced the destination.
-TEST_F(Transfer, ResumedBodyWithoutLengthThatBringsNothingIsInterrupted)
+std::vector<ResumeAnswerCase> ResumeAnswerCases()
 {
-    TempDir::WriteFile(Partial(), Body(2500));
-    server.SetFault(Fault::NoContentLengthEmpty);
-    HTTP http(&events);
-    http.SetAutoResume(true);
-    http.SetRollback(100);
-    http.StartTransfer(Url(), Dest());
-    EXPECT_EQ(events.log, (Log{"Started 2400 resumed", "Update 2400/2400 100%", "Stopped Interrupted 2400/2400"}));
-    EXPECT_FALSE(fs::exists(Dest()));
-    EXPECT_EQ(TempDir::ReadFile(Partial()), Body(2500)) << "the roll-back bytes stay for the next compare";
+    return {
+    {"RefusedByTheServerDeletesThePartialFile", Body(2500), Fault::IgnoreRange, 4096, "bytes=0-",
+     Log{"Error 19003 The server is unable to resume this download"}, std::nullopt, std::nullopt},
+    // Regression: a resumed answer without Content-Length whose body brought nothing was Complete,
+    // and the partial file, cut at the start offset, replaced the destination.
+    {"BodyWithoutLengthThatBringsNothingIsInterrupted", Body(2500), Fault::NoContentLengthEmpty, 100, "bytes=2400-",
+     Log{"Started 2400 resumed", "Update 2400/2400 100%", "Stopped Interrupted 2400/2400"}, Body(2500), std::nullopt},
+    // Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
+    {"RefusesAnAnswerForAnotherOffset", Body(2500), Fault::RangeFromStart, 100, "bytes=2400-",
+     Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+    // Regression: the partial file was not cut at the start offset, so a longer old partial file
+    // left stale bytes behind the new end (the file shrank; its roll-back bytes still match).
+    {"CutsStaleBytesBehindTheNewEnd", Body(3000) + std::string(1000, 'X'), Fault::None, 1500, "bytes=2500-",
+     Log{"Started 3000 resumed", "Update 3000/3000 100%", "Update 3000/3000 100%", "Stopped Complete 3000/3000"},
+     std::nullopt, Body(3000)},
+    };
 }
-
-// Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
-TEST_F(Transfer, ResumeRefusesAnAnswerForAnotherOffset)
-{
-    TempDir::WriteFile(Partial(), Body(2500));
-    server.SetFault(Fault::RangeFromStart);
-    HTTP http(&events);
-    http.SetAutoResume(true);
-    http.SetRollback(100);
-    http.StartTransfer(Url(), Dest());
-    EXPECT_EQ(events.log, Log{"Error 19003 The server is unable to resume this download"});
-    EXPECT_EQ(TempDir::ReadFile(Partial()), Body(2500));
-}
-
+INSTANTIATE_TEST_SUITE_P(Transfer, ResumeAnswers, ::testing::ValuesIn(ResumeAnswerCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
 // Regression: the roll-back bytes were written over without a look, so a partial file of another
 // version ended as a mix of both, reported Complete.
 TEST_F(Transfer, RollBackBytesThatDifferStartTheFileAgainInTheSameAttempt)
@@ -363,20 +382,6 @@ TEST_F(Transfer, RangeBeyondTheFileDropsThePartialFileAndSaysSo)
     events.log.clear();
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
-}
-
-// Regression: the partial file was not cut at the start offset, so a longer old partial file left
-// stale bytes behind the new end.
-TEST_F(Transfer, ResumeCutsStaleBytesBehindTheNewEnd)
-{
-    TempDir::WriteFile(Partial(), Body(2500) + std::string(1500, 'X'));
-    HTTP http(&events);
-    http.SetAutoResume(true);
-    http.SetRollback(1500);
-    http.StartTransfer(Url(), Dest());
-    EXPECT_EQ(RangeSent(), "bytes=2500-");
-    EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
-    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
 }
 
 // Regression: with Overwrite on, the old destination was deleted before the download, so a failed

@@ -1,5 +1,7 @@
 #include "rope_p.h"
 
+#include "data_p.h"
+
 #include "codec/codec.h"
 #include "codec/keysource.h"
 #include "com/error.h"
@@ -9,41 +11,26 @@
 #include <cctype>
 #include <charconv>
 
+namespace testserver::detail {
+namespace {
+
+// A data file with every occurrence of `key` replaced by `value`.
+std::string Filled(std::string_view file, std::string_view key, std::string_view value)
+{
+    std::string text(SampleFile(file));
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+        text.replace(at, key.size(), value);
+    return text;
+}
+
+} // namespace
+} // namespace testserver::detail
+
 namespace testserver {
 
-std::string TestServer::SampleApplicationData()
-{
-    return "<kst_applicationdata created=\"2026-03-01 10:00:00\">"
-           "<a a_id=\"1\" a_name=\"Kestrune\" a_cat=\"0\" a_type=\"1\" a_e_type=\"1\" a_parent=\"0\">"
-           "<v v_id=\"11\" v_name=\"1.0.0\" v_seq=\"1\" v_cid=\"0\">"
-           "<f f_id=\"111\" f_name=\"kestrune\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
-           "<p p_type=\"2\" p_weight=\"5\" p_value=\"1024\"/></f></v></a>"
-           "<a a_id=\"2\" a_name=\"Harbour Siege\" a_cat=\"3\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">"
-           "<v v_id=\"21\" v_name=\"1.0\" v_seq=\"1\" v_cid=\"0\">"
-           "<f f_id=\"211\" f_name=\"siege.exe\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
-           "<p p_type=\"2\" p_weight=\"5\" p_value=\"4096\"/></f></v>"
-           "<v v_id=\"22\" v_name=\"1.1\" v_seq=\"2\" v_cid=\"0\">"
-           "<f f_id=\"221\" f_name=\"siege.exe\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
-           "<p p_type=\"2\" p_weight=\"5\" p_value=\"4608\"/></f></v></a>"
-           "<a a_id=\"5\" a_name=\"Lumen Display Driver\" a_cat=\"0\" a_type=\"5\" a_e_type=\"1\" a_parent=\"0\">"
-           "<v v_id=\"51\" v_name=\"6.14.10.6444\" v_seq=\"1\" v_cid=\"0\">"
-           "<f f_id=\"511\" f_name=\"lumdisp.dll\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
-           "<p p_type=\"3\" p_weight=\"5\" p_value=\"6.14.10.6444\"/></f></v>"
-           "<v v_id=\"52\" v_name=\"6.14.10.7000\" v_seq=\"2\" v_cid=\"0\">"
-           "<f f_id=\"521\" f_name=\"lumdisp.dll\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
-           "<p p_type=\"3\" p_weight=\"5\" p_value=\"6.14.10.7000\"/></f></v></a>"
-           "</kst_applicationdata>";
-}
+std::string TestServer::SampleApplicationData() { return std::string(detail::SampleFile("applicationdata.xml")); }
 
-std::string TestServer::ClientData()
-{
-    return "<kst_kestrunedata created=\"2026-03-01 10:00:00\">"
-           "<a a_id=\"1\" a_name=\"Kestrune\" a_cat=\"0\" a_type=\"1\" a_e_type=\"1\" a_parent=\"0\">"
-           "<v v_id=\"11\" v_name=\"" KESTRUNE_VERSION "\" v_seq=\"1\" v_superceded=\"2099-12-31 00:00:00\">"
-           "<f f_id=\"111\" f_name=\"kestrune\" f_relpath=\"\" f_fullpath=\"\" f_weight=\"10\">"
-           "<p p_type=\"3\" p_weight=\"5\" p_value=\"" KESTRUNE_VERSION "\"/></f></v></a>"
-           "</kst_kestrunedata>";
-}
+std::string TestServer::ClientData() { return detail::Filled("kestrunedata.xml", "{version}", KESTRUNE_VERSION); }
 
 } // namespace testserver
 
@@ -77,12 +64,6 @@ bool IsNumber(const std::string &text)
     int value = 0;
     return !text.empty() && std::from_chars(text.data(), text.data() + text.size(), value).ptr == text.data() + text.size();
 }
-
-// The payload of a data reply, before it is wrapped.
-struct Data {
-    xml::Document document;
-    bool flagged = false; // the reply element tells how the payload travels
-};
 
 } // namespace
 
@@ -179,6 +160,88 @@ std::string Rope::Connect(std::string_view text)
     return encrypt ? encoder.Base64Encode(encryptor.Encrypt(envelope)) : envelope;
 }
 
+struct Rope::Exchange {
+    std::string name;
+    xml::Node query;
+    xml::Document out;
+    xml::Node reply;
+    ReplyFault fault = ReplyFault::None;
+    // Set by the data operations: the document the reply carries, plain or encoded.
+    std::optional<xml::Document> payload;
+    // Application and client data travel encoded unless the test says otherwise.
+    bool encodedByDefault = false;
+
+    std::string Arg(std::string_view attribute) const { return query.GetAttribute(attribute).value_or(""); }
+    // A number attribute of the reply, spoilt by ReplyFault::NonNumeric.
+    void SetNumber(std::string_view attribute, const std::string &value)
+    {
+        reply.SetAttribute(attribute, fault == ReplyFault::NonNumeric ? "abc" : value);
+    }
+    void AddEvent(xml::Document &document, xml::Node parent, std::string_view type, std::string_view text)
+    {
+        xml::Node event = parent.AppendChild(document.CreateElement("event"));
+        event.SetAttribute("type", type);
+        event.AppendChild(document.CreateElement("description")).SetText(text);
+    }
+};
+
+namespace {
+
+// A payload named `root` with one entry of `entryFile` for every numeric application identifier asked for.
+void AddEntries(Rope::Exchange &x, std::string_view root, std::string_view entryFile)
+{
+    xml::Document &payload = x.payload.emplace();
+    xml::Node element = payload.CreateElement(root);
+    payload.SetDocumentElement(element);
+    for (const std::string &id : Split(x.Arg("app_list"))) {
+        xml::Document entry;
+        if (IsNumber(id) && entry.LoadXml(Filled(entryFile, "{id}", id)))
+            element.AppendChild(payload.ImportNode(entry.DocumentElement(), true));
+    }
+}
+
+// Application and client data: the sample document when the client asks for the data itself
+// (ignore_data "0"), encoded unless the test says otherwise.
+bool OfferPayload(Rope::Exchange &x, const std::string &document)
+{
+    if (x.Arg("ignore_data") != "0")
+        return false;
+    x.payload.emplace();
+    x.payload->LoadXml(document);
+    x.encodedByDefault = true;
+    return true;
+}
+
+} // namespace
+
+Rope::Handler Rope::HandlerFor(std::string_view operation)
+{
+    struct Operation {
+        std::string_view name;
+        Handler handler;
+    };
+    static constexpr Operation kOperations[] = {
+        {"kst_user_login", &Rope::Login},
+        {"kst_user_logout", &Rope::Succeed},
+        {"kst_download_end", &Rope::Succeed},
+        {"kst_download_update", &Rope::Succeed},
+        {"kst_user_exists", &Rope::UserExists},
+        {"kst_senduserdetails", &Rope::SendUserDetails},
+        {"kst_download_start", &Rope::DownloadStart},
+        {"kst_url_getdetails", &Rope::UrlDetails},
+        {"kst_getserverstatus", &Rope::ServerStatus},
+        {"kst_getapplicationdata", &Rope::ApplicationData},
+        {"kst_getkestrunedata", &Rope::ClientData},
+        {"kst_getpatchdata", &Rope::PatchData},
+        {"kst_getratingdata", &Rope::RatingData},
+    };
+    for (const Operation &o : kOperations) {
+        if (o.name == operation)
+            return o.handler;
+    }
+    return &Rope::Unknown;
+}
+
 std::string Rope::Answer(const std::string &request)
 {
     std::unique_lock lock(m_mutex);
@@ -193,162 +256,18 @@ std::string Rope::Answer(const std::string &request)
     if (!in.LoadXml(request))
         return "<kst_connect><kst_error><event type=\"1\"><description>Bad request</description></event>"
                "</kst_error></kst_connect>";
-    const xml::Node query = in.DocumentElement();
-    const std::string name = query.NodeName();
-    auto arg = [&](std::string_view attribute) { return query.GetAttribute(attribute).value_or(""); };
-
-    xml::Document out;
-    xml::Node reply = out.CreateElement(name);
-    out.SetDocumentElement(reply);
-    std::optional<Data> data;
-    const std::string bad = "abc";
-
-    if (name == "kst_user_login") {
-        const auto user = m_users.find(arg("username"));
-        if (user != m_users.end() && user->second == arg("password")) {
-            reply.SetAttribute("session_id", fault == ReplyFault::NonNumeric ? bad : std::to_string(m_nextSession++));
-            xml::Node event = reply.AppendChild(out.CreateElement("userevent"));
-            event.SetAttribute("status", "4");
-            event.AppendChild(out.CreateElement("description")).SetText("Welcome back");
-        } else {
-            reply.SetAttribute("session_id", fault == ReplyFault::NonNumeric ? bad : "0");
-            xml::Node event = reply.AppendChild(out.CreateElement("userevent"));
-            event.SetAttribute("status", "1");
-            event.AppendChild(out.CreateElement("description")).SetText("The username or password is wrong");
-        }
-    } else if (name == "kst_user_logout" || name == "kst_download_end" || name == "kst_download_update") {
-        reply.SetAttribute("success", fault == ReplyFault::NonNumeric ? bad : "1");
-    } else if (name == "kst_user_exists") {
-        const bool exists = m_users.contains(arg("username"));
-        reply.SetAttribute("exists", fault == ReplyFault::NonNumeric ? bad : exists ? "1" : "0");
-    } else if (name == "kst_senduserdetails") {
-        const bool exists = m_users.contains(arg("username"));
-        reply.SetAttribute("success", fault == ReplyFault::NonNumeric ? bad : exists ? "1" : "0");
-    } else if (name == "kst_download_start") {
-        if (arg("url_id") == std::to_string(kKnownLink)) {
-            reply.SetAttribute("download_id", fault == ReplyFault::NonNumeric ? bad : std::to_string(m_nextDownload++));
-        } else {
-            reply.SetAttribute("download_id", "0");
-            reply.AppendChild(out.CreateElement("message")).SetText("The requested file is not available");
-        }
-    } else if (name == "kst_url_getdetails") {
-        const auto extra = std::find_if(m_links.begin(), m_links.end(),
-                                        [&](const auto &entry) { return arg("url_id") == std::to_string(entry.first); });
-        if (extra != m_links.end()) {
-            xml::Node link = reply.AppendChild(out.CreateElement("l"));
-            link.SetAttribute("l_id", std::to_string(extra->first));
-            link.SetAttribute("l_link", extra->second);
-        } else if (arg("url_id") == std::to_string(kKnownLink)) {
-            xml::Node link = reply.AppendChild(out.CreateElement("l"));
-            link.SetAttribute("l_id", std::to_string(kKnownLink));
-            link.SetAttribute("l_link", m_scheme + "://" + m_selfDomain + "/files/patch-7.exe");
-        } else {
-            reply.AppendChild(out.CreateElement("message")).SetText("The link is not known");
-        }
-    } else if (name == "kst_getserverstatus") {
-        const std::vector<ServerRow> rows =
-            m_rows.value_or(std::vector<ServerRow>{{m_selfDomain, m_selfDomain, "kestrune.test", "True", "True"}});
-        for (const ServerRow &row : rows) {
-            xml::Node s = reply.AppendChild(out.CreateElement("s"));
-            s.SetAttribute("s_http_domain", row.httpDomain);
-            s.SetAttribute("s_https_domain", row.httpsDomain);
-            s.SetAttribute("s_email_domain", row.emailDomain);
-            s.SetAttribute("s_soap", row.soap);
-            s.SetAttribute("s_online", row.online);
-        }
-    } else if (name == "kst_getapplicationdata" || name == "kst_getkestrunedata") {
-        if (arg("ignore_data") == "0") {
-            Data d;
-            d.flagged = true;
-            if (name == "kst_getapplicationdata") {
-                d.document.LoadXml(TestServer::SampleApplicationData());
-            } else {
-                d.document.LoadXml(m_clientData.value_or(TestServer::ClientData()));
-            }
-            data = std::move(d);
-        } else if (name == "kst_getapplicationdata") {
-            reply.SetAttribute("ignore_data", "1");
-            reply.SetAttribute("created", "2026-03-01 10:00:00");
-            reply.SetAttribute("url", "/data/appdata.ks");
-            reply.SetAttribute("encrypted", "1");
-            reply.SetAttribute("compressed", "1");
-        } else {
-            reply.SetAttribute("ignore_data", "1");
-            reply.SetAttribute("created", "2026-03-01 10:00:00");
-        }
-    } else if (name == "kst_getpatchdata" || name == "kst_getratingdata") {
-        Data d;
-        const bool patches = name == "kst_getpatchdata";
-        if (patches && m_patchData) {
-            d.document.LoadXml(*m_patchData);
-            data = std::move(d);
-        } else {
-        xml::Node root = d.document.CreateElement(patches ? "update_data" : "rating_data");
-        d.document.SetDocumentElement(root);
-        for (const std::string &id : Split(arg("app_list"))) {
-            if (!IsNumber(id))
-                continue;
-            if (patches) {
-                xml::Node a = root.AppendChild(d.document.CreateElement("a"));
-                a.SetAttribute("a_id", id);
-                xml::Node l = a.AppendChild(d.document.CreateElement("l"));
-                l.SetAttribute("l_id", id + "0");
-                l.SetAttribute("l_name", "Patch for " + id);
-                l.SetAttribute("l_link", "/files/patch-" + id + ".exe");
-                xml::Node u = a.AppendChild(d.document.CreateElement("u"));
-                u.SetAttribute("u_id", id + "1");
-                u.SetAttribute("u_start_seq", "1");
-                u.SetAttribute("u_end_seq", "2");
-                u.SetAttribute("u_filesize", "2048");
-            } else {
-                xml::Node r = root.AppendChild(d.document.CreateElement("r"));
-                r.SetAttribute("r_id", id);
-                r.SetAttribute("r_max_score", "10");
-                xml::Node rs = r.AppendChild(d.document.CreateElement("rs"));
-                rs.SetAttribute("a_id", id);
-                rs.SetAttribute("v_seq", "1");
-                rs.SetAttribute("rs_score", "7");
-            }
-        }
-        data = std::move(d);
-        }
-    } else {
-        xml::Node event = reply.AppendChild(out.CreateElement("event"));
-        event.SetAttribute("type", "1");
-        event.AppendChild(out.CreateElement("description")).SetText("Unknown request " + name);
-    }
-
-    if (data) {
-        const bool defaultEncoded = name == "kst_getapplicationdata" || name == "kst_getkestrunedata";
-        const PayloadFlags flags = m_flags.value_or(PayloadFlags{"0", defaultEncoded, defaultEncoded});
-        if (fault == ReplyFault::Event) {
-            xml::Node event = data->document.DocumentElement().AppendChild(data->document.CreateElement("event"));
-            event.SetAttribute("type", "1");
-            event.AppendChild(data->document.CreateElement("description")).SetText("Data failure");
-        }
-        reply.SetAttribute("ignore_data", flags.ignoreData);
-        reply.SetAttribute("compressed", flags.compressed ? "1" : "0");
-        reply.SetAttribute("encrypted", flags.encrypted ? "1" : "0");
-        if (flags.compressed || flags.encrypted) {
-            std::string payload = data->document.DocumentElement().Xml();
-            if (flags.compressed)
-                payload = codec::Compressor().Compress(payload);
-            if (flags.encrypted)
-                payload = codec::Encryptor(m_keys).Encrypt(payload);
-            payload = codec::Encoder().Base64Encode(payload);
-            if (fault == ReplyFault::UndecodablePayload)
-                payload = "%%% not base64 %%%";
-            reply.AppendChild(out.CreateTextNode(payload));
-        } else {
-            reply.AppendChild(out.ImportNode(data->document.DocumentElement(), true));
-        }
-    } else if (fault == ReplyFault::Event) {
-        xml::Node event = reply.AppendChild(out.CreateElement("event"));
-        event.SetAttribute("type", "1");
-        event.AppendChild(out.CreateElement("description")).SetText("Server failure");
-    }
+    Exchange exchange;
+    exchange.query = in.DocumentElement();
+    exchange.name = exchange.query.NodeName();
+    exchange.fault = fault;
+    exchange.reply = exchange.out.CreateElement(exchange.name);
+    exchange.out.SetDocumentElement(exchange.reply);
+    (this->*HandlerFor(exchange.name))(exchange);
+    Wrap(exchange);
     lock.unlock();
 
+    const std::string &name = exchange.name;
+    const xml::Node &reply = exchange.reply;
     std::string element = reply.Xml();
     if (fault == ReplyFault::WrongReplyElement || fault == ReplyFault::UpperCaseReply) {
         const std::string other = fault == ReplyFault::UpperCaseReply ? Upper(name)
@@ -366,5 +285,128 @@ std::string Rope::Answer(const std::string &request)
     const std::string root = fault == ReplyFault::WrongRoot ? "kst_other" : "kst_connect";
     return "<" + root + ">" + element + "</" + root + ">";
 }
+
+// Puts the payload of a data reply into the reply element, as the flags say it travels.
+void Rope::Wrap(Exchange &x) const
+{
+    if (!x.payload) {
+        if (x.fault == ReplyFault::Event)
+            x.AddEvent(x.out, x.reply, "1", "Server failure");
+        return;
+    }
+    xml::Document &payload = *x.payload;
+    const PayloadFlags flags = m_flags.value_or(PayloadFlags{"0", x.encodedByDefault, x.encodedByDefault});
+    if (x.fault == ReplyFault::Event)
+        x.AddEvent(payload, payload.DocumentElement(), "1", "Data failure");
+    x.reply.SetAttribute("ignore_data", flags.ignoreData);
+    x.reply.SetAttribute("compressed", flags.compressed ? "1" : "0");
+    x.reply.SetAttribute("encrypted", flags.encrypted ? "1" : "0");
+    if (!flags.compressed && !flags.encrypted) {
+        x.reply.AppendChild(x.out.ImportNode(payload.DocumentElement(), true));
+        return;
+    }
+    std::string text = payload.DocumentElement().Xml();
+    if (flags.compressed)
+        text = codec::Compressor().Compress(text);
+    if (flags.encrypted)
+        text = codec::Encryptor(m_keys).Encrypt(text);
+    text = codec::Encoder().Base64Encode(text);
+    if (x.fault == ReplyFault::UndecodablePayload)
+        text = "%%% not base64 %%%";
+    x.reply.AppendChild(x.out.CreateTextNode(text));
+}
+
+void Rope::Login(Exchange &x)
+{
+    const auto user = m_users.find(x.Arg("username"));
+    const bool known = user != m_users.end() && user->second == x.Arg("password");
+    x.SetNumber("session_id", known ? std::to_string(m_nextSession++) : "0");
+    xml::Node event = x.reply.AppendChild(x.out.CreateElement("userevent"));
+    event.SetAttribute("status", known ? "4" : "1");
+    event.AppendChild(x.out.CreateElement("description"))
+        .SetText(known ? "Welcome back" : "The username or password is wrong");
+}
+
+void Rope::Succeed(Exchange &x) { x.SetNumber("success", "1"); }
+
+void Rope::UserExists(Exchange &x) { x.SetNumber("exists", m_users.contains(x.Arg("username")) ? "1" : "0"); }
+
+void Rope::SendUserDetails(Exchange &x) { x.SetNumber("success", m_users.contains(x.Arg("username")) ? "1" : "0"); }
+
+void Rope::DownloadStart(Exchange &x)
+{
+    if (x.Arg("url_id") == std::to_string(kKnownLink)) {
+        x.SetNumber("download_id", std::to_string(m_nextDownload++));
+        return;
+    }
+    x.reply.SetAttribute("download_id", "0");
+    x.reply.AppendChild(x.out.CreateElement("message")).SetText("The requested file is not available");
+}
+
+void Rope::UrlDetails(Exchange &x)
+{
+    const auto extra = std::find_if(m_links.begin(), m_links.end(),
+                                    [&](const auto &entry) { return x.Arg("url_id") == std::to_string(entry.first); });
+    std::string url;
+    if (extra != m_links.end())
+        url = extra->second;
+    else if (x.Arg("url_id") == std::to_string(kKnownLink))
+        url = m_scheme + "://" + m_selfDomain + "/files/patch-7.exe";
+    if (url.empty()) {
+        x.reply.AppendChild(x.out.CreateElement("message")).SetText("The link is not known");
+        return;
+    }
+    xml::Node link = x.reply.AppendChild(x.out.CreateElement("l"));
+    link.SetAttribute("l_id", x.Arg("url_id"));
+    link.SetAttribute("l_link", url);
+}
+
+void Rope::ServerStatus(Exchange &x)
+{
+    const std::vector<ServerRow> rows =
+        m_rows.value_or(std::vector<ServerRow>{{m_selfDomain, m_selfDomain, "kestrune.test", "True", "True"}});
+    for (const ServerRow &row : rows) {
+        xml::Node s = x.reply.AppendChild(x.out.CreateElement("s"));
+        s.SetAttribute("s_http_domain", row.httpDomain);
+        s.SetAttribute("s_https_domain", row.httpsDomain);
+        s.SetAttribute("s_email_domain", row.emailDomain);
+        s.SetAttribute("s_soap", row.soap);
+        s.SetAttribute("s_online", row.online);
+    }
+}
+
+void Rope::ApplicationData(Exchange &x)
+{
+    if (OfferPayload(x, TestServer::SampleApplicationData()))
+        return;
+    // The client fetches the data file itself.
+    x.reply.SetAttribute("ignore_data", "1");
+    x.reply.SetAttribute("created", "2026-03-01 10:00:00");
+    x.reply.SetAttribute("url", "/data/appdata.ks");
+    x.reply.SetAttribute("encrypted", "1");
+    x.reply.SetAttribute("compressed", "1");
+}
+
+void Rope::ClientData(Exchange &x)
+{
+    if (OfferPayload(x, m_clientData.value_or(TestServer::ClientData())))
+        return;
+    x.reply.SetAttribute("ignore_data", "1");
+    x.reply.SetAttribute("created", "2026-03-01 10:00:00");
+}
+
+void Rope::PatchData(Exchange &x)
+{
+    if (!m_patchData) {
+        AddEntries(x, "update_data", "patchentry.xml");
+        return;
+    }
+    x.payload.emplace();
+    x.payload->LoadXml(*m_patchData);
+}
+
+void Rope::RatingData(Exchange &x) { AddEntries(x, "rating_data", "ratingentry.xml"); }
+
+void Rope::Unknown(Exchange &x) { x.AddEvent(x.out, x.reply, "1", "Unknown request " + x.name); }
 
 } // namespace testserver::detail

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+namespace xml {
+class Document;
+class Node;
+}
+
 namespace testserver::detail {
 
 class Rope {
@@ -32,8 +37,29 @@ public:
     void AddLink(int id, std::string url);
     std::vector<std::string> Requests() const;
 
+    // One call being answered: the request element, the reply element and, for data replies,
+    // the payload document that Wrap puts into it.
+    struct Exchange;
+    // Answers one operation; called with the mutex held.
+    using Handler = void (Rope::*)(Exchange &);
+
 private:
     std::string Answer(const std::string &request);
+    static Handler HandlerFor(std::string_view operation);
+    void Wrap(Exchange &exchange) const;
+
+    void Login(Exchange &exchange);
+    void Succeed(Exchange &exchange);
+    void UserExists(Exchange &exchange);
+    void SendUserDetails(Exchange &exchange);
+    void DownloadStart(Exchange &exchange);
+    void UrlDetails(Exchange &exchange);
+    void ServerStatus(Exchange &exchange);
+    void ApplicationData(Exchange &exchange);
+    void ClientData(Exchange &exchange);
+    void PatchData(Exchange &exchange);
+    void RatingData(Exchange &exchange);
+    void Unknown(Exchange &exchange);
 
     std::shared_ptr<codec::KeySource> m_keys;
     std::string m_selfDomain;

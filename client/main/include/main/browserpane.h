@@ -49,6 +49,8 @@ public:
     // Makes html the pane's document (clear, write, close).
     virtual void WriteDocument(const std::string &html) = 0;
     virtual void SetOption(BrowserOption option, bool value) = 0;
+    // Forgets any copy kept of the address, so the next visit reads it anew.
+    virtual void DeleteUrlCacheEntry(const std::string &) {}
 };
 
 } // namespace Kestrune

@@ -49,6 +49,11 @@ public:
     std::unique_ptr<TrayIcon> CreateSysTray(TrayIconEvents &events) override;
     void CreateSystemMenu(bool busy, int16_t job) override;
     void DestroySystemMenu() override;
+    bool ExecuteFile(int32_t updateID, int16_t view) override;
+    bool DownloadFile(int32_t linkID, const std::string &action, int16_t view) override;
+    bool ContentLink(int32_t linkID, std::string &url, int16_t view) override;
+    bool ExtractURL(int32_t &linkID, std::string &url, int16_t view) override;
+    void OpenMailLink(const std::string &address) override;
     bool StartupLatest() override;
     bool StartupRefresh() override;
     bool AutoRefresh() override;

@@ -3,8 +3,8 @@
 // pointer and layout; OnLoad then runs the window's own load steps, so the co-brand logo's
 // rectangle, set after the layout, is scaled as it is set.
 //
-// The view pane and the partner panel are stand-ins (placeholderpane.h) until the web engine's
-// pane takes their place.
+// The view pane and the partner panel come from the pane factory the program gives (the web
+// engine's, browser/webenginepane.h); without one they are stand-ins (placeholderpane.h).
 #pragma once
 
 #include "main/mainshell.h"
@@ -14,17 +14,27 @@
 
 #include <QPixmap>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 class QTimer;
+class QWidget;
 
 namespace Kestrune {
 
+// Makes a web pane ("brwMain" or "brwBrand") as a child of parent: the widget and its pane, one
+// object. The window uses stand-ins (placeholderpane.h) when it is given none.
+struct PaneWidget {
+    QWidget *widget = nullptr;
+    BrowserPane *pane = nullptr;
+};
+using PaneFactory = std::function<PaneWidget(QWidget *parent, std::string_view name)>;
+
 class frmMain : public kit::SkinnedWindow, public MainView {
 public:
-    frmMain(MainHost &host, QWidget *owner = nullptr);
+    frmMain(MainHost &host, QWidget *owner = nullptr, PaneFactory panes = {});
     ~frmMain() override;
 
     MainShell &Shell() { return *m_shell; }
@@ -46,6 +56,8 @@ public:
     bool WindowVisible() override;
     std::string ControlUnderCursor() override;
     void SetMousePointer(int16_t pointer) override;
+    void SetScreenPointer(int16_t pointer) override;
+    void SetWidth(std::string_view control, int32_t twips) override;
     void AddToolTip(std::string_view control, const std::string &text) override;
     void SetKeyPreview(bool on) override { m_keyPreview = on; }
     void ShowErrorWindow() override;
@@ -93,6 +105,8 @@ private:
     QTimer *m_tmrAutomation = nullptr;
     QCursor m_hand;
     int16_t m_pointer = PointerDefault;
+    int16_t m_screenPointer = PointerDefault;
+    PaneFactory m_panes;
     bool m_keyPreview = false;
     std::unique_ptr<MainShell> m_shell;
 };

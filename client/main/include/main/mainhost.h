@@ -85,6 +85,16 @@ public:
     virtual void CreateSystemMenu(bool busy, int16_t job) = 0;
     virtual void DestroySystemMenu() = 0;
 
+    // The data views' link services, each with the identifier and the current screen as the view;
+    // each reports its own failures to the user.
+    virtual bool ExecuteFile(int32_t updateID, int16_t view) = 0;
+    virtual bool DownloadFile(int32_t linkID, const std::string &action, int16_t view) = 0;
+    // True with the link's page in url.
+    virtual bool ContentLink(int32_t linkID, std::string &url, int16_t view) = 0;
+    // True with the link's page in url; may replace linkID.
+    virtual bool ExtractURL(int32_t &linkID, std::string &url, int16_t view) = 0;
+    // Hands "mailto:" + address to the desktop's mail program.
+    virtual void OpenMailLink(const std::string &address) = 0;
     // Start-up actions, automation, tray and commands.
     virtual bool StartupLatest() = 0;
     virtual bool StartupRefresh() = 0;

@@ -82,6 +82,25 @@ public:
     std::string GetTemplate();
     void SelectDataView(int16_t view);
     void cboXSLT_Click(int16_t index);
+    // The rest of the data views and the pane (mainshell_views.cpp).
+    void DisplayHTML(const std::string &html);
+    // The pane's laid-out width.
+    static constexpr int32_t PaneWidth = 7920; // twips
+
+    // Tabs and web-page buttons (mainshell_tabs.cpp). X and Y in twips within the strip.
+    void picTabs_MouseUp(int16_t button, int16_t shift, double x, double y);
+    void butBrowserHome_Click();
+    void butBrowserBack_Click();
+    void butBrowserFwd_Click();
+    void butBrowserRefresh_Click();
+    void butBrowserDemos_Click();
+    void butBrowserOther_Click();
+    void butBrowserNews_Click();
+    void butBrowserForums_Click();
+    void butBrowserSupported_Click();
+    void butBrowserAccount_Click();
+    void butBrowserLaunch_Click();
+    void butBrowserEmail_Click();
 
     // Co-brand.
     void ApplySkinPictures();
@@ -199,6 +218,13 @@ private:
     int32_t ShowGenericMessage(const std::string &text, bool question);
     RunState m_run;
 
+    // The data views' side (mainshell_views.cpp).
+    void DispatchViewLink(const std::string &url);
+    bool ViewLinksHonoured();
+    bool IsLoginServerPage(const std::string &url);
+    // The tabs' side (mainshell_tabs.cpp).
+    void ShowServerPage(std::string_view procedure, std::string_view path);
+    void ShowOfflinePage();
     // Set on the first activation.
     bool m_activated = false;
 

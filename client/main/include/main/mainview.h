@@ -45,6 +45,10 @@ public:
     // The hover-table control under the mouse pointer (shown controls only); empty for any other.
     virtual std::string ControlUnderCursor() = 0;
     virtual void SetMousePointer(int16_t pointer) = 0;
+    // The program-wide pointer: while it is not the default it wins over every window's own.
+    virtual void SetScreenPointer(int16_t pointer) = 0;
+    // A control's width in twips before the display factor; 0 hides it from sight only.
+    virtual void SetWidth(std::string_view control, int32_t twips) = 0;
 
     virtual void AddToolTip(std::string_view control, const std::string &text) = 0;
     // Keys reach the window before the control that has the focus.

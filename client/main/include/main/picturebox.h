@@ -17,6 +17,9 @@ public:
     void SetPixmap(const QPixmap &picture);
     const QPixmap &Pixmap() const { return m_picture; }
     void SetClick(std::function<void()> onClick) { m_onClick = std::move(onClick); }
+    // Every button's release over the box, with the button (1 left, 2 right, 4 middle) and the
+    // position in pixels.
+    void SetMouseUp(std::function<void(int16_t button, QPointF position)> onMouseUp) { m_onMouseUp = std::move(onMouseUp); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -26,6 +29,7 @@ protected:
 private:
     QPixmap m_picture;
     std::function<void()> m_onClick;
+    std::function<void(int16_t, QPointF)> m_onMouseUp;
     bool m_pressed = false;
 };
 

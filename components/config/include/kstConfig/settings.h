@@ -146,9 +146,9 @@ public:
     void SetAutoNextCheck(const std::string &value);
 
     // The search options document: four rows (games, game demos, graphics drivers, Windows APIs).
-    std::string SearchBuildOptions(bool fSearchProgressBar = false, bool fSearchMessage = false,
-                                   bool fIncludeDemos = false, bool fIncludeDrivers = false,
-                                   bool fIncludeDirectX = false) const;
+    std::string SearchBuildOptions(bool searchProgressBar = false, bool searchMessage = false,
+                                   bool includeDemos = false, bool includeDrivers = false,
+                                   bool includeDirectX = false) const;
     // Copies the desktop's proxy (http_proxy, else https_proxy; no_proxy) into the three proxy
     // settings. True once written; nothing is written when the proxy cannot be read.
     bool ConnectionCopyProxySettings();
@@ -157,8 +157,8 @@ public:
     void SetDemosPath(const std::string &value);
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> m;
+    class Private;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace kstConfig

@@ -19,16 +19,16 @@ namespace kstData {
 
 class Ratings {
 public:
-    // Merges into a copy of objMatches's document (groups of an earlier merge dropped) and, on
-    // success, points objMatches at the copy's root element; the given element stays unchanged.
+    // Merges into a copy of matches's document (groups of an earlier merge dropped) and, on
+    // success, points matches at the copy's root element; the given element stays unchanged.
     // Returns the number of distinct groups in the merged data.
-    int32_t AddRatings(xml::Node &objMatches, std::string_view strRatingsXML);
+    int32_t AddRatings(xml::Node &matches, std::string_view ratingsXml);
 
     // Removes every group; returns how many there were.
-    int32_t RemoveRatings(xml::Document &objDOM);
+    int32_t RemoveRatings(xml::Document &document);
 
     // Distinct `r_id`s of the groups in the text.
-    int32_t CountRatings(std::string_view strXML);
+    int32_t CountRatings(std::string_view ratingsXml);
 };
 
 } // namespace kstData

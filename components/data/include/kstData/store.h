@@ -49,9 +49,9 @@ public:
 
     // The file's text, header included; empty text when DataFile is empty.
     std::string ReadData();
-    // Writes the store's header followed by strData less the header it carried; false, with
+    // Writes the store's header followed by data less the header it carried; false, with
     // nothing written, when DataFile is empty.
-    bool WriteData(std::string_view strData);
+    bool WriteData(std::string_view data);
     // True when no file is left (also when there was none).
     bool DeleteDataFile();
 

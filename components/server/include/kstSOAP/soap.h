@@ -56,43 +56,43 @@ public:
     SOAP &operator=(const SOAP &) = delete;
 
     // Every "\" becomes "/". Empty: requests go to the local object named by RemoteObject.
-    void SetWSDL_URL(std::string_view strURL);
-    void SetRemoteObject(std::string_view strObject);
+    void SetWSDL_URL(std::string_view url);
+    void SetRemoteObject(std::string_view object);
     int32_t SOAPTimeout() const;
-    void SetSOAPTimeout(int32_t lngMilliseconds);
+    void SetSOAPTimeout(int32_t milliseconds);
     bool ProxyEnable() const;
-    void SetProxyEnable(bool fEnable);
+    void SetProxyEnable(bool enable);
     std::string ProxyName() const;
-    void SetProxyName(std::string_view strServerName);
+    void SetProxyName(std::string_view serverName);
     int32_t ProxyPort() const;
-    void SetProxyPort(int32_t lngPortNumber);
-    void SetEncrypt(bool fEncrypt);
+    void SetProxyPort(int32_t portNumber);
+    void SetEncrypt(bool encrypt);
     bool Encrypt() const;
     int32_t SessionID() const;
-    void SetSessionID(int32_t lngSessionID);
+    void SetSessionID(int32_t sessionId);
 
     // Sets SessionID from the reply's session_id; returns the reply.
-    std::string UserLogin(std::string_view strUsername, std::string_view strPassword, std::string_view strHostName,
-                          std::string_view strIPAddress, int32_t lngOpenSessionID, int32_t lngLastSessionID,
-                          std::string_view strLoginSource, std::string_view strPromoCode = {});
+    std::string UserLogin(std::string_view username, std::string_view password, std::string_view hostName,
+                          std::string_view ipAddress, int32_t openSessionId, int32_t lastSessionId,
+                          std::string_view loginSource, std::string_view promoCode = {});
     // Sets SessionID to 0 when the server answers.
     std::string UserLogout();
-    std::string GetApplicationData(bool fRetrieveData = false);
-    // Ask for the data of every application `a` of the installed data, intBatch identifiers per
+    std::string GetApplicationData(bool retrieveData = false);
+    // Ask for the data of every application `a` of the installed data, batch identifiers per
     // request, and return the gathered `a` (under "update_data") or `r` (under "rating_data").
-    std::string GetPatchData(std::string_view strInstalledXML, int16_t intBatch = 10);
-    std::string GetRatingData(std::string_view strInstalledXML, int16_t intBatch = 10);
-    std::string DownloadStart(int32_t lngURLID, std::string_view strType = "Patch", std::string_view strTool = {});
-    std::string DownloadEnd(int32_t lngDownloadID, int32_t lngStatusID, Currency curBytes);
-    std::string DownloadUpdate(int32_t lngDownloadID, Currency curBytes);
-    bool SendUserDetails(std::string_view strUsername);
-    std::string GetKestruneData(bool fRetrieveData = false);
-    std::string URLGetDetails(int32_t lngURLID);
-    bool UserExists(std::string_view strUsername);
+    std::string GetPatchData(std::string_view installedXml, int16_t batch = 10);
+    std::string GetRatingData(std::string_view installedXml, int16_t batch = 10);
+    std::string DownloadStart(int32_t urlId, std::string_view type = "Patch", std::string_view tool = {});
+    std::string DownloadEnd(int32_t downloadId, int32_t statusId, Currency bytes);
+    std::string DownloadUpdate(int32_t downloadId, Currency bytes);
+    bool SendUserDetails(std::string_view username);
+    std::string GetKestruneData(bool retrieveData = false);
+    std::string URLGetDetails(int32_t urlId);
+    bool UserExists(std::string_view username);
     // The server on which the user's account lives: "kst_user_getloginserver" with exists, current,
     // http_domain, https_domain and email_domain. Other servers are asked over the same scheme and
     // checks as this one; WSDL_URL is the same afterwards.
-    std::string UserGetLoginServer(std::string_view strUsername, bool fTestCurrent = true);
+    std::string UserGetLoginServer(std::string_view username, bool testCurrent = true);
 
 private:
     class Private;

@@ -1,0 +1,55 @@
+// The main window's web pane on Qt WebEngine (main/browserpane.h says what a pane does).
+//
+// Data files are transformed here (dataview.h) and served through our own "kestrune-view" scheme,
+// which web pages cannot reach. View links ("about:blank//...") never reach the application as
+// navigations, so a script of ours, in a world the page's scripts cannot see, reports trusted
+// clicks on them, and only on our own data views, as before-navigate with the raw link text.
+// The engine's error page is off: a failed load is the navigate-error event.
+//
+// RegisterViewScheme() must run before the QApplication is made.
+#pragma once
+
+#include "main/browserpane.h"
+#include "main/frmmain.h"
+
+#include <QWebEngineView>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace browser {
+
+inline constexpr char ViewScheme[] = "kestrune-view";
+
+void RegisterViewScheme();
+
+class WebEnginePane : public QWebEngineView, public Kestrune::BrowserPane {
+public:
+    // dataFolder: where the written pages' pictures may come from (its "images" folder).
+    WebEnginePane(QWidget *parent, std::function<std::string()> dataFolder);
+    ~WebEnginePane() override;
+
+    void SetEvents(Kestrune::BrowserPaneEvents *events) override;
+    void Navigate2(const std::string &url) override;
+    void Stop() override;
+    void Refresh() override;
+    void GoBack() override;
+    void GoForward() override;
+    std::string LocationURL() const override;
+    void WriteDocument(const std::string &html) override;
+    void SetOption(Kestrune::BrowserOption option, bool value) override;
+    void DeleteUrlCacheEntry(const std::string &url) override;
+
+    // What a view-link click reports, for the script's bridge.
+    void ViewLinkClicked(const std::string &rawLink);
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
+
+// The main window's pane factory: both panes on the engine.
+Kestrune::PaneFactory EnginePanes(std::function<std::string()> dataFolder);
+
+} // namespace browser

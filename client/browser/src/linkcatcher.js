@@ -1,0 +1,27 @@
+// Runs in our own script world beside every page of the view pane. A trusted click (the user's
+// mouse or key) on a view link is reported to the window with the link text as written; no click
+// on a view link navigates, since the engine would only turn it into a blank page.
+(function () {
+    var bridge = null;
+    new QWebChannel(qt.webChannelTransport, function (channel) { bridge = channel.objects.pane; });
+    function viewLinkOf(event) {
+        for (var node = event.target; node; node = node.parentNode) {
+            if (node.nodeType === 1 && node.localName === 'a' && node.hasAttribute('href')) {
+                var text = node.getAttribute('href');
+                return text.substring(0, 13) === 'about:blank//' ? text : null;
+            }
+        }
+        return null;
+    }
+    function catchClick(event) {
+        var link = viewLinkOf(event);
+        if (link === null)
+            return;
+        event.preventDefault();
+        event.stopPropagation();
+        if (event.isTrusted && event.type === 'click' && event.button === 0 && bridge)
+            bridge.viewLink(link);
+    }
+    document.addEventListener('click', catchClick, true);
+    document.addEventListener('auxclick', catchClick, true);
+})();

@@ -1,0 +1,362 @@
+#include "browser/webenginepane.h"
+
+#include "browser/dataview.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QWebChannel>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <map>
+
+namespace browser {
+
+namespace {
+
+// Hosts of our scheme: the transformed data views, and the documents written into the pane.
+constexpr char ViewHost[] = "view";
+constexpr char PageHost[] = "page";
+
+bool IsWebAddress(const QUrl &url)
+{
+    return url.scheme() == "http" || url.scheme() == "https";
+}
+
+QByteArray MimeOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == "gif")
+        return "image/gif";
+    if (suffix == "png")
+        return "image/png";
+    if (suffix == "jpg" || suffix == "jpeg")
+        return "image/jpeg";
+    if (suffix == "svg")
+        return "image/svg+xml";
+    return {};
+}
+
+QString ScriptSource()
+{
+    QFile channel(":/qtwebchannel/qwebchannel.js");
+    QFile catcher(":/kestrune/linkcatcher.js");
+    if (!channel.open(QIODevice::ReadOnly) || !catcher.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(channel.readAll()) + "\n" + QString::fromUtf8(catcher.readAll());
+}
+
+} // namespace
+
+void RegisterViewScheme()
+{
+    QWebEngineUrlScheme scheme(ViewScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    // Local: web pages can neither load nor link to it. Its own pages may load from it (the
+    // written pages' pictures); the pane's settings keep them from file addresses.
+    scheme.setFlags(QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+// What the scheme serves: the views by number (each a data file, transformed once and kept until
+// its entry is dropped), the written documents, and the written pages' pictures.
+class ViewStore final : public QWebEngineUrlSchemeHandler {
+public:
+    explicit ViewStore(std::function<std::string()> dataFolder) : m_dataFolder(std::move(dataFolder)) {}
+
+    QUrl AddView(const std::string &raw)
+    {
+        auto [it, added] = m_viewIds.try_emplace(raw, m_next);
+        if (added)
+            m_viewPaths[m_next++] = raw;
+        return Url(ViewHost, it->second);
+    }
+    QUrl AddPage(const std::string &html)
+    {
+        m_pages[m_next] = html;
+        return Url(PageHost, m_next++);
+    }
+    // The data file a view's address stands for; empty for any other address.
+    std::string RawOf(const QUrl &url) const
+    {
+        if (url.scheme() != ViewScheme || url.host() != ViewHost)
+            return {};
+        const auto it = m_viewPaths.find(url.path().mid(1).toInt());
+        return it != m_viewPaths.end() ? it->second : std::string();
+    }
+    void Drop(const std::string &raw) { m_cache.erase(raw); }
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        const QUrl url = job->requestUrl();
+        if (job->requestMethod() != "GET")
+            return job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        if (url.host() == ViewHost) {
+            const std::string raw = RawOf(url);
+            if (raw.empty())
+                return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            auto cached = m_cache.find(raw);
+            if (cached == m_cache.end()) {
+                const std::optional<std::string> path = LocalDataPath(raw);
+                RenderedView view = path ? RenderDataFile(*path) : RenderedView{{}, "not a local file"};
+                if (!view.error.empty())
+                    return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+                cached = m_cache.emplace(raw, std::move(view.html)).first;
+            }
+            return Reply(job, "text/html", QByteArray::fromStdString(cached->second));
+        }
+        if (url.host() == PageHost) {
+            bool number = false;
+            const int id = url.path().mid(1).toInt(&number);
+            if (const auto page = m_pages.find(id); number && page != m_pages.end())
+                return Reply(job, "text/html", QByteArray::fromStdString(page->second));
+            return ServePicture(job, url.path());
+        }
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    }
+
+private:
+    static QUrl Url(const char *host, int id)
+    {
+        return QUrl(QString("%1://%2/%3").arg(ViewScheme, host).arg(id));
+    }
+    static void Reply(QWebEngineUrlRequestJob *job, const QByteArray &mime, const QByteArray &body)
+    {
+        auto *buffer = new QBuffer(job);
+        buffer->setData(body);
+        job->reply(mime, buffer);
+    }
+    // The written pages name their pictures by their path in the data folder; only pictures of
+    // its "images" folder are served.
+    void ServePicture(QWebEngineUrlRequestJob *job, const QString &path)
+    {
+        const QString images = QFileInfo(QString::fromStdString(m_dataFolder()) + "/images").canonicalFilePath();
+        const QString file = QFileInfo(path).canonicalFilePath();
+        const QByteArray mime = MimeOf(file);
+        QFile picture(file);
+        if (images.isEmpty() || file.isEmpty() || !file.startsWith(images + "/") || mime.isEmpty() ||
+            !picture.open(QIODevice::ReadOnly))
+            return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        Reply(job, mime, picture.readAll());
+    }
+
+    std::function<std::string()> m_dataFolder;
+    std::map<std::string, int> m_viewIds;
+    std::map<int, std::string> m_viewPaths;
+    std::map<std::string, std::string> m_cache;
+    std::map<int, std::string> m_pages;
+    int m_next = 1;
+};
+
+// The script's way back: one call, the raw text of a clicked view link.
+class LinkBridge final : public QObject {
+    Q_OBJECT
+public:
+    explicit LinkBridge(WebEnginePane &pane) : m_pane(pane) {}
+public slots:
+    void viewLink(const QString &link) { m_pane.ViewLinkClicked(link.toStdString()); }
+
+private:
+    WebEnginePane &m_pane;
+};
+
+class PanePage final : public QWebEnginePage {
+public:
+    PanePage(QWebEngineProfile *profile, std::function<bool(const QUrl &, bool)> accept)
+        : QWebEnginePage(profile), m_accept(std::move(accept))
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
+    {
+        return m_accept(url, isMainFrame);
+    }
+
+private:
+    std::function<bool(const QUrl &, bool)> m_accept;
+};
+
+class WebEnginePane::Private {
+public:
+    Private(WebEnginePane &pane, std::function<std::string()> dataFolder)
+        : store(std::move(dataFolder)), bridge(pane)
+    {
+    }
+
+    // Main-frame navigations: our written documents go ahead unasked; every other one is put to
+    // the window first, with a view's address given back as the data file it shows.
+    bool Accept(const QUrl &url, bool isMainFrame)
+    {
+        if (!isMainFrame)
+            return IsWebAddress(url);
+        if (url.scheme() == ViewScheme && url.host() == PageHost) {
+            expected = url;
+            pending.clear();
+            return true;
+        }
+        std::string raw = store.RawOf(url);
+        if (raw.empty())
+            raw = url.toString().toStdString();
+        bool cancel = false;
+        if (events != nullptr)
+            events->BeforeNavigate2(raw, cancel);
+        if (cancel)
+            return false;
+        expected = url;
+        pending = raw;
+        return true;
+    }
+
+    void LoadingChanged(const QWebEngineLoadingInfo &info)
+    {
+        // Loads that a later one replaced, and our written documents, report nothing.
+        if (info.url() != expected || pending.empty())
+            return;
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+            location = pending;
+            if (events != nullptr)
+                events->DocumentComplete(pending);
+        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            const std::string failed = pending;
+            pending.clear();
+            bool cancel = false;
+            if (events != nullptr)
+                events->NavigateError(failed, info.errorCode(), cancel);
+        }
+    }
+
+    ViewStore store;
+    LinkBridge bridge;
+    std::unique_ptr<QWebEngineProfile> profile;
+    std::unique_ptr<PanePage> page;
+    QWebChannel channel;
+    Kestrune::BrowserPaneEvents *events = nullptr;
+    std::string location;
+    std::string pending;
+    QUrl expected;
+    std::map<Kestrune::BrowserOption, bool> options;
+};
+
+WebEnginePane::WebEnginePane(QWidget *parent, std::function<std::string()> dataFolder)
+    : QWebEngineView(parent), d(std::make_unique<Private>(*this, std::move(dataFolder)))
+{
+    // Off the record: nothing of the pane's pages is written to disk.
+    d->profile = std::make_unique<QWebEngineProfile>();
+    d->profile->installUrlSchemeHandler(ViewScheme, &d->store);
+    d->page = std::make_unique<PanePage>(d->profile.get(),
+                                         [this](const QUrl &url, bool isMainFrame) { return d->Accept(url, isMainFrame); });
+    QWebEngineSettings *settings = d->page->settings();
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+
+    QWebEngineScript catcher;
+    catcher.setName("kestrune-link-catcher");
+    catcher.setSourceCode(ScriptSource());
+    catcher.setWorldId(QWebEngineScript::ApplicationWorld);
+    catcher.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    catcher.setRunsOnSubFrames(false);
+    d->page->scripts().insert(catcher);
+    d->channel.registerObject("pane", &d->bridge);
+    d->page->setWebChannel(&d->channel, QWebEngineScript::ApplicationWorld);
+
+    connect(d->page.get(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &info) { d->LoadingChanged(info); });
+    setPage(d->page.get());
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+WebEnginePane::~WebEnginePane()
+{
+    // The page goes before its profile.
+    d->page.reset();
+    d->profile.reset();
+}
+
+void WebEnginePane::SetEvents(Kestrune::BrowserPaneEvents *events)
+{
+    d->events = events;
+}
+
+void WebEnginePane::Navigate2(const std::string &url)
+{
+    if (LocalDataPath(url))
+        d->page->load(d->store.AddView(url));
+    else
+        d->page->load(QUrl(QString::fromStdString(url)));
+}
+
+void WebEnginePane::Stop()
+{
+    d->page->triggerAction(QWebEnginePage::Stop);
+}
+
+void WebEnginePane::Refresh()
+{
+    d->page->triggerAction(QWebEnginePage::Reload);
+}
+
+void WebEnginePane::GoBack()
+{
+    d->page->triggerAction(QWebEnginePage::Back);
+}
+
+void WebEnginePane::GoForward()
+{
+    d->page->triggerAction(QWebEnginePage::Forward);
+}
+
+std::string WebEnginePane::LocationURL() const
+{
+    return d->location;
+}
+
+void WebEnginePane::WriteDocument(const std::string &html)
+{
+    d->location = "about:blank";
+    d->page->load(d->store.AddPage(html));
+}
+
+void WebEnginePane::SetOption(Kestrune::BrowserOption option, bool value)
+{
+    // The engine has no bars or dialogs of its own to turn off; the settings are kept.
+    d->options[option] = value;
+}
+
+void WebEnginePane::DeleteUrlCacheEntry(const std::string &url)
+{
+    d->store.Drop(url);
+}
+
+void WebEnginePane::ViewLinkClicked(const std::string &rawLink)
+{
+    // Only our own data views may ask for actions.
+    const QUrl shown = d->page->url();
+    if (d->events == nullptr || shown.scheme() != ViewScheme || shown.host() != ViewHost)
+        return;
+    bool cancel = false;
+    d->events->BeforeNavigate2(rawLink, cancel);
+}
+
+Kestrune::PaneFactory EnginePanes(std::function<std::string()> dataFolder)
+{
+    return [dataFolder = std::move(dataFolder)](QWidget *parent, std::string_view) {
+        auto *pane = new WebEnginePane(parent, dataFolder);
+        return Kestrune::PaneWidget{pane, pane};
+    };
+}
+
+} // namespace browser
+
+#include "webenginepane.moc"

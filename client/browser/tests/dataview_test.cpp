@@ -1,0 +1,210 @@
+// The view templates over fixture data: the links and values each view must carry, read from the
+// parsed HTML, and the safety of data values.
+#include "browser/dataview.h"
+#include "main/viewlink.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/xpath.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string ReadFixture(const std::string &name)
+{
+    std::ifstream in(std::string(KESTRUNE_BROWSER_TEST_DATA) + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The data text with its header naming another template.
+std::string WithTemplate(const std::string &data, const std::string &sheet)
+{
+    const size_t end = data.find("?>");
+    return "<?xml-stylesheet type=\"text/xsl\" href=\"" + sheet + "\"?>" + data.substr(end + 2);
+}
+
+// A parsed page and the queries the tests make of it.
+class Html {
+public:
+    explicit Html(const std::string &text)
+        : m_doc(htmlReadMemory(text.data(), int(text.size()), "view.html", "UTF-8",
+                               HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET),
+                xmlFreeDoc)
+    {
+    }
+    bool Parsed() const { return m_doc != nullptr; }
+
+    std::vector<std::string> Values(const char *xpath) const
+    {
+        std::vector<std::string> values;
+        std::unique_ptr<xmlXPathContext, decltype(&xmlXPathFreeContext)> context(xmlXPathNewContext(m_doc.get()),
+                                                                                 xmlXPathFreeContext);
+        std::unique_ptr<xmlXPathObject, decltype(&xmlXPathFreeObject)> result(
+            xmlXPathEvalExpression(reinterpret_cast<const xmlChar *>(xpath), context.get()), xmlXPathFreeObject);
+        if (result == nullptr || result->nodesetval == nullptr)
+            return values;
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            xmlChar *content = xmlNodeGetContent(result->nodesetval->nodeTab[i]);
+            values.emplace_back(content != nullptr ? reinterpret_cast<const char *>(content) : "");
+            xmlFree(content);
+        }
+        return values;
+    }
+    std::string Text() const
+    {
+        std::string all;
+        for (const std::string &text : Values("//body//text()"))
+            all += text;
+        return all;
+    }
+
+private:
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> m_doc;
+};
+
+struct ViewCase {
+    const char *sheet;
+    const char *fixture;
+    std::vector<std::string> links;     // must be there
+    std::vector<std::string> notLinks;  // must not
+    std::vector<std::string> texts;     // must be shown
+};
+
+class DataViews : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(DataViews, CarryTheirLinksAndValues)
+{
+    const ViewCase &c = GetParam();
+    const browser::RenderedView rendered =
+        browser::RenderDataText(WithTemplate(ReadFixture(c.fixture), c.sheet), KESTRUNE_VIEWS_DIR);
+    ASSERT_EQ(rendered.error, "");
+    const Html page(rendered.html);
+    ASSERT_TRUE(page.Parsed());
+    const std::vector<std::string> hrefs = page.Values("//a/@href");
+    for (const std::string &link : c.links)
+        EXPECT_THAT(hrefs, Contains(link));
+    for (const std::string &link : c.notLinks)
+        EXPECT_THAT(hrefs, Not(Contains(link)));
+    const std::string text = page.Text();
+    for (const std::string &value : c.texts)
+        EXPECT_THAT(text, HasSubstr(value));
+
+    // Every link is a well-formed view link of an action the window knows; nothing runs script.
+    const std::set<std::string> actions{"install", "1", "download", "10", "web"};
+    for (const std::string &href : hrefs) {
+        SCOPED_TRACE(href);
+        const auto link = Kestrune::ParseViewLink(href);
+        ASSERT_TRUE(link.has_value());
+        EXPECT_TRUE(actions.contains(link->action));
+    }
+    EXPECT_TRUE(page.Values("//script").empty());
+    EXPECT_TRUE(page.Values("//@*[starts-with(name(), 'on')]").empty());
+    EXPECT_THAT(page.Values("//meta[@http-equiv='Content-Security-Policy']/@content"),
+                Contains(HasSubstr("default-src 'none'")));
+}
+
+const ViewCase kViewCases[] = {
+    {"MyGames.xslt", "gamedata.xml",
+     {"about:blank//install/x4111x", "about:blank//1/x4112x", "about:blank//1/x4113x", "about:blank//install/x4121x",
+      "about:blank//1/x4122x", "about:blank//10/x4112x", "about:blank//10/x4101x", "about:blank//web/x4101x",
+      "about:blank//download/x4101x"},
+     {"about:blank//install/x4131x"},
+     {"Frostbound", "1.0 (EU)", "exact match", "12.4 MB", "46.0 MB", "Mirror A", "Mirror B", "Applies", "Brass Lanterns",
+      "Up to date", "Unknown Version", "75% match", "\\home\\alice\\Games\\Frostbound\\", "ALICE-PC"}},
+    {"VMCGames.xslt", "gamedata.xml",
+     {"about:blank//install/x4111x", "about:blank//install/x4131x", "about:blank//1/x4112x", "about:blank//10/x4101x",
+      "about:blank//web/x4101x"},
+     {},
+     {"Version Management Console", "Frostbound", "1.0 (EU)", "Earlier version", "asks on duplicates",
+      "no update check", "managed", "2 of 3", "3.1 MB"}},
+    {"MyDrivers.xslt", "driverdata.xml",
+     {"about:blank//install/x9011x", "about:blank//1/x9012x", "about:blank//10/x9001x", "about:blank//web/x9001x"},
+     {},
+     {"Radeon RX 6600 (amdgpu)", "23.20", "Stability in games", "Your version", "Newer version", "9 / 10", "310 MB",
+      "Vendor"}},
+    {"VMCDrivers.xslt", "driverdata.xml",
+     {"about:blank//install/x9011x", "about:blank//1/x9012x"},
+     {},
+     {"Version Management Console", "Drivers", "Radeon RX 6600 (amdgpu)", "Stability in games", "Your version"}},
+    {"Results.xslt", "results.xml", {}, {}, {"Search Results", "Frostbound", "Multiple Matches", "DirectX API", "None found"}},
+};
+INSTANTIATE_TEST_SUITE_P(Views, DataViews, ::testing::ValuesIn(kViewCases),
+                         [](const auto &info) { return std::filesystem::path(info.param.sheet).stem().string(); });
+
+// A data value is always text: a game named with markup shows that markup, and no element of it
+// reaches the page.
+TEST(DataViewsSafety, MarkupInDataIsShownAsText)
+{
+    for (const char *sheet : {"MyGames.xslt", "VMCGames.xslt"}) {
+        SCOPED_TRACE(sheet);
+        const browser::RenderedView rendered =
+            browser::RenderDataText(WithTemplate(ReadFixture("gamedata.xml"), sheet), KESTRUNE_VIEWS_DIR);
+        ASSERT_EQ(rendered.error, "");
+        const Html page(rendered.html);
+        EXPECT_TRUE(page.Values("//script").empty());
+        EXPECT_THAT(page.Text(), HasSubstr("Cinder Keep <script>alert(1)</script>"));
+    }
+}
+
+TEST(DataViewsSafety, EmptyStoresSayWhatToDo)
+{
+    const browser::RenderedView games = browser::RenderDataText(
+        "<?xml-stylesheet type=\"text/xsl\" href=\"MyGames.xslt\"?><kst_gamedata/>", KESTRUNE_VIEWS_DIR);
+    ASSERT_EQ(games.error, "");
+    EXPECT_THAT(Html(games.html).Text(), HasSubstr("No games found yet"));
+}
+
+TEST(StyleSheetHref, ReadsTheHeader)
+{
+    const struct {
+        const char *data;
+        std::optional<std::string> href;
+    } cases[] = {
+        {"<?xml-stylesheet type=\"text/xsl\" href=\"C:\\Data\\VMCGames.xslt\"?><kst_gamedata/>", "C:\\Data\\VMCGames.xslt"},
+        {"<?xml-stylesheet href='MyGames.xslt' type='text/xsl'?>\n<kst_gamedata/>", "MyGames.xslt"},
+        {"<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"a.xslt\"?><r/>", "a.xslt"},
+        {"<kst_gamedata/>", std::nullopt},
+        {"<r/><?xml-stylesheet type=\"text/xsl\" href=\"late.xslt\"?>", std::nullopt},
+        {"<?xml-stylesheet type=\"text/xsl\" xhref=\"a.xslt\"?><r/>", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.data);
+        EXPECT_EQ(browser::StyleSheetHref(c.data), c.href);
+    }
+}
+
+TEST(RenderDataText, FailsClearly)
+{
+    const struct {
+        const char *data;
+        const char *error;
+    } cases[] = {
+        {"<kst_gamedata/>", "names no view template"},
+        {"<?xml-stylesheet type=\"text/xsl\" href=\"Missing.xslt\"?><kst_gamedata/>", "cannot be read"},
+        // Only the file name counts: a header cannot reach a template outside the views' folder.
+        {"<?xml-stylesheet type=\"text/xsl\" href=\"/etc/../etc/passwd\"?><kst_gamedata/>", "cannot be read"},
+        {"<?xml-stylesheet type=\"text/xsl\" href=\"..\"?><kst_gamedata/>", "names no view template"},
+        {"<?xml-stylesheet type=\"text/xsl\" href=\"MyGames.xslt\"?><kst_gamedata>", "not a well-formed document"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.data);
+        const browser::RenderedView rendered = browser::RenderDataText(c.data, KESTRUNE_VIEWS_DIR);
+        EXPECT_THAT(rendered.error, HasSubstr(c.error));
+        EXPECT_EQ(rendered.html, "");
+    }
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+// The web pane on the real engine, headless, driven by the main window's logic: the views render
+// a fixture store, trusted clicks on view links reach the window with the raw link text, written
+// pages show their pictures, a failed load gives the not-found page, and links in web pages do
+// nothing.
+#include "browser/webenginepane.h"
+
+#include "fakes.h"
+
+#include "kit/skin.h"
+
+#include "main/mainshell.h"
+#include "main/screens.h"
+
+#include "testsupport/tempdir.h"
+
+#include <httplib.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace Kestrune::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace fs = std::filesystem;
+
+// Waits for the engine without sleeping past what it needs.
+bool WaitFor(const std::function<bool()> &done, int ms = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QVariant RunScript(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    WaitFor([&] { return done; }, 10000);
+    return result;
+}
+
+class PaneHost : public FakeHost {
+public:
+    std::string GameDataFile() override { return games; }
+    std::string DriverDataFile() override { return drivers; }
+    std::string games;
+    std::string drivers;
+};
+
+// The fake window with the real pane in it.
+class PaneView : public FakeView {
+public:
+    BrowserPane &brwMain() override { return *pane; }
+    browser::WebEnginePane *pane = nullptr;
+};
+
+class EnginePane : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char *file : {"MyGames.xslt", "VMCGames.xslt", "MyDrivers.xslt", "VMCDrivers.xslt", "ViewCommon.xsl"})
+            fs::copy_file(fs::path(KESTRUNE_VIEWS_DIR) / file, fs::path(data.Path()) / file);
+        fs::copy_file(fs::path(KESTRUNE_BROWSER_TEST_DATA) / "gamedata.xml", fs::path(data.Path()) / "gamedata.xml");
+        fs::copy_file(fs::path(KESTRUNE_BROWSER_TEST_DATA) / "driverdata.xml", fs::path(data.Path()) / "driverdata.xml");
+        host.games = data.Path() + "/gamedata.xml";
+        host.drivers = data.Path() + "/driverdata.xml";
+        widget = std::make_unique<browser::WebEnginePane>(nullptr, [] { return std::string(KESTRUNE_SHARE_DIR); });
+        widget->resize(528, 401);
+        widget->show();
+        view.pane = widget.get();
+        shell = std::make_unique<MainShell>(host, view);
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        widget.reset();
+    }
+
+    // Loads a data view through the window and waits for it.
+    void ShowView(int16_t screen)
+    {
+        view.screenPointer = -1;
+        view.widths.clear();
+        complete = false;
+        const std::string file = screen == ScreenGamesView ? host.games : host.drivers;
+        shell->LoadBrowser(file, screen, false);
+        if (!WaitFor([&] { return widget->LocationURL() == file && !Text().isEmpty(); }, 60000))
+            GTEST_SKIP() << "The web engine did not render a page within a minute: it cannot run here";
+    }
+    QString Text() { return RunScript(widget->page(), "document.body ? document.body.textContent : ''").toString(); }
+
+    // A real mouse click on the first link whose href is exactly the given text.
+    void Click(const std::string &href)
+    {
+        const QVariantList point =
+            RunScript(widget->page(), QString("(function(){var a=[...document.querySelectorAll('a')].find("
+                                              "x=>x.getAttribute('href')==='%1'); if(!a) return [];"
+                                              "a.scrollIntoView({block:'center'}); var r=a.getBoundingClientRect();"
+                                              "return [r.left+r.width/2, r.top+r.height/2];})()")
+                                          .arg(QString::fromStdString(href)))
+                .toList();
+        ASSERT_EQ(point.size(), 2) << href;
+        QWidget *target = widget->focusProxy();
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(point[0].toInt(), point[1].toInt()));
+    }
+
+    testsupport::TempDir data;
+    PaneHost host;
+    PaneView view;
+    std::unique_ptr<browser::WebEnginePane> widget;
+    std::unique_ptr<MainShell> shell;
+    bool complete = false;
+};
+
+TEST_F(EnginePane, ViewsRenderAndTrustedClicksReachTheWindow)
+{
+    ShowView(ScreenGamesView);
+    if (IsSkipped())
+        return;
+    EXPECT_THAT(Text().toStdString(), HasSubstr("Frostbound"));
+    EXPECT_EQ(view.screenPointer, PointerDefault);
+    EXPECT_EQ(view.widths["brwMain"], MainShell::PaneWidth);
+
+    const struct {
+        const char *link;
+        const char *call;
+    } clicks[] = {
+        {"about:blank//install/x4111x", "ExecuteFile 4111 5"},
+        {"about:blank//1/x4112x", "DownloadFile 4112 1 5"},
+        {"about:blank//download/x4101x", "DownloadFile 4101 download 5"},
+        {"about:blank//10/x4101x", "ContentLink 4101 5"},
+        {"about:blank//web/x4101x", "ExtractURL 4101 5"},
+    };
+    for (const auto &click : clicks) {
+        SCOPED_TRACE(click.link);
+        host.log.clear();
+        Click(click.link);
+        EXPECT_TRUE(WaitFor([&] { return !host.log.empty(); }, 10000));
+        EXPECT_THAT(host.log, ElementsAre(click.call));
+    }
+    // A click made by a script is no user's click.
+    host.log.clear();
+    RunScript(widget->page(), "document.querySelector('a[href=\"about:blank//install/x4111x\"]').click(); 1");
+    QTest::qWait(200);
+    EXPECT_THAT(host.log, IsEmpty());
+    // The view is still shown: no view link navigated.
+    EXPECT_EQ(widget->LocationURL(), host.games);
+    EXPECT_THAT(Text().toStdString(), HasSubstr("Frostbound"));
+
+    ShowView(ScreenDriversView);
+    EXPECT_THAT(Text().toStdString(), HasSubstr("Stability in games"));
+    host.log.clear();
+    Click("about:blank//install/x9011x");
+    EXPECT_TRUE(WaitFor([&] { return !host.log.empty(); }, 10000));
+    EXPECT_THAT(host.log, ElementsAre("ExecuteFile 9011 6"));
+}
+
+TEST_F(EnginePane, AChosenTemplateShowsAtOnce)
+{
+    ShowView(ScreenGamesView);
+    if (IsSkipped())
+        return;
+    shell->LoadTemplates();
+    view.SetListIndex("cboXSLT(0)", 1);
+    host.games = host.games; // the store's file is rewritten by the real store; here only the header
+    const std::string data = host.games;
+    {
+        std::string text;
+        std::ifstream in(data);
+        std::getline(in, text, '\0');
+        text.replace(text.find("C:\\Kestrune\\Data\\MyGames.xslt"), 29, "VMCGames.xslt");
+        std::ofstream(data, std::ios::trunc) << text;
+    }
+    shell->cboXSLT_Click(0);
+    EXPECT_TRUE(WaitFor([&] { return Text().contains("Version Management Console"); }));
+}
+
+TEST_F(EnginePane, WrittenPagesShowTheirPictures)
+{
+    if (!fs::exists(fs::path(KESTRUNE_SHARE_DIR) / "images" / "offline.gif"))
+        GTEST_SKIP() << "the kit's pictures are not built";
+    for (const bool offline : {true, false}) {
+        const std::string html = offline ? kit::BuildOfflineHTML("Kestrune", KESTRUNE_SHARE_DIR)
+                                         : kit::Build404HTML("Kestrune", KESTRUNE_SHARE_DIR);
+        widget->WriteDocument(html);
+        EXPECT_EQ(widget->LocationURL(), "about:blank");
+        const bool shown = WaitFor(
+            [&] {
+                return RunScript(widget->page(), "document.images.length && document.images[0].complete ? "
+                                                 "document.images[0].naturalWidth : 0")
+                           .toInt() > 0;
+            },
+            60000);
+        if (!shown && offline && widget->page()->url().isEmpty())
+            GTEST_SKIP() << "The web engine did not load a page within a minute: it cannot run here";
+        EXPECT_TRUE(shown) << (offline ? "offline" : "not found") << " "
+                           << RunScript(widget->page(), "document.documentElement.outerHTML").toString().toStdString();
+    }
+}
+
+TEST_F(EnginePane, AFailedNavigationGivesTheNotFoundPage)
+{
+    ShowView(ScreenGamesView);
+    if (IsSkipped())
+        return;
+    // A loopback port that nobody listens on.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    host.loginServer = "127.0.0.1:" + std::to_string(port);
+    shell->LoadBrowser("http://" + host.loginServer + "/minisite/demos.asp", ScreenDownloads, false);
+    EXPECT_TRUE(WaitFor([&] { return RunScript(widget->page(), "document.title").toString().endsWith("Error"); }));
+    EXPECT_EQ(view.screenPointer, PointerDefault);
+    EXPECT_EQ(view.widths["brwMain"], MainShell::PaneWidth);
+}
+
+// A page of the login server holding view links: clicking them does nothing.
+TEST_F(EnginePane, ViewLinksInWebPagesDoNothing)
+{
+    httplib::Server server;
+    server.Get("/minisite/demos.asp", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("<html><head><title>Demos</title></head><body>"
+                             "<a href=\"about:blank//install/x4111x\">install</a> "
+                             "<a href=\"about:blank//1/x4112x\">download</a></body></html>",
+                             "text/html");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    host.loginServer = "127.0.0.1:" + std::to_string(port);
+    shell->LoadBrowser("http://" + host.loginServer + "/minisite/demos.asp", ScreenDownloads, false);
+    const bool loaded = WaitFor([&] { return RunScript(widget->page(), "document.title").toString() == "Demos"; }, 60000);
+    if (loaded) {
+        host.log.clear();
+        Click("about:blank//install/x4111x");
+        Click("about:blank//1/x4112x");
+        QTest::qWait(300);
+        EXPECT_THAT(host.log, IsEmpty());
+        EXPECT_EQ(RunScript(widget->page(), "document.title").toString(), "Demos");
+    }
+    server.stop();
+    serving.join();
+    if (!loaded)
+        GTEST_SKIP() << "The web engine did not load a page within a minute: it cannot run here";
+}
+
+} // namespace
+} // namespace Kestrune::testing
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+    ::testing::InitGoogleTest(&argc, argv);
+    browser::RegisterViewScheme();
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

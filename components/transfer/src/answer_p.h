@@ -1,0 +1,52 @@
+// The decisions of a transfer that need no network or disk: whether an answer can be written into
+// the partial file, and the figures an Update reports.
+#pragma once
+
+#include "com/currency.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qvxTransfer {
+
+// The parts of an answer's header block the check looks at.
+struct AnswerHead {
+    int32_t status = 0;
+    std::string_view block; // the whole header block, for the refusal text
+    std::optional<std::string> contentLength;
+    std::optional<std::string> contentRange;
+};
+
+// What a request asked for.
+struct Asked {
+    bool resume = false; // a continued transfer: only the range from `start` will do
+    int64_t start = 0;
+};
+
+struct AnswerCheck {
+    // Empty when the answer is taken; else why it is refused, as the Error event says it.
+    std::string refusal;
+    // The partial file holds something the server will never continue: drop it.
+    bool dropPartial = false;
+    // A fresh request met an empty file (416 with "bytes */0"): no body is read.
+    bool emptyFile = false;
+    bool hasLength = false;
+    int64_t length = 0;
+    // Where the answer says its body ends; -1 when it does not say.
+    int64_t rangeEnd = -1;
+};
+
+AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked);
+
+// What an Update tells after `received` bytes, `elapsed` seconds after the first byte asked for.
+struct Progress {
+    com::Currency rate; // bytes a second
+    com::Currency time; // seconds left
+    int16_t percentage = 0;
+};
+
+Progress ProgressOf(int64_t start, int64_t received, int64_t total, double elapsed);
+
+} // namespace qvxTransfer

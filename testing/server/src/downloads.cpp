@@ -1,0 +1,248 @@
+#include "downloads_p.h"
+
+#include "switches_p.h"
+
+#include <httplib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+#include <functional>
+
+namespace testserver::detail {
+
+// The bytes of one served file, read by offset.
+struct Content {
+    uint64_t size = 0;
+    // Copies up to `length` bytes from `offset` into `out`; returns how many.
+    std::function<size_t(uint64_t offset, size_t length, char *out)> read;
+};
+
+namespace {
+
+Content FromMemory(std::shared_ptr<const std::string> text)
+{
+    Content c;
+    c.size = text->size();
+    c.read = [text](uint64_t offset, size_t length, char *out) {
+        const size_t n = std::min<uint64_t>(length, text->size() - offset);
+        std::copy_n(text->data() + offset, n, out);
+        return n;
+    };
+    return c;
+}
+
+std::optional<Content> FromFile(const std::filesystem::path &file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    auto shared = std::shared_ptr<int>(new int(fd), [](int *p) {
+        ::close(*p);
+        delete p;
+    });
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0)
+        return std::nullopt;
+    Content c;
+    c.size = static_cast<uint64_t>(size);
+    c.read = [shared](uint64_t offset, size_t length, char *out) {
+        const ssize_t n = ::pread(*shared, out, length, static_cast<off_t>(offset));
+        return n > 0 ? static_cast<size_t>(n) : size_t(0);
+    };
+    return c;
+}
+
+struct Range {
+    uint64_t first = 0;
+    std::optional<uint64_t> last;
+};
+
+// "bytes=N-" or "bytes=N-M"; anything else (several ranges, suffix ranges) is not understood.
+std::optional<Range> ParseRange(std::string_view header)
+{
+    if (!header.starts_with("bytes="))
+        return std::nullopt;
+    header.remove_prefix(6);
+    const auto dash = header.find('-');
+    if (dash == std::string_view::npos || dash == 0)
+        return std::nullopt;
+    Range r;
+    const auto first = header.substr(0, dash);
+    if (std::from_chars(first.data(), first.data() + first.size(), r.first).ptr != first.data() + first.size())
+        return std::nullopt;
+    const auto last = header.substr(dash + 1);
+    if (!last.empty()) {
+        uint64_t value = 0;
+        if (std::from_chars(last.data(), last.data() + last.size(), value).ptr != last.data() + last.size() ||
+            value < r.first)
+            return std::nullopt;
+        r.last = value;
+    }
+    return r;
+}
+
+constexpr size_t kSendBlock = 256 * 1024;
+
+} // namespace
+
+void Downloads::AddFile(const std::string &path, std::string content)
+{
+    std::lock_guard lock(m_mutex);
+    m_files[path] = std::make_shared<const std::string>(std::move(content));
+    ++m_versions[path];
+}
+
+void Downloads::AddFixedFile(const std::string &path, std::string content)
+{
+    std::lock_guard lock(m_mutex);
+    m_files[path] = std::make_shared<const std::string>(std::move(content));
+}
+
+void Downloads::ServeFolder(const std::filesystem::path &root)
+{
+    std::lock_guard lock(m_mutex);
+    m_folder = std::filesystem::absolute(root);
+}
+
+void Downloads::SetValidators(Validators validators)
+{
+    std::lock_guard lock(m_mutex);
+    m_validators = validators;
+}
+
+std::optional<Content> Downloads::Find(const std::string &path)
+{
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_files.find(path); it != m_files.end())
+        return FromMemory(it->second);
+    if (!m_folder)
+        return std::nullopt;
+    const auto relative = std::filesystem::path(path).relative_path().lexically_normal();
+    if (relative.empty() || *relative.begin() == "..")
+        return std::nullopt;
+    const auto file = *m_folder / relative;
+    if (!std::filesystem::is_regular_file(file))
+        return std::nullopt;
+    return FromFile(file);
+}
+
+// Tells the version of a file from memory; false when the request's If-Range names another,
+// so that the whole file is answered.
+bool Downloads::Validate(const httplib::Request &request, httplib::Response &response)
+{
+    std::lock_guard lock(m_mutex);
+    const auto version = m_versions.find(request.path);
+    if (m_validators == Validators::None || version == m_versions.end() || !m_files.count(request.path))
+        return true;
+    std::string name, value;
+    if (m_validators == Validators::ETag) {
+        name = "ETag";
+        value = "\"v" + std::to_string(version->second) + "-" + std::to_string(m_files[request.path]->size()) + "\"";
+    } else {
+        // Each version a minute after the last one.
+        const std::time_t when = 1700000000 + 60 * static_cast<std::time_t>(version->second);
+        std::tm utc{};
+        ::gmtime_r(&when, &utc);
+        char text[64];
+        std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+        name = "Last-Modified";
+        value = text;
+    }
+    response.set_header(name, value);
+    return !request.has_header("If-Range") || request.get_header_value("If-Range") == value;
+}
+
+void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
+{
+    const Fault now = m_switches.Record(req);
+    if (now == Fault::Hold)
+        m_switches.WaitForRelease();
+    // The answer's range is ours to make: the library must not cut the body a second time.
+    const_cast<httplib::Request &>(req).ranges.clear();
+
+    switch (now) {
+    case Fault::NoContent:
+        res.status = 204;
+        return;
+    case Fault::Unauthorized:
+        res.status = 401;
+        res.set_content("unauthorized", "text/plain");
+        return;
+    case Fault::NotFound:
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+        return;
+    case Fault::ServerError:
+        res.status = 500;
+        res.set_content("server error", "text/plain");
+        return;
+    default:
+        break;
+    }
+
+    auto content = Find(req.path);
+    if (!content) {
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+        return;
+    }
+    uint64_t first = 0;
+    uint64_t length = content->size;
+    res.status = 200;
+    res.set_header("Accept-Ranges", "bytes");
+    const bool sameVersion = Validate(req, res);
+    if (now != Fault::IgnoreRange && sameVersion && req.has_header("Range")) {
+        if (auto range = ParseRange(req.get_header_value("Range"))) {
+            if (range->first >= content->size) {
+                res.status = 416;
+                res.set_header("Content-Range", "bytes */" + std::to_string(content->size));
+                return;
+            }
+            first = now == Fault::RangeFromStart ? 0 : range->first;
+            uint64_t last = std::min(range->last.value_or(content->size - 1), content->size - 1);
+            if (now == Fault::ShortRange)
+                last = first + (last - first) / 2;
+            length = last - first + 1;
+            res.status = 206;
+            res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) +
+                                                "/" + std::to_string(content->size));
+        }
+    }
+
+    const uint64_t sendable = now == Fault::DropHalfway ? length / 2 : length;
+    auto source = std::make_shared<Content>(std::move(*content));
+    const uint64_t half = length / 2;
+    const bool holdHalfway = now == Fault::HoldHalfway;
+    Switches &switches = m_switches;
+    auto send = [&switches, source, first, sendable, half, holdHalfway](uint64_t offset, httplib::DataSink &sink) {
+        if (offset >= sendable)
+            return false; // closes the connection before the announced length
+        uint64_t upTo = sendable;
+        if (holdHalfway && offset < half)
+            upTo = half;
+        else if (holdHalfway && !switches.WaitForRelease())
+            return false;
+        std::string block(std::min<uint64_t>(kSendBlock, upTo - offset), '\0');
+        const size_t n = source->read(first + offset, block.size(), block.data());
+        return n > 0 && sink.write(block.data(), n);
+    };
+    if (now == Fault::NoContentLength || now == Fault::NoContentLengthEmpty) {
+        const uint64_t sent = now == Fault::NoContentLengthEmpty ? 0 : length;
+        res.set_chunked_content_provider("application/octet-stream", [send, sent](size_t offset, httplib::DataSink &sink) {
+            if (offset >= sent) {
+                sink.done();
+                return true;
+            }
+            return send(offset, sink);
+        });
+    } else {
+        res.set_content_provider(static_cast<size_t>(length), "application/octet-stream",
+                                 [send](size_t offset, size_t, httplib::DataSink &sink) { return send(offset, sink); });
+    }
+}
+
+} // namespace testserver::detail

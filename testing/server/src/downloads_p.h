@@ -1,0 +1,44 @@
+// Files served with byte ranges, from memory or from a folder, answering as the switches say:
+// ranges, validators, and the faults a resumable download must survive.
+#pragma once
+
+#include "testserver/testserver.h"
+#include "switches_p.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace testserver::detail {
+
+struct Content;
+
+class Downloads {
+public:
+    explicit Downloads(Switches &switches) : m_switches(switches) {}
+
+    // Serving another content at a path is a new version of that file.
+    void AddFile(const std::string &path, std::string content);
+    // A file whose content never changes, so it has no version to tell (the web pages).
+    void AddFixedFile(const std::string &path, std::string content);
+    void ServeFolder(const std::filesystem::path &root);
+    void SetValidators(Validators validators);
+
+    void Handle(const httplib::Request &request, httplib::Response &response);
+
+private:
+    std::optional<Content> Find(const std::string &path);
+    bool Validate(const httplib::Request &request, httplib::Response &response);
+
+    Switches &m_switches;
+    std::mutex m_mutex;
+    std::map<std::string, std::shared_ptr<const std::string>> m_files;
+    Validators m_validators = Validators::None;
+    std::map<std::string, int> m_versions; // of the files in memory: how often each was served anew
+    std::optional<std::filesystem::path> m_folder;
+};
+
+} // namespace testserver::detail

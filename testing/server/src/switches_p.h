@@ -1,0 +1,42 @@
+// The switches every part of the server looks at: the fault for the following requests, the hold
+// that Release() lets go, and the log of what was received.
+#pragma once
+
+#include "testserver/testserver.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+// The requests and answers every part of the server handles.
+namespace httplib {
+struct Request;
+struct Response;
+}
+
+namespace testserver::detail {
+
+class Switches {
+public:
+    // Logs the request; returns the fault it is to be answered with.
+    Fault Record(const httplib::Request &request);
+    void SetFault(Fault fault);
+    void Release();
+    // Lets every held answer go and refuses to hold new ones.
+    void Stop();
+    // Until Release() or Stop(); false when the server stops instead.
+    bool WaitForRelease();
+
+    std::vector<ReceivedRequest> Requests() const;
+    size_t RequestCount() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_releasedFlag = false;
+    bool m_stopping = false;
+    Fault m_fault = Fault::None;
+    std::vector<ReceivedRequest> m_requests;
+};
+
+} // namespace testserver::detail
