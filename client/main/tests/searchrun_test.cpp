@@ -263,6 +263,7 @@ TEST_F(SearchRun, AGamesAndDriversRunWithoutAnAdapterStillSavesTheGames)
     EXPECT_EQ(session.desktop.messageBoxes.size(), 1u);
 }
 
+// An empty search list is one that Search.Start refuses.
 TEST_F(SearchRun, NoSearchFoldersOffTheGamesViewEndsNotBusy)
 {
     session.client->objSettings->SetSearchPath("");
