@@ -3,12 +3,12 @@
 // folder ($KESTRUNE_DATA overrides it).
 #include "dialogs/clientdialogs.h"
 #include "programshell.h"
-#include "qtloop.h"
 #include "singleinstance.h"
 #ifdef KESTRUNE_WEB_ENGINE
 #include "browser/webenginepane.h"
 #endif
 
+#include "kit/qtloop.h"
 #include "kit/shared.h"
 #include "kstConfig/settings.h"
 #include "services/clientkithost.h"
@@ -63,7 +63,7 @@ int main(int argc, char **argv)
 #endif
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    Kestrune::app::QtLoop qtLoop;
+    kit::QtLoop qtLoop;
     loop::Install(&qtLoop);
 
     const std::string folder = Kestrune::ApplicationFolder();

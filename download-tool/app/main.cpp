@@ -1,9 +1,9 @@
 // ksdownload <argument file>: downloads the one file that the client's argument file names.
 #include "frmdownload.h"
 #include "messagewindow.h"
-#include "qtloop.h"
 #include "toolkithost.h"
 
+#include "kit/qtloop.h"
 #include "ksdownload/downloadsession.h"
 #include "ksdownload/program.h"
 #include "ksdownload/shelldesktop.h"
@@ -17,7 +17,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    ksdownload::QtLoop qtLoop;
+    kit::QtLoop qtLoop;
     loop::Install(&qtLoop);
 
     double factor = 1.0;

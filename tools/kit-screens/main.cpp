@@ -1,7 +1,7 @@
 // kestrune-screens <output folder>: every window of the kit, the main window's screens and the
-// account and version dialogs, as the user sees it (cut to its
-// outline, transparent outside), at display factors 1.0 and 0.8, plus the browser pane's page
-// pictures. For people to look at; the tests check the same windows by their numbers.
+// account and version dialogs, as the user sees it (cut to its outline, transparent outside), at
+// display factors 1.0 and 0.8, plus the browser pane's page pictures. For people to look at; the
+// tests check the same windows by their numbers.
 #include "dialogs/clientdialogs.h"
 #include "dialogs/frmlogin.h"
 #include "dialogs/frmmultiplechoice.h"
@@ -17,6 +17,7 @@
 #include "kit/systemmenu.h"
 #include "kit/tooltips.h"
 #include "mainscreens.h"
+#include "samplehost.h"
 #ifdef KESTRUNE_SCREENS_VIEWS
 #include "viewscreens.h"
 #endif
@@ -46,34 +47,6 @@
 
 namespace {
 
-class SampleHost : public kit::KitHost {
-public:
-    double InterfaceDPIFactor() override { return factor; }
-    std::string InterfaceSkinID() override { return skin; }
-    std::string DataPath() override { return {}; }
-    bool StartupLogin() override { return false; }
-    bool ConnectionSavePassword() override { return false; }
-    std::string Username() override { return {}; }
-    std::string Password() override { return {}; }
-    std::string Version() override { return "v1.8"; }
-    kit::MessageGlobals &Messages() override { return messages; }
-    kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
-                                 kit::ProcedureKind) override
-    {
-        std::fprintf(stderr, "%.*s.%.*s: %s\n", int(module.size()), module.data(), int(procedure.size()),
-                     procedure.data(), error.Description().c_str());
-        return kit::ErrorAction::GoOn;
-    }
-    void UserLogin(const std::string &, const std::string &) override {}
-    void ShowLoginWindow(QWidget *) override {}
-    std::string LastDatabaseUpdate() override { return "2024-03-05 14:07:09"; }
-    std::string AutoLastCheck() override { return "2024-03-06 09:00:00"; }
-    std::string AutoNextCheck() override { return "2024-03-07 09:00:00"; }
-
-    double factor = 1.0;
-    std::string skin;
-    kit::MessageGlobals messages;
-};
 
 // A session that never opens: the login window as the user first sees it.
 class SampleAccount : public Kestrune::LoginAccount {

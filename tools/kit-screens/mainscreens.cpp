@@ -1,4 +1,5 @@
 #include "mainscreens.h"
+#include "samplehost.h"
 
 #include "main/frmmain.h"
 #include "main/mainhost.h"
@@ -16,30 +17,10 @@
 
 namespace {
 
-class SampleKit : public kit::KitHost {
+// The main window's screens show the product's own skin.
+class SampleKit : public SampleHost {
 public:
-    double InterfaceDPIFactor() override { return factor; }
-    std::string InterfaceSkinID() override { return skin; }
-    std::string DataPath() override { return {}; }
-    bool StartupLogin() override { return false; }
-    bool ConnectionSavePassword() override { return false; }
-    std::string Username() override { return {}; }
-    std::string Password() override { return {}; }
-    std::string Version() override { return "v1.8"; }
-    kit::MessageGlobals &Messages() override { return messages; }
-    kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
-                                 kit::ProcedureKind) override
-    {
-        std::fprintf(stderr, "%.*s.%.*s: %s\n", int(module.size()), module.data(), int(procedure.size()),
-                     procedure.data(), error.Description().c_str());
-        return kit::ErrorAction::GoOn;
-    }
-    void UserLogin(const std::string &, const std::string &) override {}
-    void ShowLoginWindow(QWidget *) override {}
-
-    double factor = 1.0;
-    std::string skin = "0";
-    kit::MessageGlobals messages;
+    SampleKit() { skin = "0"; }
 };
 
 class NoTray : public Kestrune::TrayIcon {

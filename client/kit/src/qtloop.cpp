@@ -1,9 +1,9 @@
-#include "qtloop.h"
+#include "kit/qtloop.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
-namespace Kestrune::app {
+namespace kit {
 
 void QtLoop::ProcessPending() { QCoreApplication::processEvents(); }
 
@@ -34,4 +34,4 @@ void QtLoop::Post(std::function<void()> work)
     QTimer::singleShot(0, QCoreApplication::instance(), std::move(work));
 }
 
-} // namespace Kestrune::app
+} // namespace kit

@@ -1,5 +1,5 @@
-// The thread's message loop backed by Qt's event loop, so the modules' yields run the windows'
-// events and the components' timers fire from Qt.
+// The thread's message loop backed by Qt's event loop, for the Qt programs: the modules' yields
+// and the transfer's pauses between chunks run the windows' events, and timers fire from Qt.
 #pragma once
 
 #include "loop/loop.h"
@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-namespace Kestrune::app {
+namespace kit {
 
 class QtLoop final : public loop::MessageLoop {
 public:
@@ -21,4 +21,4 @@ private:
     std::map<loop::TimerId, std::shared_ptr<bool>> m_armed;
 };
 
-} // namespace Kestrune::app
+} // namespace kit

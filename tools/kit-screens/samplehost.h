@@ -1,0 +1,38 @@
+// The kit host the screenshots run over: fixed settings, errors printed to standard error.
+#pragma once
+
+#include "kit/kithost.h"
+
+#include <com/error.h>
+
+#include <cstdio>
+#include <string>
+
+class SampleHost : public kit::KitHost {
+public:
+    double InterfaceDPIFactor() override { return factor; }
+    std::string InterfaceSkinID() override { return skin; }
+    std::string DataPath() override { return {}; }
+    bool StartupLogin() override { return false; }
+    bool ConnectionSavePassword() override { return false; }
+    std::string Username() override { return {}; }
+    std::string Password() override { return {}; }
+    std::string Version() override { return "v1.8"; }
+    kit::MessageGlobals &Messages() override { return messages; }
+    kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
+                                 kit::ProcedureKind) override
+    {
+        std::fprintf(stderr, "%.*s.%.*s: %s\n", int(module.size()), module.data(), int(procedure.size()),
+                     procedure.data(), error.Description().c_str());
+        return kit::ErrorAction::GoOn;
+    }
+    void UserLogin(const std::string &, const std::string &) override {}
+    void ShowLoginWindow(QWidget *) override {}
+    std::string LastDatabaseUpdate() override { return "2024-03-05 14:07:09"; }
+    std::string AutoLastCheck() override { return "2024-03-06 09:00:00"; }
+    std::string AutoNextCheck() override { return "2024-03-07 09:00:00"; }
+
+    double factor = 1.0;
+    std::string skin;
+    kit::MessageGlobals messages;
+};
