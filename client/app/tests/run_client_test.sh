@@ -9,7 +9,8 @@ mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
 "$1" "$2" > "$work/out" 2> "$work/err" &
 script=$!
-for _ in $(seq 300); do grep -q "kestrune: running" "$work/err" && break; sleep 0.1; done
+# A loaded two-core machine may take long to start the web engine: wait up to 90 s.
+for _ in $(seq 900); do grep -q "kestrune: running" "$work/err" && break; sleep 0.1; done
 grep -q "kestrune: running, login server 127.0.0.1:" "$work/err" || { cat "$work/out" "$work/err"; exit 1; }
 kill -TERM "$script"
 wait "$script"

@@ -20,8 +20,14 @@ host=$(sed -n 's|^http://\([^/]*\)/.*|\1|p' "$work/server.out")
 
 "$program" "$host" 2> "$work/client.err" &
 client=$!
-for _ in $(seq 300); do grep -q "kestrune: running" "$work/client.err" && break; sleep 0.1; done
-grep -q "kestrune: running, login server $host" "$work/client.err" || { cat "$work/client.err"; echo "no main window"; exit 1; }
+# A loaded two-core machine may take long to start the web engine: wait up to 90 s.
+for _ in $(seq 900); do grep -q "kestrune: running" "$work/client.err" && break; kill -0 "$client" 2>/dev/null || break; sleep 0.1; done
+if ! grep -q "kestrune: running, login server $host" "$work/client.err"; then
+  echo "--- client's standard error:"; cat "$work/client.err"
+  echo "--- server:"; cat "$work/server.out"
+  kill -0 "$client" 2>/dev/null && echo "no main window after 90 s, the client still runs" || echo "the client ended without a main window"
+  exit 1
+fi
 kill -TERM "$client"
 wait "$client"
 status=$?

@@ -4,6 +4,7 @@
 #include "sampledisk/sampledisk.h"
 #include "screenshots.h"
 #include "setup/startup.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
 #include <SDL.h>
@@ -367,6 +368,9 @@ TEST(Screenshots, EveryScreenInTwoLanguages)
 {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The screens click "Install": the installation must not land in the user's home.
+    testsupport::TempDir home{"screens-home"};
+    testsupport::ScopedEnv homeEnv("HOME", home.Path().c_str());
     const std::string out = std::string(KESTRUNE_SNAPSHOT_DIR) + "/installer";
     std::vector<std::string> written;
     const Status status = RenderScreens(KESTRUNE_SAMPLE_DISK, {"MediaEngl", "MediaGerm"}, out, &written);
@@ -374,6 +378,8 @@ TEST(Screenshots, EveryScreenInTwoLanguages)
     EXPECT_EQ(written.size(), 14u);
     for (const std::string &path : written)
         EXPECT_GT(std::filesystem::file_size(path), 10000u) << path;
+    EXPECT_TRUE(std::filesystem::is_empty(home.Path()));
+    EXPECT_STREQ(std::getenv("HOME"), home.Path().c_str());
 }
 
 } // namespace

@@ -14,9 +14,6 @@ int main(int argc, char **argv)
     }
     ::setenv("SDL_VIDEODRIVER", "dummy", 0);
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-    // The language choice is stored in the settings; keep it away from the user's own.
-    const std::string home = (std::filesystem::absolute(argv[2]) / ".settings").string();
-    ::setenv("KESTRUNE_HOME", home.c_str(), 1);
     std::vector<std::string> media(argv + 3, argv + argc);
     if (media.empty())
         media = {"MediaEngl", "MediaFran"};

@@ -7,11 +7,62 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 namespace installer {
 
 namespace {
+
+// Clicking "Install" really installs: the screens are taken on a scratch machine (home, settings,
+// menu and desktop in a temporary folder), never in the user's own home.
+class ScratchHome {
+public:
+    ScratchHome()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "installer-screens.XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            return;
+        m_folder = pattern;
+        const std::filesystem::path home(m_folder);
+        std::error_code ignored;
+        std::filesystem::create_directories(home / "Desktop", ignored);
+        Set("HOME", m_folder);
+        Set("KESTRUNE_HOME", (home / ".kestrune").string());
+        Set("XDG_CONFIG_HOME", (home / ".config").string());
+        Set("XDG_DATA_HOME", (home / ".local/share").string());
+        Set("XDG_DESKTOP_DIR", (home / "Desktop").string());
+    }
+    ~ScratchHome()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+        std::error_code ignored;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder, ignored);
+    }
+    ScratchHome(const ScratchHome &) = delete;
+    ScratchHome &operator=(const ScratchHome &) = delete;
+
+    bool Made() const { return !m_folder.empty(); }
+
+private:
+    void Set(const char *name, const std::string &value)
+    {
+        const char *old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name, value.c_str(), 1);
+    }
+
+    std::string m_folder;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
 
 class CurrentFolder {
 public:
@@ -87,6 +138,9 @@ Status RenderScreens(const std::string &disk, const std::vector<std::string> &me
     std::filesystem::create_directories(output, error);
     if (error)
         return Status::Failure("cannot make " + output.string() + ": " + error.message());
+    const ScratchHome scratch;
+    if (!scratch.Made())
+        return Status::Failure("cannot make a scratch home in " + std::filesystem::temp_directory_path().string());
     const int charset = FontCharset();
     CurrentFolder folder(disk);
     for (const std::string &media : mediaFolders) {
