@@ -6,6 +6,7 @@
 #include "xmlwalk_p.h"
 
 #include "files/paths.h"
+#include "xml/reader.h"
 #include "xml/xml.h"
 
 #include <algorithm>
@@ -26,12 +27,12 @@ void Append(std::vector<AppTypeSelection::Pair> &pairs, AppTypeSelection::Pair p
 
 } // namespace
 
-void AppTypeSelection::PrepareAppTypes(const std::string &searchOptions, bool automatic, const xml::Document &appData)
+void AppTypeSelection::PrepareAppTypes(const std::string &searchOptions, bool automatic, std::string_view appXml)
 {
     m_pairs.clear();
     Procedure(Module, "PrepareAppTypes").Run([&] {
         if (automatic)
-            GetAllAppTypes(appData);
+            GetAllAppTypes(appXml);
         else
             GetAppTypes(searchOptions);
     });
@@ -49,17 +50,24 @@ int16_t AppTypeSelection::GetAppTypes(const std::string &searchOptions)
     return static_cast<int16_t>(m_pairs.size());
 }
 
-int16_t AppTypeSelection::GetAllAppTypes(const xml::Document &appData)
+int16_t AppTypeSelection::GetAllAppTypes(std::string_view appXml)
 {
     Procedure proc(Module, "GetAllAppTypes");
-    xml::NodeList apps;
-    proc.Run([&] { apps = appData.DocumentElement().SelectNodes("//a"); });
-    for (const xml::Node &a : apps)
-        proc.Run([&] {
-            Pair pair{AttributeText(a, "a_type"), AttributeText(a, "a_e_type")};
-            if (std::find(m_pairs.begin(), m_pairs.end(), pair) == m_pairs.end())
-                Append(m_pairs, std::move(pair));
-        });
+    std::string error;
+    proc.Run([&] {
+        xml::ScanElements(
+            appXml,
+            [&](const xml::ElementStart &a) {
+                if (a.Name() != "a")
+                    return;
+                proc.Run([&] {
+                    Pair pair{a.GetAttribute("a_type").value_or(""), a.GetAttribute("a_e_type").value_or("")};
+                    if (std::find(m_pairs.begin(), m_pairs.end(), pair) == m_pairs.end())
+                        Append(m_pairs, std::move(pair));
+                });
+            },
+            error);
+    });
     return static_cast<int16_t>(m_pairs.size());
 }
 

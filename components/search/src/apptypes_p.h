@@ -7,10 +7,6 @@
 #include <string_view>
 #include <vector>
 
-namespace xml {
-class Document;
-}
-
 namespace brcLocator {
 
 class AppTypeSelection {
@@ -21,11 +17,12 @@ public:
         bool operator==(const Pair &) const = default;
     };
 
-    // Automatic: the distinct pairs of the application data; else the included s elements
-    // (s_include exactly "1") of the search options text.
-    void PrepareAppTypes(const std::string &searchOptions, bool automatic, const xml::Document &appData);
+    // Automatic: the distinct pairs of the application data's a elements (its text, read without
+    // building its tree); else the included s elements (s_include exactly "1") of the search
+    // options text.
+    void PrepareAppTypes(const std::string &searchOptions, bool automatic, std::string_view appXml);
     int16_t GetAppTypes(const std::string &searchOptions);
-    int16_t GetAllAppTypes(const xml::Document &appData);
+    int16_t GetAllAppTypes(std::string_view appXml);
 
     // Codes as decimal text; an empty or non-numeric code is never included.
     bool IncludeApp(std::string_view type, std::string_view entryType) const;

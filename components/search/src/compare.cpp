@@ -6,16 +6,17 @@
 
 #include "files/environment.h"
 #include "files/filedate.h"
+#include "xml/reader.h"
 
 namespace brcLocator {
 
 namespace {
 constexpr std::string_view Module = "Compare";
 
-[[noreturn]] void ThrowUnreadable(std::string_view what, const xml::Document &document)
+[[noreturn]] void ThrowUnreadable(std::string_view what, const std::string &reason, std::string_view procedure = "Start")
 {
-    throw com::Error(com::UnspecifiedError, com::Source(ProjectName, Module, "Start"),
-                     "The " + std::string(what) + " could not be read: " + document.ParseError());
+    throw com::Error(com::UnspecifiedError, com::Source(ProjectName, Module, procedure),
+                     "The " + std::string(what) + " could not be read: " + reason);
 }
 } // namespace
 
@@ -112,11 +113,11 @@ void Compare::Private::AppMatch()
     if (!m_frame.ProcessInline())
         RaiseStatusUpdate();
 
-    // Walked by sibling, so that no handle to every application is held at once.
-    for (xml::Node application = m_appData.DocumentElement().FirstChild(); application;
-         application = application.NextSibling()) {
-        if (application.Type() != xml::NodeType::Element)
-            continue;
+    // One application in memory at a time.
+    xml::ChildElementReader reader(m_appText);
+    xml::Document document;
+    while (reader.Next(document)) {
+        const xml::Node application = document.DocumentElement();
         m_frame.Yield();
         if (m_frame.Cancelled())
             break;
@@ -144,6 +145,9 @@ void Compare::Private::AppMatch()
         if (m_frame.Cancelled())
             break;
     }
+    // The text was checked whole at the start; should the reader still stop early, it is logged.
+    if (!m_frame.Cancelled() && !m_appText.empty() && !reader.ParseError().empty())
+        proc.Run([&] { ThrowUnreadable("application data", reader.ParseError(), "AppMatch"); });
 }
 
 Compare::Compare(CompareEvents *events) : d(std::make_unique<Private>(nullptr, events)) {}
@@ -184,17 +188,27 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
     proc.Run([&] {
         p.m_searchData = xml::Document();
         if (!p.m_searchData.LoadCompactXml(filesXml))
-            ThrowUnreadable("search data", p.m_searchData);
+            ThrowUnreadable("search data", p.m_searchData.ParseError());
     });
     proc.Run([&] {
         p.m_installed = xml::Document();
         if (!p.m_installed.LoadXml(installedXml))
-            ThrowUnreadable("installed data", p.m_installed);
+            ThrowUnreadable("installed data", p.m_installed.ParseError());
     });
     proc.Run([&] {
-        p.m_appData = xml::Document();
-        if (!p.m_appData.LoadCompactXml(appXml))
-            ThrowUnreadable("application data", p.m_appData);
+        // One quick pass checks the whole text and counts the applications; the job then reads
+        // them one by one.
+        p.m_appText.clear();
+        int32_t applications = 0;
+        std::string error;
+        const auto count = [&](const xml::ElementStart &element) {
+            if (element.Depth() == 2 && element.Name() == "a")
+                ++applications;
+        };
+        if (!xml::ScanElements(appXml, count, error))
+            ThrowUnreadable("application data", error);
+        p.m_appText = appXml;
+        p.m_totalApps = applications;
     });
     proc.Run([&] {
         p.m_result = xml::Document();
@@ -204,11 +218,10 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
     });
     p.m_found = FoundFiles();
     p.m_tree.Reset(p.m_result.DocumentElement(), p.m_fileSystem.get());
-    proc.Run([&] { p.m_totalApps = static_cast<int32_t>(ChildElements(p.m_appData.DocumentElement(), "a").size()); });
     if (!searchOptions.empty())
-        p.m_appTypes.PrepareAppTypes(searchOptions, false, p.m_appData);
+        p.m_appTypes.PrepareAppTypes(searchOptions, false, p.m_appText);
     else
-        p.m_appTypes.PrepareAppTypes(p.m_appTypesText, p.m_autoAppTypes, p.m_appData);
+        p.m_appTypes.PrepareAppTypes(p.m_appTypesText, p.m_autoAppTypes, p.m_appText);
 
     p.m_frame.Launch([&p] { p.Match(); });
     if (!p.m_frame.ProcessInline())

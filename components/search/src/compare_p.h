@@ -50,7 +50,9 @@ public:
     std::unique_ptr<files::FileSystem> m_fileSystem;
     CRC m_crc;
     xml::Document m_searchData;
-    xml::Document m_appData;
+    // The application data as text: read one application at a time, its tree would be the
+    // largest thing the job holds.
+    std::string m_appText;
     xml::Document m_installed;
     xml::Document m_result;
     FoundFiles m_found;

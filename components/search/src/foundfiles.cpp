@@ -9,25 +9,60 @@
 
 namespace brcLocator {
 
+size_t FoundFiles::Slot(std::string_view name, size_t hash) const
+{
+    const size_t mask = m_index.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const Chain &chain = m_index[slot];
+        if (chain.first == None || (chain.hash == hash && Row(chain.first).EncodedFilename == name))
+            return slot;
+    }
+}
+
+void FoundFiles::Grow()
+{
+    std::vector<Chain> old(m_index.empty() ? 1024 : 2 * m_index.size());
+    old.swap(m_index);
+    const size_t mask = m_index.size() - 1;
+    for (const Chain &chain : old) {
+        if (chain.first == None)
+            continue;
+        size_t slot = chain.hash & mask;
+        while (m_index[slot].first != None)
+            slot = (slot + 1) & mask;
+        m_index[slot] = chain;
+    }
+}
+
 void FoundFiles::AddNew(FoundFile row)
 {
-    const size_t index = m_rows.size();
-    const FoundFile &stored = m_rows.emplace_back(std::move(row));
+    if (2 * (m_names + 1) > m_index.size())
+        Grow();
+    const size_t index = m_count;
+    if (index / ChunkRows == m_chunks.size())
+        m_chunks.push_back(std::make_unique<FoundFile[]>(ChunkRows));
+    FoundFile &stored = Row(index) = std::move(row);
+    ++m_count;
     m_next.push_back(None);
-    const auto [it, added] = m_byFilename.try_emplace(stored.EncodedFilename, Chain{index, index});
-    if (!added) {
-        m_next[it->second.last] = index;
-        it->second.last = index;
+    const size_t hash = std::hash<std::string_view>()(stored.EncodedFilename);
+    Chain &chain = m_index[Slot(stored.EncodedFilename, hash)];
+    if (chain.first == None) {
+        chain = Chain{hash, index, index};
+        ++m_names;
+    } else {
+        m_next[chain.last] = index;
+        chain.last = index;
     }
 }
 
 std::vector<const FoundFile *> FoundFiles::Filter(std::string_view encodedFilename) const
 {
     std::vector<const FoundFile *> rows;
-    const auto it = m_byFilename.find(encodedFilename);
-    if (it != m_byFilename.end())
-        for (size_t index = it->second.first; index != None; index = m_next[index])
-            rows.push_back(&m_rows[index]);
+    if (m_index.empty())
+        return rows;
+    const Chain &chain = m_index[Slot(encodedFilename, std::hash<std::string_view>()(encodedFilename))];
+    for (size_t index = chain.first; index != None; index = m_next[index])
+        rows.push_back(&Row(index));
     return rows;
 }
 

@@ -4,10 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace xml {
@@ -33,7 +32,7 @@ struct FoundFile {
 class FoundFiles {
 public:
     FoundFiles() = default;
-    // The index points into the rows, which a move leaves where they are and a copy would not.
+    // Rows stay where they are on a move; a copy would need the index rebuilt.
     FoundFiles(FoundFiles &&) = default;
     FoundFiles &operator=(FoundFiles &&) = default;
     FoundFiles(const FoundFiles &) = delete;
@@ -42,19 +41,30 @@ public:
     void AddNew(FoundFile row);
     // The rows whose EncodedFilename equals `encodedFilename`, in the order they were added.
     std::vector<const FoundFile *> Filter(std::string_view encodedFilename) const;
-    size_t RecordCount() const { return m_rows.size(); }
+    size_t RecordCount() const { return m_count; }
 
 private:
     static constexpr size_t None = static_cast<size_t>(-1);
+    static constexpr size_t ChunkRows = 1024;
+    // One index entry per distinct name, keyed by the EncodedFilename of its first row; rows of
+    // one name are chained in the order added.
     struct Chain {
-        size_t first;
-        size_t last;
+        size_t hash = 0;
+        size_t first = None;
+        size_t last = None;
     };
-    // Rows never move, so the index can key on their own EncodedFilename; rows of one name are
-    // chained in the order added.
-    std::deque<FoundFile> m_rows;
-    std::deque<size_t> m_next;
-    std::unordered_map<std::string_view, Chain> m_byFilename;
+
+    FoundFile &Row(size_t index) const { return m_chunks[index / ChunkRows][index % ChunkRows]; }
+    // The slot of the name's chain, or the empty slot where it would go; the index is not empty.
+    size_t Slot(std::string_view name, size_t hash) const;
+    void Grow();
+
+    // Rows sit in chunks of ChunkRows: a large table takes few allocations, and freeing it is quick.
+    std::vector<std::unique_ptr<FoundFile[]>> m_chunks;
+    size_t m_count = 0;
+    std::vector<size_t> m_next;
+    std::vector<Chain> m_index; // open addressing, a power of two in size, at most half full
+    size_t m_names = 0;
 };
 
 // A new, empty table.

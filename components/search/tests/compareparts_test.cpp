@@ -70,16 +70,15 @@ TEST(AppTypes, SelectsThePairsOfTheSearchOptions)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.options + " " + c.type + "/" + c.entry);
         AppTypeSelection selection;
-        selection.PrepareAppTypes(c.options, false, xml::Document());
+        selection.PrepareAppTypes(c.options, false, "");
         EXPECT_EQ(selection.IncludeApp(c.type, c.entry), c.included);
     }
 }
 
 TEST(AppTypes, AutomaticTakesTheDistinctPairsOfTheApplicationData)
 {
-    xml::Document apps;
-    ASSERT_TRUE(apps.LoadXml("<x><a a_type=\"2\" a_e_type=\"1\"/><a a_type=\"5\" a_e_type=\"1\"/>"
-                             "<a a_type=\"2\" a_e_type=\"1\"/><a a_type=\"02\" a_e_type=\"1\"/></x>"));
+    const std::string apps = "<x><a a_type=\"2\" a_e_type=\"1\"/><a a_type=\"5\" a_e_type=\"1\"/>"
+                             "<a a_type=\"2\" a_e_type=\"1\"/><a a_type=\"02\" a_e_type=\"1\"/></x>";
     AppTypeSelection selection;
     selection.PrepareAppTypes("<o><s s_a_type=\"9\" s_e_type=\"9\" s_include=\"1\"/></o>", true, apps);
     EXPECT_EQ(selection.Pairs(), (std::vector<AppTypeSelection::Pair>{{"2", "1"}, {"5", "1"}, {"02", "1"}}));

@@ -138,6 +138,7 @@ public:
 
 private:
     friend class Node;
+    friend class ChildElementReader;
     explicit Document(std::shared_ptr<detail::DocumentData> data);
     bool Load(detail::ParseResult result);
     std::shared_ptr<detail::DocumentData> m_data;

@@ -1,0 +1,58 @@
+// Reading large documents without holding their whole tree: a quick pass over the text that only
+// sees where elements start, and a reader that hands out the document element's children one at a
+// time, each as a small document of its own. Same safety as Document::LoadXml: no external
+// entity, DTD or network access; text is UTF-8 whatever its declaration says.
+#pragma once
+
+#include "xml/xml.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace xml {
+
+// An element's start as the quick pass sees it.
+class ElementStart {
+public:
+    int Depth() const { return m_depth; } // 1 for the document element
+    std::string_view Name() const { return m_name; }
+    std::optional<std::string> GetAttribute(std::string_view name) const;
+
+private:
+    friend struct ScanState;
+    int m_depth = 0;
+    std::string_view m_name;
+    void *m_parser = nullptr;           // the parser and its attribute table, while the call lasts
+    const void *m_attributes = nullptr;
+    int m_attributeCount = 0;
+};
+
+// Reads the whole text once, building no tree, and calls `visit` at each element's start in
+// document order. False (and `error` says why) when the text is not well-formed XML; elements
+// before the fault have been visited.
+bool ScanElements(std::string_view text, const std::function<void(const ElementStart &)> &visit, std::string &error);
+
+// The document element's child elements, one per Next(), each the document element of a document
+// of its own; what was read before is freed as the reader goes on. The text must outlive the
+// reader. Other children (text, comments) are passed over.
+class ChildElementReader {
+public:
+    explicit ChildElementReader(std::string_view text);
+    ~ChildElementReader();
+    ChildElementReader(const ChildElementReader &) = delete;
+    ChildElementReader &operator=(const ChildElementReader &) = delete;
+
+    // False at the end of the document element, or when the text turns out malformed: then
+    // ParseError() says why and `child` is left as it was.
+    bool Next(Document &child);
+    const std::string &ParseError() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace xml
