@@ -72,10 +72,22 @@ QString WindowsText(const std::string &text)
     return QString::fromStdString(text).replace("\r\n", "\n");
 }
 
-// The web-page buttons' handlers.
-const std::map<std::string_view, void (MainShell::*)()> &WebPageButtons()
+// The picture buttons whose click calls a handler of the shell.
+const std::map<std::string_view, void (MainShell::*)()> &ClickButtons()
 {
     static const std::map<std::string_view, void (MainShell::*)()> buttons{
+        {"picLogo", &MainShell::picLogo_Click},
+        {"butLogin", &MainShell::butLogin_Click},
+        {"butPreferences", &MainShell::butPreferences_Click},
+        {"butAbout", &MainShell::butAbout_Click},
+        {"butSignUp", &MainShell::butSignUp_Click},
+        {"butGamesSearch", &MainShell::butGamesSearch_Click},
+        {"butGamesRefresh", &MainShell::butGamesRefresh_Click},
+        {"butDriversSearch", &MainShell::butDriversSearch_Click},
+        {"butDriversRefresh", &MainShell::butDriversRefresh_Click},
+        {"butCancel", &MainShell::butCancel_Click},
+        {"butGetLatest", &MainShell::butGetLatest_Click},
+        {"butKovexLink", &MainShell::butKovexLink_Click},
         {"butBrowserHome", &MainShell::butBrowserHome_Click},
         {"butBrowserBack", &MainShell::butBrowserBack_Click},
         {"butBrowserFwd", &MainShell::butBrowserFwd_Click},
@@ -184,28 +196,12 @@ void frmMain::CreateControls()
         default: {
             auto *box = new PictureBox(parent);
             box->SetPixmap(kit::SharedPicture(DesignPicture(definition.name)));
-            if (definition.name == "picLogo")
-                box->SetClick([this] { m_shell->picLogo_Click(); });
-            else if (definition.name == "butGamesSearch")
-                box->SetClick([this] { m_shell->butGamesSearch_Click(); });
-            else if (definition.name == "butGamesRefresh")
-                box->SetClick([this] { m_shell->butGamesRefresh_Click(); });
-            else if (definition.name == "butDriversSearch")
-                box->SetClick([this] { m_shell->butDriversSearch_Click(); });
-            else if (definition.name == "butDriversRefresh")
-                box->SetClick([this] { m_shell->butDriversRefresh_Click(); });
-            else if (definition.name == "butCancel")
-                box->SetClick([this] { m_shell->butCancel_Click(); });
-            else if (definition.name == "butGetLatest")
-                box->SetClick([this] { m_shell->butGetLatest_Click(); });
-            else if (definition.name == "butKovexLink")
-                box->SetClick([this] { m_shell->butKovexLink_Click(); });
-            else if (definition.name == "picTabs")
+            if (definition.name == "picTabs")
                 box->SetMouseUp([this](int16_t button, QPointF position) {
                     const kit::TwipsPerPixel twips = kit::ScreenTwipsPerPixel();
                     m_shell->picTabs_MouseUp(button, 0, position.x() * twips.x, position.y() * twips.y);
                 });
-            else if (const auto handler = WebPageButtons().find(definition.name); handler != WebPageButtons().end())
+            else if (const auto handler = ClickButtons().find(definition.name); handler != ClickButtons().end())
                 box->SetClick([this, click = handler->second] { (m_shell.get()->*click)(); });
             widget = box;
             break;

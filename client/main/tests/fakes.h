@@ -32,8 +32,9 @@ public:
         return answer;
     }
     void UserLogin(const std::string &, const std::string &) override {}
-    void ShowLoginWindow(QWidget *) override {}
+    void ShowLoginWindow(QWidget *) override { ++loginWindows; }
 
+    int loginWindows = 0;
     double factor = 1.0;
     std::string skin = "0";
     kit::MessageGlobals messages;

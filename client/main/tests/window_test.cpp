@@ -6,10 +6,15 @@
 #include "main/mainlayout.h"
 #include "main/picturebox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace Kestrune::testing {
 namespace {
@@ -33,6 +38,35 @@ TEST(MainWindow, LoadsPlacesAndShowsTheFirstScreen)
     EXPECT_TRUE(window.Outline().contains(QPoint(400, 300)));
     EXPECT_FALSE(window.Outline().contains(QPoint(7, 5))); // the rounded top-left corner
     EXPECT_FALSE(window.Outline().contains(QPoint(2, 300)));
+    window.Unload();
+}
+
+TEST(MainWindow, ThePictureButtonsAnswerAMouseClick)
+{
+    FakeHost host;
+    frmMain window(host);
+    window.Load();
+    window.show();
+    host.log.clear();
+    QTest::mouseClick(window.Control("butPreferences"), Qt::LeftButton);
+    QTest::mouseClick(window.Control("butSignUp"), Qt::LeftButton);
+    EXPECT_NE(std::find(host.log.begin(), host.log.end(), "ShowPreferences"), host.log.end());
+    EXPECT_NE(std::find(host.log.begin(), host.log.end(), "PrepareConnection"), host.log.end());
+    QTest::mouseClick(window.Control("butLogin"), Qt::LeftButton);
+    EXPECT_EQ(host.kit.loginWindows, 1);
+    // The about window is modal: it is closed as soon as it shows.
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *about = QApplication::activeModalWidget()) {
+            shown = true;
+            about->close();
+        }
+    });
+    QTest::mouseClick(window.Control("butAbout"), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    // A right click is no click.
+    QTest::mouseClick(window.Control("butLogin"), Qt::RightButton);
+    EXPECT_EQ(host.kit.loginWindows, 1);
     window.Unload();
 }
 
