@@ -48,6 +48,9 @@ uint32_t UpdateCrc16(uint32_t reg, std::span<const uint8_t> bytes)
 
 uint32_t UpdateCrc32(uint32_t reg, std::span<const uint8_t> bytes)
 {
+    // Long runs fold four times wider where the processor can; the rest goes to libdeflate.
+    if (bytes.size() >= 4096 && HaveWideCarryless())
+        return UpdateCrc32Wide(reg, bytes);
     // libdeflate complements before and after; our register is kept without the final complement.
     return ~libdeflate_crc32(~reg, bytes.data(), bytes.size());
 }
