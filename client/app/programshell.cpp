@@ -18,7 +18,12 @@ QtProgramShell::QtProgramShell(Client &client, kit::KitHost &host, SingleInstanc
 {
 }
 
-QtProgramShell::~QtProgramShell() = default;
+QtProgramShell::~QtProgramShell()
+{
+    m_closedMain.reset();
+    m_main.reset();
+    m_closedSplashes.clear();
+}
 
 bool QtProgramShell::AnotherCopyRunning()
 {
@@ -51,9 +56,12 @@ void QtProgramShell::ConnectSplashIn(const std::string &statusCaption)
 
 void QtProgramShell::UnloadSplashIn()
 {
-    if (m_splashIn && !m_splashIn->Unloaded())
+    if (!m_splashIn)
+        return;
+    if (!m_splashIn->Unloaded())
         m_splashIn->Unload();
-    m_splashIn.reset();
+    m_splashIn->hide();
+    m_closedSplashes.push_back(std::move(m_splashIn));
 }
 
 MainWindow *QtProgramShell::LoadMain()
@@ -76,9 +84,12 @@ void QtProgramShell::ShowSplashOut()
 
 void QtProgramShell::UnloadSplashOut()
 {
-    if (m_splashOut && !m_splashOut->Unloaded())
+    if (!m_splashOut)
+        return;
+    if (!m_splashOut->Unloaded())
         m_splashOut->Unload();
-    m_splashOut.reset();
+    m_splashOut->hide();
+    m_closedSplashes.push_back(std::move(m_splashOut));
 }
 
 void QtProgramShell::ProcessPending() { QCoreApplication::processEvents(); }
@@ -89,7 +100,7 @@ void QtProgramShell::UnloadAllWindows()
     if (m_main)
         m_main->Unload();
     UnloadSplashOut();
-    m_main.reset();
+    m_closedMain = std::move(m_main);
 }
 
 void QtProgramShell::EndProcess()

@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+class QWidget;
 
 namespace kit {
 class KitHost;
@@ -46,6 +49,11 @@ private:
     std::unique_ptr<kit::frmSplashIn> m_splashIn;
     std::unique_ptr<kit::frmSplashOut> m_splashOut;
     std::unique_ptr<ProgramMainWindow> m_main;
+    // Closed windows, hidden and unloaded, are destroyed with the shell, after the message loop:
+    // the window system may still deliver an activation for a window just shown, and Qt then
+    // reaches a window deleted meanwhile.
+    std::vector<std::unique_ptr<QWidget>> m_closedSplashes;
+    std::unique_ptr<ProgramMainWindow> m_closedMain;
 };
 
 } // namespace Kestrune::app
