@@ -13,7 +13,9 @@
 #if defined(__x86_64__)
 // GCC 12's 512-bit intrinsics start from an uninitialised register it then warns about.
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #endif
 
