@@ -106,6 +106,12 @@ struct HostileCase {
 // Regression: a 679 KB compressed reply unpacked to 250 MiB of small elements and took 12 GiB; a
 // plain reply whose envelope passed 10 MB was refused as a server error, with libxml2 writing to
 // the error output.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(HostileReplies, AreRefusedWithinBoundedMemoryAndSilently)
 {
     const HostileCase cases[] = {
@@ -127,7 +133,10 @@ TEST(HostileReplies, AreRefusedWithinBoundedMemoryAndSilently)
         server.SetReplyBody(c.reply());
         const Outcome outcome = RunInChild(server);
         EXPECT_EQ(outcome.number, c.number);
-        EXPECT_LT(outcome.peakKiB, kPeakBoundKiB);
+        // Under the address sanitizer the shadow memory and its quarantine make the figure meaningless.
+        if (!kSanitized) {
+            EXPECT_LT(outcome.peakKiB, kPeakBoundKiB);
+        }
         EXPECT_EQ(outcome.errorOutput, "");
         RecordProperty(std::string("peak KiB, ") + c.name, std::to_string(outcome.peakKiB));
     }
