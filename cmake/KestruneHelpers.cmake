@@ -84,3 +84,30 @@ function(_kestrune_install_libraries target)
     install(TARGETS ${libraries} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
 endfunction()
+
+# kestrune_add_artwork(<target> <comment>): paints the pictures that artwork/artwork.txt of the
+# calling folder lists ("<output> <template> ..." per line) with the kit's painter into the shipped
+# files folder, share/kestrune of the build's output folder, as the target (part of ALL).
+function(kestrune_add_artwork target comment)
+  set(share ${CMAKE_BINARY_DIR}/share/kestrune)
+  set(manifest ${CMAKE_CURRENT_SOURCE_DIR}/artwork/artwork.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
+  file(STRINGS ${manifest} lines REGEX "^[^#].*")
+  set(outputs)
+  set(sources)
+  foreach(line IN LISTS lines)
+    string(REGEX MATCHALL "[^ ]+" fields "${line}")
+    list(GET fields 0 output)
+    list(GET fields 1 template)
+    list(APPEND outputs ${share}/${output})
+    list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/artwork/${template})
+  endforeach()
+  list(REMOVE_DUPLICATES sources)
+  add_custom_command(
+    OUTPUT ${outputs}
+    COMMAND kestrune-artwork ${CMAKE_CURRENT_SOURCE_DIR}/artwork ${manifest} ${share}
+    DEPENDS kestrune-artwork ${manifest} ${sources}
+    COMMENT "${comment}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${outputs})
+endfunction()
