@@ -10,26 +10,16 @@
 #include "kit/frmgeneric.h"
 #include "kit/picturebutton.h"
 #include "kit/shared.h"
+#include "kit/snapshot.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QPainter>
 
 #include <cstdio>
 #include <functional>
 
 namespace {
-
-QImage Render(kit::SkinnedWindow &window)
-{
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setClipRegion(window.mask().isEmpty() ? QRegion(window.rect()) : window.mask());
-    window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return image;
-}
 
 void ShowProgress(ksdownload::frmDownload &window)
 {
@@ -92,7 +82,7 @@ int main(int argc, char **argv)
         window.Load();
         shot.prepare(window);
         const QString path = folder + "/" + shot.name + ".png";
-        if (!Render(window).save(path)) {
+        if (!kit::RenderWindow(window).save(path)) {
             std::fprintf(stderr, "ksdownload-grab: cannot write %s\n", qPrintable(path));
             ++failures;
         }
@@ -105,7 +95,7 @@ int main(int argc, char **argv)
         kit::frmGeneric window(host, nullptr, kit::GenericWindowValues::DownloadTool());
         window.Load();
         const QString path = folder + QString("/frmGeneric-ksdownload-%1.png").arg(factor == 1.0 ? "1.0" : "0.8");
-        if (!Render(window).save(path)) {
+        if (!kit::RenderWindow(window).save(path)) {
             std::fprintf(stderr, "ksdownload-grab: cannot write %s\n", qPrintable(path));
             ++failures;
         }

@@ -14,6 +14,7 @@
 #include "kit/frmsplashout.h"
 #include "kit/frmversioninfo.h"
 #include "kit/shared.h"
+#include "kit/snapshot.h"
 #include "kit/systemmenu.h"
 #include "kit/tooltips.h"
 #include "mainscreens.h"
@@ -37,7 +38,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -72,16 +72,6 @@ constexpr const char *SampleResults = R"xml(<kst_searchresults><s s_a_type="1">
       <d d_name="tesselund" d_text="\Tesselund"><a a_id="10" a_name="Tesselund: Rivers &amp; Roads" v_id="101" a_update_q="1"/></d>
     </m>
   </c></s></kst_searchresults>)xml";
-
-QImage Render(QWidget &window)
-{
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setClipRegion(window.mask().isEmpty() ? QRegion(window.rect()) : window.mask());
-    window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return image;
-}
 
 struct Screen {
     const char *name;
@@ -158,7 +148,7 @@ int RenderPreferences(const QString &folder)
                                  .arg(folder)
                                  .arg(shot.tab)
                                  .arg(shot.factor == 1.0 ? QString("1.0") : QString("0.8"));
-        if (!Render(window).save(path)) {
+        if (!kit::RenderWindow(window).save(path)) {
             std::fprintf(stderr, "kestrune-screens: cannot write %s\n", qPrintable(path));
             ++failures;
         }
@@ -236,7 +226,7 @@ int main(int argc, char **argv)
             window->Load();
             const QString path =
                 QString("%1/%2-%3.png").arg(folder, screen.name, factor == 1.0 ? QString("1.0") : QString("0.8"));
-            if (!Render(*window).save(path)) {
+            if (!kit::RenderWindow(*window).save(path)) {
                 std::fprintf(stderr, "kestrune-screens: cannot write %s\n", qPrintable(path));
                 ++failures;
             }
@@ -248,7 +238,7 @@ int main(int argc, char **argv)
         kit::frmSplashIn splash(host);
         splash.Load();
         splash.Control("lblStatus")->show();
-        if (!Render(splash).save(folder + "/frmSplashIn-connecting-1.0.png"))
+        if (!kit::RenderWindow(splash).save(folder + "/frmSplashIn-connecting-1.0.png"))
             ++failures;
     }
     // The about window's credits at two moments of their scroll (a tick every 25 ms).
@@ -259,7 +249,7 @@ int main(int argc, char **argv)
         about.Load();
         for (int tick = 0; tick < ticks; ++tick)
             about.tmrScroll_Timer();
-        if (!Render(about).save(QString("%1/frmAbout-tick%2-1.0.png").arg(folder).arg(ticks)))
+        if (!kit::RenderWindow(about).save(QString("%1/frmAbout-tick%2-1.0.png").arg(folder).arg(ticks)))
             ++failures;
     }
     // A balloon tip over a button, as the pointer rests on it.
@@ -276,7 +266,7 @@ int main(int argc, char **argv)
         QHelpEvent ask(QEvent::ToolTip, button->mapFromGlobal(cursor), cursor);
         QApplication::sendEvent(button, &ask);
         for (QWidget *child : window.findChildren<QWidget *>())
-            if (child->isWindow() && child->isVisible() && !Render(*child).save(folder + "/balloontip.png"))
+            if (child->isWindow() && child->isVisible() && !kit::RenderWindow(*child).save(folder + "/balloontip.png"))
                 ++failures;
     }
     // The tray menu, idle with the main window hidden, and busy searching.
@@ -286,7 +276,7 @@ int main(int argc, char **argv)
         QMenu *menu = kit::CreateSystemMenu(host, hTrayMenu, busy, busy ? kit::ScreenSearch : 0);
         menu->adjustSize();
         menu->show();
-        if (!Render(*menu).save(folder + (busy ? "/traymenu-busy.png" : "/traymenu.png")))
+        if (!kit::RenderWindow(*menu).save(folder + (busy ? "/traymenu-busy.png" : "/traymenu.png")))
             ++failures;
         menu->hide();
     }
@@ -319,7 +309,7 @@ int main(int argc, char **argv)
             const xml::NodeList copies = client.objSearchResultsDOM->SelectNodes("//a");
             const QString suffix = factor == 1.0 ? "1.0" : "0.8";
             const auto save = [&](QWidget &window, const QString &name) {
-                if (!Render(window).save(QString("%1/%2-%3.png").arg(folder, name, suffix)))
+                if (!kit::RenderWindow(window).save(QString("%1/%2-%3.png").arg(folder, name, suffix)))
                     ++failures;
             };
             for (const char *skin : {"", "OPLA001", "KVX001"}) {

@@ -4,13 +4,14 @@
 #include "main/frmmain.h"
 #include "main/mainhost.h"
 
+#include "kit/snapshot.h"
+
 #include <com/error.h>
 
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QProgressBar>
 
 #include <cstdio>
@@ -94,16 +95,6 @@ public:
     int32_t sessionID = 1042;
 };
 
-QImage Render(QWidget &window)
-{
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setClipRegion(window.mask().isEmpty() ? QRegion(window.rect()) : window.mask());
-    window.render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    return image;
-}
-
 // What the other parts of the window put on the screens while they work.
 void Fill(Kestrune::frmMain &window, int screen)
 {
@@ -169,7 +160,7 @@ int RenderMainScreens(const QString &folder)
         }
         Fill(window, shot.screen);
         const QString path = QString("%1/%2-%3.png").arg(folder, shot.name, shot.factor == 1.0 ? "1.0" : "0.8");
-        if (!Render(window).save(path)) {
+        if (!kit::RenderWindow(window).save(path)) {
             std::fprintf(stderr, "kestrune-screens: cannot write %s\n", qPrintable(path));
             ++failures;
         }
