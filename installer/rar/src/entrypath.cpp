@@ -43,6 +43,22 @@ bool IsSafeEntryName(const std::string &name)
     return true;
 }
 
+std::vector<std::string> EntryNameParts(const std::string &name)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : name + "/") {
+        if (c == '/' || c == '\\') {
+            if (!part.empty() && part != ".")
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    return parts;
+}
+
 bool IsSafeLinkTarget(const std::string &linkName, const std::string &target)
 {
     if (!IsSafeEntryName(linkName) || target.empty() || target[0] == '/' || target[0] == '\\' ||

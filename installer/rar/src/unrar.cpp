@@ -49,22 +49,6 @@ private:
     int m_fd;
 };
 
-std::vector<std::string> Components(const std::string &path)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char c : path + "/") {
-        if (c == '/' || c == '\\') {
-            if (!part.empty() && part != ".")
-                parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    return parts;
-}
-
 // The folder that holds the entry's last component, opened without following any link on the way
 // and made where missing; the leaf's name goes to `leaf`.
 std::optional<Fd> OpenParent(const std::string &dest, const std::string &name, std::string &leaf, int &error)
@@ -74,7 +58,7 @@ std::optional<Fd> OpenParent(const std::string &dest, const std::string &name, s
         error = RAR_CREATE;
         return std::nullopt;
     }
-    std::vector<std::string> parts = Components(name);
+    std::vector<std::string> parts = EntryNameParts(name);
     if (parts.empty()) {
         error = RAR_REFUSED;
         return std::nullopt;

@@ -35,23 +35,6 @@ bool Exists(const fs::path &path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The parts of a relative name, "/" and "\" alike.
-std::vector<std::string> NameParts(const std::string &name)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char c : name + "/") {
-        if (c == '/' || c == '\\') {
-            if (!part.empty() && part != ".")
-                parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    return parts;
-}
-
 } // namespace
 
 SetupHost::~SetupHost() = default;
@@ -328,7 +311,7 @@ bool Setup::ExtractPackage(const std::string &package)
         std::vector<std::string> relative;
         if (read == unrar::RAR_OK && unrar::IsSafeEntryName(header.fileName)) {
             std::string sofar;
-            for (const std::string &part : NameParts(header.fileName)) {
+            for (const std::string &part : unrar::EntryNameParts(header.fileName)) {
                 sofar += (sofar.empty() ? "" : "/") + part;
                 if (!Exists(fs::path(m_installFolder) / sofar))
                     relative.push_back(sofar);

@@ -30,17 +30,8 @@ struct ErrorSink {
 void CollectError(void *userData, xmlErrorPtr error)
 {
     auto *context = static_cast<xmlParserCtxtPtr>(userData);
-    auto *sink = static_cast<ErrorSink *>(context->_private);
-    if (!sink || !error || error->level < XML_ERR_ERROR || !sink->first.empty())
-        return;
-    std::string message = error->message ? error->message : "malformed XML";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-        message.pop_back();
-    for (char &c : message) {
-        if (c == '\n')
-            c = ' ';
-    }
-    sink->first = "line " + std::to_string(error->line) + ", column " + std::to_string(error->int2) + ": " + message;
+    if (auto *sink = static_cast<ErrorSink *>(context->_private))
+        KeepFirstError(sink->first, error);
 }
 
 void SetUtf8(xmlDocPtr doc)
@@ -117,6 +108,20 @@ ParseResult ParseFile(const std::string &path)
     }
     ::close(fd);
     return Parse(content, path.c_str(), nullptr);
+}
+
+void KeepFirstError(std::string &first, const xmlError *error)
+{
+    if (!error || error->level < XML_ERR_ERROR || !first.empty())
+        return;
+    std::string message = error->message ? error->message : "malformed XML";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    for (char &c : message) {
+        if (c == '\n')
+            c = ' ';
+    }
+    first = "line " + std::to_string(error->line) + ", column " + std::to_string(error->int2) + ": " + message;
 }
 
 xmlDocPtr NewEmptyDocument()

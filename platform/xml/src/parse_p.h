@@ -3,6 +3,7 @@
 #pragma once
 
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <memory>
 #include <string>
@@ -26,5 +27,8 @@ ParseResult ParseText(std::string_view text, bool compact = false);
 // relative references (style sheets including others).
 ParseResult ParseFile(const std::string &path);
 xmlDocPtr NewEmptyDocument();
+// Keeps the first error of a parse in `first`, as ParseError() words it ("line L, column C: …");
+// warnings and later errors are passed over.
+void KeepFirstError(std::string &first, const xmlError *error);
 
 } // namespace xml::detail

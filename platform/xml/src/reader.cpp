@@ -18,21 +18,6 @@ namespace {
 constexpr int kScanOptions = XML_PARSE_NONET;
 constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
 
-// The first error of a parse, as Document::ParseError words it.
-void KeepFirstError(std::string &first, const xmlError *error)
-{
-    if (!error || error->level < XML_ERR_ERROR || !first.empty())
-        return;
-    std::string message = error->message ? error->message : "malformed XML";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-        message.pop_back();
-    for (char &c : message) {
-        if (c == '\n')
-            c = ' ';
-    }
-    first = "line " + std::to_string(error->line) + ", column " + std::to_string(error->int2) + ": " + message;
-}
-
 std::string_view View(const xmlChar *text, const xmlChar *end)
 {
     return {reinterpret_cast<const char *>(text), static_cast<size_t>(end - text)};
@@ -100,7 +85,7 @@ struct ScanState {
 
     static void EndElement(void *context, const xmlChar *, const xmlChar *, const xmlChar *) { --Of(context).depth; }
 
-    static void Error(void *context, xmlErrorPtr error) { KeepFirstError(Of(context).error, error); }
+    static void Error(void *context, xmlErrorPtr error) { detail::KeepFirstError(Of(context).error, error); }
 };
 
 std::optional<std::string> ElementStart::GetAttribute(std::string_view name) const
@@ -185,7 +170,7 @@ struct ChildElementReader::Private {
     Place place = Place::Start;
     std::string error;
 
-    static void Error(void *self, xmlErrorPtr error) { KeepFirstError(static_cast<Private *>(self)->error, error); }
+    static void Error(void *self, xmlErrorPtr error) { detail::KeepFirstError(static_cast<Private *>(self)->error, error); }
 
     bool Fail()
     {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace unrar {
 
@@ -62,6 +63,8 @@ void RARSetPassword(Archive *archive, const std::string &password);
 
 // An entry name that may be extracted below a folder: relative, no drive letter, no ".." part.
 bool IsSafeEntryName(const std::string &name);
+// The parts of an entry name, "/" and "\" alike; empty and "." parts are dropped.
+std::vector<std::string> EntryNameParts(const std::string &name);
 // A link target that, seen from the link's folder, stays inside the destination.
 bool IsSafeLinkTarget(const std::string &linkName, const std::string &target);
 
