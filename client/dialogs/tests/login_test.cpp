@@ -395,7 +395,7 @@ TEST_F(LoginFixture, WindowOutlineIsTheWholeWindow)
 TEST_F(LoginFixture, WindowHasBalloonTipsOnlyWhileTheSettingIsOn)
 {
     for (const bool on : {true, false}) {
-        host.tooltips = on;
+        host.enableTooltips = on;
         Kestrune::frmLogin window(host, nullptr, *settings, account);
         window.Load();
         int tips = 0;

@@ -5,13 +5,6 @@
 
 namespace dialogs_testing {
 
-kit::ErrorAction TestHost::HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
-                                       kit::ProcedureKind)
-{
-    errors.push_back(std::string(module) + "." + std::string(procedure) + ": " + error.Description());
-    return kit::ErrorAction::GoOn;
-}
-
 std::optional<std::string> MemorySecrets::Lookup(std::string_view name)
 {
     const auto found = secrets.find(name);

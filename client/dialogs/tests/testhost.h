@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dialogs/loginaccount.h"
-#include "kit/kithost.h"
+#include "fakehost.h"
 #include "secret/secret.h"
 
 #include <filesystem>
@@ -19,28 +19,14 @@ class Settings;
 
 namespace dialogs_testing {
 
-class TestHost : public kit::KitHost {
+// The kit's recording host, without an account.
+class TestHost : public FakeHost {
 public:
-    double InterfaceDPIFactor() override { return factor; }
-    std::string InterfaceSkinID() override { return skin; }
-    std::string DataPath() override { return {}; }
-    bool StartupLogin() override { return false; }
-    bool ConnectionSavePassword() override { return false; }
-    std::string Username() override { return {}; }
-    std::string Password() override { return {}; }
-    std::string Version() override { return "v1.8"; }
-    kit::MessageGlobals &Messages() override { return messages; }
-    kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
-                                 kit::ProcedureKind kind) override;
-    void UserLogin(const std::string &, const std::string &) override {}
-    void ShowLoginWindow(QWidget *) override {}
-    bool InterfaceEnableTooltips() override { return tooltips; }
-
-    double factor = 1.0;
-    std::string skin;
-    bool tooltips = true;
-    kit::MessageGlobals messages;
-    std::vector<std::string> errors; // "module.procedure: description"
+    TestHost()
+    {
+        username.clear();
+        password.clear();
+    }
 };
 
 // Keeps secrets in memory; refuses every change while `locked`.

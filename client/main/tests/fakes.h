@@ -4,6 +4,8 @@
 #include "main/mainhost.h"
 #include "main/mainview.h"
 
+#include "fakehost.h"
+
 #include "com/error.h"
 
 #include <functional>
@@ -14,32 +16,15 @@
 
 namespace Kestrune::testing {
 
-class FakeKit : public kit::KitHost {
+// The kit's recording host, without an account, in the product's own skin.
+class FakeKit : public ::FakeHost {
 public:
-    double InterfaceDPIFactor() override { return factor; }
-    std::string InterfaceSkinID() override { return skin; }
-    std::string DataPath() override { return {}; }
-    bool StartupLogin() override { return false; }
-    bool ConnectionSavePassword() override { return false; }
-    std::string Username() override { return {}; }
-    std::string Password() override { return {}; }
-    std::string Version() override { return "v1.8"; }
-    kit::MessageGlobals &Messages() override { return messages; }
-    kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
-                                 kit::ProcedureKind) override
+    FakeKit()
     {
-        errors.push_back(std::string(module) + "." + std::string(procedure) + ": " + error.Description());
-        return answer;
+        username.clear();
+        password.clear();
+        skin = "0";
     }
-    void UserLogin(const std::string &, const std::string &) override {}
-    void ShowLoginWindow(QWidget *) override { ++loginWindows; }
-
-    int loginWindows = 0;
-    double factor = 1.0;
-    std::string skin = "0";
-    kit::MessageGlobals messages;
-    kit::ErrorAction answer = kit::ErrorAction::GoOn;
-    std::vector<std::string> errors;
 };
 
 class FakePane : public BrowserPane {

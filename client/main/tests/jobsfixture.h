@@ -13,10 +13,11 @@ namespace Kestrune::testing {
 
 class AccountKit : public FakeKit {
 public:
-    bool StartupLogin() override { return startupLogin; }
-    bool ConnectionSavePassword() override { return savePassword; }
-    std::string Username() override { return "alice@example.com"; }
-    std::string Password() override { return "secret"; }
+    AccountKit()
+    {
+        username = "alice@example.com";
+        password = "secret";
+    }
     std::string LastDatabaseUpdate() override { return lastDatabaseUpdate; }
     std::string AutoNextCheck() override { return nextCheck; }
     void UserLogin(const std::string &user, const std::string &password) override
@@ -25,8 +26,6 @@ public:
     }
     void ShowLoginWindow(QWidget *) override { log->push_back("kit login window"); }
 
-    bool startupLogin = false;
-    bool savePassword = false;
     std::string lastDatabaseUpdate = "2024-04-01 00:00:00";
     std::string nextCheck = "2024-05-01 11:00:00";
     std::vector<std::string> *log = nullptr;

@@ -53,7 +53,7 @@ TEST(MainWindow, ThePictureButtonsAnswerAMouseClick)
     EXPECT_NE(std::find(host.log.begin(), host.log.end(), "ShowPreferences"), host.log.end());
     EXPECT_NE(std::find(host.log.begin(), host.log.end(), "PrepareConnection"), host.log.end());
     QTest::mouseClick(window.Control("butLogin"), Qt::LeftButton);
-    EXPECT_EQ(host.kit.loginWindows, 1);
+    EXPECT_EQ(host.kit.loginWindowOwners.size(), 1u);
     // The about window is modal: it is closed as soon as it shows.
     bool shown = false;
     QTimer::singleShot(0, [&] {
@@ -66,7 +66,7 @@ TEST(MainWindow, ThePictureButtonsAnswerAMouseClick)
     EXPECT_TRUE(shown);
     // A right click is no click.
     QTest::mouseClick(window.Control("butLogin"), Qt::RightButton);
-    EXPECT_EQ(host.kit.loginWindows, 1);
+    EXPECT_EQ(host.kit.loginWindowOwners.size(), 1u);
     window.Unload();
 }
 

@@ -1,5 +1,6 @@
 // The window on screen: the layout table at both display factors, and the controls mirroring
 // the logic (offscreen).
+#include "fakehost.h"
 #include "fixture.h"
 
 #include "preferences/frmpreferences.h"
@@ -32,29 +33,15 @@ void EnsureApplication()
     }
 }
 
-class TestHost final : public kit::KitHost {
+// The kit's recording host over the client's message texts, without an account.
+class TestHost final : public FakeHost {
 public:
-    explicit TestHost(Kestrune::Client &client) : m_client(client) {}
-    double InterfaceDPIFactor() override { return factor; }
-    std::string InterfaceSkinID() override { return {}; }
-    std::string DataPath() override { return {}; }
-    bool StartupLogin() override { return false; }
-    bool ConnectionSavePassword() override { return false; }
-    std::string Username() override { return {}; }
-    std::string Password() override { return {}; }
-    std::string Version() override { return "v1.8"; }
-    kit::MessageGlobals &Messages() override { return m_client.messages; }
-    kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
-                                 kit::ProcedureKind) override
+    explicit TestHost(Kestrune::Client &client) : m_client(client)
     {
-        errors.push_back(std::string(module) + "." + std::string(procedure) + ": " + error.Description());
-        return kit::ErrorAction::GoOn;
+        username.clear();
+        password.clear();
     }
-    void UserLogin(const std::string &, const std::string &) override {}
-    void ShowLoginWindow(QWidget *) override {}
-
-    double factor = 1.0;
-    std::vector<std::string> errors;
+    kit::MessageGlobals &Messages() override { return m_client.messages; }
 
 private:
     Kestrune::Client &m_client;
