@@ -271,14 +271,11 @@ bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSign
         }
     } else if (!exists) {
         proc.Run([&] {
-            client.messages.fGenericQuestion = true;
-            client.messages.intGenericAnswer = kit::AnswerNone;
-            client.messages.strGenericMessage =
+            const std::string text =
                 (strUsername.empty() ? "You have not yet specified a " + program + " username."
                                      : program + " cannot find the username '" + strUsername + "' in the user database.") +
                 "\r\n\r\nWould you like to create a " + program + " user account now?";
-            client.dialogs.ShowGeneric(client.hWndMain);
-            openPage = client.messages.intGenericAnswer == kit::AnswerYes;
+            openPage = detail::Ask(client, text, true) == kit::AnswerYes;
         });
     }
     proc.Run([&] { ProcessPending(); });

@@ -29,16 +29,6 @@ com::Error OwnError(std::string_view procedure, std::string description)
     return com::Error(ClientError, com::Source(ProjectTitle, Module, procedure), std::move(description));
 }
 
-// A message (no question) or a Yes/No question over the main window; the answer.
-int32_t Ask(Client &client, const std::string &text, bool question)
-{
-    client.messages.fGenericQuestion = question;
-    client.messages.intGenericAnswer = kit::AnswerNone;
-    client.messages.strGenericMessage = text;
-    client.dialogs.ShowGeneric(client.hWndMain);
-    return client.messages.intGenericAnswer;
-}
-
 std::string ProgramName()
 {
     const std::string name = kit::ProgramName();
@@ -130,7 +120,7 @@ bool ExtractURL(Client &client, int32_t &lngURLID, std::string &strURL, int16_t 
     bool loggedIn = false;
     proc.Run([&] { loggedIn = IsLoggedIn(client); });
     if (!loggedIn) {
-        proc.Run([&] { Ask(client, "You must log in to access this link", false); });
+        proc.Run([&] { detail::Ask(client, "You must log in to access this link", false); });
         return false;
     }
     bool result = false;
@@ -155,7 +145,7 @@ bool ExtractURL(Client &client, int32_t &lngURLID, std::string &strURL, int16_t 
     if (lngURLID > 0) {
         if (lngURLID != asked)
             proc.Run([&] {
-                update = Ask(client,
+                update = detail::Ask(client,
                              "The selected server was not available, but another has been found\r\n\r\n"
                              "Would you like to update your list of links?",
                              true) == kit::AnswerYes;
@@ -166,16 +156,16 @@ bool ExtractURL(Client &client, int32_t &lngURLID, std::string &strURL, int16_t 
             int32_t answer = kit::AnswerOK;
             if (lngURLID == -1) {
                 const xml::Node message = detail::RootOf(details).SelectSingleNode("message");
-                Ask(client, message ? message.Text() : "There are no servers currently available\r\n\r\nPlease try again later",
+                detail::Ask(client, message ? message.Text() : "There are no servers currently available\r\n\r\nPlease try again later",
                     false);
             } else {
-                answer = Ask(client, "The selected server is not available\r\n\r\nWould you like to update your list of links?",
+                answer = detail::Ask(client, "The selected server is not available\r\n\r\nWould you like to update your list of links?",
                              true);
             }
             if (answer == kit::AnswerYes)
                 update = true;
             else if (answer == kit::AnswerNo)
-                Ask(client, "Please select another server...", false);
+                detail::Ask(client, "Please select another server...", false);
         });
     }
     if (update)
@@ -197,7 +187,7 @@ bool ContentLink(Client &client, int32_t lngURLID, std::string &strURL, int16_t 
     bool found = false;
     proc.Run([&] { found = static_cast<bool>(FindLink(client, lngURLID)); });
     if (!found)
-        proc.Run([&] { Ask(client, "The selected link cannot be accessed", false); });
+        proc.Run([&] { detail::Ask(client, "The selected link cannot be accessed", false); });
     return found;
 }
 
@@ -215,7 +205,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
     if (strAction == "1") {
         proc.Run([&] { link = FindLink(client, lngURLID); });
         if (!link) {
-            proc.Run([&] { Ask(client, "The selected link cannot be downloaded", false); });
+            proc.Run([&] { detail::Ask(client, "The selected link cannot be downloaded", false); });
             return false;
         }
         kind = link.ParentNode().NodeName();
@@ -255,7 +245,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
                     folder = BrowseForFolder(client, client.hWndMain, "Please select a folder for this download.", true);
                     if (folder.empty())
                         return;
-                    if (Ask(client,
+                    if (detail::Ask(client,
                             "Do you want to use this folder next time?\r\n\r\n"
                             "This will not change the path for your patches, just the location of demos and other files",
                             true) == kit::AnswerYes)
@@ -265,18 +255,18 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
             }))
             return false;
         if (folder.empty()) {
-            proc.Run([&] { Ask(client, "You must select a folder before downloading the file", false); });
+            proc.Run([&] { detail::Ask(client, "You must select a folder before downloading the file", false); });
             return false;
         }
     } else {
-        proc.Run([&] { Ask(client, "The selected link cannot be downloaded", false); });
+        proc.Run([&] { detail::Ask(client, "The selected link cannot be downloaded", false); });
         return false;
     }
 
     if (Exists(arguments.strDestination)) {
         bool again = false;
         proc.Run([&] {
-            again = Ask(client, "This file already exists.\r\n\r\nDo you want to download it again?", true) == kit::AnswerYes;
+            again = detail::Ask(client, "This file already exists.\r\n\r\nDo you want to download it again?", true) == kit::AnswerYes;
         });
         if (!again)
             return false;
@@ -306,7 +296,7 @@ bool ExecuteFile(Client &client, int32_t lngUpdateID, int16_t)
         return true;
     proc.Run([&] {
         if (!Exists(path))
-            Ask(client,
+            detail::Ask(client,
                 "This patch file has not yet been downloaded.\r\n\r\n"
                 "You must select a download location to retrieve the patch before installing it",
                 false);

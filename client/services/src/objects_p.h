@@ -4,10 +4,13 @@
 #pragma once
 
 #include "com/error.h"
+#include "kit/kithost.h"
 #include "services/client.h"
+#include "services/desktop.h"
 #include "xml/xml.h"
 
 #include <memory>
+#include <string>
 
 namespace Kestrune::detail {
 
@@ -33,5 +36,16 @@ inline xml::Node RootOf(const xml::Document &document)
 }
 
 inline xml::Node RootOf(const std::unique_ptr<xml::Document> &document) { return RootOf(Need(document)); }
+
+// A message (no question) or a Yes/No question in the generic window over the main window; the
+// answer.
+inline int32_t Ask(Client &client, const std::string &text, bool question)
+{
+    client.messages.fGenericQuestion = question;
+    client.messages.intGenericAnswer = kit::AnswerNone;
+    client.messages.strGenericMessage = text;
+    client.dialogs.ShowGeneric(client.hWndMain);
+    return client.messages.intGenericAnswer;
+}
 
 } // namespace Kestrune::detail

@@ -62,15 +62,6 @@ int32_t Whole(const std::optional<std::string> &text, std::string_view what)
     return static_cast<int32_t>(*value);
 }
 
-int32_t Ask(Client &client, const std::string &text, bool question)
-{
-    client.messages.fGenericQuestion = question;
-    client.messages.intGenericAnswer = kit::AnswerNone;
-    client.messages.strGenericMessage = text;
-    client.dialogs.ShowGeneric(client.hWndMain);
-    return client.messages.intGenericAnswer;
-}
-
 std::string SelfSearchOptions(const std::string &program)
 {
     return "<kst_searchoptions><s s_a_type=\"1\" s_a_name=\"" + program + "\" s_e_type=\"1\" s_e_name=\"" + program +
@@ -149,7 +140,7 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
 
     if (current == latest) {
         if (fConfirmCurrent)
-            proc.Run([&] { Ask(client, "Your copy of " + program + " is up to date", false); });
+            proc.Run([&] { detail::Ask(client, "Your copy of " + program + " is up to date", false); });
         return true;
     }
 
@@ -187,7 +178,7 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
             [&] { updates = selfData.SelectNodes("//u[@u_status='cur' or @u_status='any']"); });
         if (updates.empty()) {
             proc.Run([&] {
-                Ask(client,
+                detail::Ask(client,
                     "Update information for " + program + " could not be obtained\r\n\r\nPlease visit " +
                         client.strLoginServer + " to download the latest version",
                     false);
@@ -237,14 +228,14 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
         return true;
 
     int32_t answer = kit::AnswerNone;
-    proc.Run([&] { answer = Ask(client, message, current != -1); });
+    proc.Run([&] { answer = detail::Ask(client, message, current != -1); });
     if (answer == kit::AnswerNo) {
         if (mandatory) {
             proc.Run([&] { UserLogout(client); });
             return false;
         }
         proc.Run([&] {
-            const bool remind = Ask(client, "Do you want to be reminded about " + program + " updates in future?", true) ==
+            const bool remind = detail::Ask(client, "Do you want to be reminded about " + program + " updates in future?", true) ==
                                 kit::AnswerYes;
             detail::Need(client.objSettings).SetInterfaceUpdateReminder(remind);
         });
@@ -292,7 +283,7 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
     if (std::filesystem::exists(arguments.strDestination, error)) {
         bool again = false;
         proc.Run([&] {
-            again = Ask(client, "This update has already been downloaded\r\n\r\nDo you want to download it again?", true) ==
+            again = detail::Ask(client, "This update has already been downloaded\r\n\r\nDo you want to download it again?", true) ==
                     kit::AnswerYes;
         });
         if (!again) {
