@@ -2,6 +2,7 @@
 
 #include "app/installerapp.h"
 #include "installer/codepage.h"
+#include "installer/currentfolder.h"
 #include "sampledisk/paint.h"
 #include "ui/screens.h"
 
@@ -62,24 +63,6 @@ private:
 
     std::string m_folder;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
-
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::string &folder) : m_previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~CurrentFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::current_path(m_previous, ignored);
-    }
-    CurrentFolder(const CurrentFolder &) = delete;
-    CurrentFolder &operator=(const CurrentFolder &) = delete;
-
-private:
-    std::filesystem::path m_previous;
 };
 
 // Drives the application through pushed window events, the way a user would.

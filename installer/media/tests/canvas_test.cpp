@@ -1,6 +1,6 @@
 #include "installer/canvas.h"
 
-#include "scopedfolder.h"
+#include "installer/currentfolder.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 #include "tgafile.h"
@@ -84,7 +84,7 @@ protected:
 
 TEST_F(CanvasScreenTest, LogosSitOnTheBottomEdge)
 {
-    test::ScopedCurrentFolder folder(dir.Path());
+    CurrentFolder folder(dir.Path());
     Canvas canvas;
     canvas.Init(nullptr);
     canvas.SetStage({237, 164, 550, 440});
@@ -117,7 +117,7 @@ TEST_F(CanvasScreenTest, LogosSitOnTheBottomEdge)
 TEST_F(CanvasScreenTest, MissingMiddleLogoLeavesTheBottomCentreUndrawn)
 {
     std::filesystem::remove(dir / "MainMedia/logoM.tga");
-    test::ScopedCurrentFolder folder(dir.Path());
+    CurrentFolder folder(dir.Path());
     Canvas canvas;
     canvas.Init(nullptr);
     EXPECT_FALSE(canvas.LogoImage(Canvas::LogoMiddle).HasPixels());
@@ -130,7 +130,7 @@ TEST_F(CanvasScreenTest, MissingMiddleLogoLeavesTheBottomCentreUndrawn)
 
 TEST_F(CanvasScreenTest, BandAroundTheStageTakesItsColourAndTheLogosStayOverIt)
 {
-    test::ScopedCurrentFolder folder(dir.Path());
+    CurrentFolder folder(dir.Path());
     Canvas canvas;
     canvas.Init(nullptr);
     canvas.SetStage({237, 164, 550, 440});
@@ -150,7 +150,7 @@ TEST_F(CanvasScreenTest, PresentShowsTheFrameInTheWindow)
     SDL_Window *window = SDL_CreateWindow("canvas", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     {
-        test::ScopedCurrentFolder folder(dir.Path());
+        CurrentFolder folder(dir.Path());
         Canvas canvas;
         canvas.Init(window);
         EXPECT_EQ(canvas.Stage(), (Rect{0, 0, 640, 480}));

@@ -3,6 +3,7 @@
 #include "installer/bitmapfont.h"
 #include "installer/canvas.h"
 #include "installer/codepage.h"
+#include "installer/currentfolder.h"
 #include "installer/mediapath.h"
 #include "sampledisk/paint.h"
 
@@ -18,24 +19,6 @@ using installer::Rect;
 using installer::Status;
 
 namespace {
-
-class CurrentFolder {
-public:
-    explicit CurrentFolder(const std::string &folder) : m_previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~CurrentFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::current_path(m_previous, ignored);
-    }
-    CurrentFolder(const CurrentFolder &) = delete;
-    CurrentFolder &operator=(const CurrentFolder &) = delete;
-
-private:
-    std::filesystem::path m_previous;
-};
 
 Image Load(const std::string &path)
 {
@@ -151,7 +134,7 @@ Status RenderStage(const StageShot &shot, const std::string &pngPath)
     }
     Status result = Status::Ok();
     {
-        CurrentFolder folder(shot.disk);
+        installer::CurrentFolder folder(shot.disk);
         const int charset = installer::FontCharset();
         installer::SetFontCharset(installer::kAnsiCharset);
         installer::Canvas canvas;
