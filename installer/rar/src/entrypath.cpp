@@ -22,6 +22,18 @@ std::vector<std::string> Parts(const std::string &path)
     return parts;
 }
 
+// A line feed or carriage return would start a new line of "install.log"; no control character
+// belongs in a file name.
+bool HasControlCharacter(const std::string &text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 bool HasDriveLetter(const std::string &path)
 {
     return path.size() >= 2 && path[1] == ':' &&
@@ -34,7 +46,7 @@ bool IsSafeEntryName(const std::string &name)
 {
     if (name.empty() || name[0] == '/' || name[0] == '\\' || HasDriveLetter(name))
         return false;
-    if (name.find('\0') != std::string::npos)
+    if (HasControlCharacter(name))
         return false;
     for (const std::string &part : Parts(name)) {
         if (part == "..")
@@ -62,7 +74,7 @@ std::vector<std::string> EntryNameParts(const std::string &name)
 bool IsSafeLinkTarget(const std::string &linkName, const std::string &target)
 {
     if (!IsSafeEntryName(linkName) || target.empty() || target[0] == '/' || target[0] == '\\' ||
-        HasDriveLetter(target))
+        HasDriveLetter(target) || HasControlCharacter(target))
         return false;
     // Depth below the destination: the link's folder, then the target's steps.
     std::vector<std::string> parts = Parts(linkName);

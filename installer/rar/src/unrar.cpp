@@ -1,5 +1,7 @@
 #include "rar/unrar.h"
 
+#include "rar/beneath.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <zlib.h>
@@ -27,27 +29,6 @@ struct Archive {
 namespace {
 
 constexpr size_t kBlockBytes = 64 * 1024;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(Fd &&other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    Fd &operator=(Fd &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    int Get() const { return m_fd; }
-    bool Valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 // The folder that holds the entry's last component, opened without following any link on the way
 // and made where missing; the leaf's name goes to `leaf`.
@@ -136,6 +117,12 @@ int ExtractEntry(Archive &archive, const std::string &dest, const std::string &n
         struct stat existing {};
         if (::fstatat(dirFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
             return RAR_CREATE; // never replaces what is there
+        // Through the links already placed: "d/c -> .." then "l -> d/c/.." leaves the folder.
+        const std::optional<Fd> root = OpenFolder(dest);
+        if (!root)
+            return RAR_CREATE;
+        if (!LinkStaysInside(root->Get(), name, linkTarget))
+            return RAR_REFUSED;
         return ::symlinkat(linkTarget, dirFd, leaf.c_str()) == 0 ? RAR_OK : RAR_CREATE;
     }
     if (hardTarget != nullptr) {
@@ -143,6 +130,12 @@ int ExtractEntry(Archive &archive, const std::string &dest, const std::string &n
         std::optional<Fd> targetParent = OpenParent(dest, hardTarget, targetLeaf, error);
         if (!targetParent)
             return error;
+        // A second name for a link would carry its target to another folder, and out.
+        struct stat target {};
+        if (::fstatat(targetParent->Get(), targetLeaf.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0)
+            return RAR_CREATE;
+        if (S_ISLNK(target.st_mode))
+            return RAR_REFUSED;
         return ::linkat(targetParent->Get(), targetLeaf.c_str(), dirFd, leaf.c_str(), 0) == 0 ? RAR_OK : RAR_CREATE;
     }
     // O_NOFOLLOW: a link planted at the file's place is not written through.

@@ -1,4 +1,5 @@
 #include "rar/unrar.h"
+#include "rar/beneath.h"
 #include "rar4writer.h"
 #include "testsupport/tempdir.h"
 
@@ -7,6 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <climits>
 
 namespace unrar {
 namespace {
@@ -117,6 +122,10 @@ TEST_F(Unrar, RefusesEntriesThatLeaveTheDestination)
         {"drive letter", {"C:\\sentinel.txt", "evil"}},
         {"link outside", {"out", "../", rar4::Entry::Symlink}},
         {"absolute link", {"abs", dir.Path(), rar4::Entry::Symlink}},
+        {"line feed", {"x\nsentinel.txt", "evil"}},
+        {"carriage return", {"sentinel.txt\r", "evil"}},
+        {"other control character", {"a\x1b[2Jb", "evil"}},
+        {"control character in a link", {"lf", "a\nb", rar4::Entry::Symlink}},
     };
     for (const HostileCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,6 +160,99 @@ TEST_F(Unrar, KeepsLinksThatStayInside)
     ASSERT_EQ(got.results.size(), 2u);
     EXPECT_EQ(got.results[1].second, RAR_OK);
     EXPECT_EQ(ReadAll(dest / "Data/alias.txt"), "real");
+}
+
+// Each link is harmless alone; followed through the ones placed before it, the last leaves.
+TEST_F(Unrar, LinkChainsThroughPlacedLinksAreRefused)
+{
+    struct Case {
+        const char *what;
+        std::vector<rar4::Entry> entries; // all but the last are placed
+    };
+    const Case cases[] = {
+        {"parent through a link", {{"d/c", "..", rar4::Entry::Symlink}, {"l", "d/c/..", rar4::Entry::Symlink}}},
+        {"two levels up",
+         {{"d/e/f", "", rar4::Entry::Directory},
+          {"d/e/up", "../..", rar4::Entry::Symlink},
+          {"x", "d/e/up/../..", rar4::Entry::Symlink}}},
+        {"chain of links", {{"a/b", "..", rar4::Entry::Symlink}, {"c", "a/b", rar4::Entry::Symlink}, {"e", "c/..", rar4::Entry::Symlink}}},
+        {"up after a part not there yet", {{"l", "later/../..", rar4::Entry::Symlink}}},
+        {"loop", {{"p", "q", rar4::Entry::Symlink}, {"q", "p", rar4::Entry::Symlink}, {"r", "p/..", rar4::Entry::Symlink}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dest);
+        fs::create_directory(dest);
+        ASSERT_TRUE(rar4::WriteArchive(package, c.entries));
+        const Extraction got = ExtractAll(package, dest.string());
+        ASSERT_EQ(got.results.size(), c.entries.size());
+        for (size_t i = 0; i + 1 < got.results.size(); ++i)
+            EXPECT_EQ(got.results[i].second, RAR_OK) << got.results[i].first;
+        EXPECT_EQ(got.results.back().second, RAR_REFUSED);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dest / c.entries.back().name)));
+    }
+}
+
+TEST_F(Unrar, LinkChainsThatStayInsideAreKept)
+{
+    ASSERT_TRUE(rar4::WriteArchive(package, {{"d/real/file.txt", "real"},
+                                             {"d/alias", "real", rar4::Entry::Symlink},
+                                             {"top", "d/alias/file.txt", rar4::Entry::Symlink},
+                                             {"ahead", "notyet/deeper", rar4::Entry::Symlink},
+                                             {"d/c", "..", rar4::Entry::Symlink},
+                                             {"again", "d/c/d/alias/../real", rar4::Entry::Symlink}}));
+    const Extraction got = ExtractAll(package, dest.string());
+    for (const auto &[name, result] : got.results)
+        EXPECT_EQ(result, RAR_OK) << name;
+    EXPECT_EQ(ReadAll(dest / "top"), "real");
+    EXPECT_EQ(ReadAll(dest / "again/file.txt"), "real");
+}
+
+TEST(UnrarBeneath, RemovesThroughHandlesAndNeverThroughALink)
+{
+    testsupport::TempDir dir{"beneath"};
+    const fs::path root = fs::path(dir.Path()) / "game";
+    const fs::path outside = fs::path(dir.Path()) / "outside";
+    fs::create_directories(root / "real");
+    fs::create_directories(outside);
+    std::ofstream(outside / "victim.txt") << "keep";
+    std::ofstream(root / "real/file.txt") << "x";
+    fs::create_directory_symlink(outside, root / "mysaves");
+    fs::create_symlink(outside / "victim.txt", root / "alias.txt");
+    const std::optional<Fd> folder = OpenFolder(root.string());
+    ASSERT_TRUE(folder);
+
+    const std::pair<const char *, Removal> cases[] = {
+        {"mysaves/victim.txt", Removal::Refused},
+        {"../outside/victim.txt", Removal::Refused},
+        {"real/missing.txt", Removal::Missing},
+        {"real/file.txt/deeper", Removal::Missing},
+        {"real", Removal::Kept},
+        {"real/file.txt", Removal::Removed},
+        {"real", Removal::Removed},
+        {"alias.txt", Removal::Removed},
+        {"mysaves", Removal::Removed},
+    };
+    for (const auto &[name, expected] : cases)
+        EXPECT_EQ(RemoveBelow(folder->Get(), name), expected) << name;
+    EXPECT_EQ(ReadAll(outside / "victim.txt"), "keep");
+
+    // Deeper than PATH_MAX: reached one folder at a time.
+    std::string deep;
+    {
+        std::optional<Fd> at = OpenFolder(root.string());
+        const std::string part(200, 'p');
+        for (int i = 0; i < 30; ++i) {
+            ASSERT_EQ(::mkdirat(at->Get(), part.c_str(), 0755), 0);
+            at = Fd(::openat(at->Get(), part.c_str(), O_RDONLY | O_DIRECTORY));
+            deep += (deep.empty() ? "" : "/") + part;
+        }
+    }
+    ASSERT_GT(deep.size(), static_cast<size_t>(PATH_MAX));
+    EXPECT_TRUE(ExistsBelow(folder->Get(), deep));
+    for (std::string name = deep; !name.empty(); name = name.substr(0, name.rfind('/') == std::string::npos ? 0 : name.rfind('/')))
+        EXPECT_EQ(RemoveBelow(folder->Get(), name), Removal::Removed);
+    EXPECT_TRUE(fs::is_empty(root));
 }
 
 TEST(UnrarNames, SafeNamesAndTargets)

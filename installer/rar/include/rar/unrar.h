@@ -2,9 +2,10 @@
 // served by libarchive.
 //
 // Extraction never leaves the destination folder: an entry whose name is absolute, carries a
-// drive letter or has a ".." part, a link whose target is absolute or climbs out of the
-// destination, and any path that runs through a link already on the disk are refused
-// (RAR_REFUSED) before anything is written for that entry.
+// drive letter, a ".." part or a control character (a line feed would split a line of the
+// installer's log), a link whose target, followed through the links already placed, climbs out
+// of the destination, a hard link to a link, and any path that runs through a link already on the
+// disk are refused (RAR_REFUSED) before anything is written for that entry.
 #pragma once
 
 #include <cstddef>
@@ -61,7 +62,8 @@ void RARSetChangeVolProc(Archive *archive, ChangeVolProc proc);
 void RARSetProcessDataProc(Archive *archive, ProcessDataProc proc);
 void RARSetPassword(Archive *archive, const std::string &password);
 
-// An entry name that may be extracted below a folder: relative, no drive letter, no ".." part.
+// An entry name that may be extracted below a folder: relative, no drive letter, no ".." part, no
+// control character.
 bool IsSafeEntryName(const std::string &name);
 // The parts of an entry name, "/" and "\" alike; empty and "." parts are dropped.
 std::vector<std::string> EntryNameParts(const std::string &name);
