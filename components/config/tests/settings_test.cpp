@@ -339,6 +339,35 @@ TEST_F(SettingsTest, AFailingRegistryFailsEveryOperationWithItsOwnSource)
     EXPECT_EQ(HiveText(Hive::LocalMachine), before) << "a damaged hive is left for its owner to mend";
 }
 
+// Regression: four NUL bytes or one 0xff byte in the middle of the settings file were taken
+// silently; the setting on that line went back to its default and the file was written over.
+TEST_F(SettingsTest, BytesThatAreNotTextDamageTheFileLikeACut)
+{
+    Make().SetStartupLogin(true);
+    const std::string whole = HiveText(Hive::LocalMachine);
+    const size_t line = whole.find("\"AutoLogin\"");
+    ASSERT_NE(line, std::string::npos);
+    const std::pair<const char *, std::string> damages[] = {
+        {"four NULs", whole.substr(0, line + 5) + std::string(4, '\0') + whole.substr(line + 5)},
+        {"one 0xff", whole.substr(0, line + 5) + "\xff" + whole.substr(line + 6)},
+    };
+    for (const auto &[name, damaged] : damages) {
+        SCOPED_TRACE(name);
+        {
+            std::ofstream file(Hives().HiveFile(Hive::LocalMachine), std::ios::binary | std::ios::trunc);
+            file << damaged;
+        }
+        auto settings = Make();
+        const auto error = ErrorOf([&] { settings.StartupLogin(); });
+        ASSERT_TRUE(error) << "the setting must not go back to its default";
+        EXPECT_NE(error->Description().find("damaged"), std::string::npos) << error->Description();
+        EXPECT_EQ(HiveText(Hive::LocalMachine), damaged) << "never written over";
+        const auto reported = settings.DamagedHives();
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_NE(reported[0].reason.find("line "), std::string::npos) << reported[0].reason;
+    }
+}
+
 TEST_F(SettingsTest, SkinIdentifierTakesOverThePromotionCodeOnce)
 {
     Store(kRoot, "PromoCode", S("QM-001"));

@@ -1,5 +1,6 @@
 #include "hivefile_p.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -9,6 +10,8 @@ namespace {
 
 constexpr std::string_view kHeader = "; Kestrune registry hive ";
 constexpr std::string_view kAnnouncement = ", closed by \"; end of hive\"";
+// Said before the announcement, so that readers which know only the end mark still find it.
+constexpr std::string_view kTextMark = ", text in UTF-8";
 constexpr std::string_view kEndMark = "; end of hive";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -51,10 +54,89 @@ char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
+// The length of the UTF-8 character at `pos`; 0 when the bytes there are not one (a stray or
+// missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF).
+size_t Utf8Length(std::string_view text, size_t pos)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (pos + length > text.size() || byte(pos + 1) < low || byte(pos + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(pos + i) < 0x80 || byte(pos + i) > 0xbf) return 0;
+    return length;
+}
+
+bool IsUtf8(std::string_view text)
+{
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t length = Utf8Length(text, pos);
+        if (length == 0) return false;
+        pos += length;
+    }
+    return true;
+}
+
+std::string HexByte(unsigned char c)
+{
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "0x%02x", c);
+    return hex;
+}
+
+// Why the bytes of a file are not text our writer could have made, or nothing. No writer ever
+// put a control byte on a line, so one there is damage (a tab is text an editor may add); bytes
+// outside UTF-8 are damage only in a file that says it holds none, as earlier ones may.
+std::optional<std::string> CheckText(std::string_view text, bool utf8)
+{
+    size_t line = 1;
+    for (size_t pos = 0; pos < text.size();) {
+        const auto c = static_cast<unsigned char>(text[pos]);
+        const bool lineBreak = c == '\n' || (c == '\r' && (pos + 1 == text.size() || text[pos + 1] == '\n'));
+        if (IsControl(c) && c != '\t' && !lineBreak)
+            return "line " + std::to_string(line) + ": the control byte " + HexByte(c) +
+                   " is not text: the file is damaged";
+        const size_t length = utf8 && c >= 0x80 ? Utf8Length(text, pos) : 1;
+        if (length == 0)
+            return "line " + std::to_string(line) + ": the byte " + HexByte(c) + " is not UTF-8 text: the file is damaged";
+        line += c == '\n';
+        pos += length;
+    }
+    return std::nullopt;
+}
+
+void AppendHex(std::string &out, unsigned char c) { out += "\\x" + HexByte(c).substr(2); }
+
+// Bytes that are not UTF-8 go out as escapes too, so the file stays text whatever a value holds.
 void AppendQuoted(std::string &out, std::string_view text)
 {
     out += '"';
-    for (unsigned char c : text) {
+    for (size_t pos = 0; pos < text.size(); ++pos) {
+        const auto c = static_cast<unsigned char>(text[pos]);
+        if (c >= 0x80) {
+            if (const size_t length = Utf8Length(text, pos)) {
+                out += text.substr(pos, length);
+                pos += length - 1;
+            } else {
+                AppendHex(out, c);
+            }
+            continue;
+        }
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '"': out += "\\\""; break;
@@ -63,9 +145,7 @@ void AppendQuoted(std::string &out, std::string_view text)
         case '\t': out += "\\t"; break;
         default:
             if (IsControl(c)) {
-                char buf[5];
-                std::snprintf(buf, sizeof buf, "\\x%02x", c);
-                out += buf;
+                AppendHex(out, c);
             } else {
                 out += static_cast<char>(c);
             }
@@ -223,6 +303,8 @@ ParseResult Parse(std::string_view text)
 {
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     if (auto damage = CheckWhole(text)) return {std::nullopt, std::move(*damage)};
+    if (auto damage = CheckText(text, FirstLine(text).ends_with(std::string(kTextMark) + std::string(kAnnouncement))))
+        return {std::nullopt, std::move(*damage)};
     HiveData data;
     HiveKey *current = nullptr;
     size_t lineNumber = 0;
@@ -260,6 +342,10 @@ std::string Serialise(const HiveData &data, Hive hive)
 {
     std::string out(kHeader);
     out += HiveName(hive);
+    // Names and texts are escaped; only a key path read from an earlier file can hold other bytes,
+    // and the file must not then claim to be UTF-8.
+    if (std::all_of(data.Keys().begin(), data.Keys().end(), [](const HiveKey &key) { return IsUtf8(key.Path()); }))
+        out += kTextMark;
     out += kAnnouncement;
     out += '\n';
     for (const auto &key : data.Keys()) {

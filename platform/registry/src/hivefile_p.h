@@ -1,6 +1,6 @@
 // The text form of one hive: what is in the file and how it is written.
 //
-//   ; Kestrune registry hive HKEY_LOCAL_MACHINE, closed by "; end of hive"
+//   ; Kestrune registry hive HKEY_LOCAL_MACHINE, text in UTF-8, closed by "; end of hive"
 //
 //   [SOFTWARE\Brindlecote\Kestrune]
 //   "DataPath"="/opt/kestrune/Data"
@@ -16,6 +16,11 @@
 // stopped): a file whose first line announces it must end with it. Files of the first form, whose
 // header has no such announcement, are read without it. A UTF-8 byte-order mark, which editors
 // add, is skipped; an empty file is damaged (a missing file is an empty hive).
+//
+// Bytes that are not text are damage too, like a cut: a control byte anywhere but a line break or
+// a tab, and, in a file whose header says ", text in UTF-8", a byte that is not UTF-8. The writer
+// escapes both inside quotes, so only damage puts them on a line. Earlier files, which wrote
+// bytes outside UTF-8 as they were, are read as before and get the mark at their next write.
 #pragma once
 
 #include "registry/registry.h"

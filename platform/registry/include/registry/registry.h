@@ -9,7 +9,8 @@
 // Failures throw com::Error: a missing key or value (NotFoundError), a value that cannot be read
 // as the asked type (TypeMismatchError), a damaged hive file or a failed system call
 // (com::UnspecifiedError, with the file and the reason in the description).
-// A hive file ends with a mark, so a file cut short is told from a whole one and refused.
+// A hive file ends with a mark, so a file cut short is told from a whole one and refused; a file
+// with bytes that are not text (a NUL, a byte outside UTF-8) is refused the same way.
 #pragma once
 
 #include "com/error.h"
