@@ -1,14 +1,102 @@
 #!/bin/bash
-# Installs the build into a temporary prefix and starts the installed program.
+# Installs the build into a temporary prefix whose name the menu entry must quote, checks the menu
+# entry, starts the program its Exec names as a desktop would and sees its main window, then removes
+# what install_manifest.txt lists, as the README says.
 #   install_test.sh <build folder> <run_program.sh> <kestrune-testserver program>
 set -eu
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-cmake --install "$1" --prefix "$prefix" > /dev/null
+build=$1
+work=$(mktemp -d)
+prefix="$work/Kestrune's \$HOME"
+manifest="$build/install_manifest.txt"
+# The build folder's manifest may be the record of the user's own install: it is put back.
+[ ! -e "$manifest" ] || cp -p "$manifest" "$work/manifest.before"
+restore() {
+  if [ -e "$work/manifest.before" ]; then cp -p "$work/manifest.before" "$manifest"; else rm -f "$manifest"; fi
+  rm -rf "$work"
+}
+trap restore EXIT
+fail() { echo "$*"; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" > "$work/install.out" || { cat "$work/install.out"; exit 1; }
+cp "$manifest" "$work/manifest"
 for file in bin/kestrune bin/ksdownload share/applications/kestrune.desktop \
             share/icons/hicolor/scalable/apps/kestrune.svg share/kestrune/KS.ico share/kestrune/images/offline.gif; do
-  [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
+  [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
-grep -q "^Exec=.*kestrune$" "$prefix/share/applications/kestrune.desktop"
-# The installed program finds its libraries and shipped files beside its bin folder.
-env -u KESTRUNE_SHARE LD_LIBRARY_PATH= "$2" "$prefix/bin/kestrune" "$3"
+
+entry="$prefix/share/applications/kestrune.desktop"
+desktop-file-validate "$entry" > "$work/validate" 2>&1 || { cat "$work/validate" "$entry"; exit 1; }
+! grep -E "error:|warning:" "$work/validate" || { cat "$entry"; exit 1; }
+
+# A value of the key file with its escapes undone, into $value.
+unescape() {
+  local in=$1 c i
+  value=
+  for ((i = 0; i < ${#in}; i++)); do
+    c=${in:i:1}
+    if [ "$c" = '\' ]; then
+      i=$((i + 1))
+      case ${in:i:1} in
+        s) c=' ' ;; n) c=$'\n' ;; t) c=$'\t' ;; r) c=$'\r' ;; '\') c='\' ;;
+        *) fail "unknown escape in: $in" ;;
+      esac
+    fi
+    value+=$c
+  done
+}
+# The Exec command line split into its words, quoting undone, into $words; the entry takes no
+# files or links, so any field code but %% is a fault.
+split_exec() {
+  local in=$1 c i quoted=0 word= started=0 reserved=$'\t\n\'\\><~|&;$*?#()`'
+  words=()
+  for ((i = 0; i < ${#in}; i++)); do
+    c=${in:i:1}
+    if [ "$c" = '%' ]; then
+      i=$((i + 1))
+      [ "${in:i:1}" = '%' ] || fail "field code %${in:i:1} in: $in"
+      word+=%
+    elif ((quoted)); then
+      if [ "$c" = '"' ]; then
+        quoted=0
+      elif [ "$c" = '\' ]; then
+        i=$((i + 1))
+        c=${in:i:1}
+        case $c in '"' | '`' | '$' | '\') word+=$c ;; *) fail "unknown escape in quotes: $in" ;; esac
+      else
+        word+=$c
+      fi
+    elif [ "$c" = ' ' ]; then
+      ((started)) && words+=("$word")
+      word= started=0
+      continue
+    elif [ "$c" = '"' ]; then
+      quoted=1
+    elif [[ $reserved == *"$c"* ]]; then
+      fail "reserved character $c outside quotes: $in"
+    else
+      word+=$c
+    fi
+    started=1
+  done
+  ((quoted == 0)) || fail "unclosed quote in: $in"
+  ((started)) && words+=("$word")
+  return 0
+}
+unescape "$(sed -n 's/^Exec=//p' "$entry")"
+split_exec "$value"
+[ ${#words[@]} -eq 1 ] || fail "Exec has ${#words[@]} words: $(grep ^Exec= "$entry")"
+program=${words[0]}
+[ "$program" -ef "$prefix/bin/kestrune" ] || fail "Exec names $program, not the installed program"
+unescape "$(sed -n 's/^Icon=//p' "$entry")"
+[ "$value" -ef "$prefix/share/icons/hicolor/scalable/apps/kestrune.svg" ] || fail "Icon names $value, not the installed icon"
+
+# Nothing from the build: no library path, no shipped-files override, a home of its own.
+mkdir "$work/home"
+env -u KESTRUNE_SHARE -u XDG_DATA_HOME -u XDG_CONFIG_HOME LD_LIBRARY_PATH= HOME="$work/home" \
+  "$2" "$program" "$3"
+
+grep -v -F "$prefix/" "$work/manifest" && fail "the manifest lists files outside the prefix"
+xargs -d '\n' rm -f -- < "$work/manifest"
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "left after removing what the manifest lists: $left"
+echo "installed, started from the menu entry and removed"
