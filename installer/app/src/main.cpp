@@ -3,7 +3,9 @@
 //   installer ... -CDPath FOLDER   the copy: FOLDER (the rest of the line) is the disk's folder
 //   installer -AdditionalInstall   after a restart: the additional installations still open
 #include "app/installerapp.h"
+#include "setup/journal.h"
 #include "setup/processrunner.h"
+#include "setup/setup.h"
 #include "setup/startup.h"
 
 #include <cstdio>
@@ -36,6 +38,13 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // The private copy leaves nothing behind, however it ends.
+    struct PrivateCopy {
+        const fs::path &own;
+        const StartupPaths &paths;
+        ~PrivateCopy() { RemovePrivateCopy(own, paths); }
+    } privateCopy{own, paths};
+
     fs::current_path(line.cdFolder, error);
     if (error) {
         std::fprintf(stderr, "installer: cannot use the disk folder \"%s\": %s\n", line.cdFolder.c_str(),
@@ -45,12 +54,14 @@ int main(int argc, char **argv)
     InstanceLock lock(paths.lockFile);
     if (!lock.TryAcquire())
         return 0;
+    // A run killed half way is taken back before anything else looks at the disk.
+    (void)RecoverUnfinishedRun(SetupPaths::FromEnvironment().journalFile);
     if (const auto disk = ReadGameString(paths.registryFolder, "ExeCDPath"))
         fs::current_path(fs::path(*disk).parent_path(), error); // else the folder after -CDPath stays
 
     InstallerApp::Mode mode = InstallerApp::Mode::NewInstallation;
     if (line.additionalInstall) {
-        RemoveAutostartEntry(paths);
+        RemoveAutostartEntry(paths.autostartFolder);
         const auto folder = ReadGameString(paths.registryFolder, "InstallDir");
         if (!folder)
             return 1;

@@ -418,11 +418,12 @@ TEST(Program, FirstStartAndSecondCopy)
     // The copy runs on its own: without its disk it cannot go past its start, whenever it starts.
     fs::remove_all(disk);
     EXPECT_EQ(ReadGameString(base / "registry", "ExeCDPath"), (disk / "installer").string());
-    EXPECT_TRUE(fs::exists(base / "config/autostart" / kAutostartName));
-    size_t copies = 0;
-    for (const auto &entry : fs::directory_iterator(base / "tmp"))
-        copies += fs::exists(entry.path() / "installer") ? 1 : 0;
-    EXPECT_EQ(copies, 1u);
+    // The resume entry is written by the finishing step, only while an offer is open.
+    EXPECT_FALSE(fs::exists(base / "config/autostart" / kAutostartName));
+    // The copy, unable to go on without its disk, takes its private folder with it when it ends.
+    for (int i = 0; i < 100 && !fs::is_empty(base / "tmp"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fs::is_empty(base / "tmp"));
 }
 
 } // namespace

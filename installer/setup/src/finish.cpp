@@ -4,6 +4,7 @@
 #include "setup/messageboxes.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
+#include "setup/startup.h"
 #include "desktopentry.h"
 
 #include <sys/stat.h>
@@ -29,13 +30,14 @@ bool IsWebAddress(const std::string &target)
     return target.starts_with("http://") || target.starts_with("https://");
 }
 
-// A shortcut's file name: the name without the characters a file name cannot carry.
+// A shortcut's file name: the name without the characters a file name cannot carry, nor a line
+// of the log.
 std::string FileName(const std::string &name)
 {
     std::string out;
     for (const char c : name)
-        out += (c == '/' || c == '\0') ? '-' : c;
-    return out.empty() ? "shortcut" : out;
+        out += (c == '/' || !IsOneLine(std::string(1, c))) ? '-' : c;
+    return out.empty() || out == "." || out == ".." ? "shortcut" : out;
 }
 
 bool IsExecutable(const std::string &path)
@@ -63,7 +65,10 @@ std::string DesktopEntry(const std::string &target, const std::string &name, con
 bool Setup::CreateShortcut(const std::string &target, const std::string &name, const fs::path &folder)
 {
     const fs::path file = folder / (FileName(name) + ".desktop");
-    const bool existed = fs::exists(file);
+    const bool existed = fs::exists(fs::symlink_status(file));
+    // Never through a link planted at the shortcut's place, and never over the user's own file.
+    if (existed || !IsOneLine(file.string()) || !Journal(file.string()))
+        return false;
     std::ofstream out(file, std::ios::trunc);
     out << DesktopEntry(target, name, m_installFolder);
     out.flush();
@@ -72,7 +77,7 @@ bool Setup::CreateShortcut(const std::string &target, const std::string &name, c
     std::error_code error;
     // Menus and desktops start only entries their owner may run.
     fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add, error);
-    if (!existed && fs::exists(file))
+    if (fs::exists(file))
         Record(file.string());
     return saved;
 }
@@ -80,6 +85,13 @@ bool Setup::CreateShortcut(const std::string &target, const std::string &name, c
 bool Setup::WriteInstallLog()
 {
     const fs::path path = fs::path(m_installFolder) / kLogFile;
+    // One entry a line: an entry that would break a line is never written.
+    for (const std::string &entry : m_installed) {
+        if (!IsOneLine(entry))
+            return false;
+    }
+    if (!fs::exists(fs::symlink_status(path)) && !Journal(kLogFile))
+        return false;
     std::ofstream out(path, std::ios::trunc | std::ios::binary);
     for (const std::string &entry : m_installed)
         out << entry << "\n";
@@ -107,10 +119,6 @@ void Setup::FailFinishing(const std::string &message)
 {
     if (!message.empty())
         m_host.ReportError(message);
-    std::error_code ignored;
-    fs::remove(fs::path(m_installFolder) / kLogFile, ignored);
-    if (m_stateCreated)
-        fs::remove(fs::path(m_installFolder) / kStateFile, ignored);
     RollBack();
     m_host.ShowInstallMenu();
 }
@@ -141,9 +149,13 @@ void Setup::FinishInstall()
         std::ifstream in(statePath, std::ios::binary);
         in.read(reinterpret_cast<char *>(state.data()), state.size());
     }
-    m_stateCreated = !stateExisted;
-    if (!stateExisted)
+    if (!stateExisted) {
+        if (!Journal(kStateFile)) {
+            FailFinishing("");
+            return;
+        }
         std::ofstream(statePath, std::ios::binary);
+    }
 
     if (!m_flags.additionalInstall) {
         const std::string gamePath = (folder / Slashes(m_strings.Get("PATH_GAME_EXE"))).string();
@@ -151,10 +163,14 @@ void Setup::FinishInstall()
             (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), m_paths.desktopFolder);
 
         const fs::path menu = m_paths.menuFolder / Slashes(m_strings.Get("PATH_GAME_DIR"));
-        for (const fs::path &made : MakeDirectoryTree(menu))
+        for (const fs::path &made : MakeFolders(menu))
             Record(made.string() + "/");
 
         const fs::path uninstaller = folder / kUninstaller;
+        if (!fs::exists(fs::symlink_status(uninstaller)) && !Journal(uninstaller.string())) {
+            FailFinishing("");
+            return;
+        }
         std::error_code error;
         fs::copy_file(StartPath(kUninstaller), uninstaller, fs::copy_options::overwrite_existing, error);
         if (error) {
@@ -191,6 +207,21 @@ void Setup::FinishInstall()
             FailFinishing("");
             return;
         }
+        // Complete: the record stays for the uninstaller, and a later start takes nothing back.
+        if (!m_journal.Finish()) {
+            FailFinishing("Cannot keep the record of the installation in \"" + m_paths.journalFile.string() +
+                          "\". Installation will not proceed");
+            return;
+        }
+    }
+
+    // The autostart entry resumes the offers after a restart; it is there only while one is open.
+    bool offersOpen = false;
+    for (int n = 0; n < kMaxAdditional; ++n)
+        offersOpen = offersOpen || (state[n] != 1 && !m_strings.Get("PATH_ADD_INSTALL_" + std::to_string(n)).empty());
+    if (offersOpen) {
+        if (const auto disk = ReadGameValue("ExeCDPath"))
+            (void)WriteAutostartEntry(m_paths.autostartFolder, *disk);
     }
 
     m_flags.shutDown = false;
@@ -215,6 +246,9 @@ void Setup::FinishInstall()
         if (m_flags.shutDown)
             break;
     }
+    // Every offer made (or none can be kept): nothing is left to resume.
+    if (!m_flags.shutDown)
+        RemoveAutostartEntry(m_paths.autostartFolder);
 
     if (m_strings.Get("INT_FORCEREBOOT") == "1") {
         // The restart is the user's to confirm: the command runs only on yes.

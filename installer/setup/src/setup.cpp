@@ -4,6 +4,7 @@
 #include "installer/stringtable.h"
 #include "rar/unrar.h"
 #include "registry/registry.h"
+#include "rar/beneath.h"
 #include "setup/messageboxes.h"
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -26,8 +28,6 @@ namespace {
 
 constexpr const char *kGameKey = "SOFTWARE\\Orrindale\\Tesselund";
 constexpr auto kPausePoll = std::chrono::milliseconds(10);
-// Enough passes for any nesting: each pass removes at least one entry or ends the roll-back.
-constexpr int kRollBackPasses = 64;
 
 bool Exists(const fs::path &path)
 {
@@ -49,12 +49,16 @@ SetupPaths SetupPaths::FromEnvironment()
     paths.menuFolder = (data != nullptr && *data == '/' ? fs::path(data) : homeFolder / ".local/share") / "applications";
     const char *desktop = std::getenv("XDG_DESKTOP_DIR");
     paths.desktopFolder = desktop != nullptr && *desktop == '/' ? fs::path(desktop) : homeFolder / "Desktop";
+    paths.journalFile = paths.registryFolder / Setup::kJournalName;
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    paths.autostartFolder = (config != nullptr && *config == '/' ? fs::path(config) : homeFolder / ".config") / "autostart";
     return paths;
 }
 
 Setup::Setup(SetupHost &host, WorkerFlags &flags, const StringTable &strings, MessageBoxes &boxes,
              ProcessRunner &runner, SetupPaths paths)
-    : m_host(host), m_flags(flags), m_strings(strings), m_boxes(boxes), m_runner(runner), m_paths(std::move(paths))
+    : m_host(host), m_flags(flags), m_strings(strings), m_boxes(boxes), m_runner(runner), m_paths(std::move(paths)),
+      m_journal(m_paths.journalFile)
 {
 }
 
@@ -64,7 +68,7 @@ std::string Slashes(std::string text)
     return text;
 }
 
-std::vector<fs::path> MakeDirectoryTree(const fs::path &path)
+std::vector<fs::path> MissingFolders(const fs::path &path)
 {
     std::vector<fs::path> missing;
     for (fs::path at = path; !at.empty() && !Exists(at); at = at.parent_path()) {
@@ -72,9 +76,23 @@ std::vector<fs::path> MakeDirectoryTree(const fs::path &path)
         if (at == at.parent_path())
             break;
     }
+    return missing;
+}
+
+bool Setup::Journal(const std::string &entry)
+{
+    if (m_journal.Add(entry))
+        return true;
+    m_host.ReportError("Cannot keep the record of the installation in \"" + m_paths.journalFile.string() +
+                       "\". Installation will not proceed");
+    return false;
+}
+
+std::vector<fs::path> Setup::MakeFolders(const fs::path &path)
+{
     std::vector<fs::path> made;
-    for (const fs::path &folder : missing) {
-        if (::mkdir(folder.c_str(), 0755) != 0)
+    for (const fs::path &folder : MissingFolders(path)) {
+        if (!Journal(folder.string() + "/") || ::mkdir(folder.c_str(), 0755) != 0)
             break;
         made.push_back(folder);
     }
@@ -133,19 +151,29 @@ void Setup::WriteGameValue(const char *name, const std::string &value) const
 bool Setup::StartInstall()
 {
     const fs::path folder = m_installFolder;
-    std::vector<fs::path> made;
-    if (folder.is_absolute() && !fs::is_directory(folder))
-        made = MakeDirectoryTree(folder);
-    if (!folder.is_absolute() || !fs::is_directory(folder)) {
+    // A line break in the folder would split a line of the log.
+    if (!folder.is_absolute() || !IsOneLine(m_installFolder)) {
         m_boxes.ShowMessageOK(m_strings.Get("MSG_WRONG_PATH"));
         return false;
     }
-    // Folders made for a run that then does not start are taken back.
-    auto undo = [&made] {
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            ::rmdir(it->c_str());
-    };
+    // What a killed run made goes first: one record at a time.
+    (void)RecoverUnfinishedRun(m_paths.journalFile);
+    m_installed.clear();
+    if (!m_journal.Begin(m_installFolder)) {
+        m_host.ReportError("Cannot keep the record of the installation in \"" + m_paths.journalFile.string() +
+                           "\": " + std::strerror(errno));
+        return false;
+    }
+    std::vector<fs::path> made;
+    if (!fs::is_directory(folder))
+        made = MakeFolders(folder);
+    if (!fs::is_directory(folder)) {
+        m_boxes.ShowMessageOK(m_strings.Get("MSG_WRONG_PATH"));
+        RollBack();
+        return false;
+    }
 
+    // From here a run that does not start takes back the folders it made.
     const uint64_t freeMB = FreeDiskSpace() >> 20;
     const uint32_t needed = SpaceNeededMB();
     if (freeMB < needed) {
@@ -153,18 +181,17 @@ bool Setup::StartInstall()
                                     m_strings.Get("MSG_MB") + " " + m_strings.Get("MSG_OUT_OF_SPACE2") + " " +
                                     std::to_string(needed - freeMB) + " " + m_strings.Get("MSG_OUT_OF_SPACE3");
         m_boxes.ShowOutOfSpace(message);
-        undo();
+        RollBack();
         return false;
     }
 
     while (!Exists(StartPath("cd1"))) {
         if (!m_boxes.AskYesNo(m_strings.Get("MSG_INSERT_DISK") + " CD1")) {
-            undo();
+            RollBack();
             return false;
         }
     }
 
-    m_installed.clear();
     // Folders made above the install folder come first; the install folder itself is listed with
     // each package, as the log has it.
     m_createdInstallFolder = !made.empty();
@@ -175,8 +202,12 @@ bool Setup::StartInstall()
         const fs::path destination = InstallPath(mainRelative);
         const fs::path source = StartPath(destination.filename().string());
         const bool existed = Exists(destination);
-        for (const fs::path &sub : MakeDirectoryTree(destination.parent_path()))
+        for (const fs::path &sub : MakeFolders(destination.parent_path()))
             Record(sub.string() + "/");
+        if (!existed && !Journal(destination.string())) {
+            RollBack();
+            return false;
+        }
         std::error_code error;
         fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
         if (!error)
@@ -189,7 +220,6 @@ bool Setup::StartInstall()
             m_host.ReportError("Cannot copy the game's program \"" + source.string() + "\" to \"" +
                                destination.string() + "\": " + error.message());
             RollBack();
-            undo();
             return false;
         }
     }
@@ -300,6 +330,13 @@ bool Setup::ExtractPackage(const std::string &package)
     });
     if (m_createdInstallFolder)
         Record(m_installFolder + "/");
+    // Handles reach names longer than a path may be.
+    const std::optional<unrar::Fd> root = unrar::OpenFolder(m_installFolder);
+    if (!root) {
+        m_host.ReportError("Cannot open the installation folder \"" + m_installFolder + "\": " + std::strerror(errno));
+        m_flags.cancel = true;
+        return false;
+    }
 
     unrar::HeaderData header;
     for (;;) {
@@ -307,21 +344,26 @@ bool Setup::ExtractPackage(const std::string &package)
         if (read == unrar::RAR_END_ARCHIVE)
             break;
         int result = read;
-        std::vector<fs::path> before; // the parts of the entry's path that are not there yet
-        std::vector<std::string> relative;
+        std::vector<std::string> relative; // the parts of the entry's path that are not there yet
         if (read == unrar::RAR_OK && unrar::IsSafeEntryName(header.fileName)) {
             std::string sofar;
             for (const std::string &part : unrar::EntryNameParts(header.fileName)) {
                 sofar += (sofar.empty() ? "" : "/") + part;
-                if (!Exists(fs::path(m_installFolder) / sofar))
+                if (!unrar::ExistsBelow(root->Get(), sofar))
                     relative.push_back(sofar);
+            }
+        }
+        for (const std::string &made : relative) {
+            if (!Journal(made)) {
+                m_flags.cancel = true;
+                return false;
             }
         }
         if (read == unrar::RAR_OK)
             result = unrar::RARProcessFile(archive.get(), unrar::RAR_EXTRACT, m_installFolder, "");
         // Recorded whether or not the entry completed: a part-written file is still taken back.
         for (const std::string &made : relative) {
-            if (Exists(fs::path(m_installFolder) / made))
+            if (unrar::ExistsBelow(root->Get(), made))
                 Record(made);
         }
         if (m_flags.cancel)
@@ -338,20 +380,9 @@ bool Setup::ExtractPackage(const std::string &package)
 
 void Setup::RollBack()
 {
-    for (int pass = 0; pass < kRollBackPasses && !m_installed.empty(); ++pass) {
-        const size_t before = m_installed.size();
-        for (size_t i = m_installed.size(); i-- > 0;) {
-            const fs::path path = InstallPath(m_installed[i]);
-            struct stat info {};
-            bool gone = ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
-            if (!gone)
-                gone = S_ISDIR(info.st_mode) ? ::rmdir(path.c_str()) == 0 : ::unlink(path.c_str()) == 0;
-            if (gone)
-                m_installed.erase(m_installed.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        if (m_installed.size() == before)
-            break;
-    }
+    // The journal holds everything the list does, and what a failure left half made.
+    (void)RemoveEntries(m_installFolder, m_journal.Owned() ? m_journal.Entries() : m_installed);
+    m_journal.Discard();
     m_installed.clear();
 }
 

@@ -23,6 +23,7 @@ namespace {
 constexpr const char *kGameKey = "SOFTWARE\\Orrindale\\Tesselund";
 constexpr std::string_view kCdPath = "-CDPath";
 constexpr std::string_view kAdditional = "-AdditionalInstall";
+constexpr std::string_view kCopyFolderPrefix = "tesselund-";
 
 fs::path EnvFolder(const char *name, const fs::path &fallback)
 {
@@ -85,10 +86,33 @@ std::string AutostartEntry(const std::string &diskProgram)
            " -AdditionalInstall\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
 }
 
-void RemoveAutostartEntry(const StartupPaths &paths)
+bool WriteAutostartEntry(const fs::path &autostartFolder, const std::string &diskProgram)
+{
+    std::error_code error;
+    fs::create_directories(autostartFolder, error);
+    std::ofstream entry(autostartFolder / kAutostartName, std::ios::trunc);
+    entry << AutostartEntry(diskProgram);
+    return static_cast<bool>(entry.flush());
+}
+
+void RemoveAutostartEntry(const fs::path &autostartFolder)
 {
     std::error_code ignored;
-    fs::remove(paths.autostartFolder / kAutostartName, ignored);
+    if (fs::remove(autostartFolder / kAutostartName, ignored))
+        ::rmdir(autostartFolder.c_str()); // only when empty
+}
+
+void RemovePrivateCopy(const fs::path &ownPath, const StartupPaths &paths)
+{
+    const fs::path folder = ownPath.parent_path();
+    // Only the folder FirstStart makes: "tesselund-XXXXXX" right in the temporary folder.
+    if (folder.parent_path() != paths.tempFolder || !folder.filename().string().starts_with(kCopyFolderPrefix) ||
+        ownPath.filename() != kTempProgram)
+        return;
+    std::error_code ignored;
+    fs::remove(folder / kTempProgram, ignored);
+    fs::remove(folder / "Back.ogg", ignored);
+    ::rmdir(folder.c_str());
 }
 
 FirstStartResult FirstStart(const fs::path &ownPath, const std::vector<std::string> &arguments,
@@ -102,15 +126,10 @@ FirstStartResult FirstStart(const fs::path &ownPath, const std::vector<std::stri
         return result;
     }
     std::error_code error;
-    fs::create_directories(paths.autostartFolder, error);
-    {
-        std::ofstream entry(paths.autostartFolder / kAutostartName, std::ios::trunc);
-        entry << AutostartEntry(ownPath.string());
-    }
 
     // A new folder of mode 0700 with an unpredictable name: nobody else can plant a program or a
     // library where the copy runs.
-    std::string pattern = (paths.tempFolder / "tesselund-XXXXXX").string();
+    std::string pattern = (paths.tempFolder / (std::string(kCopyFolderPrefix) + "XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         result.error = "Cannot make a temporary folder in " + paths.tempFolder.string();
         return result;
@@ -120,6 +139,7 @@ FirstStartResult FirstStart(const fs::path &ownPath, const std::vector<std::stri
     fs::copy_file(ownPath, copy, error);
     if (error) {
         result.error = "Cannot copy the installer to " + copy.string() + ": " + error.message();
+        RemovePrivateCopy(copy, paths);
         return result;
     }
     fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, error);
@@ -130,6 +150,7 @@ FirstStartResult FirstStart(const fs::path &ownPath, const std::vector<std::stri
     copyArguments.push_back(ownPath.parent_path().string());
     if (!runner.Run(copy.string(), copyArguments, false)) {
         result.error = "Cannot start " + copy.string();
+        RemovePrivateCopy(copy, paths);
         return result;
     }
     result.copy = copy;

@@ -165,6 +165,8 @@ struct SetupTest : ::testing::Test {
         paths.registryFolder = home / "registry";
         paths.menuFolder = home / "applications";
         paths.desktopFolder = home / "Desktop";
+        paths.journalFile = home / "registry" / Setup::kJournalName;
+        paths.autostartFolder = home / "config/autostart";
         paths.restartCommand = {"restart-for-test"};
         setup = std::make_unique<installer::Setup>(host, flags, strings, *boxes, runner, paths);
         setup->SetStartFolder(disk.string());

@@ -88,16 +88,44 @@ TEST_F(Startup, FirstStartLaunchesAPrivateCopyWithTheDiskFolder)
     EXPECT_EQ(result.copy->parent_path().parent_path(), paths.tempFolder);
 
     EXPECT_EQ(ReadGameString(paths.registryFolder, "ExeCDPath"), (disk / "installer").string());
-    EXPECT_EQ(ReadAll(paths.autostartFolder / kAutostartName),
-              "[Desktop Entry]\nType=Application\nName=Tesselund Installation\nExec=\"" + (disk / "installer").string() +
-                  "\" -AdditionalInstall\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n");
-    RemoveAutostartEntry(paths);
-    EXPECT_FALSE(fs::exists(paths.autostartFolder / kAutostartName));
+    // The resume entry is the finishing step's, written only while an offer is open.
+    EXPECT_FALSE(fs::exists(paths.autostartFolder));
 
     // Each first start has a folder of its own.
     const FirstStartResult again = FirstStart(disk / "installer", {}, paths, runner);
     ASSERT_TRUE(again.copy);
     EXPECT_NE(again.copy->parent_path(), result.copy->parent_path());
+
+    // The copy ending takes its folder away; a program anywhere else is left alone.
+    RemovePrivateCopy(*result.copy, paths);
+    RemovePrivateCopy(disk / "installer", paths);
+    EXPECT_FALSE(fs::exists(result.copy->parent_path()));
+    EXPECT_TRUE(fs::exists(*again.copy));
+    EXPECT_EQ(ReadAll(disk / "installer"), "program");
+}
+
+TEST_F(Startup, FirstStartThatCannotStartTheCopyLeavesNoFolder)
+{
+    struct Failing : ProcessRunner {
+        std::optional<int> Run(const std::string &, const std::vector<std::string> &, bool) override { return std::nullopt; }
+    } runner;
+    EXPECT_FALSE(FirstStart(disk / "installer", {}, paths, runner).copy);
+    EXPECT_TRUE(fs::is_empty(paths.tempFolder));
+}
+
+TEST_F(Startup, AutostartEntryComesAndGoesWithItsFolder)
+{
+    ASSERT_TRUE(WriteAutostartEntry(paths.autostartFolder, (disk / "installer").string()));
+    EXPECT_EQ(ReadAll(paths.autostartFolder / kAutostartName),
+              "[Desktop Entry]\nType=Application\nName=Tesselund Installation\nExec=\"" + (disk / "installer").string() +
+                  "\" -AdditionalInstall\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n");
+    RemoveAutostartEntry(paths.autostartFolder);
+    EXPECT_FALSE(fs::exists(paths.autostartFolder));
+    // Another program's entry keeps the folder.
+    ASSERT_TRUE(WriteAutostartEntry(paths.autostartFolder, "/d/installer"));
+    std::ofstream(paths.autostartFolder / "mine.desktop") << "mine";
+    RemoveAutostartEntry(paths.autostartFolder);
+    EXPECT_EQ(ReadAll(paths.autostartFolder / "mine.desktop"), "mine");
 }
 
 TEST_F(Startup, OneCopyAtATime)

@@ -1,6 +1,8 @@
 // uninstall [FOLDER]: removes the game installed in FOLDER (by default the folder of this program)
-// as its "install.log" lists it.
+// as its "install.log" and the installation's record list it, with the autostart entry of the
+// additional installations and the installer's lock file.
 #include "setup/setup.h"
+#include "setup/startup.h"
 #include "uninstall/uninstall.h"
 
 #include <cstdio>
@@ -16,13 +18,22 @@ int main(int argc, char **argv)
         return 1;
     }
     const installer::SetupPaths paths = installer::SetupPaths::FromEnvironment();
-    const uninstall::Result result = uninstall::Uninstall(folder, {paths.menuFolder, paths.desktopFolder});
+    const installer::StartupPaths startup = installer::StartupPaths::FromEnvironment();
+    // An installer at work would find its files going under it.
+    installer::InstanceLock lock(startup.lockFile);
+    if (!lock.TryAcquire()) {
+        std::fprintf(stderr, "uninstall: the installer is running; close it first\n");
+        return 1;
+    }
+    const uninstall::Result result = uninstall::Uninstall(folder, paths.journalFile);
     if (!result.error.empty()) {
         std::fprintf(stderr, "uninstall: %s\n", result.error.c_str());
         return 1;
     }
+    installer::RemoveAutostartEntry(paths.autostartFolder);
+    fs::remove(startup.lockFile, error); // held by us: nobody else is waiting on it
     for (const std::string &entry : result.refused)
-        std::fprintf(stderr, "uninstall: left alone, outside the game's folders: %s\n", entry.c_str());
+        std::fprintf(stderr, "uninstall: left alone, not made by the installation: %s\n", entry.c_str());
     for (const std::string &entry : result.kept)
         std::fprintf(stderr, "uninstall: kept (not empty or not removable): %s\n", entry.c_str());
     return 0;

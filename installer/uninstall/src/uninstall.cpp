@@ -1,12 +1,15 @@
 #include "uninstall/uninstall.h"
 
+#include "rar/beneath.h"
 #include "rar/unrar.h"
+#include "setup/journal.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <fstream>
+#include <optional>
+#include <set>
 
 namespace uninstall {
 
@@ -14,80 +17,104 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kPasses = 64;
+constexpr const char *kLogFile = "install.log";
 
-bool Inside(const fs::path &path, const fs::path &folder)
+std::string WithoutTrailingSlashes(std::string path)
 {
-    const fs::path normal = path.lexically_normal();
-    const fs::path root = folder.lexically_normal();
-    auto rel = normal.lexically_relative(root);
-    return !rel.empty() && *rel.begin() != ".." && normal.is_absolute();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// One spelling per place, so that "uninstall" and "<folder>/uninstall" meet; nothing for a line
+// that names no place below or beside the folder.
+std::optional<std::string> Canonical(const std::string &folder, const std::string &entry)
+{
+    if (entry.empty() || !installer::IsOneLine(entry))
+        return std::nullopt;
+    if (!entry.starts_with('/')) {
+        if (!unrar::IsSafeEntryName(entry))
+            return std::nullopt;
+        std::string out = folder;
+        for (const std::string &part : unrar::EntryNameParts(entry))
+            out += "/" + part;
+        return out;
+    }
+    for (const auto &part : fs::path(entry)) {
+        if (part == ".." || part == ".")
+            return std::nullopt;
+    }
+    return WithoutTrailingSlashes(fs::path(entry).lexically_normal().string());
+}
+
+bool Inside(const std::string &path, const std::string &folder)
+{
+    return path == folder || path.starts_with(folder + "/");
+}
+
+void Append(std::vector<std::string> &to, const std::vector<std::string> &from)
+{
+    to.insert(to.end(), from.begin(), from.end());
 }
 
 } // namespace
 
-Result Uninstall(const fs::path &installFolder, const std::vector<fs::path> &shortcutFolders)
+Result Uninstall(const fs::path &installFolder, const fs::path &journalFile)
 {
     Result result;
-    const fs::path log = installFolder / "install.log";
-    std::ifstream in(log);
-    if (!in) {
-        result.error = "Cannot read " + log.string();
+    const std::string folder = WithoutTrailingSlashes(installFolder.lexically_normal().string());
+    const std::optional<installer::Journal::Contents> journal = installer::Journal::Read(journalFile);
+    const bool recorded = journal && WithoutTrailingSlashes(fs::path(journal->folder).lexically_normal().string()) == folder;
+
+    if (recorded && !journal->finished) {
+        // A killed run: its record is all there is.
+        const installer::RemovalReport report = installer::RemoveEntries(folder, journal->entries);
+        result.removed = report.removed;
+        result.kept = report.kept;
+        std::error_code ignored;
+        fs::remove(journalFile, ignored);
         return result;
     }
-    std::vector<fs::path> pending;
-    bool removeFolder = false;
+
+    std::ifstream in(installFolder / kLogFile, std::ios::binary);
+    if (!in) {
+        result.error = "Cannot read " + (installFolder / kLogFile).string();
+        return result;
+    }
+    std::set<std::string> made;
+    if (recorded) {
+        for (const std::string &entry : journal->entries) {
+            if (auto place = Canonical(folder, entry))
+                made.insert(*place);
+        }
+    }
+    std::vector<std::string> pending;
+    // A line is one entry: a carriage return or any control character makes it no entry at all.
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         if (line.empty())
             continue;
-        if (line.starts_with('/')) {
-            fs::path path = fs::path(line).lexically_normal();
-            if (path == (installFolder / "").lexically_normal() || path == installFolder.lexically_normal()) {
-                removeFolder = true;
-                continue;
-            }
-            bool allowed = Inside(path, installFolder);
-            for (const fs::path &folder : shortcutFolders)
-                allowed = allowed || Inside(path, folder);
-            if (line.find("/../") != std::string::npos || line.ends_with("/.."))
-                allowed = false;
-            if (allowed)
-                pending.push_back(line.ends_with('/') ? fs::path(line.substr(0, line.size() - 1)) : fs::path(line));
-            else
-                result.refused.push_back(line);
-        } else if (unrar::IsSafeEntryName(line)) {
-            pending.push_back(installFolder / line);
-        } else {
+        const std::optional<std::string> place = Canonical(folder, line);
+        const bool ours = place && (recorded ? made.contains(*place) : Inside(*place, folder) && *place != folder);
+        if (ours)
+            pending.push_back(line.ends_with('/') ? *place + "/" : *place);
+        else
             result.refused.push_back(line);
-        }
     }
     in.close();
 
-    // Last first, and again while something goes: a folder empties once its files are gone.
-    for (int pass = 0; pass < kPasses && !pending.empty(); ++pass) {
-        const size_t before = pending.size();
-        for (size_t i = pending.size(); i-- > 0;) {
-            struct stat info {};
-            bool gone = ::lstat(pending[i].c_str(), &info) != 0 && errno == ENOENT;
-            if (!gone && (S_ISDIR(info.st_mode) ? ::rmdir(pending[i].c_str()) : ::unlink(pending[i].c_str())) == 0) {
-                result.removed.push_back(pending[i].string());
-                gone = true;
-            }
-            if (gone)
-                pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        if (pending.size() == before)
-            break;
+    installer::RemovalReport report = installer::RemoveEntries(folder, pending);
+    Append(result.removed, report.removed);
+    Append(result.refused, report.refused);
+    if (const std::optional<unrar::Fd> root = unrar::OpenFolder(folder))
+        ::unlinkat(root->Get(), kLogFile, 0);
+    // The folders that held only the log go now.
+    report = installer::RemoveEntries(folder, report.kept);
+    Append(result.removed, report.removed);
+    result.kept = report.kept;
+    if (recorded) {
+        std::error_code ignored;
+        fs::remove(journalFile, ignored);
     }
-    for (const fs::path &path : pending)
-        result.kept.push_back(path.string());
-    std::error_code ignored;
-    fs::remove(log, ignored);
-    // The folder goes only when the installation made it and nothing of the user's is left in it.
-    if (removeFolder)
-        ::rmdir(installFolder.c_str());
     return result;
 }
 

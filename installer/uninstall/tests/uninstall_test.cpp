@@ -82,7 +82,8 @@ TEST(Uninstall, RemovesExactlyWhatWasInstalled)
     QuietHost host;
     installer::WorkerFlags flags;
     installer::MessageBoxes boxes(runner, strings, disk.string(), {});
-    installer::SetupPaths paths{home / "registry", home / "applications", home / "Desktop", {}};
+    installer::SetupPaths paths{home / "registry", home / "applications", home / "Desktop",
+                                home / "registry" / installer::Setup::kJournalName, home / "config/autostart", {}};
     installer::Setup setup(host, flags, strings, boxes, runner, paths);
     setup.SetStartFolder(disk.string());
     setup.SetInstallFolder(install.string());
@@ -95,7 +96,7 @@ TEST(Uninstall, RemovesExactlyWhatWasInstalled)
     ASSERT_TRUE(fs::exists(install / "install.log"));
     ASSERT_TRUE(fs::exists(home / "Desktop/Tesselund.desktop"));
 
-    const Result result = Uninstall(install, {paths.menuFolder, paths.desktopFolder});
+    const Result result = Uninstall(install, paths.journalFile);
     EXPECT_THAT(result.refused, ::testing::IsEmpty());
     auto after = Snapshot(root.Path());
     EXPECT_EQ(after.erase("games/Tesselund/Data/Sub/mine.sav"), 1u);
@@ -114,7 +115,7 @@ TEST(Uninstall, LeavesEverythingOutsideItsFoldersAlone)
     WriteFile(install / "file.txt", "x");
     WriteFile(install / "install.log", "../sentinel.txt\n" + sentinel.string() + "\n" + install.string() +
                                            "/../sentinel.txt\nfile.txt\n");
-    const Result result = Uninstall(install, {});
+    const Result result = Uninstall(install, fs::path(root.Path()) / "no-record");
     EXPECT_EQ(result.refused.size(), 3u);
     EXPECT_TRUE(fs::exists(sentinel));
     EXPECT_FALSE(fs::exists(install / "file.txt"));

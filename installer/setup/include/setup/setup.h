@@ -6,9 +6,13 @@
 // Paths are this system's: the install folder is an absolute folder; the string table's relative
 // paths ("Packages\core.rar") are taken below the start folder with "\" read as "/". The
 // installed-files list (and "install.log") holds only what this run created: entries relative to
-// the install folder, absolute ones for the shortcuts and the folders above. A roll-back removes
-// exactly those, files first, folders only when empty; nothing that was there before is deleted.
+// the install folder, absolute ones for the shortcuts and the folders above. Each path goes to the
+// run's journal before it is made, so a killed run is taken back too. A roll-back removes exactly
+// those, files first, folders only when empty, through folder handles and never through a link;
+// nothing that was there before is deleted.
 #pragma once
+
+#include "setup/journal.h"
 
 #include <atomic>
 #include <cstdint>
@@ -55,6 +59,8 @@ struct SetupPaths {
     std::filesystem::path registryFolder; // the registry's hive files
     std::filesystem::path menuFolder;     // ${XDG_DATA_HOME:-~/.local/share}/applications
     std::filesystem::path desktopFolder;  // $XDG_DESKTOP_DIR, else ~/Desktop
+    std::filesystem::path journalFile;    // the run's record, beside the registry's hive files
+    std::filesystem::path autostartFolder; // ${XDG_CONFIG_HOME:-~/.config}/autostart
     std::vector<std::string> restartCommand{"systemctl", "reboot"};
 
     static SetupPaths FromEnvironment();
@@ -65,6 +71,7 @@ public:
     static constexpr const char *kUninstaller = "uninstall";
     static constexpr int kMaxPackages = 128;
     static constexpr int kMaxAdditional = 16;
+    static constexpr const char *kJournalName = "Tesselund-install.journal";
 
     Setup(SetupHost &host, WorkerFlags &flags, const StringTable &strings, MessageBoxes &boxes,
           ProcessRunner &runner, SetupPaths paths);
@@ -109,6 +116,10 @@ private:
     std::string StartPath(const std::string &relative) const;
     std::string InstallPath(const std::string &entry) const;
     void Record(std::string entry) { m_installed.push_back(std::move(entry)); }
+    // Before the path is made: false (and an error shown) when the journal cannot keep it.
+    bool Journal(const std::string &entry);
+    // The missing folders of the path, each journalled before it is made; the folders made.
+    std::vector<std::filesystem::path> MakeFolders(const std::filesystem::path &path);
     bool CreateShortcut(const std::string &target, const std::string &name, const std::filesystem::path &folder);
     bool WriteInstallLog();
     bool WriteInstallRegistry();
@@ -125,8 +136,8 @@ private:
     std::string m_installFolder;
     bool m_desktopIcon = true;
     bool m_createdInstallFolder = false;
-    bool m_stateCreated = false;
     std::vector<std::string> m_installed;
+    installer::Journal m_journal;
     std::atomic<uint64_t> m_bytesDone{0};
     std::atomic<uint64_t> m_totalBytes{0};
     std::atomic<float> m_fraction{0};
@@ -135,8 +146,8 @@ private:
 // The string table's "\" between folders as "/".
 std::string Slashes(std::string text);
 
-// Creates every missing folder of the path; the folders it made, outermost first.
-std::vector<std::filesystem::path> MakeDirectoryTree(const std::filesystem::path &path);
+// The folders of the path that are not there, outermost first.
+std::vector<std::filesystem::path> MissingFolders(const std::filesystem::path &path);
 
 // "[Desktop Entry]" text of a shortcut: a program or file started in `workFolder`, or a web address.
 std::string DesktopEntry(const std::string &target, const std::string &name, const std::string &workFolder);

@@ -1,6 +1,7 @@
 // The start-up chain: the first start from the disk prepares a private temporary copy of the
-// program and starts it with "-CDPath"; the copy runs one at a time; after a restart a one-shot
-// autostart entry resumes the additional installations with "-AdditionalInstall".
+// program and starts it with "-CDPath"; the copy runs one at a time and takes its private folder
+// away when it ends; after a restart a one-shot autostart entry, there only while an additional
+// installation is still to be offered, resumes them with "-AdditionalInstall".
 #pragma once
 
 #include <filesystem>
@@ -33,9 +34,9 @@ struct StartupPaths {
 inline constexpr const char *kAutostartName = "__ORDAdditionalInstallation__.desktop";
 inline constexpr const char *kTempProgram = "installer";
 
-// The first start: writes ExeCDPath and the autostart entry, copies the program and the music to a
-// new folder only this user can enter, and starts the copy with the arguments, "-CDPath" and the
-// program's folder. The copy's path, or why it could not start.
+// The first start: writes ExeCDPath, copies the program and the music to a new folder only this
+// user can enter, and starts the copy with the arguments, "-CDPath" and the program's folder. The
+// copy's path, or why it could not start (the folder is then gone again).
 struct FirstStartResult {
     std::optional<std::filesystem::path> copy;
     std::string error;
@@ -45,8 +46,12 @@ FirstStartResult FirstStart(const std::filesystem::path &ownPath, const std::vec
 
 // The autostart entry that runs the disk program once with "-AdditionalInstall".
 std::string AutostartEntry(const std::string &diskProgram);
-// Removes the entry: it runs once.
-void RemoveAutostartEntry(const StartupPaths &paths);
+bool WriteAutostartEntry(const std::filesystem::path &autostartFolder, const std::string &diskProgram);
+// Removes the entry, and the autostart folder when that leaves it empty.
+void RemoveAutostartEntry(const std::filesystem::path &autostartFolder);
+
+// The private copy's folder that `ownPath` runs from, removed; nothing for a program elsewhere.
+void RemovePrivateCopy(const std::filesystem::path &ownPath, const StartupPaths &paths);
 
 // Held while this copy runs; another copy's TryAcquire fails while it is held.
 class InstanceLock {

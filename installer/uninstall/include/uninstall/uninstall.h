@@ -1,7 +1,9 @@
-// Removing an installed game by its "install.log": the listed files, then the listed folders once
-// they are empty, then the log. An entry relative to the install folder must stay inside it; an
-// absolute entry is taken only inside the install folder or one of the shortcut folders. Anything
-// else is left alone and reported.
+// Removing an installed game by its "install.log": the listed entries, last first, files and
+// links as themselves and folders only once empty, each reached through folder handles without
+// following a link; then the log. Only what the installation's record says the run made is taken:
+// an entry outside the install folder (a shortcut, a folder made above it) must be in the record
+// exactly; without a record for this folder only entries inside it are taken. A run that was
+// killed is taken back by its unfinished record alone. Anything else is left alone and reported.
 #pragma once
 
 #include <filesystem>
@@ -12,11 +14,11 @@ namespace uninstall {
 
 struct Result {
     std::vector<std::string> removed;
-    std::vector<std::string> refused; // entries outside the allowed folders
+    std::vector<std::string> refused; // not the run's, or a line that is no entry
     std::vector<std::string> kept;    // could not be removed (a folder holding the user's files)
     std::string error;                // the log could not be read
 };
 
-Result Uninstall(const std::filesystem::path &installFolder, const std::vector<std::filesystem::path> &shortcutFolders);
+Result Uninstall(const std::filesystem::path &installFolder, const std::filesystem::path &journalFile);
 
 } // namespace uninstall
