@@ -5,6 +5,7 @@
 #include "ksdownload/program.h"
 
 #include "com/error.h"
+#include "files/userfolders.h"
 #include "kstConfig/settings.h"
 #include "kstSOAP/soap.h"
 #include "loop/loop.h"
@@ -394,7 +395,7 @@ void DownloadSession::Private::Stopped(qvxTransfer::Status status, qvxTransfer::
         if (!Handler(procedure, [&] {
                 if (!program.Settings()->PluginsUseAVTool())
                     return;
-                const std::string scanner = program.Settings()->PluginsAVToolPath();
+                const std::string scanner = files::LocalPath(program.Settings()->PluginsAVToolPath());
                 if (!environment.desktop)
                     return;
                 if (const auto failure = environment.desktop->StartProgram(scanner, {program.DestinationFile()}))

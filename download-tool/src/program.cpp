@@ -5,6 +5,7 @@
 #include "ksdownload/downloadsession.h"
 
 #include "com/error.h"
+#include "files/userfolders.h"
 #include "kstConfig/settings.h"
 #include "kstSOAP/soap.h"
 #include "logger/eventlogger.h"
@@ -155,7 +156,7 @@ void Program::Main()
     d->destinationFile = fields[3];
 
     std::string refusal;
-    if (!step([&] { refusal = CheckDestination(fields[3], fields[7], d->settings ? d->settings->PatchPath() : ""); }))
+    if (!step([&] { refusal = CheckDestination(fields[3], fields[7], d->settings ? files::LocalPath(d->settings->PatchPath()) : ""); }))
         return;
     if (!refusal.empty()) {
         MessageBox(heading + refusal, MessageCritical, ProjectTitle);

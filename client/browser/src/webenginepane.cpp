@@ -5,7 +5,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -21,6 +23,12 @@
 namespace browser {
 
 namespace {
+
+// A page that neither arrives nor fails within this time has failed: a server that accepts the
+// connection and never answers would otherwise leave the pane hidden behind the hourglass.
+constexpr int PageTimeoutMs = 60'000;
+// The error code a load gets when it ends without a page: a download, a stop, no answer.
+constexpr int32_t NoPageError = -3;
 
 // Hosts of our scheme: the transformed data views, and the documents written into the pane.
 constexpr char ViewHost[] = "view";
@@ -201,6 +209,7 @@ public:
         if (url.scheme() == ViewScheme && url.host() == PageHost) {
             expected = url;
             pending.clear();
+            watchdog.stop();
             return true;
         }
         std::string raw = store.RawOf(url);
@@ -213,6 +222,7 @@ public:
             return false;
         expected = url;
         pending = raw;
+        watchdog.start(timeout);
         return true;
     }
 
@@ -221,17 +231,41 @@ public:
         // Loads that a later one replaced, and our written documents, report nothing.
         if (info.url() != expected || pending.empty())
             return;
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            return;
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            watchdog.stop();
             location = pending;
-            if (events != nullptr)
-                events->DocumentComplete(pending);
-        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
-            const std::string failed = pending;
             pending.clear();
-            bool cancel = false;
             if (events != nullptr)
-                events->NavigateError(failed, info.errorCode(), cancel);
+                events->DocumentComplete(location);
+            return;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            return Fail(info.errorCode() != 0 ? info.errorCode() : NoPageError);
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            return Fail(NoPageError);
         }
+    }
+
+    // Every load the window was told of ends in complete or error: an answer the engine would
+    // save as a file (a download, a type it cannot show) is refused here, and is a failed page.
+    void DownloadRequested(QWebEngineDownloadRequest *download)
+    {
+        download->cancel();
+        Fail(NoPageError);
+    }
+
+    void Fail(int32_t code)
+    {
+        watchdog.stop();
+        if (pending.empty())
+            return;
+        const std::string failed = pending;
+        pending.clear();
+        bool cancel = false;
+        if (events != nullptr)
+            events->NavigateError(failed, code, cancel);
     }
 
     ViewStore store;
@@ -243,6 +277,8 @@ public:
     std::string location;
     std::string pending;
     QUrl expected;
+    QTimer watchdog;
+    std::chrono::milliseconds timeout{PageTimeoutMs};
     std::map<Kestrune::BrowserOption, bool> options;
 };
 
@@ -273,6 +309,13 @@ WebEnginePane::WebEnginePane(QWidget *parent, std::function<std::string()> dataF
 
     connect(d->page.get(), &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo &info) { d->LoadingChanged(info); });
+    connect(d->profile.get(), &QWebEngineProfile::downloadRequested, this,
+            [this](QWebEngineDownloadRequest *download) { d->DownloadRequested(download); });
+    d->watchdog.setSingleShot(true);
+    connect(&d->watchdog, &QTimer::timeout, this, [this] {
+        d->page->triggerAction(QWebEnginePage::Stop);
+        d->Fail(NoPageError);
+    });
     setPage(d->page.get());
     setContextMenuPolicy(Qt::NoContextMenu);
 }
@@ -332,6 +375,11 @@ void WebEnginePane::SetOption(Kestrune::BrowserOption option, bool value)
 {
     // The engine has no bars or dialogs of its own to turn off; the settings are kept.
     d->options[option] = value;
+}
+
+void WebEnginePane::SetPageTimeout(std::chrono::milliseconds timeout)
+{
+    d->timeout = timeout;
 }
 
 void WebEnginePane::DeleteUrlCacheEntry(const std::string &url)

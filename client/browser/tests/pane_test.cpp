@@ -24,6 +24,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -238,6 +240,45 @@ TEST_F(EnginePane, AFailedNavigationGivesTheNotFoundPage)
     EXPECT_TRUE(WaitFor([&] { return RunScript(widget->page(), "document.title").toString().endsWith("Error"); }));
     EXPECT_EQ(view.screenPointer, PointerDefault);
     EXPECT_EQ(view.widths["brwMain"], MainShell::PaneWidth);
+}
+
+// Loads that end without a page, each must end as a navigate error: the not-found page shown,
+// the pointer and the pane's width back (before, the pane stayed hidden behind the hourglass).
+TEST_F(EnginePane, ALoadWithoutAPageEndsAsANavigateError)
+{
+    ShowView(ScreenGamesView);
+    if (IsSkipped())
+        return;
+    httplib::Server server;
+    server.Get("/minisite/octet.asp", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("<html><body>a page sent as bytes</body></html>", "application/octet-stream");
+    });
+    server.Get("/minisite/zip.asp", [](const httplib::Request &, httplib::Response &response) {
+        response.set_header("Content-Disposition", "attachment; filename=\"news.zip\"");
+        response.set_content(std::string("PK\x03\x04", 4), "application/zip");
+    });
+    std::atomic<bool> stopping = false;
+    server.Get("/minisite/silent.asp", [&](const httplib::Request &, httplib::Response &) {
+        while (!stopping)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    host.loginServer = "127.0.0.1:" + std::to_string(port);
+    widget->SetPageTimeout(std::chrono::seconds(2));
+
+    for (const char *page : {"/minisite/octet.asp", "/minisite/zip.asp", "/minisite/silent.asp"}) {
+        SCOPED_TRACE(page);
+        ShowView(ScreenGamesView);
+        shell->LoadBrowser("http://" + host.loginServer + page, ScreenNews, false);
+        EXPECT_TRUE(WaitFor([&] { return view.widths["brwMain"] == MainShell::PaneWidth && view.screenPointer == PointerDefault; },
+                            30000));
+        EXPECT_TRUE(WaitFor([&] { return RunScript(widget->page(), "document.title").toString().endsWith("Error"); }));
+    }
+    stopping = true;
+    server.stop();
+    serving.join();
 }
 
 // A page of the login server holding view links: clicking them does nothing.

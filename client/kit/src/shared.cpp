@@ -19,7 +19,16 @@ std::string ProgramName()
 {
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : self.stem().string();
+    if (error)
+        return {};
+    // Our programs' files are named the Linux way, in lower case; their texts use the names the
+    // product goes by.
+    const std::string file = self.stem().string();
+    if (file == "kestrune")
+        return "Kestrune";
+    if (file == "ksdownload")
+        return "KSDownload";
+    return file;
 }
 
 QString SharedFolder()

@@ -14,6 +14,7 @@
 #include "kit/shared.h"
 
 #include "files/filesystem.h"
+#include "files/userfolders.h"
 #include "kstConfig/settings.h"
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
@@ -59,11 +60,11 @@ bool ClientMainHost::AutoSystemTray() { return m_client.objSettings->AutoSystemT
 std::string ClientMainHost::InterfaceSkinID() { return m_client.objSettings->InterfaceSkinID(); }
 double ClientMainHost::InterfaceDPIFactor() { return m_client.objSettings->InterfaceDPIFactor(); }
 std::string ClientMainHost::DataPath() { return m_client.objSettings->DataPath(); }
-std::string ClientMainHost::PatchPath() { return m_client.objSettings->PatchPath(); }
+std::string ClientMainHost::PatchPath() { return files::LocalPath(m_client.objSettings->PatchPath()); }
 bool ClientMainHost::InterfaceEnableTooltips() { return m_client.objSettings->InterfaceEnableTooltips(); }
 bool ClientMainHost::StartupScreen() { return m_client.objSettings->StartupScreen(); }
 bool ClientMainHost::PluginsUseAVTool() { return m_client.objSettings->PluginsUseAVTool(); }
-std::string ClientMainHost::PluginsAVToolPath() { return m_client.objSettings->PluginsAVToolPath(); }
+std::string ClientMainHost::PluginsAVToolPath() { return files::LocalPath(m_client.objSettings->PluginsAVToolPath()); }
 std::string ClientMainHost::Username() { return m_client.objSettings->Username(); }
 
 int32_t ClientMainHost::SessionID()

@@ -578,6 +578,12 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
                                        float(mouse->position().x() * twips.x), float(mouse->position().y() * twips.y));
         return false;
     }
+    // The check box's text is a label of its own: a click on it toggles the box.
+    if (event->type() == QEvent::MouseButtonRelease && watched == Widget("lblStartupScreen") &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && Loaded() && !Unloaded()) {
+        m_shell->lblStartupScreen_Click();
+        return false;
+    }
     return kit::SkinnedWindow::eventFilter(watched, event);
 }
 

@@ -336,7 +336,8 @@ void MainShell::SelectDataView(int16_t view)
     Procedure proc(m_listeners->entry, MainModule, "SelectDataView");
     proc.Run([&] {
         std::string file = view == ScreenDriversView ? m_host.DriverTemplate() : m_host.GameTemplate();
-        if (const size_t slash = file.rfind('\\'); slash != std::string::npos)
+        // The data file's header names its view by a Windows or a Linux path.
+        if (const size_t slash = file.find_last_of("\\/"); slash != std::string::npos)
             file.erase(0, slash + 1);
         file = Lower(file);
         if (file == "mygames.xslt")

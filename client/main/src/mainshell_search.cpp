@@ -325,10 +325,8 @@ bool MainShell::StartSearch()
             bool adapter = false;
             proc.Run([&] { adapter = GetGraphicsDetails(*client, searchList, description); });
             if (!adapter) {
-                proc.Run([&] {
-                    client->desktop.ShowErrorMessage("Your PC does not have a graphics adapter with a driver installed",
-                                                     "Kestrune");
-                });
+                // In the product's own message window, like every other message of the search.
+                proc.Run([&] { ShowGenericMessage("Your PC does not have a graphics adapter with a driver installed", false); });
                 return false;
             }
         } else {

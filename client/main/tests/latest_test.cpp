@@ -43,9 +43,9 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
     const xml::Node root = session.client->objAppDataDOM->DocumentElement();
     ASSERT_TRUE(root);
-    EXPECT_EQ(root.SelectNodes("//a").size(), 3u) << "the server's sample data replaced ours";
+    EXPECT_EQ(root.SelectNodes("//a").size(), 4u) << "the server's sample data replaced ours";
     EXPECT_EQ(view.captions["lblGetLatest"],
-              "Data for 3 application versions found in database\r\nLatest application version data downloaded"
+              "Data for 4 application versions found in database\r\nLatest application version data downloaded"
               "\r\n\r\n2 patches found for installed applications\r\nLatest patch data downloaded\r\n\r\nUpdate complete");
     EXPECT_THAT(view.captionLog["lblGetLatest"], ::testing::Contains("Checking " + session.server->Domain() + " for new data..."));
     EXPECT_FALSE(view.IsVisible("prgGetLatest"));
@@ -134,6 +134,26 @@ TEST_F(LatestData, AServerFaultOnTheHeaderKeepsTheDataAndClearsBusy)
     EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("could not be checked"));
 }
 
+// Regression: the header's path was joined to the login server as text, so a path "@host/x"
+// made `host` the server the data came from.
+TEST_F(LatestData, AnAddressOffTheLoginServerIsRefused)
+{
+    const std::string before = Read(AppDataFile());
+    testserver::TestServer other;
+    other.AddFile("/data/appdata.ks", "not the server's data");
+    session.server->SetReplyBody("<kst_connect><kst_getapplicationdata ignore_data=\"1\" created=\"2026-03-01 10:00:00\" "
+                                 "url=\"@" + other.Domain() + "/data/appdata.ks\" encrypted=\"1\" compressed=\"1\"/>"
+                                 "</kst_connect>");
+    EXPECT_FALSE(shell.GetLatestData(true, true));
+    session.server->SetReplyBody(std::nullopt);
+    EXPECT_EQ(other.RequestCount(), 0u);
+    EXPECT_FALSE(shell.fBusy);
+    EXPECT_EQ(Read(AppDataFile()), before);
+    EXPECT_EQ(view.captions["lblGetLatest"], "The server named an address for its data that is not on " +
+                                                 session.client->strLoginServer +
+                                                 "\r\n\r\nNothing was downloaded and the data you have is kept");
+}
+
 TEST_F(LatestData, BusyOrLoggedOutChangesNothing)
 {
     shell.fBusy = true;
@@ -198,8 +218,8 @@ TEST_F(LatestData, MissingApplicationDataBeforeASearchIsFetchedFirst)
     EXPECT_EQ(Downloads(), 1u);
     ASSERT_TRUE(RunToEnd());
     EXPECT_THAT(session.dialogs.generic.front(), HasSubstr("You must get the latest application data"));
-    // The server's sample data knows one of the two games.
-    EXPECT_EQ(GameData().SelectNodes("//a").size(), 1u);
+    // The server's sample data knows both games.
+    EXPECT_EQ(GameData().SelectNodes("//a").size(), 2u);
 }
 
 } // namespace

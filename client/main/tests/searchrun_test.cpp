@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 namespace Kestrune::testing {
 namespace {
 
@@ -248,8 +250,8 @@ TEST_F(SearchRun, ADriversRunWithoutAnAdapterEndsNotBusy)
     shell.butDriversSearch_Click();
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenDriversView);
-    EXPECT_THAT(session.desktop.messageBoxes,
-                ElementsAre("Kestrune: Your PC does not have a graphics adapter with a driver installed"));
+    EXPECT_THAT(session.dialogs.generic, ElementsAre("Your PC does not have a graphics adapter with a driver installed"));
+    EXPECT_THAT(session.desktop.messageBoxes, IsEmpty());
     EXPECT_TRUE(DriverData().SelectNodes("//a").empty());
 }
 
@@ -260,7 +262,9 @@ TEST_F(SearchRun, AGamesAndDriversRunWithoutAnAdapterStillSavesTheGames)
     shell.butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(GameData().SelectNodes("//a").size(), 2u);
-    EXPECT_EQ(session.desktop.messageBoxes.size(), 1u);
+    EXPECT_EQ(std::count(session.dialogs.generic.begin(), session.dialogs.generic.end(),
+                         "Your PC does not have a graphics adapter with a driver installed"),
+              1);
 }
 
 // An empty search list is one that Search.Start refuses.

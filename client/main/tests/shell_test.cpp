@@ -320,6 +320,14 @@ TEST_F(ShellTest, TemplateListsSelectTheStoresTemplates)
     EXPECT_THAT(view.main.calls, IsEmpty());
     EXPECT_FALSE(shell.fBusy);
 
+    // The data files name their views by the data folder's Linux path too.
+    host.gameTemplate = "/home/ann/.local/share/kestrune/Data/VMCGames.xslt";
+    host.driverTemplate = "/home/ann/.local/share/kestrune/Data/MyDrivers.xslt";
+    shell.LoadTemplates();
+    EXPECT_EQ(view.ListIndex("cboXSLT(0)"), 1);
+    EXPECT_EQ(view.ListIndex("cboXSLT(1)"), 0);
+    view.main.calls.clear();
+
     // The user's choice on the games view writes the template and reloads the view.
     shell.DisplayGraphics(5);
     view.SetListIndex("cboXSLT(0)", 0);

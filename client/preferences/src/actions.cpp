@@ -5,6 +5,7 @@
 
 #include <files/environment.h>
 #include <files/filesystem.h>
+#include <files/userfolders.h>
 #include <kstConfig/settings.h>
 #include <kstData/patches.h>
 #include <kstData/store.h>
@@ -83,7 +84,9 @@ void Preferences::butGeneralPatch_Click()
 {
     Handler proc(m_client, "butGeneralPatch_Click");
     std::string folder;
-    proc.Run([&] { folder = ChosenFolder("Please select a folder.", true); },
+    // The patch folder is kept as the Linux path the user chose: the client, the download tool and
+    // the user read it as it is.
+    proc.Run([&] { folder = files::LocalPath(Kestrune::BrowseForFolder(m_client, hWnd, "Please select a folder.", true)); },
              [&] {
                  if (!folder.empty())
                      m_controls.SetText("txtGeneralPatch", folder);

@@ -422,9 +422,10 @@ TEST(Actions, PatchFolderPicker)
     f.P().butGeneralPatch_Click();
     EXPECT_TRUE(f.P().fUnsavedChanges) << "marked even when cancelled";
     EXPECT_EQ(f.desktop.pickerCalls.back(), "42|Please select a folder.|new");
-    f.desktop.pickedFolder = "C:\\";
+    // Kept as the Linux folder the picker gave, which every reader of the setting understands.
+    f.desktop.pickedFolder = "/home/ann/My Patches";
     f.P().butGeneralPatch_Click();
-    EXPECT_EQ(f.C("txtGeneralPatch").text, "C:");
+    EXPECT_EQ(f.C("txtGeneralPatch").text, "/home/ann/My Patches");
 }
 
 TEST(Actions, ScannerFolder)

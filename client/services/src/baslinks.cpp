@@ -1,6 +1,7 @@
 #include "services/baslinks.h"
 
 #include "com/text.h"
+#include "files/userfolders.h"
 #include "kit/kithost.h"
 #include "kit/shared.h"
 #include "ksdownload/arguments.h"
@@ -223,7 +224,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
                 arguments.strAppName = FolderSafeName(update.ParentNode().GetAttribute("a_name").value_or(""));
                 arguments.strType = "patch";
                 arguments.strServerTitle = link.GetAttribute("l_server").value_or("");
-                arguments.strDestination = PathInside(detail::Need(client.objSettings).PatchPath(),
+                arguments.strDestination = PathInside(files::LocalPath(detail::Need(client.objSettings).PatchPath()),
                                                       {arguments.strAppName, fileName});
             }))
             return false;
@@ -240,7 +241,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
                     arguments.strAppName = "Bonus Download";
                 }
                 kstConfig::Settings &settings = detail::Need(client.objSettings);
-                folder = settings.DemosPath();
+                folder = files::LocalPath(settings.DemosPath());
                 if (folder.empty()) {
                     folder = BrowseForFolder(client, client.hWndMain, "Please select a folder for this download.", true);
                     if (folder.empty())
@@ -289,7 +290,7 @@ bool ExecuteFile(Client &client, int32_t lngUpdateID, int16_t)
             if (updates.empty())
                 throw OwnError("ExecuteFile", "The update " + std::to_string(lngUpdateID) + " is not in the user data");
             const xml::Node update = updates.front();
-            path = PathInside(detail::Need(client.objSettings).PatchPath(),
+            path = PathInside(files::LocalPath(detail::Need(client.objSettings).PatchPath()),
                               {FolderSafeName(update.ParentNode().GetAttribute("a_name").value_or("")),
                                FolderSafeName(update.GetAttribute("u_filename").value_or(""))});
         }))

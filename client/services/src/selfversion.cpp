@@ -3,6 +3,7 @@
 #include "brcLocator/filter.h"
 #include "brcLocator/search.h"
 #include "com/text.h"
+#include "files/userfolders.h"
 #include "kit/kithost.h"
 #include "kit/shared.h"
 #include "kstConfig/settings.h"
@@ -273,7 +274,7 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
             arguments.strSource = url;
         },
         [&] {
-            arguments.strDestination = PathInside(detail::Need(client.objSettings).PatchPath(),
+            arguments.strDestination = PathInside(files::LocalPath(detail::Need(client.objSettings).PatchPath()),
                                                   {FolderSafeName(program), FolderSafeName(updateFile)});
         });
     if (!ready)

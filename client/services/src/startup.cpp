@@ -1,5 +1,7 @@
 #include "services/startup.h"
 
+#include "files/userfolders.h"
+
 #include "com/text.h"
 #include "kit/shared.h"
 #include "kstConfig/settings.h"
@@ -34,19 +36,7 @@ std::string VersionText()
 
 } // namespace
 
-std::string ApplicationFolder()
-{
-    if (const char *data = std::getenv("KESTRUNE_DATA"); data && *data)
-        return data;
-    std::filesystem::path base;
-    if (const char *xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        base = xdg;
-    else if (const char *home = std::getenv("HOME"); home && *home)
-        base = std::filesystem::path(home) / ".local/share";
-    else
-        base = "/tmp";
-    return (base / "kestrune").string();
-}
+std::string ApplicationFolder() { return files::ApplicationFolder(); }
 
 std::vector<std::string> CopyMissingFiles(const std::string &from, const std::string &to)
 {

@@ -1,5 +1,7 @@
 #include "kstConfig/settings.h"
 
+#include "files/userfolders.h"
+
 #include "displayscale_p.h"
 #include "errors_p.h"
 #include "propertytable_p.h"
@@ -10,7 +12,6 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <dlfcn.h>
 
 namespace kstConfig {
 
@@ -49,22 +50,14 @@ int32_t TextToNumber(const std::string &text, std::string_view valueName)
     return number;
 }
 
-// The folder of this library file: the programs' own folder.
-std::filesystem::path LibraryFolder()
-{
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void *>(&LibraryFolder), &info) && info.dli_fname)
-        return std::filesystem::absolute(info.dli_fname).parent_path();
-    return std::filesystem::current_path();
-}
-
 } // namespace
 
 SettingsEnvironment DesktopEnvironment()
 {
     SettingsEnvironment environment;
     environment.registryFolder = registry::DefaultFolder();
-    environment.programFolder = LibraryFolder();
+    // The client and the download tool default to the same data and patch folders.
+    environment.programFolder = files::ApplicationFolder();
     environment.secrets = secret::OpenDesktopStore(secret::ScopeOf(environment.registryFolder));
     return environment;
 }

@@ -681,16 +681,18 @@ TEST_F(SettingsTest, TwoProcessesWritingSettingsLoseNothing)
     EXPECT_EQ(settings.ConnectionLastSessionID(), kRounds);
 }
 
-TEST_F(SettingsTest, PlainObjectUsesTheUsersFolderAndTheProgramFolder)
+// The data and patch folders default to the user's application folder, the same for the client
+// and the download tool (the tool's own folder once gave it patches the client never saw).
+TEST_F(SettingsTest, PlainObjectUsesTheUsersFolderAndTheApplicationFolder)
 {
     const testsupport::ScopedEnv home("KESTRUNE_HOME", m_folder.string());
+    const testsupport::ScopedEnv data("KESTRUNE_DATA", (m_folder / "app").string());
     // No desktop here: the password is simply not kept.
     const testsupport::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
     Settings settings;
-    const auto dataPath = std::filesystem::path(settings.DataPath());
-    EXPECT_EQ(dataPath.filename(), "Data");
-    EXPECT_TRUE(std::filesystem::exists(dataPath.parent_path() / "libkstConfig.so")) << dataPath;
-    EXPECT_EQ(Stored(kRoot, "DataPath"), Value(dataPath.string()));
+    EXPECT_EQ(settings.DataPath(), (m_folder / "app" / "Data").string());
+    EXPECT_EQ(settings.PatchPath(), (m_folder / "app" / "Patches").string());
+    EXPECT_EQ(Stored(kRoot, "DataPath"), Value(settings.DataPath()));
     settings.SetPassword("s3cret");
     EXPECT_EQ(settings.Password(), "");
 }

@@ -265,20 +265,16 @@ TEST_F(SearchRoad, GameIsIdentifiedPatchedStoredAndRefreshed)
     EXPECT_EQ(m_patches.CountPatches(changedMerged), 0);
 }
 
-TEST_F(SearchRoad, DriverIsIdentifiedByFileVersionAndRated)
+TEST_F(SearchRoad, DriverIsIdentifiedBySizeAndRated)
 {
     // The display driver's file in the system folder, of the data's first version of the driver.
     const xml::Node driver = m_appDom.SelectSingleNode("//a[@a_type='5']");
     ASSERT_TRUE(driver);
     const xml::Node version = driver.SelectSingleNode("./v");
     const xml::Node file = version.SelectSingleNode(".//f");
-    const xml::Node property = file.SelectSingleNode(".//p[@p_type='3']");
+    const xml::Node property = file.SelectSingleNode(".//p[@p_type='2']");
     ASSERT_TRUE(property) << file.Xml();
-    unsigned part[4] = {};
-    ASSERT_EQ(std::sscanf(Attr(property, "p_value").c_str(), "%u.%u.%u.%u", &part[0], &part[1], &part[2], &part[3]), 4);
-    m_temp.Write("c/Windows/System32/" + Attr(file, "f_name"),
-                 testsupport::ProgramWithVersion(static_cast<uint16_t>(part[0]), static_cast<uint16_t>(part[1]),
-                                                 static_cast<uint16_t>(part[2]), static_cast<uint16_t>(part[3])));
+    m_temp.Write("c/Windows/System32/" + Attr(file, "f_name"), std::string(std::stoul(Attr(property, "p_value")), 'k'));
 
     const auto driverStore = InstalledStore("kst_driverdata", "driverdata.xml", "MyDrivers.xslt");
     const std::string userData = driverStore->ReadData();

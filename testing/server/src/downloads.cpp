@@ -17,6 +17,7 @@ namespace testserver::detail {
 // The bytes of one served file, read by offset.
 struct Content {
     uint64_t size = 0;
+    std::string type = "application/octet-stream";
     // Copies up to `length` bytes from `offset` into `out`; returns how many.
     std::function<size_t(uint64_t offset, size_t length, char *out)> read;
 };
@@ -96,10 +97,18 @@ void Downloads::AddFile(const std::string &path, std::string content)
     ++m_versions[path];
 }
 
-void Downloads::AddFixedFile(const std::string &path, std::string content)
+void Downloads::AddFixedFile(const std::string &path, std::string content, std::string type)
 {
     std::lock_guard lock(m_mutex);
     m_files[path] = std::make_shared<const std::string>(std::move(content));
+    m_types[path] = std::move(type);
+}
+
+std::string Downloads::TypeOf(const std::string &path)
+{
+    std::lock_guard lock(m_mutex);
+    const auto type = m_types.find(path);
+    return type != m_types.end() ? type->second : "application/octet-stream";
 }
 
 void Downloads::ServeFolder(const std::filesystem::path &root)
@@ -190,6 +199,7 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
         res.set_content("not found", "text/plain");
         return;
     }
+    content->type = TypeOf(req.path);
     uint64_t first = 0;
     uint64_t length = content->size;
     res.status = 200;
@@ -232,7 +242,7 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
     };
     if (now == Fault::NoContentLength || now == Fault::NoContentLengthEmpty) {
         const uint64_t sent = now == Fault::NoContentLengthEmpty ? 0 : length;
-        res.set_chunked_content_provider("application/octet-stream", [send, sent](size_t offset, httplib::DataSink &sink) {
+        res.set_chunked_content_provider(source->type, [send, sent](size_t offset, httplib::DataSink &sink) {
             if (offset >= sent) {
                 sink.done();
                 return true;
@@ -240,7 +250,7 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
             return send(offset, sink);
         });
     } else {
-        res.set_content_provider(static_cast<size_t>(length), "application/octet-stream",
+        res.set_content_provider(static_cast<size_t>(length), source->type,
                                  [send](size_t offset, size_t, httplib::DataSink &sink) { return send(offset, sink); });
     }
 }

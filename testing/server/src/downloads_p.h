@@ -22,8 +22,9 @@ public:
 
     // Serving another content at a path is a new version of that file.
     void AddFile(const std::string &path, std::string content);
-    // A file whose content never changes, so it has no version to tell (the web pages).
-    void AddFixedFile(const std::string &path, std::string content);
+    // A file whose content never changes, so it has no version to tell (the web pages), served as
+    // `type`.
+    void AddFixedFile(const std::string &path, std::string content, std::string type);
     void ServeFolder(const std::filesystem::path &root);
     void SetValidators(Validators validators);
 
@@ -31,6 +32,7 @@ public:
 
 private:
     std::optional<Content> Find(const std::string &path);
+    std::string TypeOf(const std::string &path);
     bool Validate(const httplib::Request &request, httplib::Response &response);
 
     Switches &m_switches;
@@ -38,6 +40,7 @@ private:
     std::map<std::string, std::shared_ptr<const std::string>> m_files;
     Validators m_validators = Validators::None;
     std::map<std::string, int> m_versions; // of the files in memory: how often each was served anew
+    std::map<std::string, std::string> m_types; // of the fixed files; others are octet streams
     std::optional<std::filesystem::path> m_folder;
 };
 

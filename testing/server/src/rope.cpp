@@ -333,9 +333,29 @@ void Rope::UserExists(Exchange &x) { x.SetNumber("exists", m_users.contains(x.Ar
 
 void Rope::SendUserDetails(Exchange &x) { x.SetNumber("success", m_users.contains(x.Arg("username")) ? "1" : "0"); }
 
+// The address of a link the service knows: the tests' own, link 7, and the links of the sample
+// patch entries (an application's notes page "{id}0", its update's file "{id}2"); empty for any other.
+std::string Rope::LinkAddress(const std::string &id) const
+{
+    for (const auto &[known, url] : m_links)
+        if (id == std::to_string(known))
+            return url;
+    const std::string base = m_scheme + "://" + m_selfDomain;
+    if (id == std::to_string(kKnownLink))
+        return base + "/files/patch-7.exe";
+    if (!IsNumber(id) || id.size() < 2 || id.front() == '-' || id.front() == '0')
+        return {};
+    const std::string app = id.substr(0, id.size() - 1);
+    if (id.back() == '0')
+        return base + "/minisite/files.asp";
+    if (id.back() == '2')
+        return base + "/files/patch-" + app + ".exe";
+    return {};
+}
+
 void Rope::DownloadStart(Exchange &x)
 {
-    if (x.Arg("url_id") == std::to_string(kKnownLink)) {
+    if (!LinkAddress(x.Arg("url_id")).empty()) {
         x.SetNumber("download_id", std::to_string(m_nextDownload++));
         return;
     }
@@ -345,13 +365,7 @@ void Rope::DownloadStart(Exchange &x)
 
 void Rope::UrlDetails(Exchange &x)
 {
-    const auto extra = std::find_if(m_links.begin(), m_links.end(),
-                                    [&](const auto &entry) { return x.Arg("url_id") == std::to_string(entry.first); });
-    std::string url;
-    if (extra != m_links.end())
-        url = extra->second;
-    else if (x.Arg("url_id") == std::to_string(kKnownLink))
-        url = m_scheme + "://" + m_selfDomain + "/files/patch-7.exe";
+    const std::string url = LinkAddress(x.Arg("url_id"));
     if (url.empty()) {
         x.reply.AppendChild(x.out.CreateElement("message")).SetText("The link is not known");
         return;

@@ -60,6 +60,7 @@ private:
     void PatchData(Exchange &exchange);
     void RatingData(Exchange &exchange);
     void Unknown(Exchange &exchange);
+    std::string LinkAddress(const std::string &id) const;
 
     std::shared_ptr<codec::KeySource> m_keys;
     std::string m_selfDomain;

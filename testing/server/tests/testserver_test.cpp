@@ -21,6 +21,9 @@ TEST(TestServer, ServesTheWebPagesAndTheDataFile)
         const auto answer = client.Get(page);
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 200);
+        // A browser pane shows only what comes as a page; anything else becomes a download.
+        EXPECT_EQ(answer->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_NE(answer->body.find("<h1>"), std::string::npos);
     }
     const auto file = client.Get("/data/appdata.ks");
     ASSERT_TRUE(file);

@@ -4,7 +4,8 @@
 // which web pages cannot reach. View links ("about:blank//...") never reach the application as
 // navigations, so a script of ours, in a world the page's scripts cannot see, reports trusted
 // clicks on them, and only on our own data views, as before-navigate with the raw link text.
-// The engine's error page is off: a failed load is the navigate-error event.
+// The engine's error page is off: a failed load is the navigate-error event, and so is every load
+// that ends without a page (an answer the engine would save as a file, a stop, no answer in time).
 //
 // RegisterViewScheme() must run before the QApplication is made.
 #pragma once
@@ -14,6 +15,7 @@
 
 #include <QWebEngineView>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +42,9 @@ public:
     void WriteDocument(const std::string &html) override;
     void SetOption(Kestrune::BrowserOption option, bool value) override;
     void DeleteUrlCacheEntry(const std::string &url) override;
+
+    // How long a page may take before its load counts as failed (a minute unless set).
+    void SetPageTimeout(std::chrono::milliseconds timeout);
 
     // What a view-link click reports, for the script's bridge.
     void ViewLinkClicked(const std::string &rawLink);

@@ -11,7 +11,8 @@ namespace kit {
 
 // The folder of the running program (/proc/self/exe), without a separator at its end.
 std::string ProgramFolder();
-// The running program's file name without its extension ("Kestrune").
+// The running program's name as its texts give it: "Kestrune" for the client's file "kestrune",
+// "KSDownload" for the download tool's; any other program's file name without its extension.
 std::string ProgramName();
 
 QString SharedFolder();

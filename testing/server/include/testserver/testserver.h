@@ -128,7 +128,9 @@ public:
     size_t RequestCount() const;
 
     // The service. Replies carry the sample data: every application identifier asked for gets one
-    // patch entry and one rating group; link 7 exists ("/files/patch-7.exe").
+    // patch entry and one rating group; link 7 exists ("/files/patch-7.exe"), and so do the links of
+    // the patch entries: "{id}0" the patch notes page, "{id}2" the update's file "/files/patch-{id}.exe"
+    // (served from the folder or AddFile).
     void SetReplyFault(ReplyFault fault);
     // Flags of the data replies; without them application and client data travel compressed and
     // encrypted, patch and rating data plain.

@@ -1,0 +1,91 @@
+#include "clientprogram.h"
+
+#include "programshell.h"
+#include "singleinstance.h"
+
+#include "dialogs/clientdialogs.h"
+#include "kit/shared.h"
+#include "kstConfig/settings.h"
+#include "services/clientkithost.h"
+#include "services/objectfactory.h"
+#include "services/qtdesktop.h"
+#include "services/startup.h"
+
+#include <cstdio>
+
+namespace Kestrune::app {
+
+namespace {
+
+// The settings' default data and patch folders lie in the per-user application folder.
+class ProgramFactory final : public ObjectFactory {
+public:
+    explicit ProgramFactory(std::string folder) : m_folder(std::move(folder)) {}
+    std::unique_ptr<kstConfig::Settings> CreateSettings() override
+    {
+        kstConfig::SettingsEnvironment environment = kstConfig::DesktopEnvironment();
+        environment.programFolder = m_folder;
+        return std::make_unique<kstConfig::Settings>(environment);
+    }
+
+private:
+    std::string m_folder;
+};
+
+} // namespace
+
+class ClientProgram::Private {
+public:
+    explicit Private(std::string folder)
+        : client(desktop, dialogs, folder), host(client), shell(client, host, instance), factory(folder)
+    {
+        dialogs.Attach(client, host);
+    }
+
+    QtDesktop desktop;
+    ClientDialogs dialogs;
+    Client client;
+    ClientKitHost host;
+    SingleInstance instance;
+    QtProgramShell shell;
+    ProgramFactory factory;
+    bool started = false;
+    bool closed = false;
+};
+
+ClientProgram::ClientProgram(std::string folder) : d(std::make_unique<Private>(std::move(folder)))
+{
+    d->shell.onMainClose = [this] { Close(); };
+}
+
+ClientProgram::~ClientProgram()
+{
+    // A program that started and was never closed still releases its objects the ordinary way.
+    if (!d->closed && d->client.objSOAP)
+        CloseApp(d->client, d->shell, false);
+}
+
+bool ClientProgram::Start(const std::string &commandLine)
+{
+    d->started = Main(d->client, d->factory, d->shell, commandLine, kit::SharedFolder().toStdString());
+    if (d->started)
+        std::fprintf(stderr, "kestrune: running, login server %s\n", d->client.strLoginServer.c_str());
+    return d->started;
+}
+
+void ClientProgram::Close()
+{
+    if (d->closed)
+        return;
+    d->closed = true;
+    CloseApp(d->client, d->shell, false);
+    std::fprintf(stderr, "kestrune: closed\n");
+    if (onClosed)
+        onClosed();
+}
+
+bool ClientProgram::Closed() const { return d->closed; }
+
+Client &ClientProgram::client() { return d->client; }
+
+} // namespace Kestrune::app

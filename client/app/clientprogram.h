@@ -1,0 +1,41 @@
+// The client as one object: its desktop, dialogs, shared objects, windows and the single-copy
+// lock, put together the way the program runs them. The program's main() and the journey tests
+// both start the client through it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Kestrune {
+class Client;
+}
+
+namespace Kestrune::app {
+
+class ClientProgram {
+public:
+    // folder: the per-user application folder (Data, Patches, error.log).
+    explicit ClientProgram(std::string folder);
+    ~ClientProgram();
+    ClientProgram(const ClientProgram &) = delete;
+    ClientProgram &operator=(const ClientProgram &) = delete;
+
+    // Called once the program has closed (the main window's close, or Close()).
+    std::function<void()> onClosed;
+
+    // Start-up with the program's command line; false when the program is not to run (another
+    // copy runs, an object could not be made, the user declined).
+    bool Start(const std::string &commandLine);
+    // Closes the program the ordinary way, once.
+    void Close();
+    bool Closed() const;
+
+    Client &client();
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace Kestrune::app
