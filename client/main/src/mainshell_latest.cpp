@@ -11,6 +11,7 @@
 #include "services/client.h"
 #include "services/dates.h"
 
+#include "inet/url.h"
 #include "kit/shared.h"
 #include "kstConfig/settings.h"
 #include "kstData/store.h"
@@ -96,7 +97,8 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
         const auto localDate = ParseDate(local);
         fresh = local == "n/a" || !server || !localDate || Earlier(*localDate, *server);
     });
-    const std::string address = client->strLoginScheme + "://" + client->strLoginServer + url;
+    // The header names a path on the login server; one that leads elsewhere ("@other.host/x") is refused.
+    const std::optional<std::string> address = inet::UrlOnServer(client->strLoginScheme, client->strLoginServer, url);
     const bool encrypted = root && root.GetAttribute("encrypted").value_or("") == "1";
     const bool compressed = root && root.GetAttribute("compressed").value_or("") == "1";
 
@@ -106,6 +108,9 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
         status = "The server's data could not be checked\r\n\r\nThe data you have is kept: please try again later";
     } else if (!fresh) {
         status = "There is no new data to download\r\n\r\nUpdate complete";
+    } else if (!address) {
+        status = "The server named an address for its data that is not on " + client->strLoginServer +
+                 "\r\n\r\nNothing was downloaded and the data you have is kept";
     } else if (fDownload) {
         status = "Downloading new data...";
         download = true;
@@ -141,7 +146,7 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
         proc.Run([&] { SetProgressValue("prgGetLatest", 0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
                  [&] { store.SetEncrypt(encrypted); }, [&] { store.SetCompress(compressed); },
                  [&] { kstFileTransfer->SetOverwrite(true); }, [&] { kstFileTransfer->SetAutoResume(true); },
-                 [&] { kstFileTransfer->StartTransfer(address, store.DataFile()); });
+                 [&] { kstFileTransfer->StartTransfer(*address, store.DataFile()); });
         if (!m_run.transferStopped) {
             proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
                      [&] { m_view.SetCaption("lblGetLatest", "The new data could not be downloaded\r\n\r\nThe data you "
