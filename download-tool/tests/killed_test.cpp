@@ -44,6 +44,8 @@ TEST(KilledTool, ResumesWithTheSameArgumentToAnIdenticalFile)
     for (char &c : source)
         c = static_cast<char>(random());
     testserver::TestServer server;
+    // The transfer continues only a partial file whose version the server tells.
+    server.SetValidators(testserver::Validators::ETag);
     server.AddFile("/files/patch-7.exe", source);
     const std::string patches = temp.Folder("Patches/Game");
     kstConfig::Settings().SetPatchPath(temp / "Patches");

@@ -2,10 +2,34 @@
 
 #include "general_p.h"
 
+#include "com/text.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace qvxTransfer {
+
+namespace {
+
+// The first coding of a Content-Encoding or Transfer-Encoding value that changes the bytes, or
+// nothing: a compressed body is not the file, and its length and ranges count other bytes.
+std::optional<std::string> ChangingCoding(const std::optional<std::string> &value, bool transfer)
+{
+    if (!value)
+        return std::nullopt;
+    std::string_view rest = *value;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const std::string_view coding = com::Trim(rest.substr(0, comma), " \t");
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        if (!coding.empty() && !com::EqualsNoCase(coding, "identity") &&
+            !(transfer && com::EqualsNoCase(coding, "chunked")))
+            return std::string(coding);
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
 {
@@ -20,8 +44,13 @@ AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
     const ContentRange range = parsedRange.value_or(ContentRange{});
     check.rangeEnd = parsedRange ? range.last + 1 : -1;
 
+    if (asked.resume && head.status == 416) {
+        check.askAgain = true;
+        return check;
+    }
+    check.wholeFile = asked.resume && head.status == 200;
     check.refusal = ValidHeader(head.status, head.block);
-    if (!asked.resume && (head.status == 200 || check.emptyFile))
+    if (head.status == 200 || check.emptyFile)
         check.refusal.clear();
     // A ranged answer for another offset would be written at the wrong place in the file, and one
     // that stops short of the file's end would be taken for the whole file.
@@ -29,12 +58,15 @@ AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
         (range.first != asked.start || (range.complete && check.rangeEnd != *range.complete) ||
          (check.hasLength && check.length != check.rangeEnd - range.first)))
         check.refusal = ValidHeader(200, head.block);
-    if (!check.refusal.empty() && asked.resume) {
-        check.dropPartial = head.status == 200 || head.status == 416;
-        // The file shrank below the partial file: resuming would fail this way for ever.
-        if (head.status == 416)
-            check.refusal += "\r\n\r\nThe partial download was deleted; the next attempt starts from the beginning.";
+    if (check.refusal.empty() && !check.emptyFile) {
+        const auto coding = ChangingCoding(head.contentEncoding, false);
+        const auto transferCoding = coding ? coding : ChangingCoding(head.transferEncoding, true);
+        if (transferCoding)
+            check.refusal = "The server sent this file encoded (" + *transferCoding +
+                            ") instead of as it is stored, so it cannot be saved";
     }
+    if (!check.refusal.empty())
+        check.wholeFile = false;
     return check;
 }
 

@@ -17,6 +17,8 @@ struct AnswerHead {
     std::string_view block; // the whole header block, for the refusal text
     std::optional<std::string> contentLength;
     std::optional<std::string> contentRange;
+    std::optional<std::string> contentEncoding;
+    std::optional<std::string> transferEncoding;
 };
 
 // What a request asked for.
@@ -28,8 +30,12 @@ struct Asked {
 struct AnswerCheck {
     // Empty when the answer is taken; else why it is refused, as the Error event says it.
     std::string refusal;
-    // The partial file holds something the server will never continue: drop it.
-    bool dropPartial = false;
+    // A continued transfer was answered with the whole file (200): the partial file's version is
+    // gone, or the server does not continue files. The body is written from byte 0.
+    bool wholeFile = false;
+    // A continued transfer asked beyond the file's end (416): the file is now shorter than the
+    // partial file. It is asked for again from byte 0.
+    bool askAgain = false;
     // A fresh request met an empty file (416 with "bytes */0"): no body is read.
     bool emptyFile = false;
     bool hasLength = false;

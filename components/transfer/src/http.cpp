@@ -111,6 +111,7 @@ public:
     struct Attempt {
         bool resume = false;
         int64_t existing = 0;  // bytes in the partial file before the request
+        std::optional<Validator> known; // the version the partial file holds
         bool announced = false; // Started has been raised for this StartTransfer
     };
     enum class Outcome { Done, StartAgain };
@@ -167,7 +168,11 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
     if (std::error_code ec; fs::is_regular_file(partial, ec))
         attempt.existing = static_cast<int64_t>(fs::file_size(partial));
     if (attempt.existing != 0 && autoResume) {
-        attempt.resume = true;
+        // Without the version it holds, a partial file cannot be shown to be the start of the file
+        // the server has now (the roll-back compare sees only its last bytes): it is written over
+        // from byte 0 once an answer is taken.
+        attempt.known = ReadValidator(ValidatorPath(partial));
+        attempt.resume = attempt.known.has_value();
     } else if (attempt.existing != 0) {
         DropPartial(partial);
     } else {
@@ -180,6 +185,7 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
         DropPartial(partial);
         attempt.resume = false;
         attempt.existing = 0;
+        attempt.known.reset();
         Fetch(source, destination, partial, attempt);
     }
 }
@@ -200,9 +206,10 @@ HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std
     if (Check())
         return stopBeforeRequest();
 
-    const std::optional<Validator> known = attempt.resume ? ReadValidator(ValidatorPath(partial)) : std::nullopt;
-    std::vector<std::string> headers{"Range: bytes=" + std::to_string(f.start) + "-"};
-    // A changed file then answers whole (200), which drops the partial file.
+    const std::optional<Validator> known = attempt.resume ? attempt.known : std::nullopt;
+    // Without it a server may send the file compressed (RFC 9110: no Accept-Encoding accepts any).
+    std::vector<std::string> headers{"Range: bytes=" + std::to_string(f.start) + "-", "Accept-Encoding: identity"};
+    // A changed file then answers whole (200), which is written from byte 0.
     if (known)
         headers.push_back("If-Range: " + known->value);
     inet::Get get(source, headers, env.trustedCaPem);
@@ -224,22 +231,28 @@ HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std
     const auto status = StatusOf(block);
     if (!status)
         throw com::Error(com::UnspecifiedError, StartTransferSource(), "The answer has no status line");
-    const AnswerCheck check = CheckAnswer(
-        AnswerHead{*status, block, get.Header("Content-Length"), get.Header("Content-Range")},
-        Asked{attempt.resume, f.start});
+    const AnswerCheck check =
+        CheckAnswer(AnswerHead{*status, block, get.Header("Content-Length"), get.Header("Content-Range"),
+                               get.Header("Content-Encoding"), get.Header("Transfer-Encoding")},
+                    Asked{attempt.resume, f.start});
     if (!check.refusal.empty()) {
-        if (check.dropPartial)
-            DropPartial(partial);
         RaiseError(kAnswerRefused, check.refusal);
         return Outcome::Done;
+    }
+    if (check.askAgain)
+        return Outcome::StartAgain;
+    if (check.wholeFile) {
+        attempt.resume = false;
+        f.start = f.received = 0;
     }
     const bool emptyFile = check.emptyFile;
     const bool hasLength = check.hasLength;
     const int64_t length = check.length;
     const int64_t rangeEnd = check.rangeEnd;
     const auto answered = ValidatorOf(get.Header("ETag"), get.Header("Last-Modified"));
-    // A server that ignores If-Range sends a range of the version it has now.
-    if (known && answered && answered->name == known->name && answered->value != known->value)
+    // A server that ignores If-Range sends a range of the version it has now; one that no longer
+    // tells the version cannot show that the range continues the partial file.
+    if (attempt.resume && answered != known)
         return Outcome::StartAgain;
 
     if (Check()) {
@@ -271,8 +284,11 @@ HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std
         file->MoveTo(f.start);
     else
         file->CutAt(0);
-    if (answered && answered != known)
+    // Written from byte 0, the partial file holds the answer's version, or one nobody can tell.
+    if (!attempt.resume && answered)
         WriteValidator(ValidatorPath(partial), *answered);
+    else if (!attempt.resume)
+        RemoveIfThere(ValidatorPath(partial));
     if (Check()) {
         StopPath(destination, partial, file, f);
         return Outcome::Done;

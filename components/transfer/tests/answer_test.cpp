@@ -6,7 +6,6 @@ namespace qvxTransfer {
 namespace {
 
 constexpr std::string_view kCannotResume = "The server is unable to resume this download";
-constexpr std::string_view kDeleted = "\r\n\r\nThe partial download was deleted; the next attempt starts from the beginning.";
 
 TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
 {
@@ -15,50 +14,71 @@ TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
         AnswerHead head;
         Asked asked;
         std::string refusal;
-        bool dropPartial;
         bool hasLength;
         int64_t length;
         int64_t rangeEnd;
         bool emptyFile = false;
+        bool wholeFile = false;
+        bool askAgain = false;
     };
     const Case cases[] = {
-        {"fresh, whole file", {200, "HTTP/1.1 200 OK\r\n", "3000", {}}, {false, 0}, "", false, true, 3000, -1},
-        {"fresh, ranged from 0", {206, "HTTP/1.1 206 Partial\r\n", "3000", "bytes 0-2999/3000"}, {false, 0}, "", false,
+        {"fresh, whole file", {200, "HTTP/1.1 200 OK\r\n", "3000", {}, {}, {}}, {false, 0}, "", true, 3000, -1},
+        {"fresh, ranged from 0", {206, "HTTP/1.1 206 Partial\r\n", "3000", "bytes 0-2999/3000", {}, {}}, {false, 0}, "",
          true, 3000, 3000},
-        {"resumed at the asked offset", {206, "HTTP/1.1 206 Partial\r\n", "2900", "bytes 100-2999/3000"}, {true, 100},
-         "", false, true, 2900, 3000},
-        {"resumed, length untold", {206, "HTTP/1.1 206 Partial\r\n", {}, "bytes 100-2999/*"}, {true, 100}, "", false,
+        {"resumed at the asked offset", {206, "HTTP/1.1 206 Partial\r\n", "2900", "bytes 100-2999/3000", {}, {}},
+         {true, 100}, "", true, 2900, 3000},
+        {"resumed, length untold", {206, "HTTP/1.1 206 Partial\r\n", {}, "bytes 100-2999/*", {}, {}}, {true, 100}, "",
          false, 0, 3000},
-        {"resumed, range unreadable", {206, "HTTP/1.1 206 Partial\r\n", {}, "bytes x"}, {true, 100}, "", false, false, 0,
-         -1},
-        {"resume answered whole", {200, "HTTP/1.1 200 OK\r\n", "3000", {}}, {true, 100}, std::string(kCannotResume),
-         true, true, 3000, -1},
-        {"range for another offset", {206, "HTTP/1.1 206 Partial\r\n", "3000", "bytes 0-2999/3000"}, {true, 100},
-         std::string(kCannotResume), false, true, 3000, 3000},
-        {"range short of the end", {206, "HTTP/1.1 206 Partial\r\n", "1400", "bytes 100-1499/3000"}, {true, 100},
-         std::string(kCannotResume), false, true, 1400, 1500},
-        {"length other than the range", {206, "HTTP/1.1 206 Partial\r\n", "10", "bytes 100-2999/3000"}, {true, 100},
-         std::string(kCannotResume), false, true, 10, 3000},
-        {"resume beyond the end", {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", {}, "bytes */50"}, {true, 100},
-         "The server returned the following response:\r\n\r\nHTTP/1.1 416 Range Not Satisfiable\r" + std::string(kDeleted),
-         true, false, 0, -1},
-        {"fresh, empty file", {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", "17", "bytes */0"}, {false, 0}, "", false,
-         false, 0, -1, true},
-        {"fresh, nothing at 0 of a longer file", {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", {}, "bytes */100"},
-         {false, 0}, "The server returned the following response:\r\n\r\nHTTP/1.1 416 Range Not Satisfiable\r", false,
-         false, 0, -1},
-        {"not found", {404, "HTTP/1.1 404 Not Found\r\n", {}, {}}, {true, 100}, "The requested link was not found", false,
-         false, 0, -1},
+        {"resumed, range unreadable", {206, "HTTP/1.1 206 Partial\r\n", {}, "bytes x", {}, {}}, {true, 100}, "", false,
+         0, -1},
+        // The version the partial file holds is gone, or the server continues nothing: the body
+        // is the file now, written from byte 0.
+        {"resume answered whole", {200, "HTTP/1.1 200 OK\r\n", "3000", {}, {}, {}}, {true, 100}, "", true, 3000, -1,
+         false, true},
+        {"range for another offset", {206, "HTTP/1.1 206 Partial\r\n", "3000", "bytes 0-2999/3000", {}, {}}, {true, 100},
+         std::string(kCannotResume), true, 3000, 3000},
+        {"range short of the end", {206, "HTTP/1.1 206 Partial\r\n", "1400", "bytes 100-1499/3000", {}, {}},
+         {true, 100}, std::string(kCannotResume), true, 1400, 1500},
+        {"length other than the range", {206, "HTTP/1.1 206 Partial\r\n", "10", "bytes 100-2999/3000", {}, {}},
+         {true, 100}, std::string(kCannotResume), true, 10, 3000},
+        // The file is now shorter than the partial file: asked for again from byte 0.
+        {"resume beyond the end", {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", {}, "bytes */50", {}, {}},
+         {true, 100}, "", false, 0, -1, false, false, true},
+        {"fresh, empty file", {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", "17", "bytes */0", {}, {}}, {false, 0},
+         "", false, 0, -1, true},
+        {"fresh, nothing at 0 of a longer file",
+         {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", {}, "bytes */100", {}, {}}, {false, 0},
+         "The server returned the following response:\r\n\r\nHTTP/1.1 416 Range Not Satisfiable\r", false, 0, -1},
+        {"not found", {404, "HTTP/1.1 404 Not Found\r\n", {}, {}, {}, {}}, {true, 100},
+         "The requested link was not found", false, 0, -1},
+        // Regression: a compressed copy sent whatever was asked (nginx's "gzip_static always") was
+        // saved as the file and reported Complete.
+        {"fresh, compressed", {200, "HTTP/1.1 200 OK\r\n", "71889", {}, "gzip", {}}, {false, 0},
+         "The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved", true, 71889, -1},
+        {"resumed, compressed range", {206, "HTTP/1.1 206 Partial\r\n", "2900", "bytes 100-2999/3000", "GZIP", {}},
+         {true, 100}, "The server sent this file encoded (GZIP) instead of as it is stored, so it cannot be saved",
+         true, 2900, 3000},
+        {"resume answered whole, compressed", {200, "HTTP/1.1 200 OK\r\n", "900", {}, "identity, br", {}},
+         {true, 100}, "The server sent this file encoded (br) instead of as it is stored, so it cannot be saved", true,
+         900, -1},
+        {"compressed in transfer", {200, "HTTP/1.1 200 OK\r\n", {}, {}, {}, "gzip, chunked"}, {false, 0},
+         "The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved", false, 0, -1},
+        {"identity and chunked change nothing", {200, "HTTP/1.1 200 OK\r\n", {}, {}, " Identity ", "chunked"},
+         {false, 0}, "", false, 0, -1},
+        {"an empty file has no body to encode",
+         {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", {}, "bytes */0", "gzip", {}}, {false, 0}, "", false, 0, -1,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const AnswerCheck check = CheckAnswer(c.head, c.asked);
         EXPECT_EQ(check.refusal, c.refusal);
-        EXPECT_EQ(check.dropPartial, c.dropPartial);
         EXPECT_EQ(check.hasLength, c.hasLength);
         EXPECT_EQ(check.length, c.length);
         EXPECT_EQ(check.rangeEnd, c.rangeEnd);
         EXPECT_EQ(check.emptyFile, c.emptyFile);
+        EXPECT_EQ(check.wholeFile, c.wholeFile);
+        EXPECT_EQ(check.askAgain, c.askAgain);
     }
 }
 

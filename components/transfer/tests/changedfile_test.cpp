@@ -8,6 +8,7 @@
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -55,29 +56,53 @@ public:
     virtual void Serve(const std::string &content) = 0;
     virtual void SetRangesOff(bool off) = 0;
     virtual std::string Url() const = 0;
+    // Whether its answers tell one version from another, so that a partial file can be continued.
+    virtual bool TellsVersions() const = 0;
+};
+
+enum class Change {
+    None,  // the same bytes
+    Whole, // other bytes throughout
+    Start, // only the first bytes differ, far before the roll-back window
 };
 
 struct ChangeCase {
     const char *name;
     size_t oldSize;  // the version a first attempt stopped in; 0: no first attempt
     size_t newSize;  // the version on the server afterwards
-    bool changed;    // the new version's bytes differ from the old one's
+    Change change;
     bool rangesOff;  // the server answers every request with the whole file
 };
 void PrintTo(const ChangeCase &c, std::ostream *os) { *os << c.name; }
 
 const ChangeCase kChangeCases[] = {
-    {"Fresh0B", 0, 0, false, false},
-    {"Fresh1B", 0, 1, false, false},
-    {"Fresh1MiB", 0, MiB, false, false},
-    {"ResumeFromHalf", MiB, MiB, false, false},
-    {"ChangedBigger", MiB, MiB + MiB / 2, true, false},
-    {"ChangedSameSize", MiB, MiB, true, false},
-    {"ChangedSmallerAboveTheOffset", MiB, 3 * MiB / 4, true, false},
-    {"ChangedSmallerBelowTheOffset", MiB, 100 * KiB, true, false},
-    {"RangesOffFresh", 0, MiB, false, true},
-    {"RangesOffResume", MiB, MiB, false, true},
+    {"Fresh0B", 0, 0, Change::None, false},
+    {"Fresh1B", 0, 1, Change::None, false},
+    {"Fresh1MiB", 0, MiB, Change::None, false},
+    {"ResumeFromHalf", MiB, MiB, Change::None, false},
+    {"ChangedBigger", MiB, MiB + MiB / 2, Change::Whole, false},
+    {"ChangedSameSize", MiB, MiB, Change::Whole, false},
+    {"ChangedSmallerAboveTheOffset", MiB, 3 * MiB / 4, Change::Whole, false},
+    {"ChangedSmallerBelowTheOffset", MiB, 100 * KiB, Change::Whole, false},
+    // Regression: without a validator the partial file was continued, its roll-back bytes matched,
+    // and a mix of two versions was reported Complete.
+    {"ChangedBeforeTheRollBackWindow", MiB, MiB, Change::Start, false},
+    {"RangesOffFresh", 0, MiB, Change::None, true},
+    {"RangesOffResume", MiB, MiB, Change::None, true},
 };
+
+std::string NewVersion(const ChangeCase &c, const std::string &oldVersion)
+{
+    switch (c.change) {
+    case Change::None: return Version(c.newSize, 1);
+    case Change::Whole: return Version(c.newSize, 2);
+    case Change::Start: break;
+    }
+    std::string changed = oldVersion;
+    for (size_t i = 0; i < 16; ++i)
+        changed[i] = static_cast<char>(~changed[i]);
+    return changed;
+}
 
 class Recorder : public HTTPEvents {
 public:
@@ -105,13 +130,13 @@ public:
     HTTP *http = nullptr;
 };
 
-// Runs one case against a peer: a first attempt stopped half-way in the old version, then
-// attempts until one is Complete (at most two: a refused resume drops the partial file).
+// Runs one case against a peer: a first attempt stopped half-way in the old version, then one
+// attempt that must end Complete with the server's file now.
 void RunChangeCase(Peer &peer, const ChangeCase &c, const fs::path &dir)
 {
     const std::string destination = (dir / "game.bin").string();
     const std::string oldVersion = Version(c.oldSize, 1);
-    const std::string newVersion = Version(c.newSize, c.changed ? 2 : 1);
+    const std::string newVersion = NewVersion(c, oldVersion);
     Recorder events;
     HTTP http(&events);
     events.http = &http;
@@ -131,28 +156,22 @@ void RunChangeCase(Peer &peer, const ChangeCase &c, const fs::path &dir)
     if (c.oldSize == 0 || newVersion != oldVersion)
         peer.Serve(newVersion);
 
-    bool complete = false;
-    for (int attempt = 1; attempt <= 2 && !complete; ++attempt) {
-        SCOPED_TRACE("attempt " + std::to_string(attempt));
-        events.log.clear();
-        http.StartTransfer(peer.Url(), destination);
-        ASSERT_FALSE(events.log.empty());
-        complete = events.log.back() == "Stopped Complete";
-        if (complete) {
-            EXPECT_TRUE(TempDir::ReadFile(destination) == newVersion)
-                << "Complete, but not the server's file (" << TempDir::ReadFile(destination).size() << " bytes of "
-                << newVersion.size() << ")";
-        } else {
-            EXPECT_FALSE(fs::exists(destination));
-            EXPECT_TRUE(events.log.back().starts_with("Error 19003")) << events.log.back();
-        }
-        // Unchanged, a resume continues where the first attempt stopped.
-        if (attempt == 1 && c.oldSize > 0 && !c.changed && !c.rangesOff) {
-            EXPECT_EQ(events.log.front(), "Started resumed");
-            EXPECT_EQ(events.log.size(), 2u) << "one Started, one Stopped";
-        }
+    // A partial file of another version, or of one nobody can tell, is written over from byte 0
+    // in this same attempt: the user gets the file without a failed attempt first.
+    events.log.clear();
+    http.StartTransfer(peer.Url(), destination);
+    ASSERT_FALSE(events.log.empty());
+    ASSERT_EQ(events.log.back(), "Stopped Complete") << events.log.front();
+    EXPECT_TRUE(TempDir::ReadFile(destination) == newVersion)
+        << "Complete, but not the server's file (" << TempDir::ReadFile(destination).size() << " bytes of "
+        << newVersion.size() << ")";
+    // Unchanged and told apart, a resume continues where the first attempt stopped.
+    if (c.oldSize > 0 && c.change == Change::None && !c.rangesOff && peer.TellsVersions()) {
+        EXPECT_EQ(events.log.front(), "Started resumed");
+        EXPECT_EQ(events.log.size(), 2u) << "one Started, one Stopped";
+    } else if (c.oldSize > 0) {
+        EXPECT_EQ(events.log[events.log.size() - 2], "Started fresh");
     }
-    EXPECT_TRUE(complete);
     EXPECT_FALSE(fs::exists(dir / "qvx_tmp_game.bin.tmp"));
     EXPECT_FALSE(fs::exists(dir / "qvx_tmp_game.bin.tmp.validator"));
 }
@@ -160,15 +179,20 @@ void RunChangeCase(Peer &peer, const ChangeCase &c, const fs::path &dir)
 // The test server, telling versions as the parameter says.
 class TestServerPeer : public Peer {
 public:
-    explicit TestServerPeer(testserver::Validators validators) { m_server.SetValidators(validators); }
+    explicit TestServerPeer(testserver::Validators validators) : m_validators(validators)
+    {
+        m_server.SetValidators(validators);
+    }
     void Serve(const std::string &content) override { m_server.AddFile("/files/game.bin", content); }
     void SetRangesOff(bool off) override
     {
         m_server.SetFault(off ? testserver::Fault::IgnoreRange : testserver::Fault::None);
     }
     std::string Url() const override { return m_server.Url("/files/game.bin"); }
+    bool TellsVersions() const override { return m_validators != testserver::Validators::None; }
 
 private:
+    testserver::Validators m_validators;
     testserver::TestServer m_server;
 };
 
@@ -283,6 +307,14 @@ public:
     {
         return "http://127.0.0.1:" + std::to_string(m_port) + (m_rangesOff ? "/norange" : "") + "/game.bin";
     }
+    bool TellsVersions() const override { return true; }
+    // "/gzip/" serves the compressed copy beside each file whatever the request asks
+    // ("gzip_static always"), as a server set up for browsers does.
+    std::string CompressedUrl() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/gzip/game.bin"; }
+    void ServeCompressedCopy(const std::string &compressed) const
+    {
+        std::ofstream(m_folder / "www" / "game.bin.gz", std::ios::binary | std::ios::trunc) << compressed;
+    }
 
 private:
     void WriteConfig() const
@@ -296,7 +328,8 @@ private:
             << "  fastcgi_temp_path " << f << "/tmp;\n  uwsgi_temp_path " << f << "/tmp;\n"
             << "  scgi_temp_path " << f << "/tmp;\n"
             << "  server {\n    listen 127.0.0.1:" << m_port << ";\n    root " << f << "/www;\n"
-            << "    location /norange/ { alias " << f << "/www/; max_ranges 0; }\n  }\n}\n";
+            << "    location /norange/ { alias " << f << "/www/; max_ranges 0; }\n"
+            << "    location /gzip/ { alias " << f << "/www/; gzip_static always; }\n  }\n}\n";
     }
 
     void Start(const std::string &program)
@@ -356,6 +389,68 @@ TEST_P(ChangedOnNginx, EndsWithTheServersFileOrAClearError)
 
 INSTANTIATE_TEST_SUITE_P(Transfer, ChangedOnNginx, ::testing::ValuesIn(kChangeCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+std::string Gzip(const std::string &bytes)
+{
+    z_stream stream{};
+    // 16 above the window bits: a gzip wrapper, as the compressed copies on a web server have.
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&stream, bytes.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Regression: with a compressed copy sent whatever was asked, the gzip stream was saved as the file
+// and reported Complete. Refused, fresh or continued, and a partial file is left as it was.
+TEST(CompressedOnNginx, IsRefusedAndLeavesThePartialFile)
+{
+    const TempDir temp("qvxTransfer-nginx");
+    Nginx nginx(fs::path(temp.Path()) / "server");
+    if (!nginx.Problem().empty())
+        GTEST_SKIP() << "Skipped: " << nginx.Problem();
+    const fs::path downloads = fs::path(temp.Path()) / "downloads";
+    fs::create_directory(downloads);
+    const std::string destination = (downloads / "game.bin").string();
+    const fs::path partial = downloads / "qvx_tmp_game.bin.tmp";
+    // Text, so that the compressed copy is much smaller than the file.
+    std::string file;
+    for (int line = 0; file.size() < MiB; ++line)
+        file += "line " + std::to_string(line) + " of the game's data\n";
+    nginx.Serve(file);
+    nginx.ServeCompressedCopy(Gzip(file));
+
+    Recorder events;
+    HTTP http(&events);
+    events.http = &http;
+    http.SetAutoResume(true);
+    http.SetChunkSize(16 * KiB);
+    http.StartTransfer(nginx.CompressedUrl(), destination);
+    ASSERT_EQ(events.log.size(), 1u);
+    EXPECT_EQ(events.log[0],
+              "Error 19003 The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved");
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_FALSE(fs::exists(partial));
+
+    // Half of it fetched as it is stored, then asked for where it comes compressed.
+    events.stopAt = static_cast<int64_t>(file.size() / 2);
+    http.StartTransfer(nginx.Url(), destination);
+    ASSERT_EQ(events.log.back(), "Stopped Cancelled");
+    const std::string half = TempDir::ReadFile(partial.string());
+    events.stopAt = 0;
+    events.log.clear();
+    http.StartTransfer(nginx.CompressedUrl(), destination);
+    ASSERT_EQ(events.log.size(), 1u);
+    EXPECT_TRUE(events.log[0].starts_with("Error 19003 The server sent this file encoded (gzip)")) << events.log[0];
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_TRUE(TempDir::ReadFile(partial.string()) == half) << "the partial file was changed";
+}
 
 } // namespace
 } // namespace qvxTransfer

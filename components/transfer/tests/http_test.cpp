@@ -73,21 +73,41 @@ public:
 
 class Transfer : public ::testing::Test {
 protected:
-    void SetUp() override { server.AddFile("/files/fix.exe", Body(3000)); }
+    void SetUp() override
+    {
+        server.SetValidators(testserver::Validators::ETag);
+        server.AddFile("/files/fix.exe", Body(3000));
+    }
 
     std::string Dest(const char *name = "fix.exe") const { return (m_dir / name).string(); }
     std::string Partial() const { return (m_dir / "qvx_tmp_fix.exe.tmp").string(); }
     std::string Url() const { return server.Url("/files/fix.exe"); }
+    // The Range header of a request, counted from the first one after LeavePartial().
     std::optional<std::string> RangeSent(size_t request = 0) const
     {
         const auto requests = server.Requests();
+        request += m_requestsBefore;
         return request < requests.size() ? requests[request].Header("Range") : std::nullopt;
+    }
+    // A partial file holding `bytes`, beside the validator of the file the server has now, as an
+    // attempt stopped after its first chunk leaves it.
+    void LeavePartial(const std::string &bytes)
+    {
+        Recorder first;
+        HTTP http(&first);
+        first.onUpdate = [&](int64_t) { http.StopTransfer(); };
+        http.StartTransfer(Url(), Dest());
+        ASSERT_TRUE(first.log.back().starts_with("Stopped Cancelled 1024/")) << first.log.back();
+        ASSERT_TRUE(fs::exists(Partial() + ".validator"));
+        TempDir::WriteFile(Partial(), bytes);
+        m_requestsBefore = server.RequestCount();
     }
 
     TempDir m_temp{"qvxTransfer"};
     fs::path m_dir = m_temp.Path();
     TestServer server;
     Recorder events;
+    size_t m_requestsBefore = 0;
 };
 
 using Log = std::vector<std::string>;
@@ -96,6 +116,8 @@ TEST_F(Transfer, FreshDownloadRaisesEveryEventAndMovesThePartialFile)
 {
     HTTP http(&events);
     EXPECT_FALSE(http.StartTransfer(Url(), Dest()));
+    // Without it, any coding is acceptable to the server.
+    EXPECT_EQ(server.Requests().at(0).Header("Accept-Encoding"), "identity");
 
     EXPECT_EQ(events.log, (Log{"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%",
                                "Update 3000/3000 100%", "Update 3000/3000 100%", "Stopped Complete 3000/3000"}));
@@ -242,7 +264,7 @@ TEST_P(Resume, StartsAtTheRollBackOffset)
 {
     const ResumeCase &c = GetParam();
     server.AddFile("/files/fix.exe", Body(12000));
-    TempDir::WriteFile(Partial(), Body(12000).substr(0, c.partialSize));
+    LeavePartial(Body(12000).substr(0, c.partialSize));
     server.SetFault(c.fault);
     HTTP http(&events);
     http.SetAutoResume(c.autoResume);
@@ -284,7 +306,7 @@ class ResumeAnswers : public Transfer, public ::testing::WithParamInterface<Resu
 TEST_P(ResumeAnswers, LeaveThePartialFileAsTheyShould)
 {
     const ResumeAnswerCase &c = GetParam();
-    TempDir::WriteFile(Partial(), c.partialBefore);
+    LeavePartial(c.partialBefore);
     server.SetFault(c.fault);
     HTTP http(&events);
     http.SetAutoResume(true);
@@ -306,8 +328,12 @@ TEST_P(ResumeAnswers, LeaveThePartialFileAsTheyShould)
 std::vector<ResumeAnswerCase> ResumeAnswerCases()
 {
     return {
-    {"RefusedByTheServerDeletesThePartialFile", Body(2500), Fault::IgnoreRange, 4096, "bytes=0-",
-     Log{"Error 19003 The server is unable to resume this download"}, std::nullopt, std::nullopt},
+    // Regression: a whole answer to a resumed request was refused ("unable to resume") where the
+    // file it brings serves the user.
+    {"WholeAnswerIsWrittenFromTheStart", Body(2500), Fault::IgnoreRange, 100, "bytes=2400-",
+     Log{"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%", "Update 3000/3000 100%",
+         "Update 3000/3000 100%", "Stopped Complete 3000/3000"},
+     std::nullopt, Body(3000)},
     // Regression: a resumed answer without Content-Length whose body brought nothing was Complete,
     // and the partial file, cut at the start offset, replaced the destination.
     {"BodyWithoutLengthThatBringsNothingIsInterrupted", Body(2500), Fault::NoContentLengthEmpty, 100, "bytes=2400-",
@@ -328,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(Transfer, ResumeAnswers, ::testing::ValuesIn(ResumeAnsw
 // version ended as a mix of both, reported Complete.
 TEST_F(Transfer, RollBackBytesThatDifferStartTheFileAgainInTheSameAttempt)
 {
-    TempDir::WriteFile(Partial(), std::string(2048, 'X'));
+    LeavePartial(std::string(2048, 'X'));
     HTTP http(&events);
     http.SetAutoResume(true);
     http.SetRollback(48);
@@ -339,6 +365,33 @@ TEST_F(Transfer, RollBackBytesThatDifferStartTheFileAgainInTheSameAttempt)
                                "Update 2048/3000 68%", "Update 3000/3000 100%", "Update 3000/3000 100%",
                                "Stopped Complete 3000/3000"}));
     EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
+}
+
+// Regression: a partial file whose version nobody can tell was continued when only its start had
+// changed on the server: the roll-back bytes matched, and a mix of two versions was Complete.
+TEST_F(Transfer, PartialFileWithoutAValidatorIsWrittenOverFromTheStart)
+{
+    const std::string before = Body(12000);
+    std::string now = before;
+    now[10] = '#';
+    for (const auto validators : {testserver::Validators::None, testserver::Validators::ETag}) {
+        // None: a server that tells no version; ETag: a partial file from before validators were kept.
+        SCOPED_TRACE(validators == testserver::Validators::None ? "server tells no version" : "no validator kept");
+        server.SetValidators(validators);
+        server.AddFile("/files/fix.exe", now);
+        TempDir::WriteFile(Partial(), before.substr(0, 10000));
+        fs::remove(Dest());
+        events.log.clear();
+        m_requestsBefore = server.RequestCount();
+        HTTP http(&events);
+        http.SetAutoResume(true);
+        http.StartTransfer(Url(), Dest());
+        EXPECT_EQ(RangeSent(), "bytes=0-");
+        ASSERT_FALSE(events.log.empty());
+        EXPECT_EQ(events.log.front(), "Started 12000 fresh");
+        EXPECT_EQ(events.log.back(), "Stopped Complete 12000/12000");
+        EXPECT_TRUE(TempDir::ReadFile(Dest()) == now) << "not the server's file";
+    }
 }
 
 TEST_F(Transfer, ResumeAsksOnlyForTheVersionThePartialFileHolds)
@@ -364,24 +417,20 @@ TEST_F(Transfer, ResumeAsksOnlyForTheVersionThePartialFileHolds)
 }
 
 // Regression: after a 416 (the file shrank below the partial file) the partial file stayed, and
-// every later attempt failed the same way.
-TEST_F(Transfer, RangeBeyondTheFileDropsThePartialFileAndSaysSo)
+// every later attempt failed the same way; then the attempt failed where a start from byte 0
+// serves the user.
+TEST_F(Transfer, RangeBeyondTheFileStartsItAgainInTheSameAttempt)
 {
-    TempDir::WriteFile(Partial(), Body(12000));
+    LeavePartial(Body(12000));
     HTTP http(&events);
     http.SetAutoResume(true);
     http.StartTransfer(Url(), Dest());
-    ASSERT_EQ(events.log.size(), 1u);
-    EXPECT_TRUE(events.log[0].starts_with("Error 19003 The server returned the following response:\r\n\r\nHTTP/1.1 416"))
-        << events.log[0];
-    EXPECT_TRUE(events.log[0].ends_with("\r\n\r\nThe partial download was deleted; the next attempt starts from the "
-                                        "beginning."))
-        << events.log[0];
+    EXPECT_EQ(RangeSent(0), "bytes=7904-");
+    EXPECT_EQ(RangeSent(1), "bytes=0-");
+    EXPECT_EQ(events.log, (Log{"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%",
+                               "Update 3000/3000 100%", "Update 3000/3000 100%", "Stopped Complete 3000/3000"}));
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
     EXPECT_FALSE(fs::exists(Partial()));
-
-    events.log.clear();
-    http.StartTransfer(Url(), Dest());
-    EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
 }
 
 // Regression: with Overwrite on, the old destination was deleted before the download, so a failed

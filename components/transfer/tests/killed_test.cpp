@@ -48,6 +48,8 @@ TEST(KilledTransfer, ResumesToAnIdenticalFile)
     for (char &c : source)
         c = static_cast<char>(random());
     testserver::TestServer server;
+    // Only a partial file whose version is known is continued.
+    server.SetValidators(testserver::Validators::ETag);
     server.AddFile("/files/game.bin", source);
     const std::string url = server.Url("/files/game.bin");
     const std::string destination = (dir / "game.bin").string();

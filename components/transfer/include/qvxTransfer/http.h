@@ -2,11 +2,18 @@
 // file that a later transfer can continue.
 //
 // A continued transfer asks only for the version of the file the partial file holds: the first
-// answer's validator (ETag, else Last-Modified) is kept beside it ("<partial>.validator") and sent
-// as If-Range, and the roll-back bytes fetched again are compared with the partial file's before
-// they are written over. A partial file of another version is dropped: on a whole answer (200) or
-// a 416 with an Error, otherwise by starting again from byte 0 in the same transfer (a second
-// Started, not resumed). A fresh request takes a whole answer (200), and an empty file.
+// answer's validator (a strong ETag, else Last-Modified) is kept beside it ("<partial>.validator")
+// and sent as If-Range, the answer must carry the same one, and the roll-back bytes fetched again
+// are compared with the partial file's before they are written over. A partial file without a
+// validator is not continued but written over from byte 0 (Started, not resumed): nothing could
+// show it is the start of the server's file. A partial file of another version is written over
+// too: by a whole answer (200) as it comes, otherwise by asking again from byte 0 in the same
+// transfer (a second Started, not resumed). A fresh request takes a whole answer (200), and an
+// empty file.
+//
+// The file is asked for as it is stored ("Accept-Encoding: identity"); an answer encoded all the
+// same (a compressed copy sent whatever was asked) is refused with an Error, since its bytes are
+// not the file's and its lengths and ranges count other bytes.
 //
 // The whole transfer runs inside StartTransfer() on the caller's thread, which pumps the thread's
 // message loop between its steps; StopTransfer(), called from an event handler or from work run
