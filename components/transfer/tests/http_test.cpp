@@ -180,6 +180,12 @@ const AnswerCase kAnswerCases[] = {
       "Stopped Interrupted 1500/3000"},
      true,
      false},
+    // Regression: a compressed copy sent whatever was asked was saved as the file, Complete.
+    {"CompressedCopy",
+     Fault::CompressedCopy,
+     {"Error 19003 The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
+     false,
+     false},
     // Regression: a body without Content-Length that ended normally was left Interrupted.
     {"NoContentLength",
      Fault::NoContentLength,
@@ -341,6 +347,9 @@ std::vector<ResumeAnswerCase> ResumeAnswerCases()
     // Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
     {"RefusesAnAnswerForAnotherOffset", Body(2500), Fault::RangeFromStart, 100, "bytes=2400-",
      Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+    {"CompressedAnswerLeavesThePartialFile", Body(2500), Fault::CompressedCopy, 100, "bytes=2400-",
+     Log{"Error 19003 The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
+     Body(2500), std::nullopt},
     // Regression: the partial file was not cut at the start offset, so a longer old partial file
     // left stale bytes behind the new end (the file shrank; its roll-back bytes still match).
     {"CutsStaleBytesBehindTheNewEnd", Body(3000) + std::string(1000, 'X'), Fault::None, 1500, "bytes=2500-",

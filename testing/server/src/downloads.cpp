@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <charconv>
@@ -87,6 +88,23 @@ std::optional<Range> ParseRange(std::string_view header)
 }
 
 constexpr size_t kSendBlock = 256 * 1024;
+
+// As a web server's precompressed copy of a file: a gzip stream.
+std::string Gzip(const std::string &bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    std::string out(deflateBound(&stream, bytes.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
 
 } // namespace
 
@@ -200,6 +218,14 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
         return;
     }
     content->type = TypeOf(req.path);
+    if (now == Fault::CompressedCopy) {
+        std::string bytes(content->size, '\0');
+        bytes.resize(content->read(0, bytes.size(), bytes.data()));
+        res.status = 200;
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(Gzip(bytes), content->type);
+        return;
+    }
     uint64_t first = 0;
     uint64_t length = content->size;
     res.status = 200;

@@ -39,6 +39,7 @@ enum class Fault {
     NoContentLengthEmpty, // as NoContentLength, but the body ends at once
     RangeFromStart,  // 206 whose Content-Range starts at 0, whatever offset was asked
     ShortRange,      // 206 for the asked offset whose Content-Range (and body) stops half-way to the end
+    CompressedCopy,  // 200 with the file gzip-compressed and "Content-Encoding: gzip", whatever was asked
 };
 
 // What the answers for files served from memory tell of the file's version. Serving another
