@@ -1,19 +1,25 @@
 #!/bin/bash
-# The README's main command, offscreen: tools/run-client starts the test server and the client;
-# once the main window is up, the script is asked to stop, and the client must close cleanly.
+# The README's main command, offscreen: tools/run-client makes the demo machine and starts the test
+# server and the client; once the main window is up, the script is asked to stop, and the client
+# must close cleanly. The home the run was given stays untouched, and the demo machine goes.
 #   run_client_test.sh <tools/run-client> <build folder>
 set -u
 work=$(mktemp -d)
 trap 'kill "$script" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
+mkdir -m 700 "$work/runtime" "$work/home"
+export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen HOME="$work/home" TMPDIR="$work"
+unset KESTRUNE_HOME KESTRUNE_DATA XDG_CONFIG_HOME XDG_DATA_HOME
 "$1" "$2" > "$work/out" 2> "$work/err" &
 script=$!
 # A loaded two-core machine may take long to start the web engine: wait up to 90 s.
 for _ in $(seq 900); do grep -q "kestrune: running" "$work/err" && break; sleep 0.1; done
 grep -q "kestrune: running, login server 127.0.0.1:" "$work/err" || { cat "$work/out" "$work/err"; exit 1; }
+machine=$(sed -n 's|^demo machine: \([^ ]*\) .*|\1|p' "$work/out")
+[ -d "$machine/c/Games/Harbour Siege" ] || { cat "$work/out"; echo "no demo machine with its games"; exit 1; }
 kill -TERM "$script"
 wait "$script"
 grep -q "kestrune: closed" "$work/err" || { cat "$work/out" "$work/err"; echo "not closed"; exit 1; }
 grep -q "user demo, password demo" "$work/out" || { cat "$work/out"; exit 1; }
-echo "run-client started the client and closed it"
+[ ! -e "$machine" ] || { echo "the demo machine $machine was left behind"; exit 1; }
+[ -z "$(ls -A "$work/home")" ] || { echo "the run wrote into the user's home:"; find "$work/home"; exit 1; }
+echo "run-client started the client on its demo machine and closed it"

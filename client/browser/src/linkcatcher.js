@@ -3,7 +3,15 @@
 // on a view link navigates, since the engine would only turn it into a blank page.
 (function () {
     var bridge = null;
-    new QWebChannel(qt.webChannelTransport, function (channel) { bridge = channel.objects.pane; });
+    // A click made before the channel is up is kept and reported once it is: the page shows
+    // before the channel connects, and the user's click must not be lost.
+    var waiting = null;
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+        bridge = channel.objects.pane;
+        if (waiting !== null)
+            bridge.viewLink(waiting);
+        waiting = null;
+    });
     function viewLinkOf(event) {
         for (var node = event.target; node; node = node.parentNode) {
             if (node.nodeType === 1 && node.localName === 'a' && node.hasAttribute('href')) {
@@ -19,8 +27,12 @@
             return;
         event.preventDefault();
         event.stopPropagation();
-        if (event.isTrusted && event.type === 'click' && event.button === 0 && bridge)
+        if (!event.isTrusted || event.type !== 'click' || event.button !== 0)
+            return;
+        if (bridge)
             bridge.viewLink(link);
+        else
+            waiting = link;
     }
     document.addEventListener('click', catchClick, true);
     document.addEventListener('auxclick', catchClick, true);

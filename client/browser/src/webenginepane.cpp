@@ -342,6 +342,9 @@ void WebEnginePane::Navigate2(const std::string &url)
 
 void WebEnginePane::Stop()
 {
+    // A load the window stops itself has not failed: nothing is reported for it.
+    d->pending.clear();
+    d->watchdog.stop();
     d->page->triggerAction(QWebEnginePage::Stop);
 }
 

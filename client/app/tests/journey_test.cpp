@@ -1,0 +1,742 @@
+// A new user's whole journey over the real programs: the client's own objects and windows as the
+// program puts them together, the loopback test server, the real download tool started by the
+// client, on the demo machine that tools/demo-machine makes. Only the desktop's handler
+// ("xdg-open") is a recorder on PATH. The test clicks what the user clicks: the main window's
+// buttons and tabs, the links in the data views, the login and preferences windows' controls.
+//
+// Each step is a test of its own; a step run alone first walks the steps before it, so that
+// `ctest -R '^Journey\.'` runs the whole road and any one step can be run by itself.
+#include "clientprogram.h"
+
+#include "browser/webenginepane.h"
+#include "kit/qtloop.h"
+#include "loop/loop.h"
+#include "services/client.h"
+#include "services/startup.h"
+#include "kstConfig/settings.h"
+#include "kstSOAP/soap.h"
+#include "testserver/testserver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the event loop until done() holds or the time is up.
+bool WaitFor(const std::function<bool()> &done, int ms = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QVariant RunScript(QWebEnginePage *page, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(script, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    WaitFor([&] { return done; }, 20000);
+    return result;
+}
+
+QWidget *TopLevel(const QString &name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == name && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+// Every text a window shows: its labels, in the order they were made.
+std::string TextsOf(QWidget *window)
+{
+    std::string texts;
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            texts += (texts.empty() ? "" : " | ") + label->text().toStdString();
+    return texts;
+}
+
+void Click(QWidget *widget, QPoint at = {})
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
+}
+
+// The windows that open while a step runs (most of them modal, so they open inside the click that
+// caused them): each must be the next one the step expects, and its answer is given on the spot.
+class Windows {
+public:
+    using Answer = std::function<void(QWidget *)>;
+
+    Windows()
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start();
+    }
+
+    // The next window expected: its object name, and what the user does there.
+    void Expect(const QString &name, Answer answer) { m_expected.push_back({name, std::move(answer)}); }
+    // Windows expected and not seen yet.
+    std::vector<std::string> Pending() const
+    {
+        std::vector<std::string> names;
+        for (const auto &expected : m_expected)
+            names.push_back(expected.name.toStdString());
+        return names;
+    }
+    // Every window seen, with its texts, in order.
+    const std::vector<std::string> &Seen() const { return m_seen; }
+    std::vector<std::string> TakeUnexpected() { return std::exchange(m_unexpected, {}); }
+    void ForgetExpected() { m_expected.clear(); }
+
+private:
+    struct Expected {
+        QString name;
+        Answer answer;
+    };
+
+    void Look()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->objectName() == "frmMain" ||
+                std::find(m_answered.begin(), m_answered.end(), window) != m_answered.end())
+                continue;
+            const QString name = qobject_cast<QFileDialog *>(window) ? "QFileDialog" : window->objectName();
+            if (name.isEmpty() || name.startsWith("frmSplash"))
+                continue;
+            m_answered.emplace_back(window);
+            const std::string seen = name.toStdString() + " [" + window->windowTitle().toStdString() + "]: " + TextsOf(window);
+            m_seen.push_back(seen);
+            std::fprintf(stderr, "journey: window %s\n", seen.c_str());
+            if (m_expected.empty() || m_expected.front().name != name) {
+                m_unexpected.push_back(seen);
+                window->close();
+                continue;
+            }
+            Answer answer = std::move(m_expected.front().answer);
+            m_expected.pop_front();
+            // Answered from the loop, not from inside this look: the answer may open more windows.
+            QTimer::singleShot(0, window, [window, answer = std::move(answer)] { answer(window); });
+        }
+        // A window that was answered and closed (or deleted) may be shown again later.
+        std::erase_if(m_answered, [](const QPointer<QWidget> &window) { return !window || !window->isVisible(); });
+    }
+
+    QTimer m_timer;
+    std::deque<Expected> m_expected;
+    std::vector<QPointer<QWidget>> m_answered;
+    std::vector<std::string> m_seen;
+    std::vector<std::string> m_unexpected;
+};
+
+// Closes a message window with its one button.
+Windows::Answer Press(const char *button, std::string *texts = nullptr)
+{
+    return [button, texts](QWidget *window) {
+        if (texts != nullptr)
+            *texts = TextsOf(window);
+        Click(window->findChild<QWidget *>(button));
+    };
+}
+
+enum class Step { StartupLabel, LogIn, LatestData, SearchGames, SearchDrivers, DownloadPatch, InstallPatch, OtherPatchFolder, WebTabs, Help, Close };
+
+constexpr const char *StepNames[] = {"StartupLabel", "LogIn", "LatestData", "SearchGames", "SearchDrivers", "DownloadPatch",
+                                     "InstallPatch", "OtherPatchFolder", "WebTabs", "Help", "Close"};
+
+// The one road of this process: the demo machine, the server, the client and where the user is.
+class Road {
+public:
+    // The road lives from the first step that needs it to End(), before the application goes.
+    static Road &Get()
+    {
+        if (!Instance())
+            Instance().reset(new Road);
+        return *Instance();
+    }
+    static void End() { Instance().reset(); }
+    ~Road();
+
+    // Walks the steps before `step` that this process has not taken yet.
+    void WalkTo(Step step);
+    void Take(Step step);
+
+    fs::path scratch;
+    fs::path scratchHome;
+    fs::path machine;
+    fs::path opened; // what the desktop's handler was asked to open, a line each
+    std::unique_ptr<testserver::TestServer> server;
+    std::unique_ptr<Kestrune::app::ClientProgram> program;
+    std::unique_ptr<Windows> windows;
+    int taken = 0; // steps taken, in order
+    bool broken = false;
+    bool paneLoading = false;
+    QElapsedTimer sinceLoad; // since the pane's last load started or ended
+    int loadsFinished = 0;
+
+    QWidget *Main() { return TopLevel("frmMain"); }
+    QWidget *Control(const char *name) { return Main() ? Main()->findChild<QWidget *>(name) : nullptr; }
+    QString Caption(const char *name)
+    {
+        auto *label = qobject_cast<QLabel *>(Control(name));
+        return label ? label->text() : QString();
+    }
+    browser::WebEnginePane *Pane() { return Main() ? Main()->findChild<browser::WebEnginePane *>("brwMain") : nullptr; }
+    std::string PaneText()
+    {
+        return RunScript(Pane()->page(), "document.body ? document.body.innerText : ''").toString().toStdString();
+    }
+    std::vector<std::string> Opened()
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadFile(opened));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    Kestrune::Client &client() { return program->client(); }
+    std::string Diagnostics()
+    {
+        std::string text = "windows seen:\n";
+        for (const std::string &seen : windows->Seen())
+            text += "  " + seen + "\n";
+        text += "status line: " + Caption("lblStatus").toStdString() + "\n";
+        if (Pane() != nullptr)
+            text += "pane (" + Pane()->LocationURL() + ", " + std::to_string(Pane()->width()) + " wide" +
+                    (QApplication::overrideCursor() ? ", pointer busy" : "") + "):\n" + PaneText().substr(0, 400) + "\n";
+        text += "server requests:\n";
+        for (const std::string &request : server->ServiceRequests())
+            text += "  " + request.substr(0, 200) + "\n";
+        const fs::path log = fs::path(Kestrune::ApplicationFolder()) / "Data" / "error.log";
+        text += "error.log:\n" + ReadFile(log);
+        return text;
+    }
+
+private:
+    Road();
+    static std::unique_ptr<Road> &Instance()
+    {
+        static std::unique_ptr<Road> road;
+        return road;
+    }
+};
+
+// The demo machine and the process's environment, made before the application and its web
+// engine start, as the program would find them when the user starts it.
+struct DemoMachine {
+    fs::path scratch;
+    fs::path scratchHome;
+    fs::path machine;
+    fs::path opened;
+    bool made = false;
+
+    static DemoMachine &Get()
+    {
+        static DemoMachine demo;
+        return demo;
+    }
+    void Make()
+    {
+        char pattern[] = "/tmp/kestrune-journey.XXXXXX";
+        scratch = ::mkdtemp(pattern);
+        scratchHome = scratch / "home";
+        machine = scratch / "machine";
+        fs::create_directories(scratchHome);
+        fs::create_directories(machine);
+        fs::create_directories(scratch / "bin");
+        // The run is given an empty home of its own; the demo machine's environment replaces it.
+        ::setenv("HOME", scratchHome.c_str(), 1);
+
+        // The desktop's handler records what it was asked to open.
+        opened = scratch / "opened";
+        const fs::path recorder = scratch / "bin" / "xdg-open";
+        std::ofstream(recorder) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened.string() << "'\n";
+        fs::permissions(recorder, fs::perms::owner_all);
+        ::setenv("PATH", ((scratch / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
+
+        const std::string command = std::string(KESTRUNE_SOURCE_DIR) + "/tools/demo-machine '" + machine.string() + "'";
+        FILE *output = ::popen(command.c_str(), "r");
+        char line[4096];
+        while (output != nullptr && std::fgets(line, sizeof line, output) != nullptr) {
+            std::string text(line);
+            if (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            const size_t equals = text.find('=');
+            if (equals != std::string::npos)
+                ::setenv(text.substr(0, equals).c_str(), text.substr(equals + 1).c_str(), 1);
+        }
+        made = output != nullptr && ::pclose(output) == 0;
+    }
+    void Remove()
+    {
+        std::error_code error;
+        if (!scratch.empty())
+            fs::remove_all(scratch, error);
+    }
+};
+
+Road::Road()
+{
+    const DemoMachine &demo = DemoMachine::Get();
+    scratch = demo.scratch;
+    scratchHome = demo.scratchHome;
+    machine = demo.machine;
+    opened = demo.opened;
+    broken = !demo.made;
+
+    // Made after the demo machine's settings folder is set: the server's codec key is the client's.
+    server = std::make_unique<testserver::TestServer>(0);
+    server->AddUser("demo", "demo");
+    server->ServeFolder(machine / "files");
+    windows = std::make_unique<Windows>();
+}
+
+Road::~Road()
+{
+    windows.reset();
+    program.reset();
+    server.reset();
+}
+
+void Road::WalkTo(Step step)
+{
+    ASSERT_FALSE(broken) << "the demo machine could not be made";
+    while (taken < static_cast<int>(step)) {
+        const Step before = static_cast<Step>(taken);
+        SCOPED_TRACE(std::string("on the way: step ") + StepNames[taken]);
+        Take(before);
+        if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) {
+            broken = true;
+            return;
+        }
+    }
+}
+
+// The steps themselves.
+
+// The program starts as the user starts it, with the login server's host on its command line, and
+// shows its introduction; the label beside the start-up box toggles the box and the setting.
+void StartupLabel(Road &road)
+{
+    const std::string folder = Kestrune::ApplicationFolder();
+    fs::create_directories(folder);
+    road.program = std::make_unique<Kestrune::app::ClientProgram>(folder);
+    ASSERT_TRUE(road.program->Start(road.server->Domain()));
+    ASSERT_TRUE(WaitFor([&] { return road.Main() != nullptr; })) << "no main window";
+    ASSERT_NE(road.Pane(), nullptr);
+    road.sinceLoad.start();
+    QObject::connect(road.Pane()->page(), &QWebEnginePage::loadStarted, [&road] {
+        road.paneLoading = true;
+        road.sinceLoad.restart();
+    });
+    QObject::connect(road.Pane()->page(), &QWebEnginePage::loadFinished, [&road] {
+        road.paneLoading = false;
+        ++road.loadsFinished;
+        road.sinceLoad.restart();
+    });
+
+    auto *box = qobject_cast<QCheckBox *>(road.Control("chkStartupScreen"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return box->isVisible() && road.Control("lblStartupScreen")->isVisible(); }, 20000))
+        << road.Diagnostics();
+    const bool before = box->isChecked();
+    const bool shownBefore = road.client().objSettings->StartupScreen();
+    Click(road.Control("lblStartupScreen"));
+    EXPECT_NE(box->isChecked(), before);
+    EXPECT_NE(road.client().objSettings->StartupScreen(), shownBefore);
+    Click(road.Control("lblStartupScreen"));
+    EXPECT_EQ(box->isChecked(), before);
+    EXPECT_EQ(road.client().objSettings->StartupScreen(), shownBefore);
+}
+
+void LogIn(Road &road)
+{
+
+    std::string welcome;
+    road.windows->Expect("frmLogin", [](QWidget *login) {
+        QTest::keyClicks(login->findChild<QLineEdit *>("txtUsername"), "demo");
+        QTest::keyClicks(login->findChild<QLineEdit *>("txtPassword"), "demo");
+        Click(login->findChild<QWidget *>("butLogin"));
+    });
+    road.windows->Expect("frmError", Press("butClose", &welcome));
+    Click(road.Control("butLogin"));
+    ASSERT_TRUE(WaitFor([&] { return road.client().objSOAP && road.client().objSOAP->SessionID() > 0; }, 30000))
+        << road.Diagnostics();
+    EXPECT_TRUE(road.windows->Pending().empty()) << road.Diagnostics();
+    EXPECT_NE(welcome.find("Welcome back"), std::string::npos) << welcome;
+}
+
+
+// Clicks the main window's tab strip on a tab: the strip's bands in twips, across its 5,340 twips.
+void ClickTab(Road &road, double fromTwips, double toTwips)
+{
+    QWidget *tabs = road.Control("picTabs");
+    ASSERT_NE(tabs, nullptr);
+    const double middle = (fromTwips + toTwips) / 2 / 5340.0;
+    const int before = road.loadsFinished;
+    Click(tabs, QPoint(int(middle * tabs->width()), tabs->height() / 2));
+    // Every tab loads its page anew.
+    ASSERT_TRUE(WaitFor([&] { return road.loadsFinished > before; }, 60000)) << road.Diagnostics();
+}
+
+// Where the view's first link whose address is `href` is, in the pane's pixels, once scrolled into
+// view and still for two looks in a row (under load the engine may not have moved it yet).
+QPoint LinkPosition(Road &road, const std::string &href)
+{
+    QPoint last(-1, -1);
+    for (int look = 0; look < 50; ++look) {
+        const QVariantList point =
+            RunScript(road.Pane()->page(), QString("(function(){var a=[...document.querySelectorAll('a')].find("
+                                                   "x=>x.getAttribute('href')==='%1'); if(!a) return [];"
+                                                   "a.scrollIntoView({block:'center'}); var r=a.getBoundingClientRect();"
+                                                   "return [r.left+r.width/2, r.top+r.height/2];})()")
+                                               .arg(QString::fromStdString(href)))
+                .toList();
+        if (point.size() != 2)
+            return {};
+        const QPoint here(point[0].toInt(), point[1].toInt());
+        if (here == last)
+            return here;
+        last = here;
+        QTest::qWait(100);
+    }
+    return last;
+}
+
+// A real mouse click on the view's first link whose address is `href`.
+void ClickLink(Road &road, const std::string &href)
+{
+    browser::WebEnginePane *pane = road.Pane();
+    ASSERT_NE(pane, nullptr);
+    const QPoint at = LinkPosition(road, href);
+    ASSERT_FALSE(at.isNull()) << "no link " << href << " in the view:\n" << road.PaneText();
+    QWidget *target = pane->focusProxy();
+    ASSERT_NE(target, nullptr);
+    Click(target, at);
+}
+
+// The pane shows a whole page: no load in flight, the pane at its width, the pointer back (the
+// hand over a link is the pointer at rest) and the text there.
+bool PaneShows(Road &road, const std::string &text)
+{
+    browser::WebEnginePane *pane = road.Pane();
+    // Settled: the window may load its view again at the end of a run.
+    return pane != nullptr && !road.paneLoading && road.sinceLoad.elapsed() > 300 && pane->width() > 0 &&
+           (QApplication::overrideCursor() == nullptr || QApplication::overrideCursor()->shape() != Qt::WaitCursor) &&
+           road.PaneText().find(text) != std::string::npos;
+}
+
+void LatestData(Road &road)
+{
+    // New data arrive and are downloaded at once: the default settings let the client fetch them.
+    Click(road.Control("butGetLatest"));
+    ASSERT_TRUE(WaitFor([&] { return road.Caption("lblGetLatest").contains("Update complete"); }, 30000))
+        << road.Caption("lblGetLatest").toStdString() << "\n" << road.Diagnostics();
+    EXPECT_EQ(road.client().objAppDataDOM->DocumentElement().SelectNodes("a").size(), 4u);
+}
+
+void SearchGames(Road &road)
+{
+    // What the search screen showed while it ran: each name as it entered the results list, with
+    // the two lists' headings at that moment.
+    auto *results = qobject_cast<QListWidget *>(road.Control("lstSearchResults"));
+    ASSERT_NE(results, nullptr);
+    std::vector<std::string> found;
+    std::set<std::string> headings;
+    const auto watch = QObject::connect(results->model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int first, int) {
+        found.push_back(results->model()->index(first, 0).data().toString().toStdString());
+        headings.insert(road.Caption("lblCompareType").toStdString() + " / " + road.Caption("lblResultsType").toStdString() +
+                        (results->isVisible() ? "" : " (list hidden)"));
+    });
+    std::string games, drivers, apis;
+    road.windows->Expect("frmGeneric", Press("butOK", &games));
+    road.windows->Expect("frmGeneric", Press("butOK", &drivers));
+    road.windows->Expect("frmGeneric", Press("butOK", &apis));
+    Click(road.Control("butGamesSearch"));
+    ASSERT_TRUE(WaitFor([&] {
+        return road.windows->Pending().empty() && PaneShows(road, "Harbour Siege") && PaneShows(road, "Pale Orchard") &&
+               PaneShows(road, "patch-2.exe");
+    }, 60000)) << road.Diagnostics();
+    QObject::disconnect(watch);
+    EXPECT_NE(std::find(found.begin(), found.end(), "Harbour Siege"), found.end());
+    EXPECT_NE(std::find(found.begin(), found.end(), "Pale Orchard"), found.end());
+    EXPECT_TRUE(headings.contains("Searching for Games / Games Found:")) << ::testing::PrintToString(headings);
+    EXPECT_NE(games.find("There were 2 Games found in this search"), std::string::npos) << games;
+    EXPECT_NE(games.find("There is 1 patch available for these Games"), std::string::npos) << games;
+    EXPECT_NE(drivers.find("There was 1 Graphics Driver found"), std::string::npos) << drivers;
+
+    // The games view, its template chosen and its legend shown.
+    auto *templates = qobject_cast<QComboBox *>(road.Control("cboXSLT(0)"));
+    ASSERT_NE(templates, nullptr);
+    EXPECT_TRUE(templates->isVisible());
+    EXPECT_EQ(templates->currentIndex(), 0);
+    EXPECT_TRUE(road.Control("picLegend_MyGames")->isVisible());
+}
+
+void SearchDrivers(Road &road)
+{
+    ClickTab(road, 1260, 2445);
+    ASSERT_TRUE(WaitFor([&] { return road.Control("butDriversSearch")->isVisible(); }, 20000));
+    std::string drivers, apis;
+    road.windows->Expect("frmGeneric", Press("butOK", &drivers));
+    road.windows->Expect("frmGeneric", Press("butOK", &apis));
+    Click(road.Control("butDriversSearch"));
+    // The drivers view with the driver's rating.
+    ASSERT_TRUE(WaitFor([&] {
+        return road.windows->Pending().empty() && PaneShows(road, "Lumen Display Driver") && PaneShows(road, "7 / 10");
+    }, 60000)) << road.Diagnostics();
+    EXPECT_NE(drivers.find("There was 1 Graphics Driver found"), std::string::npos) << drivers;
+    EXPECT_TRUE(road.Control("cboXSLT(1)")->isVisible());
+}
+
+fs::path PatchIn(const fs::path &folder) { return folder / "Harbour Siege" / "patch-2.exe"; }
+
+// Downloads the patch from the games view through the real download tool, and waits for it.
+void DownloadFromTheView(Road &road, const fs::path &folder)
+{
+    ClickTab(road, 75, 1200);
+    auto *templates = qobject_cast<QComboBox *>(road.Control("cboXSLT(0)"));
+    ASSERT_TRUE(WaitFor([&] { return PaneShows(road, "Harbour Siege"); }, 30000)) << road.Diagnostics();
+    const size_t before = road.server->ServiceRequests().size();
+    ClickLink(road, "about:blank//1/x22x");
+    const std::string expected = ReadFile(road.machine / "files" / "files" / "patch-2.exe");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(PatchIn(folder)) && ReadFile(PatchIn(folder)) == expected; }, 60000))
+        << "the patch did not land in " << folder << "\n" << road.Diagnostics();
+    // The tool worked inside the user's session: it told the server of the download's start and end.
+    bool started = false, ended = false;
+    ASSERT_TRUE(WaitFor([&] {
+        const auto requests = road.server->ServiceRequests();
+        for (size_t i = before; i < requests.size(); ++i) {
+            started = started || requests[i].find("kst_download_start") != std::string::npos;
+            ended = ended || requests[i].find("kst_download_end") != std::string::npos;
+        }
+        return started && ended;
+    }, 30000)) << road.Diagnostics();
+    (void)templates;
+}
+
+// The names of the top-level windows on the X display, every program's ("" without a display).
+std::string DisplayedWindows()
+{
+    if (QGuiApplication::platformName() != "xcb")
+        return {};
+    FILE *tree = ::popen("xwininfo -root -tree 2>/dev/null", "r");
+    std::string text;
+    char buffer[4096];
+    while (tree != nullptr && std::fgets(buffer, sizeof buffer, tree) != nullptr)
+        text += buffer;
+    if (tree != nullptr)
+        ::pclose(tree);
+    return text;
+}
+
+void DownloadPatch(Road &road)
+{
+    // The server holds the file half-way, so that the tool's window can be seen at work (on a
+    // display: offscreen, no program's windows can be listed).
+    const bool onDisplay = QGuiApplication::platformName() == "xcb";
+    if (onDisplay)
+        road.server->SetFault(testserver::Fault::HoldHalfway);
+    bool toolShown = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (toolShown || !onDisplay)
+            return;
+        const std::string windows = DisplayedWindows();
+        toolShown = windows.find("of patch-2.exe completed") != std::string::npos ||
+                    windows.find("Kestrune Downloader") != std::string::npos;
+        if (toolShown) {
+            road.server->SetFault(testserver::Fault::None);
+            road.server->Release();
+        }
+    });
+    look.start(100);
+    DownloadFromTheView(road, road.client().objSettings->PatchPath());
+    look.stop();
+    road.server->SetFault(testserver::Fault::None);
+    road.server->Release();
+    if (onDisplay)
+        EXPECT_TRUE(toolShown) << "the download tool's window was never on the display";
+}
+
+void InstallPatch(Road &road)
+{
+    const fs::path patch = PatchIn(road.client().objSettings->PatchPath());
+    ClickLink(road, "about:blank//install/x21x");
+    ASSERT_TRUE(WaitFor([&] { return !road.Opened().empty(); }, 20000)) << road.Diagnostics();
+    EXPECT_EQ(road.Opened().back(), patch.string());
+}
+
+void OtherPatchFolder(Road &road)
+{
+    const fs::path chosen = road.machine / "home" / "My Patches";
+    fs::create_directories(chosen);
+    road.windows->Expect("frmPreferences", [chosen](QWidget *preferences) {
+        // The picker opens inside the click, as the user meets it.
+        Click(preferences->findChild<QWidget *>("butGeneralPatch"));
+        Click(preferences->findChild<QWidget *>("butApply"));
+        Click(preferences->findChild<QWidget *>("butClose"));
+    });
+    road.windows->Expect("QFileDialog", [chosen](QWidget *window) {
+        auto *dialog = static_cast<QFileDialog *>(window);
+        dialog->setDirectory(QString::fromStdString(chosen.string()));
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    Click(road.Control("butPreferences"));
+    ASSERT_TRUE(WaitFor([&] { return TopLevel("frmPreferences") == nullptr; }, 20000)) << road.Diagnostics();
+    EXPECT_EQ(fs::path(road.client().objSettings->PatchPath()), chosen);
+    DownloadFromTheView(road, chosen);
+}
+
+void WebTabs(Road &road)
+{
+    ClickTab(road, 2505, 3855);
+    EXPECT_TRUE(WaitFor([&] { return PaneShows(road, "Demos"); }, 60000)) << road.Diagnostics();
+    ClickTab(road, 3870, 5340);
+    EXPECT_TRUE(WaitFor([&] { return PaneShows(road, "What changed this week"); }, 60000)) << road.Diagnostics();
+}
+
+void Help(Road &road)
+{
+    const size_t before = road.Opened().size();
+    QTest::keyClick(road.Main()->windowHandle(), Qt::Key_F1);
+    ASSERT_TRUE(WaitFor([&] { return road.Opened().size() > before; }, 20000)) << road.Diagnostics();
+    const std::string help = road.Opened().back();
+    EXPECT_TRUE(help.ends_with("help/help.html")) << help;
+    EXPECT_TRUE(fs::exists(help)) << help;
+}
+
+void Close(Road &road)
+{
+    Click(road.Control("picControlBox"), QPoint(road.Control("picControlBox")->width() - 8, 8));
+    ASSERT_TRUE(WaitFor([&] { return road.program->Closed(); }, 20000)) << road.Diagnostics();
+    road.program.reset();
+    road.server.reset();
+    std::error_code error;
+    fs::remove_all(road.machine, error);
+    EXPECT_FALSE(fs::exists(road.machine));
+    EXPECT_TRUE(fs::is_empty(road.scratchHome)) << "the run wrote into the home it was given";
+}
+
+} // namespace
+
+// defined after the step functions it names
+void Road::Take(Step step)
+{
+    static const std::map<Step, std::function<void(Road &)>> steps{
+        {Step::StartupLabel, StartupLabel},
+        {Step::LogIn, LogIn},
+        {Step::LatestData, LatestData},
+        {Step::SearchGames, SearchGames},
+        {Step::SearchDrivers, SearchDrivers},
+        {Step::DownloadPatch, DownloadPatch},
+        {Step::InstallPatch, InstallPatch},
+        {Step::OtherPatchFolder, OtherPatchFolder},
+        {Step::WebTabs, WebTabs},
+        {Step::Help, Help},
+        {Step::Close, Close},
+    };
+    const auto found = steps.find(step);
+    ASSERT_NE(found, steps.end()) << StepNames[static_cast<int>(step)] << " is not written yet";
+    found->second(*this);
+    const std::vector<std::string> unexpected = windows->TakeUnexpected();
+    for (const std::string &window : unexpected)
+        ADD_FAILURE() << "a window the user was not meant to see: " << window;
+    for (const std::string &window : windows->Pending())
+        ADD_FAILURE() << "a window that never came: " << window;
+    windows->ForgetExpected();
+    taken = static_cast<int>(step) + 1;
+}
+
+namespace {
+
+class Journey : public ::testing::Test {
+protected:
+    void Walk(Step step)
+    {
+        Road &road = Road::Get();
+        road.WalkTo(step);
+        ASSERT_FALSE(road.broken) << "a step before " << StepNames[static_cast<int>(step)] << " failed";
+        road.Take(step);
+    }
+};
+
+TEST_F(Journey, StartupLabel) { Walk(Step::StartupLabel); }
+TEST_F(Journey, LogIn) { Walk(Step::LogIn); }
+TEST_F(Journey, LatestData) { Walk(Step::LatestData); }
+TEST_F(Journey, SearchGames) { Walk(Step::SearchGames); }
+TEST_F(Journey, SearchDrivers) { Walk(Step::SearchDrivers); }
+TEST_F(Journey, DownloadPatch) { Walk(Step::DownloadPatch); }
+TEST_F(Journey, InstallPatch) { Walk(Step::InstallPatch); }
+TEST_F(Journey, OtherPatchFolder) { Walk(Step::OtherPatchFolder); }
+TEST_F(Journey, WebTabs) { Walk(Step::WebTabs); }
+TEST_F(Journey, Help) { Walk(Step::Help); }
+TEST_F(Journey, Close) { Walk(Step::Close); }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    DemoMachine::Get().Make();
+    browser::RegisterViewScheme();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    kit::QtLoop qtLoop;
+    loop::Install(&qtLoop);
+    const int status = RUN_ALL_TESTS();
+    Road::End();
+    loop::Install(nullptr);
+    DemoMachine::Get().Remove();
+    return status;
+}
