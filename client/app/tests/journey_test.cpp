@@ -7,6 +7,7 @@
 // Each step is a test of its own; a step run alone first walks the steps before it, so that
 // `ctest -R '^Journey\.'` runs the whole road and any one step can be run by itself.
 #include "clientprogram.h"
+#include "windowdriver.h"
 
 #include "browser/webenginepane.h"
 #include "kit/qtloop.h"
@@ -60,133 +61,6 @@ std::string ReadFile(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the event loop until done() holds or the time is up.
-bool WaitFor(const std::function<bool()> &done, int ms = 60000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-QVariant RunScript(QWebEnginePage *page, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    WaitFor([&] { return done; }, 20000);
-    return result;
-}
-
-QWidget *TopLevel(const QString &name)
-{
-    for (QWidget *widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == name && widget->isVisible())
-            return widget;
-    return nullptr;
-}
-
-// Every text a window shows: its labels, in the order they were made.
-std::string TextsOf(QWidget *window)
-{
-    std::string texts;
-    for (QLabel *label : window->findChildren<QLabel *>())
-        if (!label->text().isEmpty())
-            texts += (texts.empty() ? "" : " | ") + label->text().toStdString();
-    return texts;
-}
-
-void Click(QWidget *widget, QPoint at = {})
-{
-    ASSERT_NE(widget, nullptr);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
-}
-
-// The windows that open while a step runs (most of them modal, so they open inside the click that
-// caused them): each must be the next one the step expects, and its answer is given on the spot.
-class Windows {
-public:
-    using Answer = std::function<void(QWidget *)>;
-
-    Windows()
-    {
-        m_timer.setInterval(50);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
-        m_timer.start();
-    }
-
-    // The next window expected: its object name, and what the user does there.
-    void Expect(const QString &name, Answer answer) { m_expected.push_back({name, std::move(answer)}); }
-    // Windows expected and not seen yet.
-    std::vector<std::string> Pending() const
-    {
-        std::vector<std::string> names;
-        for (const auto &expected : m_expected)
-            names.push_back(expected.name.toStdString());
-        return names;
-    }
-    // Every window seen, with its texts, in order.
-    const std::vector<std::string> &Seen() const { return m_seen; }
-    std::vector<std::string> TakeUnexpected() { return std::exchange(m_unexpected, {}); }
-    void ForgetExpected() { m_expected.clear(); }
-
-private:
-    struct Expected {
-        QString name;
-        Answer answer;
-    };
-
-    void Look()
-    {
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible() || window->objectName() == "frmMain" ||
-                std::find(m_answered.begin(), m_answered.end(), window) != m_answered.end())
-                continue;
-            const QString name = qobject_cast<QFileDialog *>(window) ? "QFileDialog" : window->objectName();
-            if (name.isEmpty() || name.startsWith("frmSplash"))
-                continue;
-            m_answered.emplace_back(window);
-            const std::string seen = name.toStdString() + " [" + window->windowTitle().toStdString() + "]: " + TextsOf(window);
-            m_seen.push_back(seen);
-            std::fprintf(stderr, "journey: window %s\n", seen.c_str());
-            if (m_expected.empty() || m_expected.front().name != name) {
-                m_unexpected.push_back(seen);
-                window->close();
-                continue;
-            }
-            Answer answer = std::move(m_expected.front().answer);
-            m_expected.pop_front();
-            // Answered from the loop, not from inside this look: the answer may open more windows.
-            QTimer::singleShot(0, window, [window, answer = std::move(answer)] { answer(window); });
-        }
-        // A window that was answered and closed (or deleted) may be shown again later.
-        std::erase_if(m_answered, [](const QPointer<QWidget> &window) { return !window || !window->isVisible(); });
-    }
-
-    QTimer m_timer;
-    std::deque<Expected> m_expected;
-    std::vector<QPointer<QWidget>> m_answered;
-    std::vector<std::string> m_seen;
-    std::vector<std::string> m_unexpected;
-};
-
-// Closes a message window with its one button.
-Windows::Answer Press(const char *button, std::string *texts = nullptr)
-{
-    return [button, texts](QWidget *window) {
-        if (texts != nullptr)
-            *texts = TextsOf(window);
-        Click(window->findChild<QWidget *>(button));
-    };
 }
 
 enum class Step { StartupLabel, LogIn, LatestData, SearchGames, SearchDrivers, DownloadPatch, InstallPatch, OtherPatchFolder, WebTabs, Help, Close };
@@ -605,8 +479,9 @@ void DownloadPatch(Road &road)
     look.stop();
     road.server->SetFault(testserver::Fault::None);
     road.server->Release();
-    if (onDisplay)
+    if (onDisplay) {
         EXPECT_TRUE(toolShown) << "the download tool's window was never on the display";
+    }
 }
 
 void InstallPatch(Road &road)
@@ -615,6 +490,12 @@ void InstallPatch(Road &road)
     ClickLink(road, "about:blank//install/x21x");
     ASSERT_TRUE(WaitFor([&] { return !road.Opened().empty(); }, 20000)) << road.Diagnostics();
     EXPECT_EQ(road.Opened().back(), patch.string());
+
+    // "open in browser" of the patch's notes link: the server's page in the user's browser.
+    const size_t before = road.Opened().size();
+    ClickLink(road, "about:blank//web/x20x");
+    ASSERT_TRUE(WaitFor([&] { return road.Opened().size() > before; }, 20000)) << road.Diagnostics();
+    EXPECT_EQ(road.Opened().back(), road.server->Url("/minisite/files.asp"));
 }
 
 void OtherPatchFolder(Road &road)

@@ -1,0 +1,127 @@
+// One start of the client as a user makes it, timed from the process's own start: the main window
+// shown, then the login through the login window (user "demo", password "demo") complete; then,
+// once the program has been idle for a while, the memory of the client and its web engine's
+// processes (proportional set size, so shared pages are not counted twice).
+//   kestrune_start_bench <login server host>
+// Run inside a demo machine's environment against the test server (start_bench.sh does both).
+// Prints one line: "shown <s> login <s> pss <MiB>".
+#include "../tests/windowdriver.h"
+#include "clientprogram.h"
+
+#include "browser/webenginepane.h"
+#include "kit/qtloop.h"
+#include "kstSOAP/soap.h"
+#include "loop/loop.h"
+#include "services/client.h"
+#include "services/startup.h"
+
+#include <QLineEdit>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Seconds since this process started, from the kernel's own start time of it.
+double SinceProcessStart()
+{
+    std::ifstream statFile("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    const double started = std::stod(field) / double(::sysconf(_SC_CLK_TCK));
+    double uptime = 0;
+    std::ifstream("/proc/uptime") >> uptime;
+    return uptime - started;
+}
+
+int ParentOf(int pid)
+{
+    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+    if (stat.empty())
+        return 0;
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string state;
+    int parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
+// The proportional set size, in kB, of this process and all its descendants.
+long TreePss()
+{
+    std::map<int, int> parents;
+    if (DIR *proc = ::opendir("/proc")) {
+        while (const dirent *entry = ::readdir(proc))
+            if (const int pid = std::atoi(entry->d_name); pid > 0)
+                parents[pid] = ParentOf(pid);
+        ::closedir(proc);
+    }
+    const int self = ::getpid();
+    long total = 0;
+    for (const auto &[pid, parent] : parents) {
+        bool mine = pid == self;
+        for (int up = parent; !mine && up > 1; up = parents.count(up) ? parents[up] : 0)
+            mine = up == self;
+        if (!mine)
+            continue;
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        for (std::string line; std::getline(rollup, line);)
+            if (line.starts_with("Pss:"))
+                total += std::stol(line.substr(4));
+    }
+    return total;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <login server host>\n", argv[0]);
+        return 2;
+    }
+    browser::RegisterViewScheme();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    kit::QtLoop qtLoop;
+    loop::Install(&qtLoop);
+    int status = 1;
+    {
+        const std::string folder = Kestrune::ApplicationFolder();
+        std::filesystem::create_directories(folder);
+        Kestrune::app::ClientProgram program(folder);
+        Windows windows;
+        if (program.Start(argv[1]) && WaitFor([] { return TopLevel("frmMain") != nullptr; })) {
+            const double shown = SinceProcessStart();
+            windows.Expect("frmLogin", [](QWidget *login) {
+                QTest::keyClicks(login->findChild<QLineEdit *>("txtUsername"), "demo");
+                QTest::keyClicks(login->findChild<QLineEdit *>("txtPassword"), "demo");
+                Click(login->findChild<QWidget *>("butLogin"));
+            });
+            windows.Expect("frmError", Press("butClose"));
+            Click(TopLevel("frmMain")->findChild<QWidget *>("butLogin"));
+            Kestrune::Client &client = program.client();
+            if (WaitFor([&] { return client.objSOAP && client.objSOAP->SessionID() > 0 && windows.Pending().empty(); })) {
+                const double login = SinceProcessStart();
+                QTest::qWait(5000);
+                std::printf("shown %.3f login %.3f pss %.1f\n", shown, login, TreePss() / 1024.0);
+                status = 0;
+            }
+        }
+        program.Close();
+    }
+    loop::Install(nullptr);
+    return status;
+}
