@@ -373,7 +373,14 @@ void SearchGames(Road &road)
                         (results->isVisible() ? "" : " (list hidden)"));
     });
     std::string games, drivers, apis;
-    road.windows->Expect("frmGeneric", Press("butOK", &games));
+    std::vector<std::string> besideSummary;
+    road.windows->Expect("frmGeneric", [&](QWidget *window) {
+        // The summary stands beside the games the search found, not beside emptied lists.
+        for (int i = 0; i < results->count(); ++i)
+            besideSummary.push_back(results->item(i)->text().toStdString() + (results->isVisible() ? "" : " (hidden)"));
+        besideSummary.push_back(road.Caption("lblResultsType").toStdString());
+        Press("butOK", &games)(window);
+    });
     road.windows->Expect("frmGeneric", Press("butOK", &drivers));
     road.windows->Expect("frmGeneric", Press("butOK", &apis));
     Click(road.Control("butGamesSearch"));
@@ -386,6 +393,7 @@ void SearchGames(Road &road)
     EXPECT_NE(std::find(found.begin(), found.end(), "Pale Orchard"), found.end());
     EXPECT_TRUE(headings.contains("Searching for Games / Games Found:")) << ::testing::PrintToString(headings);
     EXPECT_NE(games.find("There were 2 Games found in this search"), std::string::npos) << games;
+    EXPECT_EQ(besideSummary, (std::vector<std::string>{"Harbour Siege", "Pale Orchard", "Games Found:"}));
     EXPECT_NE(games.find("There is 1 patch available for these Games"), std::string::npos) << games;
     EXPECT_NE(drivers.find("There was 1 Graphics Driver found"), std::string::npos) << drivers;
 

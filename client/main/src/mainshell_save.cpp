@@ -52,6 +52,27 @@ void MainShell::ShowRunView()
              [&] { LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
 }
 
+// The search screen as it was at the end of the type's compare: its summary is not shown beside two
+// empty lists.
+void MainShell::ShowTypeResults(const std::string &type)
+{
+    const auto shown = m_run.shown.find(type);
+    if (shown == m_run.shown.end())
+        return;
+    KitErrorEntry entry(m_host.Kit());
+    Procedure proc(entry, MainModule, "ShowTypeResults");
+    const RunState::TypeShown &lists = shown->second;
+    proc.Run([&] { m_view.SetCaption("lblCompareType", lists.compareType); },
+             [&] { m_view.SetCaption("lblResultsType", lists.resultsType); },
+             [&] { m_view.ClearList("lstCompareList"); }, [&] { m_view.ClearList("lstSearchResults"); });
+    for (const std::string &name : lists.compared)
+        proc.Run([&] { m_view.AddItem("lstCompareList", name); });
+    for (const std::string &name : lists.found)
+        proc.Run([&] { m_view.AddItem("lstSearchResults", name); });
+    proc.Run([&] { m_view.SetCaption("lblSearchingCount", std::to_string(lists.compared.size())); },
+             [&] { m_view.SetCaption("lblFoundCount", std::to_string(lists.found.size())); });
+}
+
 void MainShell::SaveResults()
 {
     Client *client = m_host.SharedClient();
@@ -172,10 +193,11 @@ void MainShell::SaveResults()
                     " you had stored are unchanged";
         else if (managed > 0)
             text += "\r\n\r\n" + two;
-        proc.Run([&] {
-            if (m_view.WindowVisible())
-                ShowGenericMessage(text, false);
-        });
+        proc.Run([&] { ShowTypeResults(type); },
+                 [&] {
+                     if (m_view.WindowVisible())
+                         ShowGenericMessage(text, false);
+                 });
     }
 
     proc.Run([&] { m_view.SetVisible("butCancel", false); }, [&] { ShowRunView(); },

@@ -194,6 +194,7 @@ bool MainShell::PrepareSearch(bool fRefresh)
     Procedure proc(entry, MainModule, "PrepareSearch");
     ++m_run.run;
     m_run.cancelled = false;
+    m_run.shown.clear();
     proc.Run([&] { ResetSearch(); });
 
     bool loggedIn = false;
@@ -388,10 +389,12 @@ void MainShell::StartCompare(const std::string &strFileList)
              [&] { ShowSearching(true); },
              [&] { m_view.SetCaption("lblSearchStatus", "Finished Searching\r\nPreparing application data..."); },
              [&] {
-                 const std::string name =
-                     Attribute(client->objSearchOptionsDOM->DocumentElement().SelectSingleNode("s"), "s_a_name");
+                 const xml::Node options = client->objSearchOptionsDOM->DocumentElement().SelectSingleNode("s");
+                 const std::string name = Attribute(options, "s_a_name");
                  m_view.SetCaption("lblCompareType", "Searching for " + name);
                  m_view.SetCaption("lblResultsType", name + " Found:");
+                 m_run.type = Attribute(options, "s_a_type");
+                 m_run.shown[m_run.type] = {"Searching for " + name, name + " Found:", {}, {}};
              },
              [&] { kstCompare->SetProcessInline(false); }, [&] { kstCompare->SetEnableFeedback(true); },
              [&] {
@@ -564,6 +567,8 @@ void MainShell::kstCompare_MatchUpdate(const std::string &strAppName, int32_t, i
         return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstCompare_MatchUpdate", FollowAnswer);
+    if (const auto shown = m_run.shown.find(m_run.type); shown != m_run.shown.end())
+        (fMatched ? shown->second.found : shown->second.compared).push_back(strAppName);
     if (!fMatched) {
         proc.Run([&] { m_view.AddItem("lstCompareList", strAppName); },
                  [&] { m_view.SetListIndex("lstCompareList", lngAppCount - 1); },

@@ -69,7 +69,11 @@ TEST_F(SearchRun, AGamesSearchStoresBothGamesWithTheirPatches)
     EXPECT_THAT(session.dialogs.generic,
                 ElementsAre("There were 2 Games found in this search\r\n\r\nThere are 2 patches available for these Games"));
     EXPECT_EQ(view.captions["lblSearchStatus"], "2 Games patches available");
-    EXPECT_THAT(view.lists["lstSearchResults"], IsEmpty()) << "the save starts from a reset display";
+    // The summary is shown beside the type's two lists as its compare filled them, not beside the
+    // empty lists of the reset display the save starts from.
+    EXPECT_THAT(view.lists["lstSearchResults"], ::testing::UnorderedElementsAre("Harbour Siege", "Pale Orchard"));
+    EXPECT_EQ(view.captions["lblResultsType"], "Games Found:");
+    EXPECT_EQ(view.captions["lblCompareType"], "Searching for Games");
     // The run showed its phases, then the stored view.
     EXPECT_THAT(view.captionLog["lblSearchStatus"],
                 ::testing::IsSupersetOf({"Searching for files...", "C:\\Games\\Siege\\", "Comparing versions...",

@@ -12,6 +12,7 @@
 #include "com/currency.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -208,7 +209,16 @@ private:
         bool appDataEncrypt = false;
         bool appDataCompress = false;
         bool transferStopped = false;
+        // What the search screen showed of each search type of the run (by s_a_type): the two
+        // lists' headings and names, shown again beside the type's summary when the run is saved.
+        struct TypeShown {
+            std::string compareType, resultsType;
+            std::vector<std::string> compared, found;
+        };
+        std::map<std::string, TypeShown> shown;
+        std::string type;
     };
+    void ShowTypeResults(const std::string &type);
     void SetProgressMax(std::string_view bar, int32_t maximum);
     void SetProgressValue(std::string_view bar, int32_t value);
     void ShowSearching(bool shown);
