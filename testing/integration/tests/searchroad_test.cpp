@@ -182,7 +182,7 @@ protected:
         const xml::Node update = mergedDom.SelectSingleNode("//a/u");
         EXPECT_TRUE(update) << patchData << "\n" << merged;
         EXPECT_EQ(Attr(update, "u_status"), "cur");
-        EXPECT_EQ(Attr(update, "u_filesize_txt"), "2.05 KB");
+        EXPECT_EQ(Attr(update, "u_filesize_txt"), "1.05 MB");
         EXPECT_EQ(mergedDom.SelectNodes("//a/l").size(), 1u);
         EXPECT_EQ(m_patches.CountPatches(merged), 1);
         return merged;
