@@ -48,6 +48,16 @@ bool IsExecutable(const std::string &path)
 
 } // namespace
 
+std::string RestartQuestion(const StringTable &strings)
+{
+    // The disk's text announces a restart; here it is asked, so the question follows it.
+    std::string question = strings.Get("MSG_FORCEREBOOT_QUESTION");
+    if (question.empty())
+        question = "Restart the computer now?";
+    const std::string notice = strings.Get("MSG_FORCEREBOOT");
+    return notice.empty() ? question : notice + " " + question;
+}
+
 std::string DesktopEntry(const std::string &target, const std::string &name, const std::string &workFolder)
 {
     std::string text = "[Desktop Entry]\n";
@@ -161,6 +171,9 @@ void Setup::FinishInstall()
         const std::string gamePath = (folder / Slashes(m_strings.Get("PATH_GAME_EXE"))).string();
         if (m_desktopIcon && fs::is_directory(m_paths.desktopFolder))
             (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), m_paths.desktopFolder);
+        else if (m_desktopIcon)
+            m_host.ShowNotice("The desktop folder \"" + m_paths.desktopFolder.string() +
+                              "\" does not exist: no shortcut was put on the desktop.");
 
         const fs::path menu = m_paths.menuFolder / Slashes(m_strings.Get("PATH_GAME_DIR"));
         for (const fs::path &made : MakeFolders(menu))
@@ -252,7 +265,7 @@ void Setup::FinishInstall()
 
     if (m_strings.Get("INT_FORCEREBOOT") == "1") {
         // The restart is the user's to confirm: the command runs only on yes.
-        if (m_boxes.AskYesNo(m_strings.Get("MSG_FORCEREBOOT")) && !m_paths.restartCommand.empty()) {
+        if (m_boxes.AskYesNo(RestartQuestion(m_strings)) && !m_paths.restartCommand.empty()) {
             const std::vector<std::string> arguments(m_paths.restartCommand.begin() + 1, m_paths.restartCommand.end());
             m_flags.shutDown = m_runner.Run(m_paths.restartCommand.front(), arguments, false).has_value();
         }

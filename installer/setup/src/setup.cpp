@@ -6,6 +6,7 @@
 #include "registry/registry.h"
 #include "rar/beneath.h"
 #include "setup/messageboxes.h"
+#include "setup/userdirs.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -47,11 +48,11 @@ SetupPaths SetupPaths::FromEnvironment()
     const fs::path homeFolder = home != nullptr ? home : "/";
     const char *data = std::getenv("XDG_DATA_HOME");
     paths.menuFolder = (data != nullptr && *data == '/' ? fs::path(data) : homeFolder / ".local/share") / "applications";
-    const char *desktop = std::getenv("XDG_DESKTOP_DIR");
-    paths.desktopFolder = desktop != nullptr && *desktop == '/' ? fs::path(desktop) : homeFolder / "Desktop";
     paths.journalFile = paths.registryFolder / Setup::kJournalName;
     const char *config = std::getenv("XDG_CONFIG_HOME");
-    paths.autostartFolder = (config != nullptr && *config == '/' ? fs::path(config) : homeFolder / ".config") / "autostart";
+    const fs::path configFolder = config != nullptr && *config == '/' ? fs::path(config) : homeFolder / ".config";
+    paths.autostartFolder = configFolder / "autostart";
+    paths.desktopFolder = DesktopFolder(homeFolder, configFolder, std::getenv("XDG_DESKTOP_DIR"));
     return paths;
 }
 

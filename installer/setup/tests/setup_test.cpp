@@ -445,15 +445,46 @@ TEST_F(SetupTest, AdditionalInstallationAnsweredNoIsNeverOfferedAgain)
 
 TEST_F(SetupTest, ForcedRestartRunsTheConfirmedCommand)
 {
-    extraStrings = "INT_FORCEREBOOT\t1\nMSG_FORCEREBOOT\tRestart now\n";
+    extraStrings = "INT_FORCEREBOOT\t1\nMSG_FORCEREBOOT\tThe computer will now restart.\n"
+                   "MSG_FORCEREBOOT_QUESTION\tRestart it now?\n";
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
     Install();
     runner.answers = {1};
     setup->FinishInstall();
     ASSERT_GE(runner.calls.size(), 2u);
-    EXPECT_EQ(runner.Boxes().back().arguments.at(3), "Restart now");
+    // A question, answered with Yes or No.
+    EXPECT_THAT(runner.Boxes().back().arguments,
+                ::testing::ElementsAre("2", ::testing::_, ::testing::_, "The computer will now restart. Restart it now?",
+                                       ::testing::_, "Yes", ::testing::_, "No", ::testing::_));
     EXPECT_EQ(runner.calls.back().program, "restart-for-test");
     EXPECT_EQ(host.endCode, 0);
+}
+
+TEST_F(SetupTest, ForcedRestartAnsweredNoRestartsNothing)
+{
+    // A disk written for the notice box alone still gets a question.
+    extraStrings = "INT_FORCEREBOOT\t1\nMSG_FORCEREBOOT\tThe computer will now restart.\n";
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    Install();
+    runner.answers = {0};
+    setup->FinishInstall();
+    EXPECT_EQ(runner.Boxes().back().arguments.at(3), "The computer will now restart. Restart the computer now?");
+    for (const auto &call : runner.calls)
+        EXPECT_NE(call.program, "restart-for-test");
+    // No restart under way: the disk program starts again.
+    EXPECT_EQ(runner.calls.back().program, (disk / "installer").string());
+}
+
+TEST_F(SetupTest, MissingDesktopFolderIsToldNotSkipped)
+{
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    fs::remove(home / "Desktop");
+    Install();
+    setup->FinishInstall();
+    EXPECT_EQ(host.endCode, 0) << "the rest of the installation goes on";
+    EXPECT_THAT(host.events, ::testing::Contains(::testing::AllOf(::testing::StartsWith("notice "),
+                                                                  ::testing::HasSubstr((home / "Desktop").string()))));
+    EXPECT_FALSE(fs::exists(home / "Desktop"));
 }
 
 TEST(DesktopEntry, QuotesTheTarget)

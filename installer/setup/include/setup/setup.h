@@ -58,7 +58,7 @@ public:
 struct SetupPaths {
     std::filesystem::path registryFolder; // the registry's hive files
     std::filesystem::path menuFolder;     // ${XDG_DATA_HOME:-~/.local/share}/applications
-    std::filesystem::path desktopFolder;  // $XDG_DESKTOP_DIR, else ~/Desktop
+    std::filesystem::path desktopFolder;  // the desktop as user-dirs.dirs names it, else ~/Desktop
     std::filesystem::path journalFile;    // the run's record, beside the registry's hive files
     std::filesystem::path autostartFolder; // ${XDG_CONFIG_HOME:-~/.config}/autostart
     std::vector<std::string> restartCommand{"systemctl", "reboot"};
@@ -148,6 +148,10 @@ std::string Slashes(std::string text);
 
 // The folders of the path that are not there, outermost first.
 std::vector<std::filesystem::path> MissingFolders(const std::filesystem::path &path);
+
+// The forced restart's text as a question for Yes and No: the disk's notice, then
+// MSG_FORCEREBOOT_QUESTION (or an English question when the disk has none).
+std::string RestartQuestion(const StringTable &strings);
 
 // "[Desktop Entry]" text of a shortcut: a program or file started in `workFolder`, or a web address.
 std::string DesktopEntry(const std::string &target, const std::string &name, const std::string &workFolder);

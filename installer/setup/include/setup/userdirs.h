@@ -1,0 +1,21 @@
+// The user's desktop folder as the desktop itself finds it: the XDG_DESKTOP_DIR line of
+// "user-dirs.dirs" in the configuration folder, else the variable of that name, else ~/Desktop.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace installer {
+
+// The folder that one line of "user-dirs.dirs" names for `key`: `KEY="$HOME/Folder"` or
+// `KEY="/absolute"`, with "\" taking the next character literally. Nothing for another key, a
+// comment, or a value that is neither below $HOME nor absolute.
+std::optional<std::filesystem::path> UserDirFromLine(std::string_view line, std::string_view key,
+                                                     const std::filesystem::path &home);
+
+// `configFolder` is $XDG_CONFIG_HOME (or ~/.config); `variable` the XDG_DESKTOP_DIR variable, if set.
+std::filesystem::path DesktopFolder(const std::filesystem::path &home, const std::filesystem::path &configFolder,
+                                    const char *variable);
+
+} // namespace installer
