@@ -105,8 +105,7 @@ void InstallerApp::Idle()
         HandleEvent(event);
         return;
     }
-    m_registry.UpdateScreens();
-    m_registry.RedrawScreens();
+    UpdateAndDraw();
 }
 
 bool InstallerApp::AskYesNo(const std::string &message)

@@ -21,7 +21,8 @@ constexpr const char *kWindowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersio
 // Kinds of the events other threads post to the main thread.
 enum PostedKind : int32_t { PostedShowScreen = 1, PostedProgress = 2 };
 
-// While idle the loop waits this long for an event between two frames instead of spinning.
+// While idle the loop waits this long for an event between two updates instead of spinning; an
+// update draws only what changed, so a screen at rest costs a wake-up, not a frame.
 constexpr int kIdleWaitMs = 10;
 
 std::optional<std::string> ReadString(registry::Hive hive, const char *key, const char *name)
@@ -55,11 +56,7 @@ InstallerApp::InstallerApp(SetupPaths setupPaths)
     m_context.clickSound = m_click.get();
     m_context.frameSound = m_frameSound.get();
     m_context.leftButtonDown = [] { return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK) != 0; };
-    m_context.showTextCursor = [this] {
-        if (m_textCursor == nullptr)
-            m_textCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
-        SDL_SetCursor(m_textCursor);
-    };
+    m_context.showTextCursor = [this] { m_textCursorWanted = true; };
 }
 
 InstallerApp::~InstallerApp()
@@ -179,15 +176,37 @@ bool InstallerApp::RunOnce()
             m_quit = true;
             return false;
         }
-        m_registry.UpdateScreens();
-        m_registry.RedrawScreens();
+        UpdateAndDraw();
     }
     (void)SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
     return !m_quit;
 }
 
+void InstallerApp::UpdateAndDraw()
+{
+    m_registry.UpdateScreens();
+    if (m_context.TakeRedrawRequest())
+        m_registry.RedrawScreens();
+}
+
+void InstallerApp::ApplyCursor()
+{
+    if (m_textCursorWanted == m_textCursorShown)
+        return;
+    if (m_textCursorWanted) {
+        if (m_textCursor == nullptr)
+            m_textCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+        SDL_SetCursor(m_textCursor);
+    } else {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+    }
+    m_textCursorShown = m_textCursorWanted;
+}
+
 void InstallerApp::HandleEvent(const SDL_Event &event)
 {
+    // Whatever an event changes is drawn at the next idle turn, once the queue is empty.
+    m_context.RequestRedraw();
     if (event.type == SDL_QUIT) {
         m_quit = true;
         return;
@@ -231,7 +250,11 @@ void InstallerApp::HandleEvent(const SDL_Event &event)
     for (const InputEvent &input : TranslateEvent(event)) {
         switch (input.kind) {
         case InputEvent::Mouse:
+            // The text cursor lasts until the mouse moves: a move off the edit box brings the arrow back.
+            if (input.code == EventMouseMove)
+                m_textCursorWanted = false;
             m_registry.DeliverMouse(input.code, input.x, input.y);
+            ApplyCursor();
             break;
         case InputEvent::Key:
             m_registry.DeliverKey(input.code);

@@ -350,6 +350,89 @@ TEST_F(App, ExitEndsTheLoopAndSoDoesTheGamesEngineWindow)
     EXPECT_EQ(probes, 3);
 }
 
+// A screen at rest draws nothing: only an event, a blink or an animation step brings a frame.
+TEST_F(App, AScreenAtRestDrawsNoFrame)
+{
+    uint64_t now = 1000000;
+    app->Context().clock = [&now] { return now; };
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Settle();
+    const uint64_t rest = app->Registry().Redraws();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(app->RunOnce());
+    EXPECT_EQ(app->Registry().Redraws(), rest) << "the language screen at rest";
+
+    Mouse(SDL_MOUSEMOTION, 20, 318); // over English: the highlight
+    Mouse(SDL_MOUSEMOTION, 21, 318);
+    Settle();
+    EXPECT_EQ(app->Registry().Redraws(), rest + 1) << "one frame for the events waiting together";
+
+    Click(20, 318);
+    Click(60, 318);
+    Click(200, 345);
+    ASSERT_EQ(app->Registry().Current(), &app->GetScreens().options);
+    Settle();
+    const uint64_t options = app->Registry().Redraws();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(app->RunOnce());
+    EXPECT_EQ(app->Registry().Redraws(), options) << "the caret has not blinked";
+    now += 501;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(app->RunOnce());
+    EXPECT_EQ(app->Registry().Redraws(), options + 1) << "one blink, one frame";
+}
+
+TEST_F(App, TheArrowComesBackWhenTheMouseLeavesTheEditBox)
+{
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Click(20, 318); // English
+    Click(60, 318);
+    Click(200, 345);
+    ASSERT_EQ(app->Registry().Current(), &app->GetScreens().options);
+    const Rect box = app->GetScreens().options.FolderBox()->Bounds();
+    EXPECT_FALSE(app->TextCursorShown());
+    Mouse(SDL_MOUSEMOTION, box.x + 10, box.y + 5);
+    Settle();
+    EXPECT_TRUE(app->TextCursorShown());
+    Mouse(SDL_MOUSEMOTION, box.x + 30, box.y + 5);
+    Settle();
+    EXPECT_TRUE(app->TextCursorShown()) << "still over the box";
+    Mouse(SDL_MOUSEMOTION, box.x + 30, box.y + box.height + 10);
+    Settle();
+    EXPECT_FALSE(app->TextCursorShown());
+}
+
+// A home folder named in UTF-8: the box draws it in the font's code page, the folder stays UTF-8,
+// and Backspace takes the whole character.
+TEST_F(App, NonAsciiInstallFolderIsShownAndEditedByCharacter)
+{
+    namespace fs = std::filesystem;
+    const fs::path jose = fs::path(home.Path()) / "jos\u00e9";
+    fs::create_directories(jose);
+    ::setenv("HOME", jose.c_str(), 1);
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Click(20, 318); // English
+    Click(60, 318);
+    Click(200, 345);
+    ASSERT_EQ(app->Registry().Current(), &app->GetScreens().options);
+    const std::string folder = app->InstallFolder();
+    ASSERT_EQ(folder, jose.string() + "/Games/Tesselund");
+    const EditBox &box = *app->GetScreens().options.FolderBox();
+    EXPECT_NE(box.Shown().find("jos\xe9/Games"), std::string::npos);
+
+    // Home, then Right over every character up to and including the "é".
+    const size_t accent = folder.find("\u00e9");
+    KeyPress(SDLK_HOME);
+    for (size_t i = 0; i <= accent; ++i)
+        KeyPress(SDLK_RIGHT);
+    KeyPress(SDLK_BACKSPACE);
+    Settle();
+    EXPECT_EQ(app->InstallFolder(), folder.substr(0, accent) + folder.substr(accent + 2));
+    Type("e");
+    Settle();
+    EXPECT_EQ(app->InstallFolder(), folder.substr(0, accent) + "e" + folder.substr(accent + 2));
+}
+
 TEST_F(App, InstalledModeStartsOnThePlayMenuInTheStoredLanguage)
 {
     // No language stored: the folder "MediaEng" is not on the disk.

@@ -145,4 +145,51 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view text) { return Encode
 
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text) { return DecodeCodePage(text, "UTF-8"); }
 
+size_t Utf8CharLength(std::string_view text, size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4;
+    if (at + length > text.size())
+        return 1;
+    for (size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80)
+            return 1;
+    }
+    return length;
+}
+
+size_t Utf8PreviousChar(std::string_view text, size_t at)
+{
+    // The longest character that ends exactly at `at`: a continuation byte alone also "ends" there.
+    for (size_t back = 4; back >= 1; --back) {
+        if (back <= at && Utf8CharLength(text, at - back) == back)
+            return at - back;
+    }
+    return at;
+}
+
+std::string ShownInCodePage(std::string_view utf8, const char *codePage)
+{
+    std::string shown;
+    for (size_t at = 0; at < utf8.size();) {
+        const size_t length = Utf8CharLength(utf8, at);
+        const std::string_view character = utf8.substr(at, length);
+        at += length;
+        if (static_cast<unsigned char>(character[0]) < 0x80) {
+            shown += character[0];
+            continue;
+        }
+        const auto wide = length > 1 ? Utf8ToUtf16(character) : std::nullopt;
+        const auto bytes = wide ? EncodeCodePage(*wide, codePage) : std::nullopt;
+        shown += bytes && !bytes->empty() ? *bytes : std::string("?");
+    }
+    return shown;
+}
+
 } // namespace installer

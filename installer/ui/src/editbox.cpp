@@ -1,6 +1,9 @@
 #include "ui/controls.h"
+#include "installer/codepage.h"
 #include "ui/screenregistry.h"
 #include "ui/uicontext.h"
+
+#include <string_view>
 
 namespace installer {
 
@@ -26,6 +29,17 @@ bool IsAccepted(char c)
 
 } // namespace
 
+std::string EditBox::ShownPrefix(size_t bytes) const
+{
+    return ShownInCodePage(std::string_view(m_text).substr(0, bytes), CodePageOfCharset(FontCharset()));
+}
+
+void EditBox::Insert(const std::string &character)
+{
+    m_text.insert(m_caret, character);
+    m_caret += character.size();
+}
+
 bool EditBox::Create()
 {
     const Rect &bounds = Bounds();
@@ -47,7 +61,10 @@ bool EditBox::Update()
     const UiContext &context = Context();
     const uint64_t now = context.Now();
     if (now - m_lastBlink > kBlinkMs) {
-        m_caretShown = !(m_caretShown && !context.keyHeld);
+        const bool shown = !(m_caretShown && !context.keyHeld);
+        if (shown != m_caretShown)
+            Context().RequestRedraw();
+        m_caretShown = shown;
         m_lastBlink = now;
     }
     return true;
@@ -57,7 +74,7 @@ int32_t EditBox::TextStart(bool margin) const
 {
     if (m_font == nullptr)
         return m_inner.x;
-    const int32_t width = m_font->TextWidth(m_text);
+    const int32_t width = m_font->TextWidth(Shown());
     int32_t start = m_inner.x;
     if (m_alignment == kAlignCentre) {
         start = m_inner.x + (m_inner.width - width) / 2;
@@ -75,9 +92,10 @@ bool EditBox::Draw()
     DrawSurface &surface = context.Surface();
     surface.SetClip(m_inner);
     const int32_t start = TextStart();
-    m_font->DrawText(surface, start, m_inner.y, m_text);
+    const std::string shown = Shown();
+    m_font->DrawText(surface, start, m_inner.y, shown);
     if (!m_readOnly && m_caretShown && context.caret.Get().HasPixels())
-        surface.DrawImage(context.caret.Get(), start + m_font->TextWidth(m_text, m_caret), m_inner.y - 4, 1.0f);
+        surface.DrawImage(context.caret.Get(), start + m_font->TextWidth(shown, ShownCaret()), m_inner.y - 4, 1.0f);
     surface.SetClip(std::nullopt);
     return true;
 }
@@ -88,9 +106,10 @@ bool EditBox::OnMouse(int code)
     context.showTextCursor();
     if (code == EventLeftDown && m_font != nullptr) {
         const int32_t r = context.mouseX - TextStart(false);
+        const std::string shown = Shown();
         m_caret = m_text.size();
-        for (size_t i = 0; i <= m_text.size(); ++i) {
-            if (m_font->TextWidth(m_text, i) >= r) {
+        for (size_t i = 0; i < m_text.size(); i += Utf8CharLength(m_text, i)) {
+            if (m_font->TextWidth(shown, ShownPrefix(i).size()) >= r) {
                 m_caret = i;
                 break;
             }
@@ -107,23 +126,24 @@ bool EditBox::OnKey(int code)
     switch (key) {
     case kKeyBackspace:
         if (m_caret > 0) {
-            m_text.erase(m_caret - 1, 1);
-            --m_caret;
+            const size_t start = Utf8PreviousChar(m_text, m_caret);
+            m_text.erase(start, m_caret - start);
+            m_caret = start;
         }
         return true;
     case kKeyDelete:
         if (m_caret < m_text.size()) {
-            m_text.erase(m_caret, 1);
+            m_text.erase(m_caret, Utf8CharLength(m_text, m_caret));
             return true;
         }
         return false; // at the end a "." would be a typed character, and one not accepted
     case kKeyLeft:
         if (m_caret > 0)
-            --m_caret;
+            m_caret = Utf8PreviousChar(m_text, m_caret);
         return true;
     case kKeyRight:
         if (m_caret < m_text.size())
-            ++m_caret;
+            m_caret += Utf8CharLength(m_text, m_caret);
         return true;
     case kKeyHome:
         m_caret = 0;
@@ -135,8 +155,7 @@ bool EditBox::OnKey(int code)
         const char c = static_cast<char>(key);
         if (!IsAccepted(c))
             return false;
-        m_text.insert(m_caret, 1, c);
-        ++m_caret;
+        Insert(std::string(1, c));
         return true;
     }
     }

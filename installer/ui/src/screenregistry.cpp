@@ -45,6 +45,7 @@ void ScreenRegistry::RedrawScreens()
             (void)screen->Draw();
     }
     m_context.Surface().Present();
+    ++m_redraws;
 }
 
 void ScreenRegistry::UpdateScreens()

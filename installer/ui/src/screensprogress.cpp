@@ -5,6 +5,9 @@
 #include "ui/uicontext.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
 #include <cstdio>
 
 namespace installer {
@@ -139,7 +142,19 @@ void ProgressScreen::AnimationStep()
 
 bool ProgressScreen::Update()
 {
+    // What the step can change on the stage: the frames' alphas and the bar.
+    auto look = [this] {
+        std::pair<std::array<float, kFrames>, std::string> values{};
+        for (size_t i = 0; i < m_frames.size(); ++i)
+            values.first[i] = m_frames[i] != nullptr ? m_frames[i]->Alpha() : 0.0f;
+        if (m_bar != nullptr)
+            values.second = std::to_string(m_bar->FilledWidth()) + m_bar->PercentageText();
+        return values;
+    };
+    const auto before = look();
     AnimationStep();
+    if (look() != before)
+        m_env.context.RequestRedraw();
     const bool result = Control::Update();
     UpdateTitle();
     return result;

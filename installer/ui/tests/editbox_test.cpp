@@ -1,4 +1,5 @@
 #include "installer/bitmapfont.h"
+#include "installer/codepage.h"
 #include "ui/controls.h"
 #include "uitest.h"
 
@@ -144,12 +145,15 @@ TEST_F(EditBoxTest, CaretBlinksEveryHalfSecondAndStaysWhileAKeyIsHeld)
 {
     box->Update(); // the first update starts the phases
     const bool first = box->CaretShown();
+    (void)context.TakeRedrawRequest();
     context.now += 400;
     box->Update();
     EXPECT_EQ(box->CaretShown(), first);
+    EXPECT_FALSE(context.TakeRedrawRequest()) << "no frame while the caret stays";
     context.now += 101;
     box->Update();
     EXPECT_NE(box->CaretShown(), first);
+    EXPECT_TRUE(context.TakeRedrawRequest()) << "a blink is a frame";
 
     context.keyHeld = true;
     for (int i = 0; i < 4; ++i) {
@@ -157,6 +161,66 @@ TEST_F(EditBoxTest, CaretBlinksEveryHalfSecondAndStaysWhileAKeyIsHeld)
         box->Update();
         EXPECT_TRUE(box->CaretShown());
     }
+}
+
+// A folder below a home named in UTF-8: the font draws one byte a character of its code page.
+struct Utf8Case {
+    int charset;
+    const char *text;
+    std::string shown;
+};
+
+const Utf8Case kUtf8Cases[] = {
+    {kAnsiCharset, "/home/jos\u00e9/Games", "/home/jos\xe9/Games"},
+    {kEastEuropeCharset, "/home/\u0142ukasz/Gry", "/home/\xb3ukasz/Gry"},
+    {kAnsiCharset, "/home/\u0142ukasz/Gry", "/home/?ukasz/Gry"},
+    {204, "/home/\u0434\u0438\u043c\u0430/\u00e9", "/home/\xe4\xe8\xec\xe0/?"},
+};
+
+TEST_F(EditBoxTest, Utf8TextIsShownInTheFontsPageAndEditedByCharacter)
+{
+    const int charset = FontCharset();
+    for (const Utf8Case &c : kUtf8Cases) {
+        SCOPED_TRACE(c.text);
+        SetFontCharset(c.charset);
+        const std::string text = c.text;
+        box->SetText(text);
+        EXPECT_EQ(box->Shown(), c.shown);
+        EXPECT_EQ(box->TextStart(), 77 + (401 - font.TextWidth(c.shown)) / 2);
+
+        // Left from the end to the last slash, one character a press.
+        const size_t slash = text.rfind('/');
+        box->OnKey(EditBox::kKeyEnd);
+        while (box->Caret() > slash)
+            ASSERT_TRUE(box->OnKey(EditBox::kKeyLeft));
+        ASSERT_EQ(box->Caret(), slash);
+        // The character before the slash goes whole, however many bytes it has.
+        box->OnKey(EditBox::kKeyBackspace);
+        EXPECT_EQ(box->GetText().substr(box->Caret()), text.substr(slash));
+        EXPECT_EQ(box->Shown(), c.shown.substr(0, c.shown.rfind('/') - 1) + c.shown.substr(c.shown.rfind('/')));
+        EXPECT_TRUE(box->GetText().size() < text.size());
+        // Left and Right land on character starts: a click in the drawn text maps back to one.
+        box->OnKey(EditBox::kKeyLeft);
+        box->OnKey(EditBox::kKeyRight);
+        EXPECT_EQ(box->GetText().substr(box->Caret()), text.substr(slash));
+    }
+    SetFontCharset(charset);
+}
+
+TEST_F(EditBoxTest, AClickInUtf8TextPlacesTheCaretAtACharacterStart)
+{
+    const int charset = FontCharset();
+    SetFontCharset(kAnsiCharset);
+    box->SetText("/home/jos\u00e9\u00e9/x");
+    const std::string shown = box->Shown();
+    ASSERT_EQ(shown, "/home/jos\xe9\xe9/x");
+    // On the first "é"'s last pixel: the caret stands after it, between the two two-byte characters.
+    context.MoveMouse(box->TextStart(false) + font.TextWidth(shown, 10) - 1, 320);
+    root.OnMouse(EventLeftDown);
+    EXPECT_EQ(box->Caret(), std::string("/home/jos\u00e9").size());
+    box->OnKey(EditBox::kKeyDelete);
+    EXPECT_EQ(box->GetText(), "/home/jos\u00e9/x");
+    SetFontCharset(charset);
 }
 
 } // namespace

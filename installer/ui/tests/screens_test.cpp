@@ -306,6 +306,35 @@ TEST_F(SampleDisk, ProgressJumpFadesTheNewFrameInOverSixSeconds)
     EXPECT_EQ(host.title, "Tesselund Installation");
 }
 
+// The loop draws only on request: the progress screen asks while a fade runs or the bar moves.
+TEST_F(SampleDisk, ProgressAsksForFramesOnlyWhileItsLookChanges)
+{
+    Click(60, 310);
+    ProgressScreen &progress = screens.progress;
+    progress.Reset();
+    registry.ShowScreen(progress);
+    registry.UpdateScreens();
+    (void)context.TakeRedrawRequest();
+    registry.UpdateScreens();
+    EXPECT_FALSE(context.TakeRedrawRequest()) << "at rest";
+
+    progress.SetProgress(0.25f);
+    registry.UpdateScreens();
+    EXPECT_TRUE(context.TakeRedrawRequest()) << "a new frame fades in";
+    context.now += 3000;
+    registry.UpdateScreens();
+    EXPECT_TRUE(context.TakeRedrawRequest()) << "half way through the fade";
+    context.now += 3001;
+    registry.UpdateScreens();
+    EXPECT_TRUE(context.TakeRedrawRequest()) << "the fade's end";
+    registry.UpdateScreens();
+    EXPECT_FALSE(context.TakeRedrawRequest());
+
+    progress.SetProgress(0.26f);
+    registry.UpdateScreens();
+    EXPECT_TRUE(context.TakeRedrawRequest()) << "the percentage changed";
+}
+
 TEST_F(SampleDisk, ProgressShownWithoutAResetStartsFromTheFirstFrame)
 {
     Click(60, 310);

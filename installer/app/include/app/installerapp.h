@@ -1,6 +1,6 @@
 // The installer's application object: the full-screen window with the stage centred in it, the
 // sound system and the music, the string table, the seven screens, and the message loop that
-// redraws them whenever no event waits.
+// updates them whenever no event waits and draws them when an event or an update changed them.
 //
 // Only the main thread draws. Other threads hand screen switches and progress to it as events
 // (PostShowScreen, PostProgress), which the loop applies between two frames.
@@ -52,7 +52,8 @@ public:
     bool Init(Mode mode);
     // Until the quit event, or until the game's engine shows its window.
     bool RunMessageLoop();
-    // One turn of the loop: the next waiting event, else the idle redraw. False once quit came.
+    // One turn of the loop: the next waiting event, else the idle update (and a frame when something
+    // changed). False once quit came.
     bool RunOnce();
     // The window procedure: one event of the window or of another thread.
     void HandleEvent(const SDL_Event &event);
@@ -73,6 +74,8 @@ public:
     const std::string &TitleText() const { return m_titleText; }
     std::string WindowTitle() const;
     bool DesktopIcon() const { return m_desktopIcon; }
+    // The I-beam over an edit box, else the arrow.
+    bool TextCursorShown() const { return m_textCursorShown; }
 
     // Where the music was copied at the first start.
     void SetMusicFile(std::string path) { m_musicFile = std::move(path); }
@@ -133,6 +136,9 @@ private:
     void OpenValue(const char *key);
     bool OnMainThread() const { return std::this_thread::get_id() == m_mainThread; }
     void Idle();
+    // The screens' update, and a frame only when an event or an update changed something.
+    void UpdateAndDraw();
+    void ApplyCursor();
     void RebuildSetup();
 
     UiContext m_context;
@@ -146,6 +152,8 @@ private:
     std::unique_ptr<SoundHandle> m_frameSound;
     SDL_Window *m_window = nullptr;
     SDL_Cursor *m_textCursor = nullptr;
+    bool m_textCursorWanted = false;
+    bool m_textCursorShown = false;
     bool m_videoStarted = false;
     uint32_t m_userEvent = 0;
     bool m_active = true;

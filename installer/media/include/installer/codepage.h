@@ -2,6 +2,7 @@
 // language's strings name, the code page each one means, and conversions through iconv.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,5 +33,15 @@ std::optional<std::u16string> DecodeCodePage(std::string_view bytes, const char 
 std::optional<std::string> EncodeCodePage(std::u16string_view text, const char *codePage);
 std::optional<std::string> Utf16ToUtf8(std::u16string_view text);
 std::optional<std::u16string> Utf8ToUtf16(std::string_view text);
+
+// Bytes of the UTF-8 character that starts at `at`; 1 for a byte that starts none, so that damaged
+// text is still walked one byte at a time.
+size_t Utf8CharLength(std::string_view text, size_t at);
+// Where the character before `at` starts.
+size_t Utf8PreviousChar(std::string_view text, size_t at);
+
+// UTF-8 text for a font that draws one code page: each character as that page writes it, "?" for
+// a character the page has not and for a byte that is no UTF-8.
+std::string ShownInCodePage(std::string_view utf8, const char *codePage);
 
 } // namespace installer

@@ -171,12 +171,17 @@ public:
     bool Update() override;
     bool OnKey(int code) override;
 
+    // The text is UTF-8; the box shows it in its font's code page ("?" for what the page has
+    // not) and moves over and deletes whole characters.
     void SetText(const std::string &text);
     std::string GetText() const { return m_text; }
     void SetFont(BitmapFont &font) { m_font = &font; }
     void SetAlignment(int alignment) { m_alignment = alignment; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // Byte offset into the text, always at the start of a character.
     size_t Caret() const { return m_caret; }
+    // The text as the font draws it.
+    std::string Shown() const { return ShownPrefix(m_text.size()); }
     bool CaretShown() const { return m_caretShown; }
     const Rect &InnerArea() const { return m_inner; }
     // Where the text is drawn: centred, or with its end 3 pixels inside the right edge when it
@@ -184,6 +189,11 @@ public:
     int32_t TextStart(bool margin = true) const;
 
 private:
+    std::string ShownPrefix(size_t bytes) const;
+    // Where in the drawn text the caret stands.
+    size_t ShownCaret() const { return ShownPrefix(m_caret).size(); }
+    void Insert(const std::string &character);
+
     std::string m_text;
     BitmapFont *m_font = nullptr;
     Rect m_inner;

@@ -53,6 +53,8 @@ public:
     void ShowScreen(Screen &screen);
     // Draws every visible screen in list order, then presents.
     void RedrawScreens();
+    // Frames presented so far.
+    uint64_t Redraws() const { return m_redraws; }
     // Updates every visible screen, then the current one once more.
     void UpdateScreens();
 
@@ -71,6 +73,7 @@ private:
     std::vector<Screen *> m_screens;
     Screen *m_current = nullptr;
     Rect m_stage;
+    uint64_t m_redraws = 0;
 };
 
 } // namespace installer

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace installer {
 
@@ -41,6 +42,11 @@ public:
     // "%s\name" in the current media folder.
     std::string MediaPath(const std::string &name) const { return mediaFolder + "\\" + name; }
     uint64_t Now() const { return clock(); }
+
+    // A control whose look changed without an event (a caret's blink, an animation frame) asks
+    // for a frame; the loop draws only then, or after an event.
+    void RequestRedraw() { m_redrawRequested = true; }
+    bool TakeRedrawRequest() { return std::exchange(m_redrawRequested, false); }
 
     int32_t mouseX = 0;
     int32_t mouseY = 0;
@@ -75,6 +81,7 @@ private:
     };
     Nowhere m_nowhere;
     DrawSurface *m_surface = nullptr;
+    bool m_redrawRequested = false;
 };
 
 } // namespace installer
