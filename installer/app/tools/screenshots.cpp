@@ -87,6 +87,20 @@ public:
     }
     void Click(int32_t stageX, int32_t stageY)
     {
+        Press(stageX, stageY);
+        Settle();
+    }
+    // Takes events only until the screen is shown: what other threads post after it waits.
+    void ClickUntilShown(int32_t stageX, int32_t stageY, const Screen &screen)
+    {
+        Press(stageX, stageY);
+        while (m_app.Registry().Current() != &screen && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE)
+            (void)m_app.RunOnce();
+    }
+
+private:
+    void Press(int32_t stageX, int32_t stageY)
+    {
         MoveTo(stageX, stageY);
         for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
             SDL_Event event{};
@@ -96,10 +110,8 @@ public:
             event.button.y = m_app.Stage().y + stageY;
             (void)SDL_PushEvent(&event);
         }
-        Settle();
     }
 
-private:
     InstallerApp &m_app;
 };
 
@@ -155,11 +167,21 @@ Status RenderScreens(const std::string &disk, const std::vector<std::string> &me
         driver.Click(200, 345);
         driver.MoveTo(140, 348);
         shoot("options");
-        driver.Click(140, 348);
-        app.PostProgress(0.55f);
-        driver.MoveTo(270, 345);
+        // The worker may end the extraction and post the quality screen at once: the progress
+        // screen is drawn and shot before anything more is taken from the queue.
+        driver.ClickUntilShown(140, 348, screens.progress);
+        if (app.Registry().Current() != &screens.progress)
+            return Status::Failure("the progress screen was not shown after Install");
+        ScreenRegistry &registry = app.Registry();
+        screens.progress.SetProgress(0.55f);
+        registry.DeliverMouse(EventMouseMove, app.Stage().x + 270, app.Stage().y + 345);
+        registry.UpdateScreens();
+        registry.RedrawScreens();
         shoot("progress");
-        app.PostShowScreen(screens.quality);
+        app.JoinWorker();
+        driver.Settle();
+        if (app.Registry().Current() != &screens.quality)
+            app.PostShowScreen(screens.quality); // an extraction that failed went back to the menu
         driver.Settle();
         driver.Click(screens.quality.HighBox()->Bounds().x + 5, 275);
         driver.MoveTo(270, 348);
