@@ -1,5 +1,6 @@
 #include "app/installerapp.h"
 
+#include "app/enginewindow.h"
 #include "app/input.h"
 #include "setupbridge_p.h"
 #include "registry/registry.h"
@@ -61,6 +62,7 @@ InstallerApp::InstallerApp(SetupPaths setupPaths)
 
 InstallerApp::~InstallerApp()
 {
+    m_engineProbe.reset();
     JoinWorker();
     if (m_textCursor != nullptr)
         SDL_FreeCursor(m_textCursor);
@@ -103,6 +105,9 @@ bool InstallerApp::Init(Mode mode)
     }
     m_userEvent = SDL_RegisterEvents(1);
     SDL_StartTextInput();
+    m_engineProbe = std::make_unique<EngineWindowProbe>([this] { return m_context.Now(); });
+    if (m_engineProbe->Connected())
+        m_engineRunning = [this] { return m_engineProbe->EngineRunning(); };
 
     m_sound->Init(m_window);
     m_sound->SetCategoryVolume(1.0f, 0);

@@ -28,6 +28,7 @@ union SDL_Event;
 
 namespace installer {
 
+class EngineWindowProbe;
 class SoundHandle;
 class SoundSystem;
 
@@ -79,7 +80,8 @@ public:
 
     // Where the music was copied at the first start.
     void SetMusicFile(std::string path) { m_musicFile = std::move(path); }
-    // Answers whether the game's engine window is up; the loop ends when it is.
+    // Answers whether the game's engine window is up; the loop ends when it is. By default the X
+    // display's windows are looked at (EngineWindowProbe).
     void SetEngineProbe(std::function<bool()> probe) { m_engineRunning = std::move(probe); }
 
     // Worker flags, shared with the extraction thread.
@@ -163,6 +165,7 @@ private:
     bool m_desktopIcon = true;
     std::string m_musicFile;
     std::function<bool()> m_engineRunning = [] { return false; };
+    std::unique_ptr<EngineWindowProbe> m_engineProbe;
 
     SetupPaths m_setupPaths;
     std::string m_startFolder;
