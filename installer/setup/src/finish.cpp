@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -92,18 +93,18 @@ bool Setup::CreateShortcut(const std::string &target, const std::string &name, c
     return saved;
 }
 
-bool Setup::WriteInstallLog()
+bool Setup::WriteInstallLog(const std::vector<std::string> &entries, bool append)
 {
     const fs::path path = fs::path(m_installFolder) / kLogFile;
     // One entry a line: an entry that would break a line is never written.
-    for (const std::string &entry : m_installed) {
+    for (const std::string &entry : entries) {
         if (!IsOneLine(entry))
             return false;
     }
     if (!fs::exists(fs::symlink_status(path)) && !Journal(kLogFile))
         return false;
-    std::ofstream out(path, std::ios::trunc | std::ios::binary);
-    for (const std::string &entry : m_installed)
+    std::ofstream out(path, (append ? std::ios::app : std::ios::trunc) | std::ios::binary);
+    for (const std::string &entry : entries)
         out << entry << "\n";
     out.flush();
     return static_cast<bool>(out);
@@ -131,6 +132,110 @@ void Setup::FailFinishing(const std::string &message)
         m_host.ReportError(message);
     RollBack();
     m_host.ShowInstallMenu();
+}
+
+bool Setup::MakeShortcutsAndRecords()
+{
+    // The resumed run after a restart makes again what is missing and adds it to the first run's
+    // log and record; what the first run made stays as it is.
+    const bool resumed = m_flags.additionalInstall;
+    const fs::path folder = m_installFolder;
+    std::vector<std::string> earlier;
+    if (resumed) {
+        std::ifstream in(folder / kLogFile, std::ios::binary);
+        for (std::string line; std::getline(in, line);)
+            earlier.push_back(line);
+        (void)m_journal.Continue(m_installFolder);
+        // The desktop choice of the first run is in its log.
+        const std::string desktop = m_paths.desktopFolder.string() + "/";
+        m_desktopIcon = std::any_of(earlier.begin(), earlier.end(),
+                                    [&desktop](const std::string &entry) { return entry.starts_with(desktop); });
+    }
+    auto fail = [this, resumed](const std::string &message) {
+        if (resumed) {
+            // The game is installed already: a step that fails now costs only that step.
+            if (!message.empty())
+                m_host.ReportError(message);
+            return true;
+        }
+        FailFinishing(message);
+        return false;
+    };
+
+    const std::string gamePath = (folder / Slashes(m_strings.Get("PATH_GAME_EXE"))).string();
+    if (m_desktopIcon && fs::is_directory(m_paths.desktopFolder))
+        (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), m_paths.desktopFolder);
+    else if (m_desktopIcon)
+        m_host.ShowNotice("The desktop folder \"" + m_paths.desktopFolder.string() +
+                          "\" does not exist: no shortcut was put on the desktop.");
+
+    const fs::path menu = m_paths.menuFolder / Slashes(m_strings.Get("PATH_GAME_DIR"));
+    for (const fs::path &made : MakeFolders(menu))
+        Record(made.string() + "/");
+
+    const fs::path uninstaller = folder / kUninstaller;
+    if (!fs::exists(fs::symlink_status(uninstaller)) && !Journal(uninstaller.string())) {
+        if (!fail(""))
+            return false;
+    }
+    std::error_code error;
+    fs::copy_file(StartPath(kUninstaller), uninstaller, fs::copy_options::overwrite_existing, error);
+    if (error) {
+        if (!fail("Cannot copy the uninstaller to \"" + uninstaller.string() + "\": " + error.message()))
+            return false;
+    } else {
+        fs::permissions(uninstaller, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec, error);
+    }
+    if (fs::exists(uninstaller))
+        Record(uninstaller.string());
+
+    (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), menu);
+    const std::pair<const char *, const char *> documents[] = {{"PATH_GAME_REGISTER", "TXT_REGISTER_ICON_DESCR"},
+                                                               {"PATH_MANUAL", "TXT_MANUAL_ICON_DESCR"},
+                                                               {"PATH_README", "TXT_README_ICON_DESCR"}};
+    for (const auto &[key, name] : documents) {
+        if (const std::string value = m_strings.Get(key); !value.empty())
+            (void)CreateShortcut((folder / Slashes(value)).string(), m_strings.Get(name), menu);
+    }
+    const std::pair<const char *, const char *> sites[] = {{"URL_HOMEPAGE", "TXT_SITE_ICON_DESCR"},
+                                                           {"URL_SPONSOR_HOMEPAGE", "TXT_SPONSOR_SITE_ICON_DESCR"}};
+    for (const auto &[key, name] : sites) {
+        if (const std::string value = m_strings.Get(key); !value.empty())
+            (void)CreateShortcut(value, m_strings.Get(name), menu);
+    }
+    (void)CreateShortcut(uninstaller.string(), m_strings.Get("TXT_UNINSTALL_ICON_DESCR"), menu);
+    Record(kStateFile);
+    Record(kUninstaller);
+
+    // The resumed run only appends what the log does not list yet: the first run's lines are never
+    // rewritten. A fresh run's list is the log, in its order.
+    std::vector<std::string> lines = m_installed;
+    if (resumed) {
+        lines.clear();
+        for (const std::string &entry : m_installed) {
+            if (std::find(earlier.begin(), earlier.end(), entry) == earlier.end() &&
+                std::find(lines.begin(), lines.end(), entry) == lines.end())
+                lines.push_back(entry);
+        }
+    }
+    if (!WriteInstallLog(lines, resumed)) {
+        if (!fail("Cannot write \"" + (folder / kLogFile).string() + "\". Installation will not proceed"))
+            return false;
+    }
+    if (!WriteInstallRegistry()) {
+        if (!fail(""))
+            return false;
+    }
+    if (resumed)
+        return true;
+    // Complete: the record stays for the uninstaller, and a later start takes nothing back.
+    if (!m_journal.Finish()) {
+        FailFinishing("Cannot keep the record of the installation in \"" + m_paths.journalFile.string() +
+                      "\". Installation will not proceed");
+        return false;
+    }
+    return true;
 }
 
 void Setup::FinishInstall()
@@ -167,66 +272,8 @@ void Setup::FinishInstall()
         std::ofstream(statePath, std::ios::binary);
     }
 
-    if (!m_flags.additionalInstall) {
-        const std::string gamePath = (folder / Slashes(m_strings.Get("PATH_GAME_EXE"))).string();
-        if (m_desktopIcon && fs::is_directory(m_paths.desktopFolder))
-            (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), m_paths.desktopFolder);
-        else if (m_desktopIcon)
-            m_host.ShowNotice("The desktop folder \"" + m_paths.desktopFolder.string() +
-                              "\" does not exist: no shortcut was put on the desktop.");
-
-        const fs::path menu = m_paths.menuFolder / Slashes(m_strings.Get("PATH_GAME_DIR"));
-        for (const fs::path &made : MakeFolders(menu))
-            Record(made.string() + "/");
-
-        const fs::path uninstaller = folder / kUninstaller;
-        if (!fs::exists(fs::symlink_status(uninstaller)) && !Journal(uninstaller.string())) {
-            FailFinishing("");
-            return;
-        }
-        std::error_code error;
-        fs::copy_file(StartPath(kUninstaller), uninstaller, fs::copy_options::overwrite_existing, error);
-        if (error) {
-            FailFinishing("Cannot copy the uninstaller to \"" + uninstaller.string() + "\": " + error.message());
-            return;
-        }
-        fs::permissions(uninstaller, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                         fs::perms::others_read | fs::perms::others_exec, error);
-        Record(uninstaller.string());
-
-        (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), menu);
-        const std::pair<const char *, const char *> documents[] = {{"PATH_GAME_REGISTER", "TXT_REGISTER_ICON_DESCR"},
-                                                                   {"PATH_MANUAL", "TXT_MANUAL_ICON_DESCR"},
-                                                                   {"PATH_README", "TXT_README_ICON_DESCR"}};
-        for (const auto &[key, name] : documents) {
-            if (const std::string value = m_strings.Get(key); !value.empty())
-                (void)CreateShortcut((folder / Slashes(value)).string(), m_strings.Get(name), menu);
-        }
-        const std::pair<const char *, const char *> sites[] = {{"URL_HOMEPAGE", "TXT_SITE_ICON_DESCR"},
-                                                               {"URL_SPONSOR_HOMEPAGE", "TXT_SPONSOR_SITE_ICON_DESCR"}};
-        for (const auto &[key, name] : sites) {
-            if (const std::string value = m_strings.Get(key); !value.empty())
-                (void)CreateShortcut(value, m_strings.Get(name), menu);
-        }
-        (void)CreateShortcut(uninstaller.string(), m_strings.Get("TXT_UNINSTALL_ICON_DESCR"), menu);
-        Record(kStateFile);
-        Record(kUninstaller);
-
-        if (!WriteInstallLog()) {
-            FailFinishing("Cannot write \"" + (folder / kLogFile).string() + "\". Installation will not proceed");
-            return;
-        }
-        if (!WriteInstallRegistry()) {
-            FailFinishing("");
-            return;
-        }
-        // Complete: the record stays for the uninstaller, and a later start takes nothing back.
-        if (!m_journal.Finish()) {
-            FailFinishing("Cannot keep the record of the installation in \"" + m_paths.journalFile.string() +
-                          "\". Installation will not proceed");
-            return;
-        }
-    }
+    if (!MakeShortcutsAndRecords())
+        return;
 
     // The autostart entry resumes the offers after a restart; it is there only while one is open.
     bool offersOpen = false;

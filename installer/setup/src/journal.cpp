@@ -141,6 +141,18 @@ bool Journal::Finish()
     return written;
 }
 
+bool Journal::Continue(const std::string &installFolder)
+{
+    const std::optional<Contents> contents = Read(m_file);
+    if (m_fd >= 0 || !contents || !contents->finished ||
+        WithoutTrailingSlashes(contents->folder) != WithoutTrailingSlashes(installFolder))
+        return false;
+    m_fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    m_entries.clear();
+    // Not ours to discard: a roll-back of this run takes back only its own list.
+    return m_fd >= 0;
+}
+
 void Journal::Discard()
 {
     if (m_fd >= 0)

@@ -1,6 +1,7 @@
 #include "installer/stringtable.h"
 #include "rar4writer.h"
 #include "registry/registry.h"
+#include "setup/journal.h"
 #include "setup/messageboxes.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
@@ -441,6 +442,70 @@ TEST_F(SetupTest, AdditionalInstallationAnsweredNoIsNeverOfferedAgain)
     flags.extractionFinished = true;
     setup->FinishInstall();
     EXPECT_TRUE(runner.Boxes().empty());
+}
+
+// A log-off while the first run's offers were open, and the resume after the next log-on: what
+// went missing meanwhile is made again, what the disk now names is added, and the first run's log
+// and record stay whole, with the additions after them.
+TEST_F(SetupTest, ResumedRunMakesAgainWhatIsMissingAndAppendsToTheLog)
+{
+    extraStrings = "PATH_ADD_INSTALL_0\tEditor\\setup\nMSG_CONFIRM_ADD_INSTALL_0\tInstall the editor?\n"
+                   "PATH_ADD_INSTALL_1\tTools\\tool\n";
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    Install();
+    runner.onBox = [this](const ScriptedRunner::Call &) { flags.shutDown = true; };
+    setup->FinishInstall();
+    const std::string firstLog = ReadAll(install / "install.log");
+    ASSERT_EQ(ReadAll(install / "addinstf.bin"), std::string(1, '\1') + std::string(15, '\0'));
+    const fs::path menu = home / "applications/Orrindale/Tesselund";
+    fs::remove(home / "Desktop/Tesselund.desktop");
+    fs::remove(menu / "Tesselund.desktop");
+    fs::remove(install / "uninstall");
+    WriteFile(disk / "uninstall", "uninstaller 2");
+
+    // The next log-on: a new process, the disk's strings now naming a manual too.
+    extraStrings += "PATH_MANUAL\tmanual.pdf\nTXT_MANUAL_ICON_DESCR\tTesselund manual\n";
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    setup->SetInstallFolder("");
+    runner = {};
+    flags.shutDown = false;
+    flags.additionalInstall = true;
+    flags.extractionFinished = true;
+    setup->FinishInstall();
+
+    EXPECT_THAT(host.errors, ::testing::IsEmpty());
+    EXPECT_EQ(host.endCode, 0);
+    EXPECT_TRUE(fs::exists(home / "Desktop/Tesselund.desktop")) << "the first run chose the desktop icon";
+    EXPECT_TRUE(fs::exists(menu / "Tesselund.desktop"));
+    EXPECT_EQ(ReadAll(install / "uninstall"), "uninstaller 2");
+    EXPECT_EQ(ReadAll(install / "install.log"), firstLog + (menu / "Tesselund manual.desktop").string() + "\n");
+    const auto record = Journal::Read(home / "registry" / Setup::kJournalName);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_TRUE(record->finished);
+    EXPECT_EQ(record->entries.back(), (menu / "Tesselund manual.desktop").string()) << "the uninstaller's to take";
+    // Only the open offer is made again.
+    EXPECT_TRUE(runner.Boxes().empty());
+    EXPECT_EQ(runner.calls.at(0).program, (disk / "Tools/tool").string());
+    EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\1'));
+}
+
+TEST_F(SetupTest, ResumedRunKeepsTheFirstRunsDesktopChoice)
+{
+    extraStrings = "PATH_ADD_INSTALL_0\tTools\\tool\n";
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    setup->SetDesktopIcon(false);
+    Install();
+    setup->FinishInstall();
+    const std::string firstLog = ReadAll(install / "install.log");
+    fs::remove(install / "addinstf.bin");
+
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    flags.additionalInstall = true;
+    flags.extractionFinished = true;
+    setup->FinishInstall();
+    EXPECT_TRUE(fs::is_empty(home / "Desktop"));
+    EXPECT_EQ(ReadAll(install / "install.log"), firstLog);
+    EXPECT_THAT(host.events, ::testing::Not(::testing::Contains(::testing::StartsWith("notice "))));
 }
 
 TEST_F(SetupTest, ForcedRestartRunsTheConfirmedCommand)

@@ -37,6 +37,9 @@ public:
     bool Add(const std::string &entry);
     // The installation is complete: the record stays for the uninstaller.
     bool Finish();
+    // Adds to the finished record of the folder (the resumed additional installations): what they
+    // make is the uninstaller's too. False, and nothing kept, when there is no such record.
+    bool Continue(const std::string &installFolder);
     // The record's end after a roll-back: the file goes, if this object began it.
     void Discard();
     const std::vector<std::string> &Entries() const { return m_entries; }

@@ -121,7 +121,11 @@ private:
     // The missing folders of the path, each journalled before it is made; the folders made.
     std::vector<std::filesystem::path> MakeFolders(const std::filesystem::path &path);
     bool CreateShortcut(const std::string &target, const std::string &name, const std::filesystem::path &folder);
-    bool WriteInstallLog();
+    // Appends to the log, or writes it anew.
+    bool WriteInstallLog(const std::vector<std::string> &entries, bool append);
+    // The shortcuts, the uninstaller, "install.log" and the registry values; false when the
+    // finishing failed and was taken back.
+    bool MakeShortcutsAndRecords();
     bool WriteInstallRegistry();
     void AdditionalInstallations();
     void FailFinishing(const std::string &message);
