@@ -11,6 +11,9 @@
 #include "services/qtdesktop.h"
 #include "services/startup.h"
 
+#include <QApplication>
+#include <QSystemTrayIcon>
+
 #include <cstdio>
 
 namespace Kestrune::app {
@@ -55,7 +58,7 @@ public:
 
 ClientProgram::ClientProgram(std::string folder) : d(std::make_unique<Private>(std::move(folder)))
 {
-    d->shell.onMainClose = [this] { Close(); };
+    d->shell.onMainClose = [this](bool fEnd) { Close(fEnd); };
 }
 
 ClientProgram::~ClientProgram()
@@ -68,17 +71,22 @@ ClientProgram::~ClientProgram()
 bool ClientProgram::Start(const std::string &commandLine)
 {
     d->started = Main(d->client, d->factory, d->shell, commandLine, kit::SharedFolder().toStdString());
+    // Minimised to the tray where the desktop has no notification area, the program would have
+    // neither a window nor an icon: the user must always be able to reach it.
+    if (d->started && d->client.frmMain && !QSystemTrayIcon::isSystemTrayAvailable() &&
+        !QApplication::activeWindow() && d->shell.MainHidden())
+        d->client.frmMain->Show();
     if (d->started)
         std::fprintf(stderr, "kestrune: running, login server %s\n", d->client.strLoginServer.c_str());
     return d->started;
 }
 
-void ClientProgram::Close()
+void ClientProgram::Close(bool fEnd)
 {
     if (d->closed)
         return;
     d->closed = true;
-    CloseApp(d->client, d->shell, false);
+    CloseApp(d->client, d->shell, fEnd);
     std::fprintf(stderr, "kestrune: closed\n");
     if (onClosed)
         onClosed();

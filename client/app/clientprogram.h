@@ -27,8 +27,8 @@ public:
     // Start-up with the program's command line; false when the program is not to run (another
     // copy runs, an object could not be made, the user declined).
     bool Start(const std::string &commandLine);
-    // Closes the program the ordinary way, once.
-    void Close();
+    // Closes the program, once: the ordinary way, or at once (fEnd: the process ends inside).
+    void Close(bool fEnd = false);
     bool Closed() const;
 
     Client &client();

@@ -22,7 +22,7 @@ namespace {
 // What the preferences window asks of the main window and the program.
 class PreferencesLink final : public preferences::MainWindowLink {
 public:
-    PreferencesLink(Client &client, frmMain &window, std::function<void()> closeApp)
+    PreferencesLink(Client &client, frmMain &window, std::function<void(bool)> closeApp)
         : m_client(client), m_window(window), m_closeApp(std::move(closeApp))
     {
     }
@@ -36,16 +36,17 @@ public:
     {
         Kestrune::SendUserDetails(m_client, owner, username);
     }
-    void CloseApp(bool) override
+    // "Close now and restart" ends the program at once: the flag goes all the way.
+    void CloseApp(bool fEnd) override
     {
         if (m_closeApp)
-            m_closeApp();
+            m_closeApp(fEnd);
     }
 
 private:
     Client &m_client;
     frmMain &m_window;
-    std::function<void()> m_closeApp;
+    std::function<void(bool)> m_closeApp;
 };
 
 } // namespace
@@ -55,14 +56,14 @@ ProgramMainWindow::ProgramMainWindow(Client &client, kit::KitHost &kit)
 {
     m_host->closeApp = [this] {
         if (onClose)
-            onClose();
+            onClose(false);
     };
     // One logic object for the run, so its fields carry over between openings; a window each time.
     m_host->showPreferences = [this, &client, &kit](QWidget *owner) {
         if (!m_preferences) {
-            m_preferencesLink = std::make_unique<PreferencesLink>(client, *m_window, [this] {
+            m_preferencesLink = std::make_unique<PreferencesLink>(client, *m_window, [this](bool fEnd) {
                 if (onClose)
-                    onClose();
+                    onClose(fEnd);
             });
             m_preferences = std::make_unique<preferences::Preferences>(client, *m_preferencesLink);
         }

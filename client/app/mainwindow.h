@@ -35,8 +35,8 @@ public:
     // Unloads the window (the program is closing).
     void Unload();
 
-    // The program's normal close, asked for by the window's close commands.
-    std::function<void()> onClose;
+    // The program's close, asked for by the window's close commands; true: end at once.
+    std::function<void(bool fEnd)> onClose;
 
     frmMain &Window() { return *m_window; }
 

@@ -5,6 +5,8 @@
 
 #include "kit/frmsplashin.h"
 #include "kit/frmsplashout.h"
+#include "kit/skinnedwindow.h"
+#include "main/frmmain.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -67,9 +69,9 @@ void QtProgramShell::UnloadSplashIn()
 MainWindow *QtProgramShell::LoadMain()
 {
     m_main = std::make_unique<ProgramMainWindow>(m_client, m_host);
-    m_main->onClose = [this] {
+    m_main->onClose = [this](bool fEnd) {
         if (onMainClose)
-            onMainClose();
+            onMainClose(fEnd);
     };
     m_main->Load();
     return m_main.get();
@@ -97,11 +99,19 @@ void QtProgramShell::ProcessPending() { QCoreApplication::processEvents(); }
 void QtProgramShell::UnloadAllWindows()
 {
     UnloadSplashIn();
+    // Every other window still open (a login window, a message, the preferences) unloads as it
+    // would when closed, so that what it keeps on unload is kept; a modal one returns to its caller.
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = dynamic_cast<kit::SkinnedWindow *>(widget);
+            window != nullptr && window->Loaded() && !window->Unloaded() && (!m_main || widget != &m_main->Window()))
+            window->Unload();
     if (m_main)
         m_main->Unload();
     UnloadSplashOut();
     m_closedMain = std::move(m_main);
 }
+
+bool QtProgramShell::MainHidden() const { return m_main && !m_main->Window().isVisible(); }
 
 void QtProgramShell::EndProcess()
 {

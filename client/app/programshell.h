@@ -26,8 +26,8 @@ public:
     QtProgramShell(Client &client, kit::KitHost &host, SingleInstance &instance);
     ~QtProgramShell() override;
 
-    // Asked when the user closes the main window.
-    std::function<void()> onMainClose;
+    // Asked when the user closes the program from its windows; true: end at once.
+    std::function<void(bool fEnd)> onMainClose;
 
     bool AnotherCopyRunning() override;
     void BringRunningCopyForward() override;
@@ -41,6 +41,8 @@ public:
     void ProcessPending() override;
     void UnloadAllWindows() override;
     void EndProcess() override;
+    // True when the main window is loaded and not on the screen.
+    bool MainHidden() const;
 
 private:
     Client &m_client;

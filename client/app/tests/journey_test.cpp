@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -611,6 +612,49 @@ TEST_F(Journey, OtherPatchFolder) { Walk(Step::OtherPatchFolder); }
 TEST_F(Journey, WebTabs) { Walk(Step::WebTabs); }
 TEST_F(Journey, Help) { Walk(Step::Help); }
 TEST_F(Journey, Close) { Walk(Step::Close); }
+
+// The program closed (a desktop session's end) while the login window is open: the window
+// unloads like any other, so the user name typed there is kept for the next start.
+TEST(ProgramClose, ALoginWindowOpenAtCloseKeepsWhatWasTyped)
+{
+    ASSERT_TRUE(DemoMachine::Get().made);
+    testserver::TestServer server(0);
+    server.AddUser("demo", "demo");
+    const std::string folder = Kestrune::ApplicationFolder();
+    fs::create_directories(folder);
+    auto program = std::make_unique<Kestrune::app::ClientProgram>(folder);
+    ASSERT_TRUE(program->Start(server.Domain()));
+    ASSERT_TRUE(WaitFor([] { return TopLevel("frmMain") != nullptr; }));
+    Windows windows;
+    windows.Expect("frmLogin", [&](QWidget *login) {
+        QTest::keyClicks(login->findChild<QLineEdit *>("txtUsername"), "ann");
+        program->Close();
+    });
+    Click(TopLevel("frmMain")->findChild<QWidget *>("butLogin"));
+    ASSERT_TRUE(WaitFor([&] { return program->Closed() && windows.Pending().empty(); }, 20000));
+    program.reset();
+    EXPECT_EQ(kstConfig::Settings(kstConfig::DesktopEnvironment()).Username(), "ann");
+}
+
+// "Minimise on start-up" with the tray where there is no notification area (offscreen has none):
+// the main window shows all the same, or the user could not reach the program.
+TEST(ProgramStart, MinimisedToATrayThatIsNotThereShowsTheWindow)
+{
+    ASSERT_TRUE(DemoMachine::Get().made);
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    {
+        kstConfig::Settings settings(kstConfig::DesktopEnvironment());
+        settings.SetStartupMinimise(true);
+        settings.SetAutoSystemTray(true);
+    }
+    testserver::TestServer server(0);
+    const std::string folder = Kestrune::ApplicationFolder();
+    fs::create_directories(folder);
+    Kestrune::app::ClientProgram program(folder);
+    ASSERT_TRUE(program.Start(server.Domain()));
+    EXPECT_TRUE(WaitFor([] { return TopLevel("frmMain") != nullptr; }, 20000));
+    program.Close();
+}
 
 } // namespace
 

@@ -99,12 +99,19 @@ bool GetGraphicsDetails(Client &client, std::string &strDriverPath, std::string 
     const auto adapter = display::PrimaryAdapter(environment);
     if (!adapter)
         return false;
-    ClientProcedure proc(client, Module, "GetGraphicsDetails");
-    proc.Run([&] { strDescription = std::string(com::Trim(adapter->description, " ")); },
-             [&] {
-                 const std::string folder = detail::Need(client.objSysInfo).SystemFolder();
-                 strDriverPath = folder + std::string(com::Trim(DriverFileFrom(folder, *adapter), " "));
-             });
+    // Both texts or neither: a failed step (the system folder unreadable, say) returns False and
+    // leaves the caller's texts as they were.
+    ClientProcedure proc(client, Module, "GetGraphicsDetails", ProcedureKind::Quiet);
+    std::string description;
+    std::string driverPath;
+    if (!proc.Run([&] { description = std::string(com::Trim(adapter->description, " ")); },
+                  [&] {
+                      const std::string folder = detail::Need(client.objSysInfo).SystemFolder();
+                      driverPath = folder + std::string(com::Trim(DriverFileFrom(folder, *adapter), " "));
+                  }))
+        return false;
+    strDescription = std::move(description);
+    strDriverPath = std::move(driverPath);
     return true;
 }
 

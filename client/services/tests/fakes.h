@@ -2,6 +2,7 @@
 // objects made over a temporary folder.
 #pragma once
 
+#include "com/error.h"
 #include "kstConfig/settings.h"
 #include "logger/eventlogger.h"
 #include "services/basgeneral.h"
@@ -156,8 +157,14 @@ private:
 class FakeSysInfo final : public SysInfo {
 public:
     std::string ComputerName() override { return "HOST"; }
-    std::string SystemFolder() override { return systemFolder; }
+    std::string SystemFolder() override
+    {
+        if (systemFolderFails)
+            throw com::Error(com::UnspecifiedError, "SysInfo.SystemFolder", "The system folder cannot be read");
+        return systemFolder;
+    }
     std::string systemFolder = "Z:\\usr\\lib\\x86_64-linux-gnu\\";
+    bool systemFolderFails = false;
 };
 
 // Real objects, with the settings and the data key kept in the test's folder.

@@ -167,6 +167,17 @@ TEST_F(GraphicsDetails, ABuiltInDriverOrAWineSystemFolderGivesTheFileName)
     EXPECT_EQ(path, "C:\\windows\\system32\\amdgpu.ko");
 }
 
+// A later step that fails is no half answer: False, and neither text changes.
+TEST_F(GraphicsDetails, AnUnreadableSystemFolderLeavesBothUnchanged)
+{
+    AddAdapter(true);
+    SysInfo().systemFolderFails = true;
+    std::string path = "keep", description = "keep";
+    EXPECT_FALSE(GetGraphicsDetails(*fixture.client, path, description, environment));
+    EXPECT_EQ(path, "keep");
+    EXPECT_EQ(description, "keep");
+}
+
 TEST_F(GraphicsDetails, NoAdapterLeavesBothUnchangedAndReportsNothing)
 {
     std::string path = "keep", description = "keep";
