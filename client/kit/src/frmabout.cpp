@@ -199,8 +199,8 @@ void frmAbout::DrawAngle(QImage &surface, float angle)
         for (const PixelPoint &p : points)
             polygon << QPoint(p.x, p.y);
         QPainter painter(&surface);
-        painter.setPen(Qt::black);
-        painter.setBrush(Qt::white);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ToQColor(CreditsFigure));
         painter.drawPolygon(polygon);
     });
 }

@@ -21,14 +21,18 @@ std::string ProgramName()
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return {};
+    return ProgramNameOf(self.stem().string());
+}
+
+std::string ProgramNameOf(std::string_view file)
+{
     // Our programs' files are named the Linux way, in lower case; their texts use the names the
-    // product goes by.
-    const std::string file = self.stem().string();
-    if (file == "kestrune")
+    // product goes by. The screenshot programs show the windows of the program they picture.
+    if (file == "kestrune" || file.starts_with("kestrune-"))
         return "Kestrune";
-    if (file == "ksdownload")
+    if (file == "ksdownload" || file.starts_with("ksdownload-"))
         return "KSDownload";
-    return file;
+    return std::string(file);
 }
 
 QString SharedFolder()

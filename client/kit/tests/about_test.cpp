@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -21,6 +22,17 @@ std::string Lines(int count)
     for (int i = 1; i <= count; ++i)
         text += "Line " + std::to_string(i) + "\r\n";
     return text;
+}
+
+// The contrast ratio of two colours, as the readability guidelines for text measure it.
+double Contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 TEST(AboutCredits, OnlyCrLfEndedLinesAreHeld)
@@ -53,8 +65,8 @@ TEST(AboutCredits, LinesRiseAPixelPerTickAndFade)
         int top;
         kit::ColourValue colour;
     } fades[] = {
-        {111, kit::RGB(253, 254, 254)}, {56, kit::RGB(155, 177, 202)}, {2, kit::RGB(58, 102, 152)},
-        {1, kit::RGB(54, 99, 150)},     {-20, kit::RGB(54, 99, 150)},  {112, kit::CreditsWhite},
+        {111, kit::RGB(253, 253, 253)}, {56, kit::RGB(148, 154, 160)}, {2, kit::RGB(46, 57, 69)},
+        {1, kit::CreditsBackground},    {-20, kit::CreditsBackground}, {112, kit::CreditsWhite},
     };
     for (const auto &f : fades) {
         SCOPED_TRACE(f.top);
@@ -136,12 +148,16 @@ TEST_F(AboutFixture, CreditsRiseOverTheFlatBackgroundWithTheFigure)
     auto window = Loaded(kit::CreditsText());
     const QImage &back = window->BackBuffer();
     ASSERT_EQ(back.size(), QSize(283, 112));
-    EXPECT_EQ(back.pixelColor(5, 5), QColor(54, 99, 150));
-    EXPECT_EQ(back.pixelColor(142, 40), QColor(Qt::white)) << "inside the arrowhead";
-    EXPECT_EQ(back.pixelColor(142, 21), QColor(Qt::black)) << "its apex on the outline";
+    EXPECT_EQ(back.pixelColor(5, 5), kit::ToQColor(kit::CreditsBackground));
+    EXPECT_EQ(back.pixelColor(142, 40), kit::ToQColor(kit::CreditsFigure)) << "inside the arrowhead";
+    EXPECT_EQ(back.pixelColor(142, 23), kit::ToQColor(kit::CreditsFigure)) << "near its apex";
+    EXPECT_EQ(back.pixelColor(142, 19), kit::ToQColor(kit::CreditsBackground)) << "above its apex";
+    // No credits line is lost on the figure: white text stands out on it as on the background.
+    for (const QColor under : {kit::ToQColor(kit::CreditsBackground), kit::ToQColor(kit::CreditsFigure)})
+        EXPECT_GT(Contrast(Qt::white, under), 7.0) << under.name().toStdString();
     for (int tick = 0; tick < 60; ++tick)
         window->tmrScroll_Timer();
-    // Line 1 is now at row 67: light text on the blue.
+    // Line 1 is now at row 67: light text on the slate.
     const QImage &shown = window->Shown();
     int light = 0;
     for (int x = 0; x < shown.width(); ++x)

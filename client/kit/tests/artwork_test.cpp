@@ -54,13 +54,26 @@ TEST(Artwork, EveryShippedPictureReadsBackAtItsSize)
 
 TEST(Artwork, ButtonsAreWhiteWordsOnTheirReds)
 {
-    for (const char *button : {"close", "cancel", "pause", "resume"}) {
+    for (const char *button : {"close", "cancel", "pause", "resume", "ok", "yes", "no"}) {
         SCOPED_TRACE(button);
         const QImage rest(kit::SharedFolder() + "/skin/" + button + ".png");
         const QImage over(kit::SharedFolder() + "/skin/" + button + "-over.png");
-        EXPECT_EQ(rest.pixelColor(0, 0), QColor(Qt::white));
-        EXPECT_EQ(rest.pixelColor(2, 2), QColor(153, 0, 0));
-        EXPECT_EQ(over.pixelColor(2, 2), QColor(204, 128, 128));
+        EXPECT_EQ(rest.pixelColor(0, 0).alpha(), 0) << "rounded corners";
+        const QColor face = rest.pixelColor(3, rest.height() / 2);
+        const QColor lit = over.pixelColor(3, over.height() / 2);
+        for (const QColor &c : {face, lit}) {
+            EXPECT_TRUE(c.hsvHue() <= 12 || c.hsvHue() >= 348) << c.name().toStdString();
+            // A pale face reads as a button that cannot be pressed (RESUME while paused).
+            EXPECT_GT(c.hsvSaturationF(), 0.6) << c.name().toStdString();
+        }
+        EXPECT_GT(lit.valueF(), face.valueF()) << "under the cursor the button lights up";
+        int white = 0;
+        for (int y = 0; y < rest.height(); ++y)
+            for (int x = 0; x < rest.width(); ++x) {
+                const QColor c = rest.pixelColor(x, y);
+                white += c.red() > 220 && c.green() > 220 && c.blue() > 220 ? 1 : 0;
+            }
+        EXPECT_GT(white, 4) << "the word, in white";
     }
 }
 

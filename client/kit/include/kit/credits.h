@@ -20,8 +20,10 @@ inline constexpr size_t MaxCreditLines = 3000;
 // the last CR LF are not held, and lines past the 3000th are left out.
 std::vector<std::string> SplitCredits(std::string_view text);
 
-inline constexpr ColourValue CreditsBackground = RGB(54, 99, 150);
+inline constexpr ColourValue CreditsBackground = RGB(42, 53, 66);
 inline constexpr ColourValue CreditsWhite = RGB(255, 255, 255);
+// The figure is a shade of the background, so that no credits line is ever hidden by it.
+inline constexpr ColourValue CreditsFigure = RGB(52, 66, 82);
 
 // Lines enter below the work surface's bottom edge, rise one pixel per tick, come in nearly
 // white and take on the background colour as they near the top. When the last line's top is

@@ -1,4 +1,4 @@
-// The about window: the product's credits scroll up over a flat blue background with a white
+// The about window: the product's credits scroll up over a flat slate background with a faint
 // arrowhead, one pixel every 25 ms, fading as they rise; when the last line has gone 30 pixels
 // past the top, the window closes itself. "Version Info" opens the version window over it,
 // "Close" closes it.

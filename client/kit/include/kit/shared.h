@@ -6,14 +6,18 @@
 #include <QPixmap>
 #include <QString>
 #include <string>
+#include <string_view>
 
 namespace kit {
 
 // The folder of the running program (/proc/self/exe), without a separator at its end.
 std::string ProgramFolder();
-// The running program's name as its texts give it: "Kestrune" for the client's file "kestrune",
-// "KSDownload" for the download tool's; any other program's file name without its extension.
+// The running program's name as its texts give it: ProgramNameOf its file name.
 std::string ProgramName();
+// "Kestrune" for the client's file "kestrune", "KSDownload" for the download tool's, and each
+// for the programs named after them ("kestrune-screens" pictures the client's windows); any
+// other file name as it is.
+std::string ProgramNameOf(std::string_view file);
 
 QString SharedFolder();
 // A shipped picture by its path under the shared folder ("skin/close.png"); null when missing.
