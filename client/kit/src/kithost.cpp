@@ -17,8 +17,10 @@ int32_t KitHost::Entry::HandleError(int32_t number, std::string_view description
                                     std::string_view module, std::string_view procedure, bool goOn)
 {
     const com::Error error(number, std::string(source), std::string(description));
-    const ErrorAction answer =
-        m_host.HandleError(error, module, procedure, goOn ? ProcedureKind::Routine : ProcedureKind::EventHandler);
+    const ErrorAction answer = m_host.HandleError(error, module, procedure,
+                                                  goOn      ? ProcedureKind::Routine
+                                                  : m_quiet ? ProcedureKind::Quiet
+                                                            : ProcedureKind::EventHandler);
     // A routine goes on whatever the entry says, so that layouts and outlines never stop.
     if (goOn)
         return logger::ActionGoOn;

@@ -131,13 +131,13 @@ SysTray::SysTray(KitHost &host, QWidget *mainWindow, std::unique_ptr<TrayBackend
     : m_host(host), m_hook(hook != nullptr ? *hook : TrayHook::Program()), m_window(mainWindow)
 {
     m_backend = backend != nullptr ? std::move(backend) : SystemTrayBackend(m_hook, IconId);
-    logger::Procedure init(m_host.ErrorEntry(), "SysTray", "Class_Initialize", FollowAnswer);
+    logger::Procedure init(m_host.QuietErrorEntry(), "SysTray", "Class_Initialize", FollowAnswer);
     init.Run([&] { m_tip = "Kestrune"; });
 }
 
 SysTray::~SysTray()
 {
-    logger::Procedure end(m_host.ErrorEntry(), "SysTray", "Class_Terminate", FollowAnswer);
+    logger::Procedure end(m_host.QuietErrorEntry(), "SysTray", "Class_Terminate", FollowAnswer);
     end.Run([&] {
         if (m_inTray)
             SetInTray(false);
@@ -149,7 +149,7 @@ void SysTray::SetTrayIcon(const TrayPicture &picture)
 {
     if (picture.kind != TrayPicture::Kind::Icon || picture.image.isNull())
         return;
-    logger::Procedure set(m_host.ErrorEntry(), "SysTray", "TrayIcon (Set)", FollowAnswer);
+    logger::Procedure set(m_host.QuietErrorEntry(), "SysTray", "TrayIcon (Set)", FollowAnswer);
     set.Run([&] {
         if (m_added)
             m_backend->ModifyIcon(picture.image);
@@ -159,7 +159,7 @@ void SysTray::SetTrayIcon(const TrayPicture &picture)
 
 void SysTray::SetTrayTip(const QString &tip)
 {
-    logger::Procedure let(m_host.ErrorEntry(), "SysTray", "TrayTip (Let)", FollowAnswer);
+    logger::Procedure let(m_host.QuietErrorEntry(), "SysTray", "TrayTip (Let)", FollowAnswer);
     let.Run([&] {
         if (m_added)
             m_backend->ModifyTip(ShownTrayTip(tip));
@@ -171,7 +171,7 @@ void SysTray::SetInTray(bool inTray)
 {
     if (inTray == m_inTray)
         return;
-    logger::Procedure let(m_host.ErrorEntry(), "SysTray", "InTray (Let)", FollowAnswer);
+    logger::Procedure let(m_host.QuietErrorEntry(), "SysTray", "InTray (Let)", FollowAnswer);
     if (inTray) {
         // Without a notification area the icon cannot show; staying out of the tray keeps the
         // main window up.
@@ -199,7 +199,7 @@ void SysTray::SetInTray(bool inTray)
 
 void SysTray::AddIcon(QWidget *, int32_t, const QString &tip, const QIcon &icon)
 {
-    logger::Procedure add(m_host.ErrorEntry(), "SysTray", "AddIcon", FollowAnswer);
+    logger::Procedure add(m_host.QuietErrorEntry(), "SysTray", "AddIcon", FollowAnswer);
     const QString shown = ShownTrayTip(tip);
     add.Run([&] { m_backend->Add(icon.isNull() ? nullptr : &icon, tip.isEmpty() ? nullptr : &shown); });
     add.Run([&] {
@@ -212,7 +212,7 @@ void SysTray::AddIcon(QWidget *, int32_t, const QString &tip, const QIcon &icon)
 
 void SysTray::DeleteIcon(QWidget *, int32_t)
 {
-    logger::Procedure remove(m_host.ErrorEntry(), "SysTray", "DeleteIcon", FollowAnswer);
+    logger::Procedure remove(m_host.QuietErrorEntry(), "SysTray", "DeleteIcon", FollowAnswer);
     remove.Run([&] { m_backend->Delete(); });
 }
 
@@ -220,7 +220,7 @@ void SysTray::SendEvent(int32_t mouseMessage, int32_t iconId)
 {
     if (m_events == nullptr)
         return;
-    logger::Procedure send(m_host.ErrorEntry(), "SysTray", "SendEvent", FollowAnswer);
+    logger::Procedure send(m_host.QuietErrorEntry(), "SysTray", "SendEvent", FollowAnswer);
     send.Run([&] {
         switch (mouseMessage) {
         case MouseMoveMessage:
@@ -248,7 +248,7 @@ void SysTray::Clicked(int16_t index)
 {
     if (m_events == nullptr)
         return;
-    logger::Procedure click(m_host.ErrorEntry(), "SysTray", "Clicked", FollowAnswer);
+    logger::Procedure click(m_host.QuietErrorEntry(), "SysTray", "Clicked", FollowAnswer);
     click.Run([&] { m_events->MenuClick(index); });
 }
 

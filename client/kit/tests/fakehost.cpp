@@ -3,8 +3,9 @@
 #include <com/error.h>
 
 kit::ErrorAction FakeHost::HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
-                                       kit::ProcedureKind)
+                                       kit::ProcedureKind kind)
 {
+    kinds.push_back(kind);
     errors.push_back(std::string(module) + "." + std::string(procedure) + ": " + error.Description());
     return answer;
 }

@@ -43,6 +43,7 @@ public:
 
     kit::ErrorAction answer = kit::ErrorAction::GoOn;
     std::vector<std::string> errors; // "module.procedure: description"
+    std::vector<kit::ProcedureKind> kinds;
     std::vector<std::pair<std::string, std::string>> logins;
     std::function<void()> duringLogin;
     std::vector<QWidget *> loginWindowOwners;

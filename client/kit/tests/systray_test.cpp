@@ -239,6 +239,8 @@ TEST_F(TrayFixture, FailuresGoToTheErrorEntryUnderTheOperation)
     tray->SetTrayTip("new tip");
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0], "SysTray.TrayTip (Let): tip refused");
+    // Logged with the display off: the tray class never shows the error window.
+    EXPECT_EQ(host.kinds[0], kit::ProcedureKind::Quiet);
     EXPECT_EQ(tray->TrayTip(), "new tip") << "went on with the next statement";
     host.answer = kit::ErrorAction::Leave;
     tray->SetTrayTip("newer tip");

@@ -75,9 +75,12 @@ kit::MessageGlobals &ClientKitHost::Messages() { return m_client.messages; }
 kit::ErrorAction ClientKitHost::HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
                                             kit::ProcedureKind kind)
 {
+    // Event handlers show the error window; routines and the quiet procedures only log, and
+    // routines go on whatever the answer.
     const bool handler = kind == kit::ProcedureKind::EventHandler;
+    const bool goOn = kind == kit::ProcedureKind::Routine;
     const int16_t action = Kestrune::HandleError(m_client, error.Number(), error.Description(), 1, Kestrune::ProjectTitle, module,
-                                                 procedure, handler, handler, error.Source(), 0, !handler);
+                                                 procedure, handler, handler, error.Source(), 0, goOn);
     return static_cast<kit::ErrorAction>(action);
 }
 

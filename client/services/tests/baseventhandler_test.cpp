@@ -3,6 +3,8 @@
 #include "fakes.h"
 #include "kstConfig/settings.h"
 #include "logger/eventlogger.h"
+#include "logger/procedure.h"
+#include "services/clientkithost.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{ProcedureKind::Quiet, 3, false, 1, true, 5},
         KindCase{ProcedureKind::Quiet, 4, false, 1, true, 5},
         KindCase{ProcedureKind::Quiet, 2, false, 1, true, 5}));
+
+// The kit's tray class reports through the client's kit host with both display flags off: the
+// error is logged, no error window asks, and the procedure goes on.
+TEST(ErrorEntry, TheKitsTrayFailuresShowNoErrorWindow)
+{
+    ClientFixture fixture;
+    ClientKitHost host(*fixture.client);
+    fixture.desktop.answers = {3};
+    logger::Procedure proc(host.QuietErrorEntry(), "SysTray", "TrayTip (Let)", logger::Procedure::OnError::FollowAnswer);
+    bool nextRan = false;
+    proc.Run([] { throw com::Error(com::ObjectError(513), "SysTray", "tip refused"); }, [&] { nextRan = true; });
+    EXPECT_TRUE(fixture.desktop.asked.empty());
+    EXPECT_TRUE(nextRan);
+}
 
 TEST(ErrorEntry, BeforeTheSettingsExistTheLogStaysInTheProgramFolderForTheRun)
 {

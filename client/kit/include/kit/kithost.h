@@ -27,7 +27,9 @@ enum class ErrorAction : int16_t { Leave = 3, Retry = 4, GoOn = 5 };
 
 // How a procedure reports its errors. Event handlers (loads, clicks, timers) follow the entry's
 // answer; routines and a window's own helpers (layout, outline) go on whatever it says.
-enum class ProcedureKind { EventHandler, Routine };
+// EventHandler: both display flags on, the answer followed; Routine: flags off, goes on regardless;
+// Quiet: flags off, the answer followed (the tray class, whose errors are logged, never shown).
+enum class ProcedureKind { EventHandler, Routine, Quiet };
 
 // The message window protocol: the caller fills these before it shows the message or error
 // window and reads the answer back after the modal show returns. One of these lives in the
@@ -81,6 +83,8 @@ public:
     // HandleError in the shape of the shared step runner (logger::Procedure): a procedure that
     // goes on regardless reports as a Routine and goes on whatever the entry answers.
     logger::ErrorEntry &ErrorEntry() { return m_entry; }
+    // The same for the procedures of ProcedureKind::Quiet.
+    logger::ErrorEntry &QuietErrorEntry() { return m_quietEntry; }
 
     // Whether windows give their controls balloon tips, read when a window loads.
     virtual bool InterfaceEnableTooltips() { return true; }
@@ -102,16 +106,18 @@ public:
 private:
     class Entry final : public logger::ErrorEntry {
     public:
-        explicit Entry(KitHost &host) : m_host(host) {}
+        Entry(KitHost &host, bool quiet) : m_host(host), m_quiet(quiet) {}
         std::string_view Project() const override { return m_host.ProjectTitle(); }
         int32_t HandleError(int32_t number, std::string_view description, std::string_view source,
                             std::string_view module, std::string_view procedure, bool goOn) override;
 
     private:
         KitHost &m_host;
+        bool m_quiet;
     };
 
-    Entry m_entry{*this};
+    Entry m_entry{*this, false};
+    Entry m_quietEntry{*this, true};
 };
 
 } // namespace kit
