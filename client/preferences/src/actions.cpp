@@ -13,6 +13,9 @@
 #include <services/basgeneral.h>
 #include <xml/xml.h>
 
+#include <algorithm>
+#include <cctype>
+
 namespace preferences {
 
 std::string WindowsForm(const std::string &chosen)
@@ -113,7 +116,9 @@ void Preferences::butPluginsAV_Click()
                      const std::string candidate = folder + "\\" + tool.executable;
                      if (PlainFileExists(candidate)) {
                          found = &tool;
-                         m_controls.SetText("txtPluginsAVToolPath", candidate);
+                         // Looked up in drive form (names match without regard to case), kept
+                         // as the Linux path, like the patch folder.
+                         m_controls.SetText("txtPluginsAVToolPath", files::LocalPath(candidate));
                          m_controls.SetValue("chkPluginsUseAVTool", 1);
                          break;
                      }
@@ -203,8 +208,17 @@ void Preferences::Display_AVTool()
     const AVTool *found = nullptr;
     proc.Run([&] {
         const std::string &path = m_controls["txtPluginsAVToolPath"].text;
+        // A drive-form path carries the tool's name as the chooser wrote it; a Linux path carries
+        // the file's own name, whose letter case the tool's maker chose.
+        const bool linuxPath = path.starts_with('/');
+        const auto upper = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char ch) { return char(std::toupper(ch)); });
+            return text;
+        };
+        const std::string haystack = linuxPath ? upper(path) : path;
         for (const AVTool &tool : AVTools)
-            if (path.find(tool.executable) != std::string::npos) {
+            if (haystack.find(linuxPath ? upper(tool.executable) : tool.executable) != std::string::npos) {
                 found = &tool;
                 break;
             }

@@ -1,5 +1,6 @@
 #include "preferences/frmpreferences.h"
 
+#include <files/userfolders.h>
 #include <kit/fonts.h>
 #include <kit/picturebutton.h>
 #include <kit/shared.h>
@@ -324,9 +325,10 @@ void frmPreferences::Sync()
             if (edit->toPlainText() != shown)
                 edit->setPlainText(shown);
         } else if (auto *list = qobject_cast<QListWidget *>(widget)) {
+            // The search keeps drive-form folders; the user sees the Linux folders they are.
             QStringList rows;
             for (const std::string &row : c.rows)
-                rows << QString::fromStdString(row);
+                rows << QString::fromStdString(files::LocalPath(row));
             QStringList shown;
             for (int i = 0; i < list->count(); ++i)
                 shown << list->item(i)->text();

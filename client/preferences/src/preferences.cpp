@@ -2,6 +2,7 @@
 
 #include "preferences_p.h"
 
+#include <files/userfolders.h>
 #include <kit/shared.h>
 #include <kstConfig/settings.h>
 #include <services/basdata.h>
@@ -146,7 +147,7 @@ void Preferences::SetGeneralOptions()
     kstConfig::Settings &s = *m_client.objSettings;
     Routine proc(m_client, "SetGeneralOptions");
     proc.Run([&] { m_controls.SetText("txtGeneralAccount", s.Username()); },
-             [&] { m_controls.SetText("txtGeneralPatch", s.PatchPath()); },
+             [&] { m_controls.SetText("txtGeneralPatch", files::LocalPath(s.PatchPath())); },
              [&] { m_controls.SetValue("chkGeneralEnableTooltips", Tick(s.InterfaceEnableTooltips())); },
              [&] { m_controls.SetValue("chkGeneralUpdateReminder", Tick(s.InterfaceUpdateReminder())); });
 }
@@ -183,7 +184,8 @@ void Preferences::SetPluginsOptions()
 {
     kstConfig::Settings &s = *m_client.objSettings;
     Routine proc(m_client, "SetPluginsOptions");
-    proc.Run([&] { m_controls.SetText("txtPluginsAVToolPath", s.PluginsAVToolPath()); },
+    // The user sees, and Apply keeps, the Linux path; an older drive-form value reads through it.
+    proc.Run([&] { m_controls.SetText("txtPluginsAVToolPath", files::LocalPath(s.PluginsAVToolPath())); },
              [&] {
                  m_controls.SetValue("chkPluginsUseAVTool",
                                      Tick(s.PluginsUseAVTool() && !m_controls["txtPluginsAVToolPath"].text.empty()));

@@ -432,12 +432,12 @@ TEST(Actions, ScannerFolder)
 {
     struct Case {
         std::vector<const char *> files;
-        const char *program; // "" none found
+        const char *program; // the file found, as it is named; "" none found
         const char *logo;
         const char *status;
     } cases[] = {
         {{"NAVW32.EXE"}, "NAVW32.EXE", "swpAVLogoNAV", "Norton AntiVirus selected to scan patches"},
-        {{"fsav.exe", "NAVW32.EXE"}, "FSAV.EXE", "swpAVLogoFSecure", "F-Secure selected to scan patches"},
+        {{"fsav.exe", "NAVW32.EXE"}, "fsav.exe", "swpAVLogoFSecure", "F-Secure selected to scan patches"},
         {{"clamscan"}, "clamscan", "swpAVLogoClamAV", "ClamAV selected to scan patches"},
         {{"readme.txt"}, "", "", "AntiVirus Software could not be located"},
     };
@@ -452,7 +452,8 @@ TEST(Actions, ScannerFolder)
         f.P().butPluginsAV_Click();
         const std::string path = f.C("txtPluginsAVToolPath").text;
         if (*c.program) {
-            EXPECT_TRUE(path.ends_with(std::string("\\") + c.program)) << path;
+            // The Linux path of the file, as the user knows it.
+            EXPECT_EQ(path, folder + "/" + c.program);
             EXPECT_EQ(f.C("chkPluginsUseAVTool").value, 1);
             EXPECT_EQ(f.C("lblStatus").colour, ColourBlack);
         } else {
@@ -466,6 +467,7 @@ TEST(Actions, ScannerFolder)
         EXPECT_TRUE(f.desktop.pickerCalls.back().ends_with("|old"));
         f.P().butApply_Click();
         EXPECT_FALSE(f.P().fUnsavedChanges) << "Apply accepts what the picker found";
+        EXPECT_EQ(f.Settings().PluginsAVToolPath(), path) << "kept as shown";
     }
 }
 

@@ -39,7 +39,11 @@ const char *const GamesRow = "<kst_searchoptions><s s_a_type='2' s_e_type='1' s_
 
 const LoadCase LoadCases[] = {
     {"account", [](Store &s) { Text(s, RootKey, "Username", "ann@example.org"); }, "txtGeneralAccount", "ann@example.org"},
-    {"patch folder", [](Store &s) { Text(s, RootKey, "PatchesPath", "C:\\Patches"); }, "txtGeneralPatch", "C:\\Patches"},
+    {"patch folder", [](Store &s) { Text(s, RootKey, "PatchesPath", "/home/ann/Patches"); }, "txtGeneralPatch",
+     "/home/ann/Patches"},
+    {"patch folder kept in drive form shows as the Linux folder",
+     [](Store &s) { Text(s, RootKey, "PatchesPath", "Z:\\home\\ann\\Patches"); }, "txtGeneralPatch",
+     "/home/ann/Patches"},
     {"tooltips off", [](Store &s) { Number(s, RootKey, "EnableTooltips", 0); }, "chkGeneralEnableTooltips", "0"},
     {"tooltips by default", {}, "chkGeneralEnableTooltips", "1"},
     {"reminder as 49", [](Store &s) { Number(s, RootKey, "UpdateReminder", 49); }, "chkGeneralUpdateReminder", "1"},
@@ -59,8 +63,11 @@ const LoadCase LoadCases[] = {
     {"message 'yes' is not 1",
      [](Store &s) { Text(s, RootKey, "SearchOptions", "<r><s s_a_type='2' s_e_type='1' s_message='yes'/></r>"); },
      "chkSearchMessage", "0"},
-    {"scanner path", [](Store &s) { Text(s, RootKey, "AntiVirusTool", "Z:\\usr\\bin\\clamscan"); },
-     "txtPluginsAVToolPath", "Z:\\usr\\bin\\clamscan"},
+    {"scanner path", [](Store &s) { Text(s, RootKey, "AntiVirusTool", "/usr/bin/clamscan"); },
+     "txtPluginsAVToolPath", "/usr/bin/clamscan"},
+    {"scanner path kept in drive form shows as the Linux path",
+     [](Store &s) { Text(s, RootKey, "AntiVirusTool", "Z:\\usr\\bin\\clamscan"); }, "txtPluginsAVToolPath",
+     "/usr/bin/clamscan"},
     {"scanner on without a path", [](Store &s) { Number(s, RootKey, "UseAntiVirus", 1); }, "chkPluginsUseAVTool", "0"},
     {"scanner on with a path",
      [](Store &s) {

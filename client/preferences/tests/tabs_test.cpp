@@ -95,6 +95,9 @@ TEST(Tabs, PluginsTabShowsTheLogoOfTheToolInThePath)
         {"C:\\Tools\\NAVW32.EXE", "swpAVLogoNAV", 1},
         {"Z:\\usr\\bin\\clamscan", "swpAVLogoClamAV", 1},
         {"C:\\Tools\\fsav.exe", "", 0}, // the upper-case name only
+        {"/opt/tools/fsav.exe", "swpAVLogoFSecure", 1}, // a Linux path names the file as it is
+        {"/usr/bin/clamscan", "swpAVLogoClamAV", 1},
+        {"/opt/tools/scan", "", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -124,5 +125,51 @@ TEST(Window, ControlsMirrorTheLogic)
     EXPECT_EQ(box->isChecked(), !before);
     EXPECT_EQ(f.C("chkSearchDemos").value, before ? 0 : 1);
     EXPECT_TRUE(f.P().fUnsavedChanges);
+    window.Unload();
+}
+
+TEST(Window, ShowsLinuxPaths)
+{
+    EnsureApplication();
+    struct Case {
+        const char *what;
+        const char *value; // what the setting holds
+        const char *setting;
+        const char *control;
+        const char *shown;
+    } cases[] = {
+        {"patch folder in drive form", "Z:\\home\\ann\\Patches", "PatchesPath", "txtGeneralPatch", "/home/ann/Patches"},
+        {"patch folder as chosen", "/home/ann/Patches", "PatchesPath", "txtGeneralPatch", "/home/ann/Patches"},
+        {"scanner in drive form", "Z:\\usr\\bin\\clamscan", "AntiVirusTool", "txtPluginsAVToolPath", "/usr/bin/clamscan"},
+        {"search folder", "Z:\\mnt\\games", "SearchPath", "lstSearchInclude", "/mnt/games"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f([&](registry::Store &s) {
+            Text(s, RootKey, "SearchPath", "Z:\\srv");
+            Text(s, RootKey, c.setting, c.value);
+        });
+        TestHost host(*f.client);
+        frmPreferences window(host, f.P(), nullptr);
+        window.Load();
+        QWidget *control = window.Control(c.control);
+        QString shown;
+        if (auto *list = qobject_cast<QListWidget *>(control))
+            shown = list->count() > 0 ? list->item(0)->text() : QString();
+        else if (auto *edit = qobject_cast<QPlainTextEdit *>(control))
+            shown = edit->toPlainText();
+        else
+            shown = control->property("text").toString();
+        EXPECT_EQ(shown.toStdString(), c.shown);
+        EXPECT_FALSE(shown.contains('\\')) << "no drive-form path is shown";
+        window.Unload();
+    }
+    // The search keeps its folders as stored: showing them changes nothing.
+    Fixture f([](registry::Store &s) { Text(s, RootKey, "SearchPath", "Z:\\mnt\\games|Z:\\srv"); });
+    TestHost host(*f.client);
+    frmPreferences window(host, f.P(), nullptr);
+    window.Load();
+    f.P().butApply_Click();
+    EXPECT_EQ(f.Settings().SearchPath(), "Z:\\mnt\\games|Z:\\srv");
     window.Unload();
 }
