@@ -105,7 +105,7 @@ void InstallerApp::Idle()
         HandleEvent(event);
         return;
     }
-    UpdateAndDraw();
+    (void)UpdateAndDraw();
 }
 
 bool InstallerApp::AskYesNo(const std::string &message)

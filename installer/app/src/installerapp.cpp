@@ -22,9 +22,11 @@ constexpr const char *kWindowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersio
 // Kinds of the events other threads post to the main thread.
 enum PostedKind : int32_t { PostedShowScreen = 1, PostedProgress = 2 };
 
-// While idle the loop waits this long for an event between two updates instead of spinning; an
-// update draws only what changed, so a screen at rest costs a wake-up, not a frame.
-constexpr int kIdleWaitMs = 10;
+// While idle the loop waits for an event between two updates instead of spinning: briefly while
+// something moves (a fade draws a frame every turn), longer at rest, where an update draws nothing
+// and only a caret's blink (every 500 ms) has to be met in time.
+constexpr int kMovingWaitMs = 10;
+constexpr int kRestingWaitMs = 50;
 
 std::optional<std::string> ReadString(registry::Hive hive, const char *key, const char *name)
 {
@@ -176,22 +178,25 @@ bool InstallerApp::RunOnce()
         HandleEvent(event);
         return !m_quit;
     }
+    bool moving = false;
     if (m_active) {
         if (m_engineRunning()) {
             m_quit = true;
             return false;
         }
-        UpdateAndDraw();
+        moving = UpdateAndDraw();
     }
-    (void)SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
+    (void)SDL_WaitEventTimeout(nullptr, moving ? kMovingWaitMs : kRestingWaitMs);
     return !m_quit;
 }
 
-void InstallerApp::UpdateAndDraw()
+bool InstallerApp::UpdateAndDraw()
 {
     m_registry.UpdateScreens();
-    if (m_context.TakeRedrawRequest())
-        m_registry.RedrawScreens();
+    if (!m_context.TakeRedrawRequest())
+        return false;
+    m_registry.RedrawScreens();
+    return true;
 }
 
 void InstallerApp::ApplyCursor()

@@ -138,8 +138,9 @@ private:
     void OpenValue(const char *key);
     bool OnMainThread() const { return std::this_thread::get_id() == m_mainThread; }
     void Idle();
-    // The screens' update, and a frame only when an event or an update changed something.
-    void UpdateAndDraw();
+    // The screens' update, and a frame only when an event or an update changed something; true
+    // when a frame was drawn.
+    bool UpdateAndDraw();
     void ApplyCursor();
     void RebuildSetup();
 
