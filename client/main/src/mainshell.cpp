@@ -228,17 +228,19 @@ void MainShell::DisplayGraphics(int32_t screen)
                      intScreen = static_cast<int16_t>(screen);
                  });
     }
+    ScreenShown shown;
     proc.Run([&] { Set_All_Invisible(); },
              [&] {
-                 if (ShowsAntiVirusBadge(m_host.PluginsUseAVTool(), m_host.PluginsAVToolPath()))
+                 const bool partnerLink = screen == ScreenDriversView && ShowsPartnerLink(m_host.InterfaceSkinID());
+                 shown = ControlsOfScreen(screen, intView, partnerLink);
+             },
+             [&] {
+                 // The badge shares its place with the web-page buttons: where they show, it gives way.
+                 const bool webButtons = std::ranges::find(shown.controls, "butBrowserBack") != shown.controls.end();
+                 if (!webButtons && ShowsAntiVirusBadge(m_host.PluginsUseAVTool(), m_host.PluginsAVToolPath()))
                      m_view.SetVisible("PicFSecure", true);
              },
              [&] { ConnectionStatus(); });
-    ScreenShown shown;
-    proc.Run([&] {
-        const bool partnerLink = screen == ScreenDriversView && ShowsPartnerLink(m_host.InterfaceSkinID());
-        shown = ControlsOfScreen(screen, intView, partnerLink);
-    });
     if (!shown.tabPicture.empty())
         proc.Run([&] { m_view.SetPicture("picTabs", shown.tabPicture); });
     for (std::string_view control : shown.controls)

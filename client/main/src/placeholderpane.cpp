@@ -3,6 +3,9 @@
 #include "kit/fonts.h"
 
 #include <QPainter>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace Kestrune {
 
@@ -52,14 +55,32 @@ void PlaceholderPane::WriteDocument(const std::string &html)
     update();
 }
 
+QString PlaceholderPane::Caption() const
+{
+    // The user knows a page by where it comes from, not by its raw address.
+    if (!m_document.empty())
+        return QStringLiteral("Kestrune");
+    const QString location = QString::fromStdString(m_location);
+    const QUrl url(location);
+    if (!url.host().isEmpty())
+        return url.host();
+    const qsizetype slash = std::max(location.lastIndexOf('/'), location.lastIndexOf('\\'));
+    return location.mid(slash + 1);
+}
+
 void PlaceholderPane::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xfb, 0xf7, 0xf2));
-    painter.setPen(QColor(0x8a, 0x7b, 0x6e));
-    painter.setFont(kit::SkinFont(7.5));
-    const QString text = m_document.empty() ? QString::fromStdString(m_location) : QStringLiteral("(page)");
-    painter.drawText(rect().adjusted(12, 12, -12, -12), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, text);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // A quiet page in the product's colours: the panel's beige in a slate edge, where it comes from.
+    painter.fillRect(rect(), QColor(0xef, 0xe4, 0xd9));
+    painter.setPen(QColor(0x6d, 0x7f, 0x93));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (m_location.empty() && m_document.empty())
+        return;
+    painter.setPen(QColor(0x3a, 0x47, 0x56));
+    painter.setFont(kit::SkinFont(7.5, true));
+    painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, Caption());
 }
 
 } // namespace Kestrune

@@ -268,9 +268,12 @@ TEST_F(ShellTest, AntiVirusBadge)
         SCOPED_TRACE(c.path);
         host.useAVTool = c.use;
         host.avToolPath = c.path;
-        for (int32_t screen : {1, 4, 7, 0}) {
+        for (int32_t screen : {1, 2, 3, 4, 5, 6, 7, 8, 0}) {
             shell.DisplayGraphics(screen);
-            EXPECT_EQ(view.IsVisible("PicFSecure"), c.badge) << screen;
+            // Downloads and News show the web-page buttons where the badge lies: it gives way there.
+            const bool webButtons = screen == 7 || screen == 8;
+            EXPECT_EQ(view.IsVisible("PicFSecure"), c.badge && !webButtons) << screen;
+            EXPECT_EQ(view.IsVisible("butBrowserBack"), webButtons) << screen;
         }
     }
 }

@@ -1,5 +1,5 @@
-// A stand-in for a web pane: a plain page that names the address it was sent to, and keeps the
-// calls it got. The real window uses it until the web engine's pane is plugged in; the
+// A stand-in for a web pane: a plain page that names where the page it was sent to comes from (the
+// host, or the file's name), and keeps the calls it got. The real window uses it until the web engine's pane is plugged in; the
 // screenshots use it for good.
 #pragma once
 
@@ -35,6 +35,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QString Caption() const;
+
     BrowserPaneEvents *m_events = nullptr;
     std::string m_location;
     std::string m_document;
