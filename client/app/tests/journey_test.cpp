@@ -517,14 +517,18 @@ void OtherPatchFolder(Road &road)
         Click(preferences->findChild<QWidget *>("butApply"));
         Click(preferences->findChild<QWidget *>("butClose"));
     });
-    road.windows->Expect("QFileDialog", [chosen](QWidget *window) {
-        auto *dialog = static_cast<QFileDialog *>(window);
-        dialog->setDirectory(QString::fromStdString(chosen.string()));
-        static_cast<QDialog *>(dialog)->accept();
+    std::string prompt;
+    road.windows->Expect("dlgPickFolder", [chosen, &prompt](QWidget *window) {
+        prompt = TextsOf(window);
+        auto *chooser = window->findChild<QFileDialog *>();
+        ASSERT_NE(chooser, nullptr);
+        chooser->setDirectory(QString::fromStdString(chosen.string()));
+        static_cast<QDialog *>(chooser)->accept();
     });
     Click(road.Control("butPreferences"));
     ASSERT_TRUE(WaitFor([&] { return TopLevel("frmPreferences") == nullptr; }, 20000)) << road.Diagnostics();
     EXPECT_EQ(fs::path(road.client().objSettings->PatchPath()), chosen);
+    EXPECT_NE(prompt.find("Please select a folder."), std::string::npos) << prompt;
     DownloadFromTheView(road, chosen);
 }
 

@@ -14,13 +14,14 @@ void Preferences::butSearchAddPath_Click()
 {
     Handler proc(m_client, "butSearchAddPath_Click");
     const std::string title = "Add a " + programName + " Search Path";
+    const std::string prompt =
+        programName + " allows you to select folders or drives on both your local PC and any networked machines.";
     std::string location;
     bool refused = false;
     Control &list = m_controls["lstSearchInclude"];
     proc.Run(
         [&] {
-            // The chooser shows one line: the title names what it is for.
-            if (auto chosen = m_client.desktop.PickFolder(hWnd, title, true))
+            if (auto chosen = m_client.desktop.PickFolder(hWnd, title, prompt, true))
                 location = WindowsForm(*chosen);
         },
         [&] {

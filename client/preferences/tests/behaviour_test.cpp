@@ -326,7 +326,10 @@ TEST(SearchFolders, AddRefuseAndRemove)
     EXPECT_EQ(f.C("lstSearchInclude").rows, std::vector<std::string>{"C:\\Games"});
     EXPECT_FALSE(f.C("txtSearchInfo").visible);
     EXPECT_TRUE(f.P().fUnsavedChanges);
-    EXPECT_EQ(f.desktop.pickerCalls.back(), "42|Add a Kestrune Search Path|new");
+    // The title names what the chooser is for, and its prompt says what may be chosen.
+    EXPECT_EQ(f.desktop.pickerCalls.back(),
+              "42|Add a Kestrune Search Path|Kestrune allows you to select folders or drives on both your local PC and "
+              "any networked machines.|new");
 
     add("C:\\Games");
     EXPECT_EQ(f.C("lstSearchInclude").rows.size(), 1u);
@@ -421,7 +424,7 @@ TEST(Actions, PatchFolderPicker)
     f.desktop.pickedFolder = std::nullopt;
     f.P().butGeneralPatch_Click();
     EXPECT_TRUE(f.P().fUnsavedChanges) << "marked even when cancelled";
-    EXPECT_EQ(f.desktop.pickerCalls.back(), "42|Please select a folder.|new");
+    EXPECT_EQ(f.desktop.pickerCalls.back(), "42||Please select a folder.|new");
     // Kept as the Linux folder the picker gave, which every reader of the setting understands.
     f.desktop.pickedFolder = "/home/ann/My Patches";
     f.P().butGeneralPatch_Click();

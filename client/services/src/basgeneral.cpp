@@ -240,7 +240,7 @@ std::string BrowseForFolder(Client &client, WindowHandle hWndOwner, std::string_
 {
     std::string path;
     ClientProcedure(client, Module, "BrowseForFolder").Run([&] {
-        const auto chosen = client.desktop.PickFolder(hWndOwner, std::string(strPrompt), fNewStyle);
+        const auto chosen = client.desktop.PickFolder(hWndOwner, "", std::string(strPrompt), fNewStyle);
         if (!chosen)
             return;
         path = chosen->substr(0, chosen->find('\0'));

@@ -1,5 +1,7 @@
 #include "services/qtdesktop.h"
 
+#include "kit/shared.h"
+
 #include "logger/eventlogger.h"
 #include "services/dates.h"
 #include "shell/shell.h"
@@ -7,11 +9,14 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QNetworkInformation>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
@@ -111,13 +116,32 @@ std::optional<bool> QtDesktop::ScreenSaverActive()
     return std::nullopt;
 }
 
-std::optional<std::string> QtDesktop::PickFolder(WindowHandle owner, const std::string &prompt, bool newStyle)
+std::optional<std::string> QtDesktop::PickFolder(WindowHandle owner, const std::string &title, const std::string &prompt,
+                                                 bool newStyle)
 {
-    QFileDialog::Options options = QFileDialog::ShowDirsOnly;
+    // The prompt says what the folder is for: it stands above the chooser, in one window.
+    QDialog box(WidgetOf(owner));
+    box.setObjectName("dlgPickFolder");
+    box.setWindowTitle(QString::fromStdString(title.empty() ? kit::ProgramName() : title));
+    auto *layout = new QVBoxLayout(&box);
+    auto *text = new QLabel(QString::fromStdString(prompt), &box);
+    text->setObjectName("lblPrompt");
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    layout->addWidget(text);
+    auto *chooser = new QFileDialog(&box);
+    chooser->setWindowFlags(Qt::Widget);
+    chooser->setOption(QFileDialog::DontUseNativeDialog);
+    chooser->setOption(QFileDialog::ShowDirsOnly);
+    chooser->setFileMode(QFileDialog::Directory);
     if (!newStyle)
-        options |= QFileDialog::ReadOnly; // the older picker makes no new folders
-    const QString chosen =
-        QFileDialog::getExistingDirectory(WidgetOf(owner), QString::fromStdString(prompt), QString(), options);
+        chooser->setOption(QFileDialog::ReadOnly); // the older picker makes no new folders
+    layout->addWidget(chooser);
+    QObject::connect(chooser, &QFileDialog::finished, &box, &QDialog::done);
+    box.resize(640, 480);
+    if (box.exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString chosen = chooser->selectedFiles().first();
     if (chosen.isEmpty())
         return std::nullopt;
     return chosen.toStdString();

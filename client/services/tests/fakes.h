@@ -48,9 +48,10 @@ public:
     }
     std::vector<WindowInfo> ProgramWindows() override { return windows; }
     std::optional<bool> ScreenSaverActive() override { return screenSaver; }
-    std::optional<std::string> PickFolder(WindowHandle owner, const std::string &prompt, bool newStyle) override
+    std::optional<std::string> PickFolder(WindowHandle owner, const std::string &title, const std::string &prompt,
+                                          bool newStyle) override
     {
-        pickerCalls.push_back(std::to_string(owner) + "|" + prompt + "|" + (newStyle ? "new" : "old"));
+        pickerCalls.push_back(std::to_string(owner) + "|" + title + "|" + prompt + "|" + (newStyle ? "new" : "old"));
         return pickedFolder;
     }
     std::optional<std::string> Open(const std::string &text) override

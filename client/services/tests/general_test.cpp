@@ -149,8 +149,8 @@ TEST(Desktop, ScreenSaverFolderPickerAndBrowser)
     fixture.desktop.pickedFolder = std::string("/home/me/Patches\0junk", 21);
     EXPECT_EQ(BrowseForFolder(*fixture.client, 7, "Which directory?", false), "/home/me/Patches");
     EXPECT_EQ(fixture.desktop.pickerCalls,
-              (std::vector<std::string>{"10|Please select a folder.|new", "10|Please select a folder.|new",
-                                        "7|Which directory?|old"}));
+              (std::vector<std::string>{"10||Please select a folder.|new", "10||Please select a folder.|new",
+                                        "7||Which directory?|old"}));
 
     LaunchBrowser(*fixture.client, "http://www.example.com/help/");
     LaunchBrowser(*fixture.client, "file:///bin/sh");

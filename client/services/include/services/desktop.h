@@ -47,8 +47,10 @@ public:
     // Whether the screen saver runs; nullopt when the desktop does not answer.
     virtual std::optional<bool> ScreenSaverActive() = 0;
 
-    // The chosen folder's path; nullopt when the user cancels.
-    virtual std::optional<std::string> PickFolder(WindowHandle owner, const std::string &prompt, bool newStyle) = 0;
+    // The chosen folder's path; nullopt when the user cancels. The picker shows the prompt above
+    // its folders, under its title (the program's name when empty).
+    virtual std::optional<std::string> PickFolder(WindowHandle owner, const std::string &title, const std::string &prompt,
+                                                  bool newStyle) = 0;
 
     // Opens the address or file with the desktop's handler; why not when it cannot.
     virtual std::optional<std::string> Open(const std::string &text) = 0;

@@ -29,7 +29,8 @@ public:
     std::vector<WindowInfo> ProgramWindows() override;
     // org.freedesktop.ScreenSaver.GetActive on the session bus, waiting at most one second.
     std::optional<bool> ScreenSaverActive() override;
-    std::optional<std::string> PickFolder(WindowHandle owner, const std::string &prompt, bool newStyle) override;
+    std::optional<std::string> PickFolder(WindowHandle owner, const std::string &title, const std::string &prompt,
+                                          bool newStyle) override;
     std::optional<std::string> Open(const std::string &text) override;
     std::optional<std::string> StartProgram(const std::string &program, const std::vector<std::string> &arguments) override;
     // QNetworkInformation's reachability (its network-manager or glib backend); nullopt without a backend
