@@ -1,7 +1,7 @@
 // kestrune-screens <output folder>: every window of the kit, the main window's screens and the
 // account and version dialogs, as the user sees it (cut to its outline, transparent outside), at
-// display factors 1.0 and 0.8, plus the browser pane's page pictures. For people to look at; the
-// tests check the same windows by their numbers.
+// display factors 1.0 and 0.8, plus the browser pane's page pictures, and a contact sheet of them
+// all at 1.0. For people to look at; the tests check the same windows by their numbers.
 #include "dialogs/clientdialogs.h"
 #include "dialogs/frmlogin.h"
 #include "dialogs/frmmultiplechoice.h"
@@ -12,6 +12,7 @@
 #include "kit/frmgeneric.h"
 #include "kit/frmsplashin.h"
 #include "kit/frmsplashout.h"
+#include "kit/fonts.h"
 #include "kit/frmversioninfo.h"
 #include "kit/shared.h"
 #include "kit/snapshot.h"
@@ -38,12 +39,16 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -120,8 +125,11 @@ int RenderPreferences(const QString &folder)
         client.objAppDataDOM->LoadXml("<kst_applicationdata created='2024-03-05 14:07:09'/>");
         kstConfig::Settings &settings = *client.objSettings;
         settings.SetUsername("ann@example.org");
-        settings.SetPatchPath("C:\\Program Files\\Kestrune\\Patches");
-        settings.SetSearchPath(shot.tab == 2 && shot.factor == 1.0 ? "" : "C:\\Games|D:\\Games\\Strategy|Z:\\mnt\\share");
+        // As the settings keep them: the patch folder as chosen, the search folders and an older
+        // scanner path in drive form; the window shows each as the Linux path it is.
+        settings.SetPatchPath("/home/ann/.local/share/kestrune/Patches");
+        settings.SetSearchPath(shot.tab == 2 && shot.factor == 1.0 ? ""
+                                                                   : "Z:\\home\\ann\\Games|Z:\\mnt\\games\\Strategy|Z:\\mnt\\share");
         settings.SetPluginsAVToolPath("Z:\\usr\\bin\\clamscan");
         settings.SetPluginsUseAVTool(true);
         settings.SetStartupLogin(true);
@@ -157,6 +165,53 @@ int RenderPreferences(const QString &folder)
     return failures;
 }
 
+// Every picture at display factor 1.0 on one sheet, in rows, each named under it, so that a
+// reviewer sees the whole product at once.
+bool WriteContactSheet(const QString &folder)
+{
+    constexpr int SheetWidth = 2400, Gap = 16, Caption = 18;
+    const QDir dir(folder);
+    std::vector<std::pair<QString, QImage>> pictures;
+    for (const QString &file : dir.entryList({"*.png"}, QDir::Files, QDir::Name)) {
+        const bool atOne = !file.contains("-0.8") && !file.contains("-whole") && file != "contact-sheet.png";
+        const QImage image(dir.filePath(file));
+        if (atOne && !image.isNull())
+            pictures.emplace_back(file.chopped(4), image);
+    }
+    // Lay the pictures out in rows first, to know the sheet's height.
+    struct Place {
+        QPoint at;
+        size_t picture;
+    };
+    std::vector<Place> places;
+    int x = Gap, y = Gap, rowHeight = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const QSize size = pictures[i].second.size();
+        if (x > Gap && x + size.width() + Gap > SheetWidth) {
+            x = Gap;
+            y += rowHeight + Caption + Gap;
+            rowHeight = 0;
+        }
+        places.push_back({QPoint(x, y), i});
+        x += size.width() + Gap;
+        rowHeight = std::max(rowHeight, size.height());
+    }
+    QImage sheet(SheetWidth, y + rowHeight + Caption + Gap, QImage::Format_RGB32);
+    sheet.fill(QColor(0x1f, 0x28, 0x33));
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(kit::SkinFont(8.25));
+    painter.setPen(QColor(0xe4, 0xd3, 0xc5));
+    for (const Place &place : places) {
+        const auto &[name, image] = pictures[place.picture];
+        painter.drawImage(place.at, image);
+        painter.drawText(QRect(place.at.x(), place.at.y() + image.height() + 2, std::max(image.width(), 160), Caption - 2),
+                         Qt::AlignLeft | Qt::AlignVCenter, name);
+    }
+    painter.end();
+    return sheet.save(dir.filePath("contact-sheet.png"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -176,8 +231,8 @@ int main(int argc, char **argv)
 
     const auto message = [](SampleHost &host) {
         host.messages.fGenericQuestion = false;
-        host.messages.strGenericMessage = "Your copy of Kestrune is up to date.\r\n\r\nVersion v1.8 is the latest "
-                                          "version for Linux & it needs no update.";
+        host.messages.strGenericMessage = "Your copy of Kestrune is up to date.\r\n\r\nVersion " + BuildVersion() +
+                                          " is the latest version for Linux & it needs no update.";
     };
     const auto question = [](SampleHost &host) {
         host.messages.fGenericQuestion = true;
@@ -224,6 +279,12 @@ int main(int argc, char **argv)
             screen.prepare(host);
             auto window = screen.make(host);
             window->Load();
+            // The about window as the user sees it a moment after it opens: credits rising.
+            if (auto *about = dynamic_cast<kit::frmAbout *>(window.get())) {
+                about->SetMessagePump([] {});
+                for (int tick = 0; tick < 60; ++tick)
+                    about->tmrScroll_Timer();
+            }
             const QString path =
                 QString("%1/%2-%3.png").arg(folder, screen.name, factor == 1.0 ? QString("1.0") : QString("0.8"));
             if (!kit::RenderWindow(*window).save(path)) {
@@ -352,6 +413,10 @@ int main(int argc, char **argv)
 #ifdef KESTRUNE_SCREENS_VIEWS
     failures += RenderViewScreens(folder);
 #endif
+    if (!WriteContactSheet(folder)) {
+        std::fprintf(stderr, "kestrune-screens: cannot write the contact sheet\n");
+        ++failures;
+    }
     std::printf("kestrune-screens: pictures in %s\n", qPrintable(folder));
     return failures == 0 ? 0 : 1;
 }

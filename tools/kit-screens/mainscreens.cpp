@@ -1,5 +1,8 @@
 #include "mainscreens.h"
 #include "samplehost.h"
+#ifdef KESTRUNE_SCREENS_VIEWS
+#include "viewscreens.h"
+#endif
 
 #include "main/frmmain.h"
 #include "main/mainhost.h"
@@ -48,11 +51,11 @@ public:
     std::string Username() override { return "alice@example.com"; }
     int32_t SessionID() override { return sessionID; }
     std::string LoginServer() override { return "login.kestrune.example"; }
-    std::string Version() override { return "v1.8"; }
+    std::string Version() override { return BuildVersion(); }
     std::string ProgramName() override { return "Kestrune"; }
     std::string IconPath() override { return {}; }
-    std::string GameDataFile() override { return "Z:\\home\\alice\\.local\\share\\kestrune\\Data\\gamedata.xml"; }
-    std::string DriverDataFile() override { return "Z:\\home\\alice\\.local\\share\\kestrune\\Data\\driverdata.xml"; }
+    std::string GameDataFile() override { return gameData; }
+    std::string DriverDataFile() override { return driverData; }
     std::string GameTemplate() override { return "MyGames.xslt"; }
     std::string DriverTemplate() override { return "VMCDrivers.xslt"; }
     void SetGameTemplate(const std::string &) override {}
@@ -93,6 +96,8 @@ public:
 
     SampleKit kit;
     int32_t sessionID = 1042;
+    std::string gameData = "/home/alice/.local/share/kestrune/Data/gamedata.xml";
+    std::string driverData = "/home/alice/.local/share/kestrune/Data/driverdata.xml";
 };
 
 // What the other parts of the window put on the screens while they work.
@@ -144,11 +149,26 @@ int RenderMainScreens(const QString &folder)
         {"frmMain-6-drivers-kovex", 6, 1.0, "KVX001"}, {"frmMain-5-games-tarnwick", 5, 1.0, "QM-001"},
     };
     int failures = 0;
+#ifdef KESTRUNE_SCREENS_VIEWS
+    // The games and drivers views show the stores' data through the view the user chose.
+    SampleViews views;
+    const std::string gameData = views.DataFile("main-gamedata", "gamedata.xml", "MyGames.xslt").toStdString();
+    const std::string driverData = views.DataFile("main-driverdata", "driverdata.xml", "VMCDrivers.xslt").toStdString();
+#endif
     for (const Shot &shot : shots) {
         SampleMainHost host;
         host.kit.factor = shot.factor;
         host.kit.skin = shot.skin;
-        Kestrune::frmMain window(host);
+        [[maybe_unused]] const bool dataView = shot.screen == 5 || shot.screen == 6;
+        Kestrune::PaneFactory panes;
+#ifdef KESTRUNE_SCREENS_VIEWS
+        if (dataView) {
+            host.gameData = gameData;
+            host.driverData = driverData;
+            panes = ScreenPanes();
+        }
+#endif
+        Kestrune::frmMain window(host, nullptr, panes);
         window.Load();
         if (shot.screen != 1) {
             window.Shell().DisplayGraphics(shot.from);
@@ -160,7 +180,21 @@ int RenderMainScreens(const QString &folder)
         }
         Fill(window, shot.screen);
         const QString path = QString("%1/%2-%3.png").arg(folder, shot.name, shot.factor == 1.0 ? "1.0" : "0.8");
-        if (!kit::RenderWindow(window).save(path)) {
+        QImage picture;
+#ifdef KESTRUNE_SCREENS_VIEWS
+        if (dataView) {
+            window.show();
+            if (!WaitForView(window)) {
+                std::fprintf(stderr, "kestrune-screens: the view of %s did not load\n", shot.name);
+                ++failures;
+            }
+            picture = kit::RenderWindow(window);
+            DrawView(window, picture);
+        }
+#endif
+        if (picture.isNull())
+            picture = kit::RenderWindow(window);
+        if (!picture.save(path)) {
             std::fprintf(stderr, "kestrune-screens: cannot write %s\n", qPrintable(path));
             ++failures;
         }

@@ -8,6 +8,14 @@
 #include <cstdio>
 #include <string>
 
+// The program's version as the client shows it: "v" with the build's major and minor number.
+inline std::string BuildVersion()
+{
+    const std::string full = KESTRUNE_VERSION;
+    const size_t first = full.find('.');
+    return "v" + full.substr(0, first == std::string::npos ? first : full.find('.', first + 1));
+}
+
 class SampleHost : public kit::KitHost {
 public:
     double InterfaceDPIFactor() override { return factor; }
@@ -17,7 +25,7 @@ public:
     bool ConnectionSavePassword() override { return false; }
     std::string Username() override { return {}; }
     std::string Password() override { return {}; }
-    std::string Version() override { return "v1.8"; }
+    std::string Version() override { return BuildVersion(); }
     kit::MessageGlobals &Messages() override { return messages; }
     kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
                                  kit::ProcedureKind) override

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
@@ -33,15 +34,64 @@ bool Wait(const std::function<bool()> &done, int ms)
 
 } // namespace
 
-int RenderViewScreens(const QString &folder)
+SampleViews::SampleViews()
 {
-    QTemporaryDir data;
     const QDir views(KESTRUNE_VIEWS_DIR);
     const QDir samples(KESTRUNE_VIEW_SAMPLES);
     for (const QString &file : views.entryList({"*.xslt", "*.xsl"}, QDir::Files))
-        QFile::copy(views.filePath(file), data.filePath(file));
+        QFile::copy(views.filePath(file), m_folder.filePath(file));
     for (const QString &file : samples.entryList({"*.xml"}, QDir::Files))
-        QFile::copy(samples.filePath(file), data.filePath(file));
+        QFile::copy(samples.filePath(file), m_folder.filePath(file));
+}
+
+QString SampleViews::DataFile(const QString &name, const char *data, const char *sheet)
+{
+    QFile source(m_folder.filePath(data));
+    source.open(QIODevice::ReadOnly);
+    QByteArray text = source.readAll();
+    text = "<?xml-stylesheet type=\"text/xsl\" href=\"" + QByteArray(sheet) + "\"?>" +
+           text.mid(text.indexOf("?>") + 2);
+    const QString file = m_folder.filePath(name + ".xml");
+    QFile target(file);
+    target.open(QIODevice::WriteOnly);
+    target.write(text);
+    return file;
+}
+
+Kestrune::PaneFactory ScreenPanes()
+{
+    return [](QWidget *parent, std::string_view name) {
+        if (name != "brwMain")
+            return Kestrune::PaneWidget{};
+        auto *pane = new browser::WebEnginePane(parent, [] { return kit::SharedFolder().toStdString(); });
+        return Kestrune::PaneWidget{pane, pane};
+    };
+}
+
+bool WaitForView(QWidget &window)
+{
+    auto *pane = window.findChild<browser::WebEnginePane *>();
+    if (pane == nullptr)
+        return false;
+    bool loaded = false;
+    QObject::connect(pane->page(), &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+    Wait([&] { return loaded; }, 60000);
+    Wait([] { return false; }, 400); // the first paint after the load
+    return loaded;
+}
+
+void DrawView(QWidget &window, QImage &picture)
+{
+    auto *pane = window.findChild<browser::WebEnginePane *>();
+    if (pane == nullptr || !pane->isVisible())
+        return;
+    QPainter painter(&picture);
+    painter.drawPixmap(pane->mapTo(&window, QPoint(0, 0)), pane->grab());
+}
+
+int RenderViewScreens(const QString &folder)
+{
+    SampleViews data;
     struct Shot {
         const char *name;
         const char *data;
@@ -55,16 +105,7 @@ int RenderViewScreens(const QString &folder)
     int failures = 0;
     for (const Shot &shot : shots) {
         // Each shot's data names its own view.
-        QFile source(data.filePath(shot.data));
-        source.open(QIODevice::ReadOnly);
-        QByteArray text = source.readAll();
-        text = "<?xml-stylesheet type=\"text/xsl\" href=\"" + QByteArray(shot.sheet) + "\"?>" +
-               text.mid(text.indexOf("?>") + 2);
-        const QString file = data.filePath(QString(shot.name) + ".xml");
-        QFile target(file);
-        target.open(QIODevice::WriteOnly);
-        target.write(text);
-        target.close();
+        const QString file = data.DataFile(shot.name, shot.data, shot.sheet);
         for (const bool whole : {false, true}) {
             browser::WebEnginePane pane(nullptr, [] { return kit::SharedFolder().toStdString(); });
             pane.resize(528, whole ? 1100 : 401);
