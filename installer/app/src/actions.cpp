@@ -1,7 +1,9 @@
 // The installation and the menu actions of the application: the bridge to the installation worker,
 // the message boxes, play, uninstall, the documents and the folder browser.
 #include "app/installerapp.h"
+#include "app/folderchooser.h"
 #include "setupbridge_p.h"
+#include "windowid_p.h"
 
 #include "installer/mediapath.h"
 #include "registry/registry.h"
@@ -10,17 +12,11 @@
 
 #include <SDL.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <thread>
-
-extern char **environ;
 
 namespace installer {
 
@@ -29,47 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kPlayDelay = std::chrono::milliseconds(200);
-
-// The desktop's folder chooser (zenity, else kdialog); nothing when none runs or the user cancels.
-std::optional<std::string> DesktopFolderChooser(const std::string &title)
-{
-    const std::vector<std::vector<std::string>> choosers = {
-        {"zenity", "--file-selection", "--directory", "--title=" + title},
-        {"kdialog", "--getexistingdirectory", ".", "--title", title}};
-    for (const auto &command : choosers) {
-        int pipeFds[2];
-        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-            return std::nullopt;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        std::vector<char *> argv;
-        for (const std::string &part : command)
-            argv.push_back(const_cast<char *>(part.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int started = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        if (started != 0) {
-            ::close(pipeFds[0]);
-            continue;
-        }
-        std::string out;
-        char buffer[512];
-        for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-            out.append(buffer, static_cast<size_t>(got));
-        ::close(pipeFds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-            out.pop_back();
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && !out.empty())
-            return out;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -219,9 +174,11 @@ void InstallerApp::RunUninstall()
 void InstallerApp::BrowseForInstallDir()
 {
     const std::string title = m_strings.Get("TXT_SELECT_DIRECTORY");
-    const std::optional<std::string> chosen = m_chooseFolder ? m_chooseFolder(title) : DesktopFolderChooser(title);
-    if (chosen && chosen->starts_with('/')) {
-        std::string folder = *chosen;
+    const FolderChoice chosen = m_chooseFolder ? m_chooseFolder(title) : ChooseFolder(title, PortalWindowId(m_window));
+    if (chosen.outcome == FolderChoice::Unavailable)
+        ShowNotice("No folder chooser is available on this desktop. Please type the install folder into the box.");
+    if (chosen.outcome == FolderChoice::Chosen && chosen.folder.starts_with('/')) {
+        std::string folder = chosen.folder;
         if (!folder.ends_with('/'))
             folder += '/';
         m_installFolder = folder + Slashes(m_strings.Get("PATH_GAME_DIR"));

@@ -6,6 +6,7 @@
 // (PostShowScreen, PostProgress), which the loop applies between two frames.
 #pragma once
 
+#include "app/folderchooser.h"
 #include "installer/canvas.h"
 #include "installer/stringtable.h"
 #include "setup/messageboxes.h"
@@ -95,8 +96,8 @@ public:
     void SetReleaseInstanceLock(std::function<void()> release) { m_releaseLock = std::move(release); }
     // Starts the programs; tests give a scripted one. Set before Init.
     void SetProcessRunner(ProcessRunner &runner);
-    // Answers the folder browser; by default the desktop's folder chooser.
-    void SetFolderChooser(std::function<std::optional<std::string>(const std::string &title)> chooser)
+    // Answers the folder browser; by default the desktop's folder chooser (ChooseFolder).
+    void SetFolderChooser(std::function<FolderChoice(const std::string &title)> chooser)
     {
         m_chooseFolder = std::move(chooser);
     }
@@ -178,7 +179,7 @@ private:
     std::unique_ptr<Setup> m_setup;
     std::thread m_worker;
     std::function<void()> m_releaseLock;
-    std::function<std::optional<std::string>(const std::string &)> m_chooseFolder;
+    std::function<FolderChoice(const std::string &)> m_chooseFolder;
     std::function<void(const std::string &)> m_open;
 };
 
