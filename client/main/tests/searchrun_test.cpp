@@ -94,6 +94,19 @@ TEST_F(SearchRun, AGamesSearchStoresBothGamesWithTheirPatches)
     EXPECT_THAT(host.kit.errors, IsEmpty());
 }
 
+// After a games search, a game found twice is settled before a changed version is asked about.
+TEST_F(SearchRun, DuplicatesAreAskedAboutBeforeChangedVersions)
+{
+    shell.butGamesSearch_Click();
+    ASSERT_TRUE(RunToEnd());
+    machine.Write("c/Games/Siege/siege.exe", std::string(4608, 's'));
+    machine.Write("c/Games/Orchard Copy/orchard.exe", std::string(1000, 'o'));
+    shell.butGamesSearch_Click();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_THAT(session.dialogs.shown,
+                ElementsAre(::testing::StartsWith("multiple choice: Pale Orchard"), "changed version: Harbour Siege"));
+}
+
 TEST_F(SearchRun, ARefreshAfterAVersionChangeAsksAboutTheChangedGame)
 {
     shell.butGamesSearch_Click();

@@ -112,6 +112,7 @@ public:
         for (const auto &node : m_client->objDuplicateNodes)
             ids += (ids.empty() ? "" : ",") + node.GetAttribute("a_name").value_or("?");
         multipleChoice.push_back(ids);
+        shown.push_back("multiple choice: " + ids);
         owners.push_back(owner);
         if (onMultipleChoice)
             onMultipleChoice();
@@ -119,6 +120,7 @@ public:
     void ShowUpdateApp(WindowHandle owner) override
     {
         updateApp.push_back(m_client->objChangedApplication.GetAttribute("a_name").value_or("?"));
+        shown.push_back("changed version: " + updateApp.back());
         owners.push_back(owner);
         if (onUpdateApp)
             onUpdateApp();
@@ -146,6 +148,7 @@ public:
     // Answers of the message window's questions, in turn; then No.
     std::deque<int32_t> answers;
     std::vector<std::string> multipleChoice;
+    std::vector<std::string> shown; // the two version windows, in the order they opened
     std::vector<std::string> updateApp;
     std::vector<WindowHandle> owners;
     std::function<void()> onMultipleChoice;
