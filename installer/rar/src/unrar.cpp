@@ -4,17 +4,17 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace unrar {
 
@@ -22,13 +22,13 @@ struct Archive {
     ::archive *reader = nullptr;
     ::archive_entry *entry = nullptr; // of the last header; owned by the reader
     ProcessDataProc processData;
-    std::string path;
+    Fd file;                             // the package itself, for the headers' CRC fields
     std::optional<uint32_t> expectedCrc; // of the last header, read from the file itself
 };
 
 namespace {
 
-constexpr size_t kBlockBytes = 64 * 1024;
+constexpr size_t kBlockBytes = 1024 * 1024;
 
 // The folder that holds the entry's last component, opened without following any link on the way
 // and made where missing; the leaf's name goes to `leaf`.
@@ -62,30 +62,55 @@ std::optional<Fd> OpenParent(const std::string &dest, const std::string &name, s
     return dir;
 }
 
+// Hands a block to the callback and, when out is valid, to the file.
+int TakeBlock(Archive &archive, const uint8_t *data, size_t size, int out)
+{
+    if (archive.processData && archive.processData(data, size) == 0)
+        return RAR_STOPPED;
+    for (size_t done = 0; out >= 0 && done < size;) {
+        const ssize_t written = ::write(out, data + done, size - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return RAR_WRITE;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return RAR_OK;
+}
+
 // Reads the entry's data, handing each block to the callback and, when out is valid, to the file.
+// The blocks are libarchive's own buffers, not copies; the CRC is libdeflate's (carry-less
+// multiplication where the processor has it), which keeps the check off the extraction's time.
 int CopyData(Archive &archive, int out)
 {
-    std::vector<char> buffer(kBlockBytes);
-    uLong crc = crc32(0L, Z_NULL, 0);
+    uint32_t crc = 0;
+    la_int64_t position = 0;
     for (;;) {
-        const la_ssize_t got = archive_read_data(archive.reader, buffer.data(), buffer.size());
-        if (got == 0)
+        const void *block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int result = archive_read_data_block(archive.reader, &block, &size, &offset);
+        if (result == ARCHIVE_EOF)
             return archive.expectedCrc && *archive.expectedCrc != crc ? RAR_BAD_DATA : RAR_OK;
-        if (got < 0)
+        if (result != ARCHIVE_OK && result != ARCHIVE_WARN)
             return RAR_BAD_DATA;
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(buffer.data()), static_cast<uInt>(got));
-        if (archive.processData &&
-            archive.processData(reinterpret_cast<const uint8_t *>(buffer.data()), static_cast<size_t>(got)) == 0)
-            return RAR_STOPPED;
-        for (la_ssize_t done = 0; out >= 0 && done < got;) {
-            const ssize_t written = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return RAR_WRITE;
-            }
-            done += written;
+        if (offset < position)
+            return RAR_BAD_DATA;
+        // A hole before the block holds zeros, which count for the CRC like any other bytes.
+        static constexpr std::array<uint8_t, 4096> kZeros{};
+        while (position < offset) {
+            const auto n = static_cast<size_t>(std::min<la_int64_t>(offset - position, kZeros.size()));
+            crc = libdeflate_crc32(crc, kZeros.data(), n);
+            if (const int taken = TakeBlock(archive, kZeros.data(), n, out); taken != RAR_OK)
+                return taken;
+            position += static_cast<la_int64_t>(n);
         }
+        const auto *bytes = static_cast<const uint8_t *>(block);
+        crc = libdeflate_crc32(crc, bytes, size);
+        if (const int taken = TakeBlock(archive, bytes, size, out); taken != RAR_OK)
+            return taken;
+        position += static_cast<la_int64_t>(size);
     }
 }
 
@@ -145,24 +170,37 @@ int ExtractEntry(Archive &archive, const std::string &dest, const std::string &n
     return CopyData(archive, out.Get());
 }
 
-// libarchive does not check the CRC of stored entries: take it from the file header, which starts
-// at the header position (block CRC 2, type 1, flags 2, size 2, packed 4, unpacked 4, host 1, CRC 4).
+// libarchive does not refuse a stored entry whose CRC is wrong: take the CRC from the file header
+// (block CRC 2, type 1, flags 2, size 2, packed 4, unpacked 4, host 1, CRC 4). The header position
+// libarchive gives for the first entry is that of the blocks before it (the marker and the archive
+// header), so blocks other than file headers are stepped over.
 std::optional<uint32_t> StoredCrc(const Archive &archive)
 {
-    const la_int64_t position = archive_read_header_position(archive.reader);
-    if (position < 0)
-        return std::nullopt;
-    std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(archive.path.c_str(), "rbe"), &std::fclose);
-    uint8_t head[20] = {};
-    if (!file || std::fseek(file.get(), static_cast<long>(position), SEEK_SET) != 0 ||
-        std::fread(head, 1, sizeof head, file.get()) != sizeof head)
-        return std::nullopt;
-    const unsigned flags = head[3] | (head[4] << 8);
+    la_int64_t position = archive_read_header_position(archive.reader);
     constexpr uint8_t kFileHeader = 0x74;
-    constexpr unsigned kSplit = 0x03; // continued from or in the next volume
-    if (head[2] != kFileHeader || (flags & kSplit) != 0)
-        return std::nullopt;
-    return static_cast<uint32_t>(head[16] | (head[17] << 8) | (head[18] << 16)) | (static_cast<uint32_t>(head[19]) << 24);
+    constexpr unsigned kSplit = 0x03;       // continued from or in the next volume
+    constexpr unsigned kLongBlock = 0x8000; // a data size follows the block's header
+    for (int blocks = 0; position >= 0 && blocks < 8; ++blocks) {
+        uint8_t head[20] = {};
+        const ssize_t got = ::pread(archive.file.Get(), head, sizeof head, static_cast<off_t>(position));
+        if (got < 7)
+            return std::nullopt;
+        const unsigned flags = head[3] | (head[4] << 8);
+        if (head[2] == kFileHeader) {
+            if (got != static_cast<ssize_t>(sizeof head) || (flags & kSplit) != 0)
+                return std::nullopt;
+            return static_cast<uint32_t>(head[16] | (head[17] << 8) | (head[18] << 16)) |
+                   (static_cast<uint32_t>(head[19]) << 24);
+        }
+        const unsigned size = head[5] | (head[6] << 8);
+        if (size < 7)
+            return std::nullopt;
+        uint32_t data = 0;
+        if ((flags & kLongBlock) != 0 && got >= 11)
+            data = static_cast<uint32_t>(head[7] | (head[8] << 8) | (head[9] << 16)) | (static_cast<uint32_t>(head[10]) << 24);
+        position += static_cast<la_int64_t>(size) + data;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -181,8 +219,13 @@ Archive *RAROpenArchive(OpenArchiveData &data)
         archive_read_free(archive->reader);
         return nullptr;
     }
+    archive->file = Fd(::open(data.arcName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!archive->file.Valid()) {
+        data.openResult = RAR_BAD_ARCHIVE;
+        archive_read_free(archive->reader);
+        return nullptr;
+    }
     data.openResult = RAR_OK;
-    archive->path = data.arcName;
     return archive.release();
 }
 

@@ -107,6 +107,37 @@ TEST_F(Unrar, DamagedPackagesFail)
     EXPECT_EQ(ExtractAll((fs::path(dir.Path()) / "missing.rar").string(), dest.string()).results.size(), 0u);
 }
 
+// Entries longer than the reader's blocks: every block counts for the CRC and reaches the callback,
+// and one flipped byte anywhere is refused.
+TEST_F(Unrar, LargeEntriesAreCheckedOverEveryBlock)
+{
+    std::string data(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    ASSERT_TRUE(rar4::WriteArchive(package, {{"one.bin", data}, {"two.bin", data.substr(1000)}}));
+    Extraction got = ExtractAll(package, dest.string());
+    ASSERT_EQ(got.results.size(), 2u);
+    EXPECT_EQ(got.results[0].second, RAR_OK);
+    EXPECT_EQ(got.results[1].second, RAR_OK);
+    EXPECT_EQ(ReadAll(dest / "one.bin"), data);
+    EXPECT_EQ(ReadAll(dest / "two.bin"), data.substr(1000));
+    EXPECT_EQ(got.callbackBytes, 2 * data.size() - 1000);
+
+    // The stored CRC is right; a byte of the data near the entry's end is changed in the package.
+    std::string bytes = rar4::Archive({{"one.bin", data}});
+    bytes[bytes.size() - 100] = static_cast<char>(bytes[bytes.size() - 100] ^ 0x40);
+    std::ofstream(package, std::ios::binary | std::ios::trunc) << bytes;
+    fs::create_directory(dest / "again");
+    got = ExtractAll(package, (dest / "again").string());
+    ASSERT_EQ(got.results.size(), 1u);
+    EXPECT_EQ(got.results[0].second, RAR_BAD_DATA);
+
+    ASSERT_TRUE(rar4::WriteArchive(package, {{"bad.bin", data, rar4::Entry::File, true}}));
+    got = ExtractAll(package, dest.string());
+    ASSERT_EQ(got.results.size(), 1u);
+    EXPECT_EQ(got.results[0].second, RAR_BAD_DATA);
+}
+
 struct HostileCase {
     const char *what;
     rar4::Entry entry;
