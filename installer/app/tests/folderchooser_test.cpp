@@ -149,6 +149,7 @@ private:
 struct FolderChooser : ::testing::Test {
     void SetUp() override
     {
+        // The private bus keeps its files in the temporary folder, which GLib reads once.
         bus = g_test_dbus_new(G_TEST_DBUS_NONE);
         g_test_dbus_up(bus);
         address = g_test_dbus_get_bus_address(bus);
@@ -158,6 +159,7 @@ struct FolderChooser : ::testing::Test {
         g_test_dbus_down(bus);
         g_object_unref(bus);
     }
+    testsupport::ScopedEnv tmp{"TMPDIR", "/tmp"};
     GTestDBus *bus = nullptr;
     std::string address;
 };
