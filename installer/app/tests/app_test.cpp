@@ -350,6 +350,34 @@ TEST_F(App, ExitEndsTheLoopAndSoDoesTheGamesEngineWindow)
     EXPECT_EQ(probes, 3);
 }
 
+// The desktop named in user-dirs.dirs, as a German desktop writes it, gets the shortcut.
+TEST_F(App, TheDesktopShortcutGoesToTheFolderThatUserDirsNames)
+{
+    namespace fs = std::filesystem;
+    const fs::path config = fs::path(home.Path()) / ".config";
+    fs::create_directories(config);
+    fs::create_directories(fs::path(home.Path()) / "Schreibtisch");
+    std::ofstream(config / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+    testsupport::ScopedEnv configEnv("XDG_CONFIG_HOME", config.c_str());
+    app = std::make_unique<InstallerApp>();
+    app->SetProcessRunner(runner);
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Screens &screens = app->GetScreens();
+    Click(60, 350); // German
+    Click(60, 318);
+    Click(200, 345);
+    Click(140, 348); // install
+    app->JoinWorker();
+    Settle();
+    ASSERT_EQ(app->Registry().Current(), &screens.quality);
+    Click(screens.quality.LowBox()->Bounds().x + 5, 275);
+    runner.answers = {0}; // the map editor: no
+    Click(220, 345);
+    EXPECT_TRUE(app->QuitRequested());
+    EXPECT_TRUE(fs::exists(fs::path(home.Path()) / "Schreibtisch/Tesselund.desktop"));
+    EXPECT_TRUE(fs::is_empty(fs::path(home.Path()) / "Desktop"));
+}
+
 // A screen at rest draws nothing: only an event, a blink or an animation step brings a frame.
 TEST_F(App, AScreenAtRestDrawsNoFrame)
 {
