@@ -200,10 +200,44 @@ bool frmDownload::eventFilter(QObject *watched, QEvent *event)
     return SkinnedWindow::eventFilter(watched, event);
 }
 
-void frmDownload::SetCaption(const std::string &text) { setWindowTitle(QString::fromStdString(text)); }
+void frmDownload::KeepFigure(std::optional<std::string> &figure, const std::string &text)
+{
+    figure = text;
+    if (m_drawQueued)
+        return;
+    m_drawQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_drawQueued = false;
+            DrawFigures();
+        },
+        Qt::QueuedConnection);
+}
+
+void frmDownload::DrawFigures()
+{
+    if (m_caption)
+        setWindowTitle(QString::fromStdString(*m_caption));
+    if (m_time)
+        m_labels.at(Label::Time)->setText(QString::fromStdString(*m_time));
+    if (m_rate)
+        m_labels.at(Label::Rate)->setText(QString::fromStdString(*m_rate));
+    m_caption.reset();
+    m_time.reset();
+    m_rate.reset();
+}
+
+void frmDownload::SetCaption(const std::string &text) { KeepFigure(m_caption, text); }
 
 void frmDownload::SetLabel(Label label, const std::string &text)
 {
+    if (label == Label::Time)
+        return KeepFigure(m_time, text);
+    if (label == Label::Rate)
+        return KeepFigure(m_rate, text);
+    // What happens (status, source, destination) is shown at once, after the figures before it.
+    DrawFigures();
     m_labels.at(label)->setText(QString::fromStdString(text));
 }
 
@@ -221,6 +255,7 @@ void frmDownload::Minimise() { showMinimized(); }
 
 void frmDownload::Close()
 {
+    DrawFigures();
     m_closing = true;
     Unload();
     QCoreApplication::quit();

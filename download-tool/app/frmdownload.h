@@ -9,6 +9,8 @@
 #include "kit/skinnedwindow.h"
 
 #include <map>
+#include <optional>
+#include <string>
 
 namespace kit {
 class PictureButton;
@@ -40,6 +42,8 @@ public:
     void Close() override;
 
     const ProgressBar &Progress() const { return *m_progress; }
+    // Draws the running figures kept since the loop's last turn.
+    void DrawFigures();
     // butControl_MouseUp: x and y in pixels within the control as shown.
     void butControl_MouseUp(int button, QPoint at);
 
@@ -52,6 +56,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void KeepFigure(std::optional<std::string> &figure, const std::string &text);
+
     DownloadSession &m_session;
     std::map<Label, QLabel *> m_labels;
     ProgressBar *m_progress = nullptr;
@@ -59,6 +65,12 @@ private:
     kit::PictureButton *m_control = nullptr;
     bool m_pauseShowsResume = false;
     bool m_closing = false;
+    // The running figures (caption, time, rate) change with every chunk: only the last of each
+    // before the loop's next turn is drawn.
+    std::optional<std::string> m_caption;
+    std::optional<std::string> m_time;
+    std::optional<std::string> m_rate;
+    bool m_drawQueued = false;
 };
 
 } // namespace ksdownload

@@ -1,9 +1,9 @@
 // ksdownload <argument file>: downloads the one file that the client's argument file names.
 #include "frmdownload.h"
 #include "messagewindow.h"
+#include "pacedloop.h"
 #include "toolkithost.h"
 
-#include "kit/qtloop.h"
 #include "ksdownload/downloadsession.h"
 #include "ksdownload/program.h"
 #include "ksdownload/shelldesktop.h"
@@ -17,8 +17,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    kit::QtLoop qtLoop;
-    loop::Install(&qtLoop);
+    ksdownload::PacedLoop pacedLoop;
+    loop::Install(&pacedLoop);
 
     double factor = 1.0;
     std::string skinID;

@@ -20,6 +20,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Pixels of the bar drawn for a value: the widget is drawn again only when these change.
+    int Filled(int64_t value) const;
+
     int64_t m_maximum = 0;
     int64_t m_value = 0;
 };

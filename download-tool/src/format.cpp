@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace ksdownload {
@@ -35,37 +36,54 @@ Pattern ParsePattern(std::string_view pattern)
     return p;
 }
 
-std::string DecimalSeparator()
+const char *DecimalSeparator()
 {
     const lconv *conventions = std::localeconv();
     return conventions && conventions->decimal_point && *conventions->decimal_point ? conventions->decimal_point
                                                                                     : ".";
 }
 
-std::string Format(double value, std::string_view patternText)
+double PowerOfTen(int exponent)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    return exponent < static_cast<int>(std::size(kPowers)) ? kPowers[exponent] : std::pow(10.0, exponent);
+}
+
+void AppendNumber(std::string &text, uint64_t value, size_t minDigits)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto count = static_cast<size_t>(end - digits);
+    if (count < minDigits)
+        text.append(minDigits - count, '0');
+    text.append(digits, count);
+}
+
+// Built in place: the download window formats its sizes after every chunk of a transfer.
+void AppendFormatted(std::string &text, double value, std::string_view patternText)
 {
     const Pattern p = ParsePattern(patternText);
     const bool negative = value < 0;
-    const double scale = std::pow(10.0, p.maxDecimals);
+    const double scale = PowerOfTen(p.maxDecimals);
     const double scaled = std::round(std::fabs(value) * scale);
     const auto whole = static_cast<uint64_t>(std::floor(scaled / scale));
-    auto fraction = static_cast<uint64_t>(scaled - static_cast<double>(whole) * scale);
+    const auto fraction = static_cast<uint64_t>(scaled - static_cast<double>(whole) * scale);
 
-    std::string integer = whole == 0 ? std::string() : std::to_string(whole);
-    if (static_cast<int>(integer.size()) < p.minInteger)
-        integer.insert(0, static_cast<size_t>(p.minInteger) - integer.size(), '0');
-    std::string decimals;
+    if (negative && (whole != 0 || fraction != 0))
+        text += '-';
+    if (whole != 0)
+        AppendNumber(text, whole, static_cast<size_t>(p.minInteger));
+    else
+        text.append(static_cast<size_t>(p.minInteger), '0');
+    if (!p.separator)
+        return;
+    text += DecimalSeparator();
     if (p.maxDecimals > 0) {
-        decimals = std::to_string(fraction);
-        decimals.insert(0, static_cast<size_t>(p.maxDecimals) - decimals.size(), '0');
-        while (static_cast<int>(decimals.size()) > p.minDecimals && decimals.back() == '0')
-            decimals.pop_back();
+        const size_t decimalsStart = text.size();
+        AppendNumber(text, fraction, static_cast<size_t>(p.maxDecimals));
+        while (static_cast<int>(text.size() - decimalsStart) > p.minDecimals && text.back() == '0')
+            text.pop_back();
     }
-    std::string text = negative && (whole != 0 || fraction != 0) ? "-" : "";
-    text += integer;
-    if (p.separator)
-        text += DecimalSeparator() + decimals;
-    return text;
 }
 
 // Rounds to the nearest whole number, a half to the even neighbour.
@@ -103,7 +121,7 @@ std::string FormatFileSize(std::optional<double> size, std::string_view pattern)
     if (std::isnan(value))
         value = 0;
     static constexpr const char *kUnits[] = {"Bytes", "KB", "MB", "GB", "TB"};
-    std::string unit;
+    std::string_view unit;
     if (value >= 0) {
         // Each band runs up to the next unit's first value, so a fraction never falls between two.
         int step = 0;
@@ -116,12 +134,15 @@ std::string FormatFileSize(std::optional<double> size, std::string_view pattern)
         for (int i = 0; i < step; ++i)
             value /= 1024.0;
     }
-    std::string number = Format(value, pattern);
-    if (!number.empty() && !(number.back() >= '0' && number.back() <= '9'))
-        number.pop_back();
-    if (number.empty())
-        number = "0";
-    return number + " " + unit;
+    std::string text;
+    AppendFormatted(text, value, pattern);
+    if (!text.empty() && !(text.back() >= '0' && text.back() <= '9'))
+        text.pop_back();
+    if (text.empty())
+        text = "0";
+    text += ' ';
+    text += unit;
+    return text;
 }
 
 std::string FormatFileSize(std::string_view size, std::string_view pattern)
