@@ -378,6 +378,45 @@ TEST_F(App, TheDesktopShortcutGoesToTheFolderThatUserDirsNames)
     EXPECT_TRUE(fs::is_empty(fs::path(home.Path()) / "Desktop"));
 }
 
+// The start after a restart ("-AdditionalInstall"): the finishing runs again on the installed game and
+// makes again what went missing, keeping the first run's log.
+TEST_F(App, ResumedRunAfterARestartMakesAgainWhatWentMissing)
+{
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Screens &screens = app->GetScreens();
+    Click(20, 318); // English
+    Click(60, 318);
+    Click(200, 345);
+    const fs::path folder = app->InstallFolder();
+    Click(140, 348);
+    app->JoinWorker();
+    Settle();
+    ASSERT_EQ(app->Registry().Current(), &screens.quality);
+    Click(screens.quality.LowBox()->Bounds().x + 5, 275);
+    runner.answers = {0};
+    Click(220, 345);
+    ASSERT_TRUE(app->QuitRequested());
+    std::ifstream firstIn(folder / "install.log");
+    const std::string firstLog{std::istreambuf_iterator<char>(firstIn), {}};
+    const fs::path menuEntry = fs::path(home.Path()) / ".local/share/applications/Tesselund/Tesselund.desktop";
+    ASSERT_TRUE(fs::exists(menuEntry));
+    fs::remove(menuEntry);
+    fs::remove(fs::path(home.Path()) / "Desktop/Tesselund.desktop");
+    fs::remove(folder / "uninstall");
+
+    app = std::make_unique<InstallerApp>();
+    app->SetProcessRunner(runner);
+    runner.calls.clear();
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::AdditionalInstallation));
+    EXPECT_TRUE(app->QuitRequested());
+    EXPECT_TRUE(fs::exists(menuEntry));
+    EXPECT_TRUE(fs::exists(fs::path(home.Path()) / "Desktop/Tesselund.desktop"));
+    EXPECT_TRUE(fs::exists(folder / "uninstall"));
+    std::ifstream in(folder / "install.log");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), firstLog) << "every path was listed already";
+}
+
 // A screen at rest draws nothing: only an event, a blink or an animation step brings a frame.
 TEST_F(App, AScreenAtRestDrawsNoFrame)
 {
