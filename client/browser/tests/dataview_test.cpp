@@ -159,6 +159,44 @@ TEST(DataViewsSafety, MarkupInDataIsShownAsText)
     }
 }
 
+// Every view: a name carrying a link, a script and a handler is shown as those characters, and none
+// of them becomes part of the page.
+TEST(DataViewsSafety, MarkupInANameIsTextInEveryView)
+{
+    const std::string hostile = R"(Pwn <a href="about:blank//install/666">x</a><script>alert(1)</script><img src=x onerror=alert(2)>)";
+    const std::string escaped = "Pwn &lt;a href=&quot;about:blank//install/666&quot;&gt;x&lt;/a&gt;&lt;script&gt;alert(1)"
+                                "&lt;/script&gt;&lt;img src=x onerror=alert(2)&gt;";
+    const struct {
+        const char *sheet;
+        const char *fixture;
+        const char *name; // the plain name the fixture gives, replaced by the hostile one
+    } cases[] = {
+        {"MyGames.xslt", "gamedata.xml", "Frostbound"},
+        {"VMCGames.xslt", "gamedata.xml", "Frostbound"},
+        {"MyDrivers.xslt", "driverdata.xml", "Radeon RX 6600 (amdgpu)"},
+        {"VMCDrivers.xslt", "driverdata.xml", "Radeon RX 6600 (amdgpu)"},
+        {"Results.xslt", "results.xml", "Frostbound"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sheet);
+        std::string data = ReadFixture(c.fixture);
+        const std::string plain = std::string("a_name=\"") + c.name + "\"";
+        const size_t at = data.find(plain);
+        ASSERT_NE(at, std::string::npos);
+        data.replace(at, plain.size(), "a_name=\"" + escaped + "\"");
+
+        const browser::RenderedView rendered = browser::RenderDataText(WithTemplate(data, c.sheet), KESTRUNE_VIEWS_DIR);
+        ASSERT_EQ(rendered.error, "");
+        const Html page(rendered.html);
+        ASSERT_TRUE(page.Parsed());
+        EXPECT_THAT(page.Text(), HasSubstr(hostile));
+        EXPECT_THAT(page.Values("//a/@href"), Not(Contains("about:blank//install/666")));
+        EXPECT_TRUE(page.Values("//script").empty());
+        EXPECT_TRUE(page.Values("//img").empty());
+        EXPECT_TRUE(page.Values("//@*[starts-with(name(), 'on')]").empty());
+    }
+}
+
 TEST(DataViewsSafety, EmptyStoresSayWhatToDo)
 {
     const browser::RenderedView games = browser::RenderDataText(
