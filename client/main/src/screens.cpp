@@ -1,5 +1,9 @@
 #include "main/screens.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+
 namespace Kestrune {
 
 namespace {
@@ -89,7 +93,16 @@ ScreenShown ControlsOfScreen(int32_t screen, int16_t intView, bool showPartnerLi
 
 bool ShowsAntiVirusBadge(bool useAVTool, std::string_view avToolPath)
 {
-    return useAVTool && avToolPath.find("FSAV") != std::string_view::npos;
+    if (!useAVTool)
+        return false;
+    if (avToolPath.find("FSAV") != std::string_view::npos)
+        return true;
+    // A Linux path carries the file's own name, in whatever case the scanner installed it.
+    if (!avToolPath.starts_with('/'))
+        return false;
+    std::string upper(avToolPath);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return upper.find("FSAV") != std::string::npos;
 }
 
 int16_t LegendView(int16_t screen, int16_t intView)

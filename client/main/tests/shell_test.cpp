@@ -261,6 +261,7 @@ TEST_F(ShellTest, AntiVirusBadge)
     };
     const Case cases[] = {
         {true, "/opt/fsav/bin/FSAV.exe", true},   {true, "C:\\FSAV Tools\\scan.exe", true},
+        {true, "/opt/f-secure/fsav.exe", true}, // a Linux path keeps the file's own case
         {true, "C:\\Tools\\fsav.exe", false},      {false, "C:\\FSAV\\fsav.exe", false},
         {true, "", false},
     };
