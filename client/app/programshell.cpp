@@ -5,6 +5,7 @@
 
 #include "kit/frmsplashin.h"
 #include "kit/frmsplashout.h"
+#include "kit/messagebox.h"
 #include "kit/skinnedwindow.h"
 #include "main/frmmain.h"
 
@@ -40,6 +41,7 @@ void QtProgramShell::BringRunningCopyForward() { m_instance.ActivateRunning(); }
 void QtProgramShell::ShowMessage(const std::string &text, const std::string &title)
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+    kit::StyleMessageBox(box);
     box.exec();
 }
 

@@ -1,5 +1,6 @@
 #include "services/qtdesktop.h"
 
+#include "kit/messagebox.h"
 #include "kit/shared.h"
 
 #include "logger/eventlogger.h"
@@ -54,7 +55,9 @@ std::string LocaleInfoOf(const QLocale &locale, int32_t type)
 
 void QtDesktop::ShowErrorMessage(const std::string &text, const std::string &title)
 {
-    QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
+    kit::StyleMessageBox(box);
+    box.exec();
 }
 
 void QtDesktop::RestoreCursor()
@@ -71,6 +74,7 @@ int32_t QtDesktop::AskErrorAction(const logger::Report &report)
                     Text(report.description) + "\n\n" + QObject::tr("Error %1 in %2.%3").arg(number, Text(report.module), Text(report.procedure)) +
                         (report.source.empty() ? QString() : "\n" + Text(report.source)),
                     QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QApplication::activeWindow());
+    kit::StyleMessageBox(box);
     switch (box.exec()) {
     case QMessageBox::Abort: return logger::ActionLeave;
     case QMessageBox::Retry: return logger::ActionRetry;
