@@ -32,6 +32,8 @@ void ShowProgress(ksdownload::frmDownload &window)
     window.SetLabel(Label::Rate, "852.3 KB/Sec");
     window.SetProgressMaximum(1000);
     window.SetProgressValue(400);
+    // The running figures wait for the loop's next turn, which a picture does not take.
+    window.DrawFigures();
 }
 
 void ShowPaused(ksdownload::frmDownload &window)
