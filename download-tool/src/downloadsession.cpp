@@ -1,8 +1,10 @@
 #include "ksdownload/downloadsession.h"
 
 #include "destination_p.h"
+#include "ksdownload/downloadrequest.h"
 #include "ksdownload/format.h"
 #include "ksdownload/program.h"
+#include "ksdownload/serversession.h"
 
 #include "com/error.h"
 #include "files/userfolders.h"
@@ -12,8 +14,6 @@
 #include "qvxTransfer/http.h"
 #include "xml/xml.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <filesystem>
 
@@ -26,12 +26,6 @@ using Label = DownloadView::Label;
 constexpr std::string_view kModule = "frmDownload";
 const std::string kBreak = "\r\n";
 constexpr int kEscape = 27;
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 kstSOAP::Currency ToServer(qvxTransfer::Currency value) { return kstSOAP::Currency::FromRaw(value.Raw()); }
 
@@ -156,12 +150,13 @@ bool DownloadSession::Loaded() const { return d->loaded; }
 bool DownloadSession::Paused() const { return d->fPaused; }
 DownloadView *DownloadSession::View() const { return d->view.get(); }
 
-void DownloadSession::DownloadFile(int32_t lngSessionID, int32_t lngURLID, const std::string &strSource,
-                                   const std::string &strDestination, const std::string & /*strAppName*/,
-                                   const std::string &strServerURL, const std::string &strServerTitle,
-                                   const std::string &strType)
+void DownloadSession::DownloadFile(const DownloadRequest &request)
 {
     Program &program = d->program;
+    const std::string &strSource = request.strSource;
+    const std::string &strDestination = request.strDestination;
+    const std::string &strServerTitle = request.strServerTitle;
+    const std::string &strType = request.strType;
     const auto step = [&](const std::function<void()> &statement) {
         d->Step("DownloadFile", RoutineFlags, statement);
     };
@@ -193,31 +188,24 @@ void DownloadSession::DownloadFile(int32_t lngSessionID, int32_t lngURLID, const
     }
     loop::ProcessPending();
 
-    step([&] { d->Server().SetSessionID(lngSessionID); });
-    const std::string host = strServerURL.empty() ? program.Environment().defaultLoginServer : strServerURL;
+    step([&] { d->Server().SetSessionID(request.lngSessionID); });
+    LoginServer server = request.strServerURL;
+    if (server.host.empty())
+        server.host = program.Environment().defaultLoginServer;
+    bool thisComputer = false;
     step([&] {
-        kstSOAP::SOAP &server = d->Server();
         const auto computerName = program.Environment().computerName;
-        if (computerName && Lower(host) == Lower(computerName())) {
-            server.SetWSDL_URL("");
-            server.SetRemoteObject("kstRope.Rope");
-        } else {
-            server.SetWSDL_URL("http://" + host + "/Soap/kstRope.wsdl");
-            server.SetRemoteObject("kstRope");
-        }
+        thisComputer = PointAtLoginServer(d->Server(), server, computerName ? computerName() : "");
     });
-    step([&] {
-        kstSOAP::SOAP &server = d->Server();
-        kstConfig::Settings &settings = *program.Settings();
-        server.SetSOAPTimeout(settings.ConnectionSOAPTimeout());
-        server.SetProxyEnable(settings.ConnectionUseProxyServer());
-        server.SetProxyName(settings.ConnectionProxyServerName());
-        server.SetProxyPort(settings.ConnectionProxyServerPort());
-        server.SetEncrypt(true);
-    });
+    step([&] { ApplyConnectionSettings(d->Server(), *program.Settings()); });
+    if (thisComputer) {
+        step([&] { Report(ThisComputerMessage(server, "Kestrune")); });
+        step([&] { d->Server().SetSessionID(0); });
+        return end();
+    }
 
     std::string reply;
-    step([&] { reply = d->Server().DownloadStart(lngURLID, strType, ""); });
+    step([&] { reply = d->Server().DownloadStart(request.lngURLID, strType, ""); });
     xml::Document document;
     bool loadedReply = false;
     step([&] { loadedReply = !reply.empty() && document.LoadXml(reply); });

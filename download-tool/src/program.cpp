@@ -2,6 +2,7 @@
 
 #include "destination_p.h"
 #include "ksdownload/arguments.h"
+#include "ksdownload/downloadrequest.h"
 #include "ksdownload/downloadsession.h"
 
 #include "com/error.h"
@@ -13,10 +14,8 @@
 #include "qvxTransfer/http.h"
 #include "sysinfo/sysinfo.h"
 
-#include <charconv>
 #include <chrono>
-#include <cmath>
-#include <limits>
+#include <optional>
 #include <thread>
 
 namespace ksdownload {
@@ -27,28 +26,6 @@ constexpr int32_t kLoggerMode = 1;
 const std::string kBreak = "\r\n";
 
 std::string GetLocalMachineName() { return sysinfo::ComputerName().value_or(""); }
-
-// A field as a 32-bit whole number, the way the object model converts a text: blanks around it
-// are allowed, a fraction is rounded (a half to even), a text that is no number is a type
-// mismatch and one out of range an overflow.
-int32_t ToLong(std::string_view text, std::string_view procedure)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    const std::string source = com::Source(ProjectTitle, kModule, procedure);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        throw com::Error(com::TypeMismatchError, source, "Type mismatch");
-    const double rounded = std::nearbyint(value);
-    if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
-        throw com::Error(com::OverflowError, source, "Overflow");
-    return static_cast<int32_t>(rounded);
-}
 
 } // namespace
 
@@ -142,21 +119,21 @@ void Program::Main()
         MessageBox(heading + argument.refusal, MessageCritical, ProjectTitle);
         return;
     }
-    const std::vector<std::string> fields = SplitArguments(argument.text);
-    if (commandLine.size() != 1 || fields.size() != ArgumentFieldCount) {
+    std::optional<DownloadRequest> request;
+    if (commandLine.size() == 1 && !step([&] { request = DownloadRequest::Parse(argument.text); }))
+        return;
+    if (!request) {
         MessageBox(heading + "Invalid parameters supplied", MessageCritical, ProjectTitle);
         return;
     }
-
-    int32_t sessionID = 0;
-    int32_t urlID = 0;
-    if (!step([&] { sessionID = ToLong(fields[0], "Main"); }) || !step([&] { urlID = ToLong(fields[1], "Main"); }))
-        return;
-    d->openWhenDone = fields[8] == "1";
-    d->destinationFile = fields[3];
+    d->openWhenDone = request->fOpenWhenDone;
+    d->destinationFile = request->strDestination;
 
     std::string refusal;
-    if (!step([&] { refusal = CheckDestination(fields[3], fields[7], d->settings ? files::LocalPath(d->settings->PatchPath()) : ""); }))
+    if (!step([&] {
+            refusal = CheckDestination(request->strDestination, request->strType,
+                                       d->settings ? files::LocalPath(d->settings->PatchPath()) : "");
+        }))
         return;
     if (!refusal.empty()) {
         MessageBox(heading + refusal, MessageCritical, ProjectTitle);
@@ -168,7 +145,7 @@ void Program::Main()
             d->window = std::make_unique<DownloadSession>(*this);
         if (!d->window->Loaded())
             d->window->Load();
-        d->window->DownloadFile(sessionID, urlID, fields[2], fields[3], fields[4], fields[5], fields[6], fields[7]);
+        d->window->DownloadFile(*request);
     });
 }
 

@@ -188,7 +188,7 @@ TEST(DownloadSession, WholeFileArrivesOverHttps)
 {
     const auto certificates = testserver::TestCertificates::Generate();
     Tool tool(&certificates);
-    // The service stays on plain HTTP (the tool always asks http://host); the file comes over TLS.
+    // The login server on plain HTTP (a bare host in field 5); the file comes over TLS.
     Tool service;
     tool.fields[5] = service.server.Domain();
     tool.environment.newHTTP = [&] {
@@ -203,6 +203,44 @@ TEST(DownloadSession, WholeFileArrivesOverHttps)
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].attributes.at("status_id"), "2");
     EXPECT_EQ(service.CallsNamed("kst_download_update").size(), 10u);
+}
+
+// A login server handed over as an https address: every report of the download goes to it over
+// TLS, since the server (with its own authority) serves nothing else.
+TEST(DownloadSession, HttpsLoginServerHearsTheWholeDownload)
+{
+    const auto certificates = testserver::TestCertificates::Generate();
+    Tool tool(&certificates);
+    tool.fields[5] = "https://" + tool.server.Domain();
+    tool.environment.newSOAP = [&] {
+        kstSOAP::Environment environment;
+        environment.trustedCaPem = certificates.caPem;
+        return std::make_unique<kstSOAP::SOAP>(environment);
+    };
+    tool.environment.newHTTP = [&] {
+        qvxTransfer::Environment environment;
+        environment.trustedCaPem = certificates.caPem;
+        return std::make_unique<qvxTransfer::HTTP>(nullptr, environment);
+    };
+    tool.Start();
+
+    ExpectWholeDownload(tool);
+    EXPECT_TRUE(tool.messages.shown.empty());
+}
+
+TEST(DownloadSession, LoginServerNamedLikeThisComputerIsToldPlainly)
+{
+    Tool tool;
+    tool.environment.computerName = [] { return std::string("kestrune-box"); };
+    tool.fields[5] = "Kestrune-Box:8080";
+    tool.Start();
+
+    ASSERT_EQ(tool.messages.shown.size(), 1u);
+    EXPECT_NE(tool.messages.shown[0].first.find("'Kestrune-Box:8080' is the name of this computer"), std::string::npos)
+        << tool.messages.shown[0].first;
+    EXPECT_EQ(tool.server.RequestCount(), 0u);
+    EXPECT_FALSE(fs::exists(tool.destination));
+    EXPECT_TRUE(tool.view->closed);
 }
 
 TEST(DownloadSession, PauseEndsWithFiveAndResumeStartsAgainBeforeThePartialEnd)

@@ -42,11 +42,6 @@ bool IsPlainHost(std::string_view host)
            std::string_view::npos;
 }
 
-std::string ServiceDescription(const Client &client, const std::string &host)
-{
-    return client.strLoginScheme + "://" + host + "/Soap/kstRope.wsdl";
-}
-
 std::string Heading(const std::optional<std::string> &status)
 {
     const auto number = status ? com::ParseWhole(*status) : std::nullopt;
@@ -59,7 +54,24 @@ std::string Heading(const std::optional<std::string> &status)
     return "Unknown Status";
 }
 
+// The user name was given and the login server names this computer: SetLoginServer has told the
+// user, and there is no account question to act on.
+bool ThisComputerRefused(const Client &client, const std::string &strUsername)
+{
+    return !strUsername.empty() && client.fLocalServer;
+}
+
+void SaveLoginServer(Client &client)
+{
+    detail::Need(client.objSettings).SetConnectionLoginServer(LoginServerOf(client).Text());
+}
+
 } // namespace
+
+ksdownload::LoginServer LoginServerOf(const Client &client)
+{
+    return ksdownload::LoginServer{client.strLoginServer, client.strLoginScheme};
+}
 
 std::string SignUpAddress(Client &client)
 {
@@ -68,7 +80,7 @@ std::string SignUpAddress(Client &client)
         skin = detail::Need(client.objSettings).InterfaceSkinID();
     } catch (const com::Error &) {
     }
-    return client.strLoginScheme + "://" + client.strLoginServer + "/signup.asp?promo=" + skin;
+    return LoginServerOf(client).Address("/signup.asp?promo=" + skin);
 }
 
 bool IsLoggedIn(Client &client)
@@ -95,7 +107,8 @@ void UserLogin(Client &client, const std::string &strUsername, const std::string
     bool registered = false;
     proc.Run([&] { PrepareConnection(client); }, [&] { registered = IsUserRegistered(client, strUsername, false); });
     if (!registered) {
-        proc.Run([&] { detail::Need(client.objSettings).SetStartupLogin(false); });
+        if (!ThisComputerRefused(client, strUsername))
+            proc.Run([&] { detail::Need(client.objSettings).SetStartupLogin(false); });
         return;
     }
     std::string answer;
@@ -116,7 +129,7 @@ void UserLogin(Client &client, const std::string &strUsername, const std::string
     }
     proc.Run([&] { detail::Need(client.objSettings).SetConnectionOpenSessionID(session); });
     if (!client.fLoginServerSaved)
-        proc.Run([&] { detail::Need(client.objSettings).SetConnectionLoginServer(client.strLoginServer); });
+        proc.Run([&] { SaveLoginServer(client); });
     proc.Run([&] {
         bool confirm = false;
         if (!IsCurrentVersion(client, detail::Need(client.objSettings).InterfaceUpdateReminder(), confirm))
@@ -169,7 +182,9 @@ bool SendUserDetails(Client &client, WindowHandle hWndOwner, std::string strUser
         proc.Run([&] { strUsername = detail::Need(client.objSettings).Username(); });
     proc.Run([&] { PrepareConnection(client); }, [&] { IsUserRegistered(client, strUsername, false); });
     bool sent = false;
-    if (strUsername.empty()) {
+    if (ThisComputerRefused(client, strUsername)) {
+        // Told already; no server to ask.
+    } else if (strUsername.empty()) {
         proc.Run([&] {
             client.messages.strErrorTitle = "Error";
             client.messages.strErrorMessage = "Username not set";
@@ -212,19 +227,16 @@ bool SetLoginServer(Client &client, const std::string &strUsername)
         client.strLoginServer = std::string(kstConfig::DefaultLoginServer);
     if (!strUsername.empty()) {
         if (!proc.Run([&] {
-                kstSOAP::SOAP &soap = detail::Need(client.objSOAP);
-                std::string computer = detail::Need(client.objSysInfo).ComputerName();
-                if (com::EqualsNoCase(computer, client.strLoginServer)) {
-                    soap.SetWSDL_URL("");
-                    soap.SetRemoteObject("kstRope.Rope");
-                    client.fLocalServer = true;
-                } else {
-                    soap.SetWSDL_URL(ServiceDescription(client, client.strLoginServer));
-                    soap.SetRemoteObject("kstRope");
-                    client.fLocalServer = false;
-                }
+                client.fLocalServer = ksdownload::PointAtLoginServer(
+                    detail::Need(client.objSOAP), LoginServerOf(client), detail::Need(client.objSysInfo).ComputerName());
             }))
             return false;
+        if (client.fLocalServer) {
+            // No server can be reached by this computer's name here: say so plainly, and keep the
+            // server the user chose rather than put the default in its place.
+            proc.Run([&] { detail::Ask(client, ksdownload::ThisComputerMessage(LoginServerOf(client), kit::ProgramName()), false); });
+            return false;
+        }
         xml::Document answer;
         try {
             answer.LoadXml(detail::Need(client.objSOAP).UserGetLoginServer(strUsername, true));
@@ -246,7 +258,7 @@ bool SetLoginServer(Client &client, const std::string &strUsername)
     }
     if (!exists)
         client.strLoginServer = std::string(kstConfig::DefaultLoginServer);
-    if (!proc.Run([&] { detail::Need(client.objSettings).SetConnectionLoginServer(client.strLoginServer); }))
+    if (!proc.Run([&] { SaveLoginServer(client); }))
         return false;
     return exists;
 }
@@ -258,6 +270,8 @@ bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSign
     bool openPage = false;
     const std::string program = kit::ProgramName();
     proc.Run([&] { exists = SetLoginServer(client, strUsername); });
+    if (ThisComputerRefused(client, strUsername))
+        return false;
     if (fSignUp) {
         if (!exists) {
             openPage = true;

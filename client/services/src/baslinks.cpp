@@ -94,20 +94,11 @@ std::string PathInside(const std::string &folder, const std::vector<std::string>
     return path;
 }
 
-void StartDownloadTool(Client &client, const DownloadArguments &arguments)
+void StartDownloadTool(Client &client, const ksdownload::DownloadRequest &request)
 {
-    const std::vector<std::string> fields{std::to_string(arguments.lngSessionID),
-                                          std::to_string(arguments.lngURLID),
-                                          arguments.strSource,
-                                          arguments.strDestination,
-                                          arguments.strAppName,
-                                          arguments.strServerURL,
-                                          arguments.strServerTitle,
-                                          arguments.strType,
-                                          arguments.fOpenWhenComplete ? "1" : "0"};
     std::filesystem::path file;
     try {
-        file = ksdownload::WriteArgumentFile(fields);
+        file = ksdownload::WriteArgumentFile(request.Fields());
     } catch (const std::exception &e) {
         throw OwnError("StartDownloadTool", std::string("The download cannot be handed over: ") + e.what());
     }
@@ -212,10 +203,10 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
         kind = link.ParentNode().NodeName();
     }
 
-    DownloadArguments arguments;
+    ksdownload::DownloadRequest arguments;
     arguments.lngURLID = lngURLID;
     arguments.strSource = url;
-    arguments.strServerURL = client.strLoginServer;
+    arguments.strServerURL = LoginServerOf(client);
     const std::string program = ProgramName();
     if (kind == "u") {
         if (!proc.Run([&] {

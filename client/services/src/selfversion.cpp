@@ -245,7 +245,7 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
     if (!haveUpdate)
         return false;
 
-    DownloadArguments arguments;
+    ksdownload::DownloadRequest arguments;
     bool ready = proc.Run(
         [&] {
             xml::Node link;
@@ -297,10 +297,10 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
     proc.Run([&] {
         arguments.lngSessionID = detail::Need(client.objSOAP).SessionID();
         arguments.strAppName = program;
-        arguments.strServerURL = client.strLoginServer;
+        arguments.strServerURL = LoginServerOf(client);
         arguments.strServerTitle = program;
         arguments.strType = "Patch";
-        arguments.fOpenWhenComplete = true;
+        arguments.fOpenWhenDone = true;
         StartDownloadTool(client, arguments);
     });
     return false;

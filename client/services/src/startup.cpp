@@ -4,6 +4,7 @@
 
 #include "com/text.h"
 #include "kit/shared.h"
+#include "ksdownload/serversession.h"
 #include "kstConfig/settings.h"
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
@@ -91,32 +92,18 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                                       "Unable to copy the program's files into " + dataFolder + ": " + failed.front());
              },
              [&] {
-                 std::string server = std::string(com::Trim(commandLine, " \t\r\n"));
-                 for (const std::string_view scheme : {"https://", "http://"}) {
-                     if (server.size() >= scheme.size() && com::EqualsNoCase(server.substr(0, scheme.size()), scheme)) {
-                         client.strLoginScheme = std::string(scheme.substr(0, scheme.size() - 3));
-                         server.erase(0, scheme.size());
-                         if (server.ends_with('/'))
-                             server.pop_back();
-                     }
+                 // The saved server carries its scheme, so an HTTPS server stays one at the next start.
+                 ksdownload::LoginServer server = ksdownload::LoginServer::Parse(commandLine);
+                 client.fLoginServerSaved = server.host.empty();
+                 if (server.host.empty()) {
+                     server = ksdownload::LoginServer::Parse(detail::Need(client.objSettings).ConnectionLoginServer());
+                     if (server.host.empty())
+                         server.host = std::string(kstConfig::DefaultLoginServer);
                  }
-                 client.strLoginServer = server;
-                 client.fLoginServerSaved = server.empty();
-                 if (server.empty()) {
-                     client.strLoginServer = detail::Need(client.objSettings).ConnectionLoginServer();
-                     if (client.strLoginServer.empty())
-                         client.strLoginServer = std::string(kstConfig::DefaultLoginServer);
-                 }
+                 client.strLoginServer = server.host;
+                 client.strLoginScheme = server.scheme;
              },
-             [&] {
-                 kstConfig::Settings &settings = detail::Need(client.objSettings);
-                 kstSOAP::SOAP &soap = detail::Need(client.objSOAP);
-                 soap.SetSOAPTimeout(settings.ConnectionSOAPTimeout());
-                 soap.SetProxyEnable(settings.ConnectionUseProxyServer());
-                 soap.SetProxyName(settings.ConnectionProxyServerName());
-                 soap.SetProxyPort(settings.ConnectionProxyServerPort());
-                 soap.SetEncrypt(true);
-             },
+             [&] { ksdownload::ApplyConnectionSettings(detail::Need(client.objSOAP), detail::Need(client.objSettings)); },
              [&] { shell.ShowSplashIn(); }, [&] { shell.ConnectSplashIn("Connecting to database..."); },
              [&] { shell.ProcessPending(); },
              [&] {

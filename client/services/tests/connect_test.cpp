@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace Kestrune::testing {
 namespace {
@@ -145,15 +146,40 @@ TEST(basConnect, ConnectionStateComesFromTheSystemOrLocalMode)
     }
 }
 
-TEST(basConnect, LoginServerOnTheComputerUsesTheLocalObject)
+// No server on this computer can be reached by the computer's name: whichever way the server is
+// chosen, the user is told so plainly, asked nothing, and keeps the saved server and start-up login.
+TEST(basConnect, LoginServerNamedLikeThisComputerIsToldPlainlyAndKept)
 {
-    SessionFixture f;
-    ASSERT_TRUE(f.made);
-    f.client->strLoginServer = "host"; // the fake computer name is "HOST"
-    SetLoginServer(*f.client, "ann");
-    EXPECT_TRUE(f.client->fLocalServer);
-    f.desktop.reachable = false;
-    EXPECT_TRUE(IsConnectionOnline(*f.client));
+    const struct {
+        const char *name;
+        std::function<void(Client &)> choose;
+    } cases[] = {
+        {"login", [](Client &client) { UserLogin(client, "ann", "secret"); }},
+        {"sign-up button", [](Client &client) { EXPECT_FALSE(IsUserRegistered(client, "ann", true)); }},
+        {"send details", [](Client &client) { SendUserDetails(client, 42, "ann"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionFixture f;
+        ASSERT_TRUE(f.made);
+        f.client->strLoginServer = "host"; // the fake computer name is "HOST"
+        f.client->objSettings->SetConnectionLoginServer("host");
+        f.client->objSettings->SetStartupLogin(true);
+
+        c.choose(*f.client);
+        ASSERT_EQ(f.dialogs.generic.size(), 1u);
+        EXPECT_NE(f.dialogs.generic[0].find("'host' is the name of this computer"), std::string::npos)
+            << f.dialogs.generic[0];
+        EXPECT_TRUE(f.dialogs.errors.empty()) << ::testing::PrintToString(f.dialogs.errors);
+        EXPECT_TRUE(f.desktop.opened.empty()) << "no sign-up page";
+        EXPECT_EQ(f.client->strLoginServer, "host");
+        EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), "host");
+        EXPECT_TRUE(f.client->objSettings->StartupLogin());
+        EXPECT_TRUE(f.server->ServiceRequests().empty());
+        EXPECT_TRUE(f.client->fLocalServer);
+        f.desktop.reachable = false;
+        EXPECT_TRUE(IsConnectionOnline(*f.client));
+    }
 }
 
 class LoginServerChoice : public ::testing::TestWithParam<bool> {};
@@ -172,7 +198,8 @@ TEST_P(LoginServerChoice, UserFoundOnAnotherServer)
     UserLogin(*f.client, "bob", "pw");
     EXPECT_EQ(f.client->strLoginServer, other.Domain());
     EXPECT_EQ(f.client->strEmailDomain, "b.test");
-    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), other.Domain());
+    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), (GetParam() ? "https://" : "") + other.Domain())
+        << "saved with its scheme";
     EXPECT_EQ(CountRequests(*f.server, "kst_user_login"), 1u);
     EXPECT_EQ(CountRequests(other, "kst_user_login"), 0u);
     EXPECT_GE(CountRequests(other, "kst_user_exists"), 1u);

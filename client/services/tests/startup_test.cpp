@@ -1,6 +1,7 @@
 #include "sessionfixture.h"
 
 #include "kit/shared.h"
+#include "services/baslinks.h"
 #include "services/startup.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,46 @@ TEST(Main, BrokenGameDataIsReportedOnceAndTheWindowStillOpens)
     EXPECT_EQ(f.desktop.messageBoxes,
               std::vector<std::string>{"Kestrune Client: Unable to load installed games list\r\n\r\nPlease run 'Search' again"});
     EXPECT_EQ(f.shell.main.shown, 1);
+}
+
+// An HTTPS login server, the test server with its own authority and nothing on plain HTTP: the
+// first run logs in and saves the server with its scheme; the next start reads it back, logs in over
+// HTTPS again and hands the download tool the https server with a download.
+TEST(Main, HttpsLoginServerServesTheNextRunAndItsDownloads)
+{
+    SessionFixture f(true);
+    ASSERT_TRUE(f.made);
+    f.client->fLoginServerSaved = false; // given on the command line
+    UserLogin(*f.client, "ann", "secret");
+    ASSERT_GT(f.client->objSOAP->SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
+    const std::string saved = "https://" + f.server->Domain();
+    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), saved);
+    ASSERT_TRUE(UserLogout(*f.client));
+
+    // The next run: a new client over the same settings, started without a server.
+    const std::string programFolder = f.client->programFolder;
+    const std::string installFolder = f.client->strInstallFolder;
+    f.client = std::make_unique<Client>(f.desktop, f.dialogs, programFolder);
+    f.clientPointer = f.client.get();
+    f.client->strInstallFolder = installFolder;
+    SessionFactory factory(f.tmp.Path(), f.certificates.caPem);
+    FakeShell shell;
+    ASSERT_TRUE(Main(*f.client, factory, shell, "", f.tmp.Folder("share")));
+    EXPECT_EQ(f.client->strLoginScheme, "https");
+    EXPECT_EQ(f.client->strLoginServer, f.server->Domain());
+
+    UserLogin(*f.client, "ann", "secret");
+    ASSERT_GT(f.client->objSOAP->SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
+    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), saved);
+    f.client->objUserDataDOM->LoadXml("<kst_gamedata><a a_id=\"2\" a_name=\"Siege\">"
+                                      "<u u_id=\"21\" u_filename=\"fix.exe\"><l l_id=\"7\" l_server=\"M\"/></u>"
+                                      "</a></kst_gamedata>");
+    ASSERT_TRUE(DownloadFile(*f.client, 7, "1", 5));
+    const std::vector<std::string> fields = f.LastToolFields();
+    ASSERT_EQ(fields.size(), 9u);
+    EXPECT_EQ(fields[5], saved) << "the tool reports the download over HTTPS too";
+    EXPECT_TRUE(fields[2].starts_with("https://")) << fields[2];
+    UserLogout(*f.client);
 }
 
 TEST(CloseApp, WithAndWithoutASession)

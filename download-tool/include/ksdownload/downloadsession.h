@@ -13,6 +13,7 @@
 namespace ksdownload {
 
 class Program;
+struct DownloadRequest;
 
 // Status codes that DownloadEnd sends.
 inline constexpr int32_t EndCompleted = 2;
@@ -34,9 +35,7 @@ public:
     bool Loaded() const;
 
     // Returns when the download has ended (the window has unloaded) or is paused.
-    void DownloadFile(int32_t lngSessionID, int32_t lngURLID, const std::string &strSource,
-                      const std::string &strDestination, const std::string &strAppName,
-                      const std::string &strServerURL, const std::string &strServerTitle, const std::string &strType);
+    void DownloadFile(const DownloadRequest &request);
 
     // The controls. Pause stops the transfer and keeps the window; pressed again it resumes (Main
     // runs again). Cancel stops the transfer, or unloads at once after an error or while paused.

@@ -3,12 +3,16 @@
 // which the user's account lives, the sign-up page and the account-details e-mail.
 #pragma once
 
+#include "ksdownload/serversession.h"
 #include "services/client.h"
 
 #include <string>
 #include <string_view>
 
 namespace Kestrune {
+
+// The login server the client talks to: strLoginServer over strLoginScheme.
+ksdownload::LoginServer LoginServerOf(const Client &client);
 
 // The sign-up page's address on the login server: "/signup.asp?promo=<InterfaceSkinID>" over the
 // login servers' scheme.
@@ -42,9 +46,11 @@ bool PrepareConnection(Client &client);
 // the sign-up page. True when the user's account exists.
 bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSignUp);
 
-// Points the server object at strLoginServer (the local object when it names this computer) and
-// asks it where the user's account lives; that host becomes strLoginServer (the built-in default
-// when none) and is saved as ConnectionLoginServer. True when the account exists.
+// Points the server object at strLoginServer and asks it where the user's account lives; that host
+// becomes strLoginServer (the built-in default when none) and is saved, with its scheme, as
+// ConnectionLoginServer. True when the account exists. A login server named like this computer
+// cannot be reached: the user is told so, fLocalServer is set, nothing is asked or saved, and the
+// callers neither offer the sign-up page nor turn StartupLogin off.
 bool SetLoginServer(Client &client, const std::string &strUsername);
 
 // True in local-server mode; else what the system says of the network, true when it cannot tell.

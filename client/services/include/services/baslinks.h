@@ -2,6 +2,8 @@
 // hand-off to the download tool.
 #pragma once
 
+#include "ksdownload/downloadrequest.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,23 +36,10 @@ std::string FolderSafeName(std::string_view name);
 // folder + "/" + each step, refused (com::Error) unless the result stays inside folder.
 std::string PathInside(const std::string &folder, const std::vector<std::string> &steps);
 
-// The nine fields of the download tool's argument, in its order.
-struct DownloadArguments {
-    int32_t lngSessionID = 0;
-    int32_t lngURLID = 0;
-    std::string strSource;
-    std::string strDestination;
-    std::string strAppName;
-    std::string strServerURL;
-    std::string strServerTitle;
-    std::string strType;
-    bool fOpenWhenComplete = false;
-};
-
 // Writes the argument to a file only the user can read and starts the download tool beside the
 // program with that file's path as its only argument: the session identifier is a credential and
 // a command line is readable by every local user. Throws com::Error when the file cannot be
 // written or a field would change the argument's shape; the tool's own start is not checked.
-void StartDownloadTool(Client &client, const DownloadArguments &arguments);
+void StartDownloadTool(Client &client, const ksdownload::DownloadRequest &request);
 
 } // namespace Kestrune

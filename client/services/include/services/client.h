@@ -99,7 +99,8 @@ public:
     std::unique_ptr<logger::EventLogger> objEventLogger; // made by the first error
     std::string strLoginServer;
     // The scheme the login servers are reached over: "http", or "https" when the login server was
-    // given as an https address. A server that another server names is reached the same way.
+    // given or saved as an https address. A server that another server names is reached the same
+    // way; the scheme is saved with the server and handed to the download tool with it.
     std::string strLoginScheme = "http";
     std::string strEmailDomain;
     bool fLoginServerSaved = false;

@@ -1,0 +1,53 @@
+// The server session both programs share: which login server they talk to and over which scheme,
+// and how the server object is set up for it. The client and the download tool set up their own
+// server objects through these routines, so a session opened by the client is continued by the
+// tool over the same scheme, host, proxy and time-out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kstConfig {
+class Settings;
+}
+namespace kstSOAP {
+class SOAP;
+}
+
+namespace ksdownload {
+
+// A login server: its host (with an optional ":port") and the scheme it is reached over.
+struct LoginServer {
+    std::string host;
+    std::string scheme = "http";
+
+    // "host", "host:port" or an address "http://host/" or "https://host:port" (scheme in any case,
+    // blanks around and one "/" at the end allowed). An empty text gives an empty host.
+    static LoginServer Parse(std::string_view text);
+    // The text that is saved and handed to the download tool: the bare host over HTTP, as it
+    // always was, "https://" + host over HTTPS. Parse reads it back.
+    std::string Text() const;
+    // scheme + "://" + host + path: a page, or the service description, on the login server.
+    std::string Address(std::string_view path) const;
+
+    bool operator==(const LoginServer &) const = default;
+};
+
+// True when the host (its port aside) is this computer's name, in any case. A server on this
+// computer was once reached through a local object by that name; there is none on this desktop,
+// so such a server cannot be logged into by its name.
+bool NamesThisComputer(const LoginServer &server, std::string_view computerName);
+
+// What the user is told when the login server names this computer.
+std::string ThisComputerMessage(const LoginServer &server, std::string_view programName);
+
+// The connection settings of the server object: time-out, proxy (from the settings, read now)
+// and encryption on.
+void ApplyConnectionSettings(kstSOAP::SOAP &soap, kstConfig::Settings &settings);
+
+// Points the server object at the login server's service description over its scheme. A server
+// that names this computer gets the local object's name and no description, so that its requests
+// fail with a reason instead of reaching another host. Answers whether it named this computer.
+bool PointAtLoginServer(kstSOAP::SOAP &soap, const LoginServer &server, std::string_view computerName);
+
+} // namespace ksdownload
