@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -43,6 +47,56 @@ TEST(SingleInstance, LockGoesWithTheCopy)
     Kestrune::app::SingleInstance again(folder);
     EXPECT_TRUE(again.Acquire({})) << "a copy that ended leaves no lock";
     EXPECT_FALSE(Kestrune::app::SingleInstance(tmp.Path() + "/none").ActivateRunning(200));
+}
+
+// A folder that exists already and others may enter, or that is a link, or that another user
+// owns, is not used: no lock or socket is put where someone else could reach it, and a second copy
+// is not refused through it.
+TEST(SingleInstance, FolderOthersCouldEnterIsNotUsed)
+{
+    // Each makes the folder; chmod, since mkdir's mode passes through the umask.
+    const auto withMode = [](mode_t mode) {
+        return [mode](const std::string &folder, const std::string &) {
+            ::mkdir(folder.c_str(), 0700);
+            ::chmod(folder.c_str(), mode);
+        };
+    };
+    const struct {
+        const char *name;
+        std::function<void(const std::string &folder, const std::string &temp)> make;
+    } cases[] = {
+        {"mode 0755", withMode(0755)},
+        {"mode 0777", withMode(0777)},
+        {"mode 0710", withMode(0710)},
+        {"mode 0701", withMode(0701)},
+        {"a link to a private folder",
+         [](const std::string &folder, const std::string &temp) {
+             ::mkdir((temp + "/private").c_str(), 0700);
+             (void)!::symlink((temp + "/private").c_str(), folder.c_str());
+         }},
+        {"another user's",
+         [](const std::string &folder, const std::string &) {
+             ::mkdir(folder.c_str(), 0700);
+             (void)!::chown(folder.c_str(), 65534, 65534);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir tmp("single");
+        const std::string folder = tmp.Path() + "/kestrune";
+        c.make(folder, tmp.Path());
+        struct stat made {};
+        ASSERT_EQ(::lstat(folder.c_str(), &made), 0);
+        if (made.st_uid == ::getuid() && S_ISDIR(made.st_mode) && (made.st_mode & 077) == 0)
+            continue; // only root can give a folder away
+
+        Kestrune::app::SingleInstance first(folder);
+        EXPECT_TRUE(first.Acquire({}));
+        Kestrune::app::SingleInstance second(folder);
+        EXPECT_TRUE(second.Acquire({})) << "the check is off, not enforced through an open folder";
+        EXPECT_FALSE(std::filesystem::exists(folder + "/kestrune.lock"));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/kestrune.socket"));
+    }
 }
 
 } // namespace
