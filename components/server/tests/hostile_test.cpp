@@ -142,4 +142,40 @@ TEST(HostileReplies, AreRefusedWithinBoundedMemoryAndSilently)
     }
 }
 
+// The caps on their edge, with the sizes written out: a compressed payload of 4 MiB unpacked, and a
+// plain reply of 4 MiB + 64 KiB, are taken; one byte more is refused.
+TEST(ReplyCap, TakenAtTheCapRefusedOneByteAbove)
+{
+    // The whole text at the given size: an element holding filler.
+    const auto sized = [](size_t bytes, const std::string &open, const std::string &close) {
+        return open + std::string(bytes - open.size() - close.size(), 'x') + close;
+    };
+    const std::string plainOpen = "<kst_connect><kst_getapplicationdata><d>";
+    const std::string plainClose = "</d></kst_getapplicationdata></kst_connect>";
+    const struct {
+        const char *name;
+        std::string reply;
+        int32_t number; // 0: taken
+    } cases[] = {
+        {"payload of 4,194,304 bytes", Compressed(sized(4'194'304, "<d>", "</d>")), 0},
+        {"payload of 4,194,305 bytes", Compressed(sized(4'194'305, "<d>", "</d>")), kstSOAP::ReplyEnvelopeError},
+        {"plain reply of 4,259,840 bytes", sized(4'259'840, plainOpen, plainClose), 0},
+        {"plain reply of 4,259,841 bytes", sized(4'259'841, plainOpen, plainClose), kstSOAP::ReplyEnvelopeError},
+    };
+    testserver::TestServer server(ServerOptions());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.SetReplyBody(c.reply);
+        int32_t number = 0;
+        try {
+            auto soap = ClientOf(server);
+            soap->SetSOAPTimeout(120000);
+            soap->GetApplicationData(true);
+        } catch (const com::Error &e) {
+            number = e.Number();
+        }
+        EXPECT_EQ(number, c.number);
+    }
+}
+
 } // namespace

@@ -34,12 +34,28 @@ TEST(Lifecycle, ReleaseWhoseLogoutFailsStillCompletes)
 {
     testserver::TestServer server(ServerOptions());
     server.SetReplyFault(testserver::ReplyFault::NotXml);
-    ClientOf(server)->SetSessionID(5); // must not throw out of the destructor
+    // The logout fails when asked for in so many words...
+    auto asked = ClientOf(server);
+    asked->SetSessionID(5);
+    EXPECT_NE(ErrorOf([&] { asked->UserLogout(); }).Number(), 0);
+    asked->SetSessionID(0);
+    ASSERT_EQ(Logouts(server), 1u);
+
+    // ...and on release it is still tried, once, and the failure stays inside (a throw out of the
+    // destructor would end the program).
+    auto released = ClientOf(server);
+    released->SetSessionID(5);
+    released.reset();
+    EXPECT_EQ(Logouts(server), 2u);
+    EXPECT_EQ(server.ServiceRequests().back(), "<kst_user_logout session_id=\"5\"/>");
+
+    // A server that cannot be reached at all ends the release the same way.
     auto unreachable = std::make_unique<SOAP>(Environment{Keys(), {}, {}});
     unreachable->SetWSDL_URL("http://127.0.0.1:1/Soap/kstRope.wsdl");
     unreachable->SetSessionID(5);
+    EXPECT_NE(ErrorOf([&] { unreachable->UserLogout(); }).Number(), 0);
     unreachable.reset();
-    SUCCEED();
+    EXPECT_EQ(Logouts(server), 2u);
 }
 
 TEST(Properties, DefaultsAndBackslashes)
