@@ -15,6 +15,7 @@
 #include "services/basgeneral.h"
 #include "services/desktop.h"
 #include "services/objectfactory.h"
+#include "services/shippedfiles.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,30 +40,6 @@ std::string VersionText()
 
 std::string ApplicationFolder() { return files::ApplicationFolder(); }
 
-std::vector<std::string> CopyMissingFiles(const std::string &from, const std::string &to)
-{
-    std::vector<std::string> failed;
-    std::error_code error;
-    std::filesystem::recursive_directory_iterator walk(from, error);
-    if (error)
-        return {from};
-    for (; walk != std::filesystem::recursive_directory_iterator(); walk.increment(error)) {
-        if (error) {
-            failed.push_back(from);
-            break;
-        }
-        if (!walk->is_regular_file(error))
-            continue;
-        const std::filesystem::path target = std::filesystem::path(to) / walk->path().lexically_relative(from);
-        if (std::filesystem::exists(target, error))
-            continue;
-        std::filesystem::create_directories(target.parent_path(), error);
-        if (!std::filesystem::copy_file(walk->path(), target, error))
-            failed.push_back(target.string());
-    }
-    return failed;
-}
-
 bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std::string &commandLine,
           const std::string &sharedFolder)
 {
@@ -86,7 +63,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
         detail::Need(client.objSettings).SetDataPath(dataFolder);
     },
              [&] {
-                 const auto failed = CopyMissingFiles(sharedFolder, dataFolder);
+                 const auto failed = UpdateShippedFiles(sharedFolder, dataFolder);
                  if (!failed.empty())
                      throw com::Error(ClientError, com::Source(ProjectTitle, Module, "Main"),
                                       "Unable to copy the program's files into " + dataFolder + ": " + failed.front());

@@ -41,10 +41,6 @@ public:
 // $KESTRUNE_DATA when set, else ${XDG_DATA_HOME:-~/.local/share}/kestrune.
 std::string ApplicationFolder();
 
-// Copies each file under `from` that is missing under `to` (folders made as needed); the user's
-// own copies stay. Returns the files that could not be copied.
-std::vector<std::string> CopyMissingFiles(const std::string &from, const std::string &to);
-
 // The program's start: one copy per user, the shared objects, the data folder (the program
 // folder's "Data", with the shipped files copied in), the login server (the command line's host,
 // else ConnectionLoginServer, else the built-in default; an "https://" in front chooses HTTPS),

@@ -1,0 +1,16 @@
+// The files the program ships (views, pictures, help) and their copies in the user's data folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace Kestrune {
+
+// Brings the copies under `to` up to the files under `from`: a missing copy is made; a copy the
+// user has not changed since it was made is replaced when the shipped file differs (a newer
+// release's view or help); a copy the user changed, or one whose making was not recorded and
+// differs, is kept. What was copied is recorded in `to`/".shipped" (a line per file: a hash of
+// the content copied, a space, the path below `to`). Returns the files that could not be written.
+std::vector<std::string> UpdateShippedFiles(const std::string &from, const std::string &to);
+
+} // namespace Kestrune
