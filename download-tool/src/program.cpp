@@ -196,6 +196,8 @@ int32_t Program::MessageBox(const std::string &message, int32_t flags, std::stri
 {
     d->genericQuestion = (flags & MessageYesNo) != 0;
     d->genericMessage = message;
+    // A window closed without an answer gives none, not the answer to the question before.
+    d->genericAnswer = 0;
     Step(kModule, "MessageBox", RoutineFlags, [&] {
         if (!d->environment.messages)
             throw com::Error(com::ObjectNotSetError, com::Source(ProjectTitle, kModule, "MessageBox"),

@@ -59,7 +59,8 @@ public:
             return 7;
         const int32_t answer = answers.front();
         answers.pop_front();
-        return answer;
+        // 0: the window closed without Yes or No.
+        return answer == 0 ? std::nullopt : std::optional<int32_t>(answer);
     }
     bool Asked(const std::string &start) const
     {

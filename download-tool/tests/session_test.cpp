@@ -330,6 +330,20 @@ INSTANTIATE_TEST_SUITE_P(DownloadSession, CancelAnswer,
                          ::testing::Values(CancelCase{"No", 7, false}, CancelCase{"Yes", 6, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A question closed without Yes or No answers neither: never the answer to the question before it
+// (a No kept from "resume?" would otherwise delete the partial file of a later question).
+TEST(DownloadSession, AQuestionClosedWithoutAnAnswerIsNoEarlierAnswer)
+{
+    Tool tool;
+    tool.messages.answers = {7, 0};
+    Program program(tool.environment);
+    EXPECT_EQ(program.MessageBox("Do you want to try and resume the download?", MessageYesNo, ProjectTitle), AnswerNo);
+    const int32_t closed = program.MessageBox("Do you want to resume this download at a later date?", MessageYesNo,
+                                              ProjectTitle);
+    EXPECT_NE(closed, AnswerNo);
+    EXPECT_NE(closed, AnswerYes);
+}
+
 TEST(DownloadSession, KeptPartialFileIsOfferedAtTheNextStart)
 {
     Tool tool;
