@@ -5,7 +5,9 @@
 # file with cmp before anything is timed.
 #   download-tool/benchmarks/window_vs_curl.sh [build folder] [pairs] [MiB]   (build/default, 7, 1024)
 # Without a display it runs itself under xvfb-run; one X server serves every run, so neither side
-# pays for starting one. The files live under $KSD_BENCH_DIR (default: a new folder in $TMPDIR or
+# pays for starting one. Each side's start-up alone (the same with a 1 KiB file) is timed too, so
+# that the transfer's own throughput can be told apart from the cost of starting a windowed program
+# (shared libraries, Qt, the window, the server reports). The files live under $KSD_BENCH_DIR (default: a new folder in $TMPDIR or
 # /tmp); say where the folder's file system is when quoting figures. Not part of the tests.
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ] && [ -z "${KSD_BENCH_UNDER_XVFB:-}" ]; then
@@ -31,6 +33,7 @@ size=$((mib * 1024 * 1024))
 if [ ! -f "$file" ] || [ "$(stat -c %s "$file")" -ne "$size" ]; then
   head -c "$size" /dev/urandom >"$file"
 fi
+head -c 1024 /dev/urandom >"$work/serve/tiny.bin"
 
 # The server reads the request key from the same settings as the tool.
 KESTRUNE_HOME="$work/home" "$bin/kestrune-testserver" "$work/serve" >"$work/url.txt" &
@@ -38,31 +41,39 @@ server=$!
 trap 'kill "$server" 2>/dev/null; rm -f "$work"/out/*' EXIT
 for _ in $(seq 50); do [ -s "$work/url.txt" ] && break; sleep 0.1; done
 base="$(head -n1 "$work/url.txt")"
-url="$base$name"
 host=$(echo "$base" | sed -E 's#^[a-z]+://([^/]+)/.*#\1#')
 
 # The tool's argument file, as the client writes it: nine fields joined by "|", mode 0600. Type
 # "demo" (a patch must lie in the patch folder); field 8 "0": nothing is opened when done.
-ours="$work/out/ksdownload.bin"
-args="$work/runtime/download.args"
-printf '%s' "42|72|$url|$ours|Bench|$host|Test Server|demo|0" >"$args"
-chmod 0600 "$args"
 env_vars="KESTRUNE_HOME='$work/home' XDG_RUNTIME_DIR='$work/runtime' XDG_DATA_HOME='$work/home/data' QT_QPA_PLATFORM=xcb"
-ours_cmd="$env_vars exec '$bin/ksdownload' '$args'"
-theirs="$work/out/curl.bin"
-curl_cmd="exec curl -s -o '$theirs' '$url'"
-# A file or partial file left by the last run would make the tool ask; removed untimed.
-remove_ours="rm -f '$ours' '$work/out/_ksdownload.bin.ksd'*"
-remove_curl="rm -f '$theirs'"
-
-bash -c "$remove_ours"; bash -c "$ours_cmd" >/dev/null 2>&1
-cmp -s "$file" "$ours" || { echo "ksdownload: the downloaded file differs" >&2; exit 1; }
-bash -c "$remove_curl"; bash -c "$curl_cmd"
-cmp -s "$file" "$theirs" || { echo "curl: the downloaded file differs" >&2; exit 1; }
+# Sets ours_cmd, curl_cmd, remove_ours and remove_curl for the served file $1, and checks that both
+# sides bring it whole.
+sides() {
+  local served=$1 ours="$work/out/ksdownload-$1" theirs="$work/out/curl-$1" args="$work/runtime/$1.args"
+  printf '%s' "42|72|$base$served|$ours|Bench|$host|Test Server|demo|0" >"$args"
+  chmod 0600 "$args"
+  ours_cmd="$env_vars exec '$bin/ksdownload' '$args'"
+  curl_cmd="exec curl -s -o '$theirs' '$base$served'"
+  # A file or partial file left by the last run would make the tool ask; removed untimed.
+  remove_ours="rm -f '$ours' '$work/out/_ksdownload-$1.ksd'*"
+  remove_curl="rm -f '$theirs'"
+  bash -c "$remove_ours"; bash -c "$ours_cmd" >/dev/null 2>&1
+  cmp -s "$work/serve/$served" "$ours" || { echo "ksdownload: $served differs" >&2; exit 1; }
+  bash -c "$remove_curl"; bash -c "$curl_cmd"
+  cmp -s "$work/serve/$served" "$theirs" || { echo "curl: $served differs" >&2; exit 1; }
+}
 
 bench_machine
 echo "display: $DISPLAY (Xvfb); folder: $work ($(df -T "$work" | awk 'NR == 2 { print $2 }')), $mib MiB, checked with cmp"
 rate() { awk -v s="$1" -v m="$mib" 'BEGIN { printf "%.0f MiB/s", m / s }'; }
+sides "$name"
 bench_pairs "$pairs" "ksdownload, window shown" "$ours_cmd" "curl -o" "$curl_cmd" "$remove_ours" "$remove_curl"
-echo "  throughput: ours $(rate "$BENCH_MEDIAN_A"), curl $(rate "$BENCH_MEDIAN_B"); ours/curl $(awk -v r="$BENCH_RATIO" 'BEGIN { printf "%.2f", 1 / r }')x"
+whole_a=$BENCH_MEDIAN_A whole_b=$BENCH_MEDIAN_B
+echo "  throughput: ours $(rate "$whole_a"), curl $(rate "$whole_b"); ours/curl $(awk -v r="$BENCH_RATIO" 'BEGIN { printf "%.2f", 1 / r }')x"
+echo "start-up alone (the same with a 1 KiB file):"
+sides tiny.bin
+bench_pairs "$pairs" "ksdownload, window shown, 1 KiB" "$ours_cmd" "curl -o, 1 KiB" "$curl_cmd" "$remove_ours" "$remove_curl"
+awk -v a="$whole_a" -v b="$whole_b" -v sa="$BENCH_MEDIAN_A" -v sb="$BENCH_MEDIAN_B" -v m="$mib" 'BEGIN {
+  printf "  transfer after start-up (medians less the 1 KiB medians): ours %.0f MiB/s, curl %.0f MiB/s; ours/curl %.2fx\n",
+    m / (a - sa), m / (b - sb), (b - sb) / (a - sa) }'
 echo "$(bench_machine | tail -n1) at the end"
