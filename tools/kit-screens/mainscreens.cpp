@@ -51,6 +51,7 @@ public:
     std::string Username() override { return "alice@example.com"; }
     int32_t SessionID() override { return sessionID; }
     std::string LoginServer() override { return "login.kestrune.example"; }
+    std::string LoginServerPage(const std::string &path) override { return "http://login.kestrune.example" + path; }
     std::string Version() override { return BuildVersion(); }
     std::string ProgramName() override { return "Kestrune"; }
     std::string IconPath() override { return {}; }

@@ -73,6 +73,7 @@ int32_t ClientMainHost::SessionID()
 }
 
 std::string ClientMainHost::LoginServer() { return m_client.strLoginServer; }
+std::string ClientMainHost::LoginServerPage(const std::string &path) { return LoginServerOf(m_client).Address(path); }
 std::string ClientMainHost::Version() { return m_client.strVersion; }
 std::string ClientMainHost::ProgramName() { return kit::ProgramName(); }
 std::string ClientMainHost::IconPath() { return (kit::SharedFolder() + "/KS.ico").toStdString(); }

@@ -43,7 +43,7 @@ void MainShell::Form_KeyDown(int16_t keyCode, int16_t shift)
         }
         if (!alt)
             return;
-        const auto loginPage = [&](const char *path) { return "http://" + m_host.LoginServer() + path; };
+        const auto loginPage = [&](const char *path) { return m_host.LoginServerPage(path); };
         switch (keyCode) {
         case 'H':
             butHelp_Click();

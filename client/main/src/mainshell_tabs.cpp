@@ -80,7 +80,7 @@ void MainShell::picTabs_MouseUp(int16_t button, int16_t, double x, double y)
             const std::string_view page = tab->screen == ScreenDownloads ? DemosPage : NewsPage;
             proc.Run([&] {
                 if (m_host.IsConnectionOnline()) {
-                    LoadBrowser("http://" + m_host.LoginServer() + std::string(page), tab->screen, false);
+                    LoadBrowser(m_host.LoginServerPage(std::string(page)), tab->screen, false);
                 } else {
                     DisplayGraphics(tab->screen);
                     DisplayHTML(kit::BuildOfflineHTML(m_host.Kit()));
@@ -104,7 +104,7 @@ void MainShell::ShowServerPage(std::string_view procedure, std::string_view path
     Procedure proc(entry, MainModule, procedure, FollowAnswer);
     proc.Run([&] {
         if (m_host.IsConnectionOnline())
-            m_view.brwMain().Navigate2("http://" + m_host.LoginServer() + std::string(path));
+            m_view.brwMain().Navigate2(m_host.LoginServerPage(std::string(path)));
         else
             ShowOfflinePage();
     });

@@ -240,5 +240,13 @@ TEST_F(CommandsTest, TheStartupPageBoxWritesTheOppositeOfItsTick)
     EXPECT_THAT(Did(), ElementsAre("StartupScreen off", "StartupScreen on"));
 }
 
+// A login server reached over HTTPS serves its pages over HTTPS too.
+TEST_F(CommandsTest, TheServersPagesUseItsScheme)
+{
+    host.loginScheme = "https";
+    shell.Form_KeyDown('W', Alt);
+    EXPECT_THAT(Did(), ElementsAre("Navigate2 https://login.kestrune.example/minisite/news.asp @8"));
+}
+
 } // namespace
 } // namespace Kestrune::testing

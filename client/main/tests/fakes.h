@@ -83,6 +83,7 @@ public:
     std::string Username() override { return username; }
     int32_t SessionID() override { return sessionID; }
     std::string LoginServer() override { return loginServer; }
+    std::string LoginServerPage(const std::string &path) override { return loginScheme + "://" + loginServer + path; }
     std::string Version() override { return "v1.8"; }
     std::string ProgramName() override { return "Kestrune"; }
     std::string IconPath() override { return "/share/KS.ico"; }
@@ -194,6 +195,7 @@ public:
     std::string username = "alice@example.com";
     int32_t sessionID = 0;
     std::string loginServer = "login.kestrune.example";
+    std::string loginScheme = "http";
     std::string gameTemplate = "MyGames.xslt";
     std::string driverTemplate = "MyDrivers.xslt";
     bool online = true;

@@ -9,6 +9,7 @@
 #include <kstConfig/settings.h>
 #include <kstData/patches.h>
 #include <kstData/store.h>
+#include <services/basconnect.h>
 #include <services/basdata.h>
 #include <services/basgeneral.h>
 #include <xml/xml.h>
@@ -44,7 +45,7 @@ std::string Preferences::ChosenFolder(const std::string &prompt, bool newStyle)
 void Preferences::butGeneralAccount_Click()
 {
     Handler proc(m_client, "butGeneralAccount_Click");
-    proc.Run([&] { Kestrune::LaunchBrowser(m_client, "http://" + m_client.strLoginServer + "/client_login.asp"); });
+    proc.Run([&] { Kestrune::LaunchBrowser(m_client, Kestrune::LoginServerOf(m_client).Address("/client_login.asp")); });
 }
 
 void Preferences::butGeneralSendDetails_Click()

@@ -32,6 +32,7 @@ public:
     std::string Username() override;
     int32_t SessionID() override;
     std::string LoginServer() override;
+    std::string LoginServerPage(const std::string &path) override;
     std::string Version() override;
     std::string ProgramName() override;
     std::string IconPath() override;

@@ -58,6 +58,8 @@ public:
     // The client's shared state.
     virtual int32_t SessionID() = 0;
     virtual std::string LoginServer() = 0;
+    // A page of the login server by its path ("/minisite/news.asp"), over the server's own scheme.
+    virtual std::string LoginServerPage(const std::string &path) = 0;
     virtual std::string Version() = 0;
     // The running program's file name without its extension.
     virtual std::string ProgramName() = 0;
