@@ -47,6 +47,15 @@ bool NoProxyCovers(std::string_view noProxy, const std::string &server)
     return false;
 }
 
+// The host of a login server as the settings keep it: "host", "host:port" or "https://host:port".
+std::string HostOf(std::string_view server)
+{
+    if (size_t scheme = server.find("://"); scheme != std::string_view::npos) server.remove_prefix(scheme + 3);
+    server = server.substr(0, server.find('/'));
+    if (!server.empty() && server.front() == '[') return std::string(server.substr(0, server.find(']') + 1));
+    return std::string(server.substr(0, server.find(':')));
+}
+
 } // namespace
 
 ProxySetting ReadProxy(const EnvironmentLookup &environment, std::string_view server)
@@ -83,7 +92,7 @@ ProxySetting ReadProxy(const EnvironmentLookup &environment, std::string_view se
     ProxySetting proxy;
     proxy.host = std::string(authority.substr(0, colon));
     proxy.port = port;
-    proxy.inUse = !NoProxyCovers(Variable(environment, "no_proxy", "NO_PROXY"), Lower(server));
+    proxy.inUse = !NoProxyCovers(Variable(environment, "no_proxy", "NO_PROXY"), Lower(HostOf(server)));
     return proxy;
 }
 

@@ -614,6 +614,23 @@ TEST_F(SettingsTest, ProxyIsCopiedFromTheDesktopEnvironment)
     }
 }
 
+// The login server as the settings keep it, with its scheme and port, is matched by its host.
+TEST_F(SettingsTest, NoProxyMatchesTheLoginServersHost)
+{
+    for (const char *server : {"login.kestrune.net", "login.kestrune.net:8080", "https://login.kestrune.net",
+                               "https://login.kestrune.net:8443"}) {
+        SCOPED_TRACE(server);
+        auto settings = Make({{"http_proxy", "webgate:3128"}, {"no_proxy", ".kestrune.net"}});
+        settings.SetConnectionLoginServer(server);
+        EXPECT_TRUE(settings.ConnectionCopyProxySettings());
+        EXPECT_FALSE(settings.ConnectionUseProxyServer());
+    }
+    auto elsewhere = Make({{"http_proxy", "webgate:3128"}, {"no_proxy", ".kestrune.net"}});
+    elsewhere.SetConnectionLoginServer("https://login.other.net");
+    EXPECT_TRUE(elsewhere.ConnectionCopyProxySettings());
+    EXPECT_TRUE(elsewhere.ConnectionUseProxyServer());
+}
+
 TEST_F(SettingsTest, ProxyThatCannotBeReadChangesNothing)
 {
     struct BadProxy {
