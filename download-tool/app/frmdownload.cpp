@@ -203,6 +203,23 @@ bool frmDownload::eventFilter(QObject *watched, QEvent *event)
 void frmDownload::KeepFigure(std::optional<std::string> &figure, const std::string &text)
 {
     figure = text;
+    QueueDraw();
+}
+
+void frmDownload::SetProgressFigures(const ProgressFigures &figures, const std::string &fileName)
+{
+    // A report replaces the texts kept before it.
+    m_time.reset();
+    m_rate.reset();
+    m_caption.reset();
+    m_figures = figures;
+    if (fileName != m_fileName)
+        m_fileName = fileName;
+    QueueDraw();
+}
+
+void frmDownload::QueueDraw()
+{
     if (m_drawQueued)
         return;
     m_drawQueued = true;
@@ -217,6 +234,13 @@ void frmDownload::KeepFigure(std::optional<std::string> &figure, const std::stri
 
 void frmDownload::DrawFigures()
 {
+    if (m_figures) {
+        const ProgressTexts texts = TextsOf(*m_figures, m_fileName);
+        m_figures.reset();
+        setWindowTitle(QString::fromStdString(texts.caption));
+        m_labels.at(Label::Time)->setText(QString::fromStdString(texts.time));
+        m_labels.at(Label::Rate)->setText(QString::fromStdString(texts.rate));
+    }
     if (m_caption)
         setWindowTitle(QString::fromStdString(*m_caption));
     if (m_time)

@@ -33,6 +33,7 @@ public:
 
     void SetCaption(const std::string &text) override;
     void SetLabel(Label label, const std::string &text) override;
+    void SetProgressFigures(const ProgressFigures &figures, const std::string &fileName) override;
     int LabelWidth(Label label) const override;
     int TextWidth(const std::string &text) const override;
     void SetProgressMaximum(int64_t maximum) override;
@@ -57,6 +58,7 @@ protected:
 
 private:
     void KeepFigure(std::optional<std::string> &figure, const std::string &text);
+    void QueueDraw();
 
     DownloadSession &m_session;
     std::map<Label, QLabel *> m_labels;
@@ -70,6 +72,9 @@ private:
     std::optional<std::string> m_caption;
     std::optional<std::string> m_time;
     std::optional<std::string> m_rate;
+    // The last progress report, whose texts are made only when it is drawn.
+    std::optional<ProgressFigures> m_figures;
+    std::string m_fileName;
     bool m_drawQueued = false;
 };
 

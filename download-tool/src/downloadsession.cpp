@@ -326,15 +326,9 @@ void DownloadSession::Private::Update(qvxTransfer::Currency bytesReceived, qvxTr
 {
     const char *procedure = "objHTTP_Update";
     if (!Handler(procedure, [&] {
-            View().SetLabel(Label::Time, FormatTime(time.ToDouble()) + " (" +
-                                             FormatFileSize(bytesReceived.ToDouble(), "###.###") + " of " +
-                                             FormatFileSize(totalBytes.ToDouble(), "###.###") + " copied)");
-        }))
-        return;
-    if (!Handler(procedure, [&] { View().SetLabel(Label::Rate, FormatFileSize(rate.ToDouble(), "###.0") + "/Sec"); }))
-        return;
-    if (!Handler(procedure, [&] {
-            View().SetCaption(std::to_string(percentage) + "%" + " of " + strFileName + " completed");
+            View().SetProgressFigures(
+                {time.ToDouble(), bytesReceived.ToDouble(), totalBytes.ToDouble(), rate.ToDouble(), percentage},
+                strFileName);
         }))
         return;
     if (percentage % 10 == 0 && percentage != intLastPercent) {

@@ -1,4 +1,5 @@
 #include "ksdownload/format.h"
+#include "ksdownload/ports.h"
 
 #include <charconv>
 #include <clocale>
@@ -186,6 +187,22 @@ std::string FitText(int width, const std::function<int(const std::string &)> &me
         --keep;
     }
     return text;
+}
+
+DownloadView::ProgressTexts DownloadView::TextsOf(const ProgressFigures &figures, const std::string &fileName)
+{
+    return {FormatTime(figures.secondsLeft) + " (" + FormatFileSize(figures.received, "###.###") + " of " +
+                FormatFileSize(figures.total, "###.###") + " copied)",
+            FormatFileSize(figures.rate, "###.0") + "/Sec",
+            std::to_string(figures.percentage) + "% of " + fileName + " completed"};
+}
+
+void DownloadView::SetProgressFigures(const ProgressFigures &figures, const std::string &fileName)
+{
+    const ProgressTexts texts = TextsOf(figures, fileName);
+    SetLabel(Label::Time, texts.time);
+    SetLabel(Label::Rate, texts.rate);
+    SetCaption(texts.caption);
 }
 
 } // namespace ksdownload

@@ -29,10 +29,28 @@ public:
     virtual std::optional<std::string> Open(const std::string &path) = 0;
 };
 
+// One progress report of the transfer.
+struct ProgressFigures {
+    double secondsLeft = 0;
+    double received = 0; // bytes
+    double total = 0;    // bytes
+    double rate = 0;     // bytes a second
+    int16_t percentage = 0;
+};
+
 // The download window as its logic drives it.
 class DownloadView {
 public:
     enum class Label { StatusTitle, Source, Destination, Time, Rate };
+
+    // The texts of a progress report: the time left with what is copied, the rate, the caption.
+    struct ProgressTexts {
+        std::string time, rate, caption;
+    };
+    static ProgressTexts TextsOf(const ProgressFigures &figures, const std::string &fileName);
+    // Shows a progress report: written at once here; a window that draws at the screen's pace
+    // keeps the last report and makes its texts only when it draws (a transfer reports every chunk).
+    virtual void SetProgressFigures(const ProgressFigures &figures, const std::string &fileName);
 
     virtual ~DownloadView() = default;
     virtual void SetCaption(const std::string &text) = 0;
