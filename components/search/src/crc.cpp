@@ -1,10 +1,11 @@
 #include "crc_p.h"
 
+#include "checksum/crc32.h"
+
 #include "eventhandler_p.h"
 
 #include "files/filedescriptor.h"
 
-#include <libdeflate.h>
 
 #include <cerrno>
 #include <cstring>
@@ -46,14 +47,7 @@ uint32_t UpdateCrc16(uint32_t reg, std::span<const uint8_t> bytes)
     return r;
 }
 
-uint32_t UpdateCrc32(uint32_t reg, std::span<const uint8_t> bytes)
-{
-    // Long runs fold four times wider where the processor can; the rest goes to libdeflate.
-    if (bytes.size() >= 4096 && HaveWideCarryless())
-        return UpdateCrc32Wide(reg, bytes);
-    // libdeflate complements before and after; our register is kept without the final complement.
-    return ~libdeflate_crc32(~reg, bytes.data(), bytes.size());
-}
+uint32_t UpdateCrc32(uint32_t reg, std::span<const uint8_t> bytes) { return checksum::UpdateCrc32(reg, bytes); }
 
 uint32_t UpdateCrc32ByTable(uint32_t reg, std::span<const uint8_t> bytes)
 {

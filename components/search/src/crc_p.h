@@ -47,13 +47,8 @@ inline constexpr std::array<uint32_t, 256> Crc32Table = MakeCrc32Table();
 
 // Registers are kept as the algorithms run them: CRC-32 without its final complement.
 uint32_t UpdateCrc16(uint32_t reg, std::span<const uint8_t> bytes);
-uint32_t UpdateCrc32(uint32_t reg, std::span<const uint8_t> bytes);        // by libdeflate, same values
+uint32_t UpdateCrc32(uint32_t reg, std::span<const uint8_t> bytes);        // the platform's fast CRC-32
 uint32_t UpdateCrc32ByTable(uint32_t reg, std::span<const uint8_t> bytes); // one look-up per byte
-// 512-bit carry-less folding (crc32wide.cpp): only where HaveWideCarryless(); below WideMinimum
-// bytes it falls back to the table.
-inline constexpr size_t WideMinimum = 256;
-bool HaveWideCarryless();
-uint32_t UpdateCrc32Wide(uint32_t reg, std::span<const uint8_t> bytes);
 
 } // namespace crc_detail
 

@@ -47,26 +47,6 @@ TEST(CrcTables, FastCrc32EqualsTheTableAtEveryLengthAndAlignment)
     }
 }
 
-TEST(CrcTables, WideFoldingEqualsTheTableAtEveryLengthAndAlignment)
-{
-    if (!crc_detail::HaveWideCarryless())
-        GTEST_SKIP() << "this processor has no 512-bit carry-less multiplication";
-    const auto bytes = RandomBytes(8192 + 64, 2);
-    const std::span<const uint8_t> all(bytes);
-    // Every path of the folding: the 256-byte loop, the 64-byte and 16-byte steps, the last bytes.
-    std::vector<size_t> lengths = {0, 1, 255, 4096, 4097, 8192};
-    for (size_t length = 256; length <= 1300; length += 7)
-        lengths.push_back(length);
-    for (size_t offset : {0, 1, 5, 63}) {
-        for (size_t length : lengths) {
-            const auto part = all.subspan(offset, length);
-            SCOPED_TRACE(::testing::Message() << "offset " << offset << " length " << length);
-            for (uint32_t reg : {0xFFFFFFFFu, 0u, 0x12345678u})
-                EXPECT_EQ(crc_detail::UpdateCrc32Wide(reg, part), crc_detail::UpdateCrc32ByTable(reg, part));
-        }
-    }
-}
-
 TEST(Crc, GivesTheCheckValuesOfBothAlgorithms)
 {
     const std::pair<int32_t, int32_t> cases[] = {{Crc16, 0x31C3}, {Crc32, -873187034}, {1, -873187034}};

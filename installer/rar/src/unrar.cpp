@@ -2,9 +2,10 @@
 
 #include "rar/beneath.h"
 
+#include "checksum/crc32.h"
+
 #include <archive.h>
 #include <archive_entry.h>
-#include <libdeflate.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,11 +81,11 @@ int TakeBlock(Archive &archive, const uint8_t *data, size_t size, int out)
 }
 
 // Reads the entry's data, handing each block to the callback and, when out is valid, to the file.
-// The blocks are libarchive's own buffers, not copies; the CRC is libdeflate's (carry-less
-// multiplication where the processor has it), which keeps the check off the extraction's time.
+// The blocks are libarchive's own buffers, not copies; the CRC is the platform's (512-bit
+// carry-less folding where the processor has it), which keeps the check off the extraction's time.
 int CopyData(Archive &archive, int out)
 {
-    uint32_t crc = 0;
+    uint32_t reg = 0xFFFFFFFF; // the CRC's register; the checksum is its complement
     la_int64_t position = 0;
     for (;;) {
         const void *block = nullptr;
@@ -92,7 +93,7 @@ int CopyData(Archive &archive, int out)
         la_int64_t offset = 0;
         const int result = archive_read_data_block(archive.reader, &block, &size, &offset);
         if (result == ARCHIVE_EOF)
-            return archive.expectedCrc && *archive.expectedCrc != crc ? RAR_BAD_DATA : RAR_OK;
+            return archive.expectedCrc && *archive.expectedCrc != ~reg ? RAR_BAD_DATA : RAR_OK;
         if (result != ARCHIVE_OK && result != ARCHIVE_WARN)
             return RAR_BAD_DATA;
         if (offset < position)
@@ -101,13 +102,13 @@ int CopyData(Archive &archive, int out)
         static constexpr std::array<uint8_t, 4096> kZeros{};
         while (position < offset) {
             const auto n = static_cast<size_t>(std::min<la_int64_t>(offset - position, kZeros.size()));
-            crc = libdeflate_crc32(crc, kZeros.data(), n);
+            reg = checksum::UpdateCrc32(reg, {kZeros.data(), n});
             if (const int taken = TakeBlock(archive, kZeros.data(), n, out); taken != RAR_OK)
                 return taken;
             position += static_cast<la_int64_t>(n);
         }
         const auto *bytes = static_cast<const uint8_t *>(block);
-        crc = libdeflate_crc32(crc, bytes, size);
+        reg = checksum::UpdateCrc32(reg, {bytes, size});
         if (const int taken = TakeBlock(archive, bytes, size, out); taken != RAR_OK)
             return taken;
         position += static_cast<la_int64_t>(size);

@@ -6,7 +6,7 @@
 // bits multiplies its low half by x^(D+32) mod P and its high half by x^(D-32) mod P (bit-reflected,
 // as the register is). Once folded down to 16 bytes, the register of those 16 bytes from zero is
 // the register of the whole message, so no final reduction constants are needed.
-#include "crc_p.h"
+#include "checksum/crc32.h"
 
 #include <cstring>
 
@@ -19,7 +19,7 @@
 #include <immintrin.h>
 #endif
 
-namespace brcLocator::crc_detail {
+namespace checksum::detail {
 
 #if defined(__x86_64__)
 
@@ -116,4 +116,4 @@ uint32_t UpdateCrc32Wide(uint32_t reg, std::span<const uint8_t> bytes) { return 
 
 #endif
 
-} // namespace brcLocator::crc_detail
+} // namespace checksum::detail
