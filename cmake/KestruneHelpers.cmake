@@ -1,10 +1,10 @@
 # kestrune_add_tests(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest program per folder; each test runs in a private KESTRUNE_HOME so that no test
-# touches the user's configuration.
+# One GoogleTest program per folder; each test runs in a KESTRUNE_HOME of its own (under the
+# program's), so that no test touches the user's configuration or reads another test's settings.
 function(kestrune_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestrune::testhome GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KESTRUNE_HOME=${CMAKE_BINARY_DIR}/test-home/${name}")
@@ -111,3 +111,13 @@ function(kestrune_add_artwork target comment)
     VERBATIM)
   add_custom_target(${target} ALL DEPENDS ${outputs})
 endfunction()
+
+# In CI (KESTRUNE_NO_SKIP=1 in the environment) a skip is a failure, and so is a test program that
+# would quietly not be built: the virtual X server and the web engine must be there.
+if("$ENV{KESTRUNE_NO_SKIP}" STREQUAL "1")
+  find_program(XVFB_RUN xvfb-run)
+  if(NOT XVFB_RUN)
+    message(FATAL_ERROR "KESTRUNE_NO_SKIP=1: xvfb-run is missing, and the tests on a virtual X server need it")
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets WebChannel)
+endif()
