@@ -165,11 +165,13 @@ TEST_F(EnginePane, ViewsRenderAndTrustedClicksReachTheWindow)
         EXPECT_TRUE(WaitFor([&] { return !host.log.empty(); }, 10000));
         EXPECT_THAT(host.log, ElementsAre(click.call));
     }
-    // A click made by a script is no user's click.
+    // A click made by a script is no user's click: a user's click after it is the only one heard (the
+    // engine hands the window its clicks in order, so the script's would come first).
     host.log.clear();
     RunScript(widget->page(), "document.querySelector('a[href=\"about:blank//install/x4111x\"]').click(); 1");
-    QTest::qWait(200);
-    EXPECT_THAT(host.log, IsEmpty());
+    Click("about:blank//1/x4112x");
+    EXPECT_TRUE(WaitFor([&] { return !host.log.empty(); }, 10000));
+    EXPECT_THAT(host.log, ElementsAre("DownloadFile 4112 1 5"));
     // The view is still shown: no view link navigated.
     EXPECT_EQ(widget->LocationURL(), host.games);
     EXPECT_THAT(Text().toStdString(), HasSubstr("Frostbound"));
@@ -288,7 +290,8 @@ TEST_F(EnginePane, ViewLinksInWebPagesDoNothing)
     server.Get("/minisite/demos.asp", [](const httplib::Request &, httplib::Response &response) {
         response.set_content("<html><head><title>Demos</title></head><body>"
                              "<a href=\"about:blank//install/x4111x\">install</a> "
-                             "<a href=\"about:blank//1/x4112x\">download</a></body></html>",
+                             "<a href=\"about:blank//1/x4112x\">download</a> "
+                             "<a href=\"#done\">done</a></body></html>",
                              "text/html");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
@@ -301,7 +304,9 @@ TEST_F(EnginePane, ViewLinksInWebPagesDoNothing)
         host.log.clear();
         Click("about:blank//install/x4111x");
         Click("about:blank//1/x4112x");
-        QTest::qWait(300);
+        // A plain link clicked after them has taken effect: so have the view links, had they any.
+        Click("#done");
+        EXPECT_TRUE(WaitFor([&] { return RunScript(widget->page(), "location.hash").toString() == "#done"; }, 10000));
         EXPECT_THAT(host.log, IsEmpty());
         EXPECT_EQ(RunScript(widget->page(), "document.title").toString(), "Demos");
     }
