@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLocale>
@@ -138,6 +139,8 @@ std::optional<std::string> QtDesktop::PickFolder(WindowHandle owner, const std::
     chooser->setOption(QFileDialog::DontUseNativeDialog);
     chooser->setOption(QFileDialog::ShowDirsOnly);
     chooser->setFileMode(QFileDialog::Directory);
+    // From the user's home, not from wherever the program was started.
+    chooser->setDirectory(QDir::homePath());
     if (!newStyle)
         chooser->setOption(QFileDialog::ReadOnly); // the older picker makes no new folders
     layout->addWidget(chooser);
