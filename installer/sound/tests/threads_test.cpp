@@ -60,6 +60,12 @@ void Exercise(SoundSystem &system, const Files &files)
         system.DestroySound(copy);
     }
     worker.join();
+    // What the threads did is what was asked: every sound the worker or the copies made is gone,
+    // and the handle's looping music, never freed, still plays.
+    EXPECT_EQ(system.FindSound(files.click), nullptr);
+    EXPECT_EQ(system.FindSound(files.shortStream), nullptr);
+    EXPECT_EQ(system.FindSound(files.stream), handle.Get());
+    EXPECT_TRUE(handle.Get()->IsPlaying());
     handle.Release();
 }
 
@@ -76,16 +82,20 @@ TEST(SoundThreads, WorkerFreesSoundsWhileStreamingAndMixing)
     system.SetCategoryVolume(1.0f, 1);
 
     std::atomic<bool> stop{false};
+    std::atomic<bool> heard{false};
     std::thread device([&] {
         std::vector<int16_t> out(512 * 2);
         while (!stop) {
             manual->Pull(out.data(), 512);  // faster than real time: many laps of the ring
+            for (const int16_t sample : out)
+                heard = heard || sample != 0;
             std::this_thread::yield();
         }
     });
     Exercise(system, files);
     stop = true;
     device.join();
+    EXPECT_TRUE(heard) << "the mixer put out nothing but silence";
     system.Shutdown();
 }
 
