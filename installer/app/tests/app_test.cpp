@@ -528,6 +528,21 @@ TEST(Screenshots, EveryScreenInTwoLanguages)
     EXPECT_EQ(written.size(), 14u);
     for (const std::string &path : written)
         EXPECT_GT(std::filesystem::file_size(path), 10000u) << path;
+    // Each is a picture of the whole window, and each screen in each language is a picture of its
+    // own: a screen that did not change, or a language that was not taken, gives two equal files.
+    std::vector<std::string> contents;
+    for (const std::string &path : written) {
+        SCOPED_TRACE(path);
+        contents.push_back(testsupport::TempDir::ReadFile(path));
+        const std::string &png = contents.back();
+        ASSERT_GT(png.size(), 24u);
+        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        EXPECT_EQ(png.substr(16, 8), contents.front().substr(16, 8)) << "a size other than the first picture's";
+    }
+    for (size_t i = 0; i < contents.size(); ++i)
+        for (size_t j = i + 1; j < contents.size(); ++j)
+            EXPECT_NE(contents[i], contents[j]) << written[i] << " and " << written[j] << " are the same picture";
     EXPECT_TRUE(std::filesystem::is_empty(home.Path()));
     EXPECT_STREQ(std::getenv("HOME"), home.Path().c_str());
 }
