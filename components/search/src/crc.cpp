@@ -51,9 +51,7 @@ uint32_t UpdateCrc32(uint32_t reg, std::span<const uint8_t> bytes) { return chec
 
 uint32_t UpdateCrc32ByTable(uint32_t reg, std::span<const uint8_t> bytes)
 {
-    for (uint8_t b : bytes)
-        reg = (reg >> 8) ^ Crc32Table[(reg ^ b) & 0xFF];
-    return reg;
+    return checksum::detail::UpdateCrc32ByTable(reg, bytes);
 }
 
 } // namespace crc_detail

@@ -2,6 +2,8 @@
 // library; Compare keeps one for the checksum file property.
 #pragma once
 
+#include "checksum/crc32.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -29,21 +31,9 @@ constexpr std::array<uint32_t, 256> MakeCrc16Table()
     return table;
 }
 
-// CRC-32 (zlib, ISO-HDLC): reflected polynomial 0xEDB88320.
-constexpr std::array<uint32_t, 256> MakeCrc32Table()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t r = n;
-        for (int bit = 0; bit < 8; ++bit)
-            r = (r >> 1) ^ ((r & 1) ? 0xEDB88320u : 0u);
-        table[n] = r;
-    }
-    return table;
-}
-
 inline constexpr std::array<uint32_t, 256> Crc16Table = MakeCrc16Table();
-inline constexpr std::array<uint32_t, 256> Crc32Table = MakeCrc32Table();
+// CRC-32 (zlib, ISO-HDLC): the platform's table.
+using checksum::detail::Crc32Table;
 
 // Registers are kept as the algorithms run them: CRC-32 without its final complement.
 uint32_t UpdateCrc16(uint32_t reg, std::span<const uint8_t> bytes);

@@ -2,25 +2,10 @@
 
 #include <libdeflate.h>
 
-#include <array>
 
 namespace checksum {
 
 namespace {
-
-constexpr std::array<uint32_t, 256> MakeTable()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t r = n;
-        for (int bit = 0; bit < 8; ++bit)
-            r = (r >> 1) ^ ((r & 1) ? 0xEDB88320u : 0u);
-        table[n] = r;
-    }
-    return table;
-}
-
-constexpr std::array<uint32_t, 256> Table = MakeTable();
 
 // Below this the wider folding does not pay for its set-up.
 constexpr size_t WideWorthIt = 4096;
@@ -40,7 +25,7 @@ namespace detail {
 uint32_t UpdateCrc32ByTable(uint32_t reg, std::span<const uint8_t> bytes)
 {
     for (uint8_t b : bytes)
-        reg = (reg >> 8) ^ Table[(reg ^ b) & 0xFF];
+        reg = (reg >> 8) ^ Crc32Table[(reg ^ b) & 0xFF];
     return reg;
 }
 

@@ -6,6 +6,7 @@
 // 0xFFFFFFFF and the checksum is the complement of the last register.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,6 +16,19 @@ namespace checksum {
 uint32_t UpdateCrc32(uint32_t reg, std::span<const uint8_t> bytes);
 
 namespace detail {
+
+constexpr std::array<uint32_t, 256> MakeCrc32Table()
+{
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t r = n;
+        for (int bit = 0; bit < 8; ++bit)
+            r = (r >> 1) ^ ((r & 1) ? 0xEDB88320u : 0u);
+        table[n] = r;
+    }
+    return table;
+}
+inline constexpr std::array<uint32_t, 256> Crc32Table = MakeCrc32Table();
 
 // One table look-up per byte: the reference the others are held to.
 uint32_t UpdateCrc32ByTable(uint32_t reg, std::span<const uint8_t> bytes);
