@@ -21,7 +21,7 @@ TEST(UserFolders, ApplicationFolderFollowsTheEnvironment)
         const ScopedEnv xdg("XDG_DATA_HOME", "/home/ann/data");
         EXPECT_EQ(files::ApplicationFolder(), "/home/ann/data/kestrune");
     }
-    // A relative XDG folder is not one: the specification's default takes its place.
+    // A relative XDG folder does not count: the folder under the home takes its place.
     const ScopedEnv xdg("XDG_DATA_HOME", "relative");
     EXPECT_EQ(files::ApplicationFolder(), "/home/ann/.local/share/kestrune");
 }
