@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace ksdownload::testing {
+namespace ksdownload::test {
 
 class FakeView : public DownloadView {
 public:
@@ -90,4 +90,4 @@ public:
     std::vector<std::string> opened;
 };
 
-} // namespace ksdownload::testing
+} // namespace ksdownload::test

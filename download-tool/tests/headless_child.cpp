@@ -12,15 +12,15 @@ int main(int argc, char **argv)
     if (argc < 2)
         return 2;
     const long long killAfter = argc > 2 ? std::atoll(argv[2]) : -1;
-    ksdownload::testing::FakeMessages messages;
+    ksdownload::test::FakeMessages messages;
     messages.answers = {6, 6, 6};
-    ksdownload::testing::FakeDesktop desktop;
+    ksdownload::test::FakeDesktop desktop;
     ksdownload::ToolEnvironment environment = ksdownload::DefaultEnvironment();
     environment.commandLine = {argv[1]};
     environment.messages = &messages;
     environment.desktop = &desktop;
     environment.newView = [&](ksdownload::DownloadSession &) {
-        auto view = std::make_unique<ksdownload::testing::FakeView>();
+        auto view = std::make_unique<ksdownload::test::FakeView>();
         view->onProgress = [killAfter](int64_t received) {
             if (killAfter >= 0 && received >= killAfter)
                 std::raise(SIGKILL);

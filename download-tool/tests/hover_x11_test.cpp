@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ksdownload::testing {
+namespace ksdownload::test {
 namespace {
 
 void PointAt(QWidget *widget, QPoint local)
@@ -71,4 +71,4 @@ TEST(DownloadWindowHover, TheOutlineCutsTheCornersOnTheServer)
 }
 
 } // namespace
-} // namespace ksdownload::testing
+} // namespace ksdownload::test

@@ -22,7 +22,7 @@
 
 #include <random>
 
-namespace ksdownload::testing {
+namespace ksdownload::test {
 namespace {
 
 QString LabelText(const frmDownload &window, const char *name)
@@ -203,4 +203,4 @@ TEST(DownloadProgress, AWholeDownloadEndsAtAHundredPercentAndTheServerHearsEachT
 }
 
 } // namespace
-} // namespace ksdownload::testing
+} // namespace ksdownload::test

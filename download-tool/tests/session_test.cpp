@@ -26,7 +26,7 @@
 #include <random>
 #include <thread>
 
-namespace ksdownload::testing {
+namespace ksdownload::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -581,4 +581,4 @@ TEST(DownloadSession, CancelAfterATransferErrorUnloadsAtOnce)
 }
 
 } // namespace
-} // namespace ksdownload::testing
+} // namespace ksdownload::test

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ksdownload::testing {
+namespace ksdownload::test {
 namespace {
 
 QString LabelText(const frmDownload &window, const char *name)
@@ -217,4 +217,4 @@ TEST(ToolKitHost, WindowErrorsReachTheToolsErrorEntry)
 }
 
 } // namespace
-} // namespace ksdownload::testing
+} // namespace ksdownload::test

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-namespace ksdownload::testing {
+namespace ksdownload::test {
 
 class LoadedWindow {
 public:
@@ -53,4 +53,4 @@ public:
     frmDownload *window = nullptr;
 };
 
-} // namespace ksdownload::testing
+} // namespace ksdownload::test

@@ -30,7 +30,7 @@
 #include <fstream>
 #include <thread>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 using ::testing::Contains;
@@ -317,7 +317,7 @@ TEST_F(EnginePane, ViewLinksInWebPagesDoNothing)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test
 
 int main(int argc, char **argv)
 {

@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace dialogs_testing;
+using namespace Kestrune::test;
 using Kestrune::LoginField;
 using Kestrune::LoginForm;
 

@@ -38,9 +38,9 @@ constexpr const char *Results = R"xml(<kst_searchresults>
 </kst_searchresults>)xml";
 
 struct MultipleChoiceFixture : ::testing::Test {
-    Kestrune::testing::ClientFixture fixture;
+    Kestrune::test::ClientFixture fixture;
     Client &client = *fixture.client;
-    dialogs_testing::TestHost host;
+    Kestrune::test::TestHost host;
 
     void SetUp() override
     {

@@ -3,7 +3,7 @@
 #include "com/error.h"
 #include "kstConfig/settings.h"
 
-namespace dialogs_testing {
+namespace Kestrune::test {
 
 std::optional<std::string> MemorySecrets::Lookup(std::string_view name)
 {
@@ -63,4 +63,4 @@ bool ScriptedAccount::SendUserDetails(QWidget *owner, const std::string &usernam
     return true;
 }
 
-} // namespace dialogs_testing
+} // namespace Kestrune::test

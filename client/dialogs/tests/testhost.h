@@ -17,7 +17,7 @@ namespace kstConfig {
 class Settings;
 }
 
-namespace dialogs_testing {
+namespace Kestrune::test {
 
 // The kit's recording host, without an account.
 class TestHost : public FakeHost {
@@ -63,4 +63,4 @@ public:
     QWidget *sendDetailsOwner = nullptr;
 };
 
-} // namespace dialogs_testing
+} // namespace Kestrune::test

@@ -36,9 +36,9 @@ constexpr const char *Results = R"(<kst_searchresults>
 </kst_searchresults>)";
 
 struct UpdateAppFixture : ::testing::Test {
-    Kestrune::testing::ClientFixture fixture;
+    Kestrune::test::ClientFixture fixture;
     Client &client = *fixture.client;
-    dialogs_testing::TestHost host;
+    Kestrune::test::TestHost host;
 
     void SetUp() override
     {

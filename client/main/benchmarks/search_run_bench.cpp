@@ -78,7 +78,7 @@ public:
     std::string longestAt;
 };
 
-class Host : public testing::FakeHost {
+class Host : public test::FakeHost {
 public:
     Client *SharedClient() override { return client; }
     Client *client = nullptr;
@@ -115,7 +115,7 @@ int main(int argc, char **argv)
         testsupport::TempDir machine("main-search-bench");
         MakeTree(machine.Path() + "/c/Games");
         testsupport::ScopedEnv drives("KESTRUNE_DRIVES", "c:=" + machine.Path() + "/c");
-        testing::SessionFixture session;
+        test::SessionFixture session;
         Client &client = *session.client;
         client.objSettings->SetSearchPath("C:\\Games");
         client.objSettings->SetSearchOptions(
@@ -141,7 +141,7 @@ int main(int argc, char **argv)
 
         Host host;
         host.client = &client;
-        testing::FakeView view;
+        test::FakeView view;
         view.shown = false; // no message windows: the benchmark answers none
         MainShell shell(host, view);
         shell.Form_Load();

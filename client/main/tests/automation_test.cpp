@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -235,4 +235,4 @@ TEST_F(TrayTest, LeftDoubleClickShowsTheWindowAsItWas)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

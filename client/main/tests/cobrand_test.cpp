@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 using ::testing::IsEmpty;
@@ -148,4 +148,4 @@ TEST_F(SkinLoad, PartnerPanelOfflineAtLoadComesBackWithoutAPage)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

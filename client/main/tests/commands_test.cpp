@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -249,4 +249,4 @@ TEST_F(CommandsTest, TheServersPagesUseItsScheme)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

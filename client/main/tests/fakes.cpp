@@ -2,7 +2,7 @@
 
 #include "files/paths.h"
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 
 bool FakeHost::DriveExists(const std::string &path)
 {
@@ -46,4 +46,4 @@ std::set<std::string> FakeView::Shown() const
     return shown;
 }
 
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 
 // The kit's recording host, without an account, in the product's own skin.
 class FakeKit : public ::FakeHost {
@@ -286,4 +286,4 @@ public:
     FakePane brand;
 };
 
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

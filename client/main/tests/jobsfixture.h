@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 
 class AccountKit : public FakeKit {
 public:
@@ -75,4 +75,4 @@ public:
     std::optional<int32_t> sessionAfterRefresh;
 };
 
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

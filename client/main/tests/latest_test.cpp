@@ -8,7 +8,7 @@
 
 #include <gmock/gmock.h>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -223,4 +223,4 @@ TEST_F(LatestData, MissingApplicationDataBeforeASearchIsFetchedFirst)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

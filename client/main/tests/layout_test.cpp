@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 struct Expected {
@@ -91,4 +91,4 @@ TEST(MainLayout, EveryContainerComesBeforeWhatItHolds)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

@@ -20,7 +20,7 @@
 
 #include <chrono>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 
 class RunHost : public FakeHost {
 public:
@@ -209,4 +209,4 @@ protected:
     MainShell shell{host, view};
 };
 
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

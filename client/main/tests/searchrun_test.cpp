@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -382,4 +382,4 @@ TEST_F(SearchRun, ProgressValuesStayInTheBarsRange)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

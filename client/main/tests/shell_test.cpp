@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -448,4 +448,4 @@ TEST_F(ShellTest, OutlinePoints)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

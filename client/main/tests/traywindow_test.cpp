@@ -15,7 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -128,4 +128,4 @@ TEST_F(TrayWindowTest, TheWindowSystemsCloseIsTheProgramsClose)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

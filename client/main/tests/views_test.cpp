@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -439,4 +439,4 @@ TEST_F(ViewsTest, DisplayHTMLHidesThePaneWhileWriting)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

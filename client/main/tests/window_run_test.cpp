@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 TEST(MainWindowRun, ProgressBarsTakeAnyMaximumAndValue)
@@ -63,4 +63,4 @@ TEST(MainWindowRun, CancelOnTheSearchScreenClearsBusy)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

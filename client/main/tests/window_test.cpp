@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 TEST(MainWindow, LoadsPlacesAndShowsTheFirstScreen)
@@ -105,4 +105,4 @@ TEST(MainWindow, StatusLabelTakesTheColour)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

@@ -81,7 +81,7 @@ struct Fixture {
             registry::Store store(tmp.Path() + "/registry");
             hive(store);
         }
-        Kestrune::testing::TestFactory factory(tmp.Path());
+        Kestrune::test::TestFactory factory(tmp.Path());
         if (!Kestrune::CreateObjects(*client, factory))
             throw std::runtime_error("the client's objects were not made");
         // The data files as the client's start-up names them.
@@ -112,7 +112,7 @@ struct Fixture {
     Control &C(std::string_view name) { return prefs->Ctl()[name]; }
 
     testsupport::TempDir tmp{"preferences"};
-    Kestrune::testing::FakeDesktop desktop;
+    Kestrune::test::FakeDesktop desktop;
     Kestrune::Client *clientPointer = nullptr;
     ScriptedDialogs dialogs;
     std::unique_ptr<Kestrune::Client> client;

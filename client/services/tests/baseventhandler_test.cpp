@@ -13,7 +13,7 @@
 namespace Kestrune {
 namespace {
 
-using testing::ClientFixture;
+using test::ClientFixture;
 using testsupport::TempDir;
 
 std::vector<std::string> Lines(const std::string &path)

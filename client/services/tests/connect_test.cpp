@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 size_t CountRequests(const testserver::TestServer &server, std::string_view element)
@@ -218,4 +218,4 @@ INSTANTIATE_TEST_SUITE_P(Schemes, LoginServerChoice, ::testing::Values(false, tr
                          [](const auto &info) { return info.param ? "https" : "http"; });
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

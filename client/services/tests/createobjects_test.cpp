@@ -11,8 +11,8 @@
 namespace Kestrune {
 namespace {
 
-using testing::ClientFixture;
-using testing::TestFactory;
+using test::ClientFixture;
+using test::TestFactory;
 
 // Fails the object made at position `failAt` (1 to 13), by throwing or by giving no object.
 class FailingFactory final : public TestFactory {

@@ -12,7 +12,7 @@
 namespace Kestrune {
 namespace {
 
-using testing::ClientFixture;
+using test::ClientFixture;
 using testsupport::TempDir;
 
 // Installed data: one computer, the given applications ("id:v_seq:manage").

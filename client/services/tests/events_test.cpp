@@ -9,7 +9,7 @@
 namespace Kestrune {
 namespace {
 
-using testing::ClientFixture;
+using test::ClientFixture;
 
 // Result documents as the search library writes them.
 std::string SearchResultWithMissingPaths()

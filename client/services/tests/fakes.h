@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 
 class FakeDesktop final : public Desktop {
 public:
@@ -209,4 +209,4 @@ struct ClientFixture {
     std::unique_ptr<Client> client;
 };
 
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

@@ -12,7 +12,7 @@
 namespace Kestrune {
 namespace {
 
-using testing::ClientFixture;
+using test::ClientFixture;
 
 TEST(DateFormats, DisplayPatternFollowsTheUsersLocale)
 {

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 TEST(basLinks, ExtractDomain)
@@ -152,4 +152,4 @@ TEST(basLinks, ExecuteFileOpensOnlyTheDownloadedPatchInsideItsFolder)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

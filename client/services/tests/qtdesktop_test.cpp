@@ -43,7 +43,7 @@ TEST_F(QtWindows, OwnedWindowsCountAndLeadToTheMainWindow)
 
     QtDesktop desktop;
     Client *clientPointer = nullptr;
-    testing::FakeDialogs dialogs(clientPointer);
+    test::FakeDialogs dialogs(clientPointer);
     Client client(desktop, dialogs, "/nonexistent");
     clientPointer = &client;
     client.hWndMain = HandleOf(&main);

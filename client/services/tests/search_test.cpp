@@ -10,7 +10,7 @@
 namespace Kestrune {
 namespace {
 
-using testing::ClientFixture;
+using test::ClientFixture;
 
 std::string Row(const char *type, const char *entryName, const char *include)
 {
@@ -134,7 +134,7 @@ protected:
         tmp.Write("usr/lib/modules/6.1.0-18-amd64/modules.dep",
                   builtIn ? "" : "kernel/drivers/gpu/drm/amd/amdgpu/amdgpu.ko: kernel/drivers/gpu/drm/drm.ko\n");
     }
-    testing::FakeSysInfo &SysInfo() { return static_cast<testing::FakeSysInfo &>(*fixture.client->objSysInfo); }
+    test::FakeSysInfo &SysInfo() { return static_cast<test::FakeSysInfo &>(*fixture.client->objSysInfo); }
 
     ClientFixture fixture;
     testsupport::TempDir tmp{"sysfs"};

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 // The build's program is version 1; version 2 is a file version no build carries.
@@ -136,4 +136,4 @@ TEST(SelfVersion, VersionIdentifiersOfDocuments)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 
 class SessionFactory final : public ObjectFactory {
 public:
@@ -83,4 +83,4 @@ struct SessionFixture : ClientFixture {
     std::string argumentFolder;
 };
 
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

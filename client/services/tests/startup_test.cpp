@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-namespace Kestrune::testing {
+namespace Kestrune::test {
 namespace {
 
 class FakeMain final : public MainWindow {
@@ -187,4 +187,4 @@ TEST(CloseApp, WithAndWithoutASession)
 }
 
 } // namespace
-} // namespace Kestrune::testing
+} // namespace Kestrune::test

@@ -10,7 +10,7 @@
 namespace installer {
 namespace {
 
-using testing::TestContext;
+using test::TestContext;
 
 // A control that answers every event as told and counts what reached it.
 class Probe : public Control {

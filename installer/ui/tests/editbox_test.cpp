@@ -10,7 +10,7 @@
 namespace installer {
 namespace {
 
-using testing::TestContext;
+using test::TestContext;
 
 struct KeyCase {
     const char *name;

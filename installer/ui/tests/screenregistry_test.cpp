@@ -7,7 +7,7 @@
 namespace installer {
 namespace {
 
-using testing::TestContext;
+using test::TestContext;
 
 // A screen with one button and a highlighter over it, counting its updates.
 class MenuScreen : public Screen {

@@ -13,7 +13,7 @@
 namespace installer {
 namespace {
 
-using testing::TestContext;
+using test::TestContext;
 
 class FakeHost : public ScreenHost {
 public:

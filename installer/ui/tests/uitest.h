@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace installer::testing {
+namespace installer::test {
 
 struct DrawCall {
     const Image *image;
@@ -71,4 +71,4 @@ struct TestContext : UiContext {
     int textCursorShown = 0;
 };
 
-} // namespace installer::testing
+} // namespace installer::test
