@@ -424,8 +424,12 @@ void MenuScreen(DiskWriter &disk, const std::string &folder, const std::string &
 void ButtonHighlights(DiskWriter &disk, const Picture &back, const std::string &folder,
                       const std::vector<std::tuple<std::string, Rect, std::string>> &buttons)
 {
-    for (const auto &[file, rect, label] : buttons)
-        disk.SaveHighlight(back, rect, [&](Picture &p) { Button(p, rect, label, true); }, folder + "/" + file);
+    for (const auto &[file, rect, label] : buttons) {
+        // Some compilers (clang 14) refuse a lambda that captures a structured binding: name them first.
+        const Rect &at = rect;
+        const std::string &text = label;
+        disk.SaveHighlight(back, at, [&](Picture &p) { Button(p, at, text, true); }, folder + "/" + file);
+    }
 }
 
 void WriteLanguage(DiskWriter &disk, const Language &language)
