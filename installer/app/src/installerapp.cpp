@@ -4,6 +4,7 @@
 #include "app/input.h"
 #include "setupbridge_p.h"
 #include "registry/registry.h"
+#include "setup/setup.h"
 #include "sound/soundsystem.h"
 
 #include <SDL.h>
@@ -16,7 +17,7 @@ namespace installer {
 
 namespace {
 
-constexpr const char *kGameKey = "SOFTWARE\\Orrindale\\Tesselund";
+constexpr const char *kGameKey = Setup::kGameKey;
 constexpr const char *kWindowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
 // Kinds of the events other threads post to the main thread.

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tesselund";
 constexpr const char *kStateFile = "addinstf.bin";
 constexpr const char *kLogFile = "install.log";
 using AddState = std::array<uint8_t, 16>;

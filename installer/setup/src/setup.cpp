@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *kGameKey = "SOFTWARE\\Orrindale\\Tesselund";
 constexpr auto kPausePoll = std::chrono::milliseconds(10);
 
 bool Exists(const fs::path &path)

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *kGameKey = "SOFTWARE\\Orrindale\\Tesselund";
+constexpr const char *kGameKey = Setup::kGameKey;
 constexpr std::string_view kCdPath = "-CDPath";
 constexpr std::string_view kAdditional = "-AdditionalInstall";
 constexpr std::string_view kCopyFolderPrefix = "tesselund-";

@@ -1,6 +1,6 @@
 // uninstall [FOLDER]: removes the game installed in FOLDER (by default the folder of this program)
 // as its "install.log" and the installation's record list it, with the autostart entry of the
-// additional installations and the installer's lock file.
+// additional installations, the installer's lock file and the installation's registry values.
 #include "setup/setup.h"
 #include "setup/startup.h"
 #include "uninstall/uninstall.h"
@@ -30,6 +30,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "uninstall: %s\n", result.error.c_str());
         return 1;
     }
+    const uninstall::RegistryResult values = uninstall::RemoveInstallRegistry(paths.registryFolder, folder);
+    if (!values.error.empty())
+        std::fprintf(stderr, "uninstall: the installation's settings stay: %s\n", values.error.c_str());
     installer::RemoveAutostartEntry(paths.autostartFolder);
     fs::remove(startup.lockFile, error); // held by us: nobody else is waiting on it
     for (const std::string &entry : result.refused)

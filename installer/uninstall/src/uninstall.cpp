@@ -1,6 +1,9 @@
 #include "uninstall/uninstall.h"
 
+#include "com/error.h"
 #include "rar/beneath.h"
+#include "registry/registry.h"
+#include "setup/setup.h"
 #include "rar/unrar.h"
 #include "setup/journal.h"
 
@@ -114,6 +117,36 @@ Result Uninstall(const fs::path &installFolder, const fs::path &journalFile)
     if (recorded) {
         std::error_code ignored;
         fs::remove(journalFile, ignored);
+    }
+    return result;
+}
+
+RegistryResult RemoveInstallRegistry(const fs::path &registryFolder, const fs::path &installFolder)
+{
+    using installer::Setup;
+    using registry::Hive;
+    RegistryResult result;
+    // As the finishing step wrote them: the folder as it was chosen, the uninstaller inside it.
+    const std::string folder = WithoutTrailingSlashes(installFolder.lexically_normal().string());
+    const registry::Value uninstaller = (fs::path(folder) / Setup::kUninstaller).string();
+    try {
+        registry::Store store(registryFolder);
+        auto take = [&](Hive hive, const char *key, const char *name, std::optional<registry::Value> onlyIf = {}) {
+            if (store.Delete(hive, key, name, onlyIf))
+                result.removed.push_back(std::string(key) + "\\" + name);
+        };
+        const std::optional<registry::Value> installDir = store.Read(Hive::CurrentUser, Setup::kGameKey, "InstallDir");
+        const auto *named = installDir ? std::get_if<std::string>(&*installDir) : nullptr;
+        if (named && WithoutTrailingSlashes(fs::path(*named).lexically_normal().string()) == folder) {
+            take(Hive::CurrentUser, Setup::kGameKey, "VersionString");
+            take(Hive::CurrentUser, Setup::kGameKey, "InstallDir", *installDir);
+        }
+        if (store.Read(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString") == uninstaller) {
+            take(Hive::LocalMachine, Setup::kUninstallKey, "DisplayName");
+            take(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString", uninstaller);
+        }
+    } catch (const com::Error &error) {
+        result.error = error.Description();
     }
     return result;
 }

@@ -305,6 +305,41 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A run killed (SIGKILL) at each progress step and during the additional installation; then the
 // next start takes it back, or the uninstaller does.
+TEST_F(Machine, UninstallTakesTheInstallationsSettingsOnlyWhileTheyNameItsFolder)
+{
+    using registry::Hive;
+    const char *game = Setup::kGameKey;
+    for (const bool laterInstallElsewhere : {false, true}) {
+        SCOPED_TRACE(laterInstallElsewhere ? "a later installation elsewhere" : "this installation");
+        Make();
+        ASSERT_TRUE(Install()) << ::testing::PrintToString(host.errors);
+        registry::Store store(registryFolder);
+        ASSERT_EQ(store.Read(Hive::CurrentUser, game, "InstallDir"), registry::Value(install.string()));
+        ASSERT_TRUE(store.Read(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString"));
+        const fs::path elsewhere = home / "Other/Tesselund";
+        if (laterInstallElsewhere) {
+            store.Write(Hive::CurrentUser, game, "InstallDir", elsewhere.string());
+            store.Write(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString", (elsewhere / "uninstall").string());
+        }
+
+        EXPECT_EQ(RunUninstall(install / "uninstall"), 0);
+        EXPECT_FALSE(fs::exists(install / "install.log"));
+        if (laterInstallElsewhere) {
+            EXPECT_EQ(store.Read(Hive::CurrentUser, game, "InstallDir"), registry::Value(elsewhere.string()));
+            EXPECT_TRUE(store.Read(Hive::CurrentUser, game, "VersionString"));
+            EXPECT_TRUE(store.Read(Hive::LocalMachine, Setup::kUninstallKey, "DisplayName"));
+        } else {
+            EXPECT_FALSE(store.Read(Hive::CurrentUser, game, "InstallDir"));
+            EXPECT_FALSE(store.Read(Hive::CurrentUser, game, "VersionString"));
+            EXPECT_FALSE(store.KeyExists(Hive::LocalMachine, Setup::kUninstallKey));
+        }
+        // The disk's own value is for the next installation from it.
+        EXPECT_EQ(store.Read(Hive::CurrentUser, game, "ExeCDPath"), registry::Value((disk / "installer").string()));
+        store.Delete(Hive::CurrentUser, game, "InstallDir");
+        store.Delete(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString");
+    }
+}
+
 TEST_F(Machine, KilledRunsAreTakenBackByTheNextStartOrTheUninstaller)
 {
     Make();

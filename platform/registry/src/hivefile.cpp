@@ -267,6 +267,35 @@ void HiveKey::Set(std::string_view name, const Value &value)
         m_values[it->second].value = value;
 }
 
+bool HiveKey::Remove(std::string_view name)
+{
+    const auto it = m_index.find(Folded(name));
+    if (it == m_index.end()) return false;
+    m_values.erase(m_values.begin() + static_cast<std::ptrdiff_t>(it->second));
+    m_index.clear();
+    for (size_t i = 0; i < m_values.size(); ++i) m_index.emplace(Folded(m_values[i].name), i);
+    return true;
+}
+
+HiveKey *HiveData::FindToChange(std::string_view path)
+{
+    auto it = m_index.find(Folded(path));
+    return it == m_index.end() ? nullptr : &m_keys[it->second];
+}
+
+void HiveData::RemoveIfEmpty(std::string_view path)
+{
+    const std::string folded = Folded(path);
+    const auto it = m_index.find(folded);
+    if (it == m_index.end() || !m_keys[it->second].Values().empty()) return;
+    for (const HiveKey &key : m_keys) {
+        if (Folded(key.Path()).starts_with(folded + "\\")) return;
+    }
+    m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(it->second));
+    m_index.clear();
+    for (size_t i = 0; i < m_keys.size(); ++i) m_index.emplace(Folded(m_keys[i].Path()), i);
+}
+
 const HiveKey *HiveData::Find(std::string_view path) const
 {
     auto it = m_index.find(Folded(path));

@@ -48,6 +48,8 @@ public:
 
     const HiveValue *Find(std::string_view name) const;
     void Set(std::string_view name, const Value &value);
+    // True when the value was there.
+    bool Remove(std::string_view name);
 
 private:
     std::string m_path;
@@ -62,6 +64,9 @@ public:
     const HiveKey *Find(std::string_view path) const;
     // Creates the key and every missing parent; the path must be normalised.
     HiveKey &Ensure(std::string_view path);
+    HiveKey *FindToChange(std::string_view path);
+    // Removes the key when it holds no value and no key; its parents stay.
+    void RemoveIfEmpty(std::string_view path);
 
 private:
     std::vector<HiveKey> m_keys;

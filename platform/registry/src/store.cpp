@@ -18,6 +18,8 @@ namespace registry {
 namespace {
 
 using detail::HiveData;
+using detail::HiveKey;
+using detail::HiveValue;
 
 [[noreturn]] void Fail(std::string_view procedure, const std::string &what)
 {
@@ -208,6 +210,21 @@ bool Store::WriteIfMissing(Hive hive, std::string_view key, std::string_view nam
     if (k.Find(name)) return false;
     k.Set(name, value);
     Replace(file, data, hive, m_options, "WriteIfMissing");
+    return true;
+}
+
+bool Store::Delete(Hive hive, std::string_view key, std::string_view name, const std::optional<Value> &onlyIf)
+{
+    const auto path = KeyPath(key, "Delete");
+    const auto file = HiveFile(hive);
+    HiveLock lock(LockFile(file), true, "Delete");
+    auto data = Load(file, "Delete");
+    HiveKey *k = data.FindToChange(path);
+    const HiveValue *v = k ? k->Find(name) : nullptr;
+    if (!v || (onlyIf && v->value != *onlyIf)) return false;
+    k->Remove(name);
+    data.RemoveIfEmpty(path);
+    Replace(file, data, hive, m_options, "Delete");
     return true;
 }
 

@@ -53,6 +53,36 @@ TEST(RegistryStore, WriteReplacesValueAndTypeWhileWriteIfMissingKeepsIt)
     EXPECT_EQ(store.Read(Hive::LocalMachine, key, "AutoLogin"), registry::Value("49"));
 }
 
+TEST(RegistryStore, DeleteRemovesOnlyTheValueItWasToldOf)
+{
+    testsupport::TempDir temp;
+    Store store(temp.Path());
+    const char *game = "SOFTWARE\\Orrindale\\Tesselund";
+    store.Write(Hive::CurrentUser, game, "InstallDir", std::string("/games/a"));
+    store.Write(Hive::CurrentUser, game, "VersionString", std::string("1.0"));
+    store.Write(Hive::CurrentUser, std::string(game) + "\\Options", "Music", uint32_t{1});
+    const std::string before = testsupport::TempDir::ReadFile(store.HiveFile(Hive::CurrentUser));
+
+    // Another value, or the same text as another type, is not the one asked for: nothing written.
+    EXPECT_FALSE(store.Delete(Hive::CurrentUser, game, "installdir", registry::Value("/games/b")));
+    EXPECT_FALSE(store.Delete(Hive::CurrentUser, game + std::string("\\Options"), "Music", registry::Value("1")));
+    EXPECT_FALSE(store.Delete(Hive::CurrentUser, game, "Missing"));
+    EXPECT_FALSE(store.Delete(Hive::CurrentUser, "SOFTWARE\\Nobody", "InstallDir"));
+    EXPECT_EQ(testsupport::TempDir::ReadFile(store.HiveFile(Hive::CurrentUser)), before);
+
+    EXPECT_TRUE(store.Delete(Hive::CurrentUser, game, "INSTALLDIR", registry::Value("/games/a")));
+    EXPECT_FALSE(store.Read(Hive::CurrentUser, game, "InstallDir"));
+    EXPECT_EQ(store.Read(Hive::CurrentUser, game, "VersionString"), registry::Value("1.0"));
+
+    // A key with a key below it stays when its last value goes; an emptied key goes, its parents stay.
+    EXPECT_TRUE(store.Delete(Hive::CurrentUser, game, "VersionString"));
+    EXPECT_TRUE(store.KeyExists(Hive::CurrentUser, game));
+    EXPECT_TRUE(store.Delete(Hive::CurrentUser, game + std::string("\\Options"), "Music"));
+    EXPECT_FALSE(store.KeyExists(Hive::CurrentUser, game + std::string("\\Options")));
+    EXPECT_TRUE(store.KeyExists(Hive::CurrentUser, game));
+    EXPECT_TRUE(store.KeyExists(Hive::CurrentUser, "SOFTWARE\\Orrindale"));
+}
+
 TEST(RegistryStore, DamagedHiveFailsClearlyAndIsNeverOverwritten)
 {
     testsupport::TempDir temp;

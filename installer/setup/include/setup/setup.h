@@ -72,6 +72,9 @@ public:
     static constexpr int kMaxPackages = 128;
     static constexpr int kMaxAdditional = 16;
     static constexpr const char *kJournalName = "Tesselund-install.journal";
+    // The game's own registry key (the current user's) and its uninstall entry (the machine's).
+    static constexpr const char *kGameKey = "SOFTWARE\\Orrindale\\Tesselund";
+    static constexpr const char *kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tesselund";
 
     Setup(SetupHost &host, WorkerFlags &flags, const StringTable &strings, MessageBoxes &boxes,
           ProcessRunner &runner, SetupPaths paths);

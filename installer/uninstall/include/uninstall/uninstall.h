@@ -21,4 +21,16 @@ struct Result {
 
 Result Uninstall(const std::filesystem::path &installFolder, const std::filesystem::path &journalFile);
 
+// The installation's registry values, each taken only while it still names this folder: the
+// game key's InstallDir and VersionString when InstallDir is the folder, the uninstall entry when
+// its UninstallString is the folder's uninstaller. The disk's values (ExeCDPath, MediaDir) stay
+// for the next installation from the disk. The values removed, "key\\name"; a hive that cannot
+// be changed goes in `error`.
+struct RegistryResult {
+    std::vector<std::string> removed;
+    std::string error;
+};
+RegistryResult RemoveInstallRegistry(const std::filesystem::path &registryFolder,
+                                     const std::filesystem::path &installFolder);
+
 } // namespace uninstall

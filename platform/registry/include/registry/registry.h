@@ -63,6 +63,10 @@ public:
     void Write(Hive hive, std::string_view key, std::string_view name, const Value &value);
     // Writes only when the value is missing, in one locked step; true when it wrote.
     bool WriteIfMissing(Hive hive, std::string_view key, std::string_view name, const Value &value);
+    // Removes the value, in one locked step, when it is there and, given `onlyIf`, holds exactly
+    // that value and type; true when it removed it. A key left with no value and no key goes too
+    // (its parents stay). Nothing is written when nothing is removed.
+    bool Delete(Hive hive, std::string_view key, std::string_view name, const std::optional<Value> &onlyIf = {});
 
     // A damaged hive file (cut short, emptied, not in the hive form) fails every read and write and
     // is never written over. Damage says why the hive's file is damaged; nothing when it is whole or
