@@ -42,7 +42,7 @@ class MainBrowser;
 class MainCommands;
 class MainTray;
 
-// The shared state (fBusy, intScreen …) is the shell's own, as MainState.
+// The state every part shares (fBusy, intScreen …) is the shell's MainState, lent to the parts.
 class MainShell : public MainState, private MainScreens {
 public:
     MainShell(MainHost &host, MainView &view);
@@ -50,10 +50,12 @@ public:
     MainShell(const MainShell &) = delete;
     MainShell &operator=(const MainShell &) = delete;
 
+    // The window's parts: the window and the tests call their handlers there.
     MainBrowser &Browser() { return *m_browser; }
     MainTray &Tray() { return *m_tray; }
     MainCommands &Commands() { return *m_commands; }
 
+    // The events a search run gathers; the partner logo's web page.
     std::unique_ptr<xml::Document> objEventsDOM;
     std::string strLogoURL;
 
@@ -67,7 +69,7 @@ public:
     static int16_t GP0X(int16_t n);
     static int16_t GP0Y(int16_t n);
 
-    // The tray icon's (Tray()).
+    // Whether the tray icon shows, and showing or removing it (Tray()).
     bool InTray() const override;
     void SetInTray(bool inTray);
 
