@@ -8,6 +8,7 @@
 
 #include "kit/skin.h"
 
+#include "main/mainbrowser.h"
 #include "main/mainshell.h"
 #include "main/screens.h"
 
@@ -146,7 +147,7 @@ TEST_F(EnginePane, ViewsRenderAndTrustedClicksReachTheWindow)
         return;
     EXPECT_THAT(Text().toStdString(), HasSubstr("Frostbound"));
     EXPECT_EQ(view.screenPointer, PointerDefault);
-    EXPECT_EQ(view.widths["brwMain"], MainShell::PaneWidth);
+    EXPECT_EQ(view.widths["brwMain"], MainBrowser::PaneWidth);
 
     const struct {
         const char *link;
@@ -241,7 +242,7 @@ TEST_F(EnginePane, AFailedNavigationGivesTheNotFoundPage)
     shell->LoadBrowser("http://" + host.loginServer + "/minisite/demos.asp", ScreenDownloads, false);
     EXPECT_TRUE(WaitFor([&] { return RunScript(widget->page(), "document.title").toString().endsWith("Error"); }));
     EXPECT_EQ(view.screenPointer, PointerDefault);
-    EXPECT_EQ(view.widths["brwMain"], MainShell::PaneWidth);
+    EXPECT_EQ(view.widths["brwMain"], MainBrowser::PaneWidth);
 }
 
 // Loads that end without a page, each must end as a navigate error: the not-found page shown,
@@ -274,7 +275,7 @@ TEST_F(EnginePane, ALoadWithoutAPageEndsAsANavigateError)
         SCOPED_TRACE(page);
         ShowView(ScreenGamesView);
         shell->LoadBrowser("http://" + host.loginServer + page, ScreenNews, false);
-        EXPECT_TRUE(WaitFor([&] { return view.widths["brwMain"] == MainShell::PaneWidth && view.screenPointer == PointerDefault; },
+        EXPECT_TRUE(WaitFor([&] { return view.widths["brwMain"] == MainBrowser::PaneWidth && view.screenPointer == PointerDefault; },
                             30000));
         EXPECT_TRUE(WaitFor([&] { return RunScript(widget->page(), "document.title").toString().endsWith("Error"); }));
     }

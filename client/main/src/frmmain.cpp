@@ -1,7 +1,10 @@
 #include "main/frmmain.h"
 
 #include "main/cobrand.h"
+#include "main/mainbrowser.h"
+#include "main/maincommands.h"
 #include "main/mainlayout.h"
+#include "main/maintray.h"
 #include "main/picturebox.h"
 #include "main/placeholderpane.h"
 
@@ -72,34 +75,34 @@ QString WindowsText(const std::string &text)
     return QString::fromStdString(text).replace("\r\n", "\n");
 }
 
-// The picture buttons whose click calls a handler of the shell.
-const std::map<std::string_view, void (MainShell::*)()> &ClickButtons()
+// The picture buttons whose click calls a handler of the shell or of the part that owns it.
+const std::map<std::string_view, void (*)(MainShell &)> &ClickButtons()
 {
-    static const std::map<std::string_view, void (MainShell::*)()> buttons{
-        {"picLogo", &MainShell::picLogo_Click},
-        {"butLogin", &MainShell::butLogin_Click},
-        {"butPreferences", &MainShell::butPreferences_Click},
-        {"butAbout", &MainShell::butAbout_Click},
-        {"butSignUp", &MainShell::butSignUp_Click},
-        {"butGamesSearch", &MainShell::butGamesSearch_Click},
-        {"butGamesRefresh", &MainShell::butGamesRefresh_Click},
-        {"butDriversSearch", &MainShell::butDriversSearch_Click},
-        {"butDriversRefresh", &MainShell::butDriversRefresh_Click},
-        {"butCancel", &MainShell::butCancel_Click},
-        {"butGetLatest", &MainShell::butGetLatest_Click},
-        {"butKovexLink", &MainShell::butKovexLink_Click},
-        {"butBrowserHome", &MainShell::butBrowserHome_Click},
-        {"butBrowserBack", &MainShell::butBrowserBack_Click},
-        {"butBrowserFwd", &MainShell::butBrowserFwd_Click},
-        {"butBrowserRefresh", &MainShell::butBrowserRefresh_Click},
-        {"butBrowserDemos", &MainShell::butBrowserDemos_Click},
-        {"butBrowserOther", &MainShell::butBrowserOther_Click},
-        {"butBrowserNews", &MainShell::butBrowserNews_Click},
-        {"butBrowserForums", &MainShell::butBrowserForums_Click},
-        {"butBrowserSupported", &MainShell::butBrowserSupported_Click},
-        {"butBrowserAccount", &MainShell::butBrowserAccount_Click},
-        {"butBrowserLaunch", &MainShell::butBrowserLaunch_Click},
-        {"butBrowserEmail", &MainShell::butBrowserEmail_Click},
+    static const std::map<std::string_view, void (*)(MainShell &)> buttons{
+        {"picLogo", [](MainShell &shell) { shell.picLogo_Click(); }},
+        {"butLogin", [](MainShell &shell) { shell.Commands().butLogin_Click(); }},
+        {"butPreferences", [](MainShell &shell) { shell.Commands().butPreferences_Click(); }},
+        {"butAbout", [](MainShell &shell) { shell.Commands().butAbout_Click(); }},
+        {"butSignUp", [](MainShell &shell) { shell.Commands().butSignUp_Click(); }},
+        {"butGamesSearch", [](MainShell &shell) { shell.butGamesSearch_Click(); }},
+        {"butGamesRefresh", [](MainShell &shell) { shell.butGamesRefresh_Click(); }},
+        {"butDriversSearch", [](MainShell &shell) { shell.butDriversSearch_Click(); }},
+        {"butDriversRefresh", [](MainShell &shell) { shell.butDriversRefresh_Click(); }},
+        {"butCancel", [](MainShell &shell) { shell.butCancel_Click(); }},
+        {"butGetLatest", [](MainShell &shell) { shell.butGetLatest_Click(); }},
+        {"butKovexLink", [](MainShell &shell) { shell.butKovexLink_Click(); }},
+        {"butBrowserHome", [](MainShell &shell) { shell.Browser().butBrowserHome_Click(); }},
+        {"butBrowserBack", [](MainShell &shell) { shell.Browser().butBrowserBack_Click(); }},
+        {"butBrowserFwd", [](MainShell &shell) { shell.Browser().butBrowserFwd_Click(); }},
+        {"butBrowserRefresh", [](MainShell &shell) { shell.Browser().butBrowserRefresh_Click(); }},
+        {"butBrowserDemos", [](MainShell &shell) { shell.Browser().butBrowserDemos_Click(); }},
+        {"butBrowserOther", [](MainShell &shell) { shell.Browser().butBrowserOther_Click(); }},
+        {"butBrowserNews", [](MainShell &shell) { shell.Browser().butBrowserNews_Click(); }},
+        {"butBrowserForums", [](MainShell &shell) { shell.Browser().butBrowserForums_Click(); }},
+        {"butBrowserSupported", [](MainShell &shell) { shell.Browser().butBrowserSupported_Click(); }},
+        {"butBrowserAccount", [](MainShell &shell) { shell.Browser().butBrowserAccount_Click(); }},
+        {"butBrowserLaunch", [](MainShell &shell) { shell.Browser().butBrowserLaunch_Click(); }},
+        {"butBrowserEmail", [](MainShell &shell) { shell.Browser().butBrowserEmail_Click(); }},
     };
     return buttons;
 }
@@ -118,8 +121,8 @@ frmMain::frmMain(MainHost &host, QWidget *owner, PaneFactory panes)
     m_tmrMain->setInterval(TickInterval);
     connect(m_tmrMain, &QTimer::timeout, this, [this] { m_shell->tmrMain_Timer(); });
     m_tmrAutomation = new QTimer(this);
-    m_tmrAutomation->setInterval(MainShell::AutomationInterval);
-    connect(m_tmrAutomation, &QTimer::timeout, this, [this] { m_shell->tmrAutomation_Timer(); });
+    m_tmrAutomation->setInterval(MainTray::AutomationInterval);
+    connect(m_tmrAutomation, &QTimer::timeout, this, [this] { m_shell->Tray().tmrAutomation_Timer(); });
     // Keys at the window's own window-system window, before any control; the caption box's
     // mouse-up.
     qApp->installEventFilter(this);
@@ -172,7 +175,7 @@ void frmMain::CreateControls()
         case kit::ControlKind::CheckBox: {
             auto *box = new QCheckBox(parent);
             // The user's clicks only: a value set in code raises the click through the shell.
-            connect(box, &QCheckBox::clicked, this, [this] { m_shell->chkStartupScreen_Click(); });
+            connect(box, &QCheckBox::clicked, this, [this] { m_shell->Commands().chkStartupScreen_Click(); });
             widget = box;
             break;
         }
@@ -199,10 +202,10 @@ void frmMain::CreateControls()
             if (definition.name == "picTabs")
                 box->SetMouseUp([this](int16_t button, QPointF position) {
                     const kit::TwipsPerPixel twips = kit::ScreenTwipsPerPixel();
-                    m_shell->picTabs_MouseUp(button, 0, position.x() * twips.x, position.y() * twips.y);
+                    m_shell->Browser().picTabs_MouseUp(button, 0, position.x() * twips.x, position.y() * twips.y);
                 });
             else if (const auto handler = ClickButtons().find(definition.name); handler != ClickButtons().end())
-                box->SetClick([this, click = handler->second] { (m_shell.get()->*click)(); });
+                box->SetClick([this, click = handler->second] { click(*m_shell); });
             widget = box;
             break;
         }
@@ -522,7 +525,7 @@ bool frmMain::event(QEvent *event)
 {
     const bool handled = kit::SkinnedWindow::event(event);
     if (event->type() == QEvent::WindowActivate && Loaded() && !Unloaded())
-        m_shell->Form_Activate();
+        m_shell->Tray().Form_Activate();
     return handled;
 }
 
@@ -568,20 +571,21 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         if (m_keyPreview && Loaded() && !Unloaded())
             if (const int16_t code = VirtualKey(key->key()); code != 0 && !key->isAutoRepeat())
-                m_shell->Form_KeyDown(code, ShiftState(key->modifiers()));
+                m_shell->Commands().Form_KeyDown(code, ShiftState(key->modifiers()));
         return false;
     }
     if (event->type() == QEvent::MouseButtonRelease && watched == Widget("picControlBox")) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const kit::TwipsPerPixel twips = kit::ScreenTwipsPerPixel();
-        m_shell->picControlBox_MouseUp(MouseButton(mouse->button()), ShiftState(mouse->modifiers()),
-                                       float(mouse->position().x() * twips.x), float(mouse->position().y() * twips.y));
+        m_shell->Commands().picControlBox_MouseUp(MouseButton(mouse->button()), ShiftState(mouse->modifiers()),
+                                                  float(mouse->position().x() * twips.x),
+                                                  float(mouse->position().y() * twips.y));
         return false;
     }
     // The check box's text is a label of its own: a click on it toggles the box.
     if (event->type() == QEvent::MouseButtonRelease && watched == Widget("lblStartupScreen") &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && Loaded() && !Unloaded()) {
-        m_shell->lblStartupScreen_Click();
+        m_shell->Commands().lblStartupScreen_Click();
         return false;
     }
     return kit::SkinnedWindow::eventFilter(watched, event);

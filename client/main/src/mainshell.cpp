@@ -2,7 +2,10 @@
 
 #include "kiterrorentry_p.h"
 #include "main/cobrand.h"
+#include "main/mainbrowser.h"
+#include "main/maincommands.h"
 #include "main/mainlayout.h"
+#include "main/maintray.h"
 #include "main/screens.h"
 
 #include "brcLocator/compare.h"
@@ -93,18 +96,19 @@ public:
 };
 
 MainShell::MainShell(MainHost &host, MainView &view)
-    : m_host(host), m_view(view), m_listeners(std::make_unique<Listeners>(host, *this))
+    : m_host(host),
+      m_view(view),
+      m_browser(std::make_unique<MainBrowser>(*this, host, view, Screens())),
+      m_commands(std::make_unique<MainCommands>(*this, host, view, Screens(), jobs)),
+      m_tray(std::make_unique<MainTray>(*this, host, view, Screens(), jobs, *m_commands)),
+      m_listeners(std::make_unique<Listeners>(host, *this))
 {
-    m_view.brwMain().SetEvents(this);
     jobs.GetLatestData = [this](bool fDownload, bool fRefresh) { return GetLatestData(fDownload, fRefresh); };
     jobs.butGamesSearch_Click = [this] { butGamesSearch_Click(); };
     jobs.butGamesRefresh_Click = [this] { butGamesRefresh_Click(); };
 }
 
-MainShell::~MainShell()
-{
-    m_view.brwMain().SetEvents(nullptr);
-}
+MainShell::~MainShell() = default;
 
 int16_t MainShell::GP0X(int16_t n)
 {
@@ -118,13 +122,12 @@ int16_t MainShell::GP0Y(int16_t n)
 
 bool MainShell::InTray() const
 {
-    return kstSysTray != nullptr && kstSysTray->InTray();
+    return m_tray->InTray();
 }
 
 void MainShell::SetInTray(bool inTray)
 {
-    if (kstSysTray != nullptr)
-        kstSysTray->SetInTray(inTray);
+    m_tray->SetInTray(inTray);
 }
 
 std::vector<std::pair<std::string, std::string>> MainShell::ToolTips()
@@ -161,12 +164,9 @@ void MainShell::Form_Load()
              [&] { kstCompare = std::make_unique<brcLocator::Compare>(m_listeners.get()); },
              [&] { kstFilter = std::make_unique<brcLocator::Filter>(m_listeners.get()); },
              [&] { kstFileTransfer = std::make_unique<qvxTransfer::HTTP>(m_listeners.get()); },
-             [&] { m_host.CreateSystemMenu(false, 0); },
-             [&] { kstSysTray = m_host.CreateSysTray(*this); },
-             [&] { kstSysTray->SetTrayIcon(m_host.IconPath()); },
-             [&] { kstSysTray->SetTrayTip(m_host.ProgramName() + " " + m_host.Version()); },
-             [&] { kstSysTray->SetInTray(m_host.AutoSystemTray()); },
-             [&] { ApplySkinPictures(); },
+             [&] { m_host.CreateSystemMenu(false, 0); });
+    m_tray->LoadSysTray(load);
+    load.Run([&] { ApplySkinPictures(); },
              [&] { BrandApp(); },
              [&] {
                  const std::string dataPath = m_host.DataPath();
@@ -214,7 +214,7 @@ void MainShell::Form_Unload()
     Procedure unload(m_listeners->entry, MainModule, "Form_Unload", FollowAnswer);
     unload.Run([&] { m_view.ReleaseRegion(); }, [&] { m_host.DestroySystemMenu(); },
                [&] { objEventsDOM.reset(); }, [&] { kstFileTransfer.reset(); }, [&] { kstFilter.reset(); },
-               [&] { kstCompare.reset(); }, [&] { kstSearch.reset(); }, [&] { kstSysTray.reset(); });
+               [&] { kstCompare.reset(); }, [&] { kstSearch.reset(); }, [&] { m_tray->kstSysTray.reset(); });
 }
 
 void MainShell::DisplayGraphics(int32_t screen)

@@ -1,6 +1,7 @@
 // The start-up actions, the automation tick and the tray icon's handlers.
 #include "jobsfixture.h"
 
+#include "main/maintray.h"
 #include "main/screens.h"
 
 #include <gmock/gmock.h>
@@ -69,7 +70,7 @@ TEST_P(StartupCases, RunTheirActionsOnce)
     sessionAfterRefresh = c.sessionAfterRefresh;
     shell.intScreen = ScreenIntroduction;
 
-    shell.Form_Activate();
+    shell.Tray().Form_Activate();
     EXPECT_EQ(Calls(), c.jobs);
     EXPECT_EQ(shell.intScreen, c.screen);
     if (c.gamesViewLoaded)
@@ -81,7 +82,7 @@ TEST_P(StartupCases, RunTheirActionsOnce)
     // A second activation (after a dialog, or restored from the tray) runs nothing.
     view.main.calls.clear();
     shell.intScreen = ScreenIntroduction;
-    shell.Form_Activate();
+    shell.Tray().Form_Activate();
     EXPECT_THAT(Calls(), IsEmpty());
     EXPECT_THAT(view.main.calls, IsEmpty());
     EXPECT_EQ(shell.intScreen, ScreenIntroduction);
@@ -101,7 +102,7 @@ TEST_F(StartupTest, TheUpdateAndRefreshScreensShowWhileTheirJobsStart)
         return false;
     };
     shell.jobs.butGamesRefresh_Click = [&] { screens.push_back(shell.intScreen); };
-    shell.Form_Activate();
+    shell.Tray().Form_Activate();
     EXPECT_THAT(screens, ElementsAre(ScreenDataUpdate, ScreenRefresh));
 }
 
@@ -147,7 +148,7 @@ TEST_P(TickCases, RunTheUpdateOnlyWhenAllHold)
     f.host.autoSystemTray = true;
     f.host.autoDownloadData = true;
     GetParam().change(f);
-    f.shell.tmrAutomation_Timer();
+    f.shell.Tray().tmrAutomation_Timer();
     if (GetParam().runs) {
         EXPECT_THAT(f.Calls(), ElementsAre("GetLatestData TT"));
         EXPECT_TRUE(f.shell.fAutomatedRun);
@@ -166,12 +167,12 @@ TEST(Automation, AsksBeforeDownloadingWhenAutoDownloadIsOffAndStaysDueUntilAnUpd
     JobsFixture f;
     f.host.autoSystemTray = true;
     f.host.autoDownloadData = false;
-    f.shell.tmrAutomation_Timer();
-    f.shell.tmrAutomation_Timer();
+    f.shell.Tray().tmrAutomation_Timer();
+    f.shell.Tray().tmrAutomation_Timer();
     // Nothing recorded a new check time: each tick starts an update.
     EXPECT_THAT(f.Calls(), ElementsAre("GetLatestData FT", "GetLatestData FT"));
     f.host.account.nextCheck = "2024-05-02 12:00:00";
-    f.shell.tmrAutomation_Timer();
+    f.shell.Tray().tmrAutomation_Timer();
     EXPECT_THAT(f.Calls(), IsEmpty());
 }
 
@@ -201,7 +202,7 @@ TEST_F(TrayTest, MenuCommandsReachTheirActions)
     for (const auto &[index, expected] : commands) {
         SCOPED_TRACE(index);
         host.launched.clear();
-        shell.kstSysTray_MenuClick(index);
+        shell.Tray().kstSysTray_MenuClick(index);
         std::vector<std::string> calls = Calls();
         for (const std::string &url : host.launched)
             calls.push_back("Launch " + url);
@@ -214,23 +215,23 @@ TEST_F(TrayTest, RightPressShowsTheMenuUnlessADialogIsOpen)
 {
     shell.fBusy = true;
     shell.intScreen = ScreenSearch;
-    shell.kstSysTray_MouseDown(2);
+    shell.Tray().kstSysTray_MouseDown(2);
     EXPECT_THAT(Calls(), ElementsAre("CreateSystemMenu 1 3", "PopupSystemMenu", "BringToFront"));
-    shell.kstSysTray_MouseDown(1);
+    shell.Tray().kstSysTray_MouseDown(1);
     EXPECT_THAT(Calls(), IsEmpty());
     host.childWindows = 1;
-    shell.kstSysTray_MouseDown(2);
+    shell.Tray().kstSysTray_MouseDown(2);
     EXPECT_THAT(Calls(), IsEmpty());
 }
 
 TEST_F(TrayTest, LeftDoubleClickShowsTheWindowAsItWas)
 {
-    shell.kstSysTray_MouseDblClick(2);
+    shell.Tray().kstSysTray_MouseDblClick(2);
     EXPECT_THAT(Calls(), IsEmpty());
-    shell.kstSysTray_MouseDblClick(1);
+    shell.Tray().kstSysTray_MouseDblClick(1);
     EXPECT_THAT(Calls(), ElementsAre("ShowWindow"));
     host.childWindows = 1;
-    shell.kstSysTray_MouseDblClick(1);
+    shell.Tray().kstSysTray_MouseDblClick(1);
     EXPECT_THAT(Calls(), IsEmpty());
 }
 

@@ -1,6 +1,7 @@
 // The keys, the caption box and the commands.
 #include "jobsfixture.h"
 
+#include "main/maincommands.h"
 #include "main/screens.h"
 
 #include <gmock/gmock.h>
@@ -70,13 +71,13 @@ class KeyCases : public CommandsTest, public ::testing::WithParamInterface<KeyCa
 TEST_P(KeyCases, FollowTheKeyTable)
 {
     const KeyCase &c = GetParam();
-    shell.Form_KeyDown(c.key, c.shift);
+    shell.Commands().Form_KeyDown(c.key, c.shift);
     EXPECT_EQ(Did(), c.did);
     EXPECT_THAT(host.account.errors, IsEmpty());
 
     // While a search or an update runs every key is ignored, F1 and Alt+F4 included.
     shell.fBusy = true;
-    shell.Form_KeyDown(c.key, c.shift);
+    shell.Commands().Form_KeyDown(c.key, c.shift);
     EXPECT_THAT(Did(), IsEmpty());
 }
 
@@ -123,7 +124,7 @@ TEST_P(CaptionCases, HitTheirAreas)
     Did();
     view.captions.clear();
 
-    shell.picControlBox_MouseUp(c.button, 0, c.x, 100);
+    shell.Commands().picControlBox_MouseUp(c.button, 0, c.x, 100);
     EXPECT_EQ(Did(), c.did);
     EXPECT_EQ(view.captions["lblStatus"], c.status);
     EXPECT_FALSE(shell.fBusy);
@@ -136,16 +137,16 @@ INSTANTIATE_TEST_SUITE_P(CaptionBox, CaptionCases, ::testing::ValuesIn(kCaptionC
 TEST_F(CommandsTest, BusyRefusesTheCaptionBoxLoginAndPreferencesButNotTheRest)
 {
     shell.fBusy = true;
-    shell.picControlBox_MouseUp(1, 0, 900, 0); // minimise
-    shell.butLogin_Click();
-    shell.butPreferences_Click();
+    shell.Commands().picControlBox_MouseUp(1, 0, 900, 0); // minimise
+    shell.Commands().butLogin_Click();
+    shell.Commands().butPreferences_Click();
     EXPECT_THAT(Did(), IsEmpty());
     EXPECT_TRUE(shell.fBusy);
 
-    shell.butHelp_Click();
-    shell.butAbout_Click();
-    shell.butSignUp_Click();
-    shell.lblStartupScreen_Click();
+    shell.Commands().butHelp_Click();
+    shell.Commands().butAbout_Click();
+    shell.Commands().butSignUp_Click();
+    shell.Commands().lblStartupScreen_Click();
     EXPECT_THAT(Did(), ElementsAre("PrepareConnection", "IsUserRegistered alice@example.com signup",
                                    "StartupScreen off", "ShowAboutWindow", Help));
 }
@@ -169,7 +170,7 @@ TEST(CaptionBox, ClearsBusyWhenTheErrorEntryLeaves)
     MainShell shell(host, view);
     view.shell = &shell;
     host.account.answer = kit::ErrorAction::Leave;
-    shell.picControlBox_MouseUp(1, 0, 900, 0);
+    shell.Commands().picControlBox_MouseUp(1, 0, 900, 0);
     EXPECT_TRUE(view.busyInside);
     EXPECT_FALSE(shell.fBusy);
     EXPECT_THAT(host.account.errors, ElementsAre("frmMain.picControlBox_MouseUp: cannot minimise"));
@@ -198,7 +199,7 @@ TEST_P(LoginCases, ToggleTheSession)
     host.sessionID = c.session;
     host.account.startupLogin = c.startupLogin;
     host.account.savePassword = c.savePassword;
-    shell.butLogin_Click();
+    shell.Commands().butLogin_Click();
     EXPECT_EQ(Did(), c.did);
     // The status line is drawn again after the change.
     EXPECT_EQ(view.captions["lblStatus"], host.sessionID > 0 ? "Online - 'alice@example.com' connected to "
@@ -214,28 +215,28 @@ TEST_F(CommandsTest, PreferencesReloadTheDriversOnlyOnTheDriversView)
     for (const int16_t screen : {ScreenIntroduction, ScreenGamesView, ScreenDriversView, ScreenDownloads, ScreenNews}) {
         SCOPED_TRACE(screen);
         shell.intScreen = screen;
-        shell.butPreferences_Click();
+        shell.Commands().butPreferences_Click();
         const std::string reload = screen == ScreenDriversView ? "ReloadUserData drivers" : "ReloadUserData games";
         EXPECT_THAT(Did(), ElementsAre("ShowPreferences", reload, "ShowWindow"));
         EXPECT_EQ(shell.intScreen, screen); // redrawn, not changed
     }
     // In tray mode the window stays as the preferences left it.
     host.autoSystemTray = true;
-    shell.butPreferences_Click();
+    shell.Commands().butPreferences_Click();
     EXPECT_THAT(Did(), ElementsAre("ShowPreferences", "ReloadUserData games"));
 }
 
 TEST_F(CommandsTest, TheStartupPageBoxWritesTheOppositeOfItsTick)
 {
     view.checked["chkStartupScreen"] = true;
-    shell.chkStartupScreen_Click();
+    shell.Commands().chkStartupScreen_Click();
     view.checked["chkStartupScreen"] = false;
-    shell.chkStartupScreen_Click();
+    shell.Commands().chkStartupScreen_Click();
     EXPECT_THAT(Did(), ElementsAre("StartupScreen off", "StartupScreen on"));
     // The label toggles the box, which writes the setting.
-    shell.lblStartupScreen_Click();
+    shell.Commands().lblStartupScreen_Click();
     EXPECT_TRUE(view.checked["chkStartupScreen"]);
-    shell.lblStartupScreen_Click();
+    shell.Commands().lblStartupScreen_Click();
     EXPECT_FALSE(view.checked["chkStartupScreen"]);
     EXPECT_THAT(Did(), ElementsAre("StartupScreen off", "StartupScreen on"));
 }
@@ -244,7 +245,7 @@ TEST_F(CommandsTest, TheStartupPageBoxWritesTheOppositeOfItsTick)
 TEST_F(CommandsTest, TheServersPagesUseItsScheme)
 {
     host.loginScheme = "https";
-    shell.Form_KeyDown('W', Alt);
+    shell.Commands().Form_KeyDown('W', Alt);
     EXPECT_THAT(Did(), ElementsAre("Navigate2 https://login.kestrune.example/minisite/news.asp @8"));
 }
 

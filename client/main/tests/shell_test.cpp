@@ -2,6 +2,7 @@
 #include "fakes.h"
 
 #include "main/mainshell.h"
+#include "main/maintray.h"
 #include "main/screens.h"
 
 #include <gmock/gmock.h>
@@ -136,7 +137,7 @@ TEST_F(ShellTest, UnloadReleasesInOrder)
     EXPECT_THAT(host.log, ElementsAre("DestroySystemMenu", "tray gone"));
     EXPECT_EQ(shell.kstSearch, nullptr);
     EXPECT_EQ(shell.kstFileTransfer, nullptr);
-    EXPECT_EQ(shell.kstSysTray, nullptr);
+    EXPECT_EQ(shell.Tray().kstSysTray, nullptr);
 }
 
 struct ScreenCase {

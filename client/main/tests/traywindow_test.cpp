@@ -4,6 +4,7 @@
 
 #include "main/frmmain.h"
 #include "main/kittrayicon.h"
+#include "main/maintray.h"
 
 #include "kit/systray.h"
 
@@ -96,7 +97,7 @@ TEST_F(TrayWindowTest, TheMinimiseAreaMinimises)
 {
     ReleaseOnCaptionBox(60); // 900 design twips
     EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
-    window.Shell().kstSysTray_MenuClick(3); // Launch: shown and restored
+    window.Shell().Tray().kstSysTray_MenuClick(3); // Launch: shown and restored
     EXPECT_FALSE(window.windowState() & Qt::WindowMinimized);
 }
 

@@ -2,6 +2,7 @@
 // tabs and web-page buttons, against a fake pane and host.
 #include "fakes.h"
 
+#include "main/mainbrowser.h"
 #include "main/mainshell.h"
 #include "main/screens.h"
 #include "main/viewlink.h"
@@ -170,7 +171,7 @@ TEST_F(ViewsTest, ContentLinkOfflineShowsTheOfflinePage)
     EXPECT_THAT(host.log, IsEmpty());
     ASSERT_EQ(view.main.calls.size(), 1u);
     EXPECT_THAT(view.main.calls[0], HasSubstr("offline.gif"));
-    EXPECT_EQ(view.widths["brwMain"], MainShell::PaneWidth);
+    EXPECT_EQ(view.widths["brwMain"], MainBrowser::PaneWidth);
 }
 
 // A page of the login server (or anything else not our own data view) cannot make the client open
@@ -214,7 +215,7 @@ TEST_F(ViewsTest, OrdinaryAddressesHideThePaneOnTheWebScreens)
     EXPECT_EQ(view.colours["lblStatus"], ColourBlack);
 
     view.main.events->DocumentComplete("http://login.kestrune.example/minisite/news.asp");
-    EXPECT_EQ(view.widths["brwMain"], MainShell::PaneWidth);
+    EXPECT_EQ(view.widths["brwMain"], MainBrowser::PaneWidth);
     EXPECT_EQ(view.screenPointer, PointerDefault);
 
     shell.DisplayGraphics(ScreenDownloads);
@@ -279,7 +280,7 @@ TEST_F(ViewsTest, AFailedNavigationShowsTheNotFoundPage)
     EXPECT_EQ(view.main.calls[0], "Stop");
     EXPECT_THAT(view.main.calls[1], HasSubstr("error404.gif"));
     EXPECT_EQ(view.screenPointer, PointerDefault);
-    EXPECT_EQ(view.widths["brwMain"], MainShell::PaneWidth);
+    EXPECT_EQ(view.widths["brwMain"], MainBrowser::PaneWidth);
 }
 
 TEST_F(ViewsTest, AFailedFirstNavigationLeavesThePaneBlank)
@@ -289,7 +290,7 @@ TEST_F(ViewsTest, AFailedFirstNavigationLeavesThePaneBlank)
     EXPECT_TRUE(cancel);
     EXPECT_THAT(view.main.calls, ElementsAre("Stop"));
     EXPECT_EQ(view.screenPointer, PointerDefault);
-    EXPECT_EQ(view.widths["brwMain"], MainShell::PaneWidth);
+    EXPECT_EQ(view.widths["brwMain"], MainBrowser::PaneWidth);
 }
 
 TEST_F(ViewsTest, ApplyingATemplateOnAWebScreenChangesNoStore)
@@ -327,7 +328,7 @@ TEST_F(ViewsTest, TabsByBand)
         host.kit.factor = c.factor;
         host.log.clear();
         view.main.calls.clear();
-        shell.picTabs_MouseUp(c.button, 0, c.x, c.y);
+        shell.Browser().picTabs_MouseUp(c.button, 0, c.x, c.y);
         EXPECT_EQ(shell.intScreen, c.screen == 0 ? int16_t(ScreenIntroduction) : c.screen);
         EXPECT_EQ(view.main.calls.empty(), c.screen == 0);
         EXPECT_FALSE(shell.fBusy);
@@ -336,23 +337,23 @@ TEST_F(ViewsTest, TabsByBand)
 
 TEST_F(ViewsTest, TabsLoadTheirPages)
 {
-    shell.picTabs_MouseUp(1, 0, 100, 100);
+    shell.Browser().picTabs_MouseUp(1, 0, 100, 100);
     EXPECT_THAT(host.log, ElementsAre("ReloadUserData games"));
     EXPECT_EQ(view.main.calls.back(), "Navigate2 C:\\Data\\gamedata.xml");
 
     host.log.clear();
-    shell.picTabs_MouseUp(1, 0, 1300, 100);
+    shell.Browser().picTabs_MouseUp(1, 0, 1300, 100);
     EXPECT_THAT(host.log, ElementsAre("ReloadUserData drivers"));
     EXPECT_EQ(view.main.calls.back(), "Navigate2 C:\\Data\\driverdata.xml");
 
-    shell.picTabs_MouseUp(1, 0, 3000, 100);
+    shell.Browser().picTabs_MouseUp(1, 0, 3000, 100);
     EXPECT_EQ(view.main.calls.back(), "Navigate2 http://login.kestrune.example/minisite/demos.asp");
-    shell.picTabs_MouseUp(1, 0, 4000, 100);
+    shell.Browser().picTabs_MouseUp(1, 0, 4000, 100);
     EXPECT_EQ(view.main.calls.back(), "Navigate2 http://login.kestrune.example/minisite/news.asp");
 
     host.online = false;
     view.main.calls.clear();
-    shell.picTabs_MouseUp(1, 0, 3000, 100);
+    shell.Browser().picTabs_MouseUp(1, 0, 3000, 100);
     EXPECT_EQ(shell.intScreen, ScreenDownloads);
     ASSERT_EQ(view.main.calls.size(), 1u);
     EXPECT_THAT(view.main.calls[0], HasSubstr("offline.gif"));
@@ -362,7 +363,7 @@ TEST_F(ViewsTest, ATabClickWhileBusyDoesNothing)
 {
     shell.DisplayGraphics(ScreenSearch);
     shell.fBusy = true;
-    shell.picTabs_MouseUp(1, 0, 100, 100);
+    shell.Browser().picTabs_MouseUp(1, 0, 100, 100);
     EXPECT_EQ(shell.intScreen, ScreenSearch);
     EXPECT_THAT(view.main.calls, IsEmpty());
     EXPECT_TRUE(shell.fBusy);
@@ -371,12 +372,12 @@ TEST_F(ViewsTest, ATabClickWhileBusyDoesNothing)
 TEST_F(ViewsTest, TheSecondPartnersPanelFollowsTheTabs)
 {
     host.kit.skin = "kvx001";
-    shell.picTabs_MouseUp(1, 0, 4000, 100);
+    shell.Browser().picTabs_MouseUp(1, 0, 4000, 100);
     EXPECT_THAT(view.brand.calls, ElementsAre("Navigate2 https://panel.kovex.example/kestrune/news.html"));
 }
 
 struct ButtonCase {
-    void (MainShell::*click)();
+    void (MainBrowser::*click)();
     int16_t screen;
     const char *online;  // the pane's call when connected
     const char *offline; // nullptr: the offline page; "" nothing
@@ -385,17 +386,17 @@ struct ButtonCase {
 TEST_F(ViewsTest, WebPageButtons)
 {
     const ButtonCase cases[] = {
-        {&MainShell::butBrowserHome_Click, ScreenDownloads, "Navigate2 http://login.kestrune.example/minisite/demos.asp", nullptr},
-        {&MainShell::butBrowserHome_Click, ScreenNews, "Navigate2 http://login.kestrune.example/minisite/news.asp", nullptr},
-        {&MainShell::butBrowserBack_Click, ScreenNews, "GoBack", nullptr},
-        {&MainShell::butBrowserFwd_Click, ScreenNews, "GoForward", nullptr},
-        {&MainShell::butBrowserRefresh_Click, ScreenNews, "Refresh", ""},
-        {&MainShell::butBrowserDemos_Click, ScreenDownloads, "Navigate2 http://login.kestrune.example/minisite/demos.asp", nullptr},
-        {&MainShell::butBrowserOther_Click, ScreenDownloads, "Navigate2 http://login.kestrune.example/minisite/files.asp", nullptr},
-        {&MainShell::butBrowserNews_Click, ScreenNews, "Navigate2 http://login.kestrune.example/minisite/news.asp", nullptr},
-        {&MainShell::butBrowserForums_Click, ScreenNews, "Navigate2 http://login.kestrune.example/forums/default.asp", nullptr},
-        {&MainShell::butBrowserSupported_Click, ScreenNews, "Navigate2 http://login.kestrune.example/client_gamelist.asp", nullptr},
-        {&MainShell::butBrowserAccount_Click, ScreenNews, "Navigate2 http://login.kestrune.example/minisite/login.html", nullptr},
+        {&MainBrowser::butBrowserHome_Click, ScreenDownloads, "Navigate2 http://login.kestrune.example/minisite/demos.asp", nullptr},
+        {&MainBrowser::butBrowserHome_Click, ScreenNews, "Navigate2 http://login.kestrune.example/minisite/news.asp", nullptr},
+        {&MainBrowser::butBrowserBack_Click, ScreenNews, "GoBack", nullptr},
+        {&MainBrowser::butBrowserFwd_Click, ScreenNews, "GoForward", nullptr},
+        {&MainBrowser::butBrowserRefresh_Click, ScreenNews, "Refresh", ""},
+        {&MainBrowser::butBrowserDemos_Click, ScreenDownloads, "Navigate2 http://login.kestrune.example/minisite/demos.asp", nullptr},
+        {&MainBrowser::butBrowserOther_Click, ScreenDownloads, "Navigate2 http://login.kestrune.example/minisite/files.asp", nullptr},
+        {&MainBrowser::butBrowserNews_Click, ScreenNews, "Navigate2 http://login.kestrune.example/minisite/news.asp", nullptr},
+        {&MainBrowser::butBrowserForums_Click, ScreenNews, "Navigate2 http://login.kestrune.example/forums/default.asp", nullptr},
+        {&MainBrowser::butBrowserSupported_Click, ScreenNews, "Navigate2 http://login.kestrune.example/client_gamelist.asp", nullptr},
+        {&MainBrowser::butBrowserAccount_Click, ScreenNews, "Navigate2 http://login.kestrune.example/minisite/login.html", nullptr},
     };
     for (const bool online : {true, false}) {
         for (const ButtonCase &c : cases) {
@@ -403,7 +404,7 @@ TEST_F(ViewsTest, WebPageButtons)
             shell.DisplayGraphics(c.screen);
             host.online = online;
             view.main.calls.clear();
-            (shell.*c.click)();
+            (shell.Browser().*c.click)();
             EXPECT_EQ(shell.intScreen, c.screen);
             if (online)
                 EXPECT_THAT(view.main.calls, ElementsAre(c.online));
@@ -418,22 +419,22 @@ TEST_F(ViewsTest, WebPageButtons)
 TEST_F(ViewsTest, LaunchAndEmailButtons)
 {
     view.main.location = "http://login.kestrune.example/minisite/news.asp";
-    shell.butBrowserLaunch_Click();
+    shell.Browser().butBrowserLaunch_Click();
     EXPECT_THAT(host.launched, ElementsAre("http://login.kestrune.example/minisite/news.asp"));
 
     host.online = false;
-    shell.butBrowserLaunch_Click();
+    shell.Browser().butBrowserLaunch_Click();
     EXPECT_THAT(host.launched, ElementsAre("http://login.kestrune.example/minisite/news.asp"));
     EXPECT_THAT(view.main.calls, ElementsAre(HasSubstr("offline.gif")));
 
     // The mail link needs no connection.
-    shell.butBrowserEmail_Click();
+    shell.Browser().butBrowserEmail_Click();
     EXPECT_THAT(host.log, ElementsAre("OpenMailLink support@login.kestrune.example"));
 }
 
 TEST_F(ViewsTest, DisplayHTMLHidesThePaneWhileWriting)
 {
-    shell.DisplayHTML("<p>hello</p>");
+    shell.Browser().DisplayHTML("<p>hello</p>");
     EXPECT_THAT(view.main.calls, ElementsAre("Write <p>hello</p>"));
     EXPECT_THAT(view.widthLog, ElementsAre("brwMain 0", "brwMain 7920"));
 }

@@ -1,8 +1,12 @@
 // The data views and the browser pane: what the pane's events do, the view links and writing
 // HTML into the pane.
-#include "main/mainshell.h"
+#include "main/mainbrowser.h"
 
 #include "kiterrorentry_p.h"
+#include "main/mainhost.h"
+#include "main/mainscreens.h"
+#include "main/mainstate.h"
+#include "main/mainview.h"
 #include "main/screens.h"
 #include "main/viewlink.h"
 
@@ -56,11 +60,22 @@ std::string DoubleAmpersands(std::string_view text)
 
 } // namespace
 
+MainBrowser::MainBrowser(MainState &state, MainHost &host, MainView &view, MainScreens &screens)
+    : m_state(state), m_host(host), m_view(view), m_screens(screens)
+{
+    m_view.brwMain().SetEvents(this);
+}
+
+MainBrowser::~MainBrowser()
+{
+    m_view.brwMain().SetEvents(nullptr);
+}
+
 // Events of the view pane. Apart from the view links, only the login server's pages and the data
 // files go ahead: other web addresses open in the user's browser, and every other scheme (local
 // files by address, our own view scheme, scripts) is refused, so a page cannot lead the pane
 // anywhere the window did not mean to show.
-void MainShell::BeforeNavigate2(const std::string &url, bool &cancel)
+void MainBrowser::BeforeNavigate2(const std::string &url, bool &cancel)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "brwMain_BeforeNavigate2", FollowAnswer);
@@ -80,35 +95,35 @@ void MainShell::BeforeNavigate2(const std::string &url, bool &cancel)
             proc.Run([&] { m_host.LaunchBrowser(url); });
         return;
     }
-    if (intScreen == ScreenNews) {
+    if (m_state.intScreen == ScreenNews) {
         proc.Run([&] { m_view.SetWidth("brwMain", 0); }, [&] { m_view.SetScreenPointer(PointerHourglass); },
                  [&] { m_view.SetForeColor("lblStatus", ColourBlack); },
                  [&] { m_view.SetCaption("lblStatus", DoubleAmpersands(url)); });
-    } else if (intScreen == ScreenDownloads) {
+    } else if (m_state.intScreen == ScreenDownloads) {
         proc.Run([&] { m_view.SetWidth("brwMain", 0); }, [&] { m_view.SetScreenPointer(PointerHourglass); });
     }
 }
 
-bool MainShell::ViewLinksHonoured()
+bool MainBrowser::ViewLinksHonoured()
 {
-    if (intScreen != ScreenGamesView && intScreen != ScreenDriversView)
+    if (m_state.intScreen != ScreenGamesView && m_state.intScreen != ScreenDriversView)
         return false;
     return IsLocalPath(m_view.brwMain().LocationURL());
 }
 
-bool MainShell::IsLoginServerPage(const std::string &url)
+bool MainBrowser::IsLoginServerPage(const std::string &url)
 {
     const std::string_view authority = Authority(url);
     const std::string server = m_host.LoginServer();
     return !authority.empty() && !server.empty() && com::EqualsNoCase(authority, server);
 }
 
-void MainShell::DispatchViewLink(const std::string &url)
+void MainBrowser::DispatchViewLink(const std::string &url)
 {
     const std::optional<ViewLink> link = ParseViewLink(url);
     if (!link)
         return;
-    const int16_t view = intScreen;
+    const int16_t view = m_state.intScreen;
     if (link->action == "install") {
         m_host.ExecuteFile(link->identifier, view);
     } else if (link->action == "1" || link->action == "download") {
@@ -121,11 +136,11 @@ void MainShell::DispatchViewLink(const std::string &url)
             // The pane shows the login server's pages only; a page elsewhere opens in the
             // user's browser rather than on a blank downloads screen.
             if (IsLoginServerPage(page))
-                LoadBrowser(page, ScreenDownloads, false);
+                m_screens.LoadBrowser(page, ScreenDownloads, false);
             else if (!WebScheme(page).empty())
                 m_host.LaunchBrowser(page);
         } else {
-            DisplayGraphics(ScreenDownloads);
+            m_screens.DisplayGraphics(ScreenDownloads);
             DisplayHTML(kit::BuildOfflineHTML(m_host.Kit()));
         }
     } else {
@@ -136,14 +151,14 @@ void MainShell::DispatchViewLink(const std::string &url)
     }
 }
 
-void MainShell::DocumentComplete(const std::string &)
+void MainBrowser::DocumentComplete(const std::string &)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "brwMain_DocumentComplete", FollowAnswer);
     proc.Run([&] { m_view.SetScreenPointer(PointerDefault); }, [&] { m_view.SetWidth("brwMain", PaneWidth); });
 }
 
-void MainShell::NavigateError(const std::string &, int32_t, bool &cancel)
+void MainBrowser::NavigateError(const std::string &, int32_t, bool &cancel)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "brwMain_NavigateError", FollowAnswer);
@@ -156,7 +171,7 @@ void MainShell::NavigateError(const std::string &, int32_t, bool &cancel)
              [&] { m_view.SetScreenPointer(PointerDefault); }, [&] { m_view.SetWidth("brwMain", PaneWidth); });
 }
 
-void MainShell::DisplayHTML(const std::string &html)
+void MainBrowser::DisplayHTML(const std::string &html)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "DisplayHTML");

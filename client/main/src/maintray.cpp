@@ -1,7 +1,12 @@
 // The start-up actions, the automation timer and the tray icon's handlers.
-#include "main/mainshell.h"
+#include "main/maintray.h"
 
 #include "kiterrorentry_p.h"
+#include "main/maincommands.h"
+#include "main/mainjobs.h"
+#include "main/mainscreens.h"
+#include "main/mainstate.h"
+#include "main/mainview.h"
 #include "main/screens.h"
 
 #include "services/dates.h"
@@ -27,7 +32,32 @@ std::string WorkingFormat(const std::string &text)
 
 } // namespace
 
-void MainShell::Form_Activate()
+MainTray::MainTray(MainState &state, MainHost &host, MainView &view, MainScreens &screens, MainJobs &jobs,
+                   MainCommands &commands)
+    : m_state(state), m_host(host), m_view(view), m_screens(screens), m_jobs(jobs), m_commands(commands)
+{
+}
+
+void MainTray::LoadSysTray(Procedure &load)
+{
+    load.Run([&] { kstSysTray = m_host.CreateSysTray(*this); },
+             [&] { kstSysTray->SetTrayIcon(m_host.IconPath()); },
+             [&] { kstSysTray->SetTrayTip(m_host.ProgramName() + " " + m_host.Version()); },
+             [&] { kstSysTray->SetInTray(m_host.AutoSystemTray()); });
+}
+
+bool MainTray::InTray() const
+{
+    return kstSysTray != nullptr && kstSysTray->InTray();
+}
+
+void MainTray::SetInTray(bool inTray)
+{
+    if (kstSysTray != nullptr)
+        kstSysTray->SetInTray(inTray);
+}
+
+void MainTray::Form_Activate()
 {
     if (m_activated)
         return;
@@ -48,8 +78,8 @@ void MainShell::Form_Activate()
         bool newData = false;
         proc.Run([&] { latest = m_host.StartupLatest(); });
         if (latest) {
-            proc.Run([&] { DisplayGraphics(ScreenDataUpdate); },
-                     [&] { newData = jobs.GetLatestData && jobs.GetLatestData(true, false); },
+            proc.Run([&] { m_screens.DisplayGraphics(ScreenDataUpdate); },
+                     [&] { newData = m_jobs.GetLatestData && m_jobs.GetLatestData(true, false); },
                      [&] { gamesView = true; },
                      [&] {
                          if (m_host.SessionID() <= 0)
@@ -62,10 +92,10 @@ void MainShell::Form_Activate()
             bool refresh = false;
             proc.Run([&] { refresh = m_host.StartupRefresh() || (m_host.AutoRefresh() && newData); });
             if (refresh) {
-                proc.Run([&] { DisplayGraphics(ScreenRefresh); },
+                proc.Run([&] { m_screens.DisplayGraphics(ScreenRefresh); },
                          [&] {
-                             if (jobs.butGamesRefresh_Click)
-                                 jobs.butGamesRefresh_Click();
+                             if (m_jobs.butGamesRefresh_Click)
+                                 m_jobs.butGamesRefresh_Click();
                          },
                          [&] {
                              // The refresh run shows its view when it ends, unless it could not run.
@@ -80,20 +110,20 @@ void MainShell::Form_Activate()
             return;
     }
     if (gamesView) {
-        proc.Run([&] { intScreen = ScreenGamesView; },
-                 [&] { LoadBrowser(m_host.GameDataFile(), intScreen, false); },
+        proc.Run([&] { m_state.intScreen = ScreenGamesView; },
+                 [&] { m_screens.LoadBrowser(m_host.GameDataFile(), m_state.intScreen, false); },
                  [&] { loop::ProcessPending(); });
     }
 }
 
-void MainShell::tmrAutomation_Timer()
+void MainTray::tmrAutomation_Timer()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure tick(entry, MainModule, "tmrAutomation_Timer", FollowAnswer);
     kit::KitHost &kit = m_host.Kit();
     bool due = false;
     tick.Run([&] {
-        if (fBusy || !m_host.AutoSystemTray() || m_host.CountChildWindows() != 0)
+        if (m_state.fBusy || !m_host.AutoSystemTray() || m_host.CountChildWindows() != 0)
             return;
         if (m_host.MainWindowInFront() && !m_host.ScreenSaverOn())
             return;
@@ -108,14 +138,14 @@ void MainShell::tmrAutomation_Timer()
     });
     if (!due)
         return;
-    tick.Run([&] { fAutomatedRun = true; },
+    tick.Run([&] { m_state.fAutomatedRun = true; },
              [&] {
-                 if (jobs.GetLatestData)
-                     jobs.GetLatestData(m_host.AutoDownloadData(), true);
+                 if (m_jobs.GetLatestData)
+                     m_jobs.GetLatestData(m_host.AutoDownloadData(), true);
              });
 }
 
-void MainShell::kstSysTray_MouseDown(int16_t button)
+void MainTray::kstSysTray_MouseDown(int16_t button)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstSysTray_MouseDown", FollowAnswer);
@@ -124,11 +154,11 @@ void MainShell::kstSysTray_MouseDown(int16_t button)
     if (!show)
         return;
     // In front first, so that the menu closes when the user clicks elsewhere.
-    proc.Run([&] { m_host.CreateSystemMenu(fBusy, intScreen); }, [&] { m_view.BringToFront(); },
+    proc.Run([&] { m_host.CreateSystemMenu(m_state.fBusy, m_state.intScreen); }, [&] { m_view.BringToFront(); },
              [&] { m_host.PopupSystemMenu(); });
 }
 
-void MainShell::kstSysTray_MouseDblClick(int16_t button)
+void MainTray::kstSysTray_MouseDblClick(int16_t button)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstSysTray_MouseDblClick", FollowAnswer);
@@ -138,7 +168,7 @@ void MainShell::kstSysTray_MouseDblClick(int16_t button)
     });
 }
 
-void MainShell::kstSysTray_MenuClick(int16_t index)
+void MainTray::kstSysTray_MenuClick(int16_t index)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstSysTray_MenuClick", FollowAnswer);
@@ -148,25 +178,25 @@ void MainShell::kstSysTray_MenuClick(int16_t index)
             m_view.ShowWindow(true);
             break;
         case 4:
-            butPreferences_Click();
+            m_commands.butPreferences_Click();
             break;
         case 5:
-            if (jobs.GetLatestData)
-                jobs.GetLatestData(true, true);
+            if (m_jobs.GetLatestData)
+                m_jobs.GetLatestData(true, true);
             break;
         case 6:
-            if (jobs.butGamesSearch_Click)
-                jobs.butGamesSearch_Click();
+            if (m_jobs.butGamesSearch_Click)
+                m_jobs.butGamesSearch_Click();
             break;
         case 7:
-            if (jobs.butGamesRefresh_Click)
-                jobs.butGamesRefresh_Click();
+            if (m_jobs.butGamesRefresh_Click)
+                m_jobs.butGamesRefresh_Click();
             break;
         case 8:
-            butHelp_Click();
+            m_commands.butHelp_Click();
             break;
         case 9:
-            butAbout_Click();
+            m_commands.butAbout_Click();
             break;
         case 10:
             m_host.CloseApp();
@@ -177,8 +207,8 @@ void MainShell::kstSysTray_MenuClick(int16_t index)
     });
 }
 
-void MainShell::MouseDown(int16_t button) { kstSysTray_MouseDown(button); }
-void MainShell::MouseDblClick(int16_t button) { kstSysTray_MouseDblClick(button); }
-void MainShell::MenuClick(int16_t index) { kstSysTray_MenuClick(index); }
+void MainTray::MouseDown(int16_t button) { kstSysTray_MouseDown(button); }
+void MainTray::MouseDblClick(int16_t button) { kstSysTray_MouseDblClick(button); }
+void MainTray::MenuClick(int16_t index) { kstSysTray_MenuClick(index); }
 
 } // namespace Kestrune

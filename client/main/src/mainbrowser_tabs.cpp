@@ -1,8 +1,12 @@
 // The tab strip and the web-page buttons of the downloads and news screens.
-#include "main/mainshell.h"
+#include "main/mainbrowser.h"
 
 #include "kiterrorentry_p.h"
 #include "main/cobrand.h"
+#include "main/mainhost.h"
+#include "main/mainscreens.h"
+#include "main/mainstate.h"
+#include "main/mainview.h"
 #include "main/screens.h"
 
 #include "kit/skin.h"
@@ -46,11 +50,11 @@ std::string ServerHost(std::string server)
 
 } // namespace
 
-void MainShell::picTabs_MouseUp(int16_t button, int16_t, double x, double y)
+void MainBrowser::picTabs_MouseUp(int16_t button, int16_t, double x, double y)
 {
-    if (fBusy)
+    if (m_state.fBusy)
         return;
-    fBusy = true;
+    m_state.fBusy = true;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "picTabs_MouseUp", FollowAnswer);
     const TabBand *tab = nullptr;
@@ -70,19 +74,19 @@ void MainShell::picTabs_MouseUp(int16_t button, int16_t, double x, double y)
         switch (tab->screen) {
         case ScreenGamesView:
             proc.Run([&] { m_host.ReloadUserData(false); },
-                     [&] { LoadBrowser(m_host.GameDataFile(), ScreenGamesView, false); });
+                     [&] { m_screens.LoadBrowser(m_host.GameDataFile(), ScreenGamesView, false); });
             break;
         case ScreenDriversView:
             proc.Run([&] { m_host.ReloadUserData(true); },
-                     [&] { LoadBrowser(m_host.DriverDataFile(), ScreenDriversView, false); });
+                     [&] { m_screens.LoadBrowser(m_host.DriverDataFile(), ScreenDriversView, false); });
             break;
         default: {
             const std::string_view page = tab->screen == ScreenDownloads ? DemosPage : NewsPage;
             proc.Run([&] {
                 if (m_host.IsConnectionOnline()) {
-                    LoadBrowser(m_host.LoginServerPage(std::string(page)), tab->screen, false);
+                    m_screens.LoadBrowser(m_host.LoginServerPage(std::string(page)), tab->screen, false);
                 } else {
-                    DisplayGraphics(tab->screen);
+                    m_screens.DisplayGraphics(tab->screen);
                     DisplayHTML(kit::BuildOfflineHTML(m_host.Kit()));
                 }
             });
@@ -95,10 +99,10 @@ void MainShell::picTabs_MouseUp(int16_t button, int16_t, double x, double y)
                 m_view.brwBrand().Navigate2(std::string(KovexPanelPages[tab - TabBands]));
         });
     }
-    fBusy = false;
+    m_state.fBusy = false;
 }
 
-void MainShell::ShowServerPage(std::string_view procedure, std::string_view path)
+void MainBrowser::ShowServerPage(std::string_view procedure, std::string_view path)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, procedure, FollowAnswer);
@@ -110,31 +114,31 @@ void MainShell::ShowServerPage(std::string_view procedure, std::string_view path
     });
 }
 
-void MainShell::ShowOfflinePage()
+void MainBrowser::ShowOfflinePage()
 {
     DisplayHTML(kit::BuildOfflineHTML(m_host.Kit()));
 }
 
-void MainShell::butBrowserHome_Click()
+void MainBrowser::butBrowserHome_Click()
 {
-    ShowServerPage("butBrowserHome_click", intScreen == ScreenDownloads ? DemosPage : NewsPage);
+    ShowServerPage("butBrowserHome_click", m_state.intScreen == ScreenDownloads ? DemosPage : NewsPage);
 }
 
-void MainShell::butBrowserBack_Click()
+void MainBrowser::butBrowserBack_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butBrowserBack_click", FollowAnswer);
     proc.Run([&] { m_host.IsConnectionOnline() ? m_view.brwMain().GoBack() : ShowOfflinePage(); });
 }
 
-void MainShell::butBrowserFwd_Click()
+void MainBrowser::butBrowserFwd_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butBrowserFwd_click", FollowAnswer);
     proc.Run([&] { m_host.IsConnectionOnline() ? m_view.brwMain().GoForward() : ShowOfflinePage(); });
 }
 
-void MainShell::butBrowserRefresh_Click()
+void MainBrowser::butBrowserRefresh_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butBrowserRefresh_click", FollowAnswer);
@@ -144,14 +148,14 @@ void MainShell::butBrowserRefresh_Click()
     });
 }
 
-void MainShell::butBrowserDemos_Click() { ShowServerPage("butBrowserDemos_Click", DemosPage); }
-void MainShell::butBrowserOther_Click() { ShowServerPage("butBrowserOther_Click", FilesPage); }
-void MainShell::butBrowserNews_Click() { ShowServerPage("butBrowserNews_click", NewsPage); }
-void MainShell::butBrowserForums_Click() { ShowServerPage("butBrowserForums_Click", ForumsPage); }
-void MainShell::butBrowserSupported_Click() { ShowServerPage("butBrowserSupported_Click", GameListPage); }
-void MainShell::butBrowserAccount_Click() { ShowServerPage("butBrowserAccount_Click", AccountPage); }
+void MainBrowser::butBrowserDemos_Click() { ShowServerPage("butBrowserDemos_Click", DemosPage); }
+void MainBrowser::butBrowserOther_Click() { ShowServerPage("butBrowserOther_Click", FilesPage); }
+void MainBrowser::butBrowserNews_Click() { ShowServerPage("butBrowserNews_click", NewsPage); }
+void MainBrowser::butBrowserForums_Click() { ShowServerPage("butBrowserForums_Click", ForumsPage); }
+void MainBrowser::butBrowserSupported_Click() { ShowServerPage("butBrowserSupported_Click", GameListPage); }
+void MainBrowser::butBrowserAccount_Click() { ShowServerPage("butBrowserAccount_Click", AccountPage); }
 
-void MainShell::butBrowserLaunch_Click()
+void MainBrowser::butBrowserLaunch_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butBrowserLaunch_Click", FollowAnswer);
@@ -163,7 +167,7 @@ void MainShell::butBrowserLaunch_Click()
     });
 }
 
-void MainShell::butBrowserEmail_Click()
+void MainBrowser::butBrowserEmail_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butBrowserEmail_Click", FollowAnswer);

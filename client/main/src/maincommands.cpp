@@ -1,7 +1,12 @@
 // The keys, the caption box and the commands beside the screens' buttons.
-#include "main/mainshell.h"
+#include "main/maincommands.h"
 
 #include "kiterrorentry_p.h"
+#include "main/mainhost.h"
+#include "main/mainjobs.h"
+#include "main/mainscreens.h"
+#include "main/mainstate.h"
+#include "main/mainview.h"
 #include "main/screens.h"
 
 namespace Kestrune {
@@ -25,12 +30,17 @@ constexpr double CloseFrom = 1066, CloseTo = 1380;
 
 } // namespace
 
-void MainShell::Form_KeyDown(int16_t keyCode, int16_t shift)
+MainCommands::MainCommands(MainState &state, MainHost &host, MainView &view, MainScreens &screens, MainJobs &jobs)
+    : m_state(state), m_host(host), m_view(view), m_screens(screens), m_jobs(jobs)
+{
+}
+
+void MainCommands::Form_KeyDown(int16_t keyCode, int16_t shift)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "Form_KeyDown", FollowAnswer);
     proc.Run([&] {
-        if (fBusy)
+        if (m_state.fBusy)
             return;
         const bool alt = (shift & AltBit) != 0;
         if (keyCode == KeyF4 && alt) {
@@ -52,31 +62,31 @@ void MainShell::Form_KeyDown(int16_t keyCode, int16_t shift)
             butLogin_Click();
             break;
         case 'G':
-            if (jobs.GetLatestData)
-                jobs.GetLatestData(true, true);
+            if (m_jobs.GetLatestData)
+                m_jobs.GetLatestData(true, true);
             break;
         case 'S':
-            if (jobs.butGamesSearch_Click)
-                jobs.butGamesSearch_Click();
+            if (m_jobs.butGamesSearch_Click)
+                m_jobs.butGamesSearch_Click();
             break;
         case 'R':
-            if (jobs.butGamesRefresh_Click)
-                jobs.butGamesRefresh_Click();
+            if (m_jobs.butGamesRefresh_Click)
+                m_jobs.butGamesRefresh_Click();
             break;
         case 'P':
             butPreferences_Click();
             break;
         case 'M':
-            LoadBrowser(m_host.GameDataFile(), ScreenGamesView, false);
+            m_screens.LoadBrowser(m_host.GameDataFile(), ScreenGamesView, false);
             break;
         case 'D':
-            LoadBrowser(m_host.DriverDataFile(), ScreenDriversView, false);
+            m_screens.LoadBrowser(m_host.DriverDataFile(), ScreenDriversView, false);
             break;
         case 'X':
-            LoadBrowser(loginPage("/minisite/demos.asp"), ScreenDownloads, false);
+            m_screens.LoadBrowser(loginPage("/minisite/demos.asp"), ScreenDownloads, false);
             break;
         case 'W':
-            LoadBrowser(loginPage("/minisite/news.asp"), ScreenNews, false);
+            m_screens.LoadBrowser(loginPage("/minisite/news.asp"), ScreenNews, false);
             break;
         default:
             break;
@@ -84,16 +94,16 @@ void MainShell::Form_KeyDown(int16_t keyCode, int16_t shift)
     });
 }
 
-void MainShell::picControlBox_MouseUp(int16_t button, int16_t, float x, float)
+void MainCommands::picControlBox_MouseUp(int16_t button, int16_t, float x, float)
 {
-    if (fBusy)
+    if (m_state.fBusy)
         return;
-    fBusy = true;
+    m_state.fBusy = true;
     // Cleared however the handler ends, also when the error entry makes it leave.
     struct ClearBusy {
         bool &busy;
         ~ClearBusy() { busy = false; }
-    } clear{fBusy};
+    } clear{m_state.fBusy};
 
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "picControlBox_MouseUp", FollowAnswer);
@@ -115,7 +125,7 @@ void MainShell::picControlBox_MouseUp(int16_t button, int16_t, float x, float)
                      [&] {
                          // Hidden without an icon to bring it back, the program would be out of
                          // reach: where the desktop shows no tray icon it goes to the taskbar.
-                         if (InTray())
+                         if (m_screens.InTray())
                              m_view.HideWindow();
                          else
                              m_view.MinimiseWindow();
@@ -131,14 +141,14 @@ void MainShell::picControlBox_MouseUp(int16_t button, int16_t, float x, float)
     }
 }
 
-void MainShell::butLogin_Click()
+void MainCommands::butLogin_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butLogin_Click", FollowAnswer);
-    if (fBusy)
+    if (m_state.fBusy)
         return;
     kit::KitHost &kit = m_host.Kit();
-    proc.Run([&] { ConnectionStatus(); },
+    proc.Run([&] { m_screens.ConnectionStatus(); },
              [&] {
                  if (m_host.SessionID() > 0)
                      m_host.UserLogout();
@@ -147,53 +157,53 @@ void MainShell::butLogin_Click()
                  else
                      m_view.ShowLoginWindow();
              },
-             [&] { ConnectionStatus(); });
+             [&] { m_screens.ConnectionStatus(); });
 }
 
-void MainShell::butPreferences_Click()
+void MainCommands::butPreferences_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butPreferences_click", FollowAnswer);
-    if (fBusy)
+    if (m_state.fBusy)
         return;
     proc.Run([&] { m_host.ShowPreferences(); },
              [&] {
                  if (!m_host.AutoSystemTray())
                      m_view.ShowWindow(false);
              },
-             [&] { DisplayGraphics(intScreen); },
-             [&] { m_host.ReloadUserData(intScreen == ScreenDriversView); });
+             [&] { m_screens.DisplayGraphics(m_state.intScreen); },
+             [&] { m_host.ReloadUserData(m_state.intScreen == ScreenDriversView); });
 }
 
-void MainShell::butAbout_Click()
+void MainCommands::butAbout_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butAbout_Click", FollowAnswer);
     proc.Run([&] { m_view.ShowAboutWindow(); });
 }
 
-void MainShell::butHelp_Click()
+void MainCommands::butHelp_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butHelp_Click");
     proc.Run([&] { m_host.LaunchBrowser(m_host.DataPath() + "/help/help.html"); });
 }
 
-void MainShell::butSignUp_Click()
+void MainCommands::butSignUp_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butSignUp_Click", FollowAnswer);
     proc.Run([&] { m_host.PrepareConnection(); }, [&] { m_host.IsUserRegistered(m_host.Username(), true); });
 }
 
-void MainShell::chkStartupScreen_Click()
+void MainCommands::chkStartupScreen_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "chkStartupScreen_Click", FollowAnswer);
     proc.Run([&] { m_host.SetStartupScreen(!m_view.Checked("chkStartupScreen")); });
 }
 
-void MainShell::lblStartupScreen_Click()
+void MainCommands::lblStartupScreen_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "lblStartupScreen_Click", FollowAnswer);
