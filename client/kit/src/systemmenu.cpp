@@ -13,14 +13,14 @@
 
 namespace kit {
 
-std::vector<TrayMenuEntry> SystemMenuEntries(KitHost &host, bool busy, int16_t screen, bool mainVisible,
-                                             const std::string &programName)
+std::vector<TrayMenuEntry> SystemMenuEntries(KitHost &host, SystemMenuDates &dates, bool busy, int16_t screen,
+                                             bool mainVisible, const std::string &programName)
 {
     logger::Procedure build(host.ErrorEntry(), "basSkin", "CreateSystemMenu");
     std::string lastUpdate, lastCheck, nextCheck;
-    build.Run([&] { lastUpdate = host.DisplayDate(host.LastDatabaseUpdate()); });
-    build.Run([&] { lastCheck = host.DisplayDate(host.AutoLastCheck()); });
-    build.Run([&] { nextCheck = host.DisplayDate(host.AutoNextCheck()); });
+    build.Run([&] { lastUpdate = host.DisplayDate(dates.LastDatabaseUpdate()); });
+    build.Run([&] { lastCheck = host.DisplayDate(dates.AutoLastCheck()); });
+    build.Run([&] { nextCheck = host.DisplayDate(dates.AutoNextCheck()); });
     const auto job = [&](int32_t id, const char *text, int16_t jobScreen) {
         return TrayMenuEntry{id, text, false, busy, screen == jobScreen, false};
     };
@@ -43,7 +43,8 @@ std::vector<TrayMenuEntry> SystemMenuEntries(KitHost &host, bool busy, int16_t s
     };
 }
 
-QMenu *CreateSystemMenu(KitHost &host, std::unique_ptr<QMenu> &hTrayMenu, bool busy, int16_t screen, TrayHook *hook)
+QMenu *CreateSystemMenu(KitHost &host, SystemMenuDates &dates, std::unique_ptr<QMenu> &hTrayMenu, bool busy,
+                        int16_t screen, TrayHook *hook)
 {
     TrayHook &target = hook != nullptr ? *hook : TrayHook::Program();
     logger::Procedure create(host.ErrorEntry(), "basSkin", "CreateSystemMenu");
@@ -53,7 +54,8 @@ QMenu *CreateSystemMenu(KitHost &host, std::unique_ptr<QMenu> &hTrayMenu, bool b
         return nullptr;
     QMenu *menu = hTrayMenu.get();
     std::vector<TrayMenuEntry> entries;
-    create.Run([&] { entries = SystemMenuEntries(host, busy, screen, IsFormVisible("frmMain"), ProgramName()); });
+    create.Run(
+        [&] { entries = SystemMenuEntries(host, dates, busy, screen, IsFormVisible("frmMain"), ProgramName()); });
     for (const TrayMenuEntry &entry : entries) {
         create.Run([&] {
             if (entry.separator) {
