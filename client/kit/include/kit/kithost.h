@@ -71,10 +71,6 @@ public:
     // Whether windows give their controls balloon tips, read when a window loads.
     virtual bool InterfaceEnableTooltips() { return true; }
 
-    // A date in the working format written in the display format (the user's short date and
-    // time); any text that is no date comes back unchanged. The default uses the Qt locale.
-    virtual std::string DisplayDate(const std::string &value);
-
 private:
     class Entry final : public logger::ErrorEntry {
     public:

@@ -23,6 +23,9 @@ public:
     virtual std::string LastDatabaseUpdate() = 0;
     virtual std::string AutoLastCheck() = 0;
     virtual std::string AutoNextCheck() = 0;
+    // A date in the working format written in the display format (the user's short date and
+    // time); any text that is no date comes back unchanged. The default uses the Qt locale.
+    virtual std::string DisplayDate(const std::string &value);
 
 protected:
     ~SystemMenuDates() = default;
@@ -44,7 +47,7 @@ struct TrayMenuEntry {
 
 // The entries in menu order. busy greys everything but Launch, Help and the date lines; the job
 // of screen is checked; Launch is grey while the main window ("frmMain") is visible and the
-// default entry while it is not. The date lines show the dates in the host's display format.
+// default entry while it is not. The date lines show the dates in their display format.
 std::vector<TrayMenuEntry> SystemMenuEntries(KitHost &host, SystemMenuDates &dates, bool busy, int16_t screen,
                                              bool mainVisible, const std::string &programName);
 
