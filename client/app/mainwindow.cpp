@@ -12,6 +12,7 @@
 
 #include "services/basconnect.h"
 #include "services/bassearch.h"
+#include "services/clientkithost.h"
 #include "services/desktop.h"
 #include "services/qtdesktop.h"
 
@@ -51,7 +52,7 @@ private:
 
 } // namespace
 
-ProgramMainWindow::ProgramMainWindow(Client &client, kit::KitHost &kit)
+ProgramMainWindow::ProgramMainWindow(Client &client, ClientKitHost &kit)
     : m_host(std::make_unique<ClientMainHost>(client, kit, [&client] { return IsConnectionOnline(client); }))
 {
     m_host->closeApp = [this] {

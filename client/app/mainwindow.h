@@ -6,11 +6,8 @@
 #include <functional>
 #include <memory>
 
-namespace kit {
-class KitHost;
-}
-
 namespace Kestrune {
+class ClientKitHost;
 class ClientMainHost;
 class frmMain;
 }
@@ -24,7 +21,7 @@ namespace Kestrune::app {
 
 class ProgramMainWindow final : public MainWindow {
 public:
-    ProgramMainWindow(Client &client, kit::KitHost &kit);
+    ProgramMainWindow(Client &client, ClientKitHost &kit);
     ~ProgramMainWindow() override;
 
     // Loads the window (not shown).

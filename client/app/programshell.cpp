@@ -8,6 +8,7 @@
 #include "kit/messagebox.h"
 #include "kit/skinnedwindow.h"
 #include "main/frmmain.h"
+#include "services/clientkithost.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -16,7 +17,7 @@
 
 namespace Kestrune::app {
 
-QtProgramShell::QtProgramShell(Client &client, kit::KitHost &host, SingleInstance &instance)
+QtProgramShell::QtProgramShell(Client &client, ClientKitHost &host, SingleInstance &instance)
     : m_client(client), m_host(host), m_instance(instance)
 {
 }
@@ -55,7 +56,7 @@ void QtProgramShell::ShowSplashIn()
 void QtProgramShell::ConnectSplashIn(const std::string &statusCaption)
 {
     if (m_splashIn)
-        m_splashIn->Connect(statusCaption);
+        m_splashIn->Connect(m_host, statusCaption);
 }
 
 void QtProgramShell::UnloadSplashIn()

@@ -11,9 +11,12 @@
 class QWidget;
 
 namespace kit {
-class KitHost;
 class frmSplashIn;
 class frmSplashOut;
+}
+
+namespace Kestrune {
+class ClientKitHost;
 }
 
 namespace Kestrune::app {
@@ -23,7 +26,7 @@ class ProgramMainWindow;
 
 class QtProgramShell final : public ProgramShell {
 public:
-    QtProgramShell(Client &client, kit::KitHost &host, SingleInstance &instance);
+    QtProgramShell(Client &client, ClientKitHost &host, SingleInstance &instance);
     ~QtProgramShell() override;
 
     // Asked when the user closes the program from its windows; true: end at once.
@@ -46,7 +49,7 @@ public:
 
 private:
     Client &m_client;
-    kit::KitHost &m_host;
+    ClientKitHost &m_host;
     SingleInstance &m_instance;
     std::unique_ptr<kit::frmSplashIn> m_splashIn;
     std::unique_ptr<kit::frmSplashOut> m_splashOut;

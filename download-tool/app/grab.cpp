@@ -91,10 +91,10 @@ int main(int argc, char **argv)
     }
     for (double factor : {1.0, 0.8}) {
         ksdownload::ToolKitHost host(factor, "0");
-        host.Messages().fGenericQuestion = true;
-        host.Messages().strGenericMessage = "A partially downloaded copy of this file already exists\r\n\r\n"
-                                            "Do you want to try and resume the download?";
-        kit::frmGeneric window(host, nullptr, kit::GenericWindowValues::DownloadTool());
+        kit::frmGeneric window(host, nullptr,
+                               "A partially downloaded copy of this file already exists\r\n\r\n"
+                               "Do you want to try and resume the download?",
+                               true, kit::GenericWindowValues::DownloadTool());
         window.Load();
         const QString path = folder + QString("/frmGeneric-ksdownload-%1.png").arg(factor == 1.0 ? "1.0" : "0.8");
         if (!kit::RenderWindow(window).save(path)) {

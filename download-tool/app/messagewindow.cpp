@@ -18,10 +18,8 @@ std::optional<int32_t> KitMessageWindow::ShowModal(const std::string &message, b
         explicit Nesting(int &d) : depth(d) { ++depth; }
         ~Nesting() { --depth; }
     } nesting(m_depth);
-    kit::MessageGlobals &globals = m_host.Messages();
-    globals.fGenericQuestion = question;
-    globals.strGenericMessage = message;
-    const int32_t answer = kit::frmGeneric::Show(m_host, nullptr, kit::GenericWindowValues::DownloadTool());
+    const int32_t answer =
+        kit::frmGeneric::Show(m_host, nullptr, message, question, kit::GenericWindowValues::DownloadTool());
     if (answer == kit::AnswerYes || answer == kit::AnswerNo)
         return answer;
     return std::nullopt;

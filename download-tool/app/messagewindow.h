@@ -1,5 +1,5 @@
 // The tool's message window: the kit's message window with the tool's values (no taskbar button,
-// caption "Message form", OK gives no answer), shown modally through the message globals.
+// caption "Message form", OK gives no answer), shown modally.
 #pragma once
 
 #include "ksdownload/ports.h"

@@ -1,5 +1,5 @@
 // The download tool as the window kit's host: the display factor and skin from the tool's
-// settings, the message globals of its message window, and its error entry.
+// settings, and its error entry.
 #pragma once
 
 #include "kit/kithost.h"
@@ -20,24 +20,16 @@ public:
     double InterfaceDPIFactor() override;
     std::string InterfaceSkinID() override;
     std::string DataPath() override { return {}; }
-    // The tool shows no login and no version.
-    bool StartupLogin() override { return false; }
-    bool ConnectionSavePassword() override { return false; }
-    std::string Username() override { return {}; }
-    std::string Password() override { return {}; }
+    // The tool shows no version.
     std::string Version() override { return {}; }
-    kit::MessageGlobals &Messages() override { return m_messages; }
     kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
                                  kit::ProcedureKind kind) override;
     std::string_view ProjectTitle() const override;
-    void UserLogin(const std::string &, const std::string &) override {}
-    void ShowLoginWindow(QWidget *) override {}
 
 private:
     double m_factor;
     std::string m_skinID;
     Program *m_program = nullptr;
-    kit::MessageGlobals m_messages;
 };
 
 } // namespace ksdownload

@@ -189,7 +189,6 @@ TEST(ToolMessageWindow, AnswersYesNoAndNothingForOK)
         EXPECT_EQ(shownText.toStdString(), text);
         EXPECT_EQ(caption, "Message form");
         EXPECT_FALSE(taskbarButton);
-        EXPECT_TRUE(host.Messages().strGenericMessage.empty());
     }
 }
 

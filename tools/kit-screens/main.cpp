@@ -87,10 +87,10 @@ struct Screen {
 // The preferences window over sample settings kept in a temporary folder.
 class NoDialogs final : public Kestrune::Dialogs {
 public:
-    void ShowGeneric(Kestrune::WindowHandle) override {}
-    void ShowMultipleChoice(Kestrune::WindowHandle) override {}
-    void ShowUpdateApp(Kestrune::WindowHandle) override {}
-    void ShowError(Kestrune::WindowHandle) override {}
+    int32_t ShowGeneric(Kestrune::WindowHandle, const std::string &, bool) override { return kit::AnswerNone; }
+    void ShowMultipleChoice(Kestrune::WindowHandle, const xml::NodeList &) override {}
+    void ShowUpdateApp(Kestrune::WindowHandle, const xml::Node &) override {}
+    void ShowError(Kestrune::WindowHandle, const std::string &, const std::string &) override {}
     void ShowLogin(Kestrune::WindowHandle) override {}
 };
 
@@ -229,33 +229,28 @@ int main(int argc, char **argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(folder);
 
-    const auto message = [](SampleHost &host) {
-        host.messages.fGenericQuestion = false;
-        host.messages.strGenericMessage = "Your copy of Kestrune is up to date.\r\n\r\nVersion " + BuildVersion() +
-                                          " is the latest version for Linux & it needs no update.";
+    const std::string message = "Your copy of Kestrune is up to date.\r\n\r\nVersion " + BuildVersion() +
+                                " is the latest version for Linux & it needs no update.";
+    const std::string question = "A new version of Kestrune is available.\r\n\r\nDo you want to download it now?";
+    const auto generic = [](std::string text, bool asks, kit::GenericWindowValues values) {
+        return [text, asks, values](SampleHost &host) {
+            return std::make_unique<kit::frmGeneric>(host, nullptr, text, asks, values);
+        };
     };
-    const auto question = [](SampleHost &host) {
-        host.messages.fGenericQuestion = true;
-        host.messages.strGenericMessage = "A new version of Kestrune is available.\r\n\r\nDo you want to download "
-                                          "it now?";
-    };
-    const auto error = [](SampleHost &host) {
-        host.messages.strErrorTitle = "Error";
-        host.messages.strErrorMessage = "There was a problem sending your reminder email.\r\n\r\nPlease contact "
-                                        "support@kestrune.example.";
-    };
-    const auto generic = [](SampleHost &host) { return std::make_unique<kit::frmGeneric>(host, nullptr); };
+    const auto asIs = [](SampleHost &) {};
     const auto splashIn = [](SampleHost &host) { return std::make_unique<kit::frmSplashIn>(host); };
     const auto splashOut = [](SampleHost &host) { return std::make_unique<kit::frmSplashOut>(host); };
     const auto skin = [](const char *id) { return [id](SampleHost &host) { host.skin = id; }; };
     const Screen screens[] = {
-        {"frmGeneric-message", message, generic},
-        {"frmGeneric-question", question, generic},
-        {"frmGeneric-downloadtool", question,
+        {"frmGeneric-message", asIs, generic(message, false, kit::GenericWindowValues::Client())},
+        {"frmGeneric-question", asIs, generic(question, true, kit::GenericWindowValues::Client())},
+        {"frmGeneric-downloadtool", asIs, generic(question, true, kit::GenericWindowValues::DownloadTool())},
+        {"frmError", asIs,
          [](SampleHost &host) {
-             return std::make_unique<kit::frmGeneric>(host, nullptr, kit::GenericWindowValues::DownloadTool());
+             return std::make_unique<kit::frmError>(host, nullptr, "Error",
+                                                    "There was a problem sending your reminder email.\r\n\r\n"
+                                                    "Please contact support@kestrune.example.");
          }},
-        {"frmError", error, [](SampleHost &host) { return std::make_unique<kit::frmError>(host, nullptr); }},
         {"frmSplashIn", skin(""), splashIn},
         {"frmSplashIn-opla", skin("OPLA001"), splashIn},
         {"frmSplashIn-kovex", skin("KVX001"), splashIn},
@@ -334,7 +329,7 @@ int main(int argc, char **argv)
     for (const bool busy : {false, true}) {
         SampleHost host;
         std::unique_ptr<QMenu> hTrayMenu;
-        QMenu *menu = kit::CreateSystemMenu(host, hTrayMenu, busy, busy ? kit::ScreenSearch : 0);
+        QMenu *menu = kit::CreateSystemMenu(host, host, hTrayMenu, busy, busy ? kit::ScreenSearch : 0);
         menu->adjustSize();
         menu->show();
         if (!kit::RenderWindow(*menu).save(folder + (busy ? "/traymenu-busy.png" : "/traymenu.png")))
@@ -385,24 +380,21 @@ int main(int argc, char **argv)
                 }
             }
             host.skin.clear();
-            client.objChangedApplication = copies.at(0);
             {
-                Kestrune::frmUpdateApp changed(host, nullptr, client);
+                Kestrune::frmUpdateApp changed(host, nullptr, client, copies.at(0));
                 changed.Load();
                 save(changed, "frmUpdateApp-step1");
                 changed.butOK_Click();
                 save(changed, "frmUpdateApp-step2");
             }
-            client.objChangedApplication = copies.at(1);
             {
-                Kestrune::frmUpdateApp unknown(host, nullptr, client);
+                Kestrune::frmUpdateApp unknown(host, nullptr, client, copies.at(1));
                 unknown.Load();
                 unknown.butOK_Click();
                 save(unknown, "frmUpdateApp-step3");
             }
-            client.objDuplicateNodes = copies;
             {
-                Kestrune::frmMultipleChoice choice(host, nullptr, client);
+                Kestrune::frmMultipleChoice choice(host, nullptr, client, copies);
                 choice.Load();
                 choice.List()->item(0)->setSelected(true);
                 save(choice, "frmMultipleChoice");

@@ -39,6 +39,8 @@ public:
 class SampleMainHost : public Kestrune::MainHost {
 public:
     kit::KitHost &Kit() override { return kit; }
+    kit::StartupLoginHost &Login() override { return kit; }
+    kit::SystemMenuDates &MenuDates() override { return kit; }
     bool AutoSystemTray() override { return false; }
     std::string InterfaceSkinID() override { return kit.skin; }
     double InterfaceDPIFactor() override { return kit.factor; }

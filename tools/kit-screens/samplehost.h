@@ -1,7 +1,10 @@
-// The kit host the screenshots run over: fixed settings, errors printed to standard error.
+// The kit host the screenshots run over: fixed settings and dates, no login, errors printed to
+// standard error.
 #pragma once
 
 #include "kit/kithost.h"
+#include "kit/startuploginhost.h"
+#include "kit/systemmenu.h"
 
 #include <com/error.h>
 
@@ -16,7 +19,7 @@ inline std::string BuildVersion()
     return "v" + full.substr(0, first == std::string::npos ? first : full.find('.', first + 1));
 }
 
-class SampleHost : public kit::KitHost {
+class SampleHost : public kit::KitHost, public kit::StartupLoginHost, public kit::SystemMenuDates {
 public:
     double InterfaceDPIFactor() override { return factor; }
     std::string InterfaceSkinID() override { return skin; }
@@ -26,7 +29,6 @@ public:
     std::string Username() override { return {}; }
     std::string Password() override { return {}; }
     std::string Version() override { return BuildVersion(); }
-    kit::MessageGlobals &Messages() override { return messages; }
     kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
                                  kit::ProcedureKind) override
     {
@@ -42,5 +44,4 @@ public:
 
     double factor = 1.0;
     std::string skin;
-    kit::MessageGlobals messages;
 };

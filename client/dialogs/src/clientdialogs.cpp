@@ -39,31 +39,32 @@ void ClientDialogs::Attach(Client &client, kit::KitHost &host)
     m_host = &host;
 }
 
-void ClientDialogs::ShowGeneric(WindowHandle owner)
+int32_t ClientDialogs::ShowGeneric(WindowHandle owner, const std::string &message, bool question)
 {
-    if (m_host != nullptr)
-        kit::frmGeneric::Show(*m_host, WidgetOf(owner));
+    if (m_host == nullptr)
+        return kit::AnswerNone;
+    return kit::frmGeneric::Show(*m_host, WidgetOf(owner), message, question);
 }
 
-void ClientDialogs::ShowError(WindowHandle owner)
+void ClientDialogs::ShowError(WindowHandle owner, const std::string &title, const std::string &message)
 {
     if (m_host != nullptr)
-        kit::frmError::Show(*m_host, WidgetOf(owner));
+        kit::frmError::Show(*m_host, WidgetOf(owner), title, message);
 }
 
-void ClientDialogs::ShowMultipleChoice(WindowHandle owner)
+void ClientDialogs::ShowMultipleChoice(WindowHandle owner, const xml::NodeList &copies)
 {
     if (m_client == nullptr || m_host == nullptr)
         return;
-    frmMultipleChoice window(*m_host, WidgetOf(owner), *m_client);
+    frmMultipleChoice window(*m_host, WidgetOf(owner), *m_client, copies);
     window.ShowModal();
 }
 
-void ClientDialogs::ShowUpdateApp(WindowHandle owner)
+void ClientDialogs::ShowUpdateApp(WindowHandle owner, const xml::Node &application)
 {
     if (m_client == nullptr || m_host == nullptr)
         return;
-    frmUpdateApp window(*m_host, WidgetOf(owner), *m_client);
+    frmUpdateApp window(*m_host, WidgetOf(owner), *m_client, application);
     window.ShowModal();
 }
 

@@ -110,7 +110,7 @@ frmLogin::frmLogin(kit::KitHost &host, QWidget *owner, kstConfig::Settings &sett
     m_savePassword->installEventFilter(new EnterFilter(this, [this] { butLogin_Click(); }));
 
     m_form.onStatus = [this](int16_t code) { ShowStatus(code); };
-    m_form.onMessage = [this](LoginField field) { ShowMessage(field); };
+    m_form.onMessage = [this](const std::string &message, LoginField field) { ShowMessage(message, field); };
 }
 
 const std::vector<QPoint> &frmLogin::Points()
@@ -184,9 +184,9 @@ void frmLogin::ShowStatus(int16_t code)
         setCursor(Qt::ArrowCursor);
 }
 
-void frmLogin::ShowMessage(LoginField field)
+void frmLogin::ShowMessage(const std::string &message, LoginField field)
 {
-    kit::frmGeneric::Show(Host(), this);
+    kit::frmGeneric::Show(Host(), this, message, false);
     if (field == LoginField::Username)
         m_username->setFocus();
     else if (field == LoginField::Password)

@@ -123,11 +123,8 @@ bool LoginForm::ValidateDetails()
 
 void LoginForm::ShowMessage(const std::string &message, LoginField field)
 {
-    kit::MessageGlobals &globals = m_host.Messages();
-    globals.fGenericQuestion = false;
-    globals.strGenericMessage = message;
     if (onMessage)
-        onMessage(field);
+        onMessage(message, field);
 }
 
 void LoginForm::SetConnectionStatus(int16_t code)

@@ -24,8 +24,8 @@ std::string Upper(const std::string &text)
 
 } // namespace
 
-MultipleChoiceForm::MultipleChoiceForm(Client &client, std::string programName)
-    : m_client(client), m_programName(std::move(programName))
+MultipleChoiceForm::MultipleChoiceForm(Client &client, xml::NodeList copies, std::string programName)
+    : m_client(client), m_copies(std::move(copies)), m_programName(std::move(programName))
 {
 }
 
@@ -36,7 +36,7 @@ void MultipleChoiceForm::LoadData()
         lstApps.clear();
         optDuplicate = DuplicateAlwaysAsk;
     });
-    const xml::NodeList &copies = m_client.objDuplicateNodes;
+    const xml::NodeList &copies = m_copies;
     xml::Node first;
     proc.Run([&] {
         if (copies.empty())

@@ -24,8 +24,8 @@ xml::Node ComputerOf(const xml::Node &application)
 
 } // namespace
 
-UpdateAppForm::UpdateAppForm(Client &client, std::string programName)
-    : m_client(client), m_application(client.objChangedApplication), m_programName(std::move(programName))
+UpdateAppForm::UpdateAppForm(Client &client, xml::Node application, std::string programName)
+    : m_client(client), m_application(std::move(application)), m_programName(std::move(programName))
 {
 }
 

@@ -45,7 +45,9 @@ struct LoginFixture : ::testing::Test {
     LoginForm Form()
     {
         LoginForm form(host, *settings, account);
-        form.onMessage = [this](LoginField field) { messages.emplace_back(host.messages.strGenericMessage, field); };
+        form.onMessage = [this](const std::string &message, LoginField field) {
+            messages.emplace_back(message, field);
+        };
         return form;
     }
 
@@ -100,7 +102,6 @@ TEST_F(LoginFixture, ValidationStopsAtTheFirstFailureWithItsMessage)
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].first, c.message);
             EXPECT_EQ(messages[0].second, c.focus);
-            EXPECT_FALSE(host.messages.fGenericQuestion);
             EXPECT_TRUE(account.calls.empty()) << "a login was sent";
         }
     }

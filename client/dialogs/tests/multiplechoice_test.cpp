@@ -51,11 +51,12 @@ struct MultipleChoiceFixture : ::testing::Test {
     {
         return SelectWhere(client.objSearchResultsDOM->DocumentElement(), ".//a", {{"k", key}}).at(0);
     }
-    void Copies(const std::vector<const char *> &keys)
+    xml::NodeList Copies(const std::vector<const char *> &keys)
     {
-        client.objDuplicateNodes.clear();
+        xml::NodeList copies;
         for (const char *key : keys)
-            client.objDuplicateNodes.push_back(Application(key));
+            copies.push_back(Application(key));
+        return copies;
     }
     // "manage/ask" of each application, in document order.
     std::string Flags()
@@ -70,8 +71,7 @@ struct MultipleChoiceFixture : ::testing::Test {
 
 TEST_F(MultipleChoiceFixture, ListsTheCopiesWithTheirFolders)
 {
-    Copies({"foo1", "foo2", "foo3"});
-    MultipleChoiceForm form(client, "Kestrune");
+    MultipleChoiceForm form(client, Copies({"foo1", "foo2", "foo3"}), "Kestrune");
     form.LoadData();
     EXPECT_EQ(form.lblTitle, "Multiple installations of 'Foo & Sons' have been found on 'HOST'.\r\n\r\n"
                              "Select the copies you would like Kestrune to manage:");
@@ -85,12 +85,15 @@ TEST_F(MultipleChoiceFixture, ListsTheCopiesWithTheirFolders)
     EXPECT_EQ(form.varFolderNames, (std::vector<std::string>{"games_foo", "old_foo", "foo"}));
     EXPECT_EQ(form.optDuplicate, DuplicateAlwaysAsk);
 
-    Copies({"bar1", "bar2"});
     form.LoadData();
-    ASSERT_EQ(form.lstApps.size(), 2u);
+    EXPECT_EQ(form.lstApps.size(), 3u) << "a second load starts from an empty list";
+
+    MultipleChoiceForm other(client, Copies({"bar1", "bar2"}), "Kestrune");
+    other.LoadData();
+    ASSERT_EQ(other.lstApps.size(), 2u);
     // Another computer: its name, then the share key as stored.
-    EXPECT_EQ(form.lstApps[0].text, "\\\\ANN'S PC\\Games\\Bar");
-    EXPECT_FALSE(form.fLocalComputer);
+    EXPECT_EQ(other.lstApps[0].text, "\\\\ANN'S PC\\Games\\Bar");
+    EXPECT_FALSE(other.fLocalComputer);
 }
 
 TEST_F(MultipleChoiceFixture, AnswersLandOnTheCopies)
@@ -117,9 +120,8 @@ TEST_F(MultipleChoiceFixture, AnswersLandOnTheCopies)
     };
     for (const Case &c : cases) {
         SetUp();
-        Copies(c.copies);
         SCOPED_TRACE(c.expected);
-        MultipleChoiceForm form(client, "Kestrune");
+        MultipleChoiceForm form(client, Copies(c.copies), "Kestrune");
         form.LoadData();
         form.optDuplicate = c.option;
         form.OK(c.marks);
@@ -129,8 +131,7 @@ TEST_F(MultipleChoiceFixture, AnswersLandOnTheCopies)
 
 TEST_F(MultipleChoiceFixture, CopyGoneFromTheResultsIsSkipped)
 {
-    Copies({"foo1", "foo2"});
-    MultipleChoiceForm form(client, "Kestrune");
+    MultipleChoiceForm form(client, Copies({"foo1", "foo2"}), "Kestrune");
     form.LoadData();
     xml::Node gone = Application("foo1");
     gone.ParentNode().RemoveChild(gone);
@@ -142,12 +143,10 @@ TEST_F(MultipleChoiceFixture, CopyGoneFromTheResultsIsSkipped)
 
 TEST_F(MultipleChoiceFixture, WindowOpensUnmarkedAndSelectAllManagesEveryCopy)
 {
-    Copies({"foo1", "foo2", "foo3"});
     for (const double factor : {1.0, 0.8}) {
         SetUp();
-        Copies({"foo1", "foo2", "foo3"});
         host.factor = factor;
-        frmMultipleChoice window(host, nullptr, client);
+        frmMultipleChoice window(host, nullptr, client, Copies({"foo1", "foo2", "foo3"}));
         window.Load();
         QListWidget *list = window.List();
         ASSERT_EQ(list->count(), 3);
@@ -174,9 +173,8 @@ TEST_F(MultipleChoiceFixture, WindowOpensUnmarkedAndSelectAllManagesEveryCopy)
 
 TEST_F(MultipleChoiceFixture, WindowClosedWithoutOKWritesNothing)
 {
-    Copies({"foo1", "foo2"});
     const std::string before = client.objSearchResultsDOM->Xml();
-    frmMultipleChoice window(host, nullptr, client);
+    frmMultipleChoice window(host, nullptr, client, Copies({"foo1", "foo2"}));
     window.Load();
     window.butSelectAll_Click();
     window.close();

@@ -78,8 +78,7 @@ TEST_F(UpdateAppFixture, EachOptionWritesTheAskAgainFlagWhereItShould)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.option);
         SetUp();
-        client.objChangedApplication = Application("foo1");
-        UpdateAppForm form(client, "Kestrune");
+        UpdateAppForm form(client, Application("foo1"), "Kestrune");
         form.Start();
         EXPECT_FALSE(form.OK()) << "step 1 leads on to the question";
         EXPECT_EQ(form.intMode, ModeQuestion);
@@ -91,8 +90,7 @@ TEST_F(UpdateAppFixture, EachOptionWritesTheAskAgainFlagWhereItShould)
 
 TEST_F(UpdateAppFixture, StepsShowTheChangeThenTheQuestion)
 {
-    client.objChangedApplication = Application("foo1");
-    UpdateAppForm form(client, "Kestrune");
+    UpdateAppForm form(client, Application("foo1"), "Kestrune");
     std::vector<UpdateAppView> shown;
     form.onDisplay = [&](const UpdateAppView &view) { shown.push_back(view); };
     form.Start();
@@ -113,9 +111,8 @@ TEST_F(UpdateAppFixture, StepsShowTheChangeThenTheQuestion)
 
 TEST_F(UpdateAppFixture, UnidentifiedVersionEndsWithAdviceAndWritesNothing)
 {
-    client.objChangedApplication = Application("baz");
     const std::string before = client.objSearchResultsDOM->Xml();
-    UpdateAppForm form(client, "Kestrune");
+    UpdateAppForm form(client, Application("baz"), "Kestrune");
     form.Start();
     EXPECT_EQ(form.View().lblStep1, "Your copy of Baz has changed\r\n\r\nKestrune is not able to identify the new version");
     form.optSettings_Click(OptionNeverAsk);
@@ -135,8 +132,8 @@ TEST_F(UpdateAppFixture, CheckUpdatesAsksOnceWhenTheAnswerCoversTheOtherCopies)
 {
     Application("foo2").SetAttribute("v_id", "102"); // changed as well
     Application("office-foo").SetAttribute("a_previous_v_id", "1");
-    fixture.dialogs.onUpdateApp = [&] {
-        UpdateAppForm form(client, "Kestrune");
+    fixture.dialogs.onUpdateApp = [&](const xml::Node &application) {
+        UpdateAppForm form(client, application, "Kestrune");
         form.Start();
         form.OK();
         form.optSettings_Click(OptionNotThisGame);
@@ -148,11 +145,10 @@ TEST_F(UpdateAppFixture, CheckUpdatesAsksOnceWhenTheAnswerCoversTheOtherCopies)
 
 TEST_F(UpdateAppFixture, WindowStartsAtStepOneWithOptionZeroAndClosingWritesNothing)
 {
-    client.objChangedApplication = Application("foo1");
     const std::string before = client.objSearchResultsDOM->Xml();
     for (const double factor : {1.0, 0.8}) {
         host.factor = factor;
-        frmUpdateApp window(host, nullptr, client);
+        frmUpdateApp window(host, nullptr, client, Application("foo1"));
         window.Load();
         EXPECT_EQ(window.Form().intMode, ModeChanged);
         EXPECT_TRUE(static_cast<QRadioButton *>(window.Control("optSettings(0)"))->isChecked());
@@ -173,8 +169,7 @@ TEST_F(UpdateAppFixture, WindowStartsAtStepOneWithOptionZeroAndClosingWritesNoth
 
 TEST_F(UpdateAppFixture, WindowAppliesTheClickedOption)
 {
-    client.objChangedApplication = Application("foo1");
-    frmUpdateApp window(host, nullptr, client);
+    frmUpdateApp window(host, nullptr, client, Application("foo1"));
     window.Load();
     window.butOK_Click();
     static_cast<QRadioButton *>(window.Control("optSettings(1)"))->click();

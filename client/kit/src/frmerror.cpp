@@ -6,7 +6,8 @@
 
 namespace kit {
 
-frmError::frmError(KitHost &host, QWidget *owner) : SkinnedWindow(host, owner)
+frmError::frmError(KitHost &host, QWidget *owner, std::string title, std::string message)
+    : SkinnedWindow(host, owner), m_title(std::move(title)), m_message(std::move(message))
 {
     AddLabel("lblTitle", {480, 360, 3855, 255}, {8.25, true, Qt::AlignHCenter | Qt::AlignTop, Qt::black, false});
     AddLabel("lblMessage", {495, 615, 3795, 1050}, {8.25, false, Qt::AlignHCenter | Qt::AlignTop, Qt::black, true});
@@ -36,15 +37,8 @@ WindowDesign frmError::Design()
 
 void frmError::OnLoad(logger::Procedure &load)
 {
-    const MessageGlobals &globals = Host().Messages();
-    load.Run([&] { static_cast<QLabel *>(Control("lblTitle"))->setText(QString::fromStdString(globals.strErrorTitle)); });
-    load.Run([&] { static_cast<QLabel *>(Control("lblMessage"))->setText(QString::fromStdString(globals.strErrorMessage)); });
-}
-
-void frmError::OnUnload(logger::Procedure &unload)
-{
-    unload.Run([&] { Host().Messages().strErrorTitle.clear(); });
-    unload.Run([&] { Host().Messages().strErrorMessage.clear(); });
+    load.Run([&] { static_cast<QLabel *>(Control("lblTitle"))->setText(QString::fromStdString(m_title)); });
+    load.Run([&] { static_cast<QLabel *>(Control("lblMessage"))->setText(QString::fromStdString(m_message)); });
 }
 
 void frmError::butClose_Click()
@@ -53,9 +47,9 @@ void frmError::butClose_Click()
     click.Run([&] { Unload(); });
 }
 
-void frmError::Show(KitHost &host, QWidget *owner)
+void frmError::Show(KitHost &host, QWidget *owner, const std::string &title, const std::string &message)
 {
-    frmError window(host, owner);
+    frmError window(host, owner, title, message);
     window.ShowModal();
 }
 

@@ -8,8 +8,8 @@
 
 namespace kit {
 
-frmGeneric::frmGeneric(KitHost &host, QWidget *owner, GenericWindowValues values)
-    : SkinnedWindow(host, owner), m_values(std::move(values))
+frmGeneric::frmGeneric(KitHost &host, QWidget *owner, std::string message, bool question, GenericWindowValues values)
+    : SkinnedWindow(host, owner), m_values(std::move(values)), m_message(std::move(message)), m_question(question)
 {
     AddLabel("lblMessage", {465, 465, 3705, 1785}, {8.25, false, Qt::AlignHCenter | Qt::AlignTop, Qt::black, true});
     // At rest each button shows its plain look (white on dark red), under the cursor the light one.
@@ -42,53 +42,47 @@ WindowDesign frmGeneric::Design()
 
 void frmGeneric::OnLoad(logger::Procedure &load)
 {
-    MessageGlobals &globals = Host().Messages();
-    // No answer until a button gives one, so that a window closed another way never hands the
-    // caller the previous window's Yes.
-    load.Run([&] { globals.intGenericAnswer = AnswerNone; });
-    load.Run([&] { static_cast<QLabel *>(Control("lblMessage"))->setText(QString::fromStdString(globals.strGenericMessage)); });
+    // No answer until a button gives one, so that a window loaded again and closed another way
+    // never hands the caller the previous Yes.
+    load.Run([&] { m_answer = AnswerNone; });
+    load.Run([&] { static_cast<QLabel *>(Control("lblMessage"))->setText(QString::fromStdString(m_message)); });
     load.Run([&] {
-        const bool question = globals.fGenericQuestion;
-        Control("butOK")->setVisible(!question);
-        Control("butYes")->setVisible(question);
-        Control("butNo")->setVisible(question);
+        Control("butOK")->setVisible(!m_question);
+        Control("butYes")->setVisible(m_question);
+        Control("butNo")->setVisible(m_question);
     });
 }
 
-void frmGeneric::OnUnload(logger::Procedure &unload)
-{
-    unload.Run([&] { Host().Messages().strGenericMessage.clear(); });
-}
-
-void frmGeneric::Answer(const char *procedure, int32_t answer, bool record)
+void frmGeneric::Reply(const char *procedure, int32_t answer, bool record)
 {
     logger::Procedure click(Host().ErrorEntry(), m_values.module, procedure, FollowAnswer);
     // The answer comes first, so that it stands even when the unload fails.
     if (record)
-        click.Run([&] { Host().Messages().intGenericAnswer = answer; });
+        click.Run([&] { m_answer = answer; });
     click.Run([&] { Unload(); });
 }
 
 void frmGeneric::butOK_Click()
 {
-    Answer("butOK_Click", AnswerOK, m_values.okAnswers);
+    Reply("butOK_Click", AnswerOK, m_values.okAnswers);
 }
 
 void frmGeneric::butYes_Click()
 {
-    Answer("butYes_Click", AnswerYes, true);
+    Reply("butYes_Click", AnswerYes, true);
 }
 
 void frmGeneric::butNo_Click()
 {
-    Answer("butNo_Click", AnswerNo, true);
+    Reply("butNo_Click", AnswerNo, true);
 }
 
-int32_t frmGeneric::Show(KitHost &host, QWidget *owner, GenericWindowValues values)
+int32_t frmGeneric::Show(KitHost &host, QWidget *owner, const std::string &message, bool question,
+                         GenericWindowValues values)
 {
-    frmGeneric window(host, owner, std::move(values));
+    frmGeneric window(host, owner, message, question, std::move(values));
     window.ShowModal();
-    return host.Messages().intGenericAnswer;
+    return window.Answer();
 }
 
 } // namespace kit

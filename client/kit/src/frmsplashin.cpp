@@ -1,5 +1,7 @@
 #include "kit/frmsplashin.h"
 
+#include "kit/startuploginhost.h"
+
 #include <logger/procedure.h>
 
 #include <QLabel>
@@ -77,15 +79,15 @@ void frmSplashIn::OnLoad(logger::Procedure &load)
     load.Run([&] { static_cast<QLabel *>(Control("lblVersion"))->setText(QString::fromStdString(Host().Version())); });
 }
 
-void frmSplashIn::Connect(const std::string &statusCaption)
+void frmSplashIn::Connect(StartupLoginHost &login, const std::string &statusCaption)
 {
     logger::Procedure connect(Host().ErrorEntry(), "frmSplash", "Connect", FollowAnswer);
     bool startupLogin = false;
-    connect.Run([&] { startupLogin = Host().StartupLogin(); });
+    connect.Run([&] { startupLogin = login.StartupLogin(); });
     if (!startupLogin || connect.Left())
         return;
     bool savedPassword = false;
-    connect.Run([&] { savedPassword = Host().ConnectionSavePassword(); });
+    connect.Run([&] { savedPassword = login.ConnectionSavePassword(); });
     if (connect.Left())
         return;
     if (savedPassword) {
@@ -96,10 +98,10 @@ void frmSplashIn::Connect(const std::string &statusCaption)
             // The login blocks this thread until the server answers: paint the text now.
             status->repaint();
         });
-        connect.Run([&] { Host().UserLogin(Host().Username(), Host().Password()); });
+        connect.Run([&] { login.UserLogin(login.Username(), login.Password()); });
         connect.Run([&] { status->hide(); });
     } else {
-        connect.Run([&] { Host().ShowLoginWindow(this); });
+        connect.Run([&] { login.ShowLoginWindow(this); });
     }
 }
 

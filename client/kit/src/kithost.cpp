@@ -3,10 +3,6 @@
 #include <com/error.h>
 #include <logger/eventlogger.h>
 
-#include <QDateTime>
-#include <QLocale>
-#include <QRegularExpression>
-
 namespace kit {
 
 KitHost::KitHost() = default;
@@ -25,18 +21,6 @@ int32_t KitHost::Entry::HandleError(int32_t number, std::string_view description
     if (goOn)
         return logger::ActionGoOn;
     return static_cast<int32_t>(answer);
-}
-
-std::string KitHost::DisplayDate(const std::string &value)
-{
-    const QDateTime date = QDateTime::fromString(QString::fromStdString(value), "yyyy-MM-dd HH:mm:ss");
-    if (!date.isValid())
-        return value;
-    const QLocale locale;
-    // The long time form keeps the seconds; the time zone it may end with says nothing here.
-    QString time = locale.timeFormat(QLocale::LongFormat);
-    time.remove(QRegularExpression("\\s*t+\\s*$"));
-    return date.toString(locale.dateFormat(QLocale::ShortFormat) + " " + time).trimmed().toStdString();
 }
 
 } // namespace kit

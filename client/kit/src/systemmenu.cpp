@@ -9,18 +9,33 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
+#include <QLocale>
 #include <QMenu>
+#include <QRegularExpression>
 
 namespace kit {
 
-std::vector<TrayMenuEntry> SystemMenuEntries(KitHost &host, bool busy, int16_t screen, bool mainVisible,
-                                             const std::string &programName)
+std::string SystemMenuDates::DisplayDate(const std::string &value)
+{
+    const QDateTime date = QDateTime::fromString(QString::fromStdString(value), "yyyy-MM-dd HH:mm:ss");
+    if (!date.isValid())
+        return value;
+    const QLocale locale;
+    // The long time form keeps the seconds; the time zone it may end with says nothing here.
+    QString time = locale.timeFormat(QLocale::LongFormat);
+    time.remove(QRegularExpression("\\s*t+\\s*$"));
+    return date.toString(locale.dateFormat(QLocale::ShortFormat) + " " + time).trimmed().toStdString();
+}
+
+std::vector<TrayMenuEntry> SystemMenuEntries(KitHost &host, SystemMenuDates &dates, bool busy, int16_t screen,
+                                             bool mainVisible, const std::string &programName)
 {
     logger::Procedure build(host.ErrorEntry(), "basSkin", "CreateSystemMenu");
     std::string lastUpdate, lastCheck, nextCheck;
-    build.Run([&] { lastUpdate = host.DisplayDate(host.LastDatabaseUpdate()); });
-    build.Run([&] { lastCheck = host.DisplayDate(host.AutoLastCheck()); });
-    build.Run([&] { nextCheck = host.DisplayDate(host.AutoNextCheck()); });
+    build.Run([&] { lastUpdate = dates.DisplayDate(dates.LastDatabaseUpdate()); });
+    build.Run([&] { lastCheck = dates.DisplayDate(dates.AutoLastCheck()); });
+    build.Run([&] { nextCheck = dates.DisplayDate(dates.AutoNextCheck()); });
     const auto job = [&](int32_t id, const char *text, int16_t jobScreen) {
         return TrayMenuEntry{id, text, false, busy, screen == jobScreen, false};
     };
@@ -43,7 +58,8 @@ std::vector<TrayMenuEntry> SystemMenuEntries(KitHost &host, bool busy, int16_t s
     };
 }
 
-QMenu *CreateSystemMenu(KitHost &host, std::unique_ptr<QMenu> &hTrayMenu, bool busy, int16_t screen, TrayHook *hook)
+QMenu *CreateSystemMenu(KitHost &host, SystemMenuDates &dates, std::unique_ptr<QMenu> &hTrayMenu, bool busy,
+                        int16_t screen, TrayHook *hook)
 {
     TrayHook &target = hook != nullptr ? *hook : TrayHook::Program();
     logger::Procedure create(host.ErrorEntry(), "basSkin", "CreateSystemMenu");
@@ -53,7 +69,8 @@ QMenu *CreateSystemMenu(KitHost &host, std::unique_ptr<QMenu> &hTrayMenu, bool b
         return nullptr;
     QMenu *menu = hTrayMenu.get();
     std::vector<TrayMenuEntry> entries;
-    create.Run([&] { entries = SystemMenuEntries(host, busy, screen, IsFormVisible("frmMain"), ProgramName()); });
+    create.Run(
+        [&] { entries = SystemMenuEntries(host, dates, busy, screen, IsFormVisible("frmMain"), ProgramName()); });
     for (const TrayMenuEntry &entry : entries) {
         create.Run([&] {
             if (entry.separator) {

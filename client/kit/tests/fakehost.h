@@ -1,13 +1,16 @@
-// A host that records what the kit asks of it.
+// A host that records what the kit asks of it, with the start-up login and the tray menu's dates
+// for the splash and the menu builder.
 #pragma once
 
 #include "kit/kithost.h"
+#include "kit/startuploginhost.h"
+#include "kit/systemmenu.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-class FakeHost : public kit::KitHost {
+class FakeHost : public kit::KitHost, public kit::StartupLoginHost, public kit::SystemMenuDates {
 public:
     double InterfaceDPIFactor() override { return factor; }
     std::string InterfaceSkinID() override { return skin; }
@@ -17,7 +20,6 @@ public:
     std::string Username() override { return username; }
     std::string Password() override { return password; }
     std::string Version() override { return version; }
-    kit::MessageGlobals &Messages() override { return messages; }
     kit::ErrorAction HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
                                  kit::ProcedureKind kind) override;
     void UserLogin(const std::string &user, const std::string &secret) override;
@@ -35,7 +37,6 @@ public:
     std::string username = "alice";
     std::string password = "s3cret";
     std::string version = "v1.8";
-    kit::MessageGlobals messages;
     bool enableTooltips = true;
     std::string lastUpdate = "n/a";
     std::string lastCheck = "n/a";

@@ -14,7 +14,7 @@ namespace {
 TEST(Hover, OverPictureAndHandUnderTheCursorDefaultAway)
 {
     FakeHost host;
-    kit::frmError window(host, nullptr);
+    kit::frmError window(host, nullptr, "", "");
     window.Load();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -36,7 +36,7 @@ TEST(Hover, OverPictureAndHandUnderTheCursorDefaultAway)
 TEST(Hover, MaskIsTheOutlineOnTheServer)
 {
     FakeHost host;
-    kit::frmError window(host, nullptr);
+    kit::frmError window(host, nullptr, "", "");
     window.Load();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -15,7 +15,7 @@ TEST(frmSplashIn, ConnectDoesNothingWithoutStartupLogin)
     host.savePassword = true;
     kit::frmSplashIn splash(host);
     splash.Load();
-    splash.Connect("Connecting to database...");
+    splash.Connect(host, "Connecting to database...");
     EXPECT_TRUE(host.logins.empty());
     EXPECT_TRUE(host.loginWindowOwners.empty());
     EXPECT_TRUE(splash.Control("lblStatus")->isHidden());
@@ -35,7 +35,7 @@ TEST(frmSplashIn, SavedPasswordLogsInWhileTheStatusShows)
         shownDuringLogin = !status->isHidden();
         textDuringLogin = status->text();
     };
-    splash.Connect("Connecting to database...");
+    splash.Connect(host, "Connecting to database...");
     ASSERT_EQ(host.logins.size(), 1u);
     EXPECT_EQ(host.logins[0], std::make_pair(std::string("alice"), std::string("s3cret")));
     EXPECT_TRUE(shownDuringLogin);
@@ -50,7 +50,7 @@ TEST(frmSplashIn, WithoutSavedPasswordTheLoginWindowOpensOverTheSplash)
     host.startupLogin = true;
     kit::frmSplashIn splash(host);
     splash.Load();
-    splash.Connect("Connecting to database...");
+    splash.Connect(host, "Connecting to database...");
     EXPECT_TRUE(host.logins.empty());
     ASSERT_EQ(host.loginWindowOwners.size(), 1u);
     EXPECT_EQ(host.loginWindowOwners[0], &splash);

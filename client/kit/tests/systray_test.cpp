@@ -275,9 +275,9 @@ TEST(TrayMenu, BusyGreysAllButLaunchHelpAndTheDates)
         {"-", false, false, false},
         {"&Exit", true, false, false},
     };
-    EXPECT_EQ(Rows(kit::SystemMenuEntries(host, true, kit::ScreenSearch, true, "Kestrune")), busySearching);
+    EXPECT_EQ(Rows(kit::SystemMenuEntries(host, host, true, kit::ScreenSearch, true, "Kestrune")), busySearching);
 
-    const auto idle = kit::SystemMenuEntries(host, false, kit::ScreenRefresh, false, "Kestrune");
+    const auto idle = kit::SystemMenuEntries(host, host, false, kit::ScreenRefresh, false, "Kestrune");
     ASSERT_EQ(idle.size(), 14u);
     EXPECT_EQ(Rows({idle[4]}), (std::vector<Row>{{"&Launch Kestrune", false, false, true}}));
     for (const auto &e : idle) {
@@ -294,7 +294,7 @@ TEST(TrayMenu, BusyGreysAllButLaunchHelpAndTheDates)
                                                 {kit::ScreenRefresh, 0x2007}, {0, 0}, {1, 0}, {5, 0}};
     for (const auto &[screen, checkedId] : jobs)
         for (bool busy : {false, true})
-            for (const auto &e : kit::SystemMenuEntries(host, busy, screen, false, "Kestrune")) {
+            for (const auto &e : kit::SystemMenuEntries(host, host, busy, screen, false, "Kestrune")) {
                 SCOPED_TRACE(std::to_string(screen) + " " + e.text);
                 EXPECT_EQ(e.checked, e.id == checkedId);
                 EXPECT_EQ(e.grayed, busy && e.id >= 0x2004 && e.id != 0x2008 && !e.separator);
@@ -308,7 +308,7 @@ TEST(TrayMenu, DateLinesShowTheDisplayFormat)
     FakeHost host;
     host.lastUpdate = "2024-03-05 14:07:09";
     host.lastCheck = "not a date";
-    const auto entries = kit::SystemMenuEntries(host, false, 0, false, "Kestrune");
+    const auto entries = kit::SystemMenuEntries(host, host, false, 0, false, "Kestrune");
     QLocale::setDefault(before);
     EXPECT_EQ(entries[0].text, "Last Update: 05/03/2024 14:07:09");
     EXPECT_EQ(entries[1].text, "Last Check: not a date");
@@ -326,9 +326,9 @@ TEST(TrayMenu, MenuIsRebuiltAndItsCommandsReachTheTray)
     tray.SetInTray(true);
 
     std::unique_ptr<QMenu> hTrayMenu;
-    const QPointer<QMenu> first = kit::CreateSystemMenu(host, hTrayMenu, false, kit::ScreenDataUpdate, &hook);
+    const QPointer<QMenu> first = kit::CreateSystemMenu(host, host, hTrayMenu, false, kit::ScreenDataUpdate, &hook);
     ASSERT_NE(first, nullptr);
-    QMenu *menu = kit::CreateSystemMenu(host, hTrayMenu, true, kit::ScreenDataUpdate, &hook);
+    QMenu *menu = kit::CreateSystemMenu(host, host, hTrayMenu, true, kit::ScreenDataUpdate, &hook);
     EXPECT_EQ(first, nullptr) << "the earlier menu is destroyed";
     ASSERT_EQ(menu, hTrayMenu.get());
     const QList<QAction *> actions = menu->actions();

@@ -30,9 +30,9 @@ struct WindowCase {
 const std::vector<WindowCase> &WindowCases()
 {
     static const std::vector<WindowCase> cases{
-        {"frmGeneric", [](FakeHost &h) { return std::make_unique<kit::frmGeneric>(h, nullptr); }, 4668, 2940,
+        {"frmGeneric", [](FakeHost &h) { return std::make_unique<kit::frmGeneric>(h, nullptr, "", false); }, 4668, 2940,
          kit::frmGeneric::Points(), ""},
-        {"frmError", [](FakeHost &h) { return std::make_unique<kit::frmError>(h, nullptr); }, 4680, 2232,
+        {"frmError", [](FakeHost &h) { return std::make_unique<kit::frmError>(h, nullptr, "", ""); }, 4680, 2232,
          kit::frmError::Points(), " Error"},
         {"frmSplashIn", [](FakeHost &h) { return std::make_unique<kit::frmSplashIn>(h); }, 6660, 4500,
          kit::frmSplashIn::Points(false), ""},
@@ -90,7 +90,7 @@ TEST(Windows, CaptionsNameTheProgramTheWindowsBelongTo)
 TEST(Windows, ControlsKeepTheirDesignPlaceAtFactorOne)
 {
     FakeHost host;
-    kit::frmError window(host, nullptr);
+    kit::frmError window(host, nullptr, "", "");
     window.Load();
     EXPECT_EQ(window.Control("butClose")->geometry(), QRect(133, 116, 54, 14));
     EXPECT_EQ(window.Control("lblMessage")->geometry(), QRect(33, 41, 253, 70));
@@ -101,8 +101,7 @@ TEST(Windows, ControlsKeepTheirDesignPlaceAtFactorOne)
 TEST(Windows, GrabShowsTheBeigePanel)
 {
     FakeHost host;
-    host.messages.strGenericMessage = "Hello";
-    kit::frmGeneric window(host, nullptr);
+    kit::frmGeneric window(host, nullptr, "Hello", false);
     window.Load();
     const QImage image = window.grab().toImage();
     EXPECT_EQ(image.pixelColor(300, 100), QColor(239, 228, 217));
@@ -114,7 +113,7 @@ TEST(Windows, GrabShowsTheBeigePanel)
 TEST(Windows, DragsOnlyByTheBareBackground)
 {
     FakeHost host;
-    kit::frmGeneric window(host, nullptr);
+    kit::frmGeneric window(host, nullptr, "", false);
     window.Load();
     EXPECT_TRUE(window.BeginDrag({15, 180}));
     EXPECT_FALSE(window.BeginDrag(window.Control("lblMessage")->geometry().center()));
@@ -143,14 +142,12 @@ struct AnswerCase {
     int32_t answer;
 };
 
-TEST(frmGeneric, ButtonsAnswerAndTheGlobalsFollowTheProtocol)
+TEST(frmGeneric, ButtonsAnswerAndShowTheirKind)
 {
     constexpr AnswerCase cases[] = {{false, "butOK", 1}, {true, "butYes", 6}, {true, "butNo", 7}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.button);
         FakeHost host;
-        host.messages.fGenericQuestion = c.question;
-        host.messages.strGenericMessage = "Go on?";
         bool okShown = false, yesShown = false;
         WhenShown("frmGeneric", [&](QWidget *window) {
             auto *generic = static_cast<kit::frmGeneric *>(window);
@@ -158,25 +155,20 @@ TEST(frmGeneric, ButtonsAnswerAndTheGlobalsFollowTheProtocol)
             yesShown = generic->Control("butYes")->isVisible() && generic->Control("butNo")->isVisible();
             static_cast<kit::PictureButton *>(generic->Control(c.button))->Click();
         });
-        EXPECT_EQ(kit::frmGeneric::Show(host, nullptr), c.answer);
+        EXPECT_EQ(kit::frmGeneric::Show(host, nullptr, "Go on?", c.question), c.answer);
         EXPECT_EQ(okShown, !c.question);
         EXPECT_EQ(yesShown, c.question);
-        EXPECT_EQ(host.messages.intGenericAnswer, c.answer);
-        EXPECT_EQ(host.messages.fGenericQuestion, c.question);
-        EXPECT_TRUE(host.messages.strGenericMessage.empty());
     }
 }
 
 TEST(frmGeneric, SecondShowClosedWithoutAButtonAnswersNothingStale)
 {
     FakeHost host;
-    host.messages.fGenericQuestion = true;
     WhenShown("frmGeneric", [](QWidget *window) { static_cast<kit::frmGeneric *>(window)->butYes_Click(); });
-    ASSERT_EQ(kit::frmGeneric::Show(host, nullptr), kit::AnswerYes);
+    ASSERT_EQ(kit::frmGeneric::Show(host, nullptr, "Go on?", true), kit::AnswerYes);
 
-    host.messages.fGenericQuestion = true;
     WhenShown("frmGeneric", [](QWidget *window) { window->close(); }); // the system's close keystroke
-    EXPECT_EQ(kit::frmGeneric::Show(host, nullptr), kit::AnswerNone);
+    EXPECT_EQ(kit::frmGeneric::Show(host, nullptr, "Go on?", true), kit::AnswerNone);
 }
 
 TEST(frmGeneric, ShowsTheTextExactlyAsWritten)
@@ -184,8 +176,7 @@ TEST(frmGeneric, ShowsTheTextExactlyAsWritten)
     for (const char *text : {"Tom & Jerry", "A && B", "<b>not bold</b>", "", "Line one\r\n\r\nLine two"}) {
         SCOPED_TRACE(text);
         FakeHost host;
-        host.messages.strGenericMessage = text;
-        kit::frmGeneric window(host, nullptr);
+        kit::frmGeneric window(host, nullptr, text, false);
         window.Load();
         EXPECT_EQ(static_cast<QLabel *>(window.Control("lblMessage"))->text().toStdString(), text);
     }
@@ -195,14 +186,14 @@ TEST(frmGeneric, TaskbarButtonOnlyWhileTheMainWindowIsHidden)
 {
     FakeHost host;
     {
-        kit::frmGeneric alone(host, nullptr);
+        kit::frmGeneric alone(host, nullptr, "", false);
         alone.Load();
         EXPECT_EQ(alone.windowType(), Qt::Window);
     }
     QWidget main;
     main.setObjectName("frmMain");
     main.show();
-    kit::frmGeneric over(host, &main);
+    kit::frmGeneric over(host, &main, "", false);
     over.Load();
     EXPECT_EQ(over.windowType(), Qt::Tool);
 }
@@ -210,7 +201,6 @@ TEST(frmGeneric, TaskbarButtonOnlyWhileTheMainWindowIsHidden)
 TEST(frmGeneric, DownloadToolValues)
 {
     FakeHost host;
-    host.messages.intGenericAnswer = kit::AnswerYes;
     WhenShown("frmGeneric", [](QWidget *window) {
         auto *generic = static_cast<kit::frmGeneric *>(window);
         EXPECT_EQ(generic->windowTitle(), "Message form");
@@ -218,22 +208,19 @@ TEST(frmGeneric, DownloadToolValues)
         EXPECT_EQ(generic->width(), 311); // 4665 twips
         generic->butOK_Click();
     });
-    EXPECT_EQ(kit::frmGeneric::Show(host, nullptr, kit::GenericWindowValues::DownloadTool()), kit::AnswerNone);
+    EXPECT_EQ(kit::frmGeneric::Show(host, nullptr, "Done", false, kit::GenericWindowValues::DownloadTool()),
+              kit::AnswerNone);
 }
 
-TEST(frmError, ShowsTitleAndTextAndEmptiesThemOnClose)
+TEST(frmError, ShowsTitleAndTextAsGiven)
 {
     FakeHost host;
-    host.messages.strErrorTitle = "Error";
-    host.messages.strErrorMessage = "There was a problem & more";
     WhenShown("frmError", [](QWidget *window) {
         EXPECT_EQ(static_cast<QLabel *>(window->findChild<QLabel *>("lblTitle"))->text(), "Error");
         EXPECT_EQ(static_cast<QLabel *>(window->findChild<QLabel *>("lblMessage"))->text(), "There was a problem & more");
         static_cast<kit::frmError *>(window)->butClose_Click();
     });
-    kit::frmError::Show(host, nullptr);
-    EXPECT_TRUE(host.messages.strErrorTitle.empty());
-    EXPECT_TRUE(host.messages.strErrorMessage.empty());
+    kit::frmError::Show(host, nullptr, "Error", "There was a problem & more");
 }
 
 TEST(IsFormVisible, IgnoresCaseAndNeverLoadsAWindow)

@@ -6,6 +6,7 @@
 #include "services/basgeneral.h"
 #include "services/baslinks.h"
 #include "services/client.h"
+#include "services/clientkithost.h"
 #include "services/dates.h"
 #include "services/qtdesktop.h"
 
@@ -49,12 +50,18 @@ public:
     std::unique_ptr<QMenu> hTrayMenu;
 };
 
-ClientMainHost::ClientMainHost(Client &client, kit::KitHost &kit, std::function<bool()> isConnectionOnline)
+ClientMainHost::ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline)
     : m_client(client), m_kit(kit), m_online(std::move(isConnectionOnline)), d(std::make_unique<Private>())
 {
 }
 
 ClientMainHost::~ClientMainHost() = default;
+
+kit::KitHost &ClientMainHost::Kit() { return m_kit; }
+
+kit::StartupLoginHost &ClientMainHost::Login() { return m_kit; }
+
+kit::SystemMenuDates &ClientMainHost::MenuDates() { return m_kit; }
 
 bool ClientMainHost::AutoSystemTray() { return m_client.objSettings->AutoSystemTray(); }
 std::string ClientMainHost::InterfaceSkinID() { return m_client.objSettings->InterfaceSkinID(); }
@@ -122,7 +129,7 @@ std::unique_ptr<TrayIcon> ClientMainHost::CreateSysTray(TrayIconEvents &events)
 
 void ClientMainHost::CreateSystemMenu(bool busy, int16_t job)
 {
-    kit::CreateSystemMenu(m_kit, d->hTrayMenu, busy, job);
+    kit::CreateSystemMenu(m_kit, m_kit, d->hTrayMenu, busy, job);
 }
 
 void ClientMainHost::DestroySystemMenu() { d->hTrayMenu.reset(); }

@@ -478,9 +478,9 @@ void frmMain::AddToolTip(std::string_view control, const std::string &text)
         kit::AddCustomToolTip(m_host.Kit(), widget, WindowsText(text), this);
 }
 
-void frmMain::ShowErrorWindow()
+void frmMain::ShowErrorWindow(const std::string &title, const std::string &message)
 {
-    kit::frmError::Show(m_host.Kit(), this);
+    kit::frmError::Show(m_host.Kit(), this, title, message);
 }
 
 void frmMain::ReleaseRegion()
@@ -507,7 +507,7 @@ void frmMain::BringToFront()
 
 void frmMain::ShowAboutWindow() { kit::frmAbout::Show(m_host.Kit(), this); }
 
-void frmMain::ShowLoginWindow() { m_host.Kit().ShowLoginWindow(this); }
+void frmMain::ShowLoginWindow() { m_host.Login().ShowLoginWindow(this); }
 
 bool frmMain::Checked(std::string_view control)
 {

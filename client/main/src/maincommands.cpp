@@ -147,13 +147,13 @@ void MainCommands::butLogin_Click()
     Procedure proc(entry, MainModule, "butLogin_Click", FollowAnswer);
     if (m_state.fBusy)
         return;
-    kit::KitHost &kit = m_host.Kit();
+    kit::StartupLoginHost &login = m_host.Login();
     proc.Run([&] { m_screens.ConnectionStatus(); },
              [&] {
                  if (m_host.SessionID() > 0)
                      m_host.UserLogout();
-                 else if (kit.StartupLogin() && kit.ConnectionSavePassword())
-                     kit.UserLogin(kit.Username(), kit.Password());
+                 else if (login.StartupLogin() && login.ConnectionSavePassword())
+                     login.UserLogin(login.Username(), login.Password());
                  else
                      m_view.ShowLoginWindow();
              },

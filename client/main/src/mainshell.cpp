@@ -198,12 +198,9 @@ void MainShell::CheckPatchFolder()
 {
     const std::string patchPath = m_host.PatchPath();
     if (!m_host.DriveExists(patchPath)) {
-        kit::MessageGlobals &messages = m_host.Kit().Messages();
-        messages.strErrorTitle = "Error";
-        messages.strErrorMessage = "The drive containing your patches folder '" + patchPath +
-                                   "' cannot be found.\r\n\r\nPlease select another location from within "
-                                   "'Preferences' or reconnect the drive.";
-        m_view.ShowErrorWindow();
+        m_view.ShowErrorWindow("Error", "The drive containing your patches folder '" + patchPath +
+                                            "' cannot be found.\r\n\r\nPlease select another location from within "
+                                            "'Preferences' or reconnect the drive.");
     } else if (!m_host.FolderExists(patchPath)) {
         m_host.CreateFolder(patchPath);
     }

@@ -117,10 +117,7 @@ int32_t MainShell::ShowGenericMessage(const std::string &text, bool question)
     Client *client = m_host.SharedClient();
     if (client == nullptr)
         return question ? 7 : 1;
-    client->messages.fGenericQuestion = question;
-    client->messages.strGenericMessage = text;
-    client->dialogs.ShowGeneric(client->hWndMain);
-    return client->messages.intGenericAnswer;
+    return client->dialogs.ShowGeneric(client->hWndMain, text, question);
 }
 
 // A bar's maximum below 1 (a search without counting gives -1) and values outside the range

@@ -64,11 +64,11 @@ void MainTray::Form_Activate()
     m_activated = true;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "Form_Activate", FollowAnswer);
-    kit::KitHost &kit = m_host.Kit();
+    kit::StartupLoginHost &login = m_host.Login();
     bool gamesView = false;
     bool toView = false;
     proc.Run([&] {
-        if (kit.StartupLogin() && m_host.SessionID() <= 0)
+        if (login.StartupLogin() && m_host.SessionID() <= 0)
             gamesView = toView = true;
     });
     if (proc.Left())
@@ -120,7 +120,7 @@ void MainTray::tmrAutomation_Timer()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure tick(entry, MainModule, "tmrAutomation_Timer", FollowAnswer);
-    kit::KitHost &kit = m_host.Kit();
+    kit::SystemMenuDates &dates = m_host.MenuDates();
     bool due = false;
     tick.Run([&] {
         if (m_state.fBusy || !m_host.AutoSystemTray() || m_host.CountChildWindows() != 0)
@@ -132,9 +132,9 @@ void MainTray::tmrAutomation_Timer()
         // Offline, an update can only fail, opening a login or error window on every tick.
         if (!m_host.IsConnectionOnline())
             return;
-        const std::string next = kit.AutoNextCheck();
+        const std::string next = dates.AutoNextCheck();
         // Dates in the working format compare as text in time order.
-        due = m_host.Now() >= WorkingFormat(next) || next == "n/a" || kit.LastDatabaseUpdate() == "n/a";
+        due = m_host.Now() >= WorkingFormat(next) || next == "n/a" || dates.LastDatabaseUpdate() == "n/a";
     });
     if (!due)
         return;

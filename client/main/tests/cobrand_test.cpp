@@ -28,7 +28,6 @@ protected:
     void Load(const char *skin)
     {
         host.kit.skin = skin;
-        view.messages = &host.kit.messages;
         shell.Form_Load();
     }
     FakeHost host;

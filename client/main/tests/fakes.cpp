@@ -32,9 +32,9 @@ void FakeView::SetListIndex(std::string_view list, int32_t index)
         onListClick(list, index);
 }
 
-void FakeView::ShowErrorWindow()
+void FakeView::ShowErrorWindow(const std::string &title, const std::string &message)
 {
-    errorWindows.push_back(messages != nullptr ? messages->strErrorTitle + "|" + messages->strErrorMessage : "?");
+    errorWindows.push_back(title + "|" + message);
 }
 
 std::set<std::string> FakeView::Shown() const

@@ -67,6 +67,8 @@ public:
 class FakeHost : public MainHost {
 public:
     kit::KitHost &Kit() override { return kit; }
+    kit::StartupLoginHost &Login() override { return kit; }
+    kit::SystemMenuDates &MenuDates() override { return kit; }
     bool AutoSystemTray() override { return autoSystemTray; }
     std::string InterfaceSkinID() override
     {
@@ -240,7 +242,7 @@ public:
         tips.emplace_back(std::string(control), text);
     }
     void SetKeyPreview(bool on) override { keyPreview = on; }
-    void ShowErrorWindow() override;
+    void ShowErrorWindow(const std::string &title, const std::string &message) override;
     void ReleaseRegion() override { log.push_back("ReleaseRegion"); }
     BrowserPane &brwMain() override { return main; }
     BrowserPane &brwBrand() override { return brand; }
@@ -273,7 +275,6 @@ public:
     std::vector<std::string> log;
     // A list choice raises the list's click, as the window's lists do.
     std::function<void(std::string_view, int32_t)> onListClick;
-    kit::MessageGlobals *messages = nullptr;
     bool shown = true;
     std::string under;
     int16_t pointer = -1;

@@ -35,6 +35,8 @@ class JobsHost : public FakeHost {
 public:
     JobsHost() { account.log = &log; }
     kit::KitHost &Kit() override { return account; }
+    kit::StartupLoginHost &Login() override { return account; }
+    kit::SystemMenuDates &MenuDates() override { return account; }
     AccountKit account;
 };
 
@@ -42,7 +44,6 @@ class JobsFixture {
 public:
     JobsFixture()
     {
-        view.messages = &host.account.messages;
         shell.jobs.GetLatestData = [this](bool download, bool refresh) {
             host.log.push_back(std::string("GetLatestData ") + (download ? "T" : "F") + (refresh ? "T" : "F"));
             if (sessionAfterUpdate)

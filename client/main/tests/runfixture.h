@@ -128,7 +128,6 @@ protected:
         UserLogin(c, "ann", "secret");
         session.dialogs.errors.clear();
         host.client = &c;
-        view.messages = &host.kit.messages;
         shell.Form_Load();
     }
     ~RunFixture() override

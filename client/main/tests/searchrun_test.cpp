@@ -117,8 +117,7 @@ TEST_F(SearchRun, ARefreshAfterAVersionChangeAsksAboutTheChangedGame)
     machine.Write("c/Games/Siege/siege.exe", std::string(4608, 's'));
     machine.Write("c/Games/New/orchard.exe", std::string(1000, 'o'));
     std::vector<std::string> changed;
-    session.dialogs.onUpdateApp = [&] {
-        const xml::Node a = session.client->objChangedApplication;
+    session.dialogs.onUpdateApp = [&](const xml::Node &a) {
         changed.push_back(a.GetAttribute("a_previous_v_id").value_or("") + "->" + a.GetAttribute("v_id").value_or(""));
     };
     shell.butGamesRefresh_Click();

@@ -17,8 +17,6 @@ using ::testing::UnorderedElementsAreArray;
 
 class ShellTest : public ::testing::Test {
 protected:
-    ShellTest() { view.messages = &host.kit.messages; }
-
     std::set<std::string> ShownAfter(int32_t screen)
     {
         shell.DisplayGraphics(screen);

@@ -66,7 +66,6 @@ class ViewsTest : public ::testing::Test {
 protected:
     ViewsTest()
     {
-        view.messages = &host.kit.messages;
         host.pages = {{42, "http://login.kestrune.example/minisite/page.asp?a=1&b=2"},
                       {43, "https://elsewhere.example/page"}};
     }

@@ -13,17 +13,12 @@ namespace preferences {
 
 int32_t Preferences::Ask(const std::string &text, Kestrune::WindowHandle owner)
 {
-    m_client.messages.fGenericQuestion = true;
-    m_client.messages.strGenericMessage = text;
-    m_client.dialogs.ShowGeneric(owner);
-    return m_client.messages.intGenericAnswer;
+    return m_client.dialogs.ShowGeneric(owner, text, true);
 }
 
 void Preferences::Tell(const std::string &text, Kestrune::WindowHandle owner)
 {
-    m_client.messages.fGenericQuestion = false;
-    m_client.messages.strGenericMessage = text;
-    m_client.dialogs.ShowGeneric(owner);
+    m_client.dialogs.ShowGeneric(owner, text, false);
 }
 
 void Preferences::Status(const std::string &text, uint32_t colour)

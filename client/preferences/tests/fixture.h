@@ -24,32 +24,25 @@ inline constexpr const char *ConnectionKey = "SOFTWARE\\Brindlecote\\Kestrune\\C
 // The message window: records each text with its kind and owner, answers from a script (then No).
 class ScriptedDialogs final : public Kestrune::Dialogs {
 public:
-    explicit ScriptedDialogs(Kestrune::Client *&client) : m_client(client) {}
-    void ShowGeneric(Kestrune::WindowHandle owner) override
+    int32_t ShowGeneric(Kestrune::WindowHandle owner, const std::string &message, bool question) override
     {
-        auto &messages = m_client->messages;
-        shown.push_back((messages.fGenericQuestion ? "?" : "!") + messages.strGenericMessage);
+        shown.push_back((question ? "?" : "!") + message);
         owners.push_back(owner);
-        messages.strGenericMessage.clear();
-        if (messages.fGenericQuestion) {
-            messages.intGenericAnswer = answers.empty() ? kit::AnswerNo : answers.front();
-            if (!answers.empty())
-                answers.pop_front();
-        } else {
-            messages.intGenericAnswer = kit::AnswerOK;
-        }
+        if (!question)
+            return kit::AnswerOK;
+        const int32_t answer = answers.empty() ? kit::AnswerNo : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        return answer;
     }
-    void ShowMultipleChoice(Kestrune::WindowHandle) override {}
-    void ShowUpdateApp(Kestrune::WindowHandle) override {}
-    void ShowError(Kestrune::WindowHandle) override {}
+    void ShowMultipleChoice(Kestrune::WindowHandle, const xml::NodeList &) override {}
+    void ShowUpdateApp(Kestrune::WindowHandle, const xml::Node &) override {}
+    void ShowError(Kestrune::WindowHandle, const std::string &, const std::string &) override {}
     void ShowLogin(Kestrune::WindowHandle) override {}
 
     std::vector<std::string> shown; // "?question" or "!message"
     std::vector<Kestrune::WindowHandle> owners;
     std::deque<int32_t> answers;
-
-private:
-    Kestrune::Client *&m_client;
 };
 
 class RecordingMain final : public MainWindowLink {
@@ -73,10 +66,9 @@ public:
 
 struct Fixture {
     // `hive` runs before the objects are made: it may write stored values.
-    explicit Fixture(const std::function<void(registry::Store &)> &hive = {}) : dialogs(clientPointer)
+    explicit Fixture(const std::function<void(registry::Store &)> &hive = {})
     {
         client = std::make_unique<Kestrune::Client>(desktop, dialogs, tmp.Folder("program"));
-        clientPointer = client.get();
         if (hive) {
             registry::Store store(tmp.Path() + "/registry");
             hive(store);
@@ -113,7 +105,6 @@ struct Fixture {
 
     testsupport::TempDir tmp{"preferences"};
     Kestrune::test::FakeDesktop desktop;
-    Kestrune::Client *clientPointer = nullptr;
     ScriptedDialogs dialogs;
     std::unique_ptr<Kestrune::Client> client;
     RecordingMain main;

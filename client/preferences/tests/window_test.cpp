@@ -34,18 +34,14 @@ void EnsureApplication()
     }
 }
 
-// The kit's recording host over the client's message texts, without an account.
+// The kit's recording host, without an account.
 class TestHost final : public FakeHost {
 public:
-    explicit TestHost(Kestrune::Client &client) : m_client(client)
+    TestHost()
     {
         username.clear();
         password.clear();
     }
-    kit::MessageGlobals &Messages() override { return m_client.messages; }
-
-private:
-    Kestrune::Client &m_client;
 };
 
 } // namespace
@@ -56,7 +52,7 @@ TEST(Window, LayoutTableAtBothFactors)
     for (const double factor : {1.0, 0.8}) {
         SCOPED_TRACE(factor);
         Fixture f([&](registry::Store &s) { Text(s, RootKey, "SearchPath", "C:\\Games"); });
-        TestHost host(*f.client);
+        TestHost host;
         host.factor = factor;
         frmPreferences window(host, f.P(), nullptr);
         window.Load();
@@ -96,7 +92,7 @@ TEST(Window, ControlsMirrorTheLogic)
 {
     EnsureApplication();
     Fixture f([](registry::Store &s) { Text(s, RootKey, "SearchPath", "C:\\Games|D:\\Games"); });
-    TestHost host(*f.client);
+    TestHost host;
     frmPreferences window(host, f.P(), nullptr);
     window.Load();
     window.show();
@@ -149,7 +145,7 @@ TEST(Window, ShowsLinuxPaths)
             Text(s, RootKey, "SearchPath", "Z:\\srv");
             Text(s, RootKey, c.setting, c.value);
         });
-        TestHost host(*f.client);
+        TestHost host;
         frmPreferences window(host, f.P(), nullptr);
         window.Load();
         QWidget *control = window.Control(c.control);
@@ -166,7 +162,7 @@ TEST(Window, ShowsLinuxPaths)
     }
     // The search keeps its folders as stored: showing them changes nothing.
     Fixture f([](registry::Store &s) { Text(s, RootKey, "SearchPath", "Z:\\mnt\\games|Z:\\srv"); });
-    TestHost host(*f.client);
+    TestHost host;
     frmPreferences window(host, f.P(), nullptr);
     window.Load();
     f.P().butApply_Click();

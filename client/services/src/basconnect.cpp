@@ -164,14 +164,15 @@ void ProcessLoginData(Client &client, std::string_view strLoginData)
     proc.Run([&] { answer.LoadXml(strLoginData); },
              [&] { events = detail::RootOf(answer).SelectNodes(".//userevent"); });
     for (const xml::Node &event : events) {
+        std::string title, message;
         proc.Run(
             [&] {
-                client.messages.strErrorTitle = Heading(event.GetAttribute("status"));
+                title = Heading(event.GetAttribute("status"));
                 const xml::Node description = event.SelectSingleNode("description");
-                client.messages.strErrorMessage = description ? description.Text() : "";
+                message = description ? description.Text() : "";
             },
             [&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
-            [&] { client.dialogs.ShowError(0); }, [&] { ProcessPending(); });
+            [&] { client.dialogs.ShowError(0, title, message); }, [&] { ProcessPending(); });
     }
 }
 
@@ -185,32 +186,26 @@ bool SendUserDetails(Client &client, WindowHandle hWndOwner, std::string strUser
     if (ThisComputerRefused(client, strUsername)) {
         // Told already; no server to ask.
     } else if (strUsername.empty()) {
-        proc.Run([&] {
-            client.messages.strErrorTitle = "Error";
-            client.messages.strErrorMessage = "Username not set";
-        },
-                 [&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
-                 [&] { client.dialogs.ShowError(hWndOwner); });
+        proc.Run([&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
+                 [&] { client.dialogs.ShowError(hWndOwner, "Error", "Username not set"); });
     } else {
         const bool asked = proc.Run([&] { sent = detail::Need(client.objSOAP).SendUserDetails(strUsername); });
         if (asked && sent) {
-            proc.Run([&] {
-                client.messages.fGenericQuestion = false;
-                client.messages.strGenericMessage = "Your details have been sent to '" + strUsername + "'";
-            },
-                     [&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
-                     [&] { client.dialogs.ShowGeneric(hWndOwner); });
+            proc.Run([&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
+                     [&] {
+                         client.dialogs.ShowGeneric(hWndOwner, "Your details have been sent to '" + strUsername + "'",
+                                                    false);
+                     });
         } else {
-            proc.Run([&] {
-                client.messages.strErrorTitle = "Error";
-                client.messages.strErrorMessage = "There was a problem sending your reminder email\r\n\r\nPlease contact " +
-                                                  std::string(SupportMailbox) + "@" + client.strEmailDomain;
-            },
-                     [&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
-                     [&] { client.dialogs.ShowError(hWndOwner); });
+            proc.Run([&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
+                     [&] {
+                         client.dialogs.ShowError(hWndOwner, "Error",
+                                                  "There was a problem sending your reminder email\r\n\r\n"
+                                                  "Please contact " +
+                                                      std::string(SupportMailbox) + "@" + client.strEmailDomain);
+                     });
         }
     }
-    client.messages.strErrorMessage.clear();
     return sent;
 }
 
@@ -277,10 +272,10 @@ bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSign
             openPage = true;
         } else {
             proc.Run([&] {
-                client.messages.fGenericQuestion = false;
-                client.messages.strGenericMessage =
-                    "You are already signed up to " + program + " with the username '" + strUsername + "'";
-                client.dialogs.ShowGeneric(client.hWndMain);
+                client.dialogs.ShowGeneric(client.hWndMain,
+                                           "You are already signed up to " + program + " with the username '" +
+                                               strUsername + "'",
+                                           false);
             });
         }
     } else if (!exists) {

@@ -79,10 +79,8 @@ bool CheckDuplicates(Client &client)
             proc.Run([&] {
                 // The identifier is compared, never put into the query.
                 xml::NodeList copies = SelectWhere(computer, ".//a", {{"a_id", id}, {"a_dupes_q", "1"}});
-                if (copies.size() > 1) {
-                    client.objDuplicateNodes = std::move(copies);
-                    client.dialogs.ShowMultipleChoice(client.hWndMain);
-                }
+                if (copies.size() > 1)
+                    client.dialogs.ShowMultipleChoice(client.hWndMain, copies);
             });
         }
     }
@@ -100,13 +98,10 @@ bool CheckUpdates(Client &client)
             const std::string previous = application.GetAttribute("a_previous_v_id").value_or("");
             // Read again: the window may have cleared the flag on applications still to come.
             const std::string ask = application.GetAttribute("a_update_q").value_or("");
-            if (!previous.empty() && previous != version && ask == "1") {
-                client.objChangedApplication = application;
-                client.dialogs.ShowUpdateApp(client.hWndMain);
-            }
+            if (!previous.empty() && previous != version && ask == "1")
+                client.dialogs.ShowUpdateApp(client.hWndMain, application);
         });
     }
-    client.objChangedApplication = xml::Node();
     return true;
 }
 

@@ -126,11 +126,7 @@ bool CheckEvents(Client &client, xml::Document &objEventsDOM)
                                      "Invalid procedure call or argument");
                 text = wrapped.substr(9, wrapped.size() - 12);
             },
-            [&] {
-                client.messages.fGenericQuestion = false;
-                client.messages.strGenericMessage = heading + "\r\n\r\n" + text;
-                client.dialogs.ShowGeneric(client.hWndMain);
-            });
+            [&] { client.dialogs.ShowGeneric(client.hWndMain, heading + "\r\n\r\n" + text, false); });
     }
     proc.Run([&] {
         const xml::Node eventsElement = objEventsDOM.SelectSingleNode("//events");

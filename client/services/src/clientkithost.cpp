@@ -70,8 +70,6 @@ std::string ClientKitHost::Password()
 
 std::string ClientKitHost::Version() { return m_client.strVersion; }
 
-kit::MessageGlobals &ClientKitHost::Messages() { return m_client.messages; }
-
 kit::ErrorAction ClientKitHost::HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
                                             kit::ProcedureKind kind)
 {

@@ -41,11 +41,7 @@ inline xml::Node RootOf(const std::unique_ptr<xml::Document> &document) { return
 // answer.
 inline int32_t Ask(Client &client, const std::string &text, bool question)
 {
-    client.messages.fGenericQuestion = question;
-    client.messages.intGenericAnswer = kit::AnswerNone;
-    client.messages.strGenericMessage = text;
-    client.dialogs.ShowGeneric(client.hWndMain);
-    return client.messages.intGenericAnswer;
+    return client.dialogs.ShowGeneric(client.hWndMain, text, question);
 }
 
 } // namespace Kestrune::detail

@@ -143,12 +143,11 @@ void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
             proc.Run([&] { shell.UnloadSplashOut(); }, [&] { shell.ProcessPending(); });
     }
     if (!loggedOut)
-        proc.Run([&] {
-            client.messages.strErrorTitle = "Error";
-            client.messages.strErrorMessage = "There was a problem logging out from " + client.strLoginServer;
-        },
-                 [&] { client.desktop.RestoreCursor(); }, [&] { shell.ProcessPending(); },
-                 [&] { client.dialogs.ShowError(client.hWndMain); });
+        proc.Run([&] { client.desktop.RestoreCursor(); }, [&] { shell.ProcessPending(); },
+                 [&] {
+                     client.dialogs.ShowError(client.hWndMain, "Error",
+                                              "There was a problem logging out from " + client.strLoginServer);
+                 });
     proc.Run([&] { shell.UnloadAllWindows(); });
     client.frmMain = nullptr;
     client.hWndMain = 0;

@@ -179,11 +179,12 @@ TEST(DataChecks, ChangedVersionsWhileStillAsked)
         "</d></m></c></installed_apps>"));
     EXPECT_TRUE(CheckUpdates(client));
     EXPECT_EQ(fixture.dialogs.updateApp, (std::vector<std::string>{"lost", "changed", "later"}));
-    EXPECT_FALSE(client.objChangedApplication);
 
     // The window's choice clears the question on every application: the rest of the list is skipped.
     fixture.dialogs.updateApp.clear();
-    fixture.dialogs.onUpdateApp = [&] { SetAllAttributes(client, ".//a", "a_update_q", "0", *client.objSearchResultsDOM); };
+    fixture.dialogs.onUpdateApp = [&](const xml::Node &) {
+        SetAllAttributes(client, ".//a", "a_update_q", "0", *client.objSearchResultsDOM);
+    };
     SetAllAttributes(client, ".//a", "a_update_q", "1", *client.objSearchResultsDOM);
     EXPECT_TRUE(CheckUpdates(client));
     EXPECT_EQ(fixture.dialogs.updateApp, std::vector<std::string>{"lost"});

@@ -62,9 +62,7 @@ TEST(Events, GatheredPerJobAndShownInTheOrderOfTheJobs)
     EXPECT_EQ(groups[2].NodeName(), "filter");
     EXPECT_EQ(groups[2].ChildNodes().size(), 4u);
 
-    fixture.client->messages.fGenericQuestion = true;
     EXPECT_TRUE(CheckEvents(*fixture.client, events));
-    EXPECT_FALSE(fixture.client->messages.fGenericQuestion);
     const std::vector<std::string> shown = {
         "Warning\r\n\r\nPath 'Z:\\nonexistent-kestrune-test\\x' could not be found",
         "Warning\r\n\r\nPath 'Q:\\Nothing' could not be found",
@@ -75,6 +73,7 @@ TEST(Events, GatheredPerJobAndShownInTheOrderOfTheJobs)
         "Error\r\n\r\n",              // a description of exactly the markers
     };
     EXPECT_EQ(fixture.dialogs.generic, shown);
+    EXPECT_EQ(fixture.dialogs.questions, std::vector<bool>(shown.size(), false)) << "events are told, never asked";
     EXPECT_EQ(fixture.dialogs.owners, std::vector<WindowHandle>(shown.size(), 42));
     EXPECT_FALSE(events.DocumentElement()) << "the root goes with the events";
     EXPECT_NE(ErrorLog(fixture).find("basGeneral\tCheckEvents"), std::string::npos);

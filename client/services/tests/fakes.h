@@ -89,49 +89,45 @@ public:
     std::optional<bool> reachable;
 };
 
+// Records what each window was shown and answers the message window's questions from a script.
 class FakeDialogs final : public Dialogs {
 public:
-    explicit FakeDialogs(Client *&client) : m_client(client) {}
-    void ShowGeneric(WindowHandle owner) override
+    int32_t ShowGeneric(WindowHandle owner, const std::string &message, bool question) override
     {
-        generic.push_back(m_client->messages.strGenericMessage);
+        generic.push_back(message);
+        questions.push_back(question);
         owners.push_back(owner);
-        if (m_client->messages.fGenericQuestion) {
-            m_client->messages.intGenericAnswer = answers.empty() ? 7 : answers.front();
-            if (!answers.empty())
-                answers.pop_front();
-        } else {
-            m_client->messages.intGenericAnswer = 1;
-        }
-        // The window empties the text when it closes.
-        m_client->messages.strGenericMessage.clear();
+        if (!question)
+            return 1;
+        const int32_t answer = answers.empty() ? 7 : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        return answer;
     }
-    void ShowMultipleChoice(WindowHandle owner) override
+    void ShowMultipleChoice(WindowHandle owner, const xml::NodeList &copies) override
     {
         std::string ids;
-        for (const auto &node : m_client->objDuplicateNodes)
+        for (const auto &node : copies)
             ids += (ids.empty() ? "" : ",") + node.GetAttribute("a_name").value_or("?");
         multipleChoice.push_back(ids);
         shown.push_back("multiple choice: " + ids);
         owners.push_back(owner);
         if (onMultipleChoice)
-            onMultipleChoice();
+            onMultipleChoice(copies);
     }
-    void ShowUpdateApp(WindowHandle owner) override
+    void ShowUpdateApp(WindowHandle owner, const xml::Node &application) override
     {
-        updateApp.push_back(m_client->objChangedApplication.GetAttribute("a_name").value_or("?"));
+        updateApp.push_back(application.GetAttribute("a_name").value_or("?"));
         shown.push_back("changed version: " + updateApp.back());
         owners.push_back(owner);
         if (onUpdateApp)
-            onUpdateApp();
+            onUpdateApp(application);
     }
 
-    void ShowError(WindowHandle owner) override
+    void ShowError(WindowHandle owner, const std::string &title, const std::string &message) override
     {
-        errors.push_back(m_client->messages.strErrorTitle + ": " + m_client->messages.strErrorMessage);
+        errors.push_back(title + ": " + message);
         owners.push_back(owner);
-        m_client->messages.strErrorTitle.clear();
-        m_client->messages.strErrorMessage.clear();
     }
     void ShowLogin(WindowHandle owner) override
     {
@@ -142,7 +138,8 @@ public:
     }
 
     std::vector<std::string> generic;
-    std::vector<std::string> errors;
+    std::vector<bool> questions; // whether each of generic was asked as a question
+    std::vector<std::string> errors; // "title: message"
     int logins = 0;
     std::function<void()> onLogin;
     // Answers of the message window's questions, in turn; then No.
@@ -151,11 +148,8 @@ public:
     std::vector<std::string> shown; // the two version windows, in the order they opened
     std::vector<std::string> updateApp;
     std::vector<WindowHandle> owners;
-    std::function<void()> onMultipleChoice;
-    std::function<void()> onUpdateApp;
-
-private:
-    Client *&m_client;
+    std::function<void(const xml::NodeList &copies)> onMultipleChoice;
+    std::function<void(const xml::Node &application)> onUpdateApp;
 };
 
 class FakeSysInfo final : public SysInfo {
@@ -191,11 +185,7 @@ private:
 
 // One client over a temporary folder, its program folder "program".
 struct ClientFixture {
-    ClientFixture() : dialogs(clientPointer)
-    {
-        client = std::make_unique<Client>(desktop, dialogs, tmp.Folder("program"));
-        clientPointer = client.get();
-    }
+    ClientFixture() { client = std::make_unique<Client>(desktop, dialogs, tmp.Folder("program")); }
     bool MakeObjects()
     {
         TestFactory factory(tmp.Path());
@@ -204,7 +194,6 @@ struct ClientFixture {
 
     testsupport::TempDir tmp{"services"};
     FakeDesktop desktop;
-    Client *clientPointer = nullptr;
     FakeDialogs dialogs;
     std::unique_ptr<Client> client;
 };

@@ -42,10 +42,8 @@ TEST_F(QtWindows, OwnedWindowsCountAndLeadToTheMainWindow)
     other.show();
 
     QtDesktop desktop;
-    Client *clientPointer = nullptr;
-    test::FakeDialogs dialogs(clientPointer);
+    test::FakeDialogs dialogs;
     Client client(desktop, dialogs, "/nonexistent");
-    clientPointer = &client;
     client.hWndMain = HandleOf(&main);
 
     EXPECT_EQ(CountChildWindows(client, HandleOf(&main)), 1) << "the message window; hidden and nested do not count";

@@ -117,7 +117,6 @@ TEST(Main, HttpsLoginServerServesTheNextRunAndItsDownloads)
     const std::string programFolder = f.client->programFolder;
     const std::string installFolder = f.client->strInstallFolder;
     f.client = std::make_unique<Client>(f.desktop, f.dialogs, programFolder);
-    f.clientPointer = f.client.get();
     f.client->strInstallFolder = installFolder;
     SessionFactory factory(f.tmp.Path(), f.certificates.caPem);
     FakeShell shell;

@@ -33,10 +33,11 @@ public:
     // The client is made with its dialogs and the host over the client, so both come afterwards.
     void Attach(Client &client, kit::KitHost &host);
 
-    void ShowGeneric(WindowHandle owner) override;
-    void ShowMultipleChoice(WindowHandle owner) override;
-    void ShowUpdateApp(WindowHandle owner) override;
-    void ShowError(WindowHandle owner) override;
+    // AnswerNone while no host is attached.
+    int32_t ShowGeneric(WindowHandle owner, const std::string &message, bool question) override;
+    void ShowMultipleChoice(WindowHandle owner, const xml::NodeList &copies) override;
+    void ShowUpdateApp(WindowHandle owner, const xml::Node &application) override;
+    void ShowError(WindowHandle owner, const std::string &title, const std::string &message) override;
     // Nothing while the settings object does not exist yet.
     void ShowLogin(WindowHandle owner) override;
 

@@ -34,7 +34,7 @@ protected:
 
 private:
     void ShowStatus(int16_t code);
-    void ShowMessage(LoginField field);
+    void ShowMessage(const std::string &message, LoginField field);
     void ToBoxes();
     void FromBoxes();
 

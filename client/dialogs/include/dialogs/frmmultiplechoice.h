@@ -1,6 +1,6 @@
 // The multiple-installations window: the copies of one game found in several folders of a
 // computer, of which the user marks those the program manages, and whether to ask about them
-// again. Shown modally over the main window for the client's objDuplicateNodes; OK writes the
+// again. Shown modally over the main window for the copies of one application; OK writes the
 // answers into the search results document. It has no cancel.
 #pragma once
 
@@ -14,7 +14,7 @@ namespace Kestrune {
 
 class frmMultipleChoice : public kit::SkinnedWindow {
 public:
-    frmMultipleChoice(kit::KitHost &host, QWidget *owner, Client &client);
+    frmMultipleChoice(kit::KitHost &host, QWidget *owner, Client &client, xml::NodeList copies);
 
     static const std::vector<QPoint> &Points();
     int16_t GP0X(int16_t n) const;

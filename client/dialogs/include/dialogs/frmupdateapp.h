@@ -1,6 +1,6 @@
 // The changed-version window: tells the user that a known copy of a game changed version and asks
-// how such changes are handled in future. Shown modally over the main window for the client's
-// objChangedApplication; its answer lands in the search results document.
+// how such changes are handled in future. Shown modally over the main window for the changed
+// application; its answer lands in the search results document.
 #pragma once
 
 #include "dialogs/updateappform.h"
@@ -14,7 +14,7 @@ namespace Kestrune {
 
 class frmUpdateApp : public kit::SkinnedWindow {
 public:
-    frmUpdateApp(kit::KitHost &host, QWidget *owner, Client &client);
+    frmUpdateApp(kit::KitHost &host, QWidget *owner, Client &client, xml::Node application);
 
     static const std::vector<QPoint> &Points();
     int16_t GP0X(int16_t n) const;

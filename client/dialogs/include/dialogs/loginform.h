@@ -53,8 +53,9 @@ public:
 
     // The window shows the status picture and pointer of a code (0 to 3).
     std::function<void(int16_t)> onStatus;
-    // The window shows the message window with the message globals, then gives the field the focus.
-    std::function<void(LoginField)> onMessage;
+    // The window shows the message (no question) in the message window, then gives the field the
+    // focus.
+    std::function<void(const std::string &message, LoginField)> onMessage;
 
     // The stored details into the boxes; over-long stored ones are cleared from the settings.
     void LoadData();

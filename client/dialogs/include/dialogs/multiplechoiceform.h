@@ -3,6 +3,8 @@
 // (frmmultiplechoice.h) lists the entries and hands the marks back to OK.
 #pragma once
 
+#include "xml/xml.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,9 +26,9 @@ struct MultipleChoiceEntry {
 
 class MultipleChoiceForm {
 public:
-    // The copies are the client's objDuplicateNodes, read by LoadData; programName the running
-    // program's name without extension.
-    MultipleChoiceForm(Client &client, std::string programName);
+    // The copies are the application's elements in the search results, read by LoadData;
+    // programName the running program's name without extension.
+    MultipleChoiceForm(Client &client, xml::NodeList copies, std::string programName);
 
     // Clears the list and fills everything below from the copies.
     void LoadData();
@@ -47,6 +49,7 @@ public:
 
 private:
     Client &m_client;
+    xml::NodeList m_copies;
     std::string m_programName;
 };
 

@@ -39,9 +39,9 @@ struct UpdateAppView {
 
 class UpdateAppForm {
 public:
-    // The element is the client's objChangedApplication when the form is made; programName the
-    // running program's name without extension.
-    UpdateAppForm(Client &client, std::string programName);
+    // The application is the changed element of the search results; programName the running
+    // program's name without extension.
+    UpdateAppForm(Client &client, xml::Node application, std::string programName);
 
     int16_t intMode = ModeChanged;
     int16_t intOption = OptionAlwaysAsk;

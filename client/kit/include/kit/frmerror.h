@@ -1,16 +1,18 @@
-// The error window: strErrorTitle over strErrorMessage, with a Close button.
+// The error window: a title over a message, with a Close button.
 #pragma once
 
 #include "kit/skinnedwindow.h"
+
+#include <string>
 
 namespace kit {
 
 class frmError : public SkinnedWindow {
 public:
-    frmError(KitHost &host, QWidget *owner);
+    frmError(KitHost &host, QWidget *owner, std::string title, std::string message);
 
-    // Shows the window modally from the globals; returns when the user has closed it.
-    static void Show(KitHost &host, QWidget *owner);
+    // Shows the window modally; returns when the user has closed it.
+    static void Show(KitHost &host, QWidget *owner, const std::string &title, const std::string &message);
 
     static const std::vector<QPoint> &Points();
 
@@ -19,7 +21,10 @@ public:
 protected:
     WindowDesign Design() override;
     void OnLoad(logger::Procedure &load) override;
-    void OnUnload(logger::Procedure &unload) override;
+
+private:
+    std::string m_title;
+    std::string m_message;
 };
 
 } // namespace kit

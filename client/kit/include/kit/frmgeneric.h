@@ -1,6 +1,6 @@
-// The message window: a text with OK, or a question with Yes and No. The caller fills the
-// message globals (KitHost::Messages()), shows the window modally and reads intGenericAnswer.
-// The download tool's message window is this window with the tool's values.
+// The message window: a text with OK, or a question with Yes and No, shown modally; Show answers
+// the button pressed (kithost.h: AnswerOK, AnswerYes, AnswerNo), or AnswerNone when the window
+// closed another way. The download tool's message window is this window with the tool's values.
 #pragma once
 
 #include "kit/skinnedwindow.h"
@@ -24,10 +24,15 @@ struct GenericWindowValues {
 
 class frmGeneric : public SkinnedWindow {
 public:
-    frmGeneric(KitHost &host, QWidget *owner, GenericWindowValues values = GenericWindowValues::Client());
+    frmGeneric(KitHost &host, QWidget *owner, std::string message, bool question,
+               GenericWindowValues values = GenericWindowValues::Client());
 
-    // Shows the window modally from the globals; returns intGenericAnswer.
-    static int32_t Show(KitHost &host, QWidget *owner, GenericWindowValues values = GenericWindowValues::Client());
+    // Shows the window modally and returns its answer.
+    static int32_t Show(KitHost &host, QWidget *owner, const std::string &message, bool question,
+                        GenericWindowValues values = GenericWindowValues::Client());
+
+    // The button's answer once one has been pressed; AnswerNone before.
+    int32_t Answer() const { return m_answer; }
 
     static const std::vector<QPoint> &Points();
 
@@ -38,12 +43,14 @@ public:
 protected:
     WindowDesign Design() override;
     void OnLoad(logger::Procedure &load) override;
-    void OnUnload(logger::Procedure &unload) override;
 
 private:
-    void Answer(const char *procedure, int32_t answer, bool record);
+    void Reply(const char *procedure, int32_t answer, bool record);
 
     GenericWindowValues m_values;
+    std::string m_message;
+    bool m_question;
+    int32_t m_answer = AnswerNone;
 };
 
 } // namespace kit

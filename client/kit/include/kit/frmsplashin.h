@@ -6,13 +6,15 @@
 
 namespace kit {
 
+class StartupLoginHost;
+
 class frmSplashIn : public SkinnedWindow {
 public:
     frmSplashIn(KitHost &host, QWidget *owner = nullptr);
 
     // The start-up login: nothing without StartupLogin; with ConnectionSavePassword the saved
     // user logs in while statusCaption shows; otherwise the login window opens over the splash.
-    void Connect(const std::string &statusCaption);
+    void Connect(StartupLoginHost &login, const std::string &statusCaption);
 
     static std::vector<QPoint> Points(bool coBrand);
 

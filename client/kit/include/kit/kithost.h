@@ -1,6 +1,6 @@
-// What the kit needs of the program that shows its windows: a few settings, the error entry, the
-// login and the message window protocol's globals. The client's core (and the download tool)
-// implement KitHost; tests use a fake. The kit keeps no state of its own between calls.
+// What every window of the kit needs of the program that shows it: a few settings, the version and
+// the error entry. The client's core (and the download tool) implement KitHost; tests use a fake.
+// The kit keeps no state of its own between calls.
 #pragma once
 
 #include <logger/procedure.h>
@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-class QWidget;
 
 namespace com {
 class Error;
@@ -31,18 +29,8 @@ enum class ErrorAction : int16_t { Leave = 3, Retry = 4, GoOn = 5 };
 // Quiet: flags off, the answer followed (the tray class, whose errors are logged, never shown).
 enum class ProcedureKind { EventHandler, Routine, Quiet };
 
-// The message window protocol: the caller fills these before it shows the message or error
-// window and reads the answer back after the modal show returns. One of these lives in the
-// program's client object; the windows reach it through KitHost::Messages().
-struct MessageGlobals {
-    std::string strGenericMessage;
-    bool fGenericQuestion = false;
-    // A dialog result: 1 OK, 6 Yes, 7 No; 0 while no button has answered.
-    int32_t intGenericAnswer = 0;
-    std::string strErrorTitle;
-    std::string strErrorMessage;
-};
-
+// The message window's answers (frmgeneric.h): a dialog result, or none when the window closed
+// without a button.
 inline constexpr int32_t AnswerNone = 0;
 inline constexpr int32_t AnswerOK = 1;
 inline constexpr int32_t AnswerYes = 6;
@@ -62,15 +50,9 @@ public:
     virtual std::string InterfaceSkinID() = 0;
     // The data folder, as stored.
     virtual std::string DataPath() = 0;
-    virtual bool StartupLogin() = 0;
-    virtual bool ConnectionSavePassword() = 0;
-    virtual std::string Username() = 0;
-    virtual std::string Password() = 0;
 
     // The program's version text ("v1.8"), shown by the splash and version windows.
     virtual std::string Version() = 0;
-
-    virtual MessageGlobals &Messages() = 0;
 
     // The program's error entry: logs the error for module.procedure and answers what the
     // failing procedure does next (always GoOn for a Routine).
@@ -88,20 +70,6 @@ public:
 
     // Whether windows give their controls balloon tips, read when a window loads.
     virtual bool InterfaceEnableTooltips() { return true; }
-
-    // The tray menu's date lines: the application data's creation date and the automatic
-    // checks' last and next times, in the working format "yyyy-mm-dd HH:nn:ss", or "n/a".
-    virtual std::string LastDatabaseUpdate() { return "n/a"; }
-    virtual std::string AutoLastCheck() { return "n/a"; }
-    virtual std::string AutoNextCheck() { return "n/a"; }
-    // A date in the working format written in the display format (the user's short date and
-    // time); any text that is no date comes back unchanged. The default uses the Qt locale.
-    virtual std::string DisplayDate(const std::string &value);
-
-    // The start-up login with the saved user details; it reports its own failures.
-    virtual void UserLogin(const std::string &username, const std::string &password) = 0;
-    // Shows the login window modally over owner and returns when it has closed.
-    virtual void ShowLoginWindow(QWidget *owner) = 0;
 
 private:
     class Entry final : public logger::ErrorEntry {

@@ -12,14 +12,17 @@ class QWidget;
 namespace Kestrune {
 
 class Client;
+class ClientKitHost;
 
 class ClientMainHost final : public MainHost {
 public:
     // isConnectionOnline: the connection test of the program's connection module.
-    ClientMainHost(Client &client, kit::KitHost &kit, std::function<bool()> isConnectionOnline);
+    ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline);
     ~ClientMainHost() override;
 
-    kit::KitHost &Kit() override { return m_kit; }
+    kit::KitHost &Kit() override;
+    kit::StartupLoginHost &Login() override;
+    kit::SystemMenuDates &MenuDates() override;
     bool AutoSystemTray() override;
     std::string InterfaceSkinID() override;
     double InterfaceDPIFactor() override;
@@ -84,7 +87,7 @@ public:
 private:
     class Private;
     Client &m_client;
-    kit::KitHost &m_kit;
+    ClientKitHost &m_kit;
     std::function<bool()> m_online;
     std::unique_ptr<Private> d;
 };

@@ -60,7 +60,7 @@ public:
     void SetWidth(std::string_view control, int32_t twips) override;
     void AddToolTip(std::string_view control, const std::string &text) override;
     void SetKeyPreview(bool on) override { m_keyPreview = on; }
-    void ShowErrorWindow() override;
+    void ShowErrorWindow(const std::string &title, const std::string &message) override;
     void ReleaseRegion() override;
     void SetProgressMax(std::string_view bar, int32_t maximum) override;
     void SetProgressValue(std::string_view bar, int32_t value) override;

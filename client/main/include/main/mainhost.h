@@ -4,6 +4,8 @@
 #pragma once
 
 #include "kit/kithost.h"
+#include "kit/startuploginhost.h"
+#include "kit/systemmenu.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,8 +42,12 @@ class MainHost {
 public:
     virtual ~MainHost() = default;
 
-    // The error entry, the display factor and the message globals.
+    // The error entry and the display factor.
     virtual kit::KitHost &Kit() = 0;
+    // The start-up login's settings and ways in, which the login button also takes.
+    virtual kit::StartupLoginHost &Login() = 0;
+    // The tray menu's dates, which the automation tick also compares with the clock.
+    virtual kit::SystemMenuDates &MenuDates() = 0;
 
     // Settings, read at every call.
     virtual bool AutoSystemTray() = 0;

@@ -53,8 +53,8 @@ public:
     virtual void AddToolTip(std::string_view control, const std::string &text) = 0;
     // Keys reach the window before the control that has the focus.
     virtual void SetKeyPreview(bool on) = 0;
-    // The error window with the program's error title and message, modal, owned by this window.
-    virtual void ShowErrorWindow() = 0;
+    // The error window, modal, owned by this window.
+    virtual void ShowErrorWindow(const std::string &title, const std::string &message) = 0;
     // Gives up the outline region.
     virtual void ReleaseRegion() = 0;
 

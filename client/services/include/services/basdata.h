@@ -29,10 +29,10 @@ xml::NodeList SelectWhere(const xml::Node &from, std::string_view query,
                           std::initializer_list<std::pair<std::string_view, std::string_view>> equal);
 
 // For each computer of the search results, each application installed more than once with
-// a_dupes_q "1" goes to the multiple-installations window (objDuplicateNodes). True.
+// a_dupes_q "1" goes to the multiple-installations window with its copies. True.
 bool CheckDuplicates(Client &client);
 // Each application with a_update_q "1" whose identified version differs from the previous run's
-// goes to the changed-version window (objChangedApplication), while its a_update_q is still "1".
+// goes to the changed-version window, while its a_update_q is still "1".
 bool CheckUpdates(Client &client);
 
 // Refreshes the patch data of the game and then the driver store from the server, and reloads

@@ -61,10 +61,6 @@ public:
     virtual std::string SystemFolder() = 0;
 };
 
-// What the message window (frmGeneric) and the error window (frmError) exchange with their
-// callers: one set, in the client object, that the kit's windows reach through their host.
-using MessageWindowGlobals = kit::MessageGlobals;
-
 class Client {
 public:
     // `programFolder`: where error.log goes while no settings object exists.
@@ -105,9 +101,6 @@ public:
     std::string strEmailDomain;
     bool fLoginServerSaved = false;
     bool fLocalServer = false;
-    MessageWindowGlobals messages;
-    xml::NodeList objDuplicateNodes;
-    xml::Node objChangedApplication;
     std::intptr_t hTrayMenu = 0;
     // The main window, once it is loaded: the owner of the modal windows the modules show.
     WindowHandle hWndMain = 0;

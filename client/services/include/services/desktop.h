@@ -68,14 +68,17 @@ public:
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    // frmGeneric, showing the client's message globals.
-    virtual void ShowGeneric(WindowHandle owner) = 0;
-    // frmMultipleChoice, on the client's objDuplicateNodes.
-    virtual void ShowMultipleChoice(WindowHandle owner) = 0;
-    // frmUpdateApp, on the client's objChangedApplication.
-    virtual void ShowUpdateApp(WindowHandle owner) = 0;
-    // frmError, showing the client's strErrorTitle and strErrorMessage; owner 0: none.
-    virtual void ShowError(WindowHandle owner) = 0;
+    // frmGeneric: the message with OK, or as a question with Yes and No. Answers 1 OK, 6 Yes,
+    // 7 No, or 0 when the window closed without a button.
+    virtual int32_t ShowGeneric(WindowHandle owner, const std::string &message, bool question) = 0;
+    // frmMultipleChoice, on the copies of one application on one computer; its answers land in
+    // the search results document.
+    virtual void ShowMultipleChoice(WindowHandle owner, const xml::NodeList &copies) = 0;
+    // frmUpdateApp, on an application of the search results whose version changed; its answer
+    // lands in the search results document.
+    virtual void ShowUpdateApp(WindowHandle owner, const xml::Node &application) = 0;
+    // frmError: the title over the message; owner 0: none.
+    virtual void ShowError(WindowHandle owner, const std::string &title, const std::string &message) = 0;
     // frmLogin: logs the user in through UserLogin and closes itself.
     virtual void ShowLogin(WindowHandle owner) = 0;
 };
