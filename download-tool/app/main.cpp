@@ -6,9 +6,9 @@
 
 #include "ksdownload/downloadsession.h"
 #include "ksdownload/program.h"
-#include "ksdownload/shelldesktop.h"
 
 #include "kstConfig/settings.h"
+#include "shell/launcher.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -32,12 +32,12 @@ int main(int argc, char **argv)
 
     ksdownload::ToolKitHost host(factor, skinID);
     ksdownload::KitMessageWindow messages(host);
-    ksdownload::ShellDesktop desktop;
+    shell::SystemLauncher launcher;
     ksdownload::ToolEnvironment environment = ksdownload::DefaultEnvironment();
     for (int i = 1; i < argc; ++i)
         environment.commandLine.emplace_back(argv[i]);
     environment.messages = &messages;
-    environment.desktop = &desktop;
+    environment.launcher = &launcher;
     environment.waitForEvents = [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); };
     environment.newView = [&](ksdownload::DownloadSession &session) {
         auto window = std::make_unique<ksdownload::frmDownload>(host, session);

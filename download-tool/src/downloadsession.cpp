@@ -1,6 +1,7 @@
 #include "ksdownload/downloadsession.h"
 
 #include "destination_p.h"
+#include "handover_p.h"
 #include "ksdownload/downloadrequest.h"
 #include "ksdownload/format.h"
 #include "ksdownload/program.h"
@@ -378,18 +379,18 @@ void DownloadSession::Private::Stopped(qvxTransfer::Status status, qvxTransfer::
                 if (!program.Settings()->PluginsUseAVTool())
                     return;
                 const std::string scanner = files::LocalPath(program.Settings()->PluginsAVToolPath());
-                if (!environment.desktop)
+                if (!environment.launcher)
                     return;
-                if (const auto failure = environment.desktop->StartProgram(scanner, {program.DestinationFile()}))
+                if (const auto failure = StartScanner(*environment.launcher, scanner, program.DestinationFile()))
                     throw com::Error(com::CannotCreateObjectError, com::Source(ProjectTitle, kModule, procedure),
                                      "The virus scanner could not be started: " + *failure);
             }))
             return;
         loop::ProcessPending();
         if (!Handler(procedure, [&] {
-                if (!program.OpenWhenDone() || !environment.desktop)
+                if (!program.OpenWhenDone() || !environment.launcher)
                     return;
-                if (const auto failure = environment.desktop->Open(program.DestinationFile()))
+                if (const auto failure = OpenWrittenFile(*environment.launcher, program.DestinationFile()))
                     throw com::Error(com::UnspecifiedError, com::Source(ProjectTitle, kModule, procedure),
                                      "The file could not be opened: " + *failure);
             }))

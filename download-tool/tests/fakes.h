@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ksdownload/ports.h"
+#include "shell/launcher.h"
 
 #include <deque>
 #include <functional>
@@ -74,7 +75,7 @@ public:
     std::deque<int32_t> answers;
 };
 
-class FakeDesktop : public Desktop {
+class FakeLauncher : public shell::Launcher {
 public:
     std::optional<std::string> StartProgram(const std::string &program, const std::vector<std::string> &arguments) override
     {

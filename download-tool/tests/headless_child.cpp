@@ -14,11 +14,11 @@ int main(int argc, char **argv)
     const long long killAfter = argc > 2 ? std::atoll(argv[2]) : -1;
     ksdownload::test::FakeMessages messages;
     messages.answers = {6, 6, 6};
-    ksdownload::test::FakeDesktop desktop;
+    ksdownload::test::FakeLauncher launcher;
     ksdownload::ToolEnvironment environment = ksdownload::DefaultEnvironment();
     environment.commandLine = {argv[1]};
     environment.messages = &messages;
-    environment.desktop = &desktop;
+    environment.launcher = &launcher;
     environment.newView = [&](ksdownload::DownloadSession &) {
         auto view = std::make_unique<ksdownload::test::FakeView>();
         view->onProgress = [killAfter](int64_t received) {

@@ -2,16 +2,17 @@
 // disk, and what the user is asked, for a whole download, pause and resume, cancel, a dropped
 // connection, bad arguments and a scanner path with blanks.
 #include "fakes.h"
+#include "handover_p.h"
 
 #include "ksdownload/arguments.h"
 #include "ksdownload/downloadsession.h"
 #include "ksdownload/program.h"
-#include "ksdownload/shelldesktop.h"
 
 #include "kstConfig/settings.h"
 #include "kstSOAP/soap.h"
 #include "loop/loop.h"
 #include "qvxTransfer/http.h"
+#include "shell/launcher.h"
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
 #include "testsupport/tempdir.h"
@@ -77,7 +78,7 @@ public:
                 program->Window()->butCancel_Click();
         };
         environment.messages = &messages;
-        environment.desktop = &desktop;
+        environment.launcher = &launcher;
         environment.newView = [this](DownloadSession &) {
             auto made = std::make_unique<FakeView>();
             view = made.get();
@@ -135,7 +136,7 @@ public:
     std::string partial;
     std::vector<std::string> fields;
     FakeMessages messages;
-    FakeDesktop desktop;
+    FakeLauncher launcher;
     FakeView *view = nullptr;
     std::function<void()> onWait;
     int waited = 0;
@@ -180,8 +181,8 @@ TEST(DownloadSession, WholeFileArrivesAndTheServerHearsEachTenth)
     EXPECT_FALSE(program.Window()->Loaded());
     EXPECT_FALSE(program.ErrorSeen());
     EXPECT_TRUE(tool.messages.shown.empty());
-    EXPECT_TRUE(tool.desktop.started.empty());
-    EXPECT_TRUE(tool.desktop.opened.empty());
+    EXPECT_TRUE(tool.launcher.started.empty());
+    EXPECT_TRUE(tool.launcher.opened.empty());
 }
 
 TEST(DownloadSession, WholeFileArrivesOverHttps)
@@ -476,7 +477,7 @@ TEST(DownloadSession, OnlyFieldEightOneOpensTheFinishedFile)
         Tool tool;
         tool.fields[8] = flag;
         tool.Start();
-        EXPECT_EQ(tool.desktop.opened, opens ? std::vector<std::string>{tool.destination} : std::vector<std::string>{});
+        EXPECT_EQ(tool.launcher.opened, opens ? std::vector<std::string>{tool.destination} : std::vector<std::string>{});
     }
 }
 
@@ -494,8 +495,8 @@ TEST(DownloadSession, ScannerPathWithBlanksGetsTheFileAsOneArgument)
     auto settings = tool.Settings();
     settings->SetPluginsUseAVTool(true);
     settings->SetPluginsAVToolPath(scanner);
-    ShellDesktop desktop;
-    tool.environment.desktop = &desktop;
+    shell::SystemLauncher launcher;
+    tool.environment.launcher = &launcher;
     tool.Start();
 
     for (int i = 0; i < 500 && !fs::exists(out); ++i)
@@ -507,18 +508,24 @@ TEST(DownloadSession, ScannerPathWithBlanksGetsTheFileAsOneArgument)
 
 // The tool opens only the file it wrote: the desktop's handler never sees a web address, a folder
 // or a relative path, whatever field 3 holds.
-TEST(ShellDesktop, OpensOnlyAnExistingLocalFile)
+TEST(Handover, OpensOnlyAnExistingLocalFile)
 {
     testsupport::TempDir temp{"ksdownload-open"};
     const std::string folder = temp / "folder";
     fs::create_directories(folder);
-    ShellDesktop desktop;
+    FakeLauncher launcher;
     for (const std::string &target : {std::string("http://example.test/patch.exe"), std::string("patch.exe"),
                                       temp / "missing.exe", folder, std::string()}) {
         SCOPED_TRACE(target);
-        EXPECT_TRUE(desktop.Open(target).has_value());
+        EXPECT_TRUE(OpenWrittenFile(launcher, target).has_value());
     }
-    EXPECT_TRUE(desktop.StartProgram("", {"file"}).has_value());
+    EXPECT_TRUE(StartScanner(launcher, "", "file").has_value());
+    EXPECT_TRUE(launcher.opened.empty());
+    EXPECT_TRUE(launcher.started.empty());
+
+    const std::string file = temp.Write("patch.exe", "MZ");
+    EXPECT_EQ(OpenWrittenFile(launcher, file), std::nullopt);
+    EXPECT_EQ(launcher.opened, std::vector<std::string>{file});
 }
 
 // An error half-way (the server fails the progress reports), then pause and resume: the session

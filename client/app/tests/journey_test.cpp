@@ -5,7 +5,8 @@
 // buttons and tabs, the links in the data views, the login and preferences windows' controls.
 //
 // Each step is a test of its own; a step run alone first walks the steps before it, so that
-// `ctest -R '^Journey\.'` runs the whole road and any one step can be run by itself.
+// `ctest -R '^Journey\.'` runs the whole road and any one step can be run by itself. The road over an
+// HTTPS login server, across two starts of the client, is one test more.
 #include "clientprogram.h"
 #include "windowdriver.h"
 
@@ -16,6 +17,7 @@
 #include "services/startup.h"
 #include "kstConfig/settings.h"
 #include "kstSOAP/soap.h"
+#include "testserver/certificates.h"
 #include "testserver/testserver.h"
 
 #include <QApplication>
@@ -69,14 +71,17 @@ enum class Step { StartupLabel, LogIn, LatestData, SearchGames, SearchDrivers, D
 constexpr const char *StepNames[] = {"StartupLabel", "LogIn", "LatestData", "SearchGames", "SearchDrivers", "DownloadPatch",
                                      "InstallPatch", "OtherPatchFolder", "WebTabs", "Help", "Close"};
 
+enum class Scheme { Http, Https };
+
 // The one road of this process: the demo machine, the server, the client and where the user is.
 class Road {
 public:
-    // The road lives from the first step that needs it to End(), before the application goes.
-    static Road &Get()
+    // The road lives from the first step that needs it to End(), before the application goes. The
+    // first call says whether its server speaks HTTPS.
+    static Road &Get(Scheme scheme = Scheme::Http)
     {
         if (!Instance())
-            Instance().reset(new Road);
+            Instance().reset(new Road(scheme));
         return *Instance();
     }
     static void End() { Instance().reset(); }
@@ -91,6 +96,7 @@ public:
     fs::path machine;
     fs::path opened; // what the desktop's handler was asked to open, a line each
     std::unique_ptr<testserver::TestServer> server;
+    std::string loginServer; // as the user gives it on the command line
     std::unique_ptr<Kestrune::app::ClientProgram> program;
     std::unique_ptr<Windows> windows;
     int taken = 0; // steps taken, in order
@@ -138,7 +144,7 @@ public:
     }
 
 private:
-    Road();
+    explicit Road(Scheme scheme);
     static std::unique_ptr<Road> &Instance()
     {
         static std::unique_ptr<Road> road;
@@ -200,7 +206,7 @@ struct DemoMachine {
     }
 };
 
-Road::Road()
+Road::Road(Scheme scheme)
 {
     const DemoMachine &demo = DemoMachine::Get();
     scratch = demo.scratch;
@@ -210,7 +216,19 @@ Road::Road()
     broken = !demo.made;
 
     // Made after the demo machine's settings folder is set: the server's codec key is the client's.
-    server = std::make_unique<testserver::TestServer>(0);
+    if (scheme == Scheme::Https) {
+        // An authority of the road's own, which both programs learn the way OpenSSL's tools do:
+        // the client here, and the download tool it starts, which inherits the environment.
+        const auto certificates = testserver::TestCertificates::Generate();
+        const fs::path authority = scratch / "authority.pem";
+        std::ofstream(authority) << certificates.caPem;
+        ::setenv("SSL_CERT_FILE", authority.c_str(), 1);
+        server = std::make_unique<testserver::TestServer>(testserver::ServerOptions{0, &certificates, nullptr});
+        loginServer = "https://" + server->Domain();
+    } else {
+        server = std::make_unique<testserver::TestServer>(0);
+        loginServer = server->Domain();
+    }
     server->AddUser("demo", "demo");
     server->ServeFolder(machine / "files");
     windows = std::make_unique<Windows>();
@@ -239,15 +257,24 @@ void Road::WalkTo(Step step)
 
 // The steps themselves.
 
-// The program starts as the user starts it, with the login server's host on its command line, and
-// shows its introduction; the label beside the start-up box toggles the box and the setting.
-void StartupLabel(Road &road)
+// Starts the program as the user starts it, with this command line, and waits for its main window.
+void StartClient(Road &road, const std::string &commandLine)
 {
     const std::string folder = Kestrune::ApplicationFolder();
     fs::create_directories(folder);
     road.program = std::make_unique<Kestrune::app::ClientProgram>(folder);
-    ASSERT_TRUE(road.program->Start(road.server->Domain()));
+    ASSERT_TRUE(road.program->Start(commandLine));
     ASSERT_TRUE(WaitFor([&] { return road.Main() != nullptr; })) << "no main window";
+}
+
+// The program starts as the user starts it, with the login server on its command line (its host,
+// or its address for HTTPS), and shows its introduction; the label beside the start-up box toggles
+// the box and the setting.
+void StartupLabel(Road &road)
+{
+    StartClient(road, road.loginServer);
+    if (::testing::Test::HasFatalFailure())
+        return;
     ASSERT_NE(road.Pane(), nullptr);
     road.sinceLoad.start();
     QObject::connect(road.Pane()->page(), &QWebEnginePage::loadStarted, [&road] {
@@ -279,8 +306,12 @@ void LogIn(Road &road)
 
     std::string welcome;
     road.windows->Expect("frmLogin", [](QWidget *login) {
-        QTest::keyClicks(login->findChild<QLineEdit *>("txtUsername"), "demo");
-        QTest::keyClicks(login->findChild<QLineEdit *>("txtPassword"), "demo");
+        // A later start offers the name the last one used: typed over, as the user would.
+        for (const char *field : {"txtUsername", "txtPassword"}) {
+            auto *edit = login->findChild<QLineEdit *>(field);
+            edit->selectAll();
+            QTest::keyClicks(edit, "demo");
+        }
         Click(login->findChild<QWidget *>("butLogin"));
     });
     road.windows->Expect("frmError", Press("butClose", &welcome));
@@ -596,9 +627,9 @@ namespace {
 
 class Journey : public ::testing::Test {
 protected:
-    void Walk(Step step)
+    void Walk(Step step, Scheme scheme = Scheme::Http)
     {
-        Road &road = Road::Get();
+        Road &road = Road::Get(scheme);
         road.WalkTo(step);
         ASSERT_FALSE(road.broken) << "a step before " << StepNames[static_cast<int>(step)] << " failed";
         road.Take(step);
@@ -616,6 +647,26 @@ TEST_F(Journey, OtherPatchFolder) { Walk(Step::OtherPatchFolder); }
 TEST_F(Journey, WebTabs) { Walk(Step::WebTabs); }
 TEST_F(Journey, Help) { Walk(Step::Help); }
 TEST_F(Journey, Close) { Walk(Step::Close); }
+
+// The road over an HTTPS login server that only the road's own authority vouches for: the client
+// logs in, a patch from the games view goes through the download tool, which reports its start and
+// end over HTTPS; the next start, with no server given, logs in over HTTPS with the server the
+// first run saved.
+TEST_F(Journey, OverHttpsAcrossTwoStarts)
+{
+    Walk(Step::DownloadPatch, Scheme::Https);
+    ASSERT_FALSE(HasFailure());
+    Road &road = Road::Get();
+    EXPECT_EQ(road.client().objSettings->ConnectionLoginServer(), road.loginServer);
+
+    road.program->Close();
+    ASSERT_TRUE(WaitFor([&] { return road.program->Closed(); }, 20000)) << road.Diagnostics();
+    road.program.reset();
+    StartClient(road, "");
+    ASSERT_FALSE(HasFatalFailure());
+    road.Take(Step::LogIn);
+    EXPECT_EQ(road.client().objSettings->ConnectionLoginServer(), road.loginServer);
+}
 
 // The program closed (a desktop session's end) while the login window is open: the window
 // unloads like any other, so the user name typed there is kept for the next start.

@@ -5,7 +5,6 @@
 
 #include "logger/eventlogger.h"
 #include "services/dates.h"
-#include "shell/shell.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -154,11 +153,11 @@ std::optional<std::string> QtDesktop::PickFolder(WindowHandle owner, const std::
     return chosen.toStdString();
 }
 
-std::optional<std::string> QtDesktop::Open(const std::string &text) { return shell::Open(text); }
+std::optional<std::string> QtDesktop::Open(const std::string &text) { return m_launcher.Open(text); }
 
 std::optional<std::string> QtDesktop::StartProgram(const std::string &program, const std::vector<std::string> &arguments)
 {
-    return shell::StartProgram(program, arguments);
+    return m_launcher.StartProgram(program, arguments);
 }
 
 std::optional<bool> QtDesktop::NetworkReachable()

@@ -1,5 +1,5 @@
-// What the download tool's logic needs of its windows and of the desktop. The program plugs in its
-// Qt windows and the desktop's handlers; tests plug in fakes, so the logic runs without a display.
+// What the download tool's logic needs of its windows. The program plugs in its Qt windows; tests
+// plug in fakes, so the logic runs without a display. The desktop comes as a shell::Launcher.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +16,6 @@ public:
     // Shows the text unchanged ("&" included) with Yes and No when `question` is set, else OK.
     // Yes answers 6, No 7; OK (or closing without a button) answers nothing.
     virtual std::optional<int32_t> ShowModal(const std::string &message, bool question) = 0;
-};
-
-// Starting programs and opening files, never through a shell command line.
-class Desktop {
-public:
-    virtual ~Desktop() = default;
-    // Starts the program with these arguments without waiting; why not, on failure.
-    virtual std::optional<std::string> StartProgram(const std::string &program,
-                                                    const std::vector<std::string> &arguments) = 0;
-    // Opens an existing local file with the desktop's handler; why not, on failure.
-    virtual std::optional<std::string> Open(const std::string &path) = 0;
 };
 
 // One progress report of the transfer.

@@ -28,6 +28,9 @@ class HTTP;
 namespace logger {
 class EventLogger;
 }
+namespace shell {
+class Launcher;
+}
 
 namespace ksdownload {
 
@@ -57,13 +60,14 @@ struct ToolEnvironment {
     // window's events, waiting a little for them.
     std::function<void()> waitForEvents;
     MessageWindow *messages = nullptr;
-    Desktop *desktop = nullptr;
+    // Starts the virus scanner and opens the finished file.
+    shell::Launcher *launcher = nullptr;
     // Makes the download window for its logic when it loads.
     std::function<std::unique_ptr<DownloadView>(DownloadSession &)> newView;
 };
 
 // The real objects, the computer's name, the built-in login server and a short sleep between
-// looks; the windows, the desktop and the command line are left to the caller.
+// looks; the windows, the launcher and the command line are left to the caller.
 ToolEnvironment DefaultEnvironment();
 
 // Flags of an error report: the two display flags and whether the procedure goes on regardless.

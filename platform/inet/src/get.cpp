@@ -1,6 +1,7 @@
 #include "inet/get.h"
 
 #include "com/text.h"
+#include "inet/authorities.h"
 #include "inet/curlinit.h"
 
 #include <curl/curl.h>
@@ -133,10 +134,7 @@ Get::Get(const std::string &url, const std::vector<std::string> &headers, const 
         d->headers = grown;
     }
     curl_easy_setopt(d->easy, CURLOPT_URL, url.c_str());
-    if (!trustedCaPem.empty()) {
-        curl_blob blob{const_cast<char *>(trustedCaPem.data()), trustedCaPem.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(d->easy, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    TrustAuthorities(d->easy, trustedCaPem);
     curl_easy_setopt(d->easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(d->easy, CURLOPT_HTTPHEADER, d->headers);
     curl_easy_setopt(d->easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -145,12 +143,6 @@ Get::Get(const std::string &url, const std::vector<std::string> &headers, const 
     curl_easy_setopt(d->easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     // Larger network reads: fewer calls into the library per byte; held memory stays bounded.
     curl_easy_setopt(d->easy, CURLOPT_BUFFERSIZE, kNetworkRead);
-    // As OpenSSL's own tools do: a private certificate authority has no other way in short of the
-    // system's store.
-    if (const char *file = std::getenv("SSL_CERT_FILE"); file && *file)
-        curl_easy_setopt(d->easy, CURLOPT_CAINFO, file);
-    if (const char *folder = std::getenv("SSL_CERT_DIR"); folder && *folder)
-        curl_easy_setopt(d->easy, CURLOPT_CAPATH, folder);
     curl_easy_setopt(d->easy, CURLOPT_ERRORBUFFER, d->errorText);
     curl_easy_setopt(d->easy, CURLOPT_HEADERFUNCTION, &Private::OnHeader);
     curl_easy_setopt(d->easy, CURLOPT_HEADERDATA, d.get());

@@ -1,6 +1,7 @@
 #include "http_p.h"
 
 #include "com/error.h"
+#include "inet/authorities.h"
 #include "inet/curlinit.h"
 
 #include <curl/curl.h>
@@ -126,11 +127,7 @@ HttpAnswer Exchange(const std::string &url, const std::string *postBody, const s
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!trustedCaPem.empty()) {
-        curl_blob blob{const_cast<char *>(trustedCaPem.data()), trustedCaPem.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    }
+    inet::TrustAuthorities(e, trustedCaPem);
     if (connector.Timeout > 0)
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(connector.Timeout));
     if (connector.UseProxy) {

@@ -4,9 +4,12 @@
 #include "com/error.h"
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
+#include "testsupport/tempdir.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -42,27 +45,43 @@ TEST(Client, CallsConnectThroughTheDescribedEndpoint)
     EXPECT_EQ(server.ServiceRequests().at(0), "<kst_user_exists session_id=\"0\" username=\"a&amp;b\"/>");
 }
 
+// The authority given to the client replaces every other; without one, SSL_CERT_FILE may name it,
+// as for file transfers, so that a program started as the user starts it reaches a private server.
 TEST(Client, HttpsWithTheTrustedAuthorityOnly)
 {
     const auto certificates = testserver::TestCertificates::Generate();
+    const auto another = testserver::TestCertificates::Generate();
     testserver::TestServer server(testserver::ServerOptions{0, &certificates, nullptr});
+    testsupport::TempDir temp{"soap-authority"};
+    const std::string authority = temp.Write("ca.pem", certificates.caPem);
+    const std::string otherAuthority = temp.Write("other.pem", another.caPem);
     struct Case {
         const char *name;
         std::string trusted;
+        std::string certFile; // SSL_CERT_FILE, unset when empty
         int32_t number;
     };
     const Case cases[] = {
-        {"trusted authority", certificates.caPem, 0},
-        {"another authority", testserver::TestCertificates::Generate().caPem, soap::ConnectionError},
-        {"system store", "", soap::ConnectionError},
+        {"trusted authority", certificates.caPem, "", 0},
+        {"another authority", another.caPem, "", soap::ConnectionError},
+        {"system store", "", "", soap::ConnectionError},
+        {"authority that SSL_CERT_FILE names", "", authority, 0},
+        {"another authority in SSL_CERT_FILE", "", otherAuthority, soap::ConnectionError},
+        {"given authority over SSL_CERT_FILE", another.caPem, authority, soap::ConnectionError},
     };
+    ::unsetenv("SSL_CERT_DIR");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.certFile.empty())
+            ::unsetenv("SSL_CERT_FILE");
+        else
+            ::setenv("SSL_CERT_FILE", c.certFile.c_str(), 1);
         soap::Client client(c.trusted);
         client.Init(server.Url("/Soap/kstRope.wsdl"), "kstRope");
         client.Connector().Timeout = 5000;
         EXPECT_EQ(ErrorNumberOf(client), c.number);
     }
+    ::unsetenv("SSL_CERT_FILE");
 }
 
 TEST(Client, SecureDescriptionMustNameSecureEndpoint)

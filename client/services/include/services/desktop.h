@@ -1,9 +1,11 @@
 // What the client's modules ask of the desktop: message boxes, the mouse pointer, the user's
-// locale, the program's windows, the screen saver, the folder picker and the desktop's handler for
-// addresses and files. The program plugs in the Qt one (qtdesktop.h); tests a scripted one.
+// locale, the program's windows, the screen saver, the folder picker, and, as for the download
+// tool, the desktop's handler for addresses and files and the starting of programs. The program
+// plugs in the Qt one (qtdesktop.h); tests a scripted one.
 #pragma once
 
 #include "services/client.h"
+#include "shell/launcher.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,10 +28,9 @@ struct WindowInfo {
 inline constexpr int32_t LocaleShortDate = 0x1F;
 inline constexpr int32_t LocaleTimeFormat = 0x1003;
 
-class Desktop {
+// Open and StartProgram are shell::Launcher's, the interface the download tool takes.
+class Desktop : public shell::Launcher {
 public:
-    virtual ~Desktop() = default;
-
     // A message box with the error icon and one OK button; returns when it is closed.
     virtual void ShowErrorMessage(const std::string &text, const std::string &title) = 0;
     // The default mouse pointer everywhere in the program (a busy pointer goes away).
@@ -51,12 +52,6 @@ public:
     // its folders, under its title (the program's name when empty).
     virtual std::optional<std::string> PickFolder(WindowHandle owner, const std::string &title, const std::string &prompt,
                                                   bool newStyle) = 0;
-
-    // Opens the address or file with the desktop's handler; why not when it cannot.
-    virtual std::optional<std::string> Open(const std::string &text) = 0;
-    // Starts a program with an argument list, without waiting for it; why not when it cannot.
-    virtual std::optional<std::string> StartProgram(const std::string &program,
-                                                    const std::vector<std::string> &arguments) = 0;
 
     // Whether the system reaches the network; nullopt when it cannot tell. There is no dial-up
     // on this desktop: the connection is whatever the system has.

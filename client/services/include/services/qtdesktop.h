@@ -36,6 +36,9 @@ public:
     // QNetworkInformation's reachability (its network-manager or glib backend); nullopt without a backend
     // or while the backend does not know.
     std::optional<bool> NetworkReachable() override;
+
+private:
+    shell::SystemLauncher m_launcher;
 };
 
 } // namespace Kestrune

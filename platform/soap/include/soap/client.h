@@ -49,7 +49,8 @@ struct ConnectorProperties {
 class Client : public Remote {
 public:
     // `trustedCaPem`: PEM certificates to trust in place of the system's store (tests with their own
-    // certificate authority); empty: the system's store.
+    // certificate authority); empty: the system's store, or the authorities that SSL_CERT_FILE and
+    // SSL_CERT_DIR name, as for file transfers (inet/authorities.h).
     explicit Client(std::string trustedCaPem = {});
     ~Client() override;
     Client(const Client &) = delete;
