@@ -68,9 +68,9 @@ void SaveLoginServer(Client &client)
 
 } // namespace
 
-ksdownload::LoginServer LoginServerOf(const Client &client)
+session::LoginServer LoginServerOf(const Client &client)
 {
-    return ksdownload::LoginServer{client.strLoginServer, client.strLoginScheme};
+    return session::LoginServer{client.strLoginServer, client.strLoginScheme};
 }
 
 std::string SignUpAddress(Client &client)
@@ -227,14 +227,14 @@ bool SetLoginServer(Client &client, const std::string &strUsername)
         client.strLoginServer = std::string(kstConfig::DefaultLoginServer);
     if (!strUsername.empty()) {
         if (!proc.Run([&] {
-                client.fLocalServer = ksdownload::PointAtLoginServer(
+                client.fLocalServer = session::PointAtLoginServer(
                     detail::Need(client.objSOAP), LoginServerOf(client), detail::Need(client.objSysInfo).ComputerName());
             }))
             return false;
         if (client.fLocalServer) {
             // No server can be reached by this computer's name here: say so plainly, and keep the
             // server the user chose rather than put the default in its place.
-            proc.Run([&] { detail::Ask(client, ksdownload::ThisComputerMessage(LoginServerOf(client), kit::ProgramName()), false); });
+            proc.Run([&] { detail::Ask(client, session::ThisComputerMessage(LoginServerOf(client), kit::ProgramName()), false); });
             return false;
         }
         xml::Document answer;

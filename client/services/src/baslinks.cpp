@@ -94,7 +94,7 @@ std::string PathInside(const std::string &folder, const std::vector<std::string>
     return path;
 }
 
-void StartDownloadTool(Client &client, const ksdownload::DownloadRequest &request)
+void StartDownloadTool(Client &client, const session::DownloadRequest &request)
 {
     std::filesystem::path file;
     try {
@@ -203,7 +203,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
         kind = link.ParentNode().NodeName();
     }
 
-    ksdownload::DownloadRequest arguments;
+    session::DownloadRequest arguments;
     arguments.lngURLID = lngURLID;
     arguments.strSource = url;
     arguments.strServerURL = LoginServerOf(client);

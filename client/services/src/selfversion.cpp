@@ -245,7 +245,7 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
     if (!haveUpdate)
         return false;
 
-    ksdownload::DownloadRequest arguments;
+    session::DownloadRequest arguments;
     bool ready = proc.Run(
         [&] {
             xml::Node link;

@@ -4,7 +4,7 @@
 
 #include "com/text.h"
 #include "kit/shared.h"
-#include "ksdownload/serversession.h"
+#include "session/serversession.h"
 #include "kstConfig/settings.h"
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
@@ -70,17 +70,17 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
              },
              [&] {
                  // The saved server carries its scheme, so an HTTPS server stays one at the next start.
-                 ksdownload::LoginServer server = ksdownload::LoginServer::Parse(commandLine);
+                 session::LoginServer server = session::LoginServer::Parse(commandLine);
                  client.fLoginServerSaved = server.host.empty();
                  if (server.host.empty()) {
-                     server = ksdownload::LoginServer::Parse(detail::Need(client.objSettings).ConnectionLoginServer());
+                     server = session::LoginServer::Parse(detail::Need(client.objSettings).ConnectionLoginServer());
                      if (server.host.empty())
                          server.host = std::string(kstConfig::DefaultLoginServer);
                  }
                  client.strLoginServer = server.host;
                  client.strLoginScheme = server.scheme;
              },
-             [&] { ksdownload::ApplyConnectionSettings(detail::Need(client.objSOAP), detail::Need(client.objSettings)); },
+             [&] { session::ApplyConnectionSettings(detail::Need(client.objSOAP), detail::Need(client.objSettings)); },
              [&] { shell.ShowSplashIn(); }, [&] { shell.ConnectSplashIn("Connecting to database..."); },
              [&] { shell.ProcessPending(); },
              [&] {
