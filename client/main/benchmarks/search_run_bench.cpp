@@ -129,12 +129,12 @@ int main(int argc, char **argv)
             s.SetCompress(packed);
             s.SetDataFile(file);
         };
-        store(*client.objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
-        store(*client.objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
-        store(*client.objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
-        client.objAppDataStore->WriteData(testserver::TestServer::SampleApplicationData());
+        store(*client.Data().objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
+        store(*client.Data().objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
+        store(*client.Data().objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
+        client.Data().objAppDataStore->WriteData(testserver::TestServer::SampleApplicationData());
         UserLogin(client, "ann", "secret");
-        if (client.objSOAP->SessionID() <= 0) {
+        if (client.Session().objSOAP->SessionID() <= 0) {
             std::fprintf(stderr, "the test server refused the login\n");
             return 1;
         }
@@ -159,7 +159,7 @@ int main(int argc, char **argv)
             const double wall = std::chrono::duration<double>(Clock::now() - start).count();
             const double gap = std::chrono::duration<double, std::milli>(timing.longest).count();
             xml::Document stored;
-            stored.LoadXml(client.objGameDataStore->ReadData());
+            stored.LoadXml(client.Data().objGameDataStore->ReadData());
             std::printf("run %d: %.3f s, longest gap between loop turns %.1f ms (ending at \"%s\"), %ld turns, %zu "
                         "stored games%s\n",
                         run + 1, wall, gap, timing.longestAt.c_str(), timing.turns, stored.SelectNodes("//a").size(),

@@ -69,24 +69,24 @@ std::string ClientMainHost::Username() { return m_client.objSettings->Username()
 
 int32_t ClientMainHost::SessionID()
 {
-    return m_client.objSOAP != nullptr ? m_client.objSOAP->SessionID() : 0;
+    return m_client.Session().SessionID();
 }
 
-std::string ClientMainHost::LoginServer() { return m_client.strLoginServer; }
+std::string ClientMainHost::LoginServer() { return m_client.Session().strLoginServer.host; }
 std::string ClientMainHost::LoginServerPage(const std::string &path) { return LoginServerOf(m_client).Address(path); }
-std::string ClientMainHost::Version() { return m_client.strVersion; }
+std::string ClientMainHost::Version() { return m_client.Program().strVersion; }
 std::string ClientMainHost::ProgramName() { return kit::ProgramName(); }
 std::string ClientMainHost::IconPath() { return (kit::SharedFolder() + "/KS.ico").toStdString(); }
-std::string ClientMainHost::GameDataFile() { return m_client.objGameDataStore->DataFile(); }
-std::string ClientMainHost::DriverDataFile() { return m_client.objDriverDataStore->DataFile(); }
-std::string ClientMainHost::GameTemplate() { return m_client.objGameDataStore->XSLTFile(); }
-std::string ClientMainHost::DriverTemplate() { return m_client.objDriverDataStore->XSLTFile(); }
-void ClientMainHost::SetGameTemplate(const std::string &file) { m_client.objGameDataStore->SetXSLTFile(file); }
-void ClientMainHost::SetDriverTemplate(const std::string &file) { m_client.objDriverDataStore->SetXSLTFile(file); }
+std::string ClientMainHost::GameDataFile() { return m_client.Data().objGameDataStore->DataFile(); }
+std::string ClientMainHost::DriverDataFile() { return m_client.Data().objDriverDataStore->DataFile(); }
+std::string ClientMainHost::GameTemplate() { return m_client.Data().objGameDataStore->XSLTFile(); }
+std::string ClientMainHost::DriverTemplate() { return m_client.Data().objDriverDataStore->XSLTFile(); }
+void ClientMainHost::SetGameTemplate(const std::string &file) { m_client.Data().objGameDataStore->SetXSLTFile(file); }
+void ClientMainHost::SetDriverTemplate(const std::string &file) { m_client.Data().objDriverDataStore->SetXSLTFile(file); }
 
 bool ClientMainHost::IsConnectionOnline()
 {
-    return m_online ? m_online() : m_client.fLocalServer;
+    return m_online ? m_online() : m_client.Session().fLocalServer;
 }
 
 void ClientMainHost::LaunchBrowser(const std::string &url)
@@ -136,7 +136,7 @@ void ClientMainHost::SetStartupScreen(bool show) { m_client.objSettings->SetStar
 
 std::string ClientMainHost::Now()
 {
-    const std::time_t now = m_client.now();
+    const std::time_t now = m_client.Program().now();
     std::tm local{};
     localtime_r(&now, &local);
     const DateTime present{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
@@ -151,7 +151,7 @@ int32_t ClientMainHost::CountChildWindows()
 
 bool ClientMainHost::MainWindowInFront()
 {
-    return m_client.hWndMain != 0 && GetCurrentAppWindow(m_client) == m_client.hWndMain;
+    return m_client.Program().hWndMain != 0 && GetCurrentAppWindow(m_client) == m_client.Program().hWndMain;
 }
 
 bool ClientMainHost::ScreenSaverOn() { return Kestrune::ScreenSaverOn(m_client); }
@@ -178,9 +178,9 @@ void ClientMainHost::ShowPreferences()
 
 void ClientMainHost::ReloadUserData(bool drivers)
 {
-    const auto &store = drivers ? m_client.objDriverDataStore : m_client.objGameDataStore;
-    if (m_client.objUserDataDOM && store)
-        m_client.objUserDataDOM->LoadXml(store->ReadData());
+    const auto &store = drivers ? m_client.Data().objDriverDataStore : m_client.Data().objGameDataStore;
+    if (m_client.Data().objUserDataDOM && store)
+        m_client.Data().objUserDataDOM->LoadXml(store->ReadData());
 }
 
 void ClientMainHost::CloseApp()

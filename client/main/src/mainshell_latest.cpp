@@ -32,7 +32,7 @@ constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
 
 std::string Present(Client &client)
 {
-    const std::time_t now = client.now();
+    const std::time_t now = client.Program().now();
     std::tm local{};
     localtime_r(&now, &local);
     const DateTime date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
@@ -79,13 +79,13 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
 
     proc.Run([&] { fBusy = true; }, [&] { loop::ProcessPending(); }, [&] { DisplayGraphics(ScreenDataUpdate); },
              [&] { ConnectionStatus(); },
-             [&] { m_view.SetCaption("lblGetLatest", "Checking " + client->strLoginServer + " for new data..."); },
+             [&] { m_view.SetCaption("lblGetLatest", "Checking " + client->Session().strLoginServer.host + " for new data..."); },
              [&] { loop::ProcessPending(); });
 
     // A header that cannot be fetched or read leaves the data as it is.
     xml::Document header;
     bool headerRead = false;
-    proc.Run([&] { headerRead = header.LoadXml(client->objSOAP->GetApplicationData(false)); },
+    proc.Run([&] { headerRead = header.LoadXml(client->Session().objSOAP->GetApplicationData(false)); },
              [&] { loop::ProcessPending(); });
     const xml::Node root = headerRead ? header.DocumentElement() : xml::Node();
     const std::string url = root ? root.GetAttribute("url").value_or("") : "";
@@ -98,7 +98,7 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
         fresh = local == "n/a" || !server || !localDate || Earlier(*localDate, *server);
     });
     // The header names a path on the login server; one that leads elsewhere ("@other.host/x") is refused.
-    const std::optional<std::string> address = inet::UrlOnServer(client->strLoginScheme, client->strLoginServer, url);
+    const std::optional<std::string> address = inet::UrlOnServer(client->Session().strLoginServer.scheme, client->Session().strLoginServer.host, url);
     const bool encrypted = root && root.GetAttribute("encrypted").value_or("") == "1";
     const bool compressed = root && root.GetAttribute("compressed").value_or("") == "1";
 
@@ -109,7 +109,7 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
     } else if (!fresh) {
         status = "There is no new data to download\r\n\r\nUpdate complete";
     } else if (!address) {
-        status = "The server named an address for its data that is not on " + client->strLoginServer +
+        status = "The server named an address for its data that is not on " + client->Session().strLoginServer.host +
                  "\r\n\r\nNothing was downloaded and the data you have is kept";
     } else if (fDownload) {
         status = "Downloading new data...";
@@ -137,7 +137,7 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
     proc.Run([&] { m_view.SetCaption("lblGetLatest", status); });
 
     if (download) {
-        kstData::Store &store = *client->objAppDataStore;
+        kstData::Store &store = *client->Data().objAppDataStore;
         m_run.appDataEncrypt = store.Encrypt();
         m_run.appDataCompress = store.Compress();
         m_run.transferStopped = false;
@@ -198,9 +198,9 @@ void MainShell::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::C
     proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { SetProgressValue("prgGetLatest", 0); });
     if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
         std::string first;
-        proc.Run([&] { client->objAppDataDOM->LoadXml(client->objAppDataStore->ReadData()); },
+        proc.Run([&] { client->Data().objAppDataDOM->LoadXml(client->Data().objAppDataStore->ReadData()); },
                  [&] {
-                     const xml::Node root = client->objAppDataDOM->DocumentElement();
+                     const xml::Node root = client->Data().objAppDataDOM->DocumentElement();
                      const size_t count = root ? root.SelectNodes("//a").size() : 0;
                      first = "Data for " + std::to_string(count) +
                              " application versions found in database\r\nLatest application version data downloaded";
@@ -220,8 +220,8 @@ void MainShell::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::C
                  [&] { m_view.SetCaption("lblGetLatest", first + "\r\n\r\n" + second + "\r\n\r\nUpdate complete"); });
     } else {
         // The old data file is still in place: its flags come back with it.
-        proc.Run([&] { client->objAppDataStore->SetEncrypt(m_run.appDataEncrypt); },
-                 [&] { client->objAppDataStore->SetCompress(m_run.appDataCompress); },
+        proc.Run([&] { client->Data().objAppDataStore->SetEncrypt(m_run.appDataEncrypt); },
+                 [&] { client->Data().objAppDataStore->SetCompress(m_run.appDataCompress); },
                  [&] {
                      m_view.SetCaption("lblGetLatest", "The download did not complete\r\n\r\nThe data you have is "
                                                        "kept: please try again later");

@@ -47,8 +47,8 @@ void MainShell::ShowRunView()
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
     const bool drivers = intView == ScreenDriversView;
-    kstData::Store &store = drivers ? *client->objDriverDataStore : *client->objGameDataStore;
-    proc.Run([&] { client->objUserDataDOM->LoadXml(store.ReadData()); },
+    kstData::Store &store = drivers ? *client->Data().objDriverDataStore : *client->Data().objGameDataStore;
+    proc.Run([&] { client->Data().objUserDataDOM->LoadXml(store.ReadData()); },
              [&] { LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
 }
 
@@ -86,7 +86,7 @@ void MainShell::SaveResults()
              [&] { loop::ProcessPending(); });
 
     xml::NodeList processed;
-    proc.Run([&] { processed = client->objSearchResultsDOM->DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
+    proc.Run([&] { processed = client->Data().objSearchResultsDOM->DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
     for (xml::Node s : processed) {
         xml::Node data;
         proc.Run([&] { data = FirstElementChild(s); },
@@ -102,8 +102,8 @@ void MainShell::SaveResults()
         // Only data merged with the server's patches is stored: a failed request keeps the store.
         bool merged = false;
         proc.Run([&] {
-            const std::string patches = client->objSOAP->GetPatchData(data.Xml(), 10);
-            const std::string text = client->objPatches->AddPatches(data.Xml(), patches, true);
+            const std::string patches = client->Session().objSOAP->GetPatchData(data.Xml(), 10);
+            const std::string text = client->Data().objPatches->AddPatches(data.Xml(), patches, true);
             if (!working.LoadXml(text))
                 throw com::Error(ClientError, "Kestrune Client.frmMain.SaveResults",
                                  "Unable to load data for installed applications");
@@ -112,10 +112,10 @@ void MainShell::SaveResults()
         });
         int32_t patchCount = 0;
         if (merged)
-            proc.Run([&] { patchCount = client->objPatches->CountPatches(data.Xml()); });
+            proc.Run([&] { patchCount = client->Data().objPatches->CountPatches(data.Xml()); });
 
         if (merged && type == "2") {
-            proc.Run([&] { client->objGameDataStore->WriteData(data.Xml()); });
+            proc.Run([&] { client->Data().objGameDataStore->WriteData(data.Xml()); });
         } else if (merged && type == "5") {
             std::string driverPath, description;
             bool adapter = false;
@@ -125,26 +125,26 @@ void MainShell::SaveResults()
                 proc.Run([&] { ShowGenericMessage("Your PC does not have a graphics adapter with a driver installed", false); });
             } else {
                 proc.Run([&] {
-                             const std::string ratings = client->objSOAP->GetRatingData(data.Xml(), 10);
-                             client->objRatings->AddRatings(data, ratings);
+                             const std::string ratings = client->Session().objSOAP->GetRatingData(data.Xml(), 10);
+                             client->Data().objRatings->AddRatings(data, ratings);
                          },
                          [&] { data.SetAttribute("graphics_card", description); },
-                         [&] { client->objDriverDataStore->WriteData(data.Xml()); });
+                         [&] { client->Data().objDriverDataStore->WriteData(data.Xml()); });
             }
         } else if (merged && type == "6") {
             proc.Run([&] {
                 const xml::Node application = data.SelectSingleNode(".//a");
                 if (!application)
                     return;
-                xml::Document &user = *client->objUserDataDOM;
-                user.LoadXml(client->objDriverDataStore->ReadData());
+                xml::Document &user = *client->Data().objUserDataDOM;
+                user.LoadXml(client->Data().objDriverDataStore->ReadData());
                 xml::Node folder = user.DocumentElement() ? user.DocumentElement().SelectSingleNode(".//d")
                                                                 : xml::Node();
                 if (folder) {
                     folder.AppendChild(application);
-                    client->objDriverDataStore->WriteData(user.DocumentElement().Xml());
+                    client->Data().objDriverDataStore->WriteData(user.DocumentElement().Xml());
                 } else {
-                    client->objDriverDataStore->WriteData(data.Xml());
+                    client->Data().objDriverDataStore->WriteData(data.Xml());
                 }
             });
         }
@@ -168,7 +168,7 @@ void MainShell::SaveResults()
         bool message = false;
         proc.Run([&] { GetSearchOptions(*client, intView, type); },
                  [&] {
-                     message = Attribute(FirstElementChild(client->objSearchOptionsDOM->DocumentElement()),
+                     message = Attribute(FirstElementChild(client->Data().objSearchOptionsDOM->DocumentElement()),
                                          "s_message") == "1";
                  });
         if (!message)
@@ -177,7 +177,7 @@ void MainShell::SaveResults()
         const std::string two = "There " + is + " " + std::to_string(patchCount) + " " + patchWord +
                                 " available for " + those + " " + name;
         proc.Run([&] {
-            xml::Document &results = *client->objSearchResultsDOM;
+            xml::Document &results = *client->Data().objSearchResultsDOM;
             xml::Node matches = s.AppendChild(results.CreateElement("matches"));
             matches.SetAttribute("count", std::to_string(managed));
             matches.AppendChild(results.CreateCDataSection(one));

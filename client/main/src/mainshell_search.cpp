@@ -119,7 +119,7 @@ int32_t MainShell::ShowGenericMessage(const std::string &text, bool question)
         return question ? 7 : 1;
     client->messages.fGenericQuestion = question;
     client->messages.strGenericMessage = text;
-    client->dialogs.ShowGeneric(client->hWndMain);
+    client->dialogs.ShowGeneric(client->Program().hWndMain);
     return client->messages.intGenericAnswer;
 }
 
@@ -227,11 +227,11 @@ bool MainShell::PrepareSearch(bool fRefresh)
     if (fRefresh) {
         bool managed = false;
         proc.Run([&] {
-            xml::Document &user = *client->objUserDataDOM;
+            xml::Document &user = *client->Data().objUserDataDOM;
             // No view has loaded the user data yet: the current view's store is it.
             if (!user.DocumentElement())
-                user.LoadXml(intScreen == ScreenDriversView ? client->objDriverDataStore->ReadData()
-                                                            : client->objGameDataStore->ReadData());
+                user.LoadXml(intScreen == ScreenDriversView ? client->Data().objDriverDataStore->ReadData()
+                                                            : client->Data().objGameDataStore->ReadData());
             managed = bool(user.DocumentElement().SelectSingleNode(".//a[@a_manage='1']"));
         });
         if (!managed)
@@ -240,7 +240,7 @@ bool MainShell::PrepareSearch(bool fRefresh)
 
     proc.Run([&] { DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); }, [&] { intView = shown; },
              [&] { GetSearchTypes(*client, intView); },
-             [&] { client->objSearchResultsDOM->LoadXml(ResultsStart(client->objSettings->DataPath())); });
+             [&] { client->Data().objSearchResultsDOM->LoadXml(ResultsStart(client->objSettings->DataPath())); });
     return true;
 }
 
@@ -254,8 +254,8 @@ bool MainShell::LoadApplicationData()
     for (;;) {
         bool loaded = false;
         proc.Run([&] {
-            const xml::Node root = client->objAppDataDOM->LoadXml(client->objAppDataStore->ReadData())
-                                       ? client->objAppDataDOM->DocumentElement()
+            const xml::Node root = client->Data().objAppDataDOM->LoadXml(client->Data().objAppDataStore->ReadData())
+                                       ? client->Data().objAppDataDOM->DocumentElement()
                                        : xml::Node();
             loaded = root && root.SelectSingleNode("//a");
         });
@@ -304,14 +304,14 @@ bool MainShell::StartSearch()
     if (stopped())
         return false;
     proc.Run([&] {
-        client->objSearchType = client->objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
+        client->Data().objSearchType = client->Data().objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
     });
-    if (!client->objSearchType)
+    if (!client->Data().objSearchType)
         return false;
-    const std::string type = Attribute(client->objSearchType, "s_a_type");
+    const std::string type = Attribute(client->Data().objSearchType, "s_a_type");
     proc.Run([&] { GetSearchOptions(*client, intView, type); });
     proc.Run([&] {
-        const xml::Node first = client->objSearchOptionsDOM->DocumentElement().FirstChild();
+        const xml::Node first = client->Data().objSearchOptionsDOM->DocumentElement().FirstChild();
         m_run.progressWanted = Attribute(first, "s_progress_bar") == "1";
     });
 
@@ -320,7 +320,7 @@ bool MainShell::StartSearch()
     bool subFolders = true;
     if (type == "5" || type == "6") {
         subFolders = false;
-        proc.Run([&] { client->objUserDataDOM->LoadXml(client->objDriverDataStore->ReadData()); });
+        proc.Run([&] { client->Data().objUserDataDOM->LoadXml(client->Data().objDriverDataStore->ReadData()); });
         if (type == "5") {
             std::string description;
             bool adapter = false;
@@ -331,13 +331,13 @@ bool MainShell::StartSearch()
                 return false;
             }
         } else {
-            proc.Run([&] { searchList = client->objSysInfo->SystemFolder(); });
+            proc.Run([&] { searchList = client->Program().objSysInfo->SystemFolder(); });
         }
     } else {
-        proc.Run([&] { client->objUserDataDOM->LoadXml(client->objGameDataStore->ReadData()); });
+        proc.Run([&] { client->Data().objUserDataDOM->LoadXml(client->Data().objGameDataStore->ReadData()); });
         if (intScreen == ScreenRefresh) {
             refresh = true;
-            proc.Run([&] { searchList = client->objUserDataDOM->DocumentElement().Xml(); });
+            proc.Run([&] { searchList = client->Data().objUserDataDOM->DocumentElement().Xml(); });
         } else {
             proc.Run([&] { searchList = client->objSettings->SearchPath(); });
         }
@@ -352,7 +352,7 @@ bool MainShell::StartSearch()
     proc.Run([&] { kstSearch->SetProcessInline(false); }, [&] { kstSearch->SetEnableFeedback(true); },
              [&] { kstSearch->SetAutoFileTypes(true); }, [&] { kstSearch->SetSubFolders(subFolders); },
              [&] { kstSearch->SetSearchCounter(m_run.progressWanted); },
-             [&] { kstSearch->Start(searchList, client->objAppDataDOM->Xml(), refresh, ""); });
+             [&] { kstSearch->Start(searchList, client->Data().objAppDataDOM->Xml(), refresh, ""); });
     if (kstSearch == nullptr || kstSearch->Status() != JobStatus::Timer) {
         // Nothing to search (no folders) or the component still busy: say why when it is ours.
         if (searchList.empty() && type != "5" && type != "6")
@@ -389,7 +389,7 @@ void MainShell::StartCompare(const std::string &strFileList)
              [&] { ShowSearching(true); },
              [&] { m_view.SetCaption("lblSearchStatus", "Finished Searching\r\nPreparing application data..."); },
              [&] {
-                 const xml::Node options = client->objSearchOptionsDOM->DocumentElement().SelectSingleNode("s");
+                 const xml::Node options = client->Data().objSearchOptionsDOM->DocumentElement().SelectSingleNode("s");
                  const std::string name = Attribute(options, "s_a_name");
                  m_view.SetCaption("lblCompareType", "Searching for " + name);
                  m_view.SetCaption("lblResultsType", name + " Found:");
@@ -398,8 +398,8 @@ void MainShell::StartCompare(const std::string &strFileList)
              },
              [&] { kstCompare->SetProcessInline(false); }, [&] { kstCompare->SetEnableFeedback(true); },
              [&] {
-                 kstCompare->Start(strFileList, client->objAppDataDOM->Xml(), client->objUserDataDOM->Xml(),
-                                   client->objSearchOptionsDOM->Xml());
+                 kstCompare->Start(strFileList, client->Data().objAppDataDOM->Xml(), client->Data().objUserDataDOM->Xml(),
+                                   client->Data().objSearchOptionsDOM->Xml());
              });
     if (kstCompare == nullptr || kstCompare->Status() != JobStatus::Timer) {
         EndUnstartedRun();
@@ -431,7 +431,7 @@ void MainShell::StartFilter(const std::string &strMatchXML)
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Finished Comparing\r\nPreparing filter options..."); },
              [&] { SetProgressValue("prgSearching", 0); }, [&] { ShowSearching(true); },
              [&] { kstFilter->SetProcessInline(false); }, [&] { kstFilter->SetEnableFeedback(true); },
-             [&] { kstFilter->Start(strMatchXML, client->objUserDataDOM->Xml(), 255); });
+             [&] { kstFilter->Start(strMatchXML, client->Data().objUserDataDOM->Xml(), 255); });
     if (kstFilter == nullptr || kstFilter->Status() != JobStatus::Timer) {
         EndUnstartedRun();
         return;
@@ -463,9 +463,9 @@ void MainShell::FilterComplete(const std::string &strMatchXML)
     }
     if (stopped())
         return;
-    xml::Node type = client->objSearchType;
+    xml::Node type = client->Data().objSearchType;
     proc.Run([&] { type.SetAttribute("s_processed", "1"); }, [&] { type.AppendChild(result.DocumentElement()); },
-             [&] { client->objSearchResultsDOM->DocumentElement().AppendChild(type); },
+             [&] { client->Data().objSearchResultsDOM->DocumentElement().AppendChild(type); },
              [&] {
                  m_view.SetCaption("lblSearchStatus",
                                    Attribute(type, "s_a_name") + " search complete\r\nProcessing results...");
@@ -479,7 +479,7 @@ void MainShell::FilterComplete(const std::string &strMatchXML)
         return;
 
     bool more = false;
-    proc.Run([&] { more = bool(client->objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']")); });
+    proc.Run([&] { more = bool(client->Data().objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']")); });
     if (!more) {
         SaveResults();
         return;

@@ -17,7 +17,7 @@ using ::testing::IsEmpty;
 
 class LatestData : public RunFixture {
 protected:
-    std::string AppDataFile() { return session.client->objAppDataStore->DataFile(); }
+    std::string AppDataFile() { return session.client->Data().objAppDataStore->DataFile(); }
     size_t Downloads()
     {
         size_t count = 0;
@@ -32,8 +32,8 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
     // A game is stored: its patches are refreshed after the download.
     shell.butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
-    session.client->objGameDataStore->WriteData(
-        testsupport::TempDir::ReadFile(session.client->objGameDataStore->DataFile()));
+    session.client->Data().objGameDataStore->WriteData(
+        testsupport::TempDir::ReadFile(session.client->Data().objGameDataStore->DataFile()));
     shell.DisplayGraphics(ScreenGamesView);
 
     EXPECT_TRUE(shell.GetLatestData(true, false));
@@ -41,7 +41,7 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
     EXPECT_EQ(shell.intScreen, ScreenDataUpdate);
     EXPECT_EQ(Downloads(), 1u);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
-    const xml::Node root = session.client->objAppDataDOM->DocumentElement();
+    const xml::Node root = session.client->Data().objAppDataDOM->DocumentElement();
     ASSERT_TRUE(root);
     EXPECT_EQ(root.SelectNodes("//a").size(), 4u) << "the server's sample data replaced ours";
     EXPECT_EQ(view.captions["lblGetLatest"],
@@ -58,8 +58,8 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
 
 TEST_F(LatestData, TheSameDateDoesNothing)
 {
-    session.client->objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
-    session.client->objAppDataDOM->LoadXml(session.client->objAppDataStore->ReadData());
+    session.client->Data().objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
+    session.client->Data().objAppDataDOM->LoadXml(session.client->Data().objAppDataStore->ReadData());
     const std::string before = Read(AppDataFile());
     session.client->objSettings->SetAutoLastCheck("n/a");
 
@@ -98,16 +98,16 @@ TEST_P(FailedDownload, KeepsTheOldFile)
     testserver::TestServer files;
     files.AddFile("/failing/data/appdata.ks", std::string(200000, 'x'));
     files.SetFault(GetParam());
-    const std::string loginServer = session.client->strLoginServer;
-    session.client->strLoginServer = files.Domain() + "/failing";
+    const std::string loginServer = session.client->Session().strLoginServer.host;
+    session.client->Session().strLoginServer.host = files.Domain() + "/failing";
     EXPECT_TRUE(shell.GetLatestData(true, true));
-    session.client->strLoginServer = loginServer;
+    session.client->Session().strLoginServer.host = loginServer;
     EXPECT_EQ(files.RequestCount(), 1u);
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Read(AppDataFile()), before);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-01-01 00:00:00");
     xml::Document reread;
-    ASSERT_TRUE(reread.LoadXml(session.client->objAppDataStore->ReadData()));
+    ASSERT_TRUE(reread.LoadXml(session.client->Data().objAppDataStore->ReadData()));
     EXPECT_EQ(reread.SelectNodes("//a").size(), 4u);
     EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("The data you have is kept"));
     EXPECT_EQ(shell.intScreen, ScreenDataUpdate) << "no refresh starts after a failed download";
@@ -150,7 +150,7 @@ TEST_F(LatestData, AnAddressOffTheLoginServerIsRefused)
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Read(AppDataFile()), before);
     EXPECT_EQ(view.captions["lblGetLatest"], "The server named an address for its data that is not on " +
-                                                 session.client->strLoginServer +
+                                                 session.client->Session().strLoginServer.host +
                                                  "\r\n\r\nNothing was downloaded and the data you have is kept");
 }
 
@@ -193,14 +193,14 @@ class AutomaticRun : public LatestData, public ::testing::WithParamInterface<Aut
 TEST_P(AutomaticRun, LogsOutOnlyWithoutADownload)
 {
     if (!GetParam().newData) {
-        session.client->objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
-        session.client->objAppDataDOM->LoadXml(session.client->objAppDataStore->ReadData());
+        session.client->Data().objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
+        session.client->Data().objAppDataDOM->LoadXml(session.client->Data().objAppDataStore->ReadData());
     }
     shell.SetInTray(true);
     view.shown = !GetParam().hidden;
     shell.fAutomatedRun = true;
     shell.GetLatestData(true, true);
-    EXPECT_EQ(session.client->objSOAP->SessionID() > 0, GetParam().loggedInAfter);
+    EXPECT_EQ(session.client->Session().objSOAP->SessionID() > 0, GetParam().loggedInAfter);
     EXPECT_FALSE(shell.fBusy);
 }
 
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutomaticRun,
 
 TEST_F(LatestData, MissingApplicationDataBeforeASearchIsFetchedFirst)
 {
-    session.client->objAppDataStore->WriteData("<kst_applicationdata/>");
+    session.client->Data().objAppDataStore->WriteData("<kst_applicationdata/>");
     session.dialogs.answers = {6};
     shell.butGamesSearch_Click();
     EXPECT_EQ(Downloads(), 1u);

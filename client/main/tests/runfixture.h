@@ -113,17 +113,17 @@ protected:
         AddAdapter();
 
         Client &c = *session.client;
-        static_cast<FakeSysInfo &>(*c.objSysInfo).systemFolder = "C:\\Windows\\System32\\";
+        static_cast<FakeSysInfo &>(*c.Program().objSysInfo).systemFolder = "C:\\Windows\\System32\\";
         kstConfig::Settings &settings = *c.objSettings;
         settings.SetSearchPath("C:\\Games");
         settings.SetSearchOptions(Options(true, false));
         const std::string data = settings.DataPath();
         std::filesystem::create_directories(data);
-        Store(*c.objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
-        Store(*c.objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
-        Store(*c.objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
-        c.objAppDataStore->WriteData(FixtureApplicationData());
-        c.objAppDataDOM->LoadXml(c.objAppDataStore->ReadData());
+        Store(*c.Data().objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
+        Store(*c.Data().objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
+        Store(*c.Data().objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
+        c.Data().objAppDataStore->WriteData(FixtureApplicationData());
+        c.Data().objAppDataDOM->LoadXml(c.Data().objAppDataStore->ReadData());
 
         UserLogin(c, "ann", "secret");
         session.dialogs.errors.clear();
@@ -186,13 +186,13 @@ protected:
     xml::Document GameData()
     {
         xml::Document document;
-        document.LoadXml(session.client->objGameDataStore->ReadData());
+        document.LoadXml(session.client->Data().objGameDataStore->ReadData());
         return document;
     }
     xml::Document DriverData()
     {
         xml::Document document;
-        document.LoadXml(session.client->objDriverDataStore->ReadData());
+        document.LoadXml(session.client->Data().objDriverDataStore->ReadData());
         return document;
     }
 

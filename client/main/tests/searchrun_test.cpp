@@ -81,12 +81,12 @@ TEST_F(SearchRun, AGamesSearchStoresBothGamesWithTheirPatches)
                                          "Retrieving Game patch information..."}));
     EXPECT_THAT(view.captionLog["lblFoundCount"], ::testing::Contains("2"));
     EXPECT_EQ(shell.intScreen, ScreenGamesView);
-    EXPECT_EQ(view.main.calls.back(), "Navigate2 " + session.client->objGameDataStore->DataFile());
+    EXPECT_EQ(view.main.calls.back(), "Navigate2 " + session.client->Data().objGameDataStore->DataFile());
     EXPECT_FALSE(view.outOfRange);
     EXPECT_EQ(view.pointer, PointerHourglass) << "the hover tick restores the arrow once the run is over";
 
     // The results document: the type filed with its messages.
-    const xml::Node s = session.client->objSearchResultsDOM->DocumentElement().SelectSingleNode("s");
+    const xml::Node s = session.client->Data().objSearchResultsDOM->DocumentElement().SelectSingleNode("s");
     ASSERT_TRUE(s);
     EXPECT_EQ(s.GetAttribute("s_processed"), "1");
     EXPECT_EQ(s.SelectSingleNode("matches").GetAttribute("count"), "2");
@@ -142,7 +142,7 @@ TEST_F(SearchRun, ARefreshAfterAVersionChangeAsksAboutTheChangedGame)
 TEST_F(SearchRun, ADriversSearchRatesTheAdapterAndAddsTheApiToItsFolder)
 {
     session.client->objSettings->SetSearchOptions(Options(true, false));
-    shell.LoadBrowser(session.client->objDriverDataStore->DataFile(), ScreenDriversView, false);
+    shell.LoadBrowser(session.client->Data().objDriverDataStore->DataFile(), ScreenDriversView, false);
     shell.butDriversSearch_Click();
     ASSERT_TRUE(RunToEnd());
 
@@ -171,7 +171,7 @@ TEST_F(SearchRun, ADriversSearchRatesTheAdapterAndAddsTheApiToItsFolder)
                             "There was 1 DirectX API found in this search\r\n\r\nThere is 1 patch available for this "
                             "DirectX API"));
     EXPECT_EQ(shell.intScreen, ScreenDriversView);
-    EXPECT_EQ(view.main.calls.back(), "Navigate2 " + session.client->objDriverDataStore->DataFile());
+    EXPECT_EQ(view.main.calls.back(), "Navigate2 " + session.client->Data().objDriverDataStore->DataFile());
 }
 
 TEST_F(SearchRun, ASecondRunRightAfterTheFirstGivesTheSameStore)
@@ -202,8 +202,8 @@ class CancelRun : public SearchRun, public ::testing::WithParamInterface<CancelC
 
 TEST_P(CancelRun, StopsTheRunAndLeavesTheStore)
 {
-    session.client->objGameDataStore->WriteData("<kst_gamedata><kept/></kst_gamedata>");
-    const std::string before = Read(session.client->objGameDataStore->DataFile());
+    session.client->Data().objGameDataStore->WriteData("<kst_gamedata><kept/></kst_gamedata>");
+    const std::string before = Read(session.client->Data().objGameDataStore->DataFile());
     bool pressed = false;
     view.onCaption = [&](std::string_view control, const std::string &text) {
         if (!pressed && control == "lblSearchStatus" && text == GetParam().phase) {
@@ -216,7 +216,7 @@ TEST_P(CancelRun, StopsTheRunAndLeavesTheStore)
     plain.RunUntilIdle();
     ASSERT_TRUE(pressed);
     EXPECT_FALSE(shell.fBusy);
-    EXPECT_EQ(Read(session.client->objGameDataStore->DataFile()), before);
+    EXPECT_EQ(Read(session.client->Data().objGameDataStore->DataFile()), before);
     EXPECT_EQ(shell.intScreen, ScreenSearch);
     const auto &texts = view.captionLog["lblSearchStatus"];
     const auto cancelled = std::find(texts.begin(), texts.end(), "Search cancelled");
@@ -263,7 +263,7 @@ TEST_F(SearchRun, ARunWithoutSearchTypesEndsNotBusy)
 TEST_F(SearchRun, ADriversRunWithoutAnAdapterEndsNotBusy)
 {
     std::filesystem::remove_all(machine.Path() + "/sys/class/drm/card0");
-    shell.LoadBrowser(session.client->objDriverDataStore->DataFile(), ScreenDriversView, false);
+    shell.LoadBrowser(session.client->Data().objDriverDataStore->DataFile(), ScreenDriversView, false);
     shell.butDriversSearch_Click();
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenDriversView);
@@ -331,15 +331,15 @@ TEST_F(SearchRun, ARefreshWithoutManagedGamesDoesNothing)
 
 TEST_F(SearchRun, AFailedPatchRequestSaysSoAndKeepsTheStore)
 {
-    session.client->objGameDataStore->WriteData("<kst_gamedata><kept/></kst_gamedata>");
-    const std::string before = Read(session.client->objGameDataStore->DataFile());
+    session.client->Data().objGameDataStore->WriteData("<kst_gamedata><kept/></kst_gamedata>");
+    const std::string before = Read(session.client->Data().objGameDataStore->DataFile());
     view.onCaption = [&](std::string_view control, const std::string &text) {
         if (control == "lblSearchStatus" && text == "Retrieving Game patch information...")
             session.server->SetReplyFault(testserver::ReplyFault::SoapFault);
     };
     shell.butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(Read(session.client->objGameDataStore->DataFile()), before);
+    EXPECT_EQ(Read(session.client->Data().objGameDataStore->DataFile()), before);
     ASSERT_EQ(session.dialogs.generic.size(), 1u);
     EXPECT_THAT(session.dialogs.generic[0], HasSubstr("There were 2 Games found in this search"));
     EXPECT_THAT(session.dialogs.generic[0], HasSubstr("could not be fetched"));
@@ -357,7 +357,7 @@ TEST_F(SearchRun, EachJobsErrorEventReachesTheUserOnce)
     std::string data = FixtureApplicationData();
     data.insert(data.rfind("</kst_applicationdata>"),
                 "<a a_id=\"8\" a_name=\"Broken\" a_cat=\"3\" a_type=\"x\" a_e_type=\"1\" a_parent=\"0\"/>");
-    session.client->objAppDataStore->WriteData(data);
+    session.client->Data().objAppDataStore->WriteData(data);
     shell.butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     std::vector<std::string> events;

@@ -53,7 +53,7 @@ void Delete(const std::string &path, std::string_view procedure)
 // from the number.
 xml::Node FindLink(Client &client, int32_t id)
 {
-    const auto links = SelectWhere(detail::RootOf(client.objUserDataDOM), ".//l", {{"l_id", std::to_string(id)}});
+    const auto links = SelectWhere(detail::RootOf(client.Data().objUserDataDOM), ".//l", {{"l_id", std::to_string(id)}});
     return links.empty() ? xml::Node() : links.front();
 }
 
@@ -119,7 +119,7 @@ bool ExtractURL(Client &client, int32_t &lngURLID, std::string &strURL, int16_t 
     bool update = false;
     const int32_t asked = lngURLID;
     xml::Document details;
-    if (!proc.Run([&] { details.LoadXml(detail::Need(client.objSOAP).URLGetDetails(asked)); },
+    if (!proc.Run([&] { details.LoadXml(detail::Need(client.Session().objSOAP).URLGetDetails(asked)); },
                   [&] {
                       const xml::Node link = detail::RootOf(details).SelectSingleNode(".//l");
                       if (!link) {
@@ -163,8 +163,8 @@ bool ExtractURL(Client &client, int32_t &lngURLID, std::string &strURL, int16_t 
     if (update)
         proc.Run([&] { UpdatePatches(client, intView); },
                  [&] {
-                     if (client.frmMain)
-                         client.frmMain->RefreshBrowser();
+                     if (client.Program().frmMain)
+                         client.Program().frmMain->RefreshBrowser();
                  });
     return result;
 }
@@ -234,7 +234,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
                 kstConfig::Settings &settings = detail::Need(client.objSettings);
                 folder = files::LocalPath(settings.DemosPath());
                 if (folder.empty()) {
-                    folder = BrowseForFolder(client, client.hWndMain, "Please select a folder for this download.", true);
+                    folder = BrowseForFolder(client, client.Program().hWndMain, "Please select a folder for this download.", true);
                     if (folder.empty())
                         return;
                     if (detail::Ask(client,
@@ -266,7 +266,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
             return false;
     }
     return proc.Run([&] {
-        arguments.lngSessionID = detail::Need(client.objSOAP).SessionID();
+        arguments.lngSessionID = detail::Need(client.Session().objSOAP).SessionID();
         StartDownloadTool(client, arguments);
     });
 }
@@ -277,7 +277,7 @@ bool ExecuteFile(Client &client, int32_t lngUpdateID, int16_t)
     std::string path;
     if (!proc.Run([&] {
             const auto updates =
-                SelectWhere(detail::RootOf(client.objUserDataDOM), ".//u", {{"u_id", std::to_string(lngUpdateID)}});
+                SelectWhere(detail::RootOf(client.Data().objUserDataDOM), ".//u", {{"u_id", std::to_string(lngUpdateID)}});
             if (updates.empty())
                 throw OwnError("ExecuteFile", "The update " + std::to_string(lngUpdateID) + " is not in the user data");
             const xml::Node update = updates.front();

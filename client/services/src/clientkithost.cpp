@@ -68,7 +68,7 @@ std::string ClientKitHost::Password()
     });
 }
 
-std::string ClientKitHost::Version() { return m_client.strVersion; }
+std::string ClientKitHost::Version() { return m_client.Program().strVersion; }
 
 kit::MessageGlobals &ClientKitHost::Messages() { return m_client.messages; }
 

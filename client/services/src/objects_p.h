@@ -44,7 +44,7 @@ inline int32_t Ask(Client &client, const std::string &text, bool question)
     client.messages.fGenericQuestion = question;
     client.messages.intGenericAnswer = kit::AnswerNone;
     client.messages.strGenericMessage = text;
-    client.dialogs.ShowGeneric(client.hWndMain);
+    client.dialogs.ShowGeneric(client.Program().hWndMain);
     return client.messages.intGenericAnswer;
 }
 

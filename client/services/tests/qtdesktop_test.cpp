@@ -46,7 +46,7 @@ TEST_F(QtWindows, OwnedWindowsCountAndLeadToTheMainWindow)
     test::FakeDialogs dialogs(clientPointer);
     Client client(desktop, dialogs, "/nonexistent");
     clientPointer = &client;
-    client.hWndMain = HandleOf(&main);
+    client.Program().hWndMain = HandleOf(&main);
 
     EXPECT_EQ(CountChildWindows(client, HandleOf(&main)), 1) << "the message window; hidden and nested do not count";
     EXPECT_EQ(CountChildWindows(client, HandleOf(&message)), 1);

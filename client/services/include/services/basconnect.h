@@ -11,7 +11,7 @@
 
 namespace Kestrune {
 
-// The login server the client talks to: strLoginServer over strLoginScheme.
+// The login server the client talks to, with the scheme it is reached over.
 session::LoginServer LoginServerOf(const Client &client);
 
 // The sign-up page's address on the login server: "/signup.asp?promo=<InterfaceSkinID>" over the
