@@ -5,7 +5,7 @@
 // not turn its message loop (the jobs and the run yield between their steps).
 //
 // Usage: main_search_bench [runs]      (default 5; the tree is made under $TMPDIR or /tmp)
-#include "../tests/fakes.h"
+#include "../tests/runhost.h"
 
 #include "../../services/tests/sessionfixture.h"
 
@@ -78,12 +78,6 @@ public:
     std::string longestAt;
 };
 
-class Host : public test::FakeHost {
-public:
-    Client *SharedClient() override { return client; }
-    Client *client = nullptr;
-};
-
 void MakeTree(const std::string &root)
 {
     static const char *const ext[] = {"exe", "dll", "dat", "txt", "pak"};
@@ -139,8 +133,8 @@ int main(int argc, char **argv)
             return 1;
         }
 
-        Host host;
-        host.client = &client;
+        test::RunHost host;
+        host.Attach(client);
         test::FakeView view;
         view.shown = false; // no message windows: the benchmark answers none
         MainShell shell(host, view);

@@ -3,10 +3,13 @@
 #include "main/kittrayicon.h"
 
 #include "services/basconnect.h"
+#include "services/basdata.h"
 #include "services/basgeneral.h"
 #include "services/baslinks.h"
+#include "services/bassearch.h"
 #include "services/client.h"
 #include "services/dates.h"
+#include "services/desktop.h"
 #include "services/qtdesktop.h"
 
 #include "kit/systemmenu.h"
@@ -216,6 +219,47 @@ void ClientMainHost::OpenMailLink(const std::string &address)
     // The address is our own; the mail program is whatever the desktop's handler chooses.
     if (auto failure = shell::StartProgram("xdg-open", {"mailto:" + address}))
         throw com::Error(com::UnspecifiedError, "Kestrune", "Cannot open the mail program: " + *failure);
+}
+
+DataStores &ClientMainHost::Data() { return m_client.Data(); }
+session::ServerSession &ClientMainHost::Session() { return m_client.Session(); }
+kstConfig::Settings &ClientMainHost::Settings() { return *m_client.objSettings; }
+std::string ClientMainHost::SystemFolder() { return m_client.Program().objSysInfo->SystemFolder(); }
+bool ClientMainHost::IsLoggedIn() { return Kestrune::IsLoggedIn(m_client); }
+bool ClientMainHost::GetSearchTypes(int16_t view) { return Kestrune::GetSearchTypes(m_client, view); }
+
+bool ClientMainHost::GetSearchOptions(int16_t view, std::string_view appType)
+{
+    return Kestrune::GetSearchOptions(m_client, view, appType);
+}
+
+bool ClientMainHost::GetGraphicsDetails(std::string &driverPath, std::string &description)
+{
+    return Kestrune::GetGraphicsDetails(m_client, driverPath, description);
+}
+
+bool ClientMainHost::AddEvents(std::string_view type, std::string_view resultXML, xml::Document &events)
+{
+    return Kestrune::AddEvents(m_client, type, resultXML, events);
+}
+
+bool ClientMainHost::CheckEvents(xml::Document &events) { return Kestrune::CheckEvents(m_client, events); }
+bool ClientMainHost::CheckDuplicates() { return Kestrune::CheckDuplicates(m_client); }
+bool ClientMainHost::CheckUpdates() { return Kestrune::CheckUpdates(m_client); }
+int32_t ClientMainHost::UpdatePatches(int16_t view) { return Kestrune::UpdatePatches(m_client, view); }
+std::string ClientMainHost::LastDatabaseUpdate() { return Kestrune::LastDatabaseUpdate(m_client); }
+
+bool ClientMainHost::UpdateAutomationData(std::string_view lastCheck)
+{
+    return Kestrune::UpdateAutomationData(m_client, lastCheck);
+}
+
+int32_t ClientMainHost::ShowGeneric(const std::string &text, bool question)
+{
+    m_client.messages.fGenericQuestion = question;
+    m_client.messages.strGenericMessage = text;
+    m_client.dialogs.ShowGeneric(m_client.Program().hWndMain);
+    return m_client.messages.intGenericAnswer;
 }
 
 } // namespace Kestrune

@@ -5,10 +5,8 @@
 #include "kiterrorentry_p.h"
 #include "main/screens.h"
 
-#include "services/basconnect.h"
-#include "services/basdata.h"
-#include "services/basgeneral.h"
-#include "services/client.h"
+#include "services/datastores.h"
+#include "session/serversession.h"
 #include "services/dates.h"
 
 #include "inet/url.h"
@@ -29,15 +27,6 @@ namespace {
 
 using logger::Procedure;
 constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
-
-std::string Present(Client &client)
-{
-    const std::time_t now = client.Program().now();
-    std::tm local{};
-    localtime_r(&now, &local);
-    const DateTime date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
-    return FormatDate(date, BuildDateWorkingFormat());
-}
 
 // Dates in the working format compare in time order as tuples.
 bool Earlier(const DateTime &a, const DateTime &b)
@@ -64,14 +53,13 @@ void MainShell::butGetLatest_Click()
 
 bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr || fBusy)
+    if (fBusy)
         return false;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "GetLatestData");
 
     bool loggedIn = false;
-    proc.Run([&] { loggedIn = IsLoggedIn(*client); });
+    proc.Run([&] { loggedIn = m_host.IsLoggedIn(); });
     if (!loggedIn) {
         proc.Run([&] { ShowGenericMessage("You must log in to get the latest application data", false); });
         return false;
@@ -79,26 +67,26 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
 
     proc.Run([&] { fBusy = true; }, [&] { loop::ProcessPending(); }, [&] { DisplayGraphics(ScreenDataUpdate); },
              [&] { ConnectionStatus(); },
-             [&] { m_view.SetCaption("lblGetLatest", "Checking " + client->Session().strLoginServer.host + " for new data..."); },
+             [&] { m_view.SetCaption("lblGetLatest", "Checking " + m_host.Session().strLoginServer.host + " for new data..."); },
              [&] { loop::ProcessPending(); });
 
     // A header that cannot be fetched or read leaves the data as it is.
     xml::Document header;
     bool headerRead = false;
-    proc.Run([&] { headerRead = header.LoadXml(client->Session().objSOAP->GetApplicationData(false)); },
+    proc.Run([&] { headerRead = header.LoadXml(m_host.Session().objSOAP->GetApplicationData(false)); },
              [&] { loop::ProcessPending(); });
     const xml::Node root = headerRead ? header.DocumentElement() : xml::Node();
     const std::string url = root ? root.GetAttribute("url").value_or("") : "";
 
     bool fresh = false;
     proc.Run([&] {
-        const std::string local = LastDatabaseUpdate(*client);
+        const std::string local = m_host.LastDatabaseUpdate();
         const auto server = ParseDate(root ? root.GetAttribute("created").value_or("") : "");
         const auto localDate = ParseDate(local);
         fresh = local == "n/a" || !server || !localDate || Earlier(*localDate, *server);
     });
     // The header names a path on the login server; one that leads elsewhere ("@other.host/x") is refused.
-    const std::optional<std::string> address = inet::UrlOnServer(client->Session().strLoginServer.scheme, client->Session().strLoginServer.host, url);
+    const std::optional<std::string> address = inet::UrlOnServer(m_host.Session().strLoginServer.scheme, m_host.Session().strLoginServer.host, url);
     const bool encrypted = root && root.GetAttribute("encrypted").value_or("") == "1";
     const bool compressed = root && root.GetAttribute("compressed").value_or("") == "1";
 
@@ -109,7 +97,7 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
     } else if (!fresh) {
         status = "There is no new data to download\r\n\r\nUpdate complete";
     } else if (!address) {
-        status = "The server named an address for its data that is not on " + client->Session().strLoginServer.host +
+        status = "The server named an address for its data that is not on " + m_host.Session().strLoginServer.host +
                  "\r\n\r\nNothing was downloaded and the data you have is kept";
     } else if (fDownload) {
         status = "Downloading new data...";
@@ -125,7 +113,7 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
             int32_t always = 7;
             proc.Run([&] { always = ShowGenericMessage("Would you like to download new data automatically in future?", true); });
             if (always != 7)
-                proc.Run([&] { client->objSettings->SetAutoDownloadData(true); });
+                proc.Run([&] { m_host.Settings().SetAutoDownloadData(true); });
             download = true;
         } else {
             status = "There is new data available, but you have chosen not to download it\r\n\r\nClick the 'Get "
@@ -137,7 +125,7 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
     proc.Run([&] { m_view.SetCaption("lblGetLatest", status); });
 
     if (download) {
-        kstData::Store &store = *client->Data().objAppDataStore;
+        kstData::Store &store = *m_host.Data().objAppDataStore;
         m_run.appDataEncrypt = store.Encrypt();
         m_run.appDataCompress = store.Compress();
         m_run.transferStopped = false;
@@ -153,16 +141,16 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
                                                              "have is kept: please try again later"); });
         }
         proc.Run([&] {
-            if (client->objSettings->AutoRefresh() && fRefresh)
+            if (m_host.Settings().AutoRefresh() && fRefresh)
                 butGamesRefresh_Click();
         });
     } else if (fAutomatedRun) {
         proc.Run([&] {
             if (!m_view.WindowVisible() && InTray())
-                UserLogout(*client);
+                m_host.UserLogout();
         });
     }
-    proc.Run([&] { UpdateAutomationData(*client, Present(*client)); }, [&] {
+    proc.Run([&] { m_host.UpdateAutomationData(m_host.Now()); }, [&] {
         if (intScreen == ScreenDataUpdate)
             fBusy = false;
     });
@@ -189,18 +177,15 @@ void MainShell::kstFileTransfer_Update(com::Currency curBytesReceived, com::Curr
 void MainShell::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::Currency, com::Currency,
                                         com::Currency)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Stopped", FollowAnswer);
     m_run.transferStopped = true;
     proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { SetProgressValue("prgGetLatest", 0); });
     if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
         std::string first;
-        proc.Run([&] { client->Data().objAppDataDOM->LoadXml(client->Data().objAppDataStore->ReadData()); },
+        proc.Run([&] { m_host.Data().objAppDataDOM->LoadXml(m_host.Data().objAppDataStore->ReadData()); },
                  [&] {
-                     const xml::Node root = client->Data().objAppDataDOM->DocumentElement();
+                     const xml::Node root = m_host.Data().objAppDataDOM->DocumentElement();
                      const size_t count = root ? root.SelectNodes("//a").size() : 0;
                      first = "Data for " + std::to_string(count) +
                              " application versions found in database\r\nLatest application version data downloaded";
@@ -211,7 +196,7 @@ void MainShell::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::C
                  },
                  [&] { loop::ProcessPending(); });
         int32_t patches = 0;
-        proc.Run([&] { patches = UpdatePatches(*client, intScreen); });
+        proc.Run([&] { patches = m_host.UpdatePatches(intScreen); });
         const std::string second = std::to_string(patches) +
                                    (patches == 1 ? " patch found for installed applications"
                                                  : " patches found for installed applications") +
@@ -220,8 +205,8 @@ void MainShell::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::C
                  [&] { m_view.SetCaption("lblGetLatest", first + "\r\n\r\n" + second + "\r\n\r\nUpdate complete"); });
     } else {
         // The old data file is still in place: its flags come back with it.
-        proc.Run([&] { client->Data().objAppDataStore->SetEncrypt(m_run.appDataEncrypt); },
-                 [&] { client->Data().objAppDataStore->SetCompress(m_run.appDataCompress); },
+        proc.Run([&] { m_host.Data().objAppDataStore->SetEncrypt(m_run.appDataEncrypt); },
+                 [&] { m_host.Data().objAppDataStore->SetCompress(m_run.appDataCompress); },
                  [&] {
                      m_view.SetCaption("lblGetLatest", "The download did not complete\r\n\r\nThe data you have is "
                                                        "kept: please try again later");

@@ -5,10 +5,10 @@
 #include "kiterrorentry_p.h"
 #include "main/screens.h"
 
-#include "services/basconnect.h"
 #include "services/bassearch.h"
 #include "services/client.h"
-#include "services/desktop.h"
+#include "services/datastores.h"
+#include "session/serversession.h"
 
 #include "kstConfig/settings.h"
 #include "kstData/patches.h"
@@ -41,14 +41,11 @@ xml::Node FirstElementChild(const xml::Node &node)
 
 void MainShell::ShowRunView()
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
     const bool drivers = intView == ScreenDriversView;
-    kstData::Store &store = drivers ? *client->Data().objDriverDataStore : *client->Data().objGameDataStore;
-    proc.Run([&] { client->Data().objUserDataDOM->LoadXml(store.ReadData()); },
+    kstData::Store &store = drivers ? *m_host.Data().objDriverDataStore : *m_host.Data().objGameDataStore;
+    proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(store.ReadData()); },
              [&] { LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
 }
 
@@ -75,9 +72,6 @@ void MainShell::ShowTypeResults(const std::string &type)
 
 void MainShell::SaveResults()
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
 
@@ -86,11 +80,11 @@ void MainShell::SaveResults()
              [&] { loop::ProcessPending(); });
 
     xml::NodeList processed;
-    proc.Run([&] { processed = client->Data().objSearchResultsDOM->DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
+    proc.Run([&] { processed = m_host.Data().objSearchResultsDOM->DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
     for (xml::Node s : processed) {
         xml::Node data;
         proc.Run([&] { data = FirstElementChild(s); },
-                 [&] { data.SetAttribute("skin_id", client->objSettings->InterfaceSkinID()); });
+                 [&] { data.SetAttribute("skin_id", m_host.Settings().InterfaceSkinID()); });
         const std::string type = Attribute(s, "s_a_type");
         std::string name = Attribute(s, "s_a_name");
         proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Retrieving " + name + " patch information..."); },
@@ -102,8 +96,8 @@ void MainShell::SaveResults()
         // Only data merged with the server's patches is stored: a failed request keeps the store.
         bool merged = false;
         proc.Run([&] {
-            const std::string patches = client->Session().objSOAP->GetPatchData(data.Xml(), 10);
-            const std::string text = client->Data().objPatches->AddPatches(data.Xml(), patches, true);
+            const std::string patches = m_host.Session().objSOAP->GetPatchData(data.Xml(), 10);
+            const std::string text = m_host.Data().objPatches->AddPatches(data.Xml(), patches, true);
             if (!working.LoadXml(text))
                 throw com::Error(ClientError, "Kestrune Client.frmMain.SaveResults",
                                  "Unable to load data for installed applications");
@@ -112,39 +106,39 @@ void MainShell::SaveResults()
         });
         int32_t patchCount = 0;
         if (merged)
-            proc.Run([&] { patchCount = client->Data().objPatches->CountPatches(data.Xml()); });
+            proc.Run([&] { patchCount = m_host.Data().objPatches->CountPatches(data.Xml()); });
 
         if (merged && type == "2") {
-            proc.Run([&] { client->Data().objGameDataStore->WriteData(data.Xml()); });
+            proc.Run([&] { m_host.Data().objGameDataStore->WriteData(data.Xml()); });
         } else if (merged && type == "5") {
             std::string driverPath, description;
             bool adapter = false;
-            proc.Run([&] { adapter = GetGraphicsDetails(*client, driverPath, description); });
+            proc.Run([&] { adapter = m_host.GetGraphicsDetails(driverPath, description); });
             if (!adapter) {
                 // Without the adapter the driver data cannot be rated: it is not stored.
                 proc.Run([&] { ShowGenericMessage("Your PC does not have a graphics adapter with a driver installed", false); });
             } else {
                 proc.Run([&] {
-                             const std::string ratings = client->Session().objSOAP->GetRatingData(data.Xml(), 10);
-                             client->Data().objRatings->AddRatings(data, ratings);
+                             const std::string ratings = m_host.Session().objSOAP->GetRatingData(data.Xml(), 10);
+                             m_host.Data().objRatings->AddRatings(data, ratings);
                          },
                          [&] { data.SetAttribute("graphics_card", description); },
-                         [&] { client->Data().objDriverDataStore->WriteData(data.Xml()); });
+                         [&] { m_host.Data().objDriverDataStore->WriteData(data.Xml()); });
             }
         } else if (merged && type == "6") {
             proc.Run([&] {
                 const xml::Node application = data.SelectSingleNode(".//a");
                 if (!application)
                     return;
-                xml::Document &user = *client->Data().objUserDataDOM;
-                user.LoadXml(client->Data().objDriverDataStore->ReadData());
+                xml::Document &user = *m_host.Data().objUserDataDOM;
+                user.LoadXml(m_host.Data().objDriverDataStore->ReadData());
                 xml::Node folder = user.DocumentElement() ? user.DocumentElement().SelectSingleNode(".//d")
                                                                 : xml::Node();
                 if (folder) {
                     folder.AppendChild(application);
-                    client->Data().objDriverDataStore->WriteData(user.DocumentElement().Xml());
+                    m_host.Data().objDriverDataStore->WriteData(user.DocumentElement().Xml());
                 } else {
-                    client->Data().objDriverDataStore->WriteData(data.Xml());
+                    m_host.Data().objDriverDataStore->WriteData(data.Xml());
                 }
             });
         }
@@ -166,9 +160,9 @@ void MainShell::SaveResults()
         });
 
         bool message = false;
-        proc.Run([&] { GetSearchOptions(*client, intView, type); },
+        proc.Run([&] { m_host.GetSearchOptions(intView, type); },
                  [&] {
-                     message = Attribute(FirstElementChild(client->Data().objSearchOptionsDOM->DocumentElement()),
+                     message = Attribute(FirstElementChild(m_host.Data().objSearchOptionsDOM->DocumentElement()),
                                          "s_message") == "1";
                  });
         if (!message)
@@ -177,7 +171,7 @@ void MainShell::SaveResults()
         const std::string two = "There " + is + " " + std::to_string(patchCount) + " " + patchWord +
                                 " available for " + those + " " + name;
         proc.Run([&] {
-            xml::Document &results = *client->Data().objSearchResultsDOM;
+            xml::Document &results = *m_host.Data().objSearchResultsDOM;
             xml::Node matches = s.AppendChild(results.CreateElement("matches"));
             matches.SetAttribute("count", std::to_string(managed));
             matches.AppendChild(results.CreateCDataSection(one));
@@ -203,7 +197,7 @@ void MainShell::SaveResults()
     proc.Run([&] { m_view.SetVisible("butCancel", false); }, [&] { ShowRunView(); },
              [&] {
                  if (fAutomatedRun && !m_view.WindowVisible() && InTray())
-                     UserLogout(*client);
+                     m_host.UserLogout();
              },
              [&] { fBusy = false; });
 }

@@ -6,12 +6,9 @@
 #include "kiterrorentry_p.h"
 #include "main/screens.h"
 
-#include "services/basconnect.h"
-#include "services/basdata.h"
-#include "services/basgeneral.h"
 #include "services/bassearch.h"
 #include "services/client.h"
-#include "services/desktop.h"
+#include "services/datastores.h"
 
 #include "brcLocator/compare.h"
 #include "brcLocator/filter.h"
@@ -114,13 +111,7 @@ void DropRepeatedEvents(xml::Document &events)
 
 int32_t MainShell::ShowGenericMessage(const std::string &text, bool question)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return question ? 7 : 1;
-    client->messages.fGenericQuestion = question;
-    client->messages.strGenericMessage = text;
-    client->dialogs.ShowGeneric(client->Program().hWndMain);
-    return client->messages.intGenericAnswer;
+    return m_host.ShowGeneric(text, question);
 }
 
 // A bar's maximum below 1 (a search without counting gives -1) and values outside the range
@@ -187,9 +178,6 @@ void MainShell::EndUnstartedRun()
 
 bool MainShell::PrepareSearch(bool fRefresh)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return false;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "PrepareSearch");
     ++m_run.run;
@@ -198,7 +186,7 @@ bool MainShell::PrepareSearch(bool fRefresh)
     proc.Run([&] { ResetSearch(); });
 
     bool loggedIn = false;
-    proc.Run([&] { loggedIn = IsLoggedIn(*client); });
+    proc.Run([&] { loggedIn = m_host.IsLoggedIn(); });
     if (!loggedIn) {
         proc.Run([&] { ShowGenericMessage("You must log in to access the latest patch data", false); });
         return false;
@@ -211,7 +199,7 @@ bool MainShell::PrepareSearch(bool fRefresh)
 
     bool noFolders = false;
     proc.Run([&] {
-        noFolders = client->objSettings->SearchPath().empty() &&
+        noFolders = m_host.Settings().SearchPath().empty() &&
                     (intScreen == ScreenGamesView || intScreen == ScreenDataUpdate);
     });
     if (noFolders) {
@@ -219,7 +207,7 @@ bool MainShell::PrepareSearch(bool fRefresh)
                  [&] { m_view.SetCaption("lblStatus", "No search folders selected"); },
                  [&] { m_host.ShowPreferences(); });
         bool stillNone = true;
-        proc.Run([&] { stillNone = client->objSettings->SearchPath().empty(); });
+        proc.Run([&] { stillNone = m_host.Settings().SearchPath().empty(); });
         if (stillNone)
             return false;
     }
@@ -227,11 +215,11 @@ bool MainShell::PrepareSearch(bool fRefresh)
     if (fRefresh) {
         bool managed = false;
         proc.Run([&] {
-            xml::Document &user = *client->Data().objUserDataDOM;
+            xml::Document &user = *m_host.Data().objUserDataDOM;
             // No view has loaded the user data yet: the current view's store is it.
             if (!user.DocumentElement())
-                user.LoadXml(intScreen == ScreenDriversView ? client->Data().objDriverDataStore->ReadData()
-                                                            : client->Data().objGameDataStore->ReadData());
+                user.LoadXml(intScreen == ScreenDriversView ? m_host.Data().objDriverDataStore->ReadData()
+                                                            : m_host.Data().objGameDataStore->ReadData());
             managed = bool(user.DocumentElement().SelectSingleNode(".//a[@a_manage='1']"));
         });
         if (!managed)
@@ -239,23 +227,20 @@ bool MainShell::PrepareSearch(bool fRefresh)
     }
 
     proc.Run([&] { DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); }, [&] { intView = shown; },
-             [&] { GetSearchTypes(*client, intView); },
-             [&] { client->Data().objSearchResultsDOM->LoadXml(ResultsStart(client->objSettings->DataPath())); });
+             [&] { m_host.GetSearchTypes(intView); },
+             [&] { m_host.Data().objSearchResultsDOM->LoadXml(ResultsStart(m_host.Settings().DataPath())); });
     return true;
 }
 
 bool MainShell::LoadApplicationData()
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return false;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "LoadApplicationData");
     for (;;) {
         bool loaded = false;
         proc.Run([&] {
-            const xml::Node root = client->Data().objAppDataDOM->LoadXml(client->Data().objAppDataStore->ReadData())
-                                       ? client->Data().objAppDataDOM->DocumentElement()
+            const xml::Node root = m_host.Data().objAppDataDOM->LoadXml(m_host.Data().objAppDataStore->ReadData())
+                                       ? m_host.Data().objAppDataDOM->DocumentElement()
                                        : xml::Node();
             loaded = root && root.SelectSingleNode("//a");
         });
@@ -291,9 +276,6 @@ void MainShell::ResetSearch()
 
 bool MainShell::StartSearch()
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return false;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "StartSearch");
     const uint32_t run = m_run.run;
@@ -304,14 +286,14 @@ bool MainShell::StartSearch()
     if (stopped())
         return false;
     proc.Run([&] {
-        client->Data().objSearchType = client->Data().objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
+        m_host.Data().objSearchType = m_host.Data().objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
     });
-    if (!client->Data().objSearchType)
+    if (!m_host.Data().objSearchType)
         return false;
-    const std::string type = Attribute(client->Data().objSearchType, "s_a_type");
-    proc.Run([&] { GetSearchOptions(*client, intView, type); });
+    const std::string type = Attribute(m_host.Data().objSearchType, "s_a_type");
+    proc.Run([&] { m_host.GetSearchOptions(intView, type); });
     proc.Run([&] {
-        const xml::Node first = client->Data().objSearchOptionsDOM->DocumentElement().FirstChild();
+        const xml::Node first = m_host.Data().objSearchOptionsDOM->DocumentElement().FirstChild();
         m_run.progressWanted = Attribute(first, "s_progress_bar") == "1";
     });
 
@@ -320,26 +302,26 @@ bool MainShell::StartSearch()
     bool subFolders = true;
     if (type == "5" || type == "6") {
         subFolders = false;
-        proc.Run([&] { client->Data().objUserDataDOM->LoadXml(client->Data().objDriverDataStore->ReadData()); });
+        proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(m_host.Data().objDriverDataStore->ReadData()); });
         if (type == "5") {
             std::string description;
             bool adapter = false;
-            proc.Run([&] { adapter = GetGraphicsDetails(*client, searchList, description); });
+            proc.Run([&] { adapter = m_host.GetGraphicsDetails(searchList, description); });
             if (!adapter) {
                 // In the product's own message window, like every other message of the search.
                 proc.Run([&] { ShowGenericMessage("Your PC does not have a graphics adapter with a driver installed", false); });
                 return false;
             }
         } else {
-            proc.Run([&] { searchList = client->Program().objSysInfo->SystemFolder(); });
+            proc.Run([&] { searchList = m_host.SystemFolder(); });
         }
     } else {
-        proc.Run([&] { client->Data().objUserDataDOM->LoadXml(client->Data().objGameDataStore->ReadData()); });
+        proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(m_host.Data().objGameDataStore->ReadData()); });
         if (intScreen == ScreenRefresh) {
             refresh = true;
-            proc.Run([&] { searchList = client->Data().objUserDataDOM->DocumentElement().Xml(); });
+            proc.Run([&] { searchList = m_host.Data().objUserDataDOM->DocumentElement().Xml(); });
         } else {
-            proc.Run([&] { searchList = client->objSettings->SearchPath(); });
+            proc.Run([&] { searchList = m_host.Settings().SearchPath(); });
         }
     }
 
@@ -352,7 +334,7 @@ bool MainShell::StartSearch()
     proc.Run([&] { kstSearch->SetProcessInline(false); }, [&] { kstSearch->SetEnableFeedback(true); },
              [&] { kstSearch->SetAutoFileTypes(true); }, [&] { kstSearch->SetSubFolders(subFolders); },
              [&] { kstSearch->SetSearchCounter(m_run.progressWanted); },
-             [&] { kstSearch->Start(searchList, client->Data().objAppDataDOM->Xml(), refresh, ""); });
+             [&] { kstSearch->Start(searchList, m_host.Data().objAppDataDOM->Xml(), refresh, ""); });
     if (kstSearch == nullptr || kstSearch->Status() != JobStatus::Timer) {
         // Nothing to search (no folders) or the component still busy: say why when it is ours.
         if (searchList.empty() && type != "5" && type != "6")
@@ -365,23 +347,17 @@ bool MainShell::StartSearch()
 
 void MainShell::SearchComplete(const std::string &strFileList)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "SearchComplete");
     const uint32_t run = m_run.run;
     // Gathering reads the whole search data: the window gets a turn before the comparison starts.
-    proc.Run([&] { AddEvents(*client, "search", EventsOf(strFileList), *objEventsDOM); }, [&] { loop::ProcessPending(); });
+    proc.Run([&] { m_host.AddEvents("search", EventsOf(strFileList), *objEventsDOM); }, [&] { loop::ProcessPending(); });
     if (!strFileList.empty() && !m_run.cancelled && run == m_run.run)
         proc.Run([&] { StartCompare(strFileList); });
 }
 
 void MainShell::StartCompare(const std::string &strFileList)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "StartCompare");
     proc.Run([&] { m_view.SetVisible("lblFolderCount", false); }, [&] { m_view.SetVisible("lblCompareType", true); },
@@ -389,7 +365,7 @@ void MainShell::StartCompare(const std::string &strFileList)
              [&] { ShowSearching(true); },
              [&] { m_view.SetCaption("lblSearchStatus", "Finished Searching\r\nPreparing application data..."); },
              [&] {
-                 const xml::Node options = client->Data().objSearchOptionsDOM->DocumentElement().SelectSingleNode("s");
+                 const xml::Node options = m_host.Data().objSearchOptionsDOM->DocumentElement().SelectSingleNode("s");
                  const std::string name = Attribute(options, "s_a_name");
                  m_view.SetCaption("lblCompareType", "Searching for " + name);
                  m_view.SetCaption("lblResultsType", name + " Found:");
@@ -398,8 +374,8 @@ void MainShell::StartCompare(const std::string &strFileList)
              },
              [&] { kstCompare->SetProcessInline(false); }, [&] { kstCompare->SetEnableFeedback(true); },
              [&] {
-                 kstCompare->Start(strFileList, client->Data().objAppDataDOM->Xml(), client->Data().objUserDataDOM->Xml(),
-                                   client->Data().objSearchOptionsDOM->Xml());
+                 kstCompare->Start(strFileList, m_host.Data().objAppDataDOM->Xml(), m_host.Data().objUserDataDOM->Xml(),
+                                   m_host.Data().objSearchOptionsDOM->Xml());
              });
     if (kstCompare == nullptr || kstCompare->Status() != JobStatus::Timer) {
         EndUnstartedRun();
@@ -410,28 +386,22 @@ void MainShell::StartCompare(const std::string &strFileList)
 
 void MainShell::CompareComplete(const std::string &strMatchXML)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "CompareComplete");
     const uint32_t run = m_run.run;
-    proc.Run([&] { AddEvents(*client, "compare", EventsOf(strMatchXML), *objEventsDOM); }, [&] { loop::ProcessPending(); });
+    proc.Run([&] { m_host.AddEvents("compare", EventsOf(strMatchXML), *objEventsDOM); }, [&] { loop::ProcessPending(); });
     if (!strMatchXML.empty() && !m_run.cancelled && run == m_run.run)
         proc.Run([&] { StartFilter(strMatchXML); });
 }
 
 void MainShell::StartFilter(const std::string &strMatchXML)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "StartFilter");
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Finished Comparing\r\nPreparing filter options..."); },
              [&] { SetProgressValue("prgSearching", 0); }, [&] { ShowSearching(true); },
              [&] { kstFilter->SetProcessInline(false); }, [&] { kstFilter->SetEnableFeedback(true); },
-             [&] { kstFilter->Start(strMatchXML, client->Data().objUserDataDOM->Xml(), 255); });
+             [&] { kstFilter->Start(strMatchXML, m_host.Data().objUserDataDOM->Xml(), 255); });
     if (kstFilter == nullptr || kstFilter->Status() != JobStatus::Timer) {
         EndUnstartedRun();
         return;
@@ -441,9 +411,6 @@ void MainShell::StartFilter(const std::string &strMatchXML)
 
 void MainShell::FilterComplete(const std::string &strMatchXML)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "FilterComplete");
     const uint32_t run = m_run.run;
@@ -455,17 +422,17 @@ void MainShell::FilterComplete(const std::string &strMatchXML)
         if (!result.LoadXml(strMatchXML))
             throw com::Error(ClientError, "Kestrune Client.frmMain.FilterComplete", "Unable to load matches XML");
     });
-    proc.Run([&] { AddEvents(*client, "filter", EventsOf(strMatchXML), *objEventsDOM); },
-             [&] { DropRepeatedEvents(*objEventsDOM); }, [&] { CheckEvents(*client, *objEventsDOM); });
+    proc.Run([&] { m_host.AddEvents("filter", EventsOf(strMatchXML), *objEventsDOM); },
+             [&] { DropRepeatedEvents(*objEventsDOM); }, [&] { m_host.CheckEvents(*objEventsDOM); });
     if (Attribute(result.DocumentElement(), "cancelled") == "1") {
         proc.Run([&] { ShowGenericMessage("Search cancelled by user", false); });
         return;
     }
     if (stopped())
         return;
-    xml::Node type = client->Data().objSearchType;
+    xml::Node type = m_host.Data().objSearchType;
     proc.Run([&] { type.SetAttribute("s_processed", "1"); }, [&] { type.AppendChild(result.DocumentElement()); },
-             [&] { client->Data().objSearchResultsDOM->DocumentElement().AppendChild(type); },
+             [&] { m_host.Data().objSearchResultsDOM->DocumentElement().AppendChild(type); },
              [&] {
                  m_view.SetCaption("lblSearchStatus",
                                    Attribute(type, "s_a_name") + " search complete\r\nProcessing results...");
@@ -474,12 +441,12 @@ void MainShell::FilterComplete(const std::string &strMatchXML)
     if (stopped())
         return;
     if (Attribute(type, "s_a_type") == "2")
-        proc.Run([&] { CheckDuplicates(*client); }, [&] { CheckUpdates(*client); });
+        proc.Run([&] { m_host.CheckDuplicates(); }, [&] { m_host.CheckUpdates(); });
     if (stopped())
         return;
 
     bool more = false;
-    proc.Run([&] { more = bool(client->Data().objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']")); });
+    proc.Run([&] { more = bool(m_host.Data().objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']")); });
     if (!more) {
         SaveResults();
         return;

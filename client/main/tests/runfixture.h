@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fakes.h"
+#include "runhost.h"
 
 #include "../../services/tests/sessionfixture.h"
 
@@ -21,20 +22,6 @@
 #include <chrono>
 
 namespace Kestrune::test {
-
-class RunHost : public FakeHost {
-public:
-    Client *SharedClient() override { return client; }
-    void ShowPreferences() override
-    {
-        ++preferences;
-        if (onPreferences)
-            onPreferences();
-    }
-    Client *client = nullptr;
-    int preferences = 0;
-    std::function<void()> onPreferences;
-};
 
 class RunView : public FakeView {
 public:
@@ -127,7 +114,7 @@ protected:
 
         UserLogin(c, "ann", "secret");
         session.dialogs.errors.clear();
-        host.client = &c;
+        host.Attach(c);
         view.messages = &host.kit.messages;
         shell.Form_Load();
     }
