@@ -76,7 +76,7 @@ int32_t ClientMainHost::SessionID()
 }
 
 std::string ClientMainHost::LoginServer() { return m_client.Session().strLoginServer.host; }
-std::string ClientMainHost::LoginServerPage(const std::string &path) { return LoginServerOf(m_client).Address(path); }
+std::string ClientMainHost::LoginServerPage(const std::string &path) { return m_client.Session().strLoginServer.Address(path); }
 std::string ClientMainHost::Version() { return m_client.Program().strVersion; }
 std::string ClientMainHost::ProgramName() { return kit::ProgramName(); }
 std::string ClientMainHost::IconPath() { return (kit::SharedFolder() + "/KS.ico").toStdString(); }

@@ -56,22 +56,17 @@ std::string Heading(const std::optional<std::string> &status)
 
 // The user name was given and the login server names this computer: SetLoginServer has told the
 // user, and there is no account question to act on.
-bool ThisComputerRefused(const Client &client, const std::string &strUsername)
+bool ThisComputerRefused(const session::ServerSession &server, const std::string &strUsername)
 {
-    return !strUsername.empty() && client.Session().fLocalServer;
+    return !strUsername.empty() && server.fLocalServer;
 }
 
 void SaveLoginServer(Client &client)
 {
-    detail::Need(client.objSettings).SetConnectionLoginServer(LoginServerOf(client).Text());
+    detail::Need(client.objSettings).SetConnectionLoginServer(client.Session().strLoginServer.Text());
 }
 
 } // namespace
-
-session::LoginServer LoginServerOf(const Client &client)
-{
-    return client.Session().strLoginServer;
-}
 
 std::string SignUpAddress(Client &client)
 {
@@ -80,7 +75,7 @@ std::string SignUpAddress(Client &client)
         skin = detail::Need(client.objSettings).InterfaceSkinID();
     } catch (const com::Error &) {
     }
-    return LoginServerOf(client).Address("/signup.asp?promo=" + skin);
+    return client.Session().strLoginServer.Address("/signup.asp?promo=" + skin);
 }
 
 bool IsLoggedIn(Client &client)
@@ -107,7 +102,7 @@ void UserLogin(Client &client, const std::string &strUsername, const std::string
     bool registered = false;
     proc.Run([&] { PrepareConnection(client); }, [&] { registered = IsUserRegistered(client, strUsername, false); });
     if (!registered) {
-        if (!ThisComputerRefused(client, strUsername))
+        if (!ThisComputerRefused(client.Session(), strUsername))
             proc.Run([&] { detail::Need(client.objSettings).SetStartupLogin(false); });
         return;
     }
@@ -182,7 +177,7 @@ bool SendUserDetails(Client &client, WindowHandle hWndOwner, std::string strUser
         proc.Run([&] { strUsername = detail::Need(client.objSettings).Username(); });
     proc.Run([&] { PrepareConnection(client); }, [&] { IsUserRegistered(client, strUsername, false); });
     bool sent = false;
-    if (ThisComputerRefused(client, strUsername)) {
+    if (ThisComputerRefused(client.Session(), strUsername)) {
         // Told already; no server to ask.
     } else if (strUsername.empty()) {
         proc.Run([&] {
@@ -234,7 +229,7 @@ bool SetLoginServer(Client &client, const std::string &strUsername)
         if (client.Session().fLocalServer) {
             // No server can be reached by this computer's name here: say so plainly, and keep the
             // server the user chose rather than put the default in its place.
-            proc.Run([&] { detail::Ask(client, session::ThisComputerMessage(LoginServerOf(client), kit::ProgramName()), false); });
+            proc.Run([&] { detail::Ask(client, session::ThisComputerMessage(client.Session().strLoginServer, kit::ProgramName()), false); });
             return false;
         }
         xml::Document answer;
@@ -270,7 +265,7 @@ bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSign
     bool openPage = false;
     const std::string program = kit::ProgramName();
     proc.Run([&] { exists = SetLoginServer(client, strUsername); });
-    if (ThisComputerRefused(client, strUsername))
+    if (ThisComputerRefused(client.Session(), strUsername))
         return false;
     if (fSignUp) {
         if (!exists) {

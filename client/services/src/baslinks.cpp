@@ -51,9 +51,9 @@ void Delete(const std::string &path, std::string_view procedure)
 
 // The `l` of the user data with this identifier, found by comparing rather than by a query made
 // from the number.
-xml::Node FindLink(Client &client, int32_t id)
+xml::Node FindLink(const DataStores &data, int32_t id)
 {
-    const auto links = SelectWhere(detail::RootOf(client.Data().objUserDataDOM), ".//l", {{"l_id", std::to_string(id)}});
+    const auto links = SelectWhere(detail::RootOf(data.objUserDataDOM), ".//l", {{"l_id", std::to_string(id)}});
     return links.empty() ? xml::Node() : links.front();
 }
 
@@ -177,7 +177,7 @@ bool ContentLink(Client &client, int32_t lngURLID, std::string &strURL, int16_t 
     if (!resolved)
         return false;
     bool found = false;
-    proc.Run([&] { found = static_cast<bool>(FindLink(client, lngURLID)); });
+    proc.Run([&] { found = static_cast<bool>(FindLink(client.Data(), lngURLID)); });
     if (!found)
         proc.Run([&] { detail::Ask(client, "The selected link cannot be accessed", false); });
     return found;
@@ -195,7 +195,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
     xml::Node link;
     std::string kind = "a";
     if (strAction == "1") {
-        proc.Run([&] { link = FindLink(client, lngURLID); });
+        proc.Run([&] { link = FindLink(client.Data(), lngURLID); });
         if (!link) {
             proc.Run([&] { detail::Ask(client, "The selected link cannot be downloaded", false); });
             return false;
@@ -206,7 +206,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
     session::DownloadRequest arguments;
     arguments.lngURLID = lngURLID;
     arguments.strSource = url;
-    arguments.strServerURL = LoginServerOf(client);
+    arguments.strServerURL = client.Session().strLoginServer;
     const std::string program = ProgramName();
     if (kind == "u") {
         if (!proc.Run([&] {

@@ -69,9 +69,9 @@ std::string SelfSearchOptions(const std::string &program)
            "\" s_include=\"1\" s_progress_bar=\"0\" s_message=\"0\" s_processed=\"0\"/></kst_searchoptions>";
 }
 
-DateTime Present(Client &client)
+DateTime Present(const ProgramState &program)
 {
-    const std::time_t now = client.Program().now();
+    const std::time_t now = program.now();
     std::tm local{};
     localtime_r(&now, &local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
@@ -214,7 +214,7 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
     } else {
         const std::string working = BuildDateWorkingFormat();
         const std::string size = "\r\n\r\nThe size of the download is " + updateSize + ".  Would you like to update now?";
-        if (superseded && FormatDate(Present(client), working) < FormatDate(*superseded, working)) {
+        if (superseded && FormatDate(Present(client.Program()), working) < FormatDate(*superseded, working)) {
             message = "An updated version of " + program + " is available and must be applied by " +
                       FormatDate(*superseded, BuildDateDisplayFormat(client)) + size;
             client.Session().fUpdateRequired = false;
@@ -297,7 +297,7 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
     proc.Run([&] {
         arguments.lngSessionID = detail::Need(client.Session().objSOAP).SessionID();
         arguments.strAppName = program;
-        arguments.strServerURL = LoginServerOf(client);
+        arguments.strServerURL = client.Session().strLoginServer;
         arguments.strServerTitle = program;
         arguments.strType = "Patch";
         arguments.fOpenWhenDone = true;
