@@ -86,7 +86,8 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
         fresh = local == "n/a" || !server || !localDate || Earlier(*localDate, *server);
     });
     // The header names a path on the login server; one that leads elsewhere ("@other.host/x") is refused.
-    const std::optional<std::string> address = inet::UrlOnServer(m_host.Session().strLoginServer.scheme, m_host.Session().strLoginServer.host, url);
+    const session::LoginServer &server = m_host.Session().strLoginServer;
+    const std::optional<std::string> address = inet::UrlOnServer(server.scheme, server.host, url);
     const bool encrypted = root && root.GetAttribute("encrypted").value_or("") == "1";
     const bool compressed = root && root.GetAttribute("compressed").value_or("") == "1";
 

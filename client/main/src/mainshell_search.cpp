@@ -285,8 +285,9 @@ bool MainShell::StartSearch()
              [&] { loop::ProcessPending(); });
     if (stopped())
         return false;
+    DataStores &data = m_host.Data();
     proc.Run([&] {
-        m_host.Data().objSearchType = m_host.Data().objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
+        data.objSearchType = data.objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
     });
     if (!m_host.Data().objSearchType)
         return false;

@@ -229,7 +229,9 @@ bool SetLoginServer(Client &client, const std::string &strUsername)
         if (client.Session().fLocalServer) {
             // No server can be reached by this computer's name here: say so plainly, and keep the
             // server the user chose rather than put the default in its place.
-            proc.Run([&] { detail::Ask(client, session::ThisComputerMessage(client.Session().strLoginServer, kit::ProgramName()), false); });
+            proc.Run([&] {
+                detail::Ask(client, session::ThisComputerMessage(client.Session().strLoginServer, kit::ProgramName()), false);
+            });
             return false;
         }
         xml::Document answer;
