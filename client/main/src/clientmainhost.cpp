@@ -70,10 +70,7 @@ bool ClientMainHost::PluginsUseAVTool() { return m_client.objSettings->PluginsUs
 std::string ClientMainHost::PluginsAVToolPath() { return files::LocalPath(m_client.objSettings->PluginsAVToolPath()); }
 std::string ClientMainHost::Username() { return m_client.objSettings->Username(); }
 
-int32_t ClientMainHost::SessionID()
-{
-    return m_client.Session().SessionID();
-}
+int32_t ClientMainHost::SessionID() { return m_client.Session().SessionID(); }
 
 std::string ClientMainHost::LoginServer() { return m_client.Session().strLoginServer.host; }
 std::string ClientMainHost::LoginServerPage(const std::string &path) { return m_client.Session().strLoginServer.Address(path); }

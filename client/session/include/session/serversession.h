@@ -61,10 +61,11 @@ public:
     ServerSession(const ServerSession &) = delete;
     ServerSession &operator=(const ServerSession &) = delete;
 
-    // The connection settings of the server object, as ApplyConnectionSettings.
+    // The two set-ups of the server object, as the functions above. Without a server object they
+    // throw com::Error (object not set); each program looks for its object first, so that the
+    // error it reports names its own procedure.
     void ApplyConnectionSettings(kstConfig::Settings &settings);
-    // Points the server object at strLoginServer, as PointAtLoginServer; fLocalServer keeps whether
-    // it named this computer.
+    // Points it at strLoginServer; fLocalServer keeps whether that named this computer.
     bool PointAtLoginServer(std::string_view computerName);
     // The open session's identifier, as the server object has it; 0 without one.
     int32_t SessionID() const;
@@ -73,9 +74,12 @@ public:
     // The login server the program talks to. A server that another server names is reached over
     // the same scheme; the scheme is saved with the server and handed to the download tool with it.
     LoginServer strLoginServer;
+    // The user's e-mail domain, as the login server that holds the account names it.
     std::string strEmailDomain;
+    // The login server came from the settings (not the command line), so a login need not save it.
     bool fLoginServerSaved = false;
     bool fLocalServer = false;
+    // The client's own version must be updated (or installed again) before the user goes on.
     bool fUpdateRequired = false;
 };
 
