@@ -145,7 +145,7 @@ int main(int argc, char **argv)
         for (int run = 0; run < runs; ++run) {
             timing.Reset();
             const auto start = Clock::now();
-            shell.butGamesSearch_Click();
+            shell.Search().butGamesSearch_Click();
             while (shell.fBusy && Clock::now() - start < std::chrono::minutes(10)) {
                 timing.ProcessPending();
                 timing.WaitForNext();

@@ -81,12 +81,6 @@ const std::map<std::string_view, void (MainShell::*)()> &ClickButtons()
         {"butPreferences", &MainShell::butPreferences_Click},
         {"butAbout", &MainShell::butAbout_Click},
         {"butSignUp", &MainShell::butSignUp_Click},
-        {"butGamesSearch", &MainShell::butGamesSearch_Click},
-        {"butGamesRefresh", &MainShell::butGamesRefresh_Click},
-        {"butDriversSearch", &MainShell::butDriversSearch_Click},
-        {"butDriversRefresh", &MainShell::butDriversRefresh_Click},
-        {"butCancel", &MainShell::butCancel_Click},
-        {"butGetLatest", &MainShell::butGetLatest_Click},
         {"butKovexLink", &MainShell::butKovexLink_Click},
         {"butBrowserHome", &MainShell::butBrowserHome_Click},
         {"butBrowserBack", &MainShell::butBrowserBack_Click},
@@ -100,6 +94,20 @@ const std::map<std::string_view, void (MainShell::*)()> &ClickButtons()
         {"butBrowserAccount", &MainShell::butBrowserAccount_Click},
         {"butBrowserLaunch", &MainShell::butBrowserLaunch_Click},
         {"butBrowserEmail", &MainShell::butBrowserEmail_Click},
+    };
+    return buttons;
+}
+
+// The run's buttons, whose click calls the search run or the data update.
+const std::map<std::string_view, void (*)(MainShell &)> &RunButtons()
+{
+    static const std::map<std::string_view, void (*)(MainShell &)> buttons{
+        {"butGamesSearch", [](MainShell &shell) { shell.Search().butGamesSearch_Click(); }},
+        {"butGamesRefresh", [](MainShell &shell) { shell.Search().butGamesRefresh_Click(); }},
+        {"butDriversSearch", [](MainShell &shell) { shell.Search().butDriversSearch_Click(); }},
+        {"butDriversRefresh", [](MainShell &shell) { shell.Search().butDriversRefresh_Click(); }},
+        {"butCancel", [](MainShell &shell) { shell.Search().butCancel_Click(); }},
+        {"butGetLatest", [](MainShell &shell) { shell.Update().butGetLatest_Click(); }},
     };
     return buttons;
 }
@@ -203,6 +211,8 @@ void frmMain::CreateControls()
                 });
             else if (const auto handler = ClickButtons().find(definition.name); handler != ClickButtons().end())
                 box->SetClick([this, click = handler->second] { (m_shell.get()->*click)(); });
+            else if (const auto run = RunButtons().find(definition.name); run != RunButtons().end())
+                box->SetClick([this, click = run->second] { click(*m_shell); });
             widget = box;
             break;
         }

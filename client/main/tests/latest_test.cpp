@@ -30,13 +30,13 @@ protected:
 TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
 {
     // A game is stored: its patches are refreshed after the download.
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     session.client->Data().objGameDataStore->WriteData(
         testsupport::TempDir::ReadFile(session.client->Data().objGameDataStore->DataFile()));
     shell.DisplayGraphics(ScreenGamesView);
 
-    EXPECT_TRUE(shell.GetLatestData(true, false));
+    EXPECT_TRUE(shell.Update().GetLatestData(true, false));
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenDataUpdate);
     EXPECT_EQ(Downloads(), 1u);
@@ -63,7 +63,7 @@ TEST_F(LatestData, TheSameDateDoesNothing)
     const std::string before = Read(AppDataFile());
     session.client->objSettings->SetAutoLastCheck("n/a");
 
-    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_FALSE(shell.Update().GetLatestData(true, true));
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Downloads(), 0u);
     EXPECT_EQ(Read(AppDataFile()), before);
@@ -76,13 +76,13 @@ TEST_F(LatestData, DeclinedNewDataNamesTheProgramAndDownloadsNothing)
 {
     session.client->objSettings->SetAutoDownloadData(false);
     session.dialogs.answers = {7};
-    EXPECT_FALSE(shell.GetLatestData(false, true));
+    EXPECT_FALSE(shell.Update().GetLatestData(false, true));
     EXPECT_EQ(Downloads(), 0u);
     EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("update your preferences to let Kestrune download updates"));
     EXPECT_FALSE(session.client->objSettings->AutoDownloadData());
 
     session.dialogs.answers = {6, 6};
-    EXPECT_TRUE(shell.GetLatestData(false, false));
+    EXPECT_TRUE(shell.Update().GetLatestData(false, false));
     EXPECT_EQ(Downloads(), 1u);
     EXPECT_TRUE(session.client->objSettings->AutoDownloadData());
 }
@@ -100,7 +100,7 @@ TEST_P(FailedDownload, KeepsTheOldFile)
     files.SetFault(GetParam());
     const std::string loginServer = session.client->Session().strLoginServer.host;
     session.client->Session().strLoginServer.host = files.Domain() + "/failing";
-    EXPECT_TRUE(shell.GetLatestData(true, true));
+    EXPECT_TRUE(shell.Update().GetLatestData(true, true));
     session.client->Session().strLoginServer.host = loginServer;
     EXPECT_EQ(files.RequestCount(), 1u);
     EXPECT_FALSE(shell.fBusy);
@@ -115,7 +115,7 @@ TEST_P(FailedDownload, KeepsTheOldFile)
     // A later attempt succeeds (the transfer drops a partial file the server's answer does not
     // continue, which may take the attempt after it).
     for (int attempt = 0; attempt < 2 && LastDatabaseUpdate(*session.client) != "2026-03-01 10:00:00"; ++attempt)
-        shell.GetLatestData(true, false);
+        shell.Update().GetLatestData(true, false);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
 }
 
@@ -127,7 +127,7 @@ TEST_F(LatestData, AServerFaultOnTheHeaderKeepsTheDataAndClearsBusy)
 {
     const std::string before = Read(AppDataFile());
     session.server->SetReplyFault(testserver::ReplyFault::SoapFault);
-    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_FALSE(shell.Update().GetLatestData(true, true));
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Downloads(), 0u);
     EXPECT_EQ(Read(AppDataFile()), before);
@@ -144,7 +144,7 @@ TEST_F(LatestData, AnAddressOffTheLoginServerIsRefused)
     session.server->SetReplyBody("<kst_connect><kst_getapplicationdata ignore_data=\"1\" created=\"2026-03-01 10:00:00\" "
                                  "url=\"@" + other.Domain() + "/data/appdata.ks\" encrypted=\"1\" compressed=\"1\"/>"
                                  "</kst_connect>");
-    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_FALSE(shell.Update().GetLatestData(true, true));
     session.server->SetReplyBody(std::nullopt);
     EXPECT_EQ(other.RequestCount(), 0u);
     EXPECT_FALSE(shell.fBusy);
@@ -157,22 +157,22 @@ TEST_F(LatestData, AnAddressOffTheLoginServerIsRefused)
 TEST_F(LatestData, BusyOrLoggedOutChangesNothing)
 {
     shell.fBusy = true;
-    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_FALSE(shell.Update().GetLatestData(true, true));
     EXPECT_EQ(shell.intScreen, ScreenIntroduction);
     shell.fBusy = false;
 
     UserLogout(*session.client);
-    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_FALSE(shell.Update().GetLatestData(true, true));
     EXPECT_THAT(session.dialogs.generic, ElementsAre("You must log in to get the latest application data"));
     EXPECT_FALSE(shell.fBusy);
 }
 
 TEST_F(LatestData, ADownloadWithAutoRefreshStartsTheGamesRefresh)
 {
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     session.client->objSettings->SetAutoRefresh(true);
-    shell.butGetLatest_Click();
+    shell.Update().butGetLatest_Click();
     EXPECT_TRUE(shell.fBusy) << "the refresh has taken the window over";
     EXPECT_EQ(shell.intScreen, ScreenRefresh);
     ASSERT_TRUE(RunToEnd());
@@ -199,7 +199,7 @@ TEST_P(AutomaticRun, LogsOutOnlyWithoutADownload)
     shell.SetInTray(true);
     view.shown = !GetParam().hidden;
     shell.fAutomatedRun = true;
-    shell.GetLatestData(true, true);
+    shell.Update().GetLatestData(true, true);
     EXPECT_EQ(session.client->Session().objSOAP->SessionID() > 0, GetParam().loggedInAfter);
     EXPECT_FALSE(shell.fBusy);
 }
@@ -214,7 +214,7 @@ TEST_F(LatestData, MissingApplicationDataBeforeASearchIsFetchedFirst)
 {
     session.client->Data().objAppDataStore->WriteData("<kst_applicationdata/>");
     session.dialogs.answers = {6};
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_EQ(Downloads(), 1u);
     ASSERT_TRUE(RunToEnd());
     EXPECT_THAT(session.dialogs.generic.front(), HasSubstr("You must get the latest application data"));

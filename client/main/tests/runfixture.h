@@ -161,7 +161,7 @@ protected:
         bool pressed = false;
         plain.RunUntil([&] {
             if (!pressed && ready()) {
-                shell.butCancel_Click();
+                shell.Search().butCancel_Click();
                 pressed = true;
             }
             return pressed && !shell.fBusy;

@@ -45,9 +45,9 @@ TEST_P(RunGates, StopWithTheirMessageAndLeaveTheWindowFree)
     shell.Form_Load();
 
     if (c.latest)
-        shell.butGetLatest_Click();
+        shell.Update().butGetLatest_Click();
     else
-        shell.butGamesSearch_Click();
+        shell.Search().butGamesSearch_Click();
 
     if (*c.message) {
         EXPECT_THAT(host.generic, ElementsAre(c.message));

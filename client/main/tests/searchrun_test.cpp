@@ -39,7 +39,7 @@ protected:
 
 TEST_F(SearchRun, AGamesSearchStoresBothGamesWithTheirPatches)
 {
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_TRUE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenSearch);
     ASSERT_TRUE(RunToEnd());
@@ -97,11 +97,11 @@ TEST_F(SearchRun, AGamesSearchStoresBothGamesWithTheirPatches)
 // After a games search, a game found twice is settled before a changed version is asked about.
 TEST_F(SearchRun, DuplicatesAreAskedAboutBeforeChangedVersions)
 {
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     machine.Write("c/Games/Siege/siege.exe", std::string(4608, 's'));
     machine.Write("c/Games/Orchard Copy/orchard.exe", std::string(1000, 'o'));
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_THAT(session.dialogs.shown,
                 ElementsAre(::testing::StartsWith("multiple choice: Pale Orchard"), "changed version: Harbour Siege"));
@@ -109,7 +109,7 @@ TEST_F(SearchRun, DuplicatesAreAskedAboutBeforeChangedVersions)
 
 TEST_F(SearchRun, ARefreshAfterAVersionChangeAsksAboutTheChangedGame)
 {
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     ASSERT_EQ(A(GameData(), "2", "v_id"), "21");
 
@@ -121,7 +121,7 @@ TEST_F(SearchRun, ARefreshAfterAVersionChangeAsksAboutTheChangedGame)
         const xml::Node a = session.client->objChangedApplication;
         changed.push_back(a.GetAttribute("a_previous_v_id").value_or("") + "->" + a.GetAttribute("v_id").value_or(""));
     };
-    shell.butGamesRefresh_Click();
+    shell.Search().butGamesRefresh_Click();
     EXPECT_EQ(shell.intScreen, ScreenRefresh);
     ASSERT_TRUE(RunToEnd());
 
@@ -143,7 +143,7 @@ TEST_F(SearchRun, ADriversSearchRatesTheAdapterAndAddsTheApiToItsFolder)
 {
     session.client->objSettings->SetSearchOptions(Options(true, false));
     shell.LoadBrowser(session.client->Data().objDriverDataStore->DataFile(), ScreenDriversView, false);
-    shell.butDriversSearch_Click();
+    shell.Search().butDriversSearch_Click();
     ASSERT_TRUE(RunToEnd());
 
     const xml::Document drivers = DriverData();
@@ -176,10 +176,10 @@ TEST_F(SearchRun, ADriversSearchRatesTheAdapterAndAddsTheApiToItsFolder)
 
 TEST_F(SearchRun, ASecondRunRightAfterTheFirstGivesTheSameStore)
 {
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     const std::string first = GameData().DocumentElement().SelectSingleNode("//a[@a_id='2']").GetAttribute("v_id").value();
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_TRUE(shell.fBusy);
     ASSERT_TRUE(RunToEnd());
     const xml::Document games = GameData();
@@ -208,10 +208,10 @@ TEST_P(CancelRun, StopsTheRunAndLeavesTheStore)
     view.onCaption = [&](std::string_view control, const std::string &text) {
         if (!pressed && control == "lblSearchStatus" && text == GetParam().phase) {
             pressed = true;
-            loop::Current().Post([&] { shell.butCancel_Click(); });
+            loop::Current().Post([&] { shell.Search().butCancel_Click(); });
         }
     };
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     plain.RunUntilIdle();
     ASSERT_TRUE(pressed);
@@ -230,7 +230,7 @@ TEST_P(CancelRun, StopsTheRunAndLeavesTheStore)
 
     // The window is ready for the next run, which ends normally.
     session.dialogs.generic.clear();
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(GameData().SelectNodes("//a").size(), 2u);
 }
@@ -245,7 +245,7 @@ TEST_F(SearchRun, CancelOffTheSearchScreensDoesNothing)
 {
     shell.DisplayGraphics(ScreenGamesView);
     shell.fBusy = true;
-    shell.butCancel_Click();
+    shell.Search().butCancel_Click();
     EXPECT_TRUE(shell.fBusy);
 }
 
@@ -254,7 +254,7 @@ TEST_F(SearchRun, ARunWithoutSearchTypesEndsNotBusy)
 {
     session.client->objSettings->SetSearchOptions(Options(false, false));
     shell.DisplayGraphics(ScreenGamesView);
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenGamesView);
     EXPECT_EQ(view.pointer, PointerDefault);
@@ -264,7 +264,7 @@ TEST_F(SearchRun, ADriversRunWithoutAnAdapterEndsNotBusy)
 {
     std::filesystem::remove_all(machine.Path() + "/sys/class/drm/card0");
     shell.LoadBrowser(session.client->Data().objDriverDataStore->DataFile(), ScreenDriversView, false);
-    shell.butDriversSearch_Click();
+    shell.Search().butDriversSearch_Click();
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenDriversView);
     EXPECT_THAT(session.dialogs.generic, ElementsAre("Your PC does not have a graphics adapter with a driver installed"));
@@ -276,7 +276,7 @@ TEST_F(SearchRun, AGamesAndDriversRunWithoutAnAdapterStillSavesTheGames)
 {
     session.client->objSettings->SetSearchOptions(Options(true, true));
     std::filesystem::remove_all(machine.Path() + "/sys/class/drm/card0");
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(GameData().SelectNodes("//a").size(), 2u);
     EXPECT_EQ(std::count(session.dialogs.generic.begin(), session.dialogs.generic.end(),
@@ -289,7 +289,7 @@ TEST_F(SearchRun, NoSearchFoldersOffTheGamesViewEndsNotBusy)
 {
     session.client->objSettings->SetSearchPath("");
     shell.DisplayGraphics(ScreenIntroduction);
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenIntroduction);
     EXPECT_THAT(session.dialogs.generic, ElementsAre("No search folders selected"));
@@ -299,14 +299,14 @@ TEST_F(SearchRun, NoSearchFoldersOnTheGamesViewOpensThePreferences)
 {
     session.client->objSettings->SetSearchPath("");
     shell.DisplayGraphics(ScreenGamesView);
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_EQ(host.preferences, 1);
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(view.captions["lblStatus"], "No search folders selected");
 
     // Folders chosen in the preferences: the run goes on.
     host.onPreferences = [&] { session.client->objSettings->SetSearchPath("C:\\Games"); };
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(GameData().SelectNodes("//a").size(), 2u);
 }
@@ -314,7 +314,7 @@ TEST_F(SearchRun, NoSearchFoldersOnTheGamesViewOpensThePreferences)
 TEST_F(SearchRun, WithoutASessionTheRunDoesNotStart)
 {
     UserLogout(*session.client);
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(session.dialogs.logins, 1);
     EXPECT_THAT(session.dialogs.generic, ElementsAre("You must log in to access the latest patch data"));
@@ -323,7 +323,7 @@ TEST_F(SearchRun, WithoutASessionTheRunDoesNotStart)
 TEST_F(SearchRun, ARefreshWithoutManagedGamesDoesNothing)
 {
     shell.DisplayGraphics(ScreenGamesView);
-    shell.butGamesRefresh_Click();
+    shell.Search().butGamesRefresh_Click();
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenGamesView);
     EXPECT_THAT(session.dialogs.generic, IsEmpty());
@@ -337,7 +337,7 @@ TEST_F(SearchRun, AFailedPatchRequestSaysSoAndKeepsTheStore)
         if (control == "lblSearchStatus" && text == "Retrieving Game patch information...")
             session.server->SetReplyFault(testserver::ReplyFault::SoapFault);
     };
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(Read(session.client->Data().objGameDataStore->DataFile()), before);
     ASSERT_EQ(session.dialogs.generic.size(), 1u);
@@ -358,7 +358,7 @@ TEST_F(SearchRun, EachJobsErrorEventReachesTheUserOnce)
     data.insert(data.rfind("</kst_applicationdata>"),
                 "<a a_id=\"8\" a_name=\"Broken\" a_cat=\"3\" a_type=\"x\" a_e_type=\"1\" a_parent=\"0\"/>");
     session.client->Data().objAppDataStore->WriteData(data);
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     std::vector<std::string> events;
     for (const std::string &shown : session.dialogs.generic)
@@ -373,7 +373,7 @@ TEST_F(SearchRun, ProgressValuesStayInTheBarsRange)
 {
     // Without counting ahead the search's totals are -1: the bar gets a range it can take.
     session.client->objSettings->SetSearchOptions(Options(true, false, false));
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_FALSE(view.outOfRange);
     for (const auto &[bar, maximum] : view.maxima)

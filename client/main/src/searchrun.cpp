@@ -1,6 +1,9 @@
 // The search run: the four buttons, the run's preparation, the chain of the components' jobs (each
 // next step starts inside the final event of the job before it), the progress shown meanwhile and
 // the cancel button.
+#include "main/searchrun.h"
+
+#include "main/dataupdate.h"
 #include "main/mainshell.h"
 
 #include "kiterrorentry_p.h"
@@ -109,74 +112,69 @@ void DropRepeatedEvents(xml::Document &events)
 
 } // namespace
 
-int32_t MainShell::ShowGenericMessage(const std::string &text, bool question)
-{
-    return m_host.ShowGeneric(text, question);
-}
+SearchRun::SearchRun(MainShell &shell, MainHost &host, MainView &view) : m_shell(shell), m_host(host), m_view(view) {}
 
 // A bar's maximum below 1 (a search without counting gives -1) and values outside the range
 // would be refused by the bar: both are brought into range.
-void MainShell::SetProgressMax(std::string_view bar, int32_t maximum)
+void SearchRun::SetProgressMax(int32_t maximum)
 {
-    maximum = std::max(maximum, 1);
-    (bar == "prgGetLatest" ? m_run.getLatestMaximum : m_run.searchingMaximum) = maximum;
-    m_view.SetProgressMax(bar, maximum);
+    m_run.searchingMaximum = std::max(maximum, 1);
+    m_view.SetProgressMax("prgSearching", m_run.searchingMaximum);
 }
 
-void MainShell::SetProgressValue(std::string_view bar, int32_t value)
+void SearchRun::SetProgressValue(int32_t value)
 {
-    const int32_t maximum = bar == "prgGetLatest" ? m_run.getLatestMaximum : m_run.searchingMaximum;
-    m_view.SetProgressValue(bar, std::clamp(value, 0, maximum));
+    m_view.SetProgressValue("prgSearching", std::clamp(value, 0, m_run.searchingMaximum));
 }
 
-void MainShell::ShowSearching(bool shown)
+void SearchRun::ShowSearching(bool shown)
 {
     m_run.searchingShown = shown;
     m_view.SetVisible("prgSearching", shown);
 }
 
-void MainShell::butGamesSearch_Click() { RunSearchButton("butGamesSearch_click", false); }
-void MainShell::butGamesRefresh_Click() { RunSearchButton("butGamesRefresh_Click", true); }
-void MainShell::butDriversSearch_Click() { RunSearchButton("butDriversSearch_Click", false); }
+void SearchRun::butGamesSearch_Click() { RunSearchButton("butGamesSearch_click", false); }
+void SearchRun::butGamesRefresh_Click() { RunSearchButton("butGamesRefresh_Click", true); }
+void SearchRun::butDriversSearch_Click() { RunSearchButton("butDriversSearch_Click", false); }
 // The driver types never search the installed data: a drivers refresh is a drivers search.
-void MainShell::butDriversRefresh_Click() { RunSearchButton("butDriversRefresh_Click", false); }
+void SearchRun::butDriversRefresh_Click() { RunSearchButton("butDriversRefresh_Click", false); }
 
-void MainShell::RunSearchButton(std::string_view procedure, bool fRefresh)
+void SearchRun::RunSearchButton(std::string_view procedure, bool fRefresh)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, procedure, FollowAnswer);
-    if (fBusy)
+    if (m_shell.fBusy)
         return;
     bool prepared = false;
-    proc.Run([&] { fBusy = true; }, [&] { prepared = PrepareSearch(fRefresh); },
+    proc.Run([&] { m_shell.fBusy = true; }, [&] { prepared = PrepareSearch(fRefresh); },
              [&] {
                  if (!prepared) {
-                     fBusy = false;
+                     m_shell.fBusy = false;
                      return;
                  }
                  if (!StartSearch() && !m_run.cancelled)
                      EndUnstartedRun();
              });
     // A run whose handler left on an error must not keep the window busy.
-    if (proc.Left() && fBusy && !prepared)
-        fBusy = false;
+    if (proc.Left() && m_shell.fBusy && !prepared)
+        m_shell.fBusy = false;
 }
 
 // A run that cannot go on: the window goes back to where it was, not busy.
-void MainShell::EndUnstartedRun()
+void SearchRun::EndUnstartedRun()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "EndUnstartedRun");
-    proc.Run([&] { ResetSearch(); }, [&] { m_view.SetMousePointer(PointerDefault); }, [&] { fBusy = false; },
+    proc.Run([&] { ResetSearch(); }, [&] { m_view.SetMousePointer(PointerDefault); }, [&] { m_shell.fBusy = false; },
              [&] {
-                 if (intView == ScreenGamesView || intView == ScreenDriversView)
+                 if (m_shell.intView == ScreenGamesView || m_shell.intView == ScreenDriversView)
                      ShowRunView();
                  else
-                     DisplayGraphics(intView);
+                     m_shell.DisplayGraphics(m_shell.intView);
              });
 }
 
-bool MainShell::PrepareSearch(bool fRefresh)
+bool SearchRun::PrepareSearch(bool fRefresh)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "PrepareSearch");
@@ -188,10 +186,10 @@ bool MainShell::PrepareSearch(bool fRefresh)
     bool loggedIn = false;
     proc.Run([&] { loggedIn = m_host.IsLoggedIn(); });
     if (!loggedIn) {
-        proc.Run([&] { ShowGenericMessage("You must log in to access the latest patch data", false); });
+        proc.Run([&] { m_host.ShowGeneric("You must log in to access the latest patch data", false); });
         return false;
     }
-    int16_t shown = intScreen;
+    int16_t shown = m_shell.intScreen;
     bool loaded = false;
     proc.Run([&] { loaded = LoadApplicationData(); });
     if (!loaded)
@@ -200,7 +198,7 @@ bool MainShell::PrepareSearch(bool fRefresh)
     bool noFolders = false;
     proc.Run([&] {
         noFolders = m_host.Settings().SearchPath().empty() &&
-                    (intScreen == ScreenGamesView || intScreen == ScreenDataUpdate);
+                    (m_shell.intScreen == ScreenGamesView || m_shell.intScreen == ScreenDataUpdate);
     });
     if (noFolders) {
         proc.Run([&] { m_view.SetForeColor("lblStatus", ColourDarkRed); },
@@ -218,7 +216,7 @@ bool MainShell::PrepareSearch(bool fRefresh)
             xml::Document &user = *m_host.Data().objUserDataDOM;
             // No view has loaded the user data yet: the current view's store is it.
             if (!user.DocumentElement())
-                user.LoadXml(intScreen == ScreenDriversView ? m_host.Data().objDriverDataStore->ReadData()
+                user.LoadXml(m_shell.intScreen == ScreenDriversView ? m_host.Data().objDriverDataStore->ReadData()
                                                             : m_host.Data().objGameDataStore->ReadData());
             managed = bool(user.DocumentElement().SelectSingleNode(".//a[@a_manage='1']"));
         });
@@ -226,13 +224,13 @@ bool MainShell::PrepareSearch(bool fRefresh)
             return false;
     }
 
-    proc.Run([&] { DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); }, [&] { intView = shown; },
-             [&] { m_host.GetSearchTypes(intView); },
+    proc.Run([&] { m_shell.DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); }, [&] { m_shell.intView = shown; },
+             [&] { m_host.GetSearchTypes(m_shell.intView); },
              [&] { m_host.Data().objSearchResultsDOM->LoadXml(ResultsStart(m_host.Settings().DataPath())); });
     return true;
 }
 
-bool MainShell::LoadApplicationData()
+bool SearchRun::LoadApplicationData()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "LoadApplicationData");
@@ -248,33 +246,33 @@ bool MainShell::LoadApplicationData()
             return true;
         int32_t answer = 7;
         proc.Run([&] {
-            answer = ShowGenericMessage("You must get the latest application data before continuing\r\n\r\nWould you like "
+            answer = m_host.ShowGeneric("You must get the latest application data before continuing\r\n\r\nWould you like "
                                  "to get the data now?",
                                  true);
         });
         if (answer == 7)
             return false;
         // The data update runs only while the window is not busy; the run is busy again after it.
-        proc.Run([&] { fBusy = false; }, [&] { GetLatestData(true, false); }, [&] { fBusy = true; });
+        proc.Run([&] { m_shell.fBusy = false; }, [&] { m_shell.Update().GetLatestData(true, false); }, [&] { m_shell.fBusy = true; });
     }
 }
 
-void MainShell::ResetSearch()
+void SearchRun::ResetSearch()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "ResetSearch");
     proc.Run([&] {
-        objEventsDOM = std::make_unique<xml::Document>();
-        objEventsDOM->LoadXml("<events/>");
+        m_shell.objEventsDOM = std::make_unique<xml::Document>();
+        m_shell.objEventsDOM->LoadXml("<events/>");
     });
     proc.Run([&] { m_view.ClearList("lstCompareList"); }, [&] { m_view.ClearList("lstSearchResults"); });
     for (std::string_view label :
          {"lblSearchingCount", "lblFoundCount", "lblSearchStatus", "lblFolderCount", "lblCompareType", "lblResultsType"})
         proc.Run([&] { m_view.SetCaption(label, ""); });
-    proc.Run([&] { SetProgressValue("prgSearching", 0); }, [&] { ShowSearching(false); });
+    proc.Run([&] { SetProgressValue(0); }, [&] { ShowSearching(false); });
 }
 
-bool MainShell::StartSearch()
+bool SearchRun::StartSearch()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "StartSearch");
@@ -292,7 +290,7 @@ bool MainShell::StartSearch()
     if (!m_host.Data().objSearchType)
         return false;
     const std::string type = Attribute(m_host.Data().objSearchType, "s_a_type");
-    proc.Run([&] { m_host.GetSearchOptions(intView, type); });
+    proc.Run([&] { m_host.GetSearchOptions(m_shell.intView, type); });
     proc.Run([&] {
         const xml::Node first = m_host.Data().objSearchOptionsDOM->DocumentElement().FirstChild();
         m_run.progressWanted = Attribute(first, "s_progress_bar") == "1";
@@ -310,7 +308,7 @@ bool MainShell::StartSearch()
             proc.Run([&] { adapter = m_host.GetGraphicsDetails(searchList, description); });
             if (!adapter) {
                 // In the product's own message window, like every other message of the search.
-                proc.Run([&] { ShowGenericMessage("Your PC does not have a graphics adapter with a driver installed", false); });
+                proc.Run([&] { m_host.ShowGeneric("Your PC does not have a graphics adapter with a driver installed", false); });
                 return false;
             }
         } else {
@@ -318,7 +316,7 @@ bool MainShell::StartSearch()
         }
     } else {
         proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(m_host.Data().objGameDataStore->ReadData()); });
-        if (intScreen == ScreenRefresh) {
+        if (m_shell.intScreen == ScreenRefresh) {
             refresh = true;
             proc.Run([&] { searchList = m_host.Data().objUserDataDOM->DocumentElement().Xml(); });
         } else {
@@ -331,38 +329,38 @@ bool MainShell::StartSearch()
         return false;
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Preparing file/folder settings..."); });
     if (m_run.progressWanted)
-        proc.Run([&] { SetProgressValue("prgSearching", 0); }, [&] { ShowSearching(true); });
-    proc.Run([&] { kstSearch->SetProcessInline(false); }, [&] { kstSearch->SetEnableFeedback(true); },
-             [&] { kstSearch->SetAutoFileTypes(true); }, [&] { kstSearch->SetSubFolders(subFolders); },
-             [&] { kstSearch->SetSearchCounter(m_run.progressWanted); },
-             [&] { kstSearch->Start(searchList, m_host.Data().objAppDataDOM->Xml(), refresh, ""); });
-    if (kstSearch == nullptr || kstSearch->Status() != JobStatus::Timer) {
+        proc.Run([&] { SetProgressValue(0); }, [&] { ShowSearching(true); });
+    proc.Run([&] { m_shell.kstSearch->SetProcessInline(false); }, [&] { m_shell.kstSearch->SetEnableFeedback(true); },
+             [&] { m_shell.kstSearch->SetAutoFileTypes(true); }, [&] { m_shell.kstSearch->SetSubFolders(subFolders); },
+             [&] { m_shell.kstSearch->SetSearchCounter(m_run.progressWanted); },
+             [&] { m_shell.kstSearch->Start(searchList, m_host.Data().objAppDataDOM->Xml(), refresh, ""); });
+    if (m_shell.kstSearch == nullptr || m_shell.kstSearch->Status() != JobStatus::Timer) {
         // Nothing to search (no folders) or the component still busy: say why when it is ours.
         if (searchList.empty() && type != "5" && type != "6")
-            proc.Run([&] { ShowGenericMessage("No search folders selected", false); });
+            proc.Run([&] { m_host.ShowGeneric("No search folders selected", false); });
         return false;
     }
     m_run.searchRun = run;
     return true;
 }
 
-void MainShell::SearchComplete(const std::string &strFileList)
+void SearchRun::SearchComplete(const std::string &strFileList)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "SearchComplete");
     const uint32_t run = m_run.run;
     // Gathering reads the whole search data: the window gets a turn before the comparison starts.
-    proc.Run([&] { m_host.AddEvents("search", EventsOf(strFileList), *objEventsDOM); }, [&] { loop::ProcessPending(); });
+    proc.Run([&] { m_host.AddEvents("search", EventsOf(strFileList), *m_shell.objEventsDOM); }, [&] { loop::ProcessPending(); });
     if (!strFileList.empty() && !m_run.cancelled && run == m_run.run)
         proc.Run([&] { StartCompare(strFileList); });
 }
 
-void MainShell::StartCompare(const std::string &strFileList)
+void SearchRun::StartCompare(const std::string &strFileList)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "StartCompare");
     proc.Run([&] { m_view.SetVisible("lblFolderCount", false); }, [&] { m_view.SetVisible("lblCompareType", true); },
-             [&] { m_view.SetVisible("lblResultsType", true); }, [&] { SetProgressValue("prgSearching", 0); },
+             [&] { m_view.SetVisible("lblResultsType", true); }, [&] { SetProgressValue(0); },
              [&] { ShowSearching(true); },
              [&] { m_view.SetCaption("lblSearchStatus", "Finished Searching\r\nPreparing application data..."); },
              [&] {
@@ -373,44 +371,44 @@ void MainShell::StartCompare(const std::string &strFileList)
                  m_run.type = Attribute(options, "s_a_type");
                  m_run.shown[m_run.type] = {"Searching for " + name, name + " Found:", {}, {}};
              },
-             [&] { kstCompare->SetProcessInline(false); }, [&] { kstCompare->SetEnableFeedback(true); },
+             [&] { m_shell.kstCompare->SetProcessInline(false); }, [&] { m_shell.kstCompare->SetEnableFeedback(true); },
              [&] {
-                 kstCompare->Start(strFileList, m_host.Data().objAppDataDOM->Xml(), m_host.Data().objUserDataDOM->Xml(),
+                 m_shell.kstCompare->Start(strFileList, m_host.Data().objAppDataDOM->Xml(), m_host.Data().objUserDataDOM->Xml(),
                                    m_host.Data().objSearchOptionsDOM->Xml());
              });
-    if (kstCompare == nullptr || kstCompare->Status() != JobStatus::Timer) {
+    if (m_shell.kstCompare == nullptr || m_shell.kstCompare->Status() != JobStatus::Timer) {
         EndUnstartedRun();
         return;
     }
     m_run.compareRun = m_run.run;
 }
 
-void MainShell::CompareComplete(const std::string &strMatchXML)
+void SearchRun::CompareComplete(const std::string &strMatchXML)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "CompareComplete");
     const uint32_t run = m_run.run;
-    proc.Run([&] { m_host.AddEvents("compare", EventsOf(strMatchXML), *objEventsDOM); }, [&] { loop::ProcessPending(); });
+    proc.Run([&] { m_host.AddEvents("compare", EventsOf(strMatchXML), *m_shell.objEventsDOM); }, [&] { loop::ProcessPending(); });
     if (!strMatchXML.empty() && !m_run.cancelled && run == m_run.run)
         proc.Run([&] { StartFilter(strMatchXML); });
 }
 
-void MainShell::StartFilter(const std::string &strMatchXML)
+void SearchRun::StartFilter(const std::string &strMatchXML)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "StartFilter");
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Finished Comparing\r\nPreparing filter options..."); },
-             [&] { SetProgressValue("prgSearching", 0); }, [&] { ShowSearching(true); },
-             [&] { kstFilter->SetProcessInline(false); }, [&] { kstFilter->SetEnableFeedback(true); },
-             [&] { kstFilter->Start(strMatchXML, m_host.Data().objUserDataDOM->Xml(), 255); });
-    if (kstFilter == nullptr || kstFilter->Status() != JobStatus::Timer) {
+             [&] { SetProgressValue(0); }, [&] { ShowSearching(true); },
+             [&] { m_shell.kstFilter->SetProcessInline(false); }, [&] { m_shell.kstFilter->SetEnableFeedback(true); },
+             [&] { m_shell.kstFilter->Start(strMatchXML, m_host.Data().objUserDataDOM->Xml(), 255); });
+    if (m_shell.kstFilter == nullptr || m_shell.kstFilter->Status() != JobStatus::Timer) {
         EndUnstartedRun();
         return;
     }
     m_run.filterRun = m_run.run;
 }
 
-void MainShell::FilterComplete(const std::string &strMatchXML)
+void SearchRun::FilterComplete(const std::string &strMatchXML)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "FilterComplete");
@@ -423,10 +421,10 @@ void MainShell::FilterComplete(const std::string &strMatchXML)
         if (!result.LoadXml(strMatchXML))
             throw com::Error(ClientError, "Kestrune Client.frmMain.FilterComplete", "Unable to load matches XML");
     });
-    proc.Run([&] { m_host.AddEvents("filter", EventsOf(strMatchXML), *objEventsDOM); },
-             [&] { DropRepeatedEvents(*objEventsDOM); }, [&] { m_host.CheckEvents(*objEventsDOM); });
+    proc.Run([&] { m_host.AddEvents("filter", EventsOf(strMatchXML), *m_shell.objEventsDOM); },
+             [&] { DropRepeatedEvents(*m_shell.objEventsDOM); }, [&] { m_host.CheckEvents(*m_shell.objEventsDOM); });
     if (Attribute(result.DocumentElement(), "cancelled") == "1") {
-        proc.Run([&] { ShowGenericMessage("Search cancelled by user", false); });
+        proc.Run([&] { m_host.ShowGeneric("Search cancelled by user", false); });
         return;
     }
     if (stopped())
@@ -460,7 +458,7 @@ void MainShell::FilterComplete(const std::string &strMatchXML)
     SaveResults();
 }
 
-void MainShell::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolders, int32_t, int32_t, int32_t,
+void SearchRun::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolders, int32_t, int32_t, int32_t,
                                        const std::string &strFileList)
 {
     // A job of an earlier, cancelled run reports into nothing.
@@ -471,8 +469,8 @@ void MainShell::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolder
     if (intStatus == StatusProcessing) {
         proc.Run([&] { m_view.SetVisible("picBoxSearchStatus", true); },
                  [&] { m_view.SetVisible("picBoxCompareStatus", false); },
-                 [&] { SetProgressMax("prgSearching", lngTotalFolders); },
-                 [&] { SetProgressValue("prgSearching", 0); },
+                 [&] { SetProgressMax(lngTotalFolders); },
+                 [&] { SetProgressValue(0); },
                  [&] { m_view.SetCaption("lblSearchStatus", "Searching for files..."); });
     } else if (intStatus == StatusComplete) {
         if (m_run.cancelled)
@@ -486,17 +484,17 @@ void MainShell::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolder
     }
 }
 
-void MainShell::kstSearch_SearchUpdate(const std::string &strFolder, int32_t, int32_t lngFolderCount, int32_t,
+void SearchRun::kstSearch_SearchUpdate(const std::string &strFolder, int32_t, int32_t lngFolderCount, int32_t,
                                        int32_t)
 {
-    if (intScreen != ScreenSearch || m_run.searchRun != m_run.run)
+    if (m_shell.intScreen != ScreenSearch || m_run.searchRun != m_run.run)
         return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstSearch_SearchUpdate", FollowAnswer);
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", DoubleAmpersands(strFolder)); },
              [&] {
                  if (m_run.searchingShown)
-                     SetProgressValue("prgSearching", lngFolderCount);
+                     SetProgressValue(lngFolderCount);
                  else
                      m_view.SetCaption("lblFolderCount",
                                        std::to_string(lngFolderCount) + (lngFolderCount > 1 ? " folders" : " folder"));
@@ -504,7 +502,7 @@ void MainShell::kstSearch_SearchUpdate(const std::string &strFolder, int32_t, in
              [&] { loop::ProcessPending(); });
 }
 
-void MainShell::kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps, int32_t, int32_t,
+void SearchRun::kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps, int32_t, int32_t,
                                         const std::string &strMatchXML)
 {
     if (m_run.compareRun != m_run.run)
@@ -514,7 +512,7 @@ void MainShell::kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps,
     if (intStatus == StatusProcessing) {
         proc.Run([&] { m_view.SetVisible("picBoxSearchStatus", false); },
                  [&] { m_view.SetVisible("picBoxCompareStatus", true); }, [&] { m_view.BringToFront("prgSearching"); },
-                 [&] { SetProgressMax("prgSearching", lngTotalApps); }, [&] { SetProgressValue("prgSearching", 0); },
+                 [&] { SetProgressMax(lngTotalApps); }, [&] { SetProgressValue(0); },
                  [&] { m_view.SetCaption("lblSearchStatus", "Comparing versions..."); });
     } else if (intStatus == StatusComplete) {
         if (m_run.cancelled)
@@ -528,7 +526,7 @@ void MainShell::kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps,
     }
 }
 
-void MainShell::kstCompare_MatchUpdate(const std::string &strAppName, int32_t, int32_t lngAppCount,
+void SearchRun::kstCompare_MatchUpdate(const std::string &strAppName, int32_t, int32_t lngAppCount,
                                        int32_t lngMatchCount, bool fMatched)
 {
     if (m_run.compareRun != m_run.run)
@@ -541,7 +539,7 @@ void MainShell::kstCompare_MatchUpdate(const std::string &strAppName, int32_t, i
         proc.Run([&] { m_view.AddItem("lstCompareList", strAppName); },
                  [&] { m_view.SetListIndex("lstCompareList", lngAppCount - 1); },
                  [&] { m_view.SetCaption("lblSearchingCount", std::to_string(lngAppCount)); },
-                 [&] { SetProgressValue("prgSearching", lngAppCount); });
+                 [&] { SetProgressValue(lngAppCount); });
     } else {
         proc.Run([&] { m_view.AddItem("lstSearchResults", strAppName); },
                  [&] { m_view.SetListIndex("lstSearchResults", lngMatchCount - 1); },
@@ -549,7 +547,7 @@ void MainShell::kstCompare_MatchUpdate(const std::string &strAppName, int32_t, i
     }
 }
 
-void MainShell::kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatches, int32_t,
+void SearchRun::kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatches, int32_t,
                                        const std::string &strMatchXML)
 {
     if (m_run.filterRun != m_run.run)
@@ -557,8 +555,8 @@ void MainShell::kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatche
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstFilter_StatusUpdate", FollowAnswer);
     if (intStatus == StatusProcessing) {
-        proc.Run([&] { m_view.BringToFront("prgSearching"); }, [&] { SetProgressMax("prgSearching", lngTotalMatches); },
-                 [&] { SetProgressValue("prgSearching", 0); },
+        proc.Run([&] { m_view.BringToFront("prgSearching"); }, [&] { SetProgressMax(lngTotalMatches); },
+                 [&] { SetProgressValue(0); },
                  [&] { m_view.SetCaption("lblSearchStatus", "Filtering results..."); });
     } else if (intStatus == StatusComplete) {
         if (m_run.cancelled)
@@ -572,40 +570,40 @@ void MainShell::kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatche
     }
 }
 
-void MainShell::kstFilter_FilterUpdate(const std::string &, int32_t, int32_t lngMatchCount)
+void SearchRun::kstFilter_FilterUpdate(const std::string &, int32_t, int32_t lngMatchCount)
 {
     if (m_run.filterRun != m_run.run)
         return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstFilter_FilterUpdate", FollowAnswer);
-    proc.Run([&] { SetProgressValue("prgSearching", lngMatchCount); });
+    proc.Run([&] { SetProgressValue(lngMatchCount); });
 }
 
-void MainShell::butCancel_Click()
+void SearchRun::butCancel_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butCancel_click", FollowAnswer);
-    if (intScreen != ScreenSearch && intScreen != ScreenRefresh)
+    if (m_shell.intScreen != ScreenSearch && m_shell.intScreen != ScreenRefresh)
         return;
     // Also stops the run between two jobs, where no component has a job to cancel.
     m_run.cancelled = true;
     proc.Run([&] {
-                 if (kstSearch && kstSearch->Status() != JobStatus::Idle)
-                     kstSearch->Cancel();
+                 if (m_shell.kstSearch && m_shell.kstSearch->Status() != JobStatus::Idle)
+                     m_shell.kstSearch->Cancel();
              },
              [&] {
-                 if (kstCompare && kstCompare->Status() != JobStatus::Idle)
-                     kstCompare->Cancel();
+                 if (m_shell.kstCompare && m_shell.kstCompare->Status() != JobStatus::Idle)
+                     m_shell.kstCompare->Cancel();
              },
              [&] {
-                 if (kstFilter && kstFilter->Status() != JobStatus::Idle)
-                     kstFilter->Cancel();
+                 if (m_shell.kstFilter && m_shell.kstFilter->Status() != JobStatus::Idle)
+                     m_shell.kstFilter->Cancel();
              },
              [&] { loop::ProcessPending(); }, [&] { ResetSearch(); }, [&] { m_view.SetMousePointer(PointerDefault); },
-             [&] { fBusy = false; }, [&] { loop::ProcessPending(); },
+             [&] { m_shell.fBusy = false; }, [&] { loop::ProcessPending(); },
              [&] {
                  m_view.SetCaption("lblSearchStatus",
-                                   intScreen == ScreenRefresh ? "Refresh cancelled" : "Search cancelled");
+                                   m_shell.intScreen == ScreenRefresh ? "Refresh cancelled" : "Search cancelled");
              });
 }
 

@@ -1,6 +1,9 @@
 // The data update: the server's application data header against the local data's date, the
 // download of newer data through the window's transfer object, and the patch refresh after it.
+#include "main/dataupdate.h"
+
 #include "main/mainshell.h"
+#include "main/searchrun.h"
 
 #include "kiterrorentry_p.h"
 #include "main/screens.h"
@@ -42,18 +45,31 @@ int32_t Bytes(com::Currency value)
 
 } // namespace
 
-void MainShell::butGetLatest_Click()
+DataUpdate::DataUpdate(MainShell &shell, MainHost &host, MainView &view) : m_shell(shell), m_host(host), m_view(view) {}
+
+void DataUpdate::SetProgressMax(int32_t maximum)
+{
+    m_run.getLatestMaximum = std::max(maximum, 1);
+    m_view.SetProgressMax("prgGetLatest", m_run.getLatestMaximum);
+}
+
+void DataUpdate::SetProgressValue(int32_t value)
+{
+    m_view.SetProgressValue("prgGetLatest", std::clamp(value, 0, m_run.getLatestMaximum));
+}
+
+void DataUpdate::butGetLatest_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butGetLatest_click", FollowAnswer);
     proc.Run([&] { GetLatestData(true, true); });
     if (proc.Left())
-        fBusy = false;
+        m_shell.fBusy = false;
 }
 
-bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
+bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
 {
-    if (fBusy)
+    if (m_shell.fBusy)
         return false;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "GetLatestData");
@@ -61,12 +77,12 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
     bool loggedIn = false;
     proc.Run([&] { loggedIn = m_host.IsLoggedIn(); });
     if (!loggedIn) {
-        proc.Run([&] { ShowGenericMessage("You must log in to get the latest application data", false); });
+        proc.Run([&] { m_host.ShowGeneric("You must log in to get the latest application data", false); });
         return false;
     }
 
-    proc.Run([&] { fBusy = true; }, [&] { loop::ProcessPending(); }, [&] { DisplayGraphics(ScreenDataUpdate); },
-             [&] { ConnectionStatus(); },
+    proc.Run([&] { m_shell.fBusy = true; }, [&] { loop::ProcessPending(); }, [&] { m_shell.DisplayGraphics(ScreenDataUpdate); },
+             [&] { m_shell.ConnectionStatus(); },
              [&] { m_view.SetCaption("lblGetLatest", "Checking " + m_host.Session().strLoginServer.host + " for new data..."); },
              [&] { loop::ProcessPending(); });
 
@@ -106,13 +122,13 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
     } else {
         int32_t answer = 7;
         proc.Run([&] {
-            answer = ShowGenericMessage("New data is available but you haven't set your preferences to download it.\r\n\r\n"
+            answer = m_host.ShowGeneric("New data is available but you haven't set your preferences to download it.\r\n\r\n"
                                  "Would you like to download it now?",
                                  true);
         });
         if (answer != 7) {
             int32_t always = 7;
-            proc.Run([&] { always = ShowGenericMessage("Would you like to download new data automatically in future?", true); });
+            proc.Run([&] { always = m_host.ShowGeneric("Would you like to download new data automatically in future?", true); });
             if (always != 7)
                 proc.Run([&] { m_host.Settings().SetAutoDownloadData(true); });
             download = true;
@@ -132,10 +148,10 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
         m_run.transferStopped = false;
         // The transfer replaces the data file only once the new one is complete, so a failed
         // download leaves the old data readable with its old flags.
-        proc.Run([&] { SetProgressValue("prgGetLatest", 0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
+        proc.Run([&] { SetProgressValue(0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
                  [&] { store.SetEncrypt(encrypted); }, [&] { store.SetCompress(compressed); },
-                 [&] { kstFileTransfer->SetOverwrite(true); }, [&] { kstFileTransfer->SetAutoResume(true); },
-                 [&] { kstFileTransfer->StartTransfer(*address, store.DataFile()); });
+                 [&] { m_shell.kstFileTransfer->SetOverwrite(true); }, [&] { m_shell.kstFileTransfer->SetAutoResume(true); },
+                 [&] { m_shell.kstFileTransfer->StartTransfer(*address, store.DataFile()); });
         if (!m_run.transferStopped) {
             proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
                      [&] { m_view.SetCaption("lblGetLatest", "The new data could not be downloaded\r\n\r\nThe data you "
@@ -143,45 +159,45 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
         }
         proc.Run([&] {
             if (m_host.Settings().AutoRefresh() && fRefresh)
-                butGamesRefresh_Click();
+                m_shell.Search().butGamesRefresh_Click();
         });
-    } else if (fAutomatedRun) {
+    } else if (m_shell.fAutomatedRun) {
         proc.Run([&] {
-            if (!m_view.WindowVisible() && InTray())
+            if (!m_view.WindowVisible() && m_shell.InTray())
                 m_host.UserLogout();
         });
     }
     proc.Run([&] { m_host.UpdateAutomationData(m_host.Now()); }, [&] {
-        if (intScreen == ScreenDataUpdate)
-            fBusy = false;
+        if (m_shell.intScreen == ScreenDataUpdate)
+            m_shell.fBusy = false;
     });
     return download;
 }
 
-void MainShell::kstFileTransfer_Started(const std::string &, const std::string &, const std::string &,
+void DataUpdate::kstFileTransfer_Started(const std::string &, const std::string &, const std::string &,
                                         com::Currency curTotalBytes, bool)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Started", FollowAnswer);
-    proc.Run([&] { SetProgressMax("prgGetLatest", Bytes(curTotalBytes)); },
-             [&] { SetProgressValue("prgGetLatest", 0); });
+    proc.Run([&] { SetProgressMax(Bytes(curTotalBytes)); },
+             [&] { SetProgressValue(0); });
 }
 
-void MainShell::kstFileTransfer_Update(com::Currency curBytesReceived, com::Currency, com::Currency, com::Currency,
+void DataUpdate::kstFileTransfer_Update(com::Currency curBytesReceived, com::Currency, com::Currency, com::Currency,
                                        int16_t)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Update", FollowAnswer);
-    proc.Run([&] { SetProgressValue("prgGetLatest", Bytes(curBytesReceived)); });
+    proc.Run([&] { SetProgressValue(Bytes(curBytesReceived)); });
 }
 
-void MainShell::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::Currency, com::Currency,
+void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::Currency, com::Currency,
                                         com::Currency)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Stopped", FollowAnswer);
     m_run.transferStopped = true;
-    proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { SetProgressValue("prgGetLatest", 0); });
+    proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { SetProgressValue(0); });
     if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
         std::string first;
         proc.Run([&] { m_host.Data().objAppDataDOM->LoadXml(m_host.Data().objAppDataStore->ReadData()); },
@@ -197,7 +213,7 @@ void MainShell::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::C
                  },
                  [&] { loop::ProcessPending(); });
         int32_t patches = 0;
-        proc.Run([&] { patches = m_host.UpdatePatches(intScreen); });
+        proc.Run([&] { patches = m_host.UpdatePatches(m_shell.intScreen); });
         const std::string second = std::to_string(patches) +
                                    (patches == 1 ? " patch found for installed applications"
                                                  : " patches found for installed applications") +
@@ -213,7 +229,7 @@ void MainShell::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::C
                                                        "kept: please try again later");
                  });
     }
-    proc.Run([&] { fBusy = false; });
+    proc.Run([&] { m_shell.fBusy = false; });
 }
 
 } // namespace Kestrune

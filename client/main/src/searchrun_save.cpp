@@ -1,5 +1,7 @@
 // The end of a search run: each filed type's results merged with the server's patch data (and
 // ratings for graphics drivers), stored in its store, counted and told to the user.
+#include "main/searchrun.h"
+
 #include "main/mainshell.h"
 
 #include "kiterrorentry_p.h"
@@ -39,19 +41,19 @@ xml::Node FirstElementChild(const xml::Node &node)
 
 } // namespace
 
-void MainShell::ShowRunView()
+void SearchRun::ShowRunView()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
-    const bool drivers = intView == ScreenDriversView;
+    const bool drivers = m_shell.intView == ScreenDriversView;
     kstData::Store &store = drivers ? *m_host.Data().objDriverDataStore : *m_host.Data().objGameDataStore;
     proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(store.ReadData()); },
-             [&] { LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
+             [&] { m_shell.LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
 }
 
 // The search screen as it was at the end of the type's compare: its summary is not shown beside two
 // empty lists.
-void MainShell::ShowTypeResults(const std::string &type)
+void SearchRun::ShowTypeResults(const std::string &type)
 {
     const auto shown = m_run.shown.find(type);
     if (shown == m_run.shown.end())
@@ -70,7 +72,7 @@ void MainShell::ShowTypeResults(const std::string &type)
              [&] { m_view.SetCaption("lblFoundCount", std::to_string(lists.found.size())); });
 }
 
-void MainShell::SaveResults()
+void SearchRun::SaveResults()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
@@ -116,7 +118,7 @@ void MainShell::SaveResults()
             proc.Run([&] { adapter = m_host.GetGraphicsDetails(driverPath, description); });
             if (!adapter) {
                 // Without the adapter the driver data cannot be rated: it is not stored.
-                proc.Run([&] { ShowGenericMessage("Your PC does not have a graphics adapter with a driver installed", false); });
+                proc.Run([&] { m_host.ShowGeneric("Your PC does not have a graphics adapter with a driver installed", false); });
             } else {
                 proc.Run([&] {
                              const std::string ratings = m_host.Session().objSOAP->GetRatingData(data.Xml(), 10);
@@ -160,7 +162,7 @@ void MainShell::SaveResults()
         });
 
         bool message = false;
-        proc.Run([&] { m_host.GetSearchOptions(intView, type); },
+        proc.Run([&] { m_host.GetSearchOptions(m_shell.intView, type); },
                  [&] {
                      message = Attribute(FirstElementChild(m_host.Data().objSearchOptionsDOM->DocumentElement()),
                                          "s_message") == "1";
@@ -190,16 +192,16 @@ void MainShell::SaveResults()
         proc.Run([&] { ShowTypeResults(type); },
                  [&] {
                      if (m_view.WindowVisible())
-                         ShowGenericMessage(text, false);
+                         m_host.ShowGeneric(text, false);
                  });
     }
 
     proc.Run([&] { m_view.SetVisible("butCancel", false); }, [&] { ShowRunView(); },
              [&] {
-                 if (fAutomatedRun && !m_view.WindowVisible() && InTray())
+                 if (m_shell.fAutomatedRun && !m_view.WindowVisible() && m_shell.InTray())
                      m_host.UserLogout();
              },
-             [&] { fBusy = false; });
+             [&] { m_shell.fBusy = false; });
 }
 
 } // namespace Kestrune
