@@ -83,7 +83,10 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
 
     proc.Run([&] { m_shell.fBusy = true; }, [&] { loop::ProcessPending(); }, [&] { m_shell.DisplayGraphics(ScreenDataUpdate); },
              [&] { m_shell.ConnectionStatus(); },
-             [&] { m_view.SetCaption("lblGetLatest", "Checking " + m_host.Session().strLoginServer.host + " for new data..."); },
+             [&] {
+                 m_view.SetCaption("lblGetLatest",
+                                   "Checking " + m_host.Session().strLoginServer.host + " for new data...");
+             },
              [&] { loop::ProcessPending(); });
 
     // A header that cannot be fetched or read leaves the data as it is.
@@ -128,7 +131,9 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
         });
         if (answer != 7) {
             int32_t always = 7;
-            proc.Run([&] { always = m_host.ShowGeneric("Would you like to download new data automatically in future?", true); });
+            proc.Run([&] {
+                always = m_host.ShowGeneric("Would you like to download new data automatically in future?", true);
+            });
             if (always != 7)
                 proc.Run([&] { m_host.Settings().SetAutoDownloadData(true); });
             download = true;

@@ -253,7 +253,8 @@ bool SearchRun::LoadApplicationData()
         if (answer == 7)
             return false;
         // The data update runs only while the window is not busy; the run is busy again after it.
-        proc.Run([&] { m_shell.fBusy = false; }, [&] { m_shell.Update().GetLatestData(true, false); }, [&] { m_shell.fBusy = true; });
+        proc.Run([&] { m_shell.fBusy = false; }, [&] { m_shell.Update().GetLatestData(true, false); },
+                 [&] { m_shell.fBusy = true; });
     }
 }
 
@@ -308,7 +309,9 @@ bool SearchRun::StartSearch()
             proc.Run([&] { adapter = m_host.GetGraphicsDetails(searchList, description); });
             if (!adapter) {
                 // In the product's own message window, like every other message of the search.
-                proc.Run([&] { m_host.ShowGeneric("Your PC does not have a graphics adapter with a driver installed", false); });
+                proc.Run([&] {
+                    m_host.ShowGeneric("Your PC does not have a graphics adapter with a driver installed", false);
+                });
                 return false;
             }
         } else {
@@ -350,7 +353,8 @@ void SearchRun::SearchComplete(const std::string &strFileList)
     Procedure proc(entry, MainModule, "SearchComplete");
     const uint32_t run = m_run.run;
     // Gathering reads the whole search data: the window gets a turn before the comparison starts.
-    proc.Run([&] { m_host.AddEvents("search", EventsOf(strFileList), *m_shell.objEventsDOM); }, [&] { loop::ProcessPending(); });
+    proc.Run([&] { m_host.AddEvents("search", EventsOf(strFileList), *m_shell.objEventsDOM); },
+             [&] { loop::ProcessPending(); });
     if (!strFileList.empty() && !m_run.cancelled && run == m_run.run)
         proc.Run([&] { StartCompare(strFileList); });
 }
@@ -388,7 +392,8 @@ void SearchRun::CompareComplete(const std::string &strMatchXML)
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "CompareComplete");
     const uint32_t run = m_run.run;
-    proc.Run([&] { m_host.AddEvents("compare", EventsOf(strMatchXML), *m_shell.objEventsDOM); }, [&] { loop::ProcessPending(); });
+    proc.Run([&] { m_host.AddEvents("compare", EventsOf(strMatchXML), *m_shell.objEventsDOM); },
+             [&] { loop::ProcessPending(); });
     if (!strMatchXML.empty() && !m_run.cancelled && run == m_run.run)
         proc.Run([&] { StartFilter(strMatchXML); });
 }
@@ -445,7 +450,9 @@ void SearchRun::FilterComplete(const std::string &strMatchXML)
         return;
 
     bool more = false;
-    proc.Run([&] { more = bool(m_host.Data().objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']")); });
+    proc.Run([&] {
+        more = bool(m_host.Data().objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']"));
+    });
     if (!more) {
         SaveResults();
         return;

@@ -118,7 +118,9 @@ void SearchRun::SaveResults()
             proc.Run([&] { adapter = m_host.GetGraphicsDetails(driverPath, description); });
             if (!adapter) {
                 // Without the adapter the driver data cannot be rated: it is not stored.
-                proc.Run([&] { m_host.ShowGeneric("Your PC does not have a graphics adapter with a driver installed", false); });
+                proc.Run([&] {
+                    m_host.ShowGeneric("Your PC does not have a graphics adapter with a driver installed", false);
+                });
             } else {
                 proc.Run([&] {
                              const std::string ratings = m_host.Session().objSOAP->GetRatingData(data.Xml(), 10);
