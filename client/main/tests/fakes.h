@@ -197,9 +197,11 @@ public:
     kstConfig::Settings &Settings() override { return *objects.settings; }
     std::string SystemFolder() override { return "C:\\Windows\\System32\\"; }
     bool IsLoggedIn() override { return sessionID > 0; }
+    // Loads searchTypes as the search types of the run.
     bool GetSearchTypes(int16_t view) override
     {
         log.push_back("GetSearchTypes " + std::to_string(view));
+        objects.data.objSearchTypesDOM->LoadXml(searchTypes);
         return true;
     }
     bool GetSearchOptions(int16_t view, std::string_view appType) override
@@ -284,6 +286,7 @@ public:
     // The pages the link services know, by link identifier.
     std::map<int32_t, std::string> pages;
     HostObjects objects;
+    std::string searchTypes = "<kst_searchtypes/>";
     // The texts the message window showed, and the answer to its questions (No unless set).
     std::vector<std::string> generic;
     int32_t genericAnswer = kit::AnswerNo;
