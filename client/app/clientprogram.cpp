@@ -64,7 +64,7 @@ ClientProgram::ClientProgram(std::string folder) : d(std::make_unique<Private>(s
 ClientProgram::~ClientProgram()
 {
     // A program that started and was never closed still releases its objects the ordinary way.
-    if (!d->closed && d->client.objSOAP)
+    if (!d->closed && d->client.Session().objSOAP)
         CloseApp(d->client, d->shell, false);
 }
 
@@ -73,11 +73,11 @@ bool ClientProgram::Start(const std::string &commandLine)
     d->started = Main(d->client, d->factory, d->shell, commandLine, kit::SharedFolder().toStdString());
     // Minimised to the tray where the desktop has no notification area, the program would have
     // neither a window nor an icon: the user must always be able to reach it.
-    if (d->started && d->client.frmMain && !QSystemTrayIcon::isSystemTrayAvailable() &&
+    if (d->started && d->client.Program().frmMain && !QSystemTrayIcon::isSystemTrayAvailable() &&
         !QApplication::activeWindow() && d->shell.MainHidden())
-        d->client.frmMain->Show();
+        d->client.Program().frmMain->Show();
     if (d->started)
-        std::fprintf(stderr, "kestrune: running, login server %s\n", d->client.strLoginServer.c_str());
+        std::fprintf(stderr, "kestrune: running, login server %s\n", d->client.Session().strLoginServer.host.c_str());
     return d->started;
 }
 

@@ -2,10 +2,11 @@
 
 #include "destination_p.h"
 #include "handover_p.h"
-#include "ksdownload/downloadrequest.h"
 #include "ksdownload/format.h"
 #include "ksdownload/program.h"
-#include "ksdownload/serversession.h"
+
+#include "session/downloadrequest.h"
+#include "session/serversession.h"
 
 #include "com/error.h"
 #include "files/userfolders.h"
@@ -151,7 +152,7 @@ bool DownloadSession::Loaded() const { return d->loaded; }
 bool DownloadSession::Paused() const { return d->fPaused; }
 DownloadView *DownloadSession::View() const { return d->view.get(); }
 
-void DownloadSession::DownloadFile(const DownloadRequest &request)
+void DownloadSession::DownloadFile(const session::DownloadRequest &request)
 {
     Program &program = d->program;
     const std::string &strSource = request.strSource;
@@ -190,17 +191,22 @@ void DownloadSession::DownloadFile(const DownloadRequest &request)
     loop::ProcessPending();
 
     step([&] { d->Server().SetSessionID(request.lngSessionID); });
-    LoginServer server = request.strServerURL;
-    if (server.host.empty())
-        server.host = program.Environment().defaultLoginServer;
-    bool thisComputer = false;
+    session::ServerSession &server = program.Session();
+    server.strLoginServer = request.strServerURL;
+    if (server.strLoginServer.host.empty())
+        server.strLoginServer.host = program.Environment().defaultLoginServer;
+    server.fLocalServer = false;
     step([&] {
         const auto computerName = program.Environment().computerName;
-        thisComputer = PointAtLoginServer(d->Server(), server, computerName ? computerName() : "");
+        d->Server();
+        server.PointAtLoginServer(computerName ? computerName() : "");
     });
-    step([&] { ApplyConnectionSettings(d->Server(), *program.Settings()); });
-    if (thisComputer) {
-        step([&] { Report(ThisComputerMessage(server, "Kestrune")); });
+    step([&] {
+        d->Server();
+        server.ApplyConnectionSettings(*program.Settings());
+    });
+    if (server.fLocalServer) {
+        step([&] { Report(session::ThisComputerMessage(server.strLoginServer, "Kestrune")); });
         step([&] { d->Server().SetSessionID(0); });
         return end();
     }

@@ -2,7 +2,8 @@
 
 #include "destination_p.h"
 #include "ksdownload/arguments.h"
-#include "ksdownload/downloadrequest.h"
+#include "session/downloadrequest.h"
+#include "session/serversession.h"
 #include "ksdownload/downloadsession.h"
 
 #include "com/error.h"
@@ -48,7 +49,7 @@ class Program::Private {
 public:
     ToolEnvironment environment;
     std::unique_ptr<kstConfig::Settings> settings;
-    std::unique_ptr<kstSOAP::SOAP> soap;
+    session::ServerSession session;
     std::unique_ptr<logger::EventLogger> eventLogger;
     std::unique_ptr<DownloadSession> window;
     bool openWhenDone = false;
@@ -100,7 +101,7 @@ void Program::Main()
         return;
     if (!step([&] {
             ReleaseSOAP();
-            d->soap = d->environment.newSOAP();
+            d->session.objSOAP = d->environment.newSOAP();
         }))
         return;
 
@@ -119,8 +120,8 @@ void Program::Main()
         MessageBox(heading + argument.refusal, MessageCritical, ProjectTitle);
         return;
     }
-    std::optional<DownloadRequest> request;
-    if (commandLine.size() == 1 && !step([&] { request = DownloadRequest::Parse(argument.text); }))
+    std::optional<session::DownloadRequest> request;
+    if (commandLine.size() == 1 && !step([&] { request = session::DownloadRequest::Parse(argument.text); }))
         return;
     if (!request) {
         MessageBox(heading + "Invalid parameters supplied", MessageCritical, ProjectTitle);
@@ -158,8 +159,8 @@ void Program::CloseApp()
         Step(kModule, "CloseApp", CloseAppFlags, statement);
     };
     step([&] {
-        if (d->soap)
-            d->soap->SetSessionID(0);
+        if (d->session.objSOAP)
+            d->session.objSOAP->SetSessionID(0);
     });
     step([&] {
         if (d->window && d->window->Loaded())
@@ -210,14 +211,15 @@ int32_t Program::MessageBox(const std::string &message, int32_t flags, std::stri
 }
 
 kstConfig::Settings *Program::Settings() const { return d->settings.get(); }
-kstSOAP::SOAP *Program::SOAP() const { return d->soap.get(); }
+kstSOAP::SOAP *Program::SOAP() const { return d->session.objSOAP.get(); }
+session::ServerSession &Program::Session() const { return d->session; }
 
 void Program::ReleaseSOAP()
 {
-    if (!d->soap)
+    if (!d->session.objSOAP)
         return;
-    d->soap->SetSessionID(0);
-    d->soap.reset();
+    d->session.objSOAP->SetSessionID(0);
+    d->session.objSOAP.reset();
 }
 
 bool Program::OpenWhenDone() const { return d->openWhenDone; }

@@ -121,8 +121,8 @@ int RenderPreferences(const QString &folder)
         NoMainWindow main;
         Kestrune::Client client(desktop, dialogs, environment.programFolder.string());
         client.objSettings = std::make_unique<kstConfig::Settings>(environment);
-        client.objAppDataDOM = std::make_unique<xml::Document>();
-        client.objAppDataDOM->LoadXml("<kst_applicationdata created='2024-03-05 14:07:09'/>");
+        client.Data().objAppDataDOM = std::make_unique<xml::Document>();
+        client.Data().objAppDataDOM->LoadXml("<kst_applicationdata created='2024-03-05 14:07:09'/>");
         kstConfig::Settings &settings = *client.objSettings;
         settings.SetUsername("ann@example.org");
         // As the settings keep them: the patch folder as chosen, the search folders and an older
@@ -360,9 +360,9 @@ int main(int argc, char **argv)
             Kestrune::ClientDialogs dialogs;
             Kestrune::Client client(desktop, dialogs, home.path().toStdString());
             dialogs.Attach(client, host);
-            client.objSearchResultsDOM = std::make_unique<xml::Document>();
-            client.objSearchResultsDOM->LoadXml(SampleResults);
-            const xml::NodeList copies = client.objSearchResultsDOM->SelectNodes("//a");
+            client.Data().objSearchResultsDOM = std::make_unique<xml::Document>();
+            client.Data().objSearchResultsDOM->LoadXml(SampleResults);
+            const xml::NodeList copies = client.Data().objSearchResultsDOM->SelectNodes("//a");
             const QString suffix = factor == 1.0 ? "1.0" : "0.8";
             const auto save = [&](QWidget &window, const QString &name) {
                 if (!kit::RenderWindow(window).save(QString("%1/%2-%3.png").arg(folder, name, suffix)))

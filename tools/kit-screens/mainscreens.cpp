@@ -6,6 +6,8 @@
 
 #include "main/frmmain.h"
 #include "main/mainhost.h"
+#include "services/datastores.h"
+#include "session/serversession.h"
 
 #include "kit/snapshot.h"
 
@@ -96,8 +98,30 @@ public:
     void ShowPreferences() override {}
     void ReloadUserData(bool) override {}
     void CloseApp() override {}
+    // The screens run no search and no data update: their objects stay empty.
+    Kestrune::DataStores &Data() override { return data; }
+    session::ServerSession &Session() override { return serverSession; }
+    kstConfig::Settings &Settings() override
+    {
+        throw com::Error(com::ObjectNotSetError, "kestrune-screens", "The screens have no settings object");
+    }
+    std::string SystemFolder() override { return {}; }
+    bool IsLoggedIn() override { return true; }
+    bool GetSearchTypes(int16_t) override { return true; }
+    bool GetSearchOptions(int16_t, std::string_view) override { return true; }
+    bool GetGraphicsDetails(std::string &, std::string &) override { return false; }
+    bool AddEvents(std::string_view, std::string_view, xml::Document &) override { return false; }
+    bool CheckEvents(xml::Document &) override { return false; }
+    bool CheckDuplicates() override { return true; }
+    bool CheckUpdates() override { return true; }
+    int32_t UpdatePatches(int16_t) override { return 0; }
+    std::string LastDatabaseUpdate() override { return "n/a"; }
+    bool UpdateAutomationData(std::string_view) override { return true; }
+    int32_t ShowGeneric(const std::string &, bool) override { return kit::AnswerNone; }
 
     SampleKit kit;
+    Kestrune::DataStores data;
+    session::ServerSession serverSession;
     int32_t sessionID = 1042;
     std::string gameData = "/home/alice/.local/share/kestrune/Data/gamedata.xml";
     std::string driverData = "/home/alice/.local/share/kestrune/Data/driverdata.xml";

@@ -113,7 +113,7 @@ int main(int argc, char **argv)
             windows.Expect("frmError", Press("butClose"));
             Click(TopLevel("frmMain")->findChild<QWidget *>("butLogin"));
             Kestrune::Client &client = program.client();
-            if (WaitFor([&] { return client.objSOAP && client.objSOAP->SessionID() > 0 && windows.Pending().empty(); })) {
+            if (WaitFor([&] { return client.Session().SessionID() > 0 && windows.Pending().empty(); })) {
                 const double login = SinceProcessStart();
                 QTest::qWait(5000);
                 std::printf("shown %.3f login %.3f pss %.1f\n", shown, login, TreePss() / 1024.0);

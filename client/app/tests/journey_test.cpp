@@ -316,7 +316,7 @@ void LogIn(Road &road)
     });
     road.windows->Expect("frmError", Press("butClose", &welcome));
     Click(road.Control("butLogin"));
-    ASSERT_TRUE(WaitFor([&] { return road.client().objSOAP && road.client().objSOAP->SessionID() > 0; }, 30000))
+    ASSERT_TRUE(WaitFor([&] { return road.client().Session().SessionID() > 0; }, 30000))
         << road.Diagnostics();
     EXPECT_TRUE(road.windows->Pending().empty()) << road.Diagnostics();
     EXPECT_NE(welcome.find("Welcome back"), std::string::npos) << welcome;
@@ -388,7 +388,7 @@ void LatestData(Road &road)
     Click(road.Control("butGetLatest"));
     ASSERT_TRUE(WaitFor([&] { return road.Caption("lblGetLatest").contains("Update complete"); }, 30000))
         << road.Caption("lblGetLatest").toStdString() << "\n" << road.Diagnostics();
-    EXPECT_EQ(road.client().objAppDataDOM->DocumentElement().SelectNodes("a").size(), 4u);
+    EXPECT_EQ(road.client().Data().objAppDataDOM->DocumentElement().SelectNodes("a").size(), 4u);
 }
 
 void SearchGames(Road &road)

@@ -12,9 +12,9 @@
 
 namespace Kestrune {
 
-int32_t ClientLoginAccount::SessionID() { return m_client.objSOAP ? m_client.objSOAP->SessionID() : 0; }
+int32_t ClientLoginAccount::SessionID() { return m_client.Session().SessionID(); }
 
-bool ClientLoginAccount::UpdateRequired() { return m_client.fUpdateRequired; }
+bool ClientLoginAccount::UpdateRequired() { return m_client.Session().fUpdateRequired; }
 
 void ClientLoginAccount::UserLogin(const std::string &username, const std::string &password)
 {

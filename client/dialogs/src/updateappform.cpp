@@ -120,9 +120,9 @@ void UpdateAppForm::UpdateDefault()
 {
     ClientProcedure proc(m_client, Module, "UpdateDefault");
     proc.Run([&] {
-        if (!m_client.objSearchResultsDOM)
+        if (!m_client.Data().objSearchResultsDOM)
             throw com::Error(ClientError, com::Source(ProjectTitle, Module, "UpdateDefault"), "No search results");
-        xml::Document &results = *m_client.objSearchResultsDOM;
+        xml::Document &results = *m_client.Data().objSearchResultsDOM;
         const xml::Node root = results.DocumentElement();
         switch (intOption) {
         case OptionAlwaysAsk:

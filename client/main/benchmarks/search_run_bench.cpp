@@ -5,7 +5,7 @@
 // not turn its message loop (the jobs and the run yield between their steps).
 //
 // Usage: main_search_bench [runs]      (default 5; the tree is made under $TMPDIR or /tmp)
-#include "../tests/fakes.h"
+#include "../tests/runhost.h"
 
 #include "../../services/tests/sessionfixture.h"
 
@@ -78,12 +78,6 @@ public:
     std::string longestAt;
 };
 
-class Host : public test::FakeHost {
-public:
-    Client *SharedClient() override { return client; }
-    Client *client = nullptr;
-};
-
 void MakeTree(const std::string &root)
 {
     static const char *const ext[] = {"exe", "dll", "dat", "txt", "pak"};
@@ -129,18 +123,18 @@ int main(int argc, char **argv)
             s.SetCompress(packed);
             s.SetDataFile(file);
         };
-        store(*client.objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
-        store(*client.objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
-        store(*client.objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
-        client.objAppDataStore->WriteData(testserver::TestServer::SampleApplicationData());
+        store(*client.Data().objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
+        store(*client.Data().objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
+        store(*client.Data().objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
+        client.Data().objAppDataStore->WriteData(testserver::TestServer::SampleApplicationData());
         UserLogin(client, "ann", "secret");
-        if (client.objSOAP->SessionID() <= 0) {
+        if (client.Session().objSOAP->SessionID() <= 0) {
             std::fprintf(stderr, "the test server refused the login\n");
             return 1;
         }
 
-        Host host;
-        host.client = &client;
+        test::RunHost host;
+        host.Attach(client);
         test::FakeView view;
         view.shown = false; // no message windows: the benchmark answers none
         MainShell shell(host, view);
@@ -151,7 +145,7 @@ int main(int argc, char **argv)
         for (int run = 0; run < runs; ++run) {
             timing.Reset();
             const auto start = Clock::now();
-            shell.butGamesSearch_Click();
+            shell.Search().butGamesSearch_Click();
             while (shell.fBusy && Clock::now() - start < std::chrono::minutes(10)) {
                 timing.ProcessPending();
                 timing.WaitForNext();
@@ -159,7 +153,7 @@ int main(int argc, char **argv)
             const double wall = std::chrono::duration<double>(Clock::now() - start).count();
             const double gap = std::chrono::duration<double, std::milli>(timing.longest).count();
             xml::Document stored;
-            stored.LoadXml(client.objGameDataStore->ReadData());
+            stored.LoadXml(client.Data().objGameDataStore->ReadData());
             std::printf("run %d: %.3f s, longest gap between loop turns %.1f ms (ending at \"%s\"), %ld turns, %zu "
                         "stored games%s\n",
                         run + 1, wall, gap, timing.longestAt.c_str(), timing.turns, stored.SelectNodes("//a").size(),

@@ -3,11 +3,14 @@
 #include "main/kittrayicon.h"
 
 #include "services/basconnect.h"
+#include "services/basdata.h"
 #include "services/basgeneral.h"
 #include "services/baslinks.h"
+#include "services/bassearch.h"
 #include "services/client.h"
 #include "services/clientkithost.h"
 #include "services/dates.h"
+#include "services/desktop.h"
 #include "services/qtdesktop.h"
 
 #include "kit/systemmenu.h"
@@ -74,26 +77,23 @@ bool ClientMainHost::PluginsUseAVTool() { return m_client.objSettings->PluginsUs
 std::string ClientMainHost::PluginsAVToolPath() { return files::LocalPath(m_client.objSettings->PluginsAVToolPath()); }
 std::string ClientMainHost::Username() { return m_client.objSettings->Username(); }
 
-int32_t ClientMainHost::SessionID()
-{
-    return m_client.objSOAP != nullptr ? m_client.objSOAP->SessionID() : 0;
-}
+int32_t ClientMainHost::SessionID() { return m_client.Session().SessionID(); }
 
-std::string ClientMainHost::LoginServer() { return m_client.strLoginServer; }
-std::string ClientMainHost::LoginServerPage(const std::string &path) { return LoginServerOf(m_client).Address(path); }
-std::string ClientMainHost::Version() { return m_client.strVersion; }
+std::string ClientMainHost::LoginServer() { return m_client.Session().strLoginServer.host; }
+std::string ClientMainHost::LoginServerPage(const std::string &path) { return m_client.Session().strLoginServer.Address(path); }
+std::string ClientMainHost::Version() { return m_client.Program().strVersion; }
 std::string ClientMainHost::ProgramName() { return kit::ProgramName(); }
 std::string ClientMainHost::IconPath() { return (kit::SharedFolder() + "/KS.ico").toStdString(); }
-std::string ClientMainHost::GameDataFile() { return m_client.objGameDataStore->DataFile(); }
-std::string ClientMainHost::DriverDataFile() { return m_client.objDriverDataStore->DataFile(); }
-std::string ClientMainHost::GameTemplate() { return m_client.objGameDataStore->XSLTFile(); }
-std::string ClientMainHost::DriverTemplate() { return m_client.objDriverDataStore->XSLTFile(); }
-void ClientMainHost::SetGameTemplate(const std::string &file) { m_client.objGameDataStore->SetXSLTFile(file); }
-void ClientMainHost::SetDriverTemplate(const std::string &file) { m_client.objDriverDataStore->SetXSLTFile(file); }
+std::string ClientMainHost::GameDataFile() { return m_client.Data().objGameDataStore->DataFile(); }
+std::string ClientMainHost::DriverDataFile() { return m_client.Data().objDriverDataStore->DataFile(); }
+std::string ClientMainHost::GameTemplate() { return m_client.Data().objGameDataStore->XSLTFile(); }
+std::string ClientMainHost::DriverTemplate() { return m_client.Data().objDriverDataStore->XSLTFile(); }
+void ClientMainHost::SetGameTemplate(const std::string &file) { m_client.Data().objGameDataStore->SetXSLTFile(file); }
+void ClientMainHost::SetDriverTemplate(const std::string &file) { m_client.Data().objDriverDataStore->SetXSLTFile(file); }
 
 bool ClientMainHost::IsConnectionOnline()
 {
-    return m_online ? m_online() : m_client.fLocalServer;
+    return m_online ? m_online() : m_client.Session().fLocalServer;
 }
 
 void ClientMainHost::LaunchBrowser(const std::string &url)
@@ -143,7 +143,7 @@ void ClientMainHost::SetStartupScreen(bool show) { m_client.objSettings->SetStar
 
 std::string ClientMainHost::Now()
 {
-    const std::time_t now = m_client.now();
+    const std::time_t now = m_client.Program().now();
     std::tm local{};
     localtime_r(&now, &local);
     const DateTime present{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
@@ -158,7 +158,7 @@ int32_t ClientMainHost::CountChildWindows()
 
 bool ClientMainHost::MainWindowInFront()
 {
-    return m_client.hWndMain != 0 && GetCurrentAppWindow(m_client) == m_client.hWndMain;
+    return m_client.Program().hWndMain != 0 && GetCurrentAppWindow(m_client) == m_client.Program().hWndMain;
 }
 
 bool ClientMainHost::ScreenSaverOn() { return Kestrune::ScreenSaverOn(m_client); }
@@ -185,9 +185,9 @@ void ClientMainHost::ShowPreferences()
 
 void ClientMainHost::ReloadUserData(bool drivers)
 {
-    const auto &store = drivers ? m_client.objDriverDataStore : m_client.objGameDataStore;
-    if (m_client.objUserDataDOM && store)
-        m_client.objUserDataDOM->LoadXml(store->ReadData());
+    const auto &store = drivers ? m_client.Data().objDriverDataStore : m_client.Data().objGameDataStore;
+    if (m_client.Data().objUserDataDOM && store)
+        m_client.Data().objUserDataDOM->LoadXml(store->ReadData());
 }
 
 void ClientMainHost::CloseApp()
@@ -223,6 +223,44 @@ void ClientMainHost::OpenMailLink(const std::string &address)
     // The address is our own; the mail program is whatever the desktop's handler chooses.
     if (auto failure = shell::StartProgram("xdg-open", {"mailto:" + address}))
         throw com::Error(com::UnspecifiedError, "Kestrune", "Cannot open the mail program: " + *failure);
+}
+
+DataStores &ClientMainHost::Data() { return m_client.Data(); }
+session::ServerSession &ClientMainHost::Session() { return m_client.Session(); }
+kstConfig::Settings &ClientMainHost::Settings() { return *m_client.objSettings; }
+std::string ClientMainHost::SystemFolder() { return m_client.Program().objSysInfo->SystemFolder(); }
+bool ClientMainHost::IsLoggedIn() { return Kestrune::IsLoggedIn(m_client); }
+bool ClientMainHost::GetSearchTypes(int16_t view) { return Kestrune::GetSearchTypes(m_client, view); }
+
+bool ClientMainHost::GetSearchOptions(int16_t view, std::string_view appType)
+{
+    return Kestrune::GetSearchOptions(m_client, view, appType);
+}
+
+bool ClientMainHost::GetGraphicsDetails(std::string &driverPath, std::string &description)
+{
+    return Kestrune::GetGraphicsDetails(m_client, driverPath, description);
+}
+
+bool ClientMainHost::AddEvents(std::string_view type, std::string_view resultXML, xml::Document &events)
+{
+    return Kestrune::AddEvents(m_client, type, resultXML, events);
+}
+
+bool ClientMainHost::CheckEvents(xml::Document &events) { return Kestrune::CheckEvents(m_client, events); }
+bool ClientMainHost::CheckDuplicates() { return Kestrune::CheckDuplicates(m_client); }
+bool ClientMainHost::CheckUpdates() { return Kestrune::CheckUpdates(m_client); }
+int32_t ClientMainHost::UpdatePatches(int16_t view) { return Kestrune::UpdatePatches(m_client, view); }
+std::string ClientMainHost::LastDatabaseUpdate() { return Kestrune::LastDatabaseUpdate(m_client); }
+
+bool ClientMainHost::UpdateAutomationData(std::string_view lastCheck)
+{
+    return Kestrune::UpdateAutomationData(m_client, lastCheck);
+}
+
+int32_t ClientMainHost::ShowGeneric(const std::string &text, bool question)
+{
+    return m_client.dialogs.ShowGeneric(m_client.Program().hWndMain, text, question);
 }
 
 } // namespace Kestrune

@@ -52,46 +52,46 @@ public:
     void StatusUpdate(brcLocator::JobStatus status, int32_t totalFolders, int32_t folderCount, int32_t totalFiles,
                       int32_t fileCount, const std::string &fileList) override
     {
-        shell.kstSearch_StatusUpdate(int16_t(status), totalFolders, folderCount, totalFiles, fileCount, fileList);
+        shell.Search().kstSearch_StatusUpdate(int16_t(status), totalFolders, folderCount, totalFiles, fileCount, fileList);
     }
     void SearchUpdate(const std::string &folder, int32_t totalFolders, int32_t folderCount, int32_t totalFiles,
                       int32_t fileCount) override
     {
-        shell.kstSearch_SearchUpdate(folder, totalFolders, folderCount, totalFiles, fileCount);
+        shell.Search().kstSearch_SearchUpdate(folder, totalFolders, folderCount, totalFiles, fileCount);
     }
     void StatusUpdate(brcLocator::JobStatus status, int32_t totalApps, int32_t appCount, int32_t matchCount,
                       const std::string &matchXml) override
     {
-        shell.kstCompare_StatusUpdate(int16_t(status), totalApps, appCount, matchCount, matchXml);
+        shell.Search().kstCompare_StatusUpdate(int16_t(status), totalApps, appCount, matchCount, matchXml);
     }
     void MatchUpdate(const std::string &appName, int32_t appTypeId, int32_t appCount, int32_t matchCount,
                      bool matched) override
     {
-        shell.kstCompare_MatchUpdate(appName, appTypeId, appCount, matchCount, matched);
+        shell.Search().kstCompare_MatchUpdate(appName, appTypeId, appCount, matchCount, matched);
     }
     void StatusUpdate(brcLocator::JobStatus status, int32_t totalMatches, int32_t matchCount,
                       const std::string &matchXml) override
     {
-        shell.kstFilter_StatusUpdate(int16_t(status), totalMatches, matchCount, matchXml);
+        shell.Search().kstFilter_StatusUpdate(int16_t(status), totalMatches, matchCount, matchXml);
     }
     void FilterUpdate(const std::string &appName, int32_t totalMatches, int32_t matchCount) override
     {
-        shell.kstFilter_FilterUpdate(appName, totalMatches, matchCount);
+        shell.Search().kstFilter_FilterUpdate(appName, totalMatches, matchCount);
     }
     void Started(const std::string &source, const std::string &destination, const std::string &tempPath,
                  com::Currency totalBytes, bool resumed) override
     {
-        shell.kstFileTransfer_Started(source, destination, tempPath, totalBytes, resumed);
+        shell.Update().kstFileTransfer_Started(source, destination, tempPath, totalBytes, resumed);
     }
     void Update(com::Currency bytesReceived, com::Currency totalBytes, com::Currency rate, com::Currency time,
                 int16_t percentage) override
     {
-        shell.kstFileTransfer_Update(bytesReceived, totalBytes, rate, time, percentage);
+        shell.Update().kstFileTransfer_Update(bytesReceived, totalBytes, rate, time, percentage);
     }
     void Stopped(qvxTransfer::Status status, com::Currency bytesReceived, com::Currency totalBytes,
                  com::Currency rate, com::Currency time) override
     {
-        shell.kstFileTransfer_Stopped(int16_t(status), bytesReceived, totalBytes, rate, time);
+        shell.Update().kstFileTransfer_Stopped(int16_t(status), bytesReceived, totalBytes, rate, time);
     }
 };
 
@@ -101,11 +101,13 @@ MainShell::MainShell(MainHost &host, MainView &view)
       m_browser(std::make_unique<MainBrowser>(*this, host, view, Screens())),
       m_commands(std::make_unique<MainCommands>(*this, host, view, Screens(), jobs)),
       m_tray(std::make_unique<MainTray>(*this, host, view, Screens(), jobs, *m_commands)),
-      m_listeners(std::make_unique<Listeners>(host, *this))
+      m_listeners(std::make_unique<Listeners>(host, *this)),
+      m_search(std::make_unique<SearchRun>(*this, host, view)),
+      m_update(std::make_unique<DataUpdate>(*this, host, view))
 {
-    jobs.GetLatestData = [this](bool fDownload, bool fRefresh) { return GetLatestData(fDownload, fRefresh); };
-    jobs.butGamesSearch_Click = [this] { butGamesSearch_Click(); };
-    jobs.butGamesRefresh_Click = [this] { butGamesRefresh_Click(); };
+    jobs.GetLatestData = [this](bool fDownload, bool fRefresh) { return m_update->GetLatestData(fDownload, fRefresh); };
+    jobs.butGamesSearch_Click = [this] { m_search->butGamesSearch_Click(); };
+    jobs.butGamesRefresh_Click = [this] { m_search->butGamesRefresh_Click(); };
 }
 
 MainShell::~MainShell() = default;

@@ -1,8 +1,49 @@
 #include "fakes.h"
 
 #include "files/paths.h"
+#include "kstConfig/settings.h"
+#include "kstData/patches.h"
+#include "kstData/ratings.h"
+#include "kstData/store.h"
+#include "kstSOAP/soap.h"
 
 namespace Kestrune::test {
+
+namespace {
+
+std::unique_ptr<kstData::Store> StoreOn(const std::string &root, const std::string &file, bool packed)
+{
+    auto store = std::make_unique<kstData::Store>();
+    store->SetXMLRoot(root);
+    store->SetEncrypt(packed);
+    store->SetCompress(packed);
+    store->SetDataFile(file);
+    return store;
+}
+
+} // namespace
+
+HostObjects::HostObjects()
+{
+    kstConfig::SettingsEnvironment environment;
+    environment.registryFolder = folder.Folder("registry");
+    environment.programFolder = folder.Folder("program");
+    environment.syncToDisk = false;
+    settings = std::make_unique<kstConfig::Settings>(environment);
+    const std::string dataFolder = folder.Folder("data");
+    settings->SetDataPath(dataFolder);
+    data.objAppDataStore = StoreOn("kst_applicationdata", dataFolder + "/appdata.ks", true);
+    data.objGameDataStore = StoreOn("kst_gamedata", dataFolder + "/gamedata.xml", false);
+    data.objDriverDataStore = StoreOn("kst_driverdata", dataFolder + "/driverdata.xml", false);
+    data.objPatches = std::make_unique<kstData::Patches>();
+    data.objRatings = std::make_unique<kstData::Ratings>();
+    for (auto *document : {&data.objAppDataDOM, &data.objUserDataDOM, &data.objSearchTypesDOM,
+                           &data.objSearchOptionsDOM, &data.objSearchResultsDOM})
+        *document = std::make_unique<xml::Document>();
+    session.objSOAP = std::make_unique<kstSOAP::SOAP>();
+}
+
+HostObjects::~HostObjects() = default;
 
 bool FakeHost::DriveExists(const std::string &path)
 {

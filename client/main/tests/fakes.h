@@ -7,6 +7,9 @@
 #include "fakehost.h"
 
 #include "com/error.h"
+#include "services/datastores.h"
+#include "session/serversession.h"
+#include "testsupport/tempdir.h"
 
 #include <functional>
 #include <map>
@@ -14,7 +17,24 @@
 #include <string>
 #include <vector>
 
+namespace kstConfig {
+class Settings;
+}
+
 namespace Kestrune::test {
+
+// The client's objects over a temporary folder, as CreateObjects and the start make them: the
+// stores on their files (none written yet), empty documents, a settings object of its own and a
+// server object that is pointed at no server.
+struct HostObjects {
+    HostObjects();
+    ~HostObjects();
+
+    testsupport::TempDir folder{"mainhost"};
+    DataStores data;
+    session::ServerSession session;
+    std::unique_ptr<kstConfig::Settings> settings;
+};
 
 // The kit's recording host, without an account, in the product's own skin.
 class FakeKit : public ::FakeHost {
@@ -174,6 +194,64 @@ public:
     }
     void ReloadUserData(bool drivers) override { log.push_back(drivers ? "ReloadUserData drivers" : "ReloadUserData games"); }
     void CloseApp() override { log.push_back("CloseApp"); }
+    DataStores &Data() override { return objects.data; }
+    session::ServerSession &Session() override { return objects.session; }
+    kstConfig::Settings &Settings() override { return *objects.settings; }
+    std::string SystemFolder() override { return "C:\\Windows\\System32\\"; }
+    bool IsLoggedIn() override { return sessionID > 0; }
+    // Loads searchTypes as the search types of the run.
+    bool GetSearchTypes(int16_t view) override
+    {
+        log.push_back("GetSearchTypes " + std::to_string(view));
+        objects.data.objSearchTypesDOM->LoadXml(searchTypes);
+        return true;
+    }
+    bool GetSearchOptions(int16_t view, std::string_view appType) override
+    {
+        log.push_back("GetSearchOptions " + std::to_string(view) + " " + std::string(appType));
+        return true;
+    }
+    bool GetGraphicsDetails(std::string &, std::string &) override
+    {
+        log.push_back("GetGraphicsDetails");
+        return false;
+    }
+    bool AddEvents(std::string_view type, std::string_view, xml::Document &) override
+    {
+        log.push_back("AddEvents " + std::string(type));
+        return false;
+    }
+    bool CheckEvents(xml::Document &) override
+    {
+        log.push_back("CheckEvents");
+        return false;
+    }
+    bool CheckDuplicates() override
+    {
+        log.push_back("CheckDuplicates");
+        return true;
+    }
+    bool CheckUpdates() override
+    {
+        log.push_back("CheckUpdates");
+        return true;
+    }
+    int32_t UpdatePatches(int16_t view) override
+    {
+        log.push_back("UpdatePatches " + std::to_string(view));
+        return 0;
+    }
+    std::string LastDatabaseUpdate() override { return "n/a"; }
+    bool UpdateAutomationData(std::string_view lastCheck) override
+    {
+        log.push_back("UpdateAutomationData " + std::string(lastCheck));
+        return true;
+    }
+    int32_t ShowGeneric(const std::string &text, bool question) override
+    {
+        generic.push_back(text);
+        return question ? genericAnswer : kit::AnswerOK;
+    }
 
     bool startupLatest = false;
     bool startupRefresh = false;
@@ -209,6 +287,11 @@ public:
     int skinReads = 0;
     // The pages the link services know, by link identifier.
     std::map<int32_t, std::string> pages;
+    HostObjects objects;
+    std::string searchTypes = "<kst_searchtypes/>";
+    // The texts the message window showed, and the answer to its questions (No unless set).
+    std::vector<std::string> generic;
+    int32_t genericAnswer = kit::AnswerNo;
 };
 
 class FakeView : public MainView {

@@ -17,7 +17,7 @@ using ::testing::IsEmpty;
 
 class LatestData : public RunFixture {
 protected:
-    std::string AppDataFile() { return session.client->objAppDataStore->DataFile(); }
+    std::string AppDataFile() { return session.client->Data().objAppDataStore->DataFile(); }
     size_t Downloads()
     {
         size_t count = 0;
@@ -30,18 +30,18 @@ protected:
 TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
 {
     // A game is stored: its patches are refreshed after the download.
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
-    session.client->objGameDataStore->WriteData(
-        testsupport::TempDir::ReadFile(session.client->objGameDataStore->DataFile()));
+    session.client->Data().objGameDataStore->WriteData(
+        testsupport::TempDir::ReadFile(session.client->Data().objGameDataStore->DataFile()));
     shell.DisplayGraphics(ScreenGamesView);
 
-    EXPECT_TRUE(shell.GetLatestData(true, false));
+    EXPECT_TRUE(shell.Update().GetLatestData(true, false));
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenDataUpdate);
     EXPECT_EQ(Downloads(), 1u);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
-    const xml::Node root = session.client->objAppDataDOM->DocumentElement();
+    const xml::Node root = session.client->Data().objAppDataDOM->DocumentElement();
     ASSERT_TRUE(root);
     EXPECT_EQ(root.SelectNodes("//a").size(), 4u) << "the server's sample data replaced ours";
     EXPECT_EQ(view.captions["lblGetLatest"],
@@ -58,12 +58,12 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
 
 TEST_F(LatestData, TheSameDateDoesNothing)
 {
-    session.client->objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
-    session.client->objAppDataDOM->LoadXml(session.client->objAppDataStore->ReadData());
+    session.client->Data().objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
+    session.client->Data().objAppDataDOM->LoadXml(session.client->Data().objAppDataStore->ReadData());
     const std::string before = Read(AppDataFile());
     session.client->objSettings->SetAutoLastCheck("n/a");
 
-    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_FALSE(shell.Update().GetLatestData(true, true));
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Downloads(), 0u);
     EXPECT_EQ(Read(AppDataFile()), before);
@@ -76,13 +76,13 @@ TEST_F(LatestData, DeclinedNewDataNamesTheProgramAndDownloadsNothing)
 {
     session.client->objSettings->SetAutoDownloadData(false);
     session.dialogs.answers = {7};
-    EXPECT_FALSE(shell.GetLatestData(false, true));
+    EXPECT_FALSE(shell.Update().GetLatestData(false, true));
     EXPECT_EQ(Downloads(), 0u);
     EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("update your preferences to let Kestrune download updates"));
     EXPECT_FALSE(session.client->objSettings->AutoDownloadData());
 
     session.dialogs.answers = {6, 6};
-    EXPECT_TRUE(shell.GetLatestData(false, false));
+    EXPECT_TRUE(shell.Update().GetLatestData(false, false));
     EXPECT_EQ(Downloads(), 1u);
     EXPECT_TRUE(session.client->objSettings->AutoDownloadData());
 }
@@ -98,16 +98,16 @@ TEST_P(FailedDownload, KeepsTheOldFile)
     testserver::TestServer files;
     files.AddFile("/failing/data/appdata.ks", std::string(200000, 'x'));
     files.SetFault(GetParam());
-    const std::string loginServer = session.client->strLoginServer;
-    session.client->strLoginServer = files.Domain() + "/failing";
-    EXPECT_TRUE(shell.GetLatestData(true, true));
-    session.client->strLoginServer = loginServer;
+    const std::string loginServer = session.client->Session().strLoginServer.host;
+    session.client->Session().strLoginServer.host = files.Domain() + "/failing";
+    EXPECT_TRUE(shell.Update().GetLatestData(true, true));
+    session.client->Session().strLoginServer.host = loginServer;
     EXPECT_EQ(files.RequestCount(), 1u);
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Read(AppDataFile()), before);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-01-01 00:00:00");
     xml::Document reread;
-    ASSERT_TRUE(reread.LoadXml(session.client->objAppDataStore->ReadData()));
+    ASSERT_TRUE(reread.LoadXml(session.client->Data().objAppDataStore->ReadData()));
     EXPECT_EQ(reread.SelectNodes("//a").size(), 4u);
     EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("The data you have is kept"));
     EXPECT_EQ(shell.intScreen, ScreenDataUpdate) << "no refresh starts after a failed download";
@@ -115,7 +115,7 @@ TEST_P(FailedDownload, KeepsTheOldFile)
     // A later attempt succeeds (the transfer drops a partial file the server's answer does not
     // continue, which may take the attempt after it).
     for (int attempt = 0; attempt < 2 && LastDatabaseUpdate(*session.client) != "2026-03-01 10:00:00"; ++attempt)
-        shell.GetLatestData(true, false);
+        shell.Update().GetLatestData(true, false);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
 }
 
@@ -127,7 +127,7 @@ TEST_F(LatestData, AServerFaultOnTheHeaderKeepsTheDataAndClearsBusy)
 {
     const std::string before = Read(AppDataFile());
     session.server->SetReplyFault(testserver::ReplyFault::SoapFault);
-    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_FALSE(shell.Update().GetLatestData(true, true));
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Downloads(), 0u);
     EXPECT_EQ(Read(AppDataFile()), before);
@@ -144,35 +144,35 @@ TEST_F(LatestData, AnAddressOffTheLoginServerIsRefused)
     session.server->SetReplyBody("<kst_connect><kst_getapplicationdata ignore_data=\"1\" created=\"2026-03-01 10:00:00\" "
                                  "url=\"@" + other.Domain() + "/data/appdata.ks\" encrypted=\"1\" compressed=\"1\"/>"
                                  "</kst_connect>");
-    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_FALSE(shell.Update().GetLatestData(true, true));
     session.server->SetReplyBody(std::nullopt);
     EXPECT_EQ(other.RequestCount(), 0u);
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Read(AppDataFile()), before);
     EXPECT_EQ(view.captions["lblGetLatest"], "The server named an address for its data that is not on " +
-                                                 session.client->strLoginServer +
+                                                 session.client->Session().strLoginServer.host +
                                                  "\r\n\r\nNothing was downloaded and the data you have is kept");
 }
 
 TEST_F(LatestData, BusyOrLoggedOutChangesNothing)
 {
     shell.fBusy = true;
-    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_FALSE(shell.Update().GetLatestData(true, true));
     EXPECT_EQ(shell.intScreen, ScreenIntroduction);
     shell.fBusy = false;
 
     UserLogout(*session.client);
-    EXPECT_FALSE(shell.GetLatestData(true, true));
+    EXPECT_FALSE(shell.Update().GetLatestData(true, true));
     EXPECT_THAT(session.dialogs.generic, ElementsAre("You must log in to get the latest application data"));
     EXPECT_FALSE(shell.fBusy);
 }
 
 TEST_F(LatestData, ADownloadWithAutoRefreshStartsTheGamesRefresh)
 {
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     session.client->objSettings->SetAutoRefresh(true);
-    shell.butGetLatest_Click();
+    shell.Update().butGetLatest_Click();
     EXPECT_TRUE(shell.fBusy) << "the refresh has taken the window over";
     EXPECT_EQ(shell.intScreen, ScreenRefresh);
     ASSERT_TRUE(RunToEnd());
@@ -193,14 +193,14 @@ class AutomaticRun : public LatestData, public ::testing::WithParamInterface<Aut
 TEST_P(AutomaticRun, LogsOutOnlyWithoutADownload)
 {
     if (!GetParam().newData) {
-        session.client->objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
-        session.client->objAppDataDOM->LoadXml(session.client->objAppDataStore->ReadData());
+        session.client->Data().objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
+        session.client->Data().objAppDataDOM->LoadXml(session.client->Data().objAppDataStore->ReadData());
     }
     shell.SetInTray(true);
     view.shown = !GetParam().hidden;
     shell.fAutomatedRun = true;
-    shell.GetLatestData(true, true);
-    EXPECT_EQ(session.client->objSOAP->SessionID() > 0, GetParam().loggedInAfter);
+    shell.Update().GetLatestData(true, true);
+    EXPECT_EQ(session.client->Session().objSOAP->SessionID() > 0, GetParam().loggedInAfter);
     EXPECT_FALSE(shell.fBusy);
 }
 
@@ -212,9 +212,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutomaticRun,
 
 TEST_F(LatestData, MissingApplicationDataBeforeASearchIsFetchedFirst)
 {
-    session.client->objAppDataStore->WriteData("<kst_applicationdata/>");
+    session.client->Data().objAppDataStore->WriteData("<kst_applicationdata/>");
     session.dialogs.answers = {6};
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_EQ(Downloads(), 1u);
     ASSERT_TRUE(RunToEnd());
     EXPECT_THAT(session.dialogs.generic.front(), HasSubstr("You must get the latest application data"));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fakes.h"
+#include "runhost.h"
 
 #include "../../services/tests/sessionfixture.h"
 
@@ -21,20 +22,6 @@
 #include <chrono>
 
 namespace Kestrune::test {
-
-class RunHost : public FakeHost {
-public:
-    Client *SharedClient() override { return client; }
-    void ShowPreferences() override
-    {
-        ++preferences;
-        if (onPreferences)
-            onPreferences();
-    }
-    Client *client = nullptr;
-    int preferences = 0;
-    std::function<void()> onPreferences;
-};
 
 class RunView : public FakeView {
 public:
@@ -113,21 +100,21 @@ protected:
         AddAdapter();
 
         Client &c = *session.client;
-        static_cast<FakeSysInfo &>(*c.objSysInfo).systemFolder = "C:\\Windows\\System32\\";
+        static_cast<FakeSysInfo &>(*c.Program().objSysInfo).systemFolder = "C:\\Windows\\System32\\";
         kstConfig::Settings &settings = *c.objSettings;
         settings.SetSearchPath("C:\\Games");
         settings.SetSearchOptions(Options(true, false));
         const std::string data = settings.DataPath();
         std::filesystem::create_directories(data);
-        Store(*c.objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
-        Store(*c.objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
-        Store(*c.objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
-        c.objAppDataStore->WriteData(FixtureApplicationData());
-        c.objAppDataDOM->LoadXml(c.objAppDataStore->ReadData());
+        Store(*c.Data().objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
+        Store(*c.Data().objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
+        Store(*c.Data().objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
+        c.Data().objAppDataStore->WriteData(FixtureApplicationData());
+        c.Data().objAppDataDOM->LoadXml(c.Data().objAppDataStore->ReadData());
 
         UserLogin(c, "ann", "secret");
         session.dialogs.errors.clear();
-        host.client = &c;
+        host.Attach(c);
         shell.Form_Load();
     }
     ~RunFixture() override
@@ -173,7 +160,7 @@ protected:
         bool pressed = false;
         plain.RunUntil([&] {
             if (!pressed && ready()) {
-                shell.butCancel_Click();
+                shell.Search().butCancel_Click();
                 pressed = true;
             }
             return pressed && !shell.fBusy;
@@ -185,13 +172,13 @@ protected:
     xml::Document GameData()
     {
         xml::Document document;
-        document.LoadXml(session.client->objGameDataStore->ReadData());
+        document.LoadXml(session.client->Data().objGameDataStore->ReadData());
         return document;
     }
     xml::Document DriverData()
     {
         xml::Document document;
-        document.LoadXml(session.client->objDriverDataStore->ReadData());
+        document.LoadXml(session.client->Data().objDriverDataStore->ReadData());
         return document;
     }
 

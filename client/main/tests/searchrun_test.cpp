@@ -39,7 +39,7 @@ protected:
 
 TEST_F(SearchRun, AGamesSearchStoresBothGamesWithTheirPatches)
 {
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_TRUE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenSearch);
     ASSERT_TRUE(RunToEnd());
@@ -81,12 +81,12 @@ TEST_F(SearchRun, AGamesSearchStoresBothGamesWithTheirPatches)
                                          "Retrieving Game patch information..."}));
     EXPECT_THAT(view.captionLog["lblFoundCount"], ::testing::Contains("2"));
     EXPECT_EQ(shell.intScreen, ScreenGamesView);
-    EXPECT_EQ(view.main.calls.back(), "Navigate2 " + session.client->objGameDataStore->DataFile());
+    EXPECT_EQ(view.main.calls.back(), "Navigate2 " + session.client->Data().objGameDataStore->DataFile());
     EXPECT_FALSE(view.outOfRange);
     EXPECT_EQ(view.pointer, PointerHourglass) << "the hover tick restores the arrow once the run is over";
 
     // The results document: the type filed with its messages.
-    const xml::Node s = session.client->objSearchResultsDOM->DocumentElement().SelectSingleNode("s");
+    const xml::Node s = session.client->Data().objSearchResultsDOM->DocumentElement().SelectSingleNode("s");
     ASSERT_TRUE(s);
     EXPECT_EQ(s.GetAttribute("s_processed"), "1");
     EXPECT_EQ(s.SelectSingleNode("matches").GetAttribute("count"), "2");
@@ -97,11 +97,11 @@ TEST_F(SearchRun, AGamesSearchStoresBothGamesWithTheirPatches)
 // After a games search, a game found twice is settled before a changed version is asked about.
 TEST_F(SearchRun, DuplicatesAreAskedAboutBeforeChangedVersions)
 {
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     machine.Write("c/Games/Siege/siege.exe", std::string(4608, 's'));
     machine.Write("c/Games/Orchard Copy/orchard.exe", std::string(1000, 'o'));
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_THAT(session.dialogs.shown,
                 ElementsAre(::testing::StartsWith("multiple choice: Pale Orchard"), "changed version: Harbour Siege"));
@@ -109,7 +109,7 @@ TEST_F(SearchRun, DuplicatesAreAskedAboutBeforeChangedVersions)
 
 TEST_F(SearchRun, ARefreshAfterAVersionChangeAsksAboutTheChangedGame)
 {
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     ASSERT_EQ(A(GameData(), "2", "v_id"), "21");
 
@@ -120,7 +120,7 @@ TEST_F(SearchRun, ARefreshAfterAVersionChangeAsksAboutTheChangedGame)
     session.dialogs.onUpdateApp = [&](const xml::Node &a) {
         changed.push_back(a.GetAttribute("a_previous_v_id").value_or("") + "->" + a.GetAttribute("v_id").value_or(""));
     };
-    shell.butGamesRefresh_Click();
+    shell.Search().butGamesRefresh_Click();
     EXPECT_EQ(shell.intScreen, ScreenRefresh);
     ASSERT_TRUE(RunToEnd());
 
@@ -141,8 +141,8 @@ TEST_F(SearchRun, ARefreshAfterAVersionChangeAsksAboutTheChangedGame)
 TEST_F(SearchRun, ADriversSearchRatesTheAdapterAndAddsTheApiToItsFolder)
 {
     session.client->objSettings->SetSearchOptions(Options(true, false));
-    shell.LoadBrowser(session.client->objDriverDataStore->DataFile(), ScreenDriversView, false);
-    shell.butDriversSearch_Click();
+    shell.LoadBrowser(session.client->Data().objDriverDataStore->DataFile(), ScreenDriversView, false);
+    shell.Search().butDriversSearch_Click();
     ASSERT_TRUE(RunToEnd());
 
     const xml::Document drivers = DriverData();
@@ -170,15 +170,15 @@ TEST_F(SearchRun, ADriversSearchRatesTheAdapterAndAddsTheApiToItsFolder)
                             "There was 1 DirectX API found in this search\r\n\r\nThere is 1 patch available for this "
                             "DirectX API"));
     EXPECT_EQ(shell.intScreen, ScreenDriversView);
-    EXPECT_EQ(view.main.calls.back(), "Navigate2 " + session.client->objDriverDataStore->DataFile());
+    EXPECT_EQ(view.main.calls.back(), "Navigate2 " + session.client->Data().objDriverDataStore->DataFile());
 }
 
 TEST_F(SearchRun, ASecondRunRightAfterTheFirstGivesTheSameStore)
 {
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     const std::string first = GameData().DocumentElement().SelectSingleNode("//a[@a_id='2']").GetAttribute("v_id").value();
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_TRUE(shell.fBusy);
     ASSERT_TRUE(RunToEnd());
     const xml::Document games = GameData();
@@ -201,21 +201,21 @@ class CancelRun : public SearchRun, public ::testing::WithParamInterface<CancelC
 
 TEST_P(CancelRun, StopsTheRunAndLeavesTheStore)
 {
-    session.client->objGameDataStore->WriteData("<kst_gamedata><kept/></kst_gamedata>");
-    const std::string before = Read(session.client->objGameDataStore->DataFile());
+    session.client->Data().objGameDataStore->WriteData("<kst_gamedata><kept/></kst_gamedata>");
+    const std::string before = Read(session.client->Data().objGameDataStore->DataFile());
     bool pressed = false;
     view.onCaption = [&](std::string_view control, const std::string &text) {
         if (!pressed && control == "lblSearchStatus" && text == GetParam().phase) {
             pressed = true;
-            loop::Current().Post([&] { shell.butCancel_Click(); });
+            loop::Current().Post([&] { shell.Search().butCancel_Click(); });
         }
     };
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     plain.RunUntilIdle();
     ASSERT_TRUE(pressed);
     EXPECT_FALSE(shell.fBusy);
-    EXPECT_EQ(Read(session.client->objGameDataStore->DataFile()), before);
+    EXPECT_EQ(Read(session.client->Data().objGameDataStore->DataFile()), before);
     EXPECT_EQ(shell.intScreen, ScreenSearch);
     const auto &texts = view.captionLog["lblSearchStatus"];
     const auto cancelled = std::find(texts.begin(), texts.end(), "Search cancelled");
@@ -229,7 +229,7 @@ TEST_P(CancelRun, StopsTheRunAndLeavesTheStore)
 
     // The window is ready for the next run, which ends normally.
     session.dialogs.generic.clear();
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(GameData().SelectNodes("//a").size(), 2u);
 }
@@ -244,7 +244,7 @@ TEST_F(SearchRun, CancelOffTheSearchScreensDoesNothing)
 {
     shell.DisplayGraphics(ScreenGamesView);
     shell.fBusy = true;
-    shell.butCancel_Click();
+    shell.Search().butCancel_Click();
     EXPECT_TRUE(shell.fBusy);
 }
 
@@ -253,7 +253,7 @@ TEST_F(SearchRun, ARunWithoutSearchTypesEndsNotBusy)
 {
     session.client->objSettings->SetSearchOptions(Options(false, false));
     shell.DisplayGraphics(ScreenGamesView);
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenGamesView);
     EXPECT_EQ(view.pointer, PointerDefault);
@@ -262,8 +262,8 @@ TEST_F(SearchRun, ARunWithoutSearchTypesEndsNotBusy)
 TEST_F(SearchRun, ADriversRunWithoutAnAdapterEndsNotBusy)
 {
     std::filesystem::remove_all(machine.Path() + "/sys/class/drm/card0");
-    shell.LoadBrowser(session.client->objDriverDataStore->DataFile(), ScreenDriversView, false);
-    shell.butDriversSearch_Click();
+    shell.LoadBrowser(session.client->Data().objDriverDataStore->DataFile(), ScreenDriversView, false);
+    shell.Search().butDriversSearch_Click();
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenDriversView);
     EXPECT_THAT(session.dialogs.generic, ElementsAre("Your PC does not have a graphics adapter with a driver installed"));
@@ -275,7 +275,7 @@ TEST_F(SearchRun, AGamesAndDriversRunWithoutAnAdapterStillSavesTheGames)
 {
     session.client->objSettings->SetSearchOptions(Options(true, true));
     std::filesystem::remove_all(machine.Path() + "/sys/class/drm/card0");
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(GameData().SelectNodes("//a").size(), 2u);
     EXPECT_EQ(std::count(session.dialogs.generic.begin(), session.dialogs.generic.end(),
@@ -288,7 +288,7 @@ TEST_F(SearchRun, NoSearchFoldersOffTheGamesViewEndsNotBusy)
 {
     session.client->objSettings->SetSearchPath("");
     shell.DisplayGraphics(ScreenIntroduction);
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenIntroduction);
     EXPECT_THAT(session.dialogs.generic, ElementsAre("No search folders selected"));
@@ -298,14 +298,14 @@ TEST_F(SearchRun, NoSearchFoldersOnTheGamesViewOpensThePreferences)
 {
     session.client->objSettings->SetSearchPath("");
     shell.DisplayGraphics(ScreenGamesView);
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_EQ(host.preferences, 1);
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(view.captions["lblStatus"], "No search folders selected");
 
     // Folders chosen in the preferences: the run goes on.
     host.onPreferences = [&] { session.client->objSettings->SetSearchPath("C:\\Games"); };
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(GameData().SelectNodes("//a").size(), 2u);
 }
@@ -313,7 +313,7 @@ TEST_F(SearchRun, NoSearchFoldersOnTheGamesViewOpensThePreferences)
 TEST_F(SearchRun, WithoutASessionTheRunDoesNotStart)
 {
     UserLogout(*session.client);
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(session.dialogs.logins, 1);
     EXPECT_THAT(session.dialogs.generic, ElementsAre("You must log in to access the latest patch data"));
@@ -322,7 +322,7 @@ TEST_F(SearchRun, WithoutASessionTheRunDoesNotStart)
 TEST_F(SearchRun, ARefreshWithoutManagedGamesDoesNothing)
 {
     shell.DisplayGraphics(ScreenGamesView);
-    shell.butGamesRefresh_Click();
+    shell.Search().butGamesRefresh_Click();
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenGamesView);
     EXPECT_THAT(session.dialogs.generic, IsEmpty());
@@ -330,15 +330,15 @@ TEST_F(SearchRun, ARefreshWithoutManagedGamesDoesNothing)
 
 TEST_F(SearchRun, AFailedPatchRequestSaysSoAndKeepsTheStore)
 {
-    session.client->objGameDataStore->WriteData("<kst_gamedata><kept/></kst_gamedata>");
-    const std::string before = Read(session.client->objGameDataStore->DataFile());
+    session.client->Data().objGameDataStore->WriteData("<kst_gamedata><kept/></kst_gamedata>");
+    const std::string before = Read(session.client->Data().objGameDataStore->DataFile());
     view.onCaption = [&](std::string_view control, const std::string &text) {
         if (control == "lblSearchStatus" && text == "Retrieving Game patch information...")
             session.server->SetReplyFault(testserver::ReplyFault::SoapFault);
     };
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(Read(session.client->objGameDataStore->DataFile()), before);
+    EXPECT_EQ(Read(session.client->Data().objGameDataStore->DataFile()), before);
     ASSERT_EQ(session.dialogs.generic.size(), 1u);
     EXPECT_THAT(session.dialogs.generic[0], HasSubstr("There were 2 Games found in this search"));
     EXPECT_THAT(session.dialogs.generic[0], HasSubstr("could not be fetched"));
@@ -356,8 +356,8 @@ TEST_F(SearchRun, EachJobsErrorEventReachesTheUserOnce)
     std::string data = FixtureApplicationData();
     data.insert(data.rfind("</kst_applicationdata>"),
                 "<a a_id=\"8\" a_name=\"Broken\" a_cat=\"3\" a_type=\"x\" a_e_type=\"1\" a_parent=\"0\"/>");
-    session.client->objAppDataStore->WriteData(data);
-    shell.butGamesSearch_Click();
+    session.client->Data().objAppDataStore->WriteData(data);
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     std::vector<std::string> events;
     for (const std::string &shown : session.dialogs.generic)
@@ -372,7 +372,7 @@ TEST_F(SearchRun, ProgressValuesStayInTheBarsRange)
 {
     // Without counting ahead the search's totals are -1: the bar gets a range it can take.
     session.client->objSettings->SetSearchOptions(Options(true, false, false));
-    shell.butGamesSearch_Click();
+    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_FALSE(view.outOfRange);
     for (const auto &[bar, maximum] : view.maxima)

@@ -45,7 +45,7 @@ std::string Preferences::ChosenFolder(const std::string &prompt, bool newStyle)
 void Preferences::butGeneralAccount_Click()
 {
     Handler proc(m_client, "butGeneralAccount_Click");
-    proc.Run([&] { Kestrune::LaunchBrowser(m_client, Kestrune::LoginServerOf(m_client).Address("/client_login.asp")); });
+    proc.Run([&] { Kestrune::LaunchBrowser(m_client, m_client.Session().strLoginServer.Address("/client_login.asp")); });
 }
 
 void Preferences::butGeneralSendDetails_Click()
@@ -155,14 +155,14 @@ void Preferences::butMasterReset_Click()
     if (!yes)
         return;
     Kestrune::Client &c = m_client;
-    proc.Run([&] { c.objAppDataStore->DeleteDataFile(); },
-             [&] { c.objAppDataDOM->LoadXml(c.objAppDataStore->ReadData()); },
-             [&] { c.objGameDataStore->DeleteDataFile(); }, [&] { c.objDriverDataStore->DeleteDataFile(); },
+    proc.Run([&] { c.Data().objAppDataStore->DeleteDataFile(); },
+             [&] { c.Data().objAppDataDOM->LoadXml(c.Data().objAppDataStore->ReadData()); },
+             [&] { c.Data().objGameDataStore->DeleteDataFile(); }, [&] { c.Data().objDriverDataStore->DeleteDataFile(); },
              [&] {
-                 kstData::Store &store = c.objUserDataDOM->DocumentElement().NodeName() == "kst_gamedata"
-                                             ? *c.objGameDataStore
-                                             : *c.objDriverDataStore;
-                 c.objUserDataDOM->LoadXml(store.ReadData());
+                 kstData::Store &store = c.Data().objUserDataDOM->DocumentElement().NodeName() == "kst_gamedata"
+                                             ? *c.Data().objGameDataStore
+                                             : *c.Data().objDriverDataStore;
+                 c.Data().objUserDataDOM->LoadXml(store.ReadData());
              },
              [&] { m_controls["lblAutoLastData"].text = DisplayDate(Kestrune::LastDatabaseUpdate(c)); },
              [&] { m_main.RefreshBrowser(); },
@@ -183,9 +183,9 @@ void Preferences::butSearchAutoManage_Click()
                  if (setFocus)
                      setFocus("butApply");
              },
-             [&] { c.objUserDataDOM->LoadXml(c.objGameDataStore->ReadData()); },
-             [&] { c.objPatches->ResetManageFlags(*c.objUserDataDOM); },
-             [&] { c.objGameDataStore->WriteData(c.objUserDataDOM->Xml()); },
+             [&] { c.Data().objUserDataDOM->LoadXml(c.Data().objGameDataStore->ReadData()); },
+             [&] { c.Data().objPatches->ResetManageFlags(*c.Data().objUserDataDOM); },
+             [&] { c.Data().objGameDataStore->WriteData(c.Data().objUserDataDOM->Xml()); },
              [&] { Tell("You will now be notified about duplicate games", hWnd); });
 }
 
@@ -193,9 +193,9 @@ void Preferences::butSearchAutoTrack_Click()
 {
     Handler proc(m_client, "butSearchAutoTrack_Click");
     Kestrune::Client &c = m_client;
-    proc.Run([&] { c.objUserDataDOM->LoadXml(c.objGameDataStore->ReadData()); },
-             [&] { c.objPatches->ResetUpdateFlags(*c.objUserDataDOM); },
-             [&] { c.objGameDataStore->WriteData(c.objUserDataDOM->Xml()); },
+    proc.Run([&] { c.Data().objUserDataDOM->LoadXml(c.Data().objGameDataStore->ReadData()); },
+             [&] { c.Data().objPatches->ResetUpdateFlags(*c.Data().objUserDataDOM); },
+             [&] { c.Data().objGameDataStore->WriteData(c.Data().objUserDataDOM->Xml()); },
              [&] {
                  if (setFocus)
                      setFocus("butApply");

@@ -1,7 +1,8 @@
 // Shared by the preferences window's sources.
 #pragma once
 
-#include <services/baseventhandler.h>
+#include "kit/kithost.h"
+#include "services/baseventhandler.h"
 
 #include <string>
 #include <string_view>

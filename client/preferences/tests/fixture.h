@@ -4,6 +4,7 @@
 
 #include "fakes.h" // the services' scripted desktop and test object factory
 
+#include "kit/kithost.h"
 #include "preferences/preferences.h"
 
 #include <kstConfig/settings.h>
@@ -84,15 +85,15 @@ struct Fixture {
             store.SetCompress(secret);
             store.SetDataFile(data + "/" + file);
         };
-        name(*client->objAppDataStore, "kst_applicationdata", "appdata.ks", true);
-        name(*client->objGameDataStore, "kst_gamedata", "gamedata.xml", false);
-        name(*client->objDriverDataStore, "kst_driverdata", "driverdata.xml", false);
+        name(*client->Data().objAppDataStore, "kst_applicationdata", "appdata.ks", true);
+        name(*client->Data().objGameDataStore, "kst_gamedata", "gamedata.xml", false);
+        name(*client->Data().objDriverDataStore, "kst_driverdata", "driverdata.xml", false);
         // As the main window leaves them after loading the data files.
-        for (auto *document : {&client->objAppDataDOM, &client->objUserDataDOM})
+        for (auto *document : {&client->Data().objAppDataDOM, &client->Data().objUserDataDOM})
             if (!*document)
                 *document = std::make_unique<xml::Document>();
-        client->objAppDataDOM->LoadXml("<kst_applicationdata/>");
-        client->objUserDataDOM->LoadXml("<kst_gamedata/>");
+        client->Data().objAppDataDOM->LoadXml("<kst_applicationdata/>");
+        client->Data().objUserDataDOM->LoadXml("<kst_gamedata/>");
         prefs = std::make_unique<Preferences>(*client, main);
         prefs->programName = "Kestrune";
         prefs->hWnd = 42;

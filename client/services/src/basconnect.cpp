@@ -56,22 +56,17 @@ std::string Heading(const std::optional<std::string> &status)
 
 // The user name was given and the login server names this computer: SetLoginServer has told the
 // user, and there is no account question to act on.
-bool ThisComputerRefused(const Client &client, const std::string &strUsername)
+bool ThisComputerRefused(const session::ServerSession &server, const std::string &strUsername)
 {
-    return !strUsername.empty() && client.fLocalServer;
+    return !strUsername.empty() && server.fLocalServer;
 }
 
 void SaveLoginServer(Client &client)
 {
-    detail::Need(client.objSettings).SetConnectionLoginServer(LoginServerOf(client).Text());
+    detail::Need(client.objSettings).SetConnectionLoginServer(client.Session().strLoginServer.Text());
 }
 
 } // namespace
-
-ksdownload::LoginServer LoginServerOf(const Client &client)
-{
-    return ksdownload::LoginServer{client.strLoginServer, client.strLoginScheme};
-}
 
 std::string SignUpAddress(Client &client)
 {
@@ -80,14 +75,14 @@ std::string SignUpAddress(Client &client)
         skin = detail::Need(client.objSettings).InterfaceSkinID();
     } catch (const com::Error &) {
     }
-    return LoginServerOf(client).Address("/signup.asp?promo=" + skin);
+    return client.Session().strLoginServer.Address("/signup.asp?promo=" + skin);
 }
 
 bool IsLoggedIn(Client &client)
 {
     ClientProcedure proc(client, Module, "IsLoggedIn");
     bool loggedIn = false;
-    proc.Run([&] { loggedIn = detail::Need(client.objSOAP).SessionID() > 0; });
+    proc.Run([&] { loggedIn = detail::Need(client.Session().objSOAP).SessionID() > 0; });
     if (loggedIn)
         return true;
     proc.Run([&] {
@@ -95,9 +90,9 @@ bool IsLoggedIn(Client &client)
         if (settings.StartupLogin())
             UserLogin(client, settings.Username(), settings.ConnectionSavePassword() ? settings.Password() : "");
         else
-            client.dialogs.ShowLogin(client.hWndMain);
+            client.dialogs.ShowLogin(client.Program().hWndMain);
     });
-    proc.Run([&] { loggedIn = detail::Need(client.objSOAP).SessionID() > 0; });
+    proc.Run([&] { loggedIn = detail::Need(client.Session().objSOAP).SessionID() > 0; });
     return loggedIn;
 }
 
@@ -107,28 +102,28 @@ void UserLogin(Client &client, const std::string &strUsername, const std::string
     bool registered = false;
     proc.Run([&] { PrepareConnection(client); }, [&] { registered = IsUserRegistered(client, strUsername, false); });
     if (!registered) {
-        if (!ThisComputerRefused(client, strUsername))
+        if (!ThisComputerRefused(client.Session(), strUsername))
             proc.Run([&] { detail::Need(client.objSettings).SetStartupLogin(false); });
         return;
     }
     std::string answer;
     proc.Run([&] {
         kstConfig::Settings &settings = detail::Need(client.objSettings);
-        answer = detail::Need(client.objSOAP).UserLogin(
-            strUsername, strPassword, detail::Need(client.objSysInfo).ComputerName(), "",
+        answer = detail::Need(client.Session().objSOAP).UserLogin(
+            strUsername, strPassword, detail::Need(client.Program().objSysInfo).ComputerName(), "",
             settings.ConnectionOpenSessionID(), settings.ConnectionLastSessionID(), ProjectTitle,
             settings.InterfaceSkinID());
     });
     proc.Run([&] { ProcessPending(); });
     proc.Run([&] { ProcessLoginData(client, answer); });
     int32_t session = 0;
-    proc.Run([&] { session = detail::Need(client.objSOAP).SessionID(); });
+    proc.Run([&] { session = detail::Need(client.Session().objSOAP).SessionID(); });
     if (session < 1) {
         proc.Run([&] { detail::Need(client.objSettings).SetStartupLogin(false); });
         return;
     }
     proc.Run([&] { detail::Need(client.objSettings).SetConnectionOpenSessionID(session); });
-    if (!client.fLoginServerSaved)
+    if (!client.Session().fLoginServerSaved)
         proc.Run([&] { SaveLoginServer(client); });
     proc.Run([&] {
         bool confirm = false;
@@ -141,11 +136,11 @@ bool UserLogout(Client &client)
 {
     ClientProcedure proc(client, Module, "UserLogout");
     bool open = false;
-    proc.Run([&] { open = detail::Need(client.objSOAP).SessionID() != 0; });
+    proc.Run([&] { open = detail::Need(client.Session().objSOAP).SessionID() != 0; });
     if (!open)
         return true;
     std::string answer;
-    proc.Run([&] { answer = detail::Need(client.objSOAP).UserLogout(); });
+    proc.Run([&] { answer = detail::Need(client.Session().objSOAP).UserLogout(); });
     if (answer.empty())
         return false;
     proc.Run([&] {
@@ -183,13 +178,13 @@ bool SendUserDetails(Client &client, WindowHandle hWndOwner, std::string strUser
         proc.Run([&] { strUsername = detail::Need(client.objSettings).Username(); });
     proc.Run([&] { PrepareConnection(client); }, [&] { IsUserRegistered(client, strUsername, false); });
     bool sent = false;
-    if (ThisComputerRefused(client, strUsername)) {
+    if (ThisComputerRefused(client.Session(), strUsername)) {
         // Told already; no server to ask.
     } else if (strUsername.empty()) {
         proc.Run([&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
                  [&] { client.dialogs.ShowError(hWndOwner, "Error", "Username not set"); });
     } else {
-        const bool asked = proc.Run([&] { sent = detail::Need(client.objSOAP).SendUserDetails(strUsername); });
+        const bool asked = proc.Run([&] { sent = detail::Need(client.Session().objSOAP).SendUserDetails(strUsername); });
         if (asked && sent) {
             proc.Run([&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
                      [&] {
@@ -202,7 +197,7 @@ bool SendUserDetails(Client &client, WindowHandle hWndOwner, std::string strUser
                          client.dialogs.ShowError(hWndOwner, "Error",
                                                   "There was a problem sending your reminder email\r\n\r\n"
                                                   "Please contact " +
-                                                      std::string(SupportMailbox) + "@" + client.strEmailDomain);
+                                                      std::string(SupportMailbox) + "@" + client.Session().strEmailDomain);
                      });
         }
     }
@@ -218,41 +213,43 @@ bool SetLoginServer(Client &client, const std::string &strUsername)
 {
     ClientProcedure proc(client, Module, "SetLoginServer", ProcedureKind::Quiet);
     bool exists = false;
-    if (client.strLoginServer.empty())
-        client.strLoginServer = std::string(kstConfig::DefaultLoginServer);
+    if (client.Session().strLoginServer.host.empty())
+        client.Session().strLoginServer.host = std::string(kstConfig::DefaultLoginServer);
     if (!strUsername.empty()) {
         if (!proc.Run([&] {
-                client.fLocalServer = ksdownload::PointAtLoginServer(
-                    detail::Need(client.objSOAP), LoginServerOf(client), detail::Need(client.objSysInfo).ComputerName());
+                detail::Need(client.Session().objSOAP);
+                client.Session().PointAtLoginServer(detail::Need(client.Program().objSysInfo).ComputerName());
             }))
             return false;
-        if (client.fLocalServer) {
+        if (client.Session().fLocalServer) {
             // No server can be reached by this computer's name here: say so plainly, and keep the
             // server the user chose rather than put the default in its place.
-            proc.Run([&] { detail::Ask(client, ksdownload::ThisComputerMessage(LoginServerOf(client), kit::ProgramName()), false); });
+            proc.Run([&] {
+                detail::Ask(client, session::ThisComputerMessage(client.Session().strLoginServer, kit::ProgramName()), false);
+            });
             return false;
         }
         xml::Document answer;
         try {
-            answer.LoadXml(detail::Need(client.objSOAP).UserGetLoginServer(strUsername, true));
+            answer.LoadXml(detail::Need(client.Session().objSOAP).UserGetLoginServer(strUsername, true));
         } catch (const com::Error &) {
             // The question's failure leads to the default login server.
         }
         const xml::Node root = answer.DocumentElement();
-        client.strLoginServer.clear();
-        client.strEmailDomain.clear();
+        client.Session().strLoginServer.host.clear();
+        client.Session().strEmailDomain.clear();
         if (root && root.GetAttribute("exists").value_or("") == "1") {
             const std::string host = root.GetAttribute("http_domain").value_or("");
             // The answer names a host only: anything else would change the address built on it.
             if (IsPlainHost(host)) {
                 exists = true;
-                client.strLoginServer = host;
-                client.strEmailDomain = root.GetAttribute("email_domain").value_or("");
+                client.Session().strLoginServer.host = host;
+                client.Session().strEmailDomain = root.GetAttribute("email_domain").value_or("");
             }
         }
     }
     if (!exists)
-        client.strLoginServer = std::string(kstConfig::DefaultLoginServer);
+        client.Session().strLoginServer.host = std::string(kstConfig::DefaultLoginServer);
     if (!proc.Run([&] { SaveLoginServer(client); }))
         return false;
     return exists;
@@ -265,14 +262,14 @@ bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSign
     bool openPage = false;
     const std::string program = kit::ProgramName();
     proc.Run([&] { exists = SetLoginServer(client, strUsername); });
-    if (ThisComputerRefused(client, strUsername))
+    if (ThisComputerRefused(client.Session(), strUsername))
         return false;
     if (fSignUp) {
         if (!exists) {
             openPage = true;
         } else {
             proc.Run([&] {
-                client.dialogs.ShowGeneric(client.hWndMain,
+                client.dialogs.ShowGeneric(client.Program().hWndMain,
                                            "You are already signed up to " + program + " with the username '" +
                                                strUsername + "'",
                                            false);
@@ -295,7 +292,7 @@ bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSign
 
 bool IsConnectionOnline(Client &client)
 {
-    if (client.fLocalServer)
+    if (client.Session().fLocalServer)
         return true;
     bool online = true;
     ClientProcedure(client, Module, "IsConnectionOnline").Run([&] {

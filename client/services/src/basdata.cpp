@@ -65,7 +65,7 @@ bool CheckDuplicates(Client &client)
 {
     ClientProcedure proc(client, Module, "CheckDuplicates");
     xml::NodeList computers;
-    proc.Run([&] { computers = detail::RootOf(client.objSearchResultsDOM).SelectNodes(".//c"); });
+    proc.Run([&] { computers = detail::RootOf(client.Data().objSearchResultsDOM).SelectNodes(".//c"); });
     for (const xml::Node &computer : computers) {
         std::vector<std::string> ids;
         proc.Run([&] {
@@ -80,7 +80,7 @@ bool CheckDuplicates(Client &client)
                 // The identifier is compared, never put into the query.
                 xml::NodeList copies = SelectWhere(computer, ".//a", {{"a_id", id}, {"a_dupes_q", "1"}});
                 if (copies.size() > 1)
-                    client.dialogs.ShowMultipleChoice(client.hWndMain, copies);
+                    client.dialogs.ShowMultipleChoice(client.Program().hWndMain, copies);
             });
         }
     }
@@ -91,7 +91,7 @@ bool CheckUpdates(Client &client)
 {
     ClientProcedure proc(client, Module, "CheckUpdates");
     xml::NodeList applications;
-    proc.Run([&] { applications = detail::RootOf(client.objSearchResultsDOM).SelectNodes(".//a[@a_update_q='1']"); });
+    proc.Run([&] { applications = detail::RootOf(client.Data().objSearchResultsDOM).SelectNodes(".//a[@a_update_q='1']"); });
     for (const xml::Node &application : applications) {
         proc.Run([&] {
             const std::string version = application.GetAttribute("v_id").value_or("");
@@ -99,7 +99,7 @@ bool CheckUpdates(Client &client)
             // Read again: the window may have cleared the flag on applications still to come.
             const std::string ask = application.GetAttribute("a_update_q").value_or("");
             if (!previous.empty() && previous != version && ask == "1")
-                client.dialogs.ShowUpdateApp(client.hWndMain, application);
+                client.dialogs.ShowUpdateApp(client.Program().hWndMain, application);
         });
     }
     return true;
@@ -112,29 +112,29 @@ int32_t UpdatePatches(Client &client, int16_t intView)
     // A store's steps stop at its first failure: going on would merge into, or write back, what the
     // user data document held before (the other store's data, or nothing).
     auto refresh = [&](const std::unique_ptr<kstData::Store> &store) {
-        xml::Document &document = detail::Need(client.objUserDataDOM);
+        xml::Document &document = detail::Need(client.Data().objUserDataDOM);
         std::string patchData;
         int32_t storeCount = 0;
         if (!proc.Run([&] { LoadOrFail(document, detail::Need(store).ReadData(), "the installed data"); }))
             return;
-        if (!proc.Run([&] { patchData = detail::Need(client.objSOAP).GetPatchData(detail::RootOf(document).Xml(), 10); }))
+        if (!proc.Run([&] { patchData = detail::Need(client.Session().objSOAP).GetPatchData(detail::RootOf(document).Xml(), 10); }))
             return;
         if (!proc.Run([&] {
                 LoadOrFail(document,
-                           detail::Need(client.objPatches).AddPatches(detail::RootOf(document).Xml(), patchData, true),
+                           detail::Need(client.Data().objPatches).AddPatches(detail::RootOf(document).Xml(), patchData, true),
                            "the merged patch data");
             }))
             return;
-        if (!proc.Run([&] { storeCount = client.objPatches->CountPatches(detail::RootOf(document).Xml()); }))
+        if (!proc.Run([&] { storeCount = client.Data().objPatches->CountPatches(detail::RootOf(document).Xml()); }))
             return;
         count += storeCount;
         proc.Run([&] { store->WriteData(document.Xml()); });
     };
-    if (proc.Run([&] { detail::Need(client.objUserDataDOM); })) {
-        refresh(client.objGameDataStore);
-        refresh(client.objDriverDataStore);
-        const auto &current = intView == DriversView ? client.objDriverDataStore : client.objGameDataStore;
-        proc.Run([&] { LoadOrFail(*client.objUserDataDOM, detail::Need(current).ReadData(), "the installed data"); });
+    if (proc.Run([&] { detail::Need(client.Data().objUserDataDOM); })) {
+        refresh(client.Data().objGameDataStore);
+        refresh(client.Data().objDriverDataStore);
+        const auto &current = intView == DriversView ? client.Data().objDriverDataStore : client.Data().objGameDataStore;
+        proc.Run([&] { LoadOrFail(*client.Data().objUserDataDOM, detail::Need(current).ReadData(), "the installed data"); });
     }
     return count;
 }
@@ -143,7 +143,7 @@ std::string LastDatabaseUpdate(Client &client)
 {
     std::string result;
     ClientProcedure(client, Module, "LastDatabaseUpdate").Run([&] {
-        const std::string created = ConvNull(detail::RootOf(client.objAppDataDOM).GetAttribute("created"), "");
+        const std::string created = ConvNull(detail::RootOf(client.Data().objAppDataDOM).GetAttribute("created"), "");
         if (created.empty()) {
             result = "n/a";
             return;

@@ -23,7 +23,7 @@ std::string LogFolder(Client &client)
         } catch (...) {
         }
     }
-    return client.programFolder;
+    return client.Program().programFolder;
 }
 
 } // namespace
@@ -32,7 +32,7 @@ int16_t HandleError(Client &client, int32_t number, std::string_view description
                     std::string_view project, std::string_view module, std::string_view procedure, bool flag1,
                     bool flag2, std::string_view source, int32_t reserved, bool goOn)
 {
-    if (!client.objEventLogger) {
+    if (!client.Program().objEventLogger) {
         auto log = std::make_unique<logger::EventLogger>();
         log->SetMode(logger::ModeAsk);
         const std::filesystem::path folder = LogFolder(client);
@@ -42,10 +42,10 @@ int16_t HandleError(Client &client, int32_t number, std::string_view description
         log->SetAnswerWindow([&desktop = client.desktop](const logger::Report &report) {
             return desktop.AskErrorAction(report);
         });
-        client.objEventLogger = std::move(log);
+        client.Program().objEventLogger = std::move(log);
     }
     client.desktop.RestoreCursor();
-    const int32_t answer = client.objEventLogger->Log(number, description, eventType, project, module, procedure,
+    const int32_t answer = client.Program().objEventLogger->Log(number, description, eventType, project, module, procedure,
                                                       flag1, flag2, source, reserved);
     if (goOn)
         return logger::ActionGoOn;

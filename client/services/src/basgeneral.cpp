@@ -47,21 +47,21 @@ bool CreateObjects(Client &client, ObjectFactory &factory)
         std::function<bool()> make;
     };
     const Step steps[] = {
-        {"kstData.Store (System Application Data)", [&] { return Made(client.objAppDataStore, factory.CreateStore()); }},
-        {"kstData.Store (User Game Data)", [&] { return Made(client.objGameDataStore, factory.CreateStore()); }},
-        {"kstData.Store (User Driver Data)", [&] { return Made(client.objDriverDataStore, factory.CreateStore()); }},
-        {"kstData.Patches", [&] { return Made(client.objPatches, factory.CreatePatches()); }},
-        {"kstData.Ratings", [&] { return Made(client.objRatings, factory.CreateRatings()); }},
-        {"kstSOAP.SOAP", [&] { return Made(client.objSOAP, factory.CreateSOAP()); }},
-        {"DOMDocument30 (System Application Data)", [&] { return Made(client.objAppDataDOM, factory.CreateDocument()); }},
-        {"DOMDocument30 (User Application Data)", [&] { return Made(client.objUserDataDOM, factory.CreateDocument()); }},
-        {"DOMDocument30 (Search Types Data)", [&] { return Made(client.objSearchTypesDOM, factory.CreateDocument()); }},
+        {"kstData.Store (System Application Data)", [&] { return Made(client.Data().objAppDataStore, factory.CreateStore()); }},
+        {"kstData.Store (User Game Data)", [&] { return Made(client.Data().objGameDataStore, factory.CreateStore()); }},
+        {"kstData.Store (User Driver Data)", [&] { return Made(client.Data().objDriverDataStore, factory.CreateStore()); }},
+        {"kstData.Patches", [&] { return Made(client.Data().objPatches, factory.CreatePatches()); }},
+        {"kstData.Ratings", [&] { return Made(client.Data().objRatings, factory.CreateRatings()); }},
+        {"kstSOAP.SOAP", [&] { return Made(client.Session().objSOAP, factory.CreateSOAP()); }},
+        {"DOMDocument30 (System Application Data)", [&] { return Made(client.Data().objAppDataDOM, factory.CreateDocument()); }},
+        {"DOMDocument30 (User Application Data)", [&] { return Made(client.Data().objUserDataDOM, factory.CreateDocument()); }},
+        {"DOMDocument30 (Search Types Data)", [&] { return Made(client.Data().objSearchTypesDOM, factory.CreateDocument()); }},
         {"DOMDocument30 (Search Options Data)",
-         [&] { return Made(client.objSearchOptionsDOM, factory.CreateDocument()); }},
+         [&] { return Made(client.Data().objSearchOptionsDOM, factory.CreateDocument()); }},
         {"DOMDocument30 (Search Results Data)",
-         [&] { return Made(client.objSearchResultsDOM, factory.CreateDocument()); }},
+         [&] { return Made(client.Data().objSearchResultsDOM, factory.CreateDocument()); }},
         {"kstConfig.Settings", [&] { return Made(client.objSettings, factory.CreateSettings()); }},
-        {"qvxUtils.SysInfo", [&] { return Made(client.objSysInfo, factory.CreateSysInfo()); }},
+        {"qvxUtils.SysInfo", [&] { return Made(client.Program().objSysInfo, factory.CreateSysInfo()); }},
     };
     for (const Step &step : steps) {
         bool made = false;
@@ -126,7 +126,7 @@ bool CheckEvents(Client &client, xml::Document &objEventsDOM)
                                      "Invalid procedure call or argument");
                 text = wrapped.substr(9, wrapped.size() - 12);
             },
-            [&] { client.dialogs.ShowGeneric(client.hWndMain, heading + "\r\n\r\n" + text, false); });
+            [&] { client.dialogs.ShowGeneric(client.Program().hWndMain, heading + "\r\n\r\n" + text, false); });
     }
     proc.Run([&] {
         const xml::Node eventsElement = objEventsDOM.SelectSingleNode("//events");
@@ -204,7 +204,7 @@ WindowHandle GetCurrentAppWindow(Client &client)
         WindowHandle window = client.desktop.ForegroundWindow();
         // Owner chains are short; the bound only guards against a cycle.
         for (int depth = 0; depth < 256 && window != 0; ++depth) {
-            if (window == client.hWndMain) {
+            if (window == client.Program().hWndMain) {
                 found = window;
                 return;
             }

@@ -51,9 +51,9 @@ void Delete(const std::string &path, std::string_view procedure)
 
 // The `l` of the user data with this identifier, found by comparing rather than by a query made
 // from the number.
-xml::Node FindLink(Client &client, int32_t id)
+xml::Node FindLink(const DataStores &data, int32_t id)
 {
-    const auto links = SelectWhere(detail::RootOf(client.objUserDataDOM), ".//l", {{"l_id", std::to_string(id)}});
+    const auto links = SelectWhere(detail::RootOf(data.objUserDataDOM), ".//l", {{"l_id", std::to_string(id)}});
     return links.empty() ? xml::Node() : links.front();
 }
 
@@ -94,7 +94,7 @@ std::string PathInside(const std::string &folder, const std::vector<std::string>
     return path;
 }
 
-void StartDownloadTool(Client &client, const ksdownload::DownloadRequest &request)
+void StartDownloadTool(Client &client, const session::DownloadRequest &request)
 {
     std::filesystem::path file;
     try {
@@ -119,7 +119,7 @@ bool ExtractURL(Client &client, int32_t &lngURLID, std::string &strURL, int16_t 
     bool update = false;
     const int32_t asked = lngURLID;
     xml::Document details;
-    if (!proc.Run([&] { details.LoadXml(detail::Need(client.objSOAP).URLGetDetails(asked)); },
+    if (!proc.Run([&] { details.LoadXml(detail::Need(client.Session().objSOAP).URLGetDetails(asked)); },
                   [&] {
                       const xml::Node link = detail::RootOf(details).SelectSingleNode(".//l");
                       if (!link) {
@@ -163,8 +163,8 @@ bool ExtractURL(Client &client, int32_t &lngURLID, std::string &strURL, int16_t 
     if (update)
         proc.Run([&] { UpdatePatches(client, intView); },
                  [&] {
-                     if (client.frmMain)
-                         client.frmMain->RefreshBrowser();
+                     if (client.Program().frmMain)
+                         client.Program().frmMain->RefreshBrowser();
                  });
     return result;
 }
@@ -177,7 +177,7 @@ bool ContentLink(Client &client, int32_t lngURLID, std::string &strURL, int16_t 
     if (!resolved)
         return false;
     bool found = false;
-    proc.Run([&] { found = static_cast<bool>(FindLink(client, lngURLID)); });
+    proc.Run([&] { found = static_cast<bool>(FindLink(client.Data(), lngURLID)); });
     if (!found)
         proc.Run([&] { detail::Ask(client, "The selected link cannot be accessed", false); });
     return found;
@@ -195,7 +195,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
     xml::Node link;
     std::string kind = "a";
     if (strAction == "1") {
-        proc.Run([&] { link = FindLink(client, lngURLID); });
+        proc.Run([&] { link = FindLink(client.Data(), lngURLID); });
         if (!link) {
             proc.Run([&] { detail::Ask(client, "The selected link cannot be downloaded", false); });
             return false;
@@ -203,10 +203,10 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
         kind = link.ParentNode().NodeName();
     }
 
-    ksdownload::DownloadRequest arguments;
+    session::DownloadRequest arguments;
     arguments.lngURLID = lngURLID;
     arguments.strSource = url;
-    arguments.strServerURL = LoginServerOf(client);
+    arguments.strServerURL = client.Session().strLoginServer;
     const std::string program = ProgramName();
     if (kind == "u") {
         if (!proc.Run([&] {
@@ -234,7 +234,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
                 kstConfig::Settings &settings = detail::Need(client.objSettings);
                 folder = files::LocalPath(settings.DemosPath());
                 if (folder.empty()) {
-                    folder = BrowseForFolder(client, client.hWndMain, "Please select a folder for this download.", true);
+                    folder = BrowseForFolder(client, client.Program().hWndMain, "Please select a folder for this download.", true);
                     if (folder.empty())
                         return;
                     if (detail::Ask(client,
@@ -266,7 +266,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
             return false;
     }
     return proc.Run([&] {
-        arguments.lngSessionID = detail::Need(client.objSOAP).SessionID();
+        arguments.lngSessionID = detail::Need(client.Session().objSOAP).SessionID();
         StartDownloadTool(client, arguments);
     });
 }
@@ -277,7 +277,7 @@ bool ExecuteFile(Client &client, int32_t lngUpdateID, int16_t)
     std::string path;
     if (!proc.Run([&] {
             const auto updates =
-                SelectWhere(detail::RootOf(client.objUserDataDOM), ".//u", {{"u_id", std::to_string(lngUpdateID)}});
+                SelectWhere(detail::RootOf(client.Data().objUserDataDOM), ".//u", {{"u_id", std::to_string(lngUpdateID)}});
             if (updates.empty())
                 throw OwnError("ExecuteFile", "The update " + std::to_string(lngUpdateID) + " is not in the user data");
             const xml::Node update = updates.front();

@@ -10,9 +10,18 @@
 
 namespace Kestrune {
 
-Client::Client(Desktop &desktopIn, Dialogs &dialogsIn, std::string programFolderIn)
-    : desktop(desktopIn), dialogs(dialogsIn), programFolder(std::move(programFolderIn)),
-      strInstallFolder(kit::ProgramFolder())
+DataStores::DataStores() = default;
+DataStores::~DataStores() = default;
+
+ProgramState::ProgramState(std::string programFolderIn)
+    : programFolder(std::move(programFolderIn)), strInstallFolder(kit::ProgramFolder())
+{
+}
+
+ProgramState::~ProgramState() = default;
+
+Client::Client(Desktop &desktopIn, Dialogs &dialogsIn, std::string programFolder)
+    : desktop(desktopIn), dialogs(dialogsIn), m_program(std::move(programFolder))
 {
 }
 

@@ -41,7 +41,7 @@ inline xml::Node RootOf(const std::unique_ptr<xml::Document> &document) { return
 // answer.
 inline int32_t Ask(Client &client, const std::string &text, bool question)
 {
-    return client.dialogs.ShowGeneric(client.hWndMain, text, question);
+    return client.dialogs.ShowGeneric(client.Program().hWndMain, text, question);
 }
 
 } // namespace Kestrune::detail

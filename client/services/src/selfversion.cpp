@@ -69,9 +69,9 @@ std::string SelfSearchOptions(const std::string &program)
            "\" s_include=\"1\" s_progress_bar=\"0\" s_message=\"0\" s_processed=\"0\"/></kst_searchoptions>";
 }
 
-DateTime Present(Client &client)
+DateTime Present(const ProgramState &program)
 {
-    const std::time_t now = client.now();
+    const std::time_t now = program.now();
     std::tm local{};
     localtime_r(&now, &local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
@@ -128,12 +128,12 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
     const std::string program = ProgramName();
     xml::Document clientData;
     xml::Document selfData;
-    client.fUpdateRequired = false;
+    client.Session().fUpdateRequired = false;
 
-    proc.Run([&] { clientData.LoadXml(detail::Need(client.objSOAP).GetKestruneData(true)); });
+    proc.Run([&] { clientData.LoadXml(detail::Need(client.Session().objSOAP).GetKestruneData(true)); });
     proc.Run([&] {
         const xml::Node root = clientData.DocumentElement();
-        selfData.LoadXml(InlineSearch(client, client.strInstallFolder, root ? root.Xml() : "", "*",
+        selfData.LoadXml(InlineSearch(client, client.Program().strInstallFolder, root ? root.Xml() : "", "*",
                                       SelfSearchOptions(program)));
     });
     int32_t current = GetCurrentVersionID(client, selfData.AsNode());
@@ -173,18 +173,18 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
             },
             [&] {
                 const std::string installed = detail::RootOf(selfData).Xml();
-                const std::string patches = detail::Need(client.objSOAP).GetPatchData(installed, 10);
-                selfData.LoadXml(detail::Need(client.objPatches).AddPatches(installed, patches, false));
+                const std::string patches = detail::Need(client.Session().objSOAP).GetPatchData(installed, 10);
+                selfData.LoadXml(detail::Need(client.Data().objPatches).AddPatches(installed, patches, false));
             },
             [&] { updates = selfData.SelectNodes("//u[@u_status='cur' or @u_status='any']"); });
         if (updates.empty()) {
             proc.Run([&] {
                 detail::Ask(client,
                     "Update information for " + program + " could not be obtained\r\n\r\nPlease visit " +
-                        client.strLoginServer + " to download the latest version",
+                        client.Session().strLoginServer.host + " to download the latest version",
                     false);
             });
-            client.fUpdateRequired = true;
+            client.Session().fUpdateRequired = true;
             return false;
         }
         proc.Run([&] {
@@ -208,19 +208,19 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
     bool mandatory = false;
     if (current == -1) {
         message = "Corrupt version of " + program + "!\r\n\r\nYou must re-install " + program + " before logging in";
-        client.fUpdateRequired = true;
+        client.Session().fUpdateRequired = true;
         fRemind = true;
         mandatory = true;
     } else {
         const std::string working = BuildDateWorkingFormat();
         const std::string size = "\r\n\r\nThe size of the download is " + updateSize + ".  Would you like to update now?";
-        if (superseded && FormatDate(Present(client), working) < FormatDate(*superseded, working)) {
+        if (superseded && FormatDate(Present(client.Program()), working) < FormatDate(*superseded, working)) {
             message = "An updated version of " + program + " is available and must be applied by " +
                       FormatDate(*superseded, BuildDateDisplayFormat(client)) + size;
-            client.fUpdateRequired = false;
+            client.Session().fUpdateRequired = false;
         } else {
             message = "Your version of " + program + " must be updated before you continue" + size;
-            client.fUpdateRequired = true;
+            client.Session().fUpdateRequired = true;
             fRemind = true;
             mandatory = true;
         }
@@ -245,7 +245,7 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
     if (!haveUpdate)
         return false;
 
-    ksdownload::DownloadRequest arguments;
+    session::DownloadRequest arguments;
     bool ready = proc.Run(
         [&] {
             xml::Node link;
@@ -260,7 +260,7 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
         },
         [&] {
             xml::Document details;
-            details.LoadXml(detail::Need(client.objSOAP).URLGetDetails(arguments.lngURLID));
+            details.LoadXml(detail::Need(client.Session().objSOAP).URLGetDetails(arguments.lngURLID));
             const xml::Node link = detail::RootOf(details).SelectSingleNode(".//l");
             if (!link)
                 throw OwnError("IsCurrentVersion", "The server gave no address for the update");
@@ -295,9 +295,9 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
         std::filesystem::remove(arguments.strDestination, error);
     }
     proc.Run([&] {
-        arguments.lngSessionID = detail::Need(client.objSOAP).SessionID();
+        arguments.lngSessionID = detail::Need(client.Session().objSOAP).SessionID();
         arguments.strAppName = program;
-        arguments.strServerURL = LoginServerOf(client);
+        arguments.strServerURL = client.Session().strLoginServer;
         arguments.strServerTitle = program;
         arguments.strType = "Patch";
         arguments.fOpenWhenDone = true;

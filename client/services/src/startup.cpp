@@ -4,7 +4,7 @@
 
 #include "com/text.h"
 #include "kit/shared.h"
-#include "ksdownload/serversession.h"
+#include "session/serversession.h"
 #include "kstConfig/settings.h"
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
@@ -54,11 +54,11 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
     }
     if (!CreateObjects(client, factory))
         return false;
-    client.fUpdateRequired = false;
-    client.strVersion = VersionText();
+    client.Session().fUpdateRequired = false;
+    client.Program().strVersion = VersionText();
     std::string dataFolder;
     proc.Run([&] {
-        dataFolder = client.programFolder + "/Data";
+        dataFolder = client.Program().programFolder + "/Data";
         std::filesystem::create_directories(dataFolder);
         detail::Need(client.objSettings).SetDataPath(dataFolder);
     },
@@ -70,28 +70,30 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
              },
              [&] {
                  // The saved server carries its scheme, so an HTTPS server stays one at the next start.
-                 ksdownload::LoginServer server = ksdownload::LoginServer::Parse(commandLine);
-                 client.fLoginServerSaved = server.host.empty();
+                 session::LoginServer server = session::LoginServer::Parse(commandLine);
+                 client.Session().fLoginServerSaved = server.host.empty();
                  if (server.host.empty()) {
-                     server = ksdownload::LoginServer::Parse(detail::Need(client.objSettings).ConnectionLoginServer());
+                     server = session::LoginServer::Parse(detail::Need(client.objSettings).ConnectionLoginServer());
                      if (server.host.empty())
                          server.host = std::string(kstConfig::DefaultLoginServer);
                  }
-                 client.strLoginServer = server.host;
-                 client.strLoginScheme = server.scheme;
+                 client.Session().strLoginServer = server;
              },
-             [&] { ksdownload::ApplyConnectionSettings(detail::Need(client.objSOAP), detail::Need(client.objSettings)); },
+             [&] {
+                 detail::Need(client.Session().objSOAP);
+                 client.Session().ApplyConnectionSettings(detail::Need(client.objSettings));
+             },
              [&] { shell.ShowSplashIn(); }, [&] { shell.ConnectSplashIn("Connecting to database..."); },
              [&] { shell.ProcessPending(); },
              [&] {
-                 kstData::Store &store = detail::Need(client.objAppDataStore);
+                 kstData::Store &store = detail::Need(client.Data().objAppDataStore);
                  store.SetXMLRoot("kst_applicationdata");
                  store.SetEncrypt(true);
                  store.SetCompress(true);
                  store.SetDataFile(detail::Need(client.objSettings).DataPath() + "/appdata.ks");
              },
              [&] {
-                 kstData::Store &store = detail::Need(client.objGameDataStore);
+                 kstData::Store &store = detail::Need(client.Data().objGameDataStore);
                  const std::string data = detail::Need(client.objSettings).DataPath();
                  store.SetXMLRoot("kst_gamedata");
                  store.SetEncrypt(false);
@@ -101,7 +103,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                      store.SetXSLTFile(data + "/MyGames.xslt");
              },
              [&] {
-                 kstData::Store &store = detail::Need(client.objDriverDataStore);
+                 kstData::Store &store = detail::Need(client.Data().objDriverDataStore);
                  const std::string data = detail::Need(client.objSettings).DataPath();
                  store.SetXMLRoot("kst_driverdata");
                  store.SetEncrypt(false);
@@ -110,23 +112,23 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                  if (store.XSLTFile().empty())
                      store.SetXSLTFile(data + "/MyDrivers.xslt");
              },
-             [&] { detail::Need(client.objAppDataDOM).LoadXml(detail::Need(client.objAppDataStore).ReadData()); },
+             [&] { detail::Need(client.Data().objAppDataDOM).LoadXml(detail::Need(client.Data().objAppDataStore).ReadData()); },
              [&] {
-                 if (!detail::Need(client.objUserDataDOM).LoadXml(detail::Need(client.objGameDataStore).ReadData()))
+                 if (!detail::Need(client.Data().objUserDataDOM).LoadXml(detail::Need(client.Data().objGameDataStore).ReadData()))
                      client.desktop.ShowErrorMessage("Unable to load installed games list\r\n\r\nPlease run 'Search' again",
                                                      std::string(ProjectTitle));
              },
              [&] {
-                 client.frmMain = shell.LoadMain();
-                 client.hWndMain = client.frmMain ? client.frmMain->Handle() : 0;
+                 client.Program().frmMain = shell.LoadMain();
+                 client.Program().hWndMain = client.Program().frmMain ? client.Program().frmMain->Handle() : 0;
              },
              [&] { shell.UnloadSplashIn(); },
              [&] {
                  kstConfig::Settings &settings = detail::Need(client.objSettings);
-                 if (!(settings.StartupMinimise() && settings.AutoSystemTray()) && client.frmMain)
-                     client.frmMain->Show();
+                 if (!(settings.StartupMinimise() && settings.AutoSystemTray()) && client.Program().frmMain)
+                     client.Program().frmMain->Show();
              });
-    return !proc.Left() && client.frmMain != nullptr;
+    return !proc.Left() && client.Program().frmMain != nullptr;
 }
 
 void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
@@ -134,7 +136,7 @@ void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
     ClientProcedure proc(client, Module, "CloseApp");
     bool open = false;
     bool loggedOut = true;
-    proc.Run([&] { open = detail::Need(client.objSOAP).SessionID() > 0; });
+    proc.Run([&] { open = detail::Need(client.Session().objSOAP).SessionID() > 0; });
     if (open) {
         if (!fEnd)
             proc.Run([&] { shell.ShowSplashOut(); }, [&] { shell.ProcessPending(); });
@@ -145,27 +147,28 @@ void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
     if (!loggedOut)
         proc.Run([&] { client.desktop.RestoreCursor(); }, [&] { shell.ProcessPending(); },
                  [&] {
-                     client.dialogs.ShowError(client.hWndMain, "Error",
-                                              "There was a problem logging out from " + client.strLoginServer);
+                     client.dialogs.ShowError(client.Program().hWndMain, "Error",
+                                              "There was a problem logging out from " +
+                                                  client.Session().strLoginServer.host);
                  });
     proc.Run([&] { shell.UnloadAllWindows(); });
-    client.frmMain = nullptr;
-    client.hWndMain = 0;
+    client.Program().frmMain = nullptr;
+    client.Program().hWndMain = 0;
     if (fEnd) {
         shell.EndProcess();
         return;
     }
-    client.objAppDataStore.reset();
-    client.objGameDataStore.reset();
-    client.objDriverDataStore.reset();
+    client.Data().objAppDataStore.reset();
+    client.Data().objGameDataStore.reset();
+    client.Data().objDriverDataStore.reset();
     // With the logout refused, the server object tries it once more as it goes.
-    client.objSOAP.reset();
-    client.objSearchResultsDOM.reset();
-    client.objSearchOptionsDOM.reset();
-    client.objSearchTypesDOM.reset();
-    client.objAppDataDOM.reset();
-    client.objUserDataDOM.reset();
-    client.objEventLogger.reset();
+    client.Session().objSOAP.reset();
+    client.Data().objSearchResultsDOM.reset();
+    client.Data().objSearchOptionsDOM.reset();
+    client.Data().objSearchTypesDOM.reset();
+    client.Data().objAppDataDOM.reset();
+    client.Data().objUserDataDOM.reset();
+    client.Program().objEventLogger.reset();
 }
 
 } // namespace Kestrune

@@ -67,13 +67,13 @@ const char *const kDescriptions[] = {
 
 std::vector<bool> Made(const Client &client)
 {
-    return {client.objAppDataStore != nullptr,    client.objGameDataStore != nullptr,
-            client.objDriverDataStore != nullptr, client.objPatches != nullptr,
-            client.objRatings != nullptr,         client.objSOAP != nullptr,
-            client.objAppDataDOM != nullptr,      client.objUserDataDOM != nullptr,
-            client.objSearchTypesDOM != nullptr,  client.objSearchOptionsDOM != nullptr,
-            client.objSearchResultsDOM != nullptr, client.objSettings != nullptr,
-            client.objSysInfo != nullptr};
+    return {client.Data().objAppDataStore != nullptr,    client.Data().objGameDataStore != nullptr,
+            client.Data().objDriverDataStore != nullptr, client.Data().objPatches != nullptr,
+            client.Data().objRatings != nullptr,         client.Session().objSOAP != nullptr,
+            client.Data().objAppDataDOM != nullptr,      client.Data().objUserDataDOM != nullptr,
+            client.Data().objSearchTypesDOM != nullptr,  client.Data().objSearchOptionsDOM != nullptr,
+            client.Data().objSearchResultsDOM != nullptr, client.objSettings != nullptr,
+            client.Program().objSysInfo != nullptr};
 }
 
 TEST(CreateObjects, AFailureNamesItsObjectAndStopsThere)
@@ -90,7 +90,7 @@ TEST(CreateObjects, AFailureNamesItsObjectAndStopsThere)
             std::vector<bool> expected(13, false);
             std::fill(expected.begin(), expected.begin() + failAt - 1, true);
             EXPECT_EQ(Made(*fixture.client), expected);
-            EXPECT_EQ(fixture.client->objEventLogger, nullptr) << "the error entry is not called";
+            EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr) << "the error entry is not called";
         }
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "com/error.h"
+#include "kit/kithost.h"
 #include "kstConfig/settings.h"
 #include "logger/eventlogger.h"
 #include "services/basgeneral.h"

@@ -44,7 +44,7 @@ TEST_F(QtWindows, OwnedWindowsCountAndLeadToTheMainWindow)
     QtDesktop desktop;
     test::FakeDialogs dialogs;
     Client client(desktop, dialogs, "/nonexistent");
-    client.hWndMain = HandleOf(&main);
+    client.Program().hWndMain = HandleOf(&main);
 
     EXPECT_EQ(CountChildWindows(client, HandleOf(&main)), 1) << "the message window; hidden and nested do not count";
     EXPECT_EQ(CountChildWindows(client, HandleOf(&message)), 1);

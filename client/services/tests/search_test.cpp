@@ -31,7 +31,7 @@ protected:
     std::vector<std::string> Options()
     {
         std::vector<std::string> out;
-        for (const auto &row : fixture.client->objSearchOptionsDOM->SelectNodes("//s"))
+        for (const auto &row : fixture.client->Data().objSearchOptionsDOM->SelectNodes("//s"))
             out.push_back(row.GetAttribute("s_a_type").value_or("-") + ":" + row.GetAttribute("s_include").value_or(""));
         return out;
     }
@@ -95,9 +95,9 @@ TEST_F(SearchOptions, SearchTypesOnePerIncludedTypeNamedByItsFirstRow)
         SCOPED_TRACE(c.what);
         Store(c.rows);
         EXPECT_TRUE(GetSearchTypes(*fixture.client, c.view));
-        EXPECT_EQ(fixture.client->objSearchTypesDOM->Xml(), c.types);
+        EXPECT_EQ(fixture.client->Data().objSearchTypesDOM->Xml(), c.types);
     }
-    EXPECT_EQ(fixture.client->objEventLogger, nullptr);
+    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
 }
 
 TEST_F(SearchOptions, StoredOptionsThatAreNoXmlAreReported)
@@ -134,7 +134,7 @@ protected:
         tmp.Write("usr/lib/modules/6.1.0-18-amd64/modules.dep",
                   builtIn ? "" : "kernel/drivers/gpu/drm/amd/amdgpu/amdgpu.ko: kernel/drivers/gpu/drm/drm.ko\n");
     }
-    test::FakeSysInfo &SysInfo() { return static_cast<test::FakeSysInfo &>(*fixture.client->objSysInfo); }
+    test::FakeSysInfo &SysInfo() { return static_cast<test::FakeSysInfo &>(*fixture.client->Program().objSysInfo); }
 
     ClientFixture fixture;
     testsupport::TempDir tmp{"sysfs"};
@@ -184,7 +184,7 @@ TEST_F(GraphicsDetails, NoAdapterLeavesBothUnchangedAndReportsNothing)
     EXPECT_FALSE(GetGraphicsDetails(*fixture.client, path, description, environment));
     EXPECT_EQ(path, "keep");
     EXPECT_EQ(description, "keep");
-    EXPECT_EQ(fixture.client->objEventLogger, nullptr);
+    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
 }
 
 } // namespace

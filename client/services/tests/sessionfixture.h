@@ -44,11 +44,11 @@ struct SessionFixture : ClientFixture {
         server->AddUser("ann", "secret");
         SessionFactory factory(tmp.Path(), https ? certificates.caPem : "");
         made = CreateObjects(*client, factory);
-        client->strLoginScheme = https ? "https" : "http";
-        client->strLoginServer = server->Domain();
-        client->fLoginServerSaved = true;
-        client->strInstallFolder = tmp.Folder("install");
-        std::filesystem::copy_file("/proc/self/exe", client->strInstallFolder + "/kestrune");
+        client->Session().strLoginServer.scheme = https ? "https" : "http";
+        client->Session().strLoginServer.host = server->Domain();
+        client->Session().fLoginServerSaved = true;
+        client->Program().strInstallFolder = tmp.Folder("install");
+        std::filesystem::copy_file("/proc/self/exe", client->Program().strInstallFolder + "/kestrune");
         argumentFolder = tmp.Folder("runtime");
         ::setenv("XDG_RUNTIME_DIR", argumentFolder.c_str(), 1);
         client->objSettings->SetPatchPath(tmp.Folder("patches"));

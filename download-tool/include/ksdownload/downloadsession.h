@@ -10,10 +10,13 @@
 #include <memory>
 #include <string>
 
+namespace session {
+struct DownloadRequest;
+}
+
 namespace ksdownload {
 
 class Program;
-struct DownloadRequest;
 
 // Status codes that DownloadEnd sends.
 inline constexpr int32_t EndCompleted = 2;
@@ -35,7 +38,7 @@ public:
     bool Loaded() const;
 
     // Returns when the download has ended (the window has unloaded) or is paused.
-    void DownloadFile(const DownloadRequest &request);
+    void DownloadFile(const session::DownloadRequest &request);
 
     // The controls. Pause stops the transfer and keeps the window; pressed again it resumes (Main
     // runs again). Cancel stops the transfer, or unloads at once after an error or while paused.

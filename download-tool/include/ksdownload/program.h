@@ -22,6 +22,9 @@ class Settings;
 namespace kstSOAP {
 class SOAP;
 }
+namespace session {
+class ServerSession;
+}
 namespace qvxTransfer {
 class HTTP;
 }
@@ -101,6 +104,8 @@ public:
     // The program-wide state.
     kstConfig::Settings *Settings() const;
     kstSOAP::SOAP *SOAP() const;
+    // The server object with the login server it is pointed at.
+    session::ServerSession &Session() const;
     // Sets SessionID to 0 before letting the object go, so the client's session is never logged out.
     void ReleaseSOAP();
     bool OpenWhenDone() const;

@@ -1,4 +1,4 @@
-// The main window's host in the program: the client object's settings, shared objects and
+// The main window's host in the program: the client object's settings, owned objects and
 // modules, the files through the file-system layer.
 #pragma once
 
@@ -75,6 +75,22 @@ public:
     void ShowPreferences() override;
     void ReloadUserData(bool drivers) override;
     void CloseApp() override;
+    DataStores &Data() override;
+    session::ServerSession &Session() override;
+    kstConfig::Settings &Settings() override;
+    std::string SystemFolder() override;
+    bool IsLoggedIn() override;
+    bool GetSearchTypes(int16_t view) override;
+    bool GetSearchOptions(int16_t view, std::string_view appType) override;
+    bool GetGraphicsDetails(std::string &driverPath, std::string &description) override;
+    bool AddEvents(std::string_view type, std::string_view resultXML, xml::Document &events) override;
+    bool CheckEvents(xml::Document &events) override;
+    bool CheckDuplicates() override;
+    bool CheckUpdates() override;
+    int32_t UpdatePatches(int16_t view) override;
+    std::string LastDatabaseUpdate() override;
+    bool UpdateAutomationData(std::string_view lastCheck) override;
+    int32_t ShowGeneric(const std::string &text, bool question) override;
 
     // The main window: the tray icon's window and the owner of the preferences window.
     void SetMainWindow(QWidget *window);
@@ -82,7 +98,6 @@ public:
     std::function<void()> closeApp;
     // Shows the preferences window modally over owner.
     std::function<void(QWidget *owner)> showPreferences;
-    Client *SharedClient() override { return &m_client; }
 
 private:
     class Private;

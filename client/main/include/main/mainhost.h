@@ -1,6 +1,6 @@
 // What the main window's logic asks of the program around it: the settings it reads, the client's
-// shared state, the connection, the files and the tray. The program's one is clientmainhost.h;
-// tests use a fake.
+// shared state and objects, the connection, the files and the tray. The program's one is
+// clientmainhost.h; tests use a fake.
 #pragma once
 
 #include "kit/kithost.h"
@@ -10,10 +10,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+
+namespace kstConfig {
+class Settings;
+}
+namespace session {
+class ServerSession;
+}
+namespace xml {
+class Document;
+}
 
 namespace Kestrune {
 
-class Client;
+class DataStores;
 
 // What the tray icon tells the main window (button 1 the left, 2 the right).
 class TrayIconEvents {
@@ -130,9 +141,28 @@ public:
     // handler that asks for it has returned: the main window is among the windows it unloads.
     virtual void CloseApp() = 0;
 
-    // The client object: the shared objects, documents and modules that the search run and the
-    // data update work on. Null where there is none (the window's own tests): they do nothing.
-    virtual Client *SharedClient() { return nullptr; }
+    // The objects the search run, the save and the data update work on.
+    virtual DataStores &Data() = 0;
+    virtual session::ServerSession &Session() = 0;
+    virtual kstConfig::Settings &Settings() = 0;
+    // The system folder, ending in "\": where a graphics driver's file is looked for.
+    virtual std::string SystemFolder() = 0;
+
+    // The client's routines the search run, the save and the data update call, each over the
+    // objects above; each reports its own failures to the user.
+    virtual bool IsLoggedIn() = 0;
+    virtual bool GetSearchTypes(int16_t view) = 0;
+    virtual bool GetSearchOptions(int16_t view, std::string_view appType) = 0;
+    virtual bool GetGraphicsDetails(std::string &driverPath, std::string &description) = 0;
+    virtual bool AddEvents(std::string_view type, std::string_view resultXML, xml::Document &events) = 0;
+    virtual bool CheckEvents(xml::Document &events) = 0;
+    virtual bool CheckDuplicates() = 0;
+    virtual bool CheckUpdates() = 0;
+    virtual int32_t UpdatePatches(int16_t view) = 0;
+    virtual std::string LastDatabaseUpdate() = 0;
+    virtual bool UpdateAutomationData(std::string_view lastCheck) = 0;
+    // The message window (frmGeneric) over the main window: a message, or a Yes/No question; the answer.
+    virtual int32_t ShowGeneric(const std::string &text, bool question) = 0;
 };
 
 } // namespace Kestrune

@@ -6,16 +6,15 @@
 // drive it without a display.
 #pragma once
 
+#include "main/dataupdate.h"
 #include "main/mainhost.h"
 #include "main/mainjobs.h"
 #include "main/mainscreens.h"
 #include "main/mainstate.h"
 #include "main/mainview.h"
-
-#include "com/currency.h"
+#include "main/searchrun.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -105,85 +104,16 @@ public:
     // The tooltips of the load, in order: control and text.
     std::vector<std::pair<std::string, std::string>> ToolTips();
 
-    // The search run: the four buttons, its steps, the components' events and the cancel button.
-    void butGamesSearch_Click();
-    void butGamesRefresh_Click();
-    void butDriversSearch_Click();
-    void butDriversRefresh_Click();
-    bool PrepareSearch(bool fRefresh);
-    bool LoadApplicationData();
-    void ResetSearch();
-    bool StartSearch();
-    void SearchComplete(const std::string &strFileList);
-    void StartCompare(const std::string &strFileList);
-    void CompareComplete(const std::string &strMatchXML);
-    void StartFilter(const std::string &strMatchXML);
-    void FilterComplete(const std::string &strMatchXML);
-    void kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolders, int32_t lngFolderCount,
-                                int32_t lngTotalFiles, int32_t lngFileCount, const std::string &strFileList);
-    void kstSearch_SearchUpdate(const std::string &strFolder, int32_t lngTotalFolders, int32_t lngFolderCount,
-                                int32_t lngTotalFiles, int32_t lngFileCount);
-    void kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps, int32_t lngAppCount, int32_t lngMatchCount,
-                                 const std::string &strMatchXML);
-    void kstCompare_MatchUpdate(const std::string &strAppName, int32_t lngAppTypeID, int32_t lngAppCount,
-                                int32_t lngMatchCount, bool fMatched);
-    void kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatches, int32_t lngMatchCount,
-                                const std::string &strMatchXML);
-    void kstFilter_FilterUpdate(const std::string &strAppName, int32_t lngTotalMatches, int32_t lngMatchCount);
-    void butCancel_Click();
-
-    // Stores the run's results with the server's patch and rating data.
-    void SaveResults();
-
-    // The data update and the transfer's events.
-    bool GetLatestData(bool fDownload, bool fRefresh);
-    void butGetLatest_Click();
-    void kstFileTransfer_Started(const std::string &strSource, const std::string &strDestination,
-                                 const std::string &strTempPath, com::Currency curTotalBytes, bool fResumed);
-    void kstFileTransfer_Update(com::Currency curBytesReceived, com::Currency curTotalBytes, com::Currency curRate,
-                                com::Currency curTime, int16_t intPercentage);
-    void kstFileTransfer_Stopped(int16_t intStatus, com::Currency curBytesReceived, com::Currency curTotalBytes,
-                                 com::Currency curRate, com::Currency curTime);
+    // The search run with the saving of its results, and the data update: parts of the window of
+    // their own, over its state.
+    SearchRun &Search() { return *m_search; }
+    DataUpdate &Update() { return *m_update; }
 
     // The jobs that the tray and the keys start: the search run's and the data update's above.
     MainJobs jobs;
 
 private:
     void CheckPatchFolder();
-
-    // The search run's own state: which run each component's job belongs to (a job that outlives
-    // a cancelled run is ignored), and the progress bars as the window's logic set them.
-    struct RunState {
-        uint32_t run = 0;
-        uint32_t searchRun = 0;
-        uint32_t compareRun = 0;
-        uint32_t filterRun = 0;
-        bool cancelled = false;
-        bool progressWanted = false;
-        bool searchingShown = false;
-        int32_t searchingMaximum = 100;
-        int32_t getLatestMaximum = 100;
-        bool appDataEncrypt = false;
-        bool appDataCompress = false;
-        bool transferStopped = false;
-        // What the search screen showed of each search type of the run (by s_a_type): the two
-        // lists' headings and names, shown again beside the type's summary when the run is saved.
-        struct TypeShown {
-            std::string compareType, resultsType;
-            std::vector<std::string> compared, found;
-        };
-        std::map<std::string, TypeShown> shown;
-        std::string type;
-    };
-    void ShowTypeResults(const std::string &type);
-    void SetProgressMax(std::string_view bar, int32_t maximum);
-    void SetProgressValue(std::string_view bar, int32_t value);
-    void ShowSearching(bool shown);
-    void RunSearchButton(std::string_view procedure, bool fRefresh);
-    void EndUnstartedRun();
-    void ShowRunView();
-    int32_t ShowGenericMessage(const std::string &text, bool question);
-    RunState m_run;
 
     // What the parts call back: the screens, the status line and the tray icon's state.
     MainScreens &Screens() { return *this; }
@@ -195,6 +125,8 @@ private:
     std::unique_ptr<MainCommands> m_commands;
     std::unique_ptr<MainTray> m_tray;
     std::unique_ptr<Listeners> m_listeners;
+    std::unique_ptr<SearchRun> m_search;
+    std::unique_ptr<DataUpdate> m_update;
 };
 
 } // namespace Kestrune

@@ -3,16 +3,12 @@
 // which the user's account lives, the sign-up page and the account-details e-mail.
 #pragma once
 
-#include "ksdownload/serversession.h"
 #include "services/client.h"
 
 #include <string>
 #include <string_view>
 
 namespace Kestrune {
-
-// The login server the client talks to: strLoginServer over strLoginScheme.
-ksdownload::LoginServer LoginServerOf(const Client &client);
 
 // The sign-up page's address on the login server: "/signup.asp?promo=<InterfaceSkinID>" over the
 // login servers' scheme.

@@ -2,7 +2,7 @@
 // hand-off to the download tool.
 #pragma once
 
-#include "ksdownload/downloadrequest.h"
+#include "session/downloadrequest.h"
 
 #include <cstdint>
 #include <string>
@@ -40,6 +40,6 @@ std::string PathInside(const std::string &folder, const std::vector<std::string>
 // program with that file's path as its only argument: the session identifier is a credential and
 // a command line is readable by every local user. Throws com::Error when the file cannot be
 // written or a field would change the argument's shape; the tool's own start is not checked.
-void StartDownloadTool(Client &client, const ksdownload::DownloadRequest &request);
+void StartDownloadTool(Client &client, const session::DownloadRequest &request);
 
 } // namespace Kestrune

@@ -1,9 +1,11 @@
 // The server session both programs share: which login server they talk to and over which scheme,
-// and how the server object is set up for it. The client and the download tool set up their own
-// server objects through these routines, so a session opened by the client is continued by the
-// tool over the same scheme, host, proxy and time-out.
+// and how the server object is set up for it. The client and the download tool each keep one
+// ServerSession, so a session opened by the client is continued by the tool over the same scheme,
+// host, proxy and time-out.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,7 +16,7 @@ namespace kstSOAP {
 class SOAP;
 }
 
-namespace ksdownload {
+namespace session {
 
 // A login server: its host (with an optional ":port") and the scheme it is reached over.
 struct LoginServer {
@@ -50,4 +52,35 @@ void ApplyConnectionSettings(kstSOAP::SOAP &soap, kstConfig::Settings &settings)
 // fail with a reason instead of reaching another host. Answers whether it named this computer.
 bool PointAtLoginServer(kstSOAP::SOAP &soap, const LoginServer &server, std::string_view computerName);
 
-} // namespace ksdownload
+// The server object and what a program knows of its login: one per program, made empty; the
+// program makes the server object when it makes its other objects.
+class ServerSession {
+public:
+    ServerSession();
+    ~ServerSession();
+    ServerSession(const ServerSession &) = delete;
+    ServerSession &operator=(const ServerSession &) = delete;
+
+    // The two set-ups of the server object, as the functions above. Without a server object they
+    // throw com::Error (object not set); each program looks for its object first, so that the
+    // error it reports names its own procedure.
+    void ApplyConnectionSettings(kstConfig::Settings &settings);
+    // Points it at strLoginServer; fLocalServer keeps whether that named this computer.
+    bool PointAtLoginServer(std::string_view computerName);
+    // The open session's identifier, as the server object has it; 0 without one.
+    int32_t SessionID() const;
+
+    std::unique_ptr<kstSOAP::SOAP> objSOAP;
+    // The login server the program talks to. A server that another server names is reached over
+    // the same scheme; the scheme is saved with the server and handed to the download tool with it.
+    LoginServer strLoginServer;
+    // The user's e-mail domain, as the login server that holds the account names it.
+    std::string strEmailDomain;
+    // The login server came from the settings (not the command line), so a login need not save it.
+    bool fLoginServerSaved = false;
+    bool fLocalServer = false;
+    // The client's own version must be updated (or installed again) before the user goes on.
+    bool fUpdateRequired = false;
+};
+
+} // namespace session

@@ -1,4 +1,4 @@
-#include "ksdownload/downloadrequest.h"
+#include "session/downloadrequest.h"
 
 #include "ksdownload/arguments.h"
 
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace ksdownload {
+namespace session {
 
 namespace {
 
@@ -38,12 +38,12 @@ std::vector<std::string> DownloadRequest::Fields() const
             strServerURL.Text(), strServerTitle, strType, fOpenWhenDone ? "1" : "0"};
 }
 
-std::string DownloadRequest::Format() const { return JoinArguments(Fields()); }
+std::string DownloadRequest::Format() const { return ksdownload::JoinArguments(Fields()); }
 
 std::optional<DownloadRequest> DownloadRequest::Parse(std::string_view text)
 {
-    const std::vector<std::string> fields = SplitArguments(text);
-    if (fields.size() != ArgumentFieldCount)
+    const std::vector<std::string> fields = ksdownload::SplitArguments(text);
+    if (fields.size() != ksdownload::ArgumentFieldCount)
         return std::nullopt;
     DownloadRequest request;
     request.lngSessionID = ToLong(fields[0]);
@@ -58,4 +58,4 @@ std::optional<DownloadRequest> DownloadRequest::Parse(std::string_view text)
     return request;
 }
 
-} // namespace ksdownload
+} // namespace session

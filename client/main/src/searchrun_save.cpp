@@ -1,14 +1,16 @@
 // The end of a search run: each filed type's results merged with the server's patch data (and
 // ratings for graphics drivers), stored in its store, counted and told to the user.
+#include "main/searchrun.h"
+
 #include "main/mainshell.h"
 
 #include "kiterrorentry_p.h"
 #include "main/screens.h"
 
-#include "services/basconnect.h"
 #include "services/bassearch.h"
 #include "services/client.h"
-#include "services/desktop.h"
+#include "services/datastores.h"
+#include "session/serversession.h"
 
 #include "kstConfig/settings.h"
 #include "kstData/patches.h"
@@ -39,22 +41,19 @@ xml::Node FirstElementChild(const xml::Node &node)
 
 } // namespace
 
-void MainShell::ShowRunView()
+void SearchRun::ShowRunView()
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
-    const bool drivers = intView == ScreenDriversView;
-    kstData::Store &store = drivers ? *client->objDriverDataStore : *client->objGameDataStore;
-    proc.Run([&] { client->objUserDataDOM->LoadXml(store.ReadData()); },
-             [&] { LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
+    const bool drivers = m_shell.intView == ScreenDriversView;
+    kstData::Store &store = drivers ? *m_host.Data().objDriverDataStore : *m_host.Data().objGameDataStore;
+    proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(store.ReadData()); },
+             [&] { m_shell.LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
 }
 
 // The search screen as it was at the end of the type's compare: its summary is not shown beside two
 // empty lists.
-void MainShell::ShowTypeResults(const std::string &type)
+void SearchRun::ShowTypeResults(const std::string &type)
 {
     const auto shown = m_run.shown.find(type);
     if (shown == m_run.shown.end())
@@ -73,11 +72,8 @@ void MainShell::ShowTypeResults(const std::string &type)
              [&] { m_view.SetCaption("lblFoundCount", std::to_string(lists.found.size())); });
 }
 
-void MainShell::SaveResults()
+void SearchRun::SaveResults()
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
 
@@ -86,11 +82,11 @@ void MainShell::SaveResults()
              [&] { loop::ProcessPending(); });
 
     xml::NodeList processed;
-    proc.Run([&] { processed = client->objSearchResultsDOM->DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
+    proc.Run([&] { processed = m_host.Data().objSearchResultsDOM->DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
     for (xml::Node s : processed) {
         xml::Node data;
         proc.Run([&] { data = FirstElementChild(s); },
-                 [&] { data.SetAttribute("skin_id", client->objSettings->InterfaceSkinID()); });
+                 [&] { data.SetAttribute("skin_id", m_host.Settings().InterfaceSkinID()); });
         const std::string type = Attribute(s, "s_a_type");
         std::string name = Attribute(s, "s_a_name");
         proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Retrieving " + name + " patch information..."); },
@@ -102,8 +98,8 @@ void MainShell::SaveResults()
         // Only data merged with the server's patches is stored: a failed request keeps the store.
         bool merged = false;
         proc.Run([&] {
-            const std::string patches = client->objSOAP->GetPatchData(data.Xml(), 10);
-            const std::string text = client->objPatches->AddPatches(data.Xml(), patches, true);
+            const std::string patches = m_host.Session().objSOAP->GetPatchData(data.Xml(), 10);
+            const std::string text = m_host.Data().objPatches->AddPatches(data.Xml(), patches, true);
             if (!working.LoadXml(text))
                 throw com::Error(ClientError, "Kestrune Client.frmMain.SaveResults",
                                  "Unable to load data for installed applications");
@@ -112,39 +108,41 @@ void MainShell::SaveResults()
         });
         int32_t patchCount = 0;
         if (merged)
-            proc.Run([&] { patchCount = client->objPatches->CountPatches(data.Xml()); });
+            proc.Run([&] { patchCount = m_host.Data().objPatches->CountPatches(data.Xml()); });
 
         if (merged && type == "2") {
-            proc.Run([&] { client->objGameDataStore->WriteData(data.Xml()); });
+            proc.Run([&] { m_host.Data().objGameDataStore->WriteData(data.Xml()); });
         } else if (merged && type == "5") {
             std::string driverPath, description;
             bool adapter = false;
-            proc.Run([&] { adapter = GetGraphicsDetails(*client, driverPath, description); });
+            proc.Run([&] { adapter = m_host.GetGraphicsDetails(driverPath, description); });
             if (!adapter) {
                 // Without the adapter the driver data cannot be rated: it is not stored.
-                proc.Run([&] { ShowGenericMessage("Your PC does not have a graphics adapter with a driver installed", false); });
+                proc.Run([&] {
+                    m_host.ShowGeneric("Your PC does not have a graphics adapter with a driver installed", false);
+                });
             } else {
                 proc.Run([&] {
-                             const std::string ratings = client->objSOAP->GetRatingData(data.Xml(), 10);
-                             client->objRatings->AddRatings(data, ratings);
+                             const std::string ratings = m_host.Session().objSOAP->GetRatingData(data.Xml(), 10);
+                             m_host.Data().objRatings->AddRatings(data, ratings);
                          },
                          [&] { data.SetAttribute("graphics_card", description); },
-                         [&] { client->objDriverDataStore->WriteData(data.Xml()); });
+                         [&] { m_host.Data().objDriverDataStore->WriteData(data.Xml()); });
             }
         } else if (merged && type == "6") {
             proc.Run([&] {
                 const xml::Node application = data.SelectSingleNode(".//a");
                 if (!application)
                     return;
-                xml::Document &user = *client->objUserDataDOM;
-                user.LoadXml(client->objDriverDataStore->ReadData());
+                xml::Document &user = *m_host.Data().objUserDataDOM;
+                user.LoadXml(m_host.Data().objDriverDataStore->ReadData());
                 xml::Node folder = user.DocumentElement() ? user.DocumentElement().SelectSingleNode(".//d")
                                                                 : xml::Node();
                 if (folder) {
                     folder.AppendChild(application);
-                    client->objDriverDataStore->WriteData(user.DocumentElement().Xml());
+                    m_host.Data().objDriverDataStore->WriteData(user.DocumentElement().Xml());
                 } else {
-                    client->objDriverDataStore->WriteData(data.Xml());
+                    m_host.Data().objDriverDataStore->WriteData(data.Xml());
                 }
             });
         }
@@ -166,9 +164,9 @@ void MainShell::SaveResults()
         });
 
         bool message = false;
-        proc.Run([&] { GetSearchOptions(*client, intView, type); },
+        proc.Run([&] { m_host.GetSearchOptions(m_shell.intView, type); },
                  [&] {
-                     message = Attribute(FirstElementChild(client->objSearchOptionsDOM->DocumentElement()),
+                     message = Attribute(FirstElementChild(m_host.Data().objSearchOptionsDOM->DocumentElement()),
                                          "s_message") == "1";
                  });
         if (!message)
@@ -177,7 +175,7 @@ void MainShell::SaveResults()
         const std::string two = "There " + is + " " + std::to_string(patchCount) + " " + patchWord +
                                 " available for " + those + " " + name;
         proc.Run([&] {
-            xml::Document &results = *client->objSearchResultsDOM;
+            xml::Document &results = *m_host.Data().objSearchResultsDOM;
             xml::Node matches = s.AppendChild(results.CreateElement("matches"));
             matches.SetAttribute("count", std::to_string(managed));
             matches.AppendChild(results.CreateCDataSection(one));
@@ -196,16 +194,16 @@ void MainShell::SaveResults()
         proc.Run([&] { ShowTypeResults(type); },
                  [&] {
                      if (m_view.WindowVisible())
-                         ShowGenericMessage(text, false);
+                         m_host.ShowGeneric(text, false);
                  });
     }
 
     proc.Run([&] { m_view.SetVisible("butCancel", false); }, [&] { ShowRunView(); },
              [&] {
-                 if (fAutomatedRun && !m_view.WindowVisible() && InTray())
-                     UserLogout(*client);
+                 if (m_shell.fAutomatedRun && !m_view.WindowVisible() && m_shell.InTray())
+                     m_host.UserLogout();
              },
-             [&] { fBusy = false; });
+             [&] { m_shell.fBusy = false; });
 }
 
 } // namespace Kestrune

@@ -1,17 +1,17 @@
 // The search run: the four buttons, the run's preparation, the chain of the components' jobs (each
 // next step starts inside the final event of the job before it), the progress shown meanwhile and
 // the cancel button.
+#include "main/searchrun.h"
+
+#include "main/dataupdate.h"
 #include "main/mainshell.h"
 
 #include "kiterrorentry_p.h"
 #include "main/screens.h"
 
-#include "services/basconnect.h"
-#include "services/basdata.h"
-#include "services/basgeneral.h"
 #include "services/bassearch.h"
 #include "services/client.h"
-#include "services/desktop.h"
+#include "services/datastores.h"
 
 #include "brcLocator/compare.h"
 #include "brcLocator/filter.h"
@@ -112,81 +112,70 @@ void DropRepeatedEvents(xml::Document &events)
 
 } // namespace
 
-int32_t MainShell::ShowGenericMessage(const std::string &text, bool question)
-{
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return question ? 7 : 1;
-    return client->dialogs.ShowGeneric(client->hWndMain, text, question);
-}
+SearchRun::SearchRun(MainShell &shell, MainHost &host, MainView &view) : m_shell(shell), m_host(host), m_view(view) {}
 
 // A bar's maximum below 1 (a search without counting gives -1) and values outside the range
 // would be refused by the bar: both are brought into range.
-void MainShell::SetProgressMax(std::string_view bar, int32_t maximum)
+void SearchRun::SetProgressMax(int32_t maximum)
 {
-    maximum = std::max(maximum, 1);
-    (bar == "prgGetLatest" ? m_run.getLatestMaximum : m_run.searchingMaximum) = maximum;
-    m_view.SetProgressMax(bar, maximum);
+    m_run.searchingMaximum = std::max(maximum, 1);
+    m_view.SetProgressMax("prgSearching", m_run.searchingMaximum);
 }
 
-void MainShell::SetProgressValue(std::string_view bar, int32_t value)
+void SearchRun::SetProgressValue(int32_t value)
 {
-    const int32_t maximum = bar == "prgGetLatest" ? m_run.getLatestMaximum : m_run.searchingMaximum;
-    m_view.SetProgressValue(bar, std::clamp(value, 0, maximum));
+    m_view.SetProgressValue("prgSearching", std::clamp(value, 0, m_run.searchingMaximum));
 }
 
-void MainShell::ShowSearching(bool shown)
+void SearchRun::ShowSearching(bool shown)
 {
     m_run.searchingShown = shown;
     m_view.SetVisible("prgSearching", shown);
 }
 
-void MainShell::butGamesSearch_Click() { RunSearchButton("butGamesSearch_click", false); }
-void MainShell::butGamesRefresh_Click() { RunSearchButton("butGamesRefresh_Click", true); }
-void MainShell::butDriversSearch_Click() { RunSearchButton("butDriversSearch_Click", false); }
+void SearchRun::butGamesSearch_Click() { RunSearchButton("butGamesSearch_click", false); }
+void SearchRun::butGamesRefresh_Click() { RunSearchButton("butGamesRefresh_Click", true); }
+void SearchRun::butDriversSearch_Click() { RunSearchButton("butDriversSearch_Click", false); }
 // The driver types never search the installed data: a drivers refresh is a drivers search.
-void MainShell::butDriversRefresh_Click() { RunSearchButton("butDriversRefresh_Click", false); }
+void SearchRun::butDriversRefresh_Click() { RunSearchButton("butDriversRefresh_Click", false); }
 
-void MainShell::RunSearchButton(std::string_view procedure, bool fRefresh)
+void SearchRun::RunSearchButton(std::string_view procedure, bool fRefresh)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, procedure, FollowAnswer);
-    if (fBusy)
+    if (m_shell.fBusy)
         return;
     bool prepared = false;
-    proc.Run([&] { fBusy = true; }, [&] { prepared = PrepareSearch(fRefresh); },
+    proc.Run([&] { m_shell.fBusy = true; }, [&] { prepared = PrepareSearch(fRefresh); },
              [&] {
                  if (!prepared) {
-                     fBusy = false;
+                     m_shell.fBusy = false;
                      return;
                  }
                  if (!StartSearch() && !m_run.cancelled)
                      EndUnstartedRun();
              });
     // A run whose handler left on an error must not keep the window busy.
-    if (proc.Left() && fBusy && !prepared)
-        fBusy = false;
+    if (proc.Left() && m_shell.fBusy && !prepared)
+        m_shell.fBusy = false;
 }
 
 // A run that cannot go on: the window goes back to where it was, not busy.
-void MainShell::EndUnstartedRun()
+void SearchRun::EndUnstartedRun()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "EndUnstartedRun");
-    proc.Run([&] { ResetSearch(); }, [&] { m_view.SetMousePointer(PointerDefault); }, [&] { fBusy = false; },
+    proc.Run([&] { ResetSearch(); }, [&] { m_view.SetMousePointer(PointerDefault); }, [&] { m_shell.fBusy = false; },
              [&] {
-                 if (intView == ScreenGamesView || intView == ScreenDriversView)
+                 if (m_shell.intView == ScreenGamesView || m_shell.intView == ScreenDriversView)
                      ShowRunView();
                  else
-                     DisplayGraphics(intView);
+                     m_shell.DisplayGraphics(m_shell.intView);
              });
 }
 
-bool MainShell::PrepareSearch(bool fRefresh)
+bool SearchRun::PrepareSearch(bool fRefresh)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return false;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "PrepareSearch");
     ++m_run.run;
@@ -195,12 +184,12 @@ bool MainShell::PrepareSearch(bool fRefresh)
     proc.Run([&] { ResetSearch(); });
 
     bool loggedIn = false;
-    proc.Run([&] { loggedIn = IsLoggedIn(*client); });
+    proc.Run([&] { loggedIn = m_host.IsLoggedIn(); });
     if (!loggedIn) {
-        proc.Run([&] { ShowGenericMessage("You must log in to access the latest patch data", false); });
+        proc.Run([&] { m_host.ShowGeneric("You must log in to access the latest patch data", false); });
         return false;
     }
-    int16_t shown = intScreen;
+    int16_t shown = m_shell.intScreen;
     bool loaded = false;
     proc.Run([&] { loaded = LoadApplicationData(); });
     if (!loaded)
@@ -208,15 +197,15 @@ bool MainShell::PrepareSearch(bool fRefresh)
 
     bool noFolders = false;
     proc.Run([&] {
-        noFolders = client->objSettings->SearchPath().empty() &&
-                    (intScreen == ScreenGamesView || intScreen == ScreenDataUpdate);
+        noFolders = m_host.Settings().SearchPath().empty() &&
+                    (m_shell.intScreen == ScreenGamesView || m_shell.intScreen == ScreenDataUpdate);
     });
     if (noFolders) {
         proc.Run([&] { m_view.SetForeColor("lblStatus", ColourDarkRed); },
                  [&] { m_view.SetCaption("lblStatus", "No search folders selected"); },
                  [&] { m_host.ShowPreferences(); });
         bool stillNone = true;
-        proc.Run([&] { stillNone = client->objSettings->SearchPath().empty(); });
+        proc.Run([&] { stillNone = m_host.Settings().SearchPath().empty(); });
         if (stillNone)
             return false;
     }
@@ -224,35 +213,32 @@ bool MainShell::PrepareSearch(bool fRefresh)
     if (fRefresh) {
         bool managed = false;
         proc.Run([&] {
-            xml::Document &user = *client->objUserDataDOM;
+            xml::Document &user = *m_host.Data().objUserDataDOM;
             // No view has loaded the user data yet: the current view's store is it.
             if (!user.DocumentElement())
-                user.LoadXml(intScreen == ScreenDriversView ? client->objDriverDataStore->ReadData()
-                                                            : client->objGameDataStore->ReadData());
+                user.LoadXml(m_shell.intScreen == ScreenDriversView ? m_host.Data().objDriverDataStore->ReadData()
+                                                            : m_host.Data().objGameDataStore->ReadData());
             managed = bool(user.DocumentElement().SelectSingleNode(".//a[@a_manage='1']"));
         });
         if (!managed)
             return false;
     }
 
-    proc.Run([&] { DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); }, [&] { intView = shown; },
-             [&] { GetSearchTypes(*client, intView); },
-             [&] { client->objSearchResultsDOM->LoadXml(ResultsStart(client->objSettings->DataPath())); });
+    proc.Run([&] { m_shell.DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); }, [&] { m_shell.intView = shown; },
+             [&] { m_host.GetSearchTypes(m_shell.intView); },
+             [&] { m_host.Data().objSearchResultsDOM->LoadXml(ResultsStart(m_host.Settings().DataPath())); });
     return true;
 }
 
-bool MainShell::LoadApplicationData()
+bool SearchRun::LoadApplicationData()
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return false;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "LoadApplicationData");
     for (;;) {
         bool loaded = false;
         proc.Run([&] {
-            const xml::Node root = client->objAppDataDOM->LoadXml(client->objAppDataStore->ReadData())
-                                       ? client->objAppDataDOM->DocumentElement()
+            const xml::Node root = m_host.Data().objAppDataDOM->LoadXml(m_host.Data().objAppDataStore->ReadData())
+                                       ? m_host.Data().objAppDataDOM->DocumentElement()
                                        : xml::Node();
             loaded = root && root.SelectSingleNode("//a");
         });
@@ -260,37 +246,35 @@ bool MainShell::LoadApplicationData()
             return true;
         int32_t answer = 7;
         proc.Run([&] {
-            answer = ShowGenericMessage("You must get the latest application data before continuing\r\n\r\nWould you like "
+            answer = m_host.ShowGeneric("You must get the latest application data before continuing\r\n\r\nWould you like "
                                  "to get the data now?",
                                  true);
         });
         if (answer == 7)
             return false;
         // The data update runs only while the window is not busy; the run is busy again after it.
-        proc.Run([&] { fBusy = false; }, [&] { GetLatestData(true, false); }, [&] { fBusy = true; });
+        proc.Run([&] { m_shell.fBusy = false; }, [&] { m_shell.Update().GetLatestData(true, false); },
+                 [&] { m_shell.fBusy = true; });
     }
 }
 
-void MainShell::ResetSearch()
+void SearchRun::ResetSearch()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "ResetSearch");
     proc.Run([&] {
-        objEventsDOM = std::make_unique<xml::Document>();
-        objEventsDOM->LoadXml("<events/>");
+        m_shell.objEventsDOM = std::make_unique<xml::Document>();
+        m_shell.objEventsDOM->LoadXml("<events/>");
     });
     proc.Run([&] { m_view.ClearList("lstCompareList"); }, [&] { m_view.ClearList("lstSearchResults"); });
     for (std::string_view label :
          {"lblSearchingCount", "lblFoundCount", "lblSearchStatus", "lblFolderCount", "lblCompareType", "lblResultsType"})
         proc.Run([&] { m_view.SetCaption(label, ""); });
-    proc.Run([&] { SetProgressValue("prgSearching", 0); }, [&] { ShowSearching(false); });
+    proc.Run([&] { SetProgressValue(0); }, [&] { ShowSearching(false); });
 }
 
-bool MainShell::StartSearch()
+bool SearchRun::StartSearch()
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return false;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "StartSearch");
     const uint32_t run = m_run.run;
@@ -300,15 +284,16 @@ bool MainShell::StartSearch()
              [&] { loop::ProcessPending(); });
     if (stopped())
         return false;
+    DataStores &data = m_host.Data();
     proc.Run([&] {
-        client->objSearchType = client->objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
+        data.objSearchType = data.objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
     });
-    if (!client->objSearchType)
+    if (!m_host.Data().objSearchType)
         return false;
-    const std::string type = Attribute(client->objSearchType, "s_a_type");
-    proc.Run([&] { GetSearchOptions(*client, intView, type); });
+    const std::string type = Attribute(m_host.Data().objSearchType, "s_a_type");
+    proc.Run([&] { m_host.GetSearchOptions(m_shell.intView, type); });
     proc.Run([&] {
-        const xml::Node first = client->objSearchOptionsDOM->DocumentElement().FirstChild();
+        const xml::Node first = m_host.Data().objSearchOptionsDOM->DocumentElement().FirstChild();
         m_run.progressWanted = Attribute(first, "s_progress_bar") == "1";
     });
 
@@ -317,26 +302,28 @@ bool MainShell::StartSearch()
     bool subFolders = true;
     if (type == "5" || type == "6") {
         subFolders = false;
-        proc.Run([&] { client->objUserDataDOM->LoadXml(client->objDriverDataStore->ReadData()); });
+        proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(m_host.Data().objDriverDataStore->ReadData()); });
         if (type == "5") {
             std::string description;
             bool adapter = false;
-            proc.Run([&] { adapter = GetGraphicsDetails(*client, searchList, description); });
+            proc.Run([&] { adapter = m_host.GetGraphicsDetails(searchList, description); });
             if (!adapter) {
                 // In the product's own message window, like every other message of the search.
-                proc.Run([&] { ShowGenericMessage("Your PC does not have a graphics adapter with a driver installed", false); });
+                proc.Run([&] {
+                    m_host.ShowGeneric("Your PC does not have a graphics adapter with a driver installed", false);
+                });
                 return false;
             }
         } else {
-            proc.Run([&] { searchList = client->objSysInfo->SystemFolder(); });
+            proc.Run([&] { searchList = m_host.SystemFolder(); });
         }
     } else {
-        proc.Run([&] { client->objUserDataDOM->LoadXml(client->objGameDataStore->ReadData()); });
-        if (intScreen == ScreenRefresh) {
+        proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(m_host.Data().objGameDataStore->ReadData()); });
+        if (m_shell.intScreen == ScreenRefresh) {
             refresh = true;
-            proc.Run([&] { searchList = client->objUserDataDOM->DocumentElement().Xml(); });
+            proc.Run([&] { searchList = m_host.Data().objUserDataDOM->DocumentElement().Xml(); });
         } else {
-            proc.Run([&] { searchList = client->objSettings->SearchPath(); });
+            proc.Run([&] { searchList = m_host.Settings().SearchPath(); });
         }
     }
 
@@ -345,102 +332,89 @@ bool MainShell::StartSearch()
         return false;
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Preparing file/folder settings..."); });
     if (m_run.progressWanted)
-        proc.Run([&] { SetProgressValue("prgSearching", 0); }, [&] { ShowSearching(true); });
-    proc.Run([&] { kstSearch->SetProcessInline(false); }, [&] { kstSearch->SetEnableFeedback(true); },
-             [&] { kstSearch->SetAutoFileTypes(true); }, [&] { kstSearch->SetSubFolders(subFolders); },
-             [&] { kstSearch->SetSearchCounter(m_run.progressWanted); },
-             [&] { kstSearch->Start(searchList, client->objAppDataDOM->Xml(), refresh, ""); });
-    if (kstSearch == nullptr || kstSearch->Status() != JobStatus::Timer) {
+        proc.Run([&] { SetProgressValue(0); }, [&] { ShowSearching(true); });
+    proc.Run([&] { m_shell.kstSearch->SetProcessInline(false); }, [&] { m_shell.kstSearch->SetEnableFeedback(true); },
+             [&] { m_shell.kstSearch->SetAutoFileTypes(true); }, [&] { m_shell.kstSearch->SetSubFolders(subFolders); },
+             [&] { m_shell.kstSearch->SetSearchCounter(m_run.progressWanted); },
+             [&] { m_shell.kstSearch->Start(searchList, m_host.Data().objAppDataDOM->Xml(), refresh, ""); });
+    if (m_shell.kstSearch == nullptr || m_shell.kstSearch->Status() != JobStatus::Timer) {
         // Nothing to search (no folders) or the component still busy: say why when it is ours.
         if (searchList.empty() && type != "5" && type != "6")
-            proc.Run([&] { ShowGenericMessage("No search folders selected", false); });
+            proc.Run([&] { m_host.ShowGeneric("No search folders selected", false); });
         return false;
     }
     m_run.searchRun = run;
     return true;
 }
 
-void MainShell::SearchComplete(const std::string &strFileList)
+void SearchRun::SearchComplete(const std::string &strFileList)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "SearchComplete");
     const uint32_t run = m_run.run;
     // Gathering reads the whole search data: the window gets a turn before the comparison starts.
-    proc.Run([&] { AddEvents(*client, "search", EventsOf(strFileList), *objEventsDOM); }, [&] { loop::ProcessPending(); });
+    proc.Run([&] { m_host.AddEvents("search", EventsOf(strFileList), *m_shell.objEventsDOM); },
+             [&] { loop::ProcessPending(); });
     if (!strFileList.empty() && !m_run.cancelled && run == m_run.run)
         proc.Run([&] { StartCompare(strFileList); });
 }
 
-void MainShell::StartCompare(const std::string &strFileList)
+void SearchRun::StartCompare(const std::string &strFileList)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "StartCompare");
     proc.Run([&] { m_view.SetVisible("lblFolderCount", false); }, [&] { m_view.SetVisible("lblCompareType", true); },
-             [&] { m_view.SetVisible("lblResultsType", true); }, [&] { SetProgressValue("prgSearching", 0); },
+             [&] { m_view.SetVisible("lblResultsType", true); }, [&] { SetProgressValue(0); },
              [&] { ShowSearching(true); },
              [&] { m_view.SetCaption("lblSearchStatus", "Finished Searching\r\nPreparing application data..."); },
              [&] {
-                 const xml::Node options = client->objSearchOptionsDOM->DocumentElement().SelectSingleNode("s");
+                 const xml::Node options = m_host.Data().objSearchOptionsDOM->DocumentElement().SelectSingleNode("s");
                  const std::string name = Attribute(options, "s_a_name");
                  m_view.SetCaption("lblCompareType", "Searching for " + name);
                  m_view.SetCaption("lblResultsType", name + " Found:");
                  m_run.type = Attribute(options, "s_a_type");
                  m_run.shown[m_run.type] = {"Searching for " + name, name + " Found:", {}, {}};
              },
-             [&] { kstCompare->SetProcessInline(false); }, [&] { kstCompare->SetEnableFeedback(true); },
+             [&] { m_shell.kstCompare->SetProcessInline(false); }, [&] { m_shell.kstCompare->SetEnableFeedback(true); },
              [&] {
-                 kstCompare->Start(strFileList, client->objAppDataDOM->Xml(), client->objUserDataDOM->Xml(),
-                                   client->objSearchOptionsDOM->Xml());
+                 m_shell.kstCompare->Start(strFileList, m_host.Data().objAppDataDOM->Xml(), m_host.Data().objUserDataDOM->Xml(),
+                                   m_host.Data().objSearchOptionsDOM->Xml());
              });
-    if (kstCompare == nullptr || kstCompare->Status() != JobStatus::Timer) {
+    if (m_shell.kstCompare == nullptr || m_shell.kstCompare->Status() != JobStatus::Timer) {
         EndUnstartedRun();
         return;
     }
     m_run.compareRun = m_run.run;
 }
 
-void MainShell::CompareComplete(const std::string &strMatchXML)
+void SearchRun::CompareComplete(const std::string &strMatchXML)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "CompareComplete");
     const uint32_t run = m_run.run;
-    proc.Run([&] { AddEvents(*client, "compare", EventsOf(strMatchXML), *objEventsDOM); }, [&] { loop::ProcessPending(); });
+    proc.Run([&] { m_host.AddEvents("compare", EventsOf(strMatchXML), *m_shell.objEventsDOM); },
+             [&] { loop::ProcessPending(); });
     if (!strMatchXML.empty() && !m_run.cancelled && run == m_run.run)
         proc.Run([&] { StartFilter(strMatchXML); });
 }
 
-void MainShell::StartFilter(const std::string &strMatchXML)
+void SearchRun::StartFilter(const std::string &strMatchXML)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "StartFilter");
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Finished Comparing\r\nPreparing filter options..."); },
-             [&] { SetProgressValue("prgSearching", 0); }, [&] { ShowSearching(true); },
-             [&] { kstFilter->SetProcessInline(false); }, [&] { kstFilter->SetEnableFeedback(true); },
-             [&] { kstFilter->Start(strMatchXML, client->objUserDataDOM->Xml(), 255); });
-    if (kstFilter == nullptr || kstFilter->Status() != JobStatus::Timer) {
+             [&] { SetProgressValue(0); }, [&] { ShowSearching(true); },
+             [&] { m_shell.kstFilter->SetProcessInline(false); }, [&] { m_shell.kstFilter->SetEnableFeedback(true); },
+             [&] { m_shell.kstFilter->Start(strMatchXML, m_host.Data().objUserDataDOM->Xml(), 255); });
+    if (m_shell.kstFilter == nullptr || m_shell.kstFilter->Status() != JobStatus::Timer) {
         EndUnstartedRun();
         return;
     }
     m_run.filterRun = m_run.run;
 }
 
-void MainShell::FilterComplete(const std::string &strMatchXML)
+void SearchRun::FilterComplete(const std::string &strMatchXML)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "FilterComplete");
     const uint32_t run = m_run.run;
@@ -452,17 +426,17 @@ void MainShell::FilterComplete(const std::string &strMatchXML)
         if (!result.LoadXml(strMatchXML))
             throw com::Error(ClientError, "Kestrune Client.frmMain.FilterComplete", "Unable to load matches XML");
     });
-    proc.Run([&] { AddEvents(*client, "filter", EventsOf(strMatchXML), *objEventsDOM); },
-             [&] { DropRepeatedEvents(*objEventsDOM); }, [&] { CheckEvents(*client, *objEventsDOM); });
+    proc.Run([&] { m_host.AddEvents("filter", EventsOf(strMatchXML), *m_shell.objEventsDOM); },
+             [&] { DropRepeatedEvents(*m_shell.objEventsDOM); }, [&] { m_host.CheckEvents(*m_shell.objEventsDOM); });
     if (Attribute(result.DocumentElement(), "cancelled") == "1") {
-        proc.Run([&] { ShowGenericMessage("Search cancelled by user", false); });
+        proc.Run([&] { m_host.ShowGeneric("Search cancelled by user", false); });
         return;
     }
     if (stopped())
         return;
-    xml::Node type = client->objSearchType;
+    xml::Node type = m_host.Data().objSearchType;
     proc.Run([&] { type.SetAttribute("s_processed", "1"); }, [&] { type.AppendChild(result.DocumentElement()); },
-             [&] { client->objSearchResultsDOM->DocumentElement().AppendChild(type); },
+             [&] { m_host.Data().objSearchResultsDOM->DocumentElement().AppendChild(type); },
              [&] {
                  m_view.SetCaption("lblSearchStatus",
                                    Attribute(type, "s_a_name") + " search complete\r\nProcessing results...");
@@ -471,12 +445,14 @@ void MainShell::FilterComplete(const std::string &strMatchXML)
     if (stopped())
         return;
     if (Attribute(type, "s_a_type") == "2")
-        proc.Run([&] { CheckDuplicates(*client); }, [&] { CheckUpdates(*client); });
+        proc.Run([&] { m_host.CheckDuplicates(); }, [&] { m_host.CheckUpdates(); });
     if (stopped())
         return;
 
     bool more = false;
-    proc.Run([&] { more = bool(client->objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']")); });
+    proc.Run([&] {
+        more = bool(m_host.Data().objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']"));
+    });
     if (!more) {
         SaveResults();
         return;
@@ -489,7 +465,7 @@ void MainShell::FilterComplete(const std::string &strMatchXML)
     SaveResults();
 }
 
-void MainShell::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolders, int32_t, int32_t, int32_t,
+void SearchRun::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolders, int32_t, int32_t, int32_t,
                                        const std::string &strFileList)
 {
     // A job of an earlier, cancelled run reports into nothing.
@@ -500,8 +476,8 @@ void MainShell::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolder
     if (intStatus == StatusProcessing) {
         proc.Run([&] { m_view.SetVisible("picBoxSearchStatus", true); },
                  [&] { m_view.SetVisible("picBoxCompareStatus", false); },
-                 [&] { SetProgressMax("prgSearching", lngTotalFolders); },
-                 [&] { SetProgressValue("prgSearching", 0); },
+                 [&] { SetProgressMax(lngTotalFolders); },
+                 [&] { SetProgressValue(0); },
                  [&] { m_view.SetCaption("lblSearchStatus", "Searching for files..."); });
     } else if (intStatus == StatusComplete) {
         if (m_run.cancelled)
@@ -515,17 +491,17 @@ void MainShell::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolder
     }
 }
 
-void MainShell::kstSearch_SearchUpdate(const std::string &strFolder, int32_t, int32_t lngFolderCount, int32_t,
+void SearchRun::kstSearch_SearchUpdate(const std::string &strFolder, int32_t, int32_t lngFolderCount, int32_t,
                                        int32_t)
 {
-    if (intScreen != ScreenSearch || m_run.searchRun != m_run.run)
+    if (m_shell.intScreen != ScreenSearch || m_run.searchRun != m_run.run)
         return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstSearch_SearchUpdate", FollowAnswer);
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", DoubleAmpersands(strFolder)); },
              [&] {
                  if (m_run.searchingShown)
-                     SetProgressValue("prgSearching", lngFolderCount);
+                     SetProgressValue(lngFolderCount);
                  else
                      m_view.SetCaption("lblFolderCount",
                                        std::to_string(lngFolderCount) + (lngFolderCount > 1 ? " folders" : " folder"));
@@ -533,7 +509,7 @@ void MainShell::kstSearch_SearchUpdate(const std::string &strFolder, int32_t, in
              [&] { loop::ProcessPending(); });
 }
 
-void MainShell::kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps, int32_t, int32_t,
+void SearchRun::kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps, int32_t, int32_t,
                                         const std::string &strMatchXML)
 {
     if (m_run.compareRun != m_run.run)
@@ -543,7 +519,7 @@ void MainShell::kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps,
     if (intStatus == StatusProcessing) {
         proc.Run([&] { m_view.SetVisible("picBoxSearchStatus", false); },
                  [&] { m_view.SetVisible("picBoxCompareStatus", true); }, [&] { m_view.BringToFront("prgSearching"); },
-                 [&] { SetProgressMax("prgSearching", lngTotalApps); }, [&] { SetProgressValue("prgSearching", 0); },
+                 [&] { SetProgressMax(lngTotalApps); }, [&] { SetProgressValue(0); },
                  [&] { m_view.SetCaption("lblSearchStatus", "Comparing versions..."); });
     } else if (intStatus == StatusComplete) {
         if (m_run.cancelled)
@@ -557,7 +533,7 @@ void MainShell::kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps,
     }
 }
 
-void MainShell::kstCompare_MatchUpdate(const std::string &strAppName, int32_t, int32_t lngAppCount,
+void SearchRun::kstCompare_MatchUpdate(const std::string &strAppName, int32_t, int32_t lngAppCount,
                                        int32_t lngMatchCount, bool fMatched)
 {
     if (m_run.compareRun != m_run.run)
@@ -570,7 +546,7 @@ void MainShell::kstCompare_MatchUpdate(const std::string &strAppName, int32_t, i
         proc.Run([&] { m_view.AddItem("lstCompareList", strAppName); },
                  [&] { m_view.SetListIndex("lstCompareList", lngAppCount - 1); },
                  [&] { m_view.SetCaption("lblSearchingCount", std::to_string(lngAppCount)); },
-                 [&] { SetProgressValue("prgSearching", lngAppCount); });
+                 [&] { SetProgressValue(lngAppCount); });
     } else {
         proc.Run([&] { m_view.AddItem("lstSearchResults", strAppName); },
                  [&] { m_view.SetListIndex("lstSearchResults", lngMatchCount - 1); },
@@ -578,7 +554,7 @@ void MainShell::kstCompare_MatchUpdate(const std::string &strAppName, int32_t, i
     }
 }
 
-void MainShell::kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatches, int32_t,
+void SearchRun::kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatches, int32_t,
                                        const std::string &strMatchXML)
 {
     if (m_run.filterRun != m_run.run)
@@ -586,8 +562,8 @@ void MainShell::kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatche
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstFilter_StatusUpdate", FollowAnswer);
     if (intStatus == StatusProcessing) {
-        proc.Run([&] { m_view.BringToFront("prgSearching"); }, [&] { SetProgressMax("prgSearching", lngTotalMatches); },
-                 [&] { SetProgressValue("prgSearching", 0); },
+        proc.Run([&] { m_view.BringToFront("prgSearching"); }, [&] { SetProgressMax(lngTotalMatches); },
+                 [&] { SetProgressValue(0); },
                  [&] { m_view.SetCaption("lblSearchStatus", "Filtering results..."); });
     } else if (intStatus == StatusComplete) {
         if (m_run.cancelled)
@@ -601,40 +577,40 @@ void MainShell::kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatche
     }
 }
 
-void MainShell::kstFilter_FilterUpdate(const std::string &, int32_t, int32_t lngMatchCount)
+void SearchRun::kstFilter_FilterUpdate(const std::string &, int32_t, int32_t lngMatchCount)
 {
     if (m_run.filterRun != m_run.run)
         return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstFilter_FilterUpdate", FollowAnswer);
-    proc.Run([&] { SetProgressValue("prgSearching", lngMatchCount); });
+    proc.Run([&] { SetProgressValue(lngMatchCount); });
 }
 
-void MainShell::butCancel_Click()
+void SearchRun::butCancel_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butCancel_click", FollowAnswer);
-    if (intScreen != ScreenSearch && intScreen != ScreenRefresh)
+    if (m_shell.intScreen != ScreenSearch && m_shell.intScreen != ScreenRefresh)
         return;
     // Also stops the run between two jobs, where no component has a job to cancel.
     m_run.cancelled = true;
     proc.Run([&] {
-                 if (kstSearch && kstSearch->Status() != JobStatus::Idle)
-                     kstSearch->Cancel();
+                 if (m_shell.kstSearch && m_shell.kstSearch->Status() != JobStatus::Idle)
+                     m_shell.kstSearch->Cancel();
              },
              [&] {
-                 if (kstCompare && kstCompare->Status() != JobStatus::Idle)
-                     kstCompare->Cancel();
+                 if (m_shell.kstCompare && m_shell.kstCompare->Status() != JobStatus::Idle)
+                     m_shell.kstCompare->Cancel();
              },
              [&] {
-                 if (kstFilter && kstFilter->Status() != JobStatus::Idle)
-                     kstFilter->Cancel();
+                 if (m_shell.kstFilter && m_shell.kstFilter->Status() != JobStatus::Idle)
+                     m_shell.kstFilter->Cancel();
              },
              [&] { loop::ProcessPending(); }, [&] { ResetSearch(); }, [&] { m_view.SetMousePointer(PointerDefault); },
-             [&] { fBusy = false; }, [&] { loop::ProcessPending(); },
+             [&] { m_shell.fBusy = false; }, [&] { loop::ProcessPending(); },
              [&] {
                  m_view.SetCaption("lblSearchStatus",
-                                   intScreen == ScreenRefresh ? "Refresh cancelled" : "Search cancelled");
+                                   m_shell.intScreen == ScreenRefresh ? "Refresh cancelled" : "Search cancelled");
              });
 }
 

@@ -2,7 +2,7 @@
 // file of arguments.h), written by Format and read by Parse, so both programs agree on the order.
 #pragma once
 
-#include "ksdownload/serversession.h"
+#include "session/serversession.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ksdownload {
+namespace session {
 
 struct DownloadRequest {
     int32_t lngSessionID = 0;      // the client's open session, continued by the tool
@@ -36,4 +36,4 @@ struct DownloadRequest {
     static std::optional<DownloadRequest> Parse(std::string_view text);
 };
 
-} // namespace ksdownload
+} // namespace session

@@ -1,10 +1,11 @@
-#include "ksdownload/serversession.h"
+#include "session/serversession.h"
 
+#include "com/error.h"
 #include "com/text.h"
 #include "kstConfig/settings.h"
 #include "kstSOAP/soap.h"
 
-namespace ksdownload {
+namespace session {
 
 namespace {
 
@@ -15,6 +16,14 @@ std::string_view HostName(std::string_view host)
     if (host.starts_with('['))
         return host; // an IPv6 address is never a computer's name
     return host.substr(0, host.rfind(':'));
+}
+
+// The server object, or the error every program reports for a missing object.
+kstSOAP::SOAP &Server(const std::unique_ptr<kstSOAP::SOAP> &soap)
+{
+    if (!soap)
+        throw com::Error(com::ObjectNotSetError, "Kestrune", "Object variable or With block variable not set");
+    return *soap;
 }
 
 } // namespace
@@ -76,4 +85,21 @@ bool PointAtLoginServer(kstSOAP::SOAP &soap, const LoginServer &server, std::str
     return false;
 }
 
-} // namespace ksdownload
+ServerSession::ServerSession() = default;
+
+ServerSession::~ServerSession() = default;
+
+void ServerSession::ApplyConnectionSettings(kstConfig::Settings &settings)
+{
+    session::ApplyConnectionSettings(Server(objSOAP), settings);
+}
+
+bool ServerSession::PointAtLoginServer(std::string_view computerName)
+{
+    fLocalServer = session::PointAtLoginServer(Server(objSOAP), strLoginServer, computerName);
+    return fLocalServer;
+}
+
+int32_t ServerSession::SessionID() const { return objSOAP ? objSOAP->SessionID() : 0; }
+
+} // namespace session

@@ -1,14 +1,15 @@
 // The data update: the server's application data header against the local data's date, the
 // download of newer data through the window's transfer object, and the patch refresh after it.
+#include "main/dataupdate.h"
+
 #include "main/mainshell.h"
+#include "main/searchrun.h"
 
 #include "kiterrorentry_p.h"
 #include "main/screens.h"
 
-#include "services/basconnect.h"
-#include "services/basdata.h"
-#include "services/basgeneral.h"
-#include "services/client.h"
+#include "services/datastores.h"
+#include "session/serversession.h"
 #include "services/dates.h"
 
 #include "inet/url.h"
@@ -30,15 +31,6 @@ namespace {
 using logger::Procedure;
 constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
 
-std::string Present(Client &client)
-{
-    const std::time_t now = client.now();
-    std::tm local{};
-    localtime_r(&now, &local);
-    const DateTime date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
-    return FormatDate(date, BuildDateWorkingFormat());
-}
-
 // Dates in the working format compare in time order as tuples.
 bool Earlier(const DateTime &a, const DateTime &b)
 {
@@ -53,52 +45,68 @@ int32_t Bytes(com::Currency value)
 
 } // namespace
 
-void MainShell::butGetLatest_Click()
+DataUpdate::DataUpdate(MainShell &shell, MainHost &host, MainView &view) : m_shell(shell), m_host(host), m_view(view) {}
+
+void DataUpdate::SetProgressMax(int32_t maximum)
+{
+    m_run.getLatestMaximum = std::max(maximum, 1);
+    m_view.SetProgressMax("prgGetLatest", m_run.getLatestMaximum);
+}
+
+void DataUpdate::SetProgressValue(int32_t value)
+{
+    m_view.SetProgressValue("prgGetLatest", std::clamp(value, 0, m_run.getLatestMaximum));
+}
+
+void DataUpdate::butGetLatest_Click()
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "butGetLatest_click", FollowAnswer);
     proc.Run([&] { GetLatestData(true, true); });
     if (proc.Left())
-        fBusy = false;
+        m_shell.fBusy = false;
 }
 
-bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
+bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr || fBusy)
+    if (m_shell.fBusy)
         return false;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "GetLatestData");
 
     bool loggedIn = false;
-    proc.Run([&] { loggedIn = IsLoggedIn(*client); });
+    proc.Run([&] { loggedIn = m_host.IsLoggedIn(); });
     if (!loggedIn) {
-        proc.Run([&] { ShowGenericMessage("You must log in to get the latest application data", false); });
+        proc.Run([&] { m_host.ShowGeneric("You must log in to get the latest application data", false); });
         return false;
     }
 
-    proc.Run([&] { fBusy = true; }, [&] { loop::ProcessPending(); }, [&] { DisplayGraphics(ScreenDataUpdate); },
-             [&] { ConnectionStatus(); },
-             [&] { m_view.SetCaption("lblGetLatest", "Checking " + client->strLoginServer + " for new data..."); },
+    proc.Run([&] { m_shell.fBusy = true; }, [&] { loop::ProcessPending(); }, [&] { m_shell.DisplayGraphics(ScreenDataUpdate); },
+             [&] { m_shell.ConnectionStatus(); },
+             [&] {
+                 m_view.SetCaption("lblGetLatest",
+                                   "Checking " + m_host.Session().strLoginServer.host + " for new data...");
+             },
              [&] { loop::ProcessPending(); });
 
     // A header that cannot be fetched or read leaves the data as it is.
     xml::Document header;
     bool headerRead = false;
-    proc.Run([&] { headerRead = header.LoadXml(client->objSOAP->GetApplicationData(false)); },
+    proc.Run([&] { headerRead = header.LoadXml(m_host.Session().objSOAP->GetApplicationData(false)); },
              [&] { loop::ProcessPending(); });
     const xml::Node root = headerRead ? header.DocumentElement() : xml::Node();
     const std::string url = root ? root.GetAttribute("url").value_or("") : "";
 
     bool fresh = false;
     proc.Run([&] {
-        const std::string local = LastDatabaseUpdate(*client);
+        const std::string local = m_host.LastDatabaseUpdate();
         const auto server = ParseDate(root ? root.GetAttribute("created").value_or("") : "");
         const auto localDate = ParseDate(local);
         fresh = local == "n/a" || !server || !localDate || Earlier(*localDate, *server);
     });
     // The header names a path on the login server; one that leads elsewhere ("@other.host/x") is refused.
-    const std::optional<std::string> address = inet::UrlOnServer(client->strLoginScheme, client->strLoginServer, url);
+    const session::LoginServer &server = m_host.Session().strLoginServer;
+    const std::optional<std::string> address = inet::UrlOnServer(server.scheme, server.host, url);
     const bool encrypted = root && root.GetAttribute("encrypted").value_or("") == "1";
     const bool compressed = root && root.GetAttribute("compressed").value_or("") == "1";
 
@@ -109,7 +117,7 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
     } else if (!fresh) {
         status = "There is no new data to download\r\n\r\nUpdate complete";
     } else if (!address) {
-        status = "The server named an address for its data that is not on " + client->strLoginServer +
+        status = "The server named an address for its data that is not on " + m_host.Session().strLoginServer.host +
                  "\r\n\r\nNothing was downloaded and the data you have is kept";
     } else if (fDownload) {
         status = "Downloading new data...";
@@ -117,15 +125,17 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
     } else {
         int32_t answer = 7;
         proc.Run([&] {
-            answer = ShowGenericMessage("New data is available but you haven't set your preferences to download it.\r\n\r\n"
+            answer = m_host.ShowGeneric("New data is available but you haven't set your preferences to download it.\r\n\r\n"
                                  "Would you like to download it now?",
                                  true);
         });
         if (answer != 7) {
             int32_t always = 7;
-            proc.Run([&] { always = ShowGenericMessage("Would you like to download new data automatically in future?", true); });
+            proc.Run([&] {
+                always = m_host.ShowGeneric("Would you like to download new data automatically in future?", true);
+            });
             if (always != 7)
-                proc.Run([&] { client->objSettings->SetAutoDownloadData(true); });
+                proc.Run([&] { m_host.Settings().SetAutoDownloadData(true); });
             download = true;
         } else {
             status = "There is new data available, but you have chosen not to download it\r\n\r\nClick the 'Get "
@@ -137,70 +147,67 @@ bool MainShell::GetLatestData(bool fDownload, bool fRefresh)
     proc.Run([&] { m_view.SetCaption("lblGetLatest", status); });
 
     if (download) {
-        kstData::Store &store = *client->objAppDataStore;
+        kstData::Store &store = *m_host.Data().objAppDataStore;
         m_run.appDataEncrypt = store.Encrypt();
         m_run.appDataCompress = store.Compress();
         m_run.transferStopped = false;
         // The transfer replaces the data file only once the new one is complete, so a failed
         // download leaves the old data readable with its old flags.
-        proc.Run([&] { SetProgressValue("prgGetLatest", 0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
+        proc.Run([&] { SetProgressValue(0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
                  [&] { store.SetEncrypt(encrypted); }, [&] { store.SetCompress(compressed); },
-                 [&] { kstFileTransfer->SetOverwrite(true); }, [&] { kstFileTransfer->SetAutoResume(true); },
-                 [&] { kstFileTransfer->StartTransfer(*address, store.DataFile()); });
+                 [&] { m_shell.kstFileTransfer->SetOverwrite(true); }, [&] { m_shell.kstFileTransfer->SetAutoResume(true); },
+                 [&] { m_shell.kstFileTransfer->StartTransfer(*address, store.DataFile()); });
         if (!m_run.transferStopped) {
             proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
                      [&] { m_view.SetCaption("lblGetLatest", "The new data could not be downloaded\r\n\r\nThe data you "
                                                              "have is kept: please try again later"); });
         }
         proc.Run([&] {
-            if (client->objSettings->AutoRefresh() && fRefresh)
-                butGamesRefresh_Click();
+            if (m_host.Settings().AutoRefresh() && fRefresh)
+                m_shell.Search().butGamesRefresh_Click();
         });
-    } else if (fAutomatedRun) {
+    } else if (m_shell.fAutomatedRun) {
         proc.Run([&] {
-            if (!m_view.WindowVisible() && InTray())
-                UserLogout(*client);
+            if (!m_view.WindowVisible() && m_shell.InTray())
+                m_host.UserLogout();
         });
     }
-    proc.Run([&] { UpdateAutomationData(*client, Present(*client)); }, [&] {
-        if (intScreen == ScreenDataUpdate)
-            fBusy = false;
+    proc.Run([&] { m_host.UpdateAutomationData(m_host.Now()); }, [&] {
+        if (m_shell.intScreen == ScreenDataUpdate)
+            m_shell.fBusy = false;
     });
     return download;
 }
 
-void MainShell::kstFileTransfer_Started(const std::string &, const std::string &, const std::string &,
+void DataUpdate::kstFileTransfer_Started(const std::string &, const std::string &, const std::string &,
                                         com::Currency curTotalBytes, bool)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Started", FollowAnswer);
-    proc.Run([&] { SetProgressMax("prgGetLatest", Bytes(curTotalBytes)); },
-             [&] { SetProgressValue("prgGetLatest", 0); });
+    proc.Run([&] { SetProgressMax(Bytes(curTotalBytes)); },
+             [&] { SetProgressValue(0); });
 }
 
-void MainShell::kstFileTransfer_Update(com::Currency curBytesReceived, com::Currency, com::Currency, com::Currency,
+void DataUpdate::kstFileTransfer_Update(com::Currency curBytesReceived, com::Currency, com::Currency, com::Currency,
                                        int16_t)
 {
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Update", FollowAnswer);
-    proc.Run([&] { SetProgressValue("prgGetLatest", Bytes(curBytesReceived)); });
+    proc.Run([&] { SetProgressValue(Bytes(curBytesReceived)); });
 }
 
-void MainShell::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::Currency, com::Currency,
+void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::Currency, com::Currency,
                                         com::Currency)
 {
-    Client *client = m_host.SharedClient();
-    if (client == nullptr)
-        return;
     KitErrorEntry entry(m_host.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Stopped", FollowAnswer);
     m_run.transferStopped = true;
-    proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { SetProgressValue("prgGetLatest", 0); });
+    proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { SetProgressValue(0); });
     if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
         std::string first;
-        proc.Run([&] { client->objAppDataDOM->LoadXml(client->objAppDataStore->ReadData()); },
+        proc.Run([&] { m_host.Data().objAppDataDOM->LoadXml(m_host.Data().objAppDataStore->ReadData()); },
                  [&] {
-                     const xml::Node root = client->objAppDataDOM->DocumentElement();
+                     const xml::Node root = m_host.Data().objAppDataDOM->DocumentElement();
                      const size_t count = root ? root.SelectNodes("//a").size() : 0;
                      first = "Data for " + std::to_string(count) +
                              " application versions found in database\r\nLatest application version data downloaded";
@@ -211,7 +218,7 @@ void MainShell::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::C
                  },
                  [&] { loop::ProcessPending(); });
         int32_t patches = 0;
-        proc.Run([&] { patches = UpdatePatches(*client, intScreen); });
+        proc.Run([&] { patches = m_host.UpdatePatches(m_shell.intScreen); });
         const std::string second = std::to_string(patches) +
                                    (patches == 1 ? " patch found for installed applications"
                                                  : " patches found for installed applications") +
@@ -220,14 +227,14 @@ void MainShell::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::C
                  [&] { m_view.SetCaption("lblGetLatest", first + "\r\n\r\n" + second + "\r\n\r\nUpdate complete"); });
     } else {
         // The old data file is still in place: its flags come back with it.
-        proc.Run([&] { client->objAppDataStore->SetEncrypt(m_run.appDataEncrypt); },
-                 [&] { client->objAppDataStore->SetCompress(m_run.appDataCompress); },
+        proc.Run([&] { m_host.Data().objAppDataStore->SetEncrypt(m_run.appDataEncrypt); },
+                 [&] { m_host.Data().objAppDataStore->SetCompress(m_run.appDataCompress); },
                  [&] {
                      m_view.SetCaption("lblGetLatest", "The download did not complete\r\n\r\nThe data you have is "
                                                        "kept: please try again later");
                  });
     }
-    proc.Run([&] { fBusy = false; });
+    proc.Run([&] { m_shell.fBusy = false; });
 }
 
 } // namespace Kestrune

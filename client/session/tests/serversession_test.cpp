@@ -1,7 +1,7 @@
 // The session both programs share: the login server's text as it is given, saved and handed over,
 // and the download request read back exactly as the client wrote it.
-#include "ksdownload/downloadrequest.h"
-#include "ksdownload/serversession.h"
+#include "session/downloadrequest.h"
+#include "session/serversession.h"
 
 #include "com/error.h"
 
@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace ksdownload {
+namespace session {
 namespace {
 
 TEST(LoginServer, TextKeepsTheSchemeAndReadsBack)
@@ -141,4 +141,4 @@ TEST(DownloadRequest, ParseTakesNineFieldsAndTheNumbersAsTheToolAlwaysDid)
 }
 
 } // namespace
-} // namespace ksdownload
+} // namespace session

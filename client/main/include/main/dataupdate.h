@@ -1,0 +1,53 @@
+// The main window's data update: the server's application data header against the local data's
+// date, the download of newer data through the window's transfer object with its progress, and
+// the patch refresh after it. It works on the window's shared state (MainShell), draws through its
+// MainView and reaches the client's objects through its MainHost.
+#pragma once
+
+#include "com/currency.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace Kestrune {
+
+class MainHost;
+class MainShell;
+class MainView;
+
+class DataUpdate {
+public:
+    DataUpdate(MainShell &shell, MainHost &host, MainView &view);
+    DataUpdate(const DataUpdate &) = delete;
+    DataUpdate &operator=(const DataUpdate &) = delete;
+
+    bool GetLatestData(bool fDownload, bool fRefresh);
+    void butGetLatest_Click();
+    void kstFileTransfer_Started(const std::string &strSource, const std::string &strDestination,
+                                 const std::string &strTempPath, com::Currency curTotalBytes, bool fResumed);
+    void kstFileTransfer_Update(com::Currency curBytesReceived, com::Currency curTotalBytes, com::Currency curRate,
+                                com::Currency curTime, int16_t intPercentage);
+    void kstFileTransfer_Stopped(int16_t intStatus, com::Currency curBytesReceived, com::Currency curTotalBytes,
+                                 com::Currency curRate, com::Currency curTime);
+
+private:
+    // The progress bar's maximum as the update set it, the data file's flags before the download
+    // (they come back when it fails) and whether the transfer has stopped.
+    struct UpdateState {
+        int32_t getLatestMaximum = 100;
+        bool appDataEncrypt = false;
+        bool appDataCompress = false;
+        bool transferStopped = false;
+    };
+    // The update's bar (prgGetLatest), brought into range as the search's is.
+    void SetProgressMax(int32_t maximum);
+    void SetProgressValue(int32_t value);
+
+    MainShell &m_shell;
+    MainHost &m_host;
+    MainView &m_view;
+    UpdateState m_run;
+};
+
+} // namespace Kestrune

@@ -1,0 +1,90 @@
+// The main window's search run: the four search buttons, the run's preparation, the chain of the
+// search, compare and filter components' jobs with their events and progress, the cancel button,
+// and the saving of the run's results. It works on the window's shared state (MainShell), draws
+// through its MainView and reaches the client's objects through its MainHost.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Kestrune {
+
+class MainHost;
+class MainShell;
+class MainView;
+
+class SearchRun {
+public:
+    SearchRun(MainShell &shell, MainHost &host, MainView &view);
+    SearchRun(const SearchRun &) = delete;
+    SearchRun &operator=(const SearchRun &) = delete;
+
+    void butGamesSearch_Click();
+    void butGamesRefresh_Click();
+    void butDriversSearch_Click();
+    void butDriversRefresh_Click();
+    bool PrepareSearch(bool fRefresh);
+    bool LoadApplicationData();
+    void ResetSearch();
+    bool StartSearch();
+    void SearchComplete(const std::string &strFileList);
+    void StartCompare(const std::string &strFileList);
+    void CompareComplete(const std::string &strMatchXML);
+    void StartFilter(const std::string &strMatchXML);
+    void FilterComplete(const std::string &strMatchXML);
+    void kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolders, int32_t lngFolderCount,
+                                int32_t lngTotalFiles, int32_t lngFileCount, const std::string &strFileList);
+    void kstSearch_SearchUpdate(const std::string &strFolder, int32_t lngTotalFolders, int32_t lngFolderCount,
+                                int32_t lngTotalFiles, int32_t lngFileCount);
+    void kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps, int32_t lngAppCount, int32_t lngMatchCount,
+                                 const std::string &strMatchXML);
+    void kstCompare_MatchUpdate(const std::string &strAppName, int32_t lngAppTypeID, int32_t lngAppCount,
+                                int32_t lngMatchCount, bool fMatched);
+    void kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatches, int32_t lngMatchCount,
+                                const std::string &strMatchXML);
+    void kstFilter_FilterUpdate(const std::string &strAppName, int32_t lngTotalMatches, int32_t lngMatchCount);
+    void butCancel_Click();
+
+    // Stores the run's results with the server's patch and rating data.
+    void SaveResults();
+
+private:
+    // Which run each component's job belongs to (a job that outlives a cancelled run is ignored),
+    // and the progress bar as the run set it.
+    struct RunState {
+        uint32_t run = 0;
+        uint32_t searchRun = 0;
+        uint32_t compareRun = 0;
+        uint32_t filterRun = 0;
+        bool cancelled = false;
+        bool progressWanted = false;
+        bool searchingShown = false;
+        int32_t searchingMaximum = 100;
+        // What the search screen showed of each search type of the run (by s_a_type): the two
+        // lists' headings and names, shown again beside the type's summary when the run is saved.
+        struct TypeShown {
+            std::string compareType, resultsType;
+            std::vector<std::string> compared, found;
+        };
+        std::map<std::string, TypeShown> shown;
+        std::string type;
+    };
+    void ShowTypeResults(const std::string &type);
+    // The search's bar (prgSearching).
+    void SetProgressMax(int32_t maximum);
+    void SetProgressValue(int32_t value);
+    void ShowSearching(bool shown);
+    void RunSearchButton(std::string_view procedure, bool fRefresh);
+    void EndUnstartedRun();
+    void ShowRunView();
+
+    MainShell &m_shell;
+    MainHost &m_host;
+    MainView &m_view;
+    RunState m_run;
+};
+
+} // namespace Kestrune

@@ -1,0 +1,60 @@
+// The main window's host over a real client, for the search run, the save and the data update.
+#pragma once
+
+#include "fakes.h"
+
+#include "main/clientmainhost.h"
+#include "services/clientkithost.h"
+
+#include <memory>
+
+namespace Kestrune::test {
+
+// The fake host, with the client's objects and routines taken from the real client through the
+// program's own host.
+class RunHost : public FakeHost {
+public:
+    DataStores &Data() override { return Real().Data(); }
+    session::ServerSession &Session() override { return Real().Session(); }
+    kstConfig::Settings &Settings() override { return Real().Settings(); }
+    std::string SystemFolder() override { return Real().SystemFolder(); }
+    bool IsLoggedIn() override { return Real().IsLoggedIn(); }
+    bool UserLogout() override { return Real().UserLogout(); }
+    std::string Now() override { return Real().Now(); }
+    bool GetSearchTypes(int16_t view) override { return Real().GetSearchTypes(view); }
+    bool GetSearchOptions(int16_t view, std::string_view appType) override { return Real().GetSearchOptions(view, appType); }
+    bool GetGraphicsDetails(std::string &path, std::string &description) override
+    {
+        return Real().GetGraphicsDetails(path, description);
+    }
+    bool AddEvents(std::string_view type, std::string_view result, xml::Document &events) override
+    {
+        return Real().AddEvents(type, result, events);
+    }
+    bool CheckEvents(xml::Document &events) override { return Real().CheckEvents(events); }
+    bool CheckDuplicates() override { return Real().CheckDuplicates(); }
+    bool CheckUpdates() override { return Real().CheckUpdates(); }
+    int32_t UpdatePatches(int16_t view) override { return Real().UpdatePatches(view); }
+    std::string LastDatabaseUpdate() override { return Real().LastDatabaseUpdate(); }
+    bool UpdateAutomationData(std::string_view lastCheck) override { return Real().UpdateAutomationData(lastCheck); }
+    int32_t ShowGeneric(const std::string &text, bool question) override { return Real().ShowGeneric(text, question); }
+    void ShowPreferences() override
+    {
+        ++preferences;
+        if (onPreferences)
+            onPreferences();
+    }
+    void Attach(Client &c)
+    {
+        realKit = std::make_unique<ClientKitHost>(c);
+        real = std::make_unique<ClientMainHost>(c, *realKit, [] { return true; });
+    }
+    ClientMainHost &Real() { return *real; }
+
+    std::unique_ptr<ClientKitHost> realKit;
+    std::unique_ptr<ClientMainHost> real;
+    int preferences = 0;
+    std::function<void()> onPreferences;
+};
+
+} // namespace Kestrune::test
