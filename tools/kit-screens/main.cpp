@@ -24,13 +24,13 @@
 #include "viewscreens.h"
 #endif
 
-#include <com/error.h>
-#include <kstConfig/settings.h>
-#include <preferences/frmpreferences.h>
-#include <services/client.h>
-#include <services/desktop.h>
-#include <services/qtdesktop.h>
-#include <xml/xml.h>
+#include "com/error.h"
+#include "kstConfig/settings.h"
+#include "preferences/frmpreferences.h"
+#include "services/client.h"
+#include "services/desktop.h"
+#include "services/qtdesktop.h"
+#include "xml/xml.h"
 
 #include <QApplication>
 #include <QDir>

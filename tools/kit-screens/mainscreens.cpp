@@ -11,7 +11,7 @@
 
 #include "kit/snapshot.h"
 
-#include <com/error.h>
+#include "com/error.h"
 
 #include <QComboBox>
 #include <QImage>

@@ -6,7 +6,7 @@
 #include "kit/startuploginhost.h"
 #include "kit/systemmenu.h"
 
-#include <com/error.h>
+#include "com/error.h"
 
 #include <cstdio>
 #include <string>

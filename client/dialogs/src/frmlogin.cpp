@@ -6,7 +6,7 @@
 #include "kit/shared.h"
 #include "kit/tooltips.h"
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "kit/fonts.h"
 #include "kit/shared.h"
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -5,7 +5,7 @@
 #include "com/error.h"
 #include "kstConfig/settings.h"
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 namespace Kestrune {
 

@@ -2,8 +2,8 @@
 
 #include "kit/kithost.h"
 
-#include <com/error.h>
-#include <logger/procedure.h>
+#include "com/error.h"
+#include "logger/procedure.h"
 
 namespace kit {
 

@@ -6,7 +6,7 @@
 #include "kit/picturebutton.h"
 #include "kit/shared.h"
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>

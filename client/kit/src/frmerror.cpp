@@ -1,6 +1,6 @@
 #include "kit/frmerror.h"
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 #include <QLabel>
 

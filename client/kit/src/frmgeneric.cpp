@@ -2,7 +2,7 @@
 
 #include "kit/picturebutton.h"
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 #include <QLabel>
 

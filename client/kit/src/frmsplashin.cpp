@@ -2,7 +2,7 @@
 
 #include "kit/startuploginhost.h"
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 #include <QLabel>
 

@@ -2,9 +2,9 @@
 
 #include "kit/shared.h"
 
-#include <com/error.h>
-#include <logger/procedure.h>
-#include <files/version.h>
+#include "com/error.h"
+#include "logger/procedure.h"
+#include "files/version.h"
 
 #include <QLabel>
 

@@ -3,7 +3,7 @@
 #include "gradient_p.h"
 #include "kit/kithost.h"
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 #include <QPaintDevice>
 #include <QPainter>

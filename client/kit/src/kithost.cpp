@@ -1,7 +1,7 @@
 #include "kit/kithost.h"
 
-#include <com/error.h>
-#include <logger/eventlogger.h>
+#include "com/error.h"
+#include "logger/eventlogger.h"
 
 namespace kit {
 

@@ -4,7 +4,7 @@
 #include "kit/picturebutton.h"
 #include "kit/shared.h"
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "kit/skin.h"
 #include "kit/systray.h"
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "kit/kithost.h"
 #include "systray_p.h"
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 #include <QImageReader>
 #include <QSystemTrayIcon>

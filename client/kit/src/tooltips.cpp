@@ -5,8 +5,8 @@
 #include "kit/kithost.h"
 #include "tooltips_p.h"
 
-#include <com/error.h>
-#include <logger/procedure.h>
+#include "com/error.h"
+#include "logger/procedure.h"
 
 #include <QBitmap>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "fakehost.h"
 
-#include <com/error.h>
+#include "com/error.h"
 
 kit::ErrorAction FakeHost::HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
                                        kit::ProcedureKind kind)

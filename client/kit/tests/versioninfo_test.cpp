@@ -2,8 +2,8 @@
 #include "kit/frmversioninfo.h"
 #include "kit/shared.h"
 
-#include <com/error.h>
-#include <testsupport/errorof.h>
+#include "com/error.h"
+#include "testsupport/errorof.h"
 
 #include <QLabel>
 

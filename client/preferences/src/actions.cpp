@@ -3,16 +3,16 @@
 
 #include "preferences_p.h"
 
-#include <files/environment.h>
-#include <files/filesystem.h>
-#include <files/userfolders.h>
-#include <kstConfig/settings.h>
-#include <kstData/patches.h>
-#include <kstData/store.h>
-#include <services/basconnect.h>
-#include <services/basdata.h>
-#include <services/basgeneral.h>
-#include <xml/xml.h>
+#include "files/environment.h"
+#include "files/filesystem.h"
+#include "files/userfolders.h"
+#include "kstConfig/settings.h"
+#include "kstData/patches.h"
+#include "kstData/store.h"
+#include "services/basconnect.h"
+#include "services/basdata.h"
+#include "services/basgeneral.h"
+#include "xml/xml.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,8 +3,8 @@
 
 #include "preferences_p.h"
 
-#include <kstConfig/settings.h>
-#include <services/basgeneral.h>
+#include "kstConfig/settings.h"
+#include "services/basgeneral.h"
 
 #include <QLocale>
 #include <QString>

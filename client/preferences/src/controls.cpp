@@ -1,6 +1,6 @@
 #include "preferences/controls.h"
 
-#include <com/error.h>
+#include "com/error.h"
 
 namespace preferences {
 

@@ -1,13 +1,13 @@
 #include "preferences/frmpreferences.h"
 
-#include <files/userfolders.h>
-#include <kit/fonts.h>
-#include <kit/picturebutton.h>
-#include <kit/shared.h>
-#include <kit/skin.h>
-#include <kit/tooltips.h>
-#include <logger/procedure.h>
-#include <services/qtdesktop.h>
+#include "files/userfolders.h"
+#include "kit/fonts.h"
+#include "kit/picturebutton.h"
+#include "kit/shared.h"
+#include "kit/skin.h"
+#include "kit/tooltips.h"
+#include "logger/procedure.h"
+#include "services/qtdesktop.h"
 
 #include <QApplication>
 #include <QCheckBox>

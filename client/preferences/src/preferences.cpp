@@ -2,14 +2,14 @@
 
 #include "preferences_p.h"
 
-#include <files/userfolders.h>
-#include <kit/shared.h>
-#include <kstConfig/settings.h>
-#include <services/basdata.h>
-#include <services/basgeneral.h>
-#include <services/dates.h>
-#include <services/desktop.h>
-#include <xml/xml.h>
+#include "files/userfolders.h"
+#include "kit/shared.h"
+#include "kstConfig/settings.h"
+#include "services/basdata.h"
+#include "services/basgeneral.h"
+#include "services/dates.h"
+#include "services/desktop.h"
+#include "xml/xml.h"
 
 namespace preferences {
 

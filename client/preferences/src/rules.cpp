@@ -4,7 +4,7 @@
 
 #include "preferences_p.h"
 
-#include <services/desktop.h>
+#include "services/desktop.h"
 
 #include <QLocale>
 #include <QString>

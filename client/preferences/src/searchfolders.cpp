@@ -3,7 +3,7 @@
 
 #include "preferences_p.h"
 
-#include <services/desktop.h>
+#include "services/desktop.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,8 +2,8 @@
 // the actions.
 #include "fixture.h"
 
-#include <kstData/store.h>
-#include <testsupport/tempdir.h>
+#include "kstData/store.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 

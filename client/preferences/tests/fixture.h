@@ -7,9 +7,9 @@
 #include "kit/kithost.h"
 #include "preferences/preferences.h"
 
-#include <kstConfig/settings.h>
-#include <kstData/store.h>
-#include <registry/registry.h>
+#include "kstConfig/settings.h"
+#include "kstData/store.h"
+#include "registry/registry.h"
 
 #include <deque>
 #include <memory>

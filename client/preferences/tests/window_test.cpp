@@ -5,7 +5,7 @@
 
 #include "preferences/frmpreferences.h"
 
-#include <kit/picturebutton.h>
+#include "kit/picturebutton.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "sound/soundsystem.h"
 
 #include <gtest/gtest.h>
-#include <testsupport/tempdir.h>
+#include "testsupport/tempdir.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // The kit keeps no state of its own between calls.
 #pragma once
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 #include <cstdint>
 #include <string>

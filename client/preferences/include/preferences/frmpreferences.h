@@ -5,7 +5,7 @@
 
 #include "preferences/preferences.h"
 
-#include <kit/skinnedwindow.h>
+#include "kit/skinnedwindow.h"
 
 #include <QCursor>
 #include <QTimer>

@@ -7,7 +7,7 @@
 
 #include "preferences/controls.h"
 
-#include <services/client.h>
+#include "services/client.h"
 
 #include <cstdint>
 #include <functional>
