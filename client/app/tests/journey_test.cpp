@@ -7,6 +7,11 @@
 // Each step is a test of its own; a step run alone first walks the steps before it, so that
 // `ctest -R '^Journey\.'` runs the whole road and any one step can be run by itself. The road over an
 // HTTPS login server, across two starts of the client, is one test more.
+//
+// Each action that may open windows is taken under a Deadline with the wait after it, so that a
+// window left open fails the step within that wait, with its report. To see it, set
+// KESTRUNE_JOURNEY_LEAVE_OPEN to a step's name (LogIn, SearchGames, OtherPatchFolder...): that
+// step's windows are left unanswered.
 #include "clientprogram.h"
 #include "windowdriver.h"
 
@@ -55,6 +60,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +78,66 @@ constexpr const char *StepNames[] = {"StartupLabel", "LogIn", "LatestData", "Sea
                                      "InstallPatch", "OtherPatchFolder", "WebTabs", "Help", "Close"};
 
 enum class Scheme { Http, Https };
+
+// The client as a test holds it. Dropped where no one answers windows any more (a test's end,
+// after a failure), any window its close opens is closed at once rather than waited on.
+struct CloseUnanswered {
+    void operator()(Kestrune::app::ClientProgram *program) const
+    {
+        Deadline atOnce(0);
+        std::default_delete<Kestrune::app::ClientProgram>()(program);
+    }
+};
+using Program = std::unique_ptr<Kestrune::app::ClientProgram, CloseUnanswered>;
+
+Program MakeProgram(const std::string &folder)
+{
+    return Program(std::make_unique<Kestrune::app::ClientProgram>(folder).release());
+}
+
+// Whether the process runs (a zombie has ended: its reaper has yet to wait for it).
+bool Running(pid_t pid)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] != 'Z';
+}
+
+// Ends the download tools that this process's client started and that still run (a step failed
+// in the middle of a download): they would outlive the test and keep its output open. Bounded: a
+// tool that does not end when asked is killed.
+void EndDownloadTools()
+{
+    std::vector<pid_t> tools;
+    std::error_code error;
+    for (const fs::directory_entry &entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = ReadFile(entry.path() / "stat");
+        // "pid (name) state ppid ..."
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || stat.substr(open + 1, close - open - 1) != "ksdownload")
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid() && state != 'Z')
+            tools.push_back(std::stoi(pid));
+    }
+    for (pid_t tool : tools) {
+        std::fprintf(stderr, "journey: the download tool %d still runs, ending it\n", int(tool));
+        ::kill(tool, SIGTERM);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (std::any_of(tools.begin(), tools.end(), Running) && clock.elapsed() < 5000)
+        QTest::qWait(50);
+    for (pid_t tool : tools)
+        if (Running(tool))
+            ::kill(tool, SIGKILL);
+}
 
 // The one road of this process: the demo machine, the server, the client and where the user is.
 class Road {
@@ -97,7 +163,7 @@ public:
     fs::path opened; // what the desktop's handler was asked to open, a line each
     std::unique_ptr<testserver::TestServer> server;
     std::string loginServer; // as the user gives it on the command line
-    std::unique_ptr<Kestrune::app::ClientProgram> program;
+    Program program;
     std::unique_ptr<Windows> windows;
     int taken = 0; // steps taken, in order
     bool broken = false;
@@ -126,6 +192,8 @@ public:
         return lines;
     }
     Kestrune::Client &client() { return program->client(); }
+    // What the deadline closed, then the rest.
+    std::string Diagnostics(const Deadline &wait) { return wait.Report() + Diagnostics(); }
     std::string Diagnostics()
     {
         std::string text = "windows seen:\n";
@@ -238,6 +306,7 @@ Road::~Road()
 {
     windows.reset();
     program.reset();
+    EndDownloadTools();
     server.reset();
 }
 
@@ -262,9 +331,11 @@ void StartClient(Road &road, const std::string &commandLine)
 {
     const std::string folder = Kestrune::ApplicationFolder();
     fs::create_directories(folder);
-    road.program = std::make_unique<Kestrune::app::ClientProgram>(folder);
-    ASSERT_TRUE(road.program->Start(commandLine));
-    ASSERT_TRUE(WaitFor([&] { return road.Main() != nullptr; })) << "no main window";
+    road.program = MakeProgram(folder);
+    // The start's own windows (its questions) come within the wait for the main window.
+    Deadline shown(60000);
+    ASSERT_TRUE(road.program->Start(commandLine)) << road.Diagnostics(shown);
+    ASSERT_TRUE(shown.Until([&] { return road.Main() != nullptr; })) << "no main window\n" << road.Diagnostics(shown);
 }
 
 // The program starts as the user starts it, with the login server on its command line (its host,
@@ -315,9 +386,10 @@ void LogIn(Road &road)
         Click(login->findChild<QWidget *>("butLogin"));
     });
     road.windows->Expect("frmError", Press("butClose", &welcome));
+    Deadline loggedIn(30000);
     Click(road.Control("butLogin"));
-    ASSERT_TRUE(WaitFor([&] { return road.client().Session().SessionID() > 0; }, 30000))
-        << road.Diagnostics();
+    ASSERT_TRUE(loggedIn.Until([&] { return road.client().Session().SessionID() > 0; }))
+        << road.Diagnostics(loggedIn);
     EXPECT_TRUE(road.windows->Pending().empty()) << road.Diagnostics();
     EXPECT_NE(welcome.find("Welcome back"), std::string::npos) << welcome;
 }
@@ -330,9 +402,10 @@ void ClickTab(Road &road, double fromTwips, double toTwips)
     ASSERT_NE(tabs, nullptr);
     const double middle = (fromTwips + toTwips) / 2 / 5340.0;
     const int before = road.loadsFinished;
+    Deadline loaded(60000);
     Click(tabs, QPoint(int(middle * tabs->width()), tabs->height() / 2));
     // Every tab loads its page anew.
-    ASSERT_TRUE(WaitFor([&] { return road.loadsFinished > before; }, 60000)) << road.Diagnostics();
+    ASSERT_TRUE(loaded.Until([&] { return road.loadsFinished > before; })) << road.Diagnostics(loaded);
 }
 
 // Where the view's first link whose address is `href` is, in the pane's pixels, once scrolled into
@@ -385,9 +458,10 @@ bool PaneShows(Road &road, const std::string &text)
 void LatestData(Road &road)
 {
     // New data arrive and are downloaded at once: the default settings let the client fetch them.
+    Deadline updated(30000);
     Click(road.Control("butGetLatest"));
-    ASSERT_TRUE(WaitFor([&] { return road.Caption("lblGetLatest").contains("Update complete"); }, 30000))
-        << road.Caption("lblGetLatest").toStdString() << "\n" << road.Diagnostics();
+    ASSERT_TRUE(updated.Until([&] { return road.Caption("lblGetLatest").contains("Update complete"); }))
+        << road.Caption("lblGetLatest").toStdString() << "\n" << road.Diagnostics(updated);
     EXPECT_EQ(road.client().Data().objAppDataDOM->DocumentElement().SelectNodes("a").size(), 4u);
 }
 
@@ -415,11 +489,12 @@ void SearchGames(Road &road)
     });
     road.windows->Expect("frmGeneric", Press("butOK", &drivers));
     road.windows->Expect("frmGeneric", Press("butOK", &apis));
+    Deadline searched(60000);
     Click(road.Control("butGamesSearch"));
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(searched.Until([&] {
         return road.windows->Pending().empty() && PaneShows(road, "Harbour Siege") && PaneShows(road, "Pale Orchard") &&
                PaneShows(road, "patch-2.exe");
-    }, 60000)) << road.Diagnostics();
+    })) << road.Diagnostics(searched);
     QObject::disconnect(watch);
     EXPECT_NE(std::find(found.begin(), found.end(), "Harbour Siege"), found.end());
     EXPECT_NE(std::find(found.begin(), found.end(), "Pale Orchard"), found.end());
@@ -444,11 +519,12 @@ void SearchDrivers(Road &road)
     std::string drivers, apis;
     road.windows->Expect("frmGeneric", Press("butOK", &drivers));
     road.windows->Expect("frmGeneric", Press("butOK", &apis));
+    Deadline searched(60000);
     Click(road.Control("butDriversSearch"));
     // The drivers view with the driver's rating.
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(searched.Until([&] {
         return road.windows->Pending().empty() && PaneShows(road, "Lumen Display Driver") && PaneShows(road, "7 / 10");
-    }, 60000)) << road.Diagnostics();
+    })) << road.Diagnostics(searched);
     EXPECT_NE(drivers.find("There was 1 Graphics Driver found"), std::string::npos) << drivers;
     EXPECT_TRUE(road.Control("cboXSLT(1)")->isVisible());
 }
@@ -462,10 +538,11 @@ void DownloadFromTheView(Road &road, const fs::path &folder)
     auto *templates = qobject_cast<QComboBox *>(road.Control("cboXSLT(0)"));
     ASSERT_TRUE(WaitFor([&] { return PaneShows(road, "Harbour Siege"); }, 30000)) << road.Diagnostics();
     const size_t before = road.server->ServiceRequests().size();
-    ClickLink(road, "about:blank//1/x22x");
     const std::string expected = ReadFile(road.machine / "files" / "files" / "patch-2.exe");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(PatchIn(folder)) && ReadFile(PatchIn(folder)) == expected; }, 60000))
-        << "the patch did not land in " << folder << "\n" << road.Diagnostics();
+    Deadline landed(60000);
+    ClickLink(road, "about:blank//1/x22x");
+    ASSERT_TRUE(landed.Until([&] { return fs::exists(PatchIn(folder)) && ReadFile(PatchIn(folder)) == expected; }))
+        << "the patch did not land in " << folder << "\n" << road.Diagnostics(landed);
     // The tool worked inside the user's session: it told the server of the download's start and end.
     bool started = false, ended = false;
     ASSERT_TRUE(WaitFor([&] {
@@ -527,14 +604,16 @@ void DownloadPatch(Road &road)
 void InstallPatch(Road &road)
 {
     const fs::path patch = PatchIn(road.client().objSettings->PatchPath());
+    Deadline installing(20000);
     ClickLink(road, "about:blank//install/x21x");
-    ASSERT_TRUE(WaitFor([&] { return !road.Opened().empty(); }, 20000)) << road.Diagnostics();
+    ASSERT_TRUE(installing.Until([&] { return !road.Opened().empty(); })) << road.Diagnostics(installing);
     EXPECT_EQ(road.Opened().back(), patch.string());
 
     // "open in browser" of the patch's notes link: the server's page in the user's browser.
     const size_t before = road.Opened().size();
+    Deadline browsing(20000);
     ClickLink(road, "about:blank//web/x20x");
-    ASSERT_TRUE(WaitFor([&] { return road.Opened().size() > before; }, 20000)) << road.Diagnostics();
+    ASSERT_TRUE(browsing.Until([&] { return road.Opened().size() > before; })) << road.Diagnostics(browsing);
     EXPECT_EQ(road.Opened().back(), road.server->Url("/minisite/files.asp"));
 }
 
@@ -556,8 +635,9 @@ void OtherPatchFolder(Road &road)
         chooser->setDirectory(QString::fromStdString(chosen.string()));
         static_cast<QDialog *>(chooser)->accept();
     });
+    Deadline answered(20000);
     Click(road.Control("butPreferences"));
-    ASSERT_TRUE(WaitFor([&] { return TopLevel("frmPreferences") == nullptr; }, 20000)) << road.Diagnostics();
+    ASSERT_TRUE(answered.Until([&] { return TopLevel("frmPreferences") == nullptr; })) << road.Diagnostics(answered);
     EXPECT_EQ(fs::path(road.client().objSettings->PatchPath()), chosen);
     EXPECT_NE(prompt.find("Please select a folder."), std::string::npos) << prompt;
     DownloadFromTheView(road, chosen);
@@ -574,8 +654,9 @@ void WebTabs(Road &road)
 void Help(Road &road)
 {
     const size_t before = road.Opened().size();
+    Deadline opened(20000);
     QTest::keyClick(road.Main()->windowHandle(), Qt::Key_F1);
-    ASSERT_TRUE(WaitFor([&] { return road.Opened().size() > before; }, 20000)) << road.Diagnostics();
+    ASSERT_TRUE(opened.Until([&] { return road.Opened().size() > before; })) << road.Diagnostics(opened);
     const std::string help = road.Opened().back();
     EXPECT_TRUE(help.ends_with("help/help.html")) << help;
     EXPECT_TRUE(fs::exists(help)) << help;
@@ -583,8 +664,9 @@ void Help(Road &road)
 
 void Close(Road &road)
 {
+    Deadline closed(20000);
     Click(road.Control("picControlBox"), QPoint(road.Control("picControlBox")->width() - 8, 8));
-    ASSERT_TRUE(WaitFor([&] { return road.program->Closed(); }, 20000)) << road.Diagnostics();
+    ASSERT_TRUE(closed.Until([&] { return road.program->Closed(); })) << road.Diagnostics(closed);
     road.program.reset();
     road.server.reset();
     std::error_code error;
@@ -613,7 +695,10 @@ void Road::Take(Step step)
     };
     const auto found = steps.find(step);
     ASSERT_NE(found, steps.end()) << StepNames[static_cast<int>(step)] << " is not written yet";
+    const char *leaveOpen = std::getenv("KESTRUNE_JOURNEY_LEAVE_OPEN");
+    windows->LeaveOpen(leaveOpen != nullptr && std::string(leaveOpen) == StepNames[static_cast<int>(step)]);
     found->second(*this);
+    windows->LeaveOpen(false);
     const std::vector<std::string> unexpected = windows->TakeUnexpected();
     for (const std::string &window : unexpected)
         ADD_FAILURE() << "a window the user was not meant to see: " << window;
@@ -659,8 +744,9 @@ TEST_F(Journey, OverHttpsAcrossTwoStarts)
     Road &road = Road::Get();
     EXPECT_EQ(road.client().objSettings->ConnectionLoginServer(), road.loginServer);
 
+    Deadline closed(20000);
     road.program->Close();
-    ASSERT_TRUE(WaitFor([&] { return road.program->Closed(); }, 20000)) << road.Diagnostics();
+    ASSERT_TRUE(closed.Until([&] { return road.program->Closed(); })) << road.Diagnostics(closed);
     road.program.reset();
     StartClient(road, "");
     ASSERT_FALSE(HasFatalFailure());
@@ -677,7 +763,7 @@ TEST(ProgramClose, ALoginWindowOpenAtCloseKeepsWhatWasTyped)
     server.AddUser("demo", "demo");
     const std::string folder = Kestrune::ApplicationFolder();
     fs::create_directories(folder);
-    auto program = std::make_unique<Kestrune::app::ClientProgram>(folder);
+    Program program = MakeProgram(folder);
     ASSERT_TRUE(program->Start(server.Domain()));
     ASSERT_TRUE(WaitFor([] { return TopLevel("frmMain") != nullptr; }));
     Windows windows;
@@ -685,8 +771,9 @@ TEST(ProgramClose, ALoginWindowOpenAtCloseKeepsWhatWasTyped)
         QTest::keyClicks(login->findChild<QLineEdit *>("txtUsername"), "ann");
         program->Close();
     });
+    Deadline closed(20000);
     Click(TopLevel("frmMain")->findChild<QWidget *>("butLogin"));
-    ASSERT_TRUE(WaitFor([&] { return program->Closed() && windows.Pending().empty(); }, 20000));
+    ASSERT_TRUE(closed.Until([&] { return program->Closed() && windows.Pending().empty(); })) << closed.Report();
     program.reset();
     EXPECT_EQ(kstConfig::Settings(kstConfig::DesktopEnvironment()).Username(), "ann");
 }
@@ -705,10 +792,11 @@ TEST(ProgramStart, MinimisedToATrayThatIsNotThereShowsTheWindow)
     testserver::TestServer server(0);
     const std::string folder = Kestrune::ApplicationFolder();
     fs::create_directories(folder);
-    Kestrune::app::ClientProgram program(folder);
-    ASSERT_TRUE(program.Start(server.Domain()));
-    EXPECT_TRUE(WaitFor([] { return TopLevel("frmMain") != nullptr; }, 20000));
-    program.Close();
+    Program program = MakeProgram(folder);
+    Deadline shown(20000);
+    ASSERT_TRUE(program->Start(server.Domain())) << shown.Report();
+    EXPECT_TRUE(shown.Until([] { return TopLevel("frmMain") != nullptr; })) << shown.Report();
+    program->Close();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
@@ -76,6 +77,86 @@ inline void Click(QWidget *widget, QPoint at = {})
     QTest::mouseClick(widget, Qt::LeftButton, {}, at.isNull() ? widget->rect().center() : at);
 }
 
+// The windows open over the others: each holds a loop that a click which opened it waits in.
+inline std::vector<QPointer<QWidget>> ModalWindows()
+{
+    std::vector<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isModal())
+            windows.emplace_back(window);
+    return windows;
+}
+
+// The time an action and the wait on its outcome have together, from the deadline's making. Its
+// timer runs in every loop, also a modal window's that the action never left: once the time is
+// up, it closes every modal window at each look while it lives, so that the action returns and
+// Until() fails at once, with the windows it closed named.
+class Deadline {
+public:
+    explicit Deadline(int ms) : m_ms(ms)
+    {
+        m_clock.start();
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (Passed())
+                CloseModalWindows();
+        });
+        m_timer.start();
+    }
+    Deadline(const Deadline &) = delete;
+    Deadline &operator=(const Deadline &) = delete;
+
+    bool Passed() const { return m_clock.elapsed() >= m_ms; }
+    // Runs the event loop until done() holds; false once the time is up. A window closed for the
+    // time may itself bring about what was waited on (a dialog's wait for its own closing): the
+    // wait has failed all the same.
+    bool Until(const std::function<bool()> &done)
+    {
+        while (m_closed.empty() && !done()) {
+            if (Passed()) {
+                CloseModalWindows();
+                return false;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return m_closed.empty();
+    }
+    // What was still open when the time ran out ("" when nothing was).
+    std::string Report() const
+    {
+        if (m_closed.empty())
+            return {};
+        std::string text = "the " + std::to_string(m_ms / 1000) + " s ran out with these windows open, closed then:\n";
+        for (const std::string &window : m_closed)
+            text += "  " + window + "\n";
+        return text;
+    }
+
+private:
+    void CloseModalWindows()
+    {
+        for (const QPointer<QWidget> &window : ModalWindows()) {
+            if (!window)
+                continue; // went with one closed before it
+            const std::string seen = window->objectName().toStdString() + " [" + window->windowTitle().toStdString() +
+                                     "]: " + TextsOf(window);
+            m_closed.push_back(seen);
+            std::fprintf(stderr, "journey: still open after %.1f s, closing %s\n", m_clock.elapsed() / 1000.0, seen.c_str());
+            window->close();
+            // A window that refuses to close still must let its caller go.
+            if (auto *dialog = qobject_cast<QDialog *>(window.data()); dialog && dialog->isVisible())
+                dialog->reject();
+            else if (window && window->isVisible())
+                window->hide();
+        }
+    }
+
+    int m_ms;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    std::vector<std::string> m_closed;
+};
+
 // The windows that open while a step runs (most of them modal, so they open inside the click that
 // caused them): each must be the next one the step expects, and its answer is given on the spot.
 class Windows {
@@ -103,6 +184,9 @@ public:
     const std::vector<std::string> &Seen() const { return m_seen; }
     std::vector<std::string> TakeUnexpected() { return std::exchange(m_unexpected, {}); }
     void ForgetExpected() { m_expected.clear(); }
+    // The windows expected are taken as seen but not answered, as by a user who walked away: only
+    // a deadline gets the step out of them.
+    void LeaveOpen(bool leave) { m_leaveOpen = leave; }
 
 private:
     struct Expected {
@@ -130,6 +214,8 @@ private:
             }
             Answer answer = std::move(m_expected.front().answer);
             m_expected.pop_front();
+            if (m_leaveOpen)
+                continue;
             // Answered from the loop, not from inside this look: the answer may open more windows.
             QTimer::singleShot(0, window, [window, answer = std::move(answer)] { answer(window); });
         }
@@ -142,6 +228,7 @@ private:
     std::vector<QPointer<QWidget>> m_answered;
     std::vector<std::string> m_seen;
     std::vector<std::string> m_unexpected;
+    bool m_leaveOpen = false;
 };
 
 // Closes a message window with its one button.
