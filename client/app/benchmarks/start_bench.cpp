@@ -111,9 +111,11 @@ int main(int argc, char **argv)
                 Click(login->findChild<QWidget *>("butLogin"));
             });
             windows.Expect("frmError", Press("butClose"));
+            // A login that fails leaves its window open: the deadline closes it, so the run ends.
+            Deadline loggedIn(60000);
             Click(TopLevel("frmMain")->findChild<QWidget *>("butLogin"));
             Kestrune::Client &client = program.client();
-            if (WaitFor([&] { return client.Session().SessionID() > 0 && windows.Pending().empty(); })) {
+            if (loggedIn.Until([&] { return client.Session().SessionID() > 0 && windows.Pending().empty(); })) {
                 const double login = SinceProcessStart();
                 QTest::qWait(5000);
                 std::printf("shown %.3f login %.3f pss %.1f\n", shown, login, TreePss() / 1024.0);
