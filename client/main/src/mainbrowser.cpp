@@ -4,10 +4,10 @@
 
 #include "kiterrorentry_p.h"
 #include "main/browserhost.h"
-#include "main/programhost.h"
 #include "main/mainscreens.h"
 #include "main/mainstate.h"
 #include "main/mainview.h"
+#include "main/programhost.h"
 #include "main/screens.h"
 #include "main/viewlink.h"
 

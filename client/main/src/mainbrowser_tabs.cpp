@@ -2,12 +2,12 @@
 #include "main/mainbrowser.h"
 
 #include "kiterrorentry_p.h"
-#include "main/cobrand.h"
 #include "main/browserhost.h"
-#include "main/programhost.h"
+#include "main/cobrand.h"
 #include "main/mainscreens.h"
 #include "main/mainstate.h"
 #include "main/mainview.h"
+#include "main/programhost.h"
 #include "main/screens.h"
 
 #include "kit/skin.h"

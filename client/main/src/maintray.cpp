@@ -36,8 +36,8 @@ std::string WorkingFormat(const std::string &text)
 
 } // namespace
 
-MainTray::MainTray(MainState &state, ProgramHost &program, TrayHost &host, MainView &view, MainScreens &screens, MainJobs &jobs,
-                   MainCommands &commands)
+MainTray::MainTray(MainState &state, ProgramHost &program, TrayHost &host, MainView &view, MainScreens &screens,
+                   MainJobs &jobs, MainCommands &commands)
     : m_state(state), m_program(program), m_host(host), m_view(view), m_screens(screens), m_jobs(jobs),
       m_commands(commands)
 {
