@@ -3,10 +3,12 @@
 #include "main/dataupdate.h"
 
 #include "main/mainshell.h"
+#include "main/programhost.h"
 #include "main/searchrun.h"
 
 #include "kiterrorentry_p.h"
 #include "main/screens.h"
+#include "main/searchrunhost.h"
 
 #include "services/datastores.h"
 #include "session/serversession.h"
@@ -45,7 +47,10 @@ int32_t Bytes(com::Currency value)
 
 } // namespace
 
-DataUpdate::DataUpdate(MainShell &shell, MainHost &host, MainView &view) : m_shell(shell), m_host(host), m_view(view) {}
+DataUpdate::DataUpdate(MainShell &shell, ProgramHost &program, SearchRunHost &host, MainView &view)
+    : m_shell(shell), m_program(program), m_host(host), m_view(view)
+{
+}
 
 void DataUpdate::SetProgressMax(int32_t maximum)
 {
@@ -60,7 +65,7 @@ void DataUpdate::SetProgressValue(int32_t value)
 
 void DataUpdate::butGetLatest_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "butGetLatest_click", FollowAnswer);
     proc.Run([&] { GetLatestData(true, true); });
     if (proc.Left())
@@ -71,7 +76,7 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
 {
     if (m_shell.fBusy)
         return false;
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "GetLatestData");
 
     bool loggedIn = false;
@@ -141,7 +146,7 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
             status = "There is new data available, but you have chosen not to download it\r\n\r\nClick the 'Get "
                      "Latest Updates' button to make sure you have the latest patch information or update your "
                      "preferences to let " +
-                     m_host.ProgramName() + " download updates automatically";
+                     m_program.ProgramName() + " download updates automatically";
         }
     }
     proc.Run([&] { m_view.SetCaption("lblGetLatest", status); });
@@ -172,7 +177,7 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
                 m_host.UserLogout();
         });
     }
-    proc.Run([&] { m_host.UpdateAutomationData(m_host.Now()); }, [&] {
+    proc.Run([&] { m_host.UpdateAutomationData(m_program.Now()); }, [&] {
         if (m_shell.intScreen == ScreenDataUpdate)
             m_shell.fBusy = false;
     });
@@ -182,7 +187,7 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
 void DataUpdate::kstFileTransfer_Started(const std::string &, const std::string &, const std::string &,
                                         com::Currency curTotalBytes, bool)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Started", FollowAnswer);
     proc.Run([&] { SetProgressMax(Bytes(curTotalBytes)); },
              [&] { SetProgressValue(0); });
@@ -191,7 +196,7 @@ void DataUpdate::kstFileTransfer_Started(const std::string &, const std::string 
 void DataUpdate::kstFileTransfer_Update(com::Currency curBytesReceived, com::Currency, com::Currency, com::Currency,
                                        int16_t)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Update", FollowAnswer);
     proc.Run([&] { SetProgressValue(Bytes(curBytesReceived)); });
 }
@@ -199,7 +204,7 @@ void DataUpdate::kstFileTransfer_Update(com::Currency curBytesReceived, com::Cur
 void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::Currency, com::Currency,
                                         com::Currency)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Stopped", FollowAnswer);
     m_run.transferStopped = true;
     proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { SetProgressValue(0); });

@@ -10,6 +10,7 @@
 
 #include "kit/fonts.h"
 #include "kit/frmerror.h"
+#include "kit/startuploginhost.h"
 #include "kit/tooltips.h"
 #include "kit/shared.h"
 #include "kit/skin.h"

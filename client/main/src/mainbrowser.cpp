@@ -3,10 +3,11 @@
 #include "main/mainbrowser.h"
 
 #include "kiterrorentry_p.h"
-#include "main/mainhost.h"
+#include "main/browserhost.h"
 #include "main/mainscreens.h"
 #include "main/mainstate.h"
 #include "main/mainview.h"
+#include "main/programhost.h"
 #include "main/screens.h"
 #include "main/viewlink.h"
 
@@ -60,8 +61,9 @@ std::string DoubleAmpersands(std::string_view text)
 
 } // namespace
 
-MainBrowser::MainBrowser(MainState &state, MainHost &host, MainView &view, MainScreens &screens)
-    : m_state(state), m_host(host), m_view(view), m_screens(screens)
+MainBrowser::MainBrowser(MainState &state, ProgramHost &program, BrowserHost &host, MainView &view,
+                         MainScreens &screens)
+    : m_state(state), m_program(program), m_host(host), m_view(view), m_screens(screens)
 {
     m_view.brwMain().SetEvents(this);
 }
@@ -77,7 +79,7 @@ MainBrowser::~MainBrowser()
 // anywhere the window did not mean to show.
 void MainBrowser::BeforeNavigate2(const std::string &url, bool &cancel)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "brwMain_BeforeNavigate2", FollowAnswer);
     if (IsViewLink(url)) {
         cancel = true;
@@ -129,7 +131,7 @@ void MainBrowser::DispatchViewLink(const std::string &url)
     } else if (link->action == "1" || link->action == "download") {
         m_host.DownloadFile(link->identifier, link->action, view);
     } else if (link->action == "10") {
-        if (m_host.IsConnectionOnline()) {
+        if (m_program.IsConnectionOnline()) {
             std::string page;
             if (!m_host.ContentLink(link->identifier, page, view))
                 return;
@@ -141,7 +143,7 @@ void MainBrowser::DispatchViewLink(const std::string &url)
                 m_host.LaunchBrowser(page);
         } else {
             m_screens.DisplayGraphics(ScreenDownloads);
-            DisplayHTML(kit::BuildOfflineHTML(m_host.Kit()));
+            DisplayHTML(kit::BuildOfflineHTML(m_program.Kit()));
         }
     } else {
         int32_t identifier = link->identifier;
@@ -153,27 +155,27 @@ void MainBrowser::DispatchViewLink(const std::string &url)
 
 void MainBrowser::DocumentComplete(const std::string &)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "brwMain_DocumentComplete", FollowAnswer);
     proc.Run([&] { m_view.SetScreenPointer(PointerDefault); }, [&] { m_view.SetWidth("brwMain", PaneWidth); });
 }
 
 void MainBrowser::NavigateError(const std::string &, int32_t, bool &cancel)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "brwMain_NavigateError", FollowAnswer);
     cancel = true;
     proc.Run([&] { m_view.brwMain().Stop(); },
              [&] {
                  if (!m_view.brwMain().LocationURL().empty())
-                     DisplayHTML(kit::Build404HTML(m_host.Kit()));
+                     DisplayHTML(kit::Build404HTML(m_program.Kit()));
              },
              [&] { m_view.SetScreenPointer(PointerDefault); }, [&] { m_view.SetWidth("brwMain", PaneWidth); });
 }
 
 void MainBrowser::DisplayHTML(const std::string &html)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "DisplayHTML");
     proc.Run([&] { m_view.SetWidth("brwMain", 0); }, [&] { m_view.brwMain().WriteDocument(html); },
              [&] { m_view.SetWidth("brwMain", PaneWidth); });

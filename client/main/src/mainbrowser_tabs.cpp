@@ -2,11 +2,12 @@
 #include "main/mainbrowser.h"
 
 #include "kiterrorentry_p.h"
+#include "main/browserhost.h"
 #include "main/cobrand.h"
-#include "main/mainhost.h"
 #include "main/mainscreens.h"
 #include "main/mainstate.h"
 #include "main/mainview.h"
+#include "main/programhost.h"
 #include "main/screens.h"
 
 #include "kit/skin.h"
@@ -55,7 +56,7 @@ void MainBrowser::picTabs_MouseUp(int16_t button, int16_t, double x, double y)
     if (m_state.fBusy)
         return;
     m_state.fBusy = true;
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "picTabs_MouseUp", FollowAnswer);
     const TabBand *tab = nullptr;
     proc.Run([&] {
@@ -74,7 +75,7 @@ void MainBrowser::picTabs_MouseUp(int16_t button, int16_t, double x, double y)
         switch (tab->screen) {
         case ScreenGamesView:
             proc.Run([&] { m_host.ReloadUserData(false); },
-                     [&] { m_screens.LoadBrowser(m_host.GameDataFile(), ScreenGamesView, false); });
+                     [&] { m_screens.LoadBrowser(m_program.GameDataFile(), ScreenGamesView, false); });
             break;
         case ScreenDriversView:
             proc.Run([&] { m_host.ReloadUserData(true); },
@@ -83,11 +84,11 @@ void MainBrowser::picTabs_MouseUp(int16_t button, int16_t, double x, double y)
         default: {
             const std::string_view page = tab->screen == ScreenDownloads ? DemosPage : NewsPage;
             proc.Run([&] {
-                if (m_host.IsConnectionOnline()) {
+                if (m_program.IsConnectionOnline()) {
                     m_screens.LoadBrowser(m_host.LoginServerPage(std::string(page)), tab->screen, false);
                 } else {
                     m_screens.DisplayGraphics(tab->screen);
-                    DisplayHTML(kit::BuildOfflineHTML(m_host.Kit()));
+                    DisplayHTML(kit::BuildOfflineHTML(m_program.Kit()));
                 }
             });
             break;
@@ -95,7 +96,7 @@ void MainBrowser::picTabs_MouseUp(int16_t button, int16_t, double x, double y)
         }
         proc.Run([&] {
             if (const std::string skin = m_host.InterfaceSkinID();
-                UpperSkin(skin) == "KVX001" && ShowsPartnerPanel(skin, m_host.IsConnectionOnline()))
+                UpperSkin(skin) == "KVX001" && ShowsPartnerPanel(skin, m_program.IsConnectionOnline()))
                 m_view.brwBrand().Navigate2(std::string(KovexPanelPages[tab - TabBands]));
         });
     }
@@ -104,10 +105,10 @@ void MainBrowser::picTabs_MouseUp(int16_t button, int16_t, double x, double y)
 
 void MainBrowser::ShowServerPage(std::string_view procedure, std::string_view path)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, procedure, FollowAnswer);
     proc.Run([&] {
-        if (m_host.IsConnectionOnline())
+        if (m_program.IsConnectionOnline())
             m_view.brwMain().Navigate2(m_host.LoginServerPage(std::string(path)));
         else
             ShowOfflinePage();
@@ -116,7 +117,7 @@ void MainBrowser::ShowServerPage(std::string_view procedure, std::string_view pa
 
 void MainBrowser::ShowOfflinePage()
 {
-    DisplayHTML(kit::BuildOfflineHTML(m_host.Kit()));
+    DisplayHTML(kit::BuildOfflineHTML(m_program.Kit()));
 }
 
 void MainBrowser::butBrowserHome_Click()
@@ -126,24 +127,24 @@ void MainBrowser::butBrowserHome_Click()
 
 void MainBrowser::butBrowserBack_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "butBrowserBack_click", FollowAnswer);
-    proc.Run([&] { m_host.IsConnectionOnline() ? m_view.brwMain().GoBack() : ShowOfflinePage(); });
+    proc.Run([&] { m_program.IsConnectionOnline() ? m_view.brwMain().GoBack() : ShowOfflinePage(); });
 }
 
 void MainBrowser::butBrowserFwd_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "butBrowserFwd_click", FollowAnswer);
-    proc.Run([&] { m_host.IsConnectionOnline() ? m_view.brwMain().GoForward() : ShowOfflinePage(); });
+    proc.Run([&] { m_program.IsConnectionOnline() ? m_view.brwMain().GoForward() : ShowOfflinePage(); });
 }
 
 void MainBrowser::butBrowserRefresh_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "butBrowserRefresh_click", FollowAnswer);
     proc.Run([&] {
-        if (m_host.IsConnectionOnline())
+        if (m_program.IsConnectionOnline())
             m_view.brwMain().Refresh();
     });
 }
@@ -157,10 +158,10 @@ void MainBrowser::butBrowserAccount_Click() { ShowServerPage("butBrowserAccount_
 
 void MainBrowser::butBrowserLaunch_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "butBrowserLaunch_Click", FollowAnswer);
     proc.Run([&] {
-        if (m_host.IsConnectionOnline())
+        if (m_program.IsConnectionOnline())
             m_host.LaunchBrowser(m_view.brwMain().LocationURL());
         else
             ShowOfflinePage();
@@ -169,7 +170,7 @@ void MainBrowser::butBrowserLaunch_Click()
 
 void MainBrowser::butBrowserEmail_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "butBrowserEmail_Click", FollowAnswer);
     proc.Run([&] { m_host.OpenMailLink("support@" + ServerHost(m_host.LoginServer())); });
 }

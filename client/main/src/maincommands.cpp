@@ -9,6 +9,8 @@
 #include "main/mainview.h"
 #include "main/screens.h"
 
+#include "kit/startuploginhost.h"
+
 namespace Kestrune {
 
 namespace {

@@ -98,12 +98,12 @@ public:
 MainShell::MainShell(MainHost &host, MainView &view)
     : m_host(host),
       m_view(view),
-      m_browser(std::make_unique<MainBrowser>(*this, host, view, Screens())),
+      m_browser(std::make_unique<MainBrowser>(*this, host, host, view, Screens())),
       m_commands(std::make_unique<MainCommands>(*this, host, view, Screens(), jobs)),
-      m_tray(std::make_unique<MainTray>(*this, host, view, Screens(), jobs, *m_commands)),
+      m_tray(std::make_unique<MainTray>(*this, host, host, view, Screens(), jobs, *m_commands)),
       m_listeners(std::make_unique<Listeners>(host, *this)),
-      m_search(std::make_unique<SearchRun>(*this, host, view)),
-      m_update(std::make_unique<DataUpdate>(*this, host, view))
+      m_search(std::make_unique<SearchRun>(*this, host, host, view)),
+      m_update(std::make_unique<DataUpdate>(*this, host, host, view))
 {
     jobs.GetLatestData = [this](bool fDownload, bool fRefresh) { return m_update->GetLatestData(fDownload, fRefresh); };
     jobs.butGamesSearch_Click = [this] { m_search->butGamesSearch_Click(); };

@@ -7,9 +7,13 @@
 #include "main/mainscreens.h"
 #include "main/mainstate.h"
 #include "main/mainview.h"
+#include "main/programhost.h"
 #include "main/screens.h"
 
 #include "services/dates.h"
+
+#include "kit/startuploginhost.h"
+#include "kit/systemmenu.h"
 
 #include "loop/loop.h"
 
@@ -32,9 +36,10 @@ std::string WorkingFormat(const std::string &text)
 
 } // namespace
 
-MainTray::MainTray(MainState &state, MainHost &host, MainView &view, MainScreens &screens, MainJobs &jobs,
-                   MainCommands &commands)
-    : m_state(state), m_host(host), m_view(view), m_screens(screens), m_jobs(jobs), m_commands(commands)
+MainTray::MainTray(MainState &state, ProgramHost &program, TrayHost &host, MainView &view, MainScreens &screens,
+                   MainJobs &jobs, MainCommands &commands)
+    : m_state(state), m_program(program), m_host(host), m_view(view), m_screens(screens), m_jobs(jobs),
+      m_commands(commands)
 {
 }
 
@@ -42,7 +47,7 @@ void MainTray::LoadSysTray(Procedure &load)
 {
     load.Run([&] { kstSysTray = m_host.CreateSysTray(*this); },
              [&] { kstSysTray->SetTrayIcon(m_host.IconPath()); },
-             [&] { kstSysTray->SetTrayTip(m_host.ProgramName() + " " + m_host.Version()); },
+             [&] { kstSysTray->SetTrayTip(m_program.ProgramName() + " " + m_host.Version()); },
              [&] { kstSysTray->SetInTray(m_host.AutoSystemTray()); });
 }
 
@@ -62,7 +67,7 @@ void MainTray::Form_Activate()
     if (m_activated)
         return;
     m_activated = true;
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "Form_Activate", FollowAnswer);
     kit::StartupLoginHost &login = m_host.Login();
     bool gamesView = false;
@@ -111,14 +116,14 @@ void MainTray::Form_Activate()
     }
     if (gamesView) {
         proc.Run([&] { m_state.intScreen = ScreenGamesView; },
-                 [&] { m_screens.LoadBrowser(m_host.GameDataFile(), m_state.intScreen, false); },
+                 [&] { m_screens.LoadBrowser(m_program.GameDataFile(), m_state.intScreen, false); },
                  [&] { loop::ProcessPending(); });
     }
 }
 
 void MainTray::tmrAutomation_Timer()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure tick(entry, MainModule, "tmrAutomation_Timer", FollowAnswer);
     kit::SystemMenuDates &dates = m_host.MenuDates();
     bool due = false;
@@ -130,11 +135,11 @@ void MainTray::tmrAutomation_Timer()
         if (!m_host.AutoCheckData())
             return;
         // Offline, an update can only fail, opening a login or error window on every tick.
-        if (!m_host.IsConnectionOnline())
+        if (!m_program.IsConnectionOnline())
             return;
         const std::string next = dates.AutoNextCheck();
         // Dates in the working format compare as text in time order.
-        due = m_host.Now() >= WorkingFormat(next) || next == "n/a" || dates.LastDatabaseUpdate() == "n/a";
+        due = m_program.Now() >= WorkingFormat(next) || next == "n/a" || dates.LastDatabaseUpdate() == "n/a";
     });
     if (!due)
         return;
@@ -147,7 +152,7 @@ void MainTray::tmrAutomation_Timer()
 
 void MainTray::kstSysTray_MouseDown(int16_t button)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstSysTray_MouseDown", FollowAnswer);
     bool show = false;
     proc.Run([&] { show = button == RightButton && m_host.CountChildWindows() == 0; });
@@ -160,7 +165,7 @@ void MainTray::kstSysTray_MouseDown(int16_t button)
 
 void MainTray::kstSysTray_MouseDblClick(int16_t button)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstSysTray_MouseDblClick", FollowAnswer);
     proc.Run([&] {
         if (button == LeftButton && m_host.CountChildWindows() == 0)
@@ -170,7 +175,7 @@ void MainTray::kstSysTray_MouseDblClick(int16_t button)
 
 void MainTray::kstSysTray_MenuClick(int16_t index)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstSysTray_MenuClick", FollowAnswer);
     proc.Run([&] {
         switch (index) {

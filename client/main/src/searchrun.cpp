@@ -5,9 +5,11 @@
 
 #include "main/dataupdate.h"
 #include "main/mainshell.h"
+#include "main/programhost.h"
 
 #include "kiterrorentry_p.h"
 #include "main/screens.h"
+#include "main/searchrunhost.h"
 
 #include "services/bassearch.h"
 #include "services/client.h"
@@ -112,7 +114,10 @@ void DropRepeatedEvents(xml::Document &events)
 
 } // namespace
 
-SearchRun::SearchRun(MainShell &shell, MainHost &host, MainView &view) : m_shell(shell), m_host(host), m_view(view) {}
+SearchRun::SearchRun(MainShell &shell, ProgramHost &program, SearchRunHost &host, MainView &view)
+    : m_shell(shell), m_program(program), m_host(host), m_view(view)
+{
+}
 
 // A bar's maximum below 1 (a search without counting gives -1) and values outside the range
 // would be refused by the bar: both are brought into range.
@@ -141,7 +146,7 @@ void SearchRun::butDriversRefresh_Click() { RunSearchButton("butDriversRefresh_C
 
 void SearchRun::RunSearchButton(std::string_view procedure, bool fRefresh)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, procedure, FollowAnswer);
     if (m_shell.fBusy)
         return;
@@ -163,7 +168,7 @@ void SearchRun::RunSearchButton(std::string_view procedure, bool fRefresh)
 // A run that cannot go on: the window goes back to where it was, not busy.
 void SearchRun::EndUnstartedRun()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "EndUnstartedRun");
     proc.Run([&] { ResetSearch(); }, [&] { m_view.SetMousePointer(PointerDefault); }, [&] { m_shell.fBusy = false; },
              [&] {
@@ -176,7 +181,7 @@ void SearchRun::EndUnstartedRun()
 
 bool SearchRun::PrepareSearch(bool fRefresh)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "PrepareSearch");
     ++m_run.run;
     m_run.cancelled = false;
@@ -232,7 +237,7 @@ bool SearchRun::PrepareSearch(bool fRefresh)
 
 bool SearchRun::LoadApplicationData()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "LoadApplicationData");
     for (;;) {
         bool loaded = false;
@@ -260,7 +265,7 @@ bool SearchRun::LoadApplicationData()
 
 void SearchRun::ResetSearch()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "ResetSearch");
     proc.Run([&] {
         m_shell.objEventsDOM = std::make_unique<xml::Document>();
@@ -275,7 +280,7 @@ void SearchRun::ResetSearch()
 
 bool SearchRun::StartSearch()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "StartSearch");
     const uint32_t run = m_run.run;
     const auto stopped = [&] { return m_run.cancelled || run != m_run.run; };
@@ -349,7 +354,7 @@ bool SearchRun::StartSearch()
 
 void SearchRun::SearchComplete(const std::string &strFileList)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "SearchComplete");
     const uint32_t run = m_run.run;
     // Gathering reads the whole search data: the window gets a turn before the comparison starts.
@@ -361,7 +366,7 @@ void SearchRun::SearchComplete(const std::string &strFileList)
 
 void SearchRun::StartCompare(const std::string &strFileList)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "StartCompare");
     proc.Run([&] { m_view.SetVisible("lblFolderCount", false); }, [&] { m_view.SetVisible("lblCompareType", true); },
              [&] { m_view.SetVisible("lblResultsType", true); }, [&] { SetProgressValue(0); },
@@ -389,7 +394,7 @@ void SearchRun::StartCompare(const std::string &strFileList)
 
 void SearchRun::CompareComplete(const std::string &strMatchXML)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "CompareComplete");
     const uint32_t run = m_run.run;
     proc.Run([&] { m_host.AddEvents("compare", EventsOf(strMatchXML), *m_shell.objEventsDOM); },
@@ -400,7 +405,7 @@ void SearchRun::CompareComplete(const std::string &strMatchXML)
 
 void SearchRun::StartFilter(const std::string &strMatchXML)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "StartFilter");
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Finished Comparing\r\nPreparing filter options..."); },
              [&] { SetProgressValue(0); }, [&] { ShowSearching(true); },
@@ -415,7 +420,7 @@ void SearchRun::StartFilter(const std::string &strMatchXML)
 
 void SearchRun::FilterComplete(const std::string &strMatchXML)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "FilterComplete");
     const uint32_t run = m_run.run;
     const auto stopped = [&] { return m_run.cancelled || run != m_run.run; };
@@ -471,7 +476,7 @@ void SearchRun::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolder
     // A job of an earlier, cancelled run reports into nothing.
     if (m_run.searchRun != m_run.run)
         return;
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstSearch_StatusUpdate", FollowAnswer);
     if (intStatus == StatusProcessing) {
         proc.Run([&] { m_view.SetVisible("picBoxSearchStatus", true); },
@@ -496,7 +501,7 @@ void SearchRun::kstSearch_SearchUpdate(const std::string &strFolder, int32_t, in
 {
     if (m_shell.intScreen != ScreenSearch || m_run.searchRun != m_run.run)
         return;
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstSearch_SearchUpdate", FollowAnswer);
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", DoubleAmpersands(strFolder)); },
              [&] {
@@ -514,7 +519,7 @@ void SearchRun::kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps,
 {
     if (m_run.compareRun != m_run.run)
         return;
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstCompare_StatusUpdate", FollowAnswer);
     if (intStatus == StatusProcessing) {
         proc.Run([&] { m_view.SetVisible("picBoxSearchStatus", false); },
@@ -538,7 +543,7 @@ void SearchRun::kstCompare_MatchUpdate(const std::string &strAppName, int32_t, i
 {
     if (m_run.compareRun != m_run.run)
         return;
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstCompare_MatchUpdate", FollowAnswer);
     if (const auto shown = m_run.shown.find(m_run.type); shown != m_run.shown.end())
         (fMatched ? shown->second.found : shown->second.compared).push_back(strAppName);
@@ -559,7 +564,7 @@ void SearchRun::kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatche
 {
     if (m_run.filterRun != m_run.run)
         return;
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstFilter_StatusUpdate", FollowAnswer);
     if (intStatus == StatusProcessing) {
         proc.Run([&] { m_view.BringToFront("prgSearching"); }, [&] { SetProgressMax(lngTotalMatches); },
@@ -581,14 +586,14 @@ void SearchRun::kstFilter_FilterUpdate(const std::string &, int32_t, int32_t lng
 {
     if (m_run.filterRun != m_run.run)
         return;
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstFilter_FilterUpdate", FollowAnswer);
     proc.Run([&] { SetProgressValue(lngMatchCount); });
 }
 
 void SearchRun::butCancel_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "butCancel_click", FollowAnswer);
     if (m_shell.intScreen != ScreenSearch && m_shell.intScreen != ScreenRefresh)
         return;

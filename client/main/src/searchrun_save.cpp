@@ -3,9 +3,11 @@
 #include "main/searchrun.h"
 
 #include "main/mainshell.h"
+#include "main/programhost.h"
 
 #include "kiterrorentry_p.h"
 #include "main/screens.h"
+#include "main/searchrunhost.h"
 
 #include "services/bassearch.h"
 #include "services/client.h"
@@ -43,7 +45,7 @@ xml::Node FirstElementChild(const xml::Node &node)
 
 void SearchRun::ShowRunView()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
     const bool drivers = m_shell.intView == ScreenDriversView;
     kstData::Store &store = drivers ? *m_host.Data().objDriverDataStore : *m_host.Data().objGameDataStore;
@@ -58,7 +60,7 @@ void SearchRun::ShowTypeResults(const std::string &type)
     const auto shown = m_run.shown.find(type);
     if (shown == m_run.shown.end())
         return;
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "ShowTypeResults");
     const RunState::TypeShown &lists = shown->second;
     proc.Run([&] { m_view.SetCaption("lblCompareType", lists.compareType); },
@@ -74,7 +76,7 @@ void SearchRun::ShowTypeResults(const std::string &type)
 
 void SearchRun::SaveResults()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
 
     xml::Document working;

@@ -10,8 +10,8 @@
 
 namespace Kestrune::test {
 
-// The fake host, with the client's objects and routines taken from the real client through the
-// program's own host.
+// The fake host, with the search run's host (searchrunhost.h) and the clock taken from the real
+// client through the program's own host.
 class RunHost : public FakeHost {
 public:
     DataStores &Data() override { return Real().Data(); }

@@ -35,7 +35,7 @@ private:
     bool &m_shown;
 };
 
-class TrayHost : public FakeHost {
+class TrayFakeHost : public FakeHost {
 public:
     std::unique_ptr<TrayIcon> CreateSysTray(TrayIconEvents &events) override
     {
@@ -66,7 +66,7 @@ protected:
         QApplication::sendEvent(box, &release);
     }
 
-    TrayHost host;
+    TrayFakeHost host;
     frmMain window{host};
 };
 

@@ -1,7 +1,7 @@
 // The main window's data update: the server's application data header against the local data's
 // date, the download of newer data through the window's transfer object with its progress, and
 // the patch refresh after it. It works on the window's shared state (MainShell), draws through its
-// MainView and reaches the client's objects through its MainHost.
+// MainView and reaches the client's objects through its SearchRunHost.
 #pragma once
 
 #include "com/currency.h"
@@ -12,13 +12,14 @@
 
 namespace Kestrune {
 
-class MainHost;
 class MainShell;
 class MainView;
+class ProgramHost;
+class SearchRunHost;
 
 class DataUpdate {
 public:
-    DataUpdate(MainShell &shell, MainHost &host, MainView &view);
+    DataUpdate(MainShell &shell, ProgramHost &program, SearchRunHost &host, MainView &view);
     DataUpdate(const DataUpdate &) = delete;
     DataUpdate &operator=(const DataUpdate &) = delete;
 
@@ -45,7 +46,8 @@ private:
     void SetProgressValue(int32_t value);
 
     MainShell &m_shell;
-    MainHost &m_host;
+    ProgramHost &m_program;
+    SearchRunHost &m_host;
     MainView &m_view;
     UpdateState m_run;
 };

@@ -11,15 +11,16 @@
 
 namespace Kestrune {
 
-class MainHost;
+class BrowserHost;
 class MainScreens;
 class MainView;
+class ProgramHost;
 struct MainState;
 
 class MainBrowser final : private BrowserPaneEvents {
 public:
     // Takes the view pane's events until it is destroyed.
-    MainBrowser(MainState &state, MainHost &host, MainView &view, MainScreens &screens);
+    MainBrowser(MainState &state, ProgramHost &program, BrowserHost &host, MainView &view, MainScreens &screens);
     ~MainBrowser();
     MainBrowser(const MainBrowser &) = delete;
     MainBrowser &operator=(const MainBrowser &) = delete;
@@ -56,7 +57,8 @@ private:
     void ShowOfflinePage();
 
     MainState &m_state;
-    MainHost &m_host;
+    ProgramHost &m_program;
+    BrowserHost &m_host;
     MainView &m_view;
     MainScreens &m_screens;
 };

@@ -2,7 +2,7 @@
 // start-up actions of the window's first activation.
 #pragma once
 
-#include "main/mainhost.h"
+#include "main/trayhost.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,14 +16,15 @@ namespace Kestrune {
 class MainCommands;
 class MainScreens;
 class MainView;
+class ProgramHost;
 struct MainJobs;
 struct MainState;
 
 class MainTray final : private TrayIconEvents {
 public:
     // The tray menu's commands that the window's buttons also give go to commands.
-    MainTray(MainState &state, MainHost &host, MainView &view, MainScreens &screens, MainJobs &jobs,
-             MainCommands &commands);
+    MainTray(MainState &state, ProgramHost &program, TrayHost &host, MainView &view, MainScreens &screens,
+             MainJobs &jobs, MainCommands &commands);
     MainTray(const MainTray &) = delete;
     MainTray &operator=(const MainTray &) = delete;
 
@@ -52,7 +53,8 @@ private:
     void MenuClick(int16_t index) override;
 
     MainState &m_state;
-    MainHost &m_host;
+    ProgramHost &m_program;
+    TrayHost &m_host;
     MainView &m_view;
     MainScreens &m_screens;
     MainJobs &m_jobs;

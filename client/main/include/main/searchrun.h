@@ -1,7 +1,7 @@
 // The main window's search run: the four search buttons, the run's preparation, the chain of the
 // search, compare and filter components' jobs with their events and progress, the cancel button,
 // and the saving of the run's results. It works on the window's shared state (MainShell), draws
-// through its MainView and reaches the client's objects through its MainHost.
+// through its MainView and reaches the client's objects through its SearchRunHost.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +12,14 @@
 
 namespace Kestrune {
 
-class MainHost;
 class MainShell;
 class MainView;
+class ProgramHost;
+class SearchRunHost;
 
 class SearchRun {
 public:
-    SearchRun(MainShell &shell, MainHost &host, MainView &view);
+    SearchRun(MainShell &shell, ProgramHost &program, SearchRunHost &host, MainView &view);
     SearchRun(const SearchRun &) = delete;
     SearchRun &operator=(const SearchRun &) = delete;
 
@@ -82,7 +83,8 @@ private:
     void ShowRunView();
 
     MainShell &m_shell;
-    MainHost &m_host;
+    ProgramHost &m_program;
+    SearchRunHost &m_host;
     MainView &m_view;
     RunState m_run;
 };

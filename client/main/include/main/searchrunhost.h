@@ -1,0 +1,55 @@
+// What the search run, the saving of its results and the data update ask of the program: the
+// client's objects they work on and the client's routines over them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kstConfig {
+class Settings;
+}
+namespace session {
+class ServerSession;
+}
+namespace xml {
+class Document;
+}
+
+namespace Kestrune {
+
+class DataStores;
+
+class SearchRunHost {
+public:
+    virtual DataStores &Data() = 0;
+    virtual session::ServerSession &Session() = 0;
+    virtual kstConfig::Settings &Settings() = 0;
+    // The system folder, ending in "\": where a graphics driver's file is looked for.
+    virtual std::string SystemFolder() = 0;
+
+    // The client's routines, each over the objects above; each reports its own failures to the
+    // user.
+    virtual bool IsLoggedIn() = 0;
+    virtual bool GetSearchTypes(int16_t view) = 0;
+    virtual bool GetSearchOptions(int16_t view, std::string_view appType) = 0;
+    virtual bool GetGraphicsDetails(std::string &driverPath, std::string &description) = 0;
+    virtual bool AddEvents(std::string_view type, std::string_view resultXML, xml::Document &events) = 0;
+    virtual bool CheckEvents(xml::Document &events) = 0;
+    virtual bool CheckDuplicates() = 0;
+    virtual bool CheckUpdates() = 0;
+    virtual int32_t UpdatePatches(int16_t view) = 0;
+    virtual std::string LastDatabaseUpdate() = 0;
+    virtual bool UpdateAutomationData(std::string_view lastCheck) = 0;
+    // A server that no longer knows the session logs the user out.
+    virtual bool UserLogout() = 0;
+    // The preferences window, modal over the main window: a run with no folder to search opens it.
+    virtual void ShowPreferences() = 0;
+    // The message window (frmGeneric) over the main window: a message, or a Yes/No question; the answer.
+    virtual int32_t ShowGeneric(const std::string &text, bool question) = 0;
+
+protected:
+    ~SearchRunHost() = default;
+};
+
+} // namespace Kestrune
