@@ -3,7 +3,7 @@
 
 #include "kit/kithost.h"
 
-#include <logger/procedure.h>
+#include "logger/procedure.h"
 
 namespace Kestrune {
 
