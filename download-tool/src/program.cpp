@@ -1,7 +1,7 @@
 #include "ksdownload/program.h"
 
 #include "destination_p.h"
-#include "ksdownload/arguments.h"
+#include "session/arguments.h"
 #include "session/downloadrequest.h"
 #include "session/serversession.h"
 #include "ksdownload/downloadsession.h"
@@ -107,11 +107,11 @@ void Program::Main()
 
     // The argument is the path of the file that holds the nine fields (never the fields themselves,
     // which carry the client's session).
-    ArgumentText argument;
+    session::ArgumentText argument;
     const std::vector<std::string> &commandLine = d->environment.commandLine;
     if (!step([&] {
             if (commandLine.size() == 1)
-                argument = ReadArgumentFile(commandLine.front());
+                argument = session::ReadArgumentFile(commandLine.front());
         }))
         return;
     loop::ProcessPending();

@@ -1,4 +1,4 @@
-#include "ksdownload/arguments.h"
+#include "session/arguments.h"
 
 #include "kstConfig/settings.h"
 #include "testserver/testserver.h"
@@ -50,7 +50,7 @@ TEST(KilledTool, ResumesWithTheSameArgumentToAnIdenticalFile)
     const std::string patches = temp.Folder("Patches/Game");
     kstConfig::Settings().SetPatchPath(temp / "Patches");
     const std::string destination = patches + "/patch-7.exe";
-    const fs::path argumentFile = WriteArgumentFile(
+    const fs::path argumentFile = session::WriteArgumentFile(
         {"42", "7", server.Url("/files/patch-7.exe"), destination, "Game", server.Domain(), "Server", "patch", "0"},
         temp / "args");
 

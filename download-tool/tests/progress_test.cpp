@@ -7,7 +7,7 @@
 #include "pacedloop.h"
 #include "progressbar.h"
 
-#include "ksdownload/arguments.h"
+#include "session/arguments.h"
 #include "kstConfig/settings.h"
 #include "kstSOAP/soap.h"
 #include "testserver/testserver.h"
@@ -147,7 +147,7 @@ TEST(DownloadProgress, AWholeDownloadEndsAtAHundredPercentAndTheServerHearsEachT
     FakeMessages messages;
     frmDownload *window = nullptr;
     ToolEnvironment environment = DefaultEnvironment();
-    environment.commandLine = {WriteArgumentFile({"42", "7", server.Url("/files/patch-7.exe"), destination, "Game",
+    environment.commandLine = {session::WriteArgumentFile({"42", "7", server.Url("/files/patch-7.exe"), destination, "Game",
                                                   server.Domain(), "Test Server", "demo", "0"},
                                                  temp / "args")
                                    .string()};

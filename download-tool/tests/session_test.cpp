@@ -4,7 +4,7 @@
 #include "fakes.h"
 #include "handover_p.h"
 
-#include "ksdownload/arguments.h"
+#include "session/arguments.h"
 #include "ksdownload/downloadsession.h"
 #include "ksdownload/program.h"
 
@@ -98,7 +98,7 @@ public:
     // Writes the argument file and runs Main on a program made for it.
     Program &Start()
     {
-        environment.commandLine = {WriteArgumentFile(fields, temp / "args").string()};
+        environment.commandLine = {session::WriteArgumentFile(fields, temp / "args").string()};
         program = std::make_unique<Program>(environment);
         program->Main();
         return *program;
@@ -418,7 +418,7 @@ TEST(DownloadSession, ArgumentsOthersCouldReadOrEscapingDestinationsAreRefused)
     const Case cases[] = {
         {"group-readable file",
          [](Tool &tool) {
-             tool.environment.commandLine = {WriteArgumentFile(tool.fields, tool.temp / "args").string()};
+             tool.environment.commandLine = {session::WriteArgumentFile(tool.fields, tool.temp / "args").string()};
              ::chmod(tool.environment.commandLine[0].c_str(), 0640);
          },
          "may be read by other users"},
@@ -432,10 +432,10 @@ TEST(DownloadSession, ArgumentsOthersCouldReadOrEscapingDestinationsAreRefused)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Tool tool;
-        tool.environment.commandLine = {WriteArgumentFile(tool.fields, tool.temp / "args").string()};
+        tool.environment.commandLine = {session::WriteArgumentFile(tool.fields, tool.temp / "args").string()};
         c.spoil(tool);
         if (tool.fields[3] != tool.destination)
-            tool.environment.commandLine = {WriteArgumentFile(tool.fields, tool.temp / "args").string()};
+            tool.environment.commandLine = {session::WriteArgumentFile(tool.fields, tool.temp / "args").string()};
         Program program(tool.environment);
         program.Main();
 

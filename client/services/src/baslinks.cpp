@@ -4,7 +4,7 @@
 #include "files/userfolders.h"
 #include "kit/kithost.h"
 #include "kit/shared.h"
-#include "ksdownload/arguments.h"
+#include "session/arguments.h"
 #include "kstConfig/settings.h"
 #include "kstSOAP/soap.h"
 #include "objects_p.h"
@@ -98,7 +98,7 @@ void StartDownloadTool(Client &client, const session::DownloadRequest &request)
 {
     std::filesystem::path file;
     try {
-        file = ksdownload::WriteArgumentFile(request.Fields());
+        file = session::WriteArgumentFile(request.Fields());
     } catch (const std::exception &e) {
         throw OwnError("StartDownloadTool", std::string("The download cannot be handed over: ") + e.what());
     }

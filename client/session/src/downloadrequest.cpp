@@ -1,6 +1,6 @@
 #include "session/downloadrequest.h"
 
-#include "ksdownload/arguments.h"
+#include "session/arguments.h"
 
 #include "com/error.h"
 #include "com/text.h"
@@ -38,12 +38,12 @@ std::vector<std::string> DownloadRequest::Fields() const
             strServerURL.Text(), strServerTitle, strType, fOpenWhenDone ? "1" : "0"};
 }
 
-std::string DownloadRequest::Format() const { return ksdownload::JoinArguments(Fields()); }
+std::string DownloadRequest::Format() const { return JoinArguments(Fields()); }
 
 std::optional<DownloadRequest> DownloadRequest::Parse(std::string_view text)
 {
-    const std::vector<std::string> fields = ksdownload::SplitArguments(text);
-    if (fields.size() != ksdownload::ArgumentFieldCount)
+    const std::vector<std::string> fields = SplitArguments(text);
+    if (fields.size() != ArgumentFieldCount)
         return std::nullopt;
     DownloadRequest request;
     request.lngSessionID = ToLong(fields[0]);

@@ -1,4 +1,4 @@
-#include "ksdownload/arguments.h"
+#include "session/arguments.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace ksdownload {
+namespace session {
 namespace {
 
 namespace fs = std::filesystem;
@@ -178,4 +178,4 @@ ArgumentText ReadArgumentFile(const fs::path &path)
     return ArgumentText{std::move(text), {}};
 }
 
-} // namespace ksdownload
+} // namespace session

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ksdownload {
+namespace session {
 
 inline constexpr size_t ArgumentFieldCount = 9;
 
@@ -43,4 +43,4 @@ struct ArgumentText {
 };
 ArgumentText ReadArgumentFile(const std::filesystem::path &path);
 
-} // namespace ksdownload
+} // namespace session
