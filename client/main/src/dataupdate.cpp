@@ -52,17 +52,6 @@ DataUpdate::DataUpdate(MainShell &shell, ProgramHost &program, SearchRunHost &ho
 {
 }
 
-void DataUpdate::SetProgressMax(int32_t maximum)
-{
-    m_run.getLatestMaximum = std::max(maximum, 1);
-    m_view.SetProgressMax("prgGetLatest", m_run.getLatestMaximum);
-}
-
-void DataUpdate::SetProgressValue(int32_t value)
-{
-    m_view.SetProgressValue("prgGetLatest", std::clamp(value, 0, m_run.getLatestMaximum));
-}
-
 void DataUpdate::butGetLatest_Click()
 {
     KitErrorEntry entry(m_program.Kit());
@@ -158,7 +147,7 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
         m_run.transferStopped = false;
         // The transfer replaces the data file only once the new one is complete, so a failed
         // download leaves the old data readable with its old flags.
-        proc.Run([&] { SetProgressValue(0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
+        proc.Run([&] { m_progress.SetValue(0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
                  [&] { store.SetEncrypt(encrypted); }, [&] { store.SetCompress(compressed); },
                  [&] { m_shell.kstFileTransfer->SetOverwrite(true); }, [&] { m_shell.kstFileTransfer->SetAutoResume(true); },
                  [&] { m_shell.kstFileTransfer->StartTransfer(*address, store.DataFile()); });
@@ -189,8 +178,8 @@ void DataUpdate::kstFileTransfer_Started(const std::string &, const std::string 
 {
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Started", FollowAnswer);
-    proc.Run([&] { SetProgressMax(Bytes(curTotalBytes)); },
-             [&] { SetProgressValue(0); });
+    proc.Run([&] { m_progress.SetMax(Bytes(curTotalBytes)); },
+             [&] { m_progress.SetValue(0); });
 }
 
 void DataUpdate::kstFileTransfer_Update(com::Currency curBytesReceived, com::Currency, com::Currency, com::Currency,
@@ -198,7 +187,7 @@ void DataUpdate::kstFileTransfer_Update(com::Currency curBytesReceived, com::Cur
 {
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Update", FollowAnswer);
-    proc.Run([&] { SetProgressValue(Bytes(curBytesReceived)); });
+    proc.Run([&] { m_progress.SetValue(Bytes(curBytesReceived)); });
 }
 
 void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::Currency, com::Currency,
@@ -207,7 +196,7 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstFileTransfer_Stopped", FollowAnswer);
     m_run.transferStopped = true;
-    proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { SetProgressValue(0); });
+    proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { m_progress.SetValue(0); });
     if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
         std::string first;
         proc.Run([&] { m_host.Data().objAppDataDOM->LoadXml(m_host.Data().objAppDataStore->ReadData()); },

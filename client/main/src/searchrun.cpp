@@ -119,19 +119,6 @@ SearchRun::SearchRun(MainShell &shell, ProgramHost &program, SearchRunHost &host
 {
 }
 
-// A bar's maximum below 1 (a search without counting gives -1) and values outside the range
-// would be refused by the bar: both are brought into range.
-void SearchRun::SetProgressMax(int32_t maximum)
-{
-    m_run.searchingMaximum = std::max(maximum, 1);
-    m_view.SetProgressMax("prgSearching", m_run.searchingMaximum);
-}
-
-void SearchRun::SetProgressValue(int32_t value)
-{
-    m_view.SetProgressValue("prgSearching", std::clamp(value, 0, m_run.searchingMaximum));
-}
-
 void SearchRun::ShowSearching(bool shown)
 {
     m_run.searchingShown = shown;
@@ -275,7 +262,7 @@ void SearchRun::ResetSearch()
     for (std::string_view label :
          {"lblSearchingCount", "lblFoundCount", "lblSearchStatus", "lblFolderCount", "lblCompareType", "lblResultsType"})
         proc.Run([&] { m_view.SetCaption(label, ""); });
-    proc.Run([&] { SetProgressValue(0); }, [&] { ShowSearching(false); });
+    proc.Run([&] { m_progress.SetValue(0); }, [&] { ShowSearching(false); });
 }
 
 bool SearchRun::StartSearch()
@@ -337,7 +324,7 @@ bool SearchRun::StartSearch()
         return false;
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Preparing file/folder settings..."); });
     if (m_run.progressWanted)
-        proc.Run([&] { SetProgressValue(0); }, [&] { ShowSearching(true); });
+        proc.Run([&] { m_progress.SetValue(0); }, [&] { ShowSearching(true); });
     proc.Run([&] { m_shell.kstSearch->SetProcessInline(false); }, [&] { m_shell.kstSearch->SetEnableFeedback(true); },
              [&] { m_shell.kstSearch->SetAutoFileTypes(true); }, [&] { m_shell.kstSearch->SetSubFolders(subFolders); },
              [&] { m_shell.kstSearch->SetSearchCounter(m_run.progressWanted); },
@@ -369,7 +356,7 @@ void SearchRun::StartCompare(const std::string &strFileList)
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "StartCompare");
     proc.Run([&] { m_view.SetVisible("lblFolderCount", false); }, [&] { m_view.SetVisible("lblCompareType", true); },
-             [&] { m_view.SetVisible("lblResultsType", true); }, [&] { SetProgressValue(0); },
+             [&] { m_view.SetVisible("lblResultsType", true); }, [&] { m_progress.SetValue(0); },
              [&] { ShowSearching(true); },
              [&] { m_view.SetCaption("lblSearchStatus", "Finished Searching\r\nPreparing application data..."); },
              [&] {
@@ -408,7 +395,7 @@ void SearchRun::StartFilter(const std::string &strMatchXML)
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "StartFilter");
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Finished Comparing\r\nPreparing filter options..."); },
-             [&] { SetProgressValue(0); }, [&] { ShowSearching(true); },
+             [&] { m_progress.SetValue(0); }, [&] { ShowSearching(true); },
              [&] { m_shell.kstFilter->SetProcessInline(false); }, [&] { m_shell.kstFilter->SetEnableFeedback(true); },
              [&] { m_shell.kstFilter->Start(strMatchXML, m_host.Data().objUserDataDOM->Xml(), 255); });
     if (m_shell.kstFilter == nullptr || m_shell.kstFilter->Status() != JobStatus::Timer) {
@@ -481,8 +468,8 @@ void SearchRun::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolder
     if (intStatus == StatusProcessing) {
         proc.Run([&] { m_view.SetVisible("picBoxSearchStatus", true); },
                  [&] { m_view.SetVisible("picBoxCompareStatus", false); },
-                 [&] { SetProgressMax(lngTotalFolders); },
-                 [&] { SetProgressValue(0); },
+                 [&] { m_progress.SetMax(lngTotalFolders); },
+                 [&] { m_progress.SetValue(0); },
                  [&] { m_view.SetCaption("lblSearchStatus", "Searching for files..."); });
     } else if (intStatus == StatusComplete) {
         if (m_run.cancelled)
@@ -506,7 +493,7 @@ void SearchRun::kstSearch_SearchUpdate(const std::string &strFolder, int32_t, in
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", DoubleAmpersands(strFolder)); },
              [&] {
                  if (m_run.searchingShown)
-                     SetProgressValue(lngFolderCount);
+                     m_progress.SetValue(lngFolderCount);
                  else
                      m_view.SetCaption("lblFolderCount",
                                        std::to_string(lngFolderCount) + (lngFolderCount > 1 ? " folders" : " folder"));
@@ -524,7 +511,7 @@ void SearchRun::kstCompare_StatusUpdate(int16_t intStatus, int32_t lngTotalApps,
     if (intStatus == StatusProcessing) {
         proc.Run([&] { m_view.SetVisible("picBoxSearchStatus", false); },
                  [&] { m_view.SetVisible("picBoxCompareStatus", true); }, [&] { m_view.BringToFront("prgSearching"); },
-                 [&] { SetProgressMax(lngTotalApps); }, [&] { SetProgressValue(0); },
+                 [&] { m_progress.SetMax(lngTotalApps); }, [&] { m_progress.SetValue(0); },
                  [&] { m_view.SetCaption("lblSearchStatus", "Comparing versions..."); });
     } else if (intStatus == StatusComplete) {
         if (m_run.cancelled)
@@ -551,7 +538,7 @@ void SearchRun::kstCompare_MatchUpdate(const std::string &strAppName, int32_t, i
         proc.Run([&] { m_view.AddItem("lstCompareList", strAppName); },
                  [&] { m_view.SetListIndex("lstCompareList", lngAppCount - 1); },
                  [&] { m_view.SetCaption("lblSearchingCount", std::to_string(lngAppCount)); },
-                 [&] { SetProgressValue(lngAppCount); });
+                 [&] { m_progress.SetValue(lngAppCount); });
     } else {
         proc.Run([&] { m_view.AddItem("lstSearchResults", strAppName); },
                  [&] { m_view.SetListIndex("lstSearchResults", lngMatchCount - 1); },
@@ -567,8 +554,8 @@ void SearchRun::kstFilter_StatusUpdate(int16_t intStatus, int32_t lngTotalMatche
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstFilter_StatusUpdate", FollowAnswer);
     if (intStatus == StatusProcessing) {
-        proc.Run([&] { m_view.BringToFront("prgSearching"); }, [&] { SetProgressMax(lngTotalMatches); },
-                 [&] { SetProgressValue(0); },
+        proc.Run([&] { m_view.BringToFront("prgSearching"); }, [&] { m_progress.SetMax(lngTotalMatches); },
+                 [&] { m_progress.SetValue(0); },
                  [&] { m_view.SetCaption("lblSearchStatus", "Filtering results..."); });
     } else if (intStatus == StatusComplete) {
         if (m_run.cancelled)
@@ -588,7 +575,7 @@ void SearchRun::kstFilter_FilterUpdate(const std::string &, int32_t, int32_t lng
         return;
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstFilter_FilterUpdate", FollowAnswer);
-    proc.Run([&] { SetProgressValue(lngMatchCount); });
+    proc.Run([&] { m_progress.SetValue(lngMatchCount); });
 }
 
 void SearchRun::butCancel_Click()

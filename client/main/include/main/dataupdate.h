@@ -4,6 +4,8 @@
 // MainView and reaches the client's objects through its SearchRunHost.
 #pragma once
 
+#include "main/runprogress.h"
+
 #include "com/currency.h"
 
 #include <cstdint>
@@ -33,22 +35,19 @@ public:
                                  com::Currency curRate, com::Currency curTime);
 
 private:
-    // The progress bar's maximum as the update set it, the data file's flags before the download
-    // (they come back when it fails) and whether the transfer has stopped.
+    // The data file's flags before the download (they come back when it fails) and whether the
+    // transfer has stopped.
     struct UpdateState {
-        int32_t getLatestMaximum = 100;
         bool appDataEncrypt = false;
         bool appDataCompress = false;
         bool transferStopped = false;
     };
-    // The update's bar (prgGetLatest), brought into range as the search's is.
-    void SetProgressMax(int32_t maximum);
-    void SetProgressValue(int32_t value);
 
     MainShell &m_shell;
     ProgramHost &m_program;
     SearchRunHost &m_host;
     MainView &m_view;
+    RunProgress m_progress{m_view, "prgGetLatest"};
     UpdateState m_run;
 };
 

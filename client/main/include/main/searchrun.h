@@ -4,6 +4,8 @@
 // through its MainView and reaches the client's objects through its SearchRunHost.
 #pragma once
 
+#include "main/runprogress.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -53,8 +55,7 @@ public:
     void SaveResults();
 
 private:
-    // Which run each component's job belongs to (a job that outlives a cancelled run is ignored),
-    // and the progress bar as the run set it.
+    // Which run each component's job belongs to (a job that outlives a cancelled run is ignored).
     struct RunState {
         uint32_t run = 0;
         uint32_t searchRun = 0;
@@ -63,7 +64,6 @@ private:
         bool cancelled = false;
         bool progressWanted = false;
         bool searchingShown = false;
-        int32_t searchingMaximum = 100;
         // What the search screen showed of each search type of the run (by s_a_type): the two
         // lists' headings and names, shown again beside the type's summary when the run is saved.
         struct TypeShown {
@@ -74,9 +74,6 @@ private:
         std::string type;
     };
     void ShowTypeResults(const std::string &type);
-    // The search's bar (prgSearching).
-    void SetProgressMax(int32_t maximum);
-    void SetProgressValue(int32_t value);
     void ShowSearching(bool shown);
     void RunSearchButton(std::string_view procedure, bool fRefresh);
     void EndUnstartedRun();
@@ -86,6 +83,7 @@ private:
     ProgramHost &m_program;
     SearchRunHost &m_host;
     MainView &m_view;
+    RunProgress m_progress{m_view, "prgSearching"};
     RunState m_run;
 };
 
