@@ -31,7 +31,7 @@ namespace Kestrune {
 namespace {
 
 using logger::Procedure;
-constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
+using kit::FollowAnswer;
 
 // Dates in the working format compare in time order as tuples.
 bool Earlier(const DateTime &a, const DateTime &b)

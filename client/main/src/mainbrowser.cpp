@@ -20,7 +20,7 @@ namespace Kestrune {
 namespace {
 
 using logger::Procedure;
-constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
+using kit::FollowAnswer;
 
 std::string_view WebScheme(std::string_view url)
 {

@@ -17,7 +17,7 @@ namespace Kestrune {
 namespace {
 
 using logger::Procedure;
-constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
+using kit::FollowAnswer;
 
 // The tabs' bands in design twips, inclusive, in the order they are tested.
 struct TabBand {

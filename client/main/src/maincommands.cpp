@@ -16,7 +16,7 @@ namespace Kestrune {
 namespace {
 
 using logger::Procedure;
-constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
+using kit::FollowAnswer;
 
 constexpr int16_t AltBit = 4;
 constexpr int16_t LeftButton = 1;

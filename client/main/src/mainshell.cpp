@@ -25,7 +25,7 @@ namespace Kestrune {
 namespace {
 
 using logger::Procedure;
-constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
+using kit::FollowAnswer;
 
 constexpr std::string_view GamesList = "cboXSLT(0)";
 constexpr std::string_view DriversList = "cboXSLT(1)";

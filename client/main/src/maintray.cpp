@@ -22,7 +22,7 @@ namespace Kestrune {
 namespace {
 
 using logger::Procedure;
-constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
+using kit::FollowAnswer;
 
 constexpr int16_t LeftButton = 1;
 constexpr int16_t RightButton = 2;

@@ -31,7 +31,7 @@ namespace {
 
 using brcLocator::JobStatus;
 using logger::Procedure;
-constexpr auto FollowAnswer = Procedure::OnError::FollowAnswer;
+using kit::FollowAnswer;
 
 constexpr int16_t StatusProcessing = int16_t(JobStatus::Processing);
 constexpr int16_t StatusComplete = int16_t(JobStatus::Complete);
