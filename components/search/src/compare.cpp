@@ -68,7 +68,11 @@ void Compare::Private::RaiseMatchUpdate(const std::string &appName, int32_t appT
 void Compare::Private::Match()
 {
     Procedure proc(Module, "Match");
-    proc.Run([&] { m_found = PrepareRecordset(); }, [&] { FillRecordset(m_searchData, m_found); });
+    proc.Run([&] { m_found = PrepareRecordset(); }, [&] { m_found.LimitTo(std::move(m_lookedUp)); },
+             [&] { FillRecordset(m_searchData, m_found); });
+    m_resolver.reset();
+    m_readings.clear();
+    m_readings.resize(m_found.KeptCount());
 
     xml::Node root;
     xml::Node searchRoot;
@@ -199,11 +203,14 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
         // One quick pass checks the whole text and counts the applications; the job then reads
         // them one by one.
         p.m_appText.clear();
+        p.m_lookedUp.clear();
         int32_t applications = 0;
         std::string error;
         const auto count = [&](const xml::ElementStart &element) {
             if (element.Depth() == 2 && element.Name() == "a")
                 ++applications;
+            else if (element.Name() == "f")
+                p.m_lookedUp.insert(EncodeAttribute(LowerCase(element.GetAttribute("f_name").value_or(""))));
         };
         if (!xml::ScanElements(appXml, count, error))
             ThrowUnreadable("application data", error);

@@ -8,16 +8,19 @@
 #include "candidates_p.h"
 #include "crc_p.h"
 #include "eventhandler_p.h"
+#include "fileproperties_p.h"
 #include "foundfiles_p.h"
 #include "jobframe_p.h"
 
 #include "files/filesystem.h"
+#include "files/pathresolver.h"
 #include "xml/xml.h"
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace brcLocator {
@@ -36,9 +39,8 @@ public:
 
     bool MatchApplication(const xml::Node &application);
     bool MatchVersion(const ApplicationValues &app, const xml::Node &version);
-    // False when no file exists at the path; the weights are the sums over the file's tests.
-    bool MatchFile(bool localMachine, const std::string &machine, const std::string &drive,
-                   const std::string &folder, const std::string &fileName, const std::vector<xml::Node> &properties,
+    // False when the found file no longer exists; the weights are the sums over the file's tests.
+    bool MatchFile(const FoundFile &found, const std::string &fileName, const std::vector<xml::Node> &properties,
                    int32_t &possible, int32_t &achieved);
 
     const files::FileSystem &FileSystem() const;
@@ -56,6 +58,11 @@ public:
     xml::Document m_installed;
     xml::Document m_result;
     FoundFiles m_found;
+    // The name keys of the application data's files: the only names the matching looks up.
+    std::unordered_set<std::string> m_lookedUp;
+    // What the job learnt of the disk: folders as listed, and each found file's readings.
+    std::unique_ptr<files::PathResolver> m_resolver;
+    std::vector<std::unique_ptr<FileReadings>> m_readings; // by FoundFile::row
     CandidateTree m_tree;
     AppTypeSelection m_appTypes;
     int32_t m_totalApps = 0;

@@ -98,9 +98,29 @@ std::optional<int32_t> CRC::CalculateString(std::string_view text)
 
 std::optional<int32_t> CRC::CalculateFile(const std::string &path)
 {
+    std::exception_ptr failure;
+    return CalculateFile(path, failure);
+}
+
+std::optional<int32_t> CRC::CalculateFile(const std::string &path, std::exception_ptr &failure)
+{
     std::optional<int32_t> result;
-    Procedure(Module, "CalculateFile").Run([&] { result = ChecksumOfFile(path); });
+    failure = nullptr;
+    Procedure(Module, "CalculateFile").Run([&] {
+        try {
+            result = ChecksumOfFile(path);
+        } catch (...) {
+            failure = std::current_exception();
+            throw;
+        }
+    });
     return result;
+}
+
+void CRC::ReportAgain(const std::exception_ptr &failure)
+{
+    if (failure)
+        Procedure(Module, "CalculateFile").Run([&] { std::rethrow_exception(failure); });
 }
 
 std::optional<int32_t> CRC::ChecksumOfFile(const std::string &path)

@@ -34,25 +34,50 @@ void FoundFiles::Grow()
     }
 }
 
-void FoundFiles::AddNew(FoundFile row)
+void FoundFiles::LimitTo(std::unordered_set<std::string> names)
 {
-    if (2 * (m_names + 1) > m_index.size())
+    m_names = std::move(names);
+    m_limited = true;
+}
+
+void FoundFiles::StartFolder(FoundFolder folder)
+{
+    m_pending = std::move(folder);
+    m_pendingKept = false;
+}
+
+bool FoundFiles::AddNew(int32_t fileId, std::string filename, std::string encodedFilename)
+{
+    ++m_count;
+    if (m_limited && !m_names.contains(encodedFilename))
+        return false;
+    if (!m_pendingKept) {
+        m_folders.push_back(std::make_unique<FoundFolder>(m_pending));
+        m_pendingKept = true;
+    }
+    if (2 * (m_distinct + 1) > m_index.size())
         Grow();
-    const size_t index = m_count;
+    const size_t index = m_kept;
     if (index / ChunkRows == m_chunks.size())
         m_chunks.push_back(std::make_unique<FoundFile[]>(ChunkRows));
-    FoundFile &stored = Row(index) = std::move(row);
-    ++m_count;
+    FoundFile &stored = Row(index);
+    stored.FileID = fileId;
+    stored.folder = m_folders.back().get();
+    stored.Filename = std::move(filename);
+    stored.EncodedFilename = std::move(encodedFilename);
+    stored.row = index;
+    ++m_kept;
     m_next.push_back(None);
     const size_t hash = std::hash<std::string_view>()(stored.EncodedFilename);
     Chain &chain = m_index[Slot(stored.EncodedFilename, hash)];
     if (chain.first == None) {
         chain = Chain{hash, index, index};
-        ++m_names;
+        ++m_distinct;
     } else {
         m_next[chain.last] = index;
         chain.last = index;
     }
+    return true;
 }
 
 std::vector<const FoundFile *> FoundFiles::Filter(std::string_view encodedFilename) const
@@ -67,6 +92,11 @@ std::vector<const FoundFile *> FoundFiles::Filter(std::string_view encodedFilena
 }
 
 FoundFiles PrepareRecordset() { return {}; }
+
+std::string FoundFile::FullPath() const
+{
+    return FoundFilePath(folder->LocalMachine, folder->Machine, folder->Drive, folder->Folder, Filename);
+}
 
 std::string FoundFilePath(bool localMachine, std::string_view machine, std::string_view drive,
                           std::string_view folder, std::string_view fileName)
@@ -92,25 +122,22 @@ void FillRecordset(const xml::Document &searchData, FoundFiles &table)
             const std::string drive = AttributeText(m, "m_text");
             const std::string encodedDrive = AttributeText(m, "m_name");
             for (const xml::Node &d : ChildElements(m, "d")) {
-                const std::string folder = LowerCase(AttributeText(d, "d_text"));
-                const std::string encodedFolder = LowerCase(AttributeText(d, "d_name"));
+                FoundFolder place;
+                place.Machine = machine;
+                place.EncodedMachine = encodedMachine;
+                place.LocalMachine = local;
+                place.Drive = drive;
+                place.EncodedDrive = encodedDrive;
+                place.DiskFolder = AttributeText(d, "d_text");
+                place.Folder = LowerCase(place.DiskFolder);
+                place.EncodedFolder = LowerCase(AttributeText(d, "d_name"));
+                table.StartFolder(std::move(place));
                 for (xml::Node f = d.FirstChild(); f; f = f.NextSibling()) {
                     if (f.Type() != xml::NodeType::Element || f.NodeName() != "f")
                         continue;
                     proc.Run([&] {
-                        FoundFile row;
-                        row.FileID = ++counter;
-                        row.Machine = machine;
-                        row.EncodedMachine = encodedMachine;
-                        row.LocalMachine = local;
-                        row.Drive = drive;
-                        row.EncodedDrive = encodedDrive;
-                        row.Folder = folder;
-                        row.EncodedFolder = encodedFolder;
-                        row.Filename = LowerCase(AttributeText(f, "f_text"));
-                        row.EncodedFilename = LowerCase(AttributeText(f, "f_name"));
-                        row.FullPath = FoundFilePath(local, machine, drive, folder, row.Filename);
-                        table.AddNew(std::move(row));
+                        table.AddNew(++counter, LowerCase(AttributeText(f, "f_text")),
+                                     LowerCase(AttributeText(f, "f_name")));
                     });
                     loop::ProcessPending();
                 }

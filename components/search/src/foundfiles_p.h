@@ -1,12 +1,16 @@
 // The found-files table of a comparison: one row per file of the search data document, looked up
 // by the file's encoded name. An in-memory table of our own with one hash index, on
 // EncodedFilename; rows are only added.
+//
+// A row holds what differs from file to file; what the files of one folder share (the computer,
+// drive and folder fields) is held once, in the folder's record that the row points to.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace xml {
@@ -15,8 +19,7 @@ class Document;
 
 namespace brcLocator {
 
-struct FoundFile {
-    int32_t FileID = 0;
+struct FoundFolder {
     std::string Machine;
     std::string EncodedMachine;
     bool LocalMachine = false;
@@ -24,9 +27,28 @@ struct FoundFile {
     std::string EncodedDrive;
     std::string Folder;        // lower-cased
     std::string EncodedFolder; // lower-cased
-    std::string Filename;      // lower-cased
+    // The folder as the walk found it: the spelling on disk, for reaching the file. The lower-cased
+    // forms are keys, and a lower-cased folder may name a different folder on a disk that holds
+    // names differing only in case.
+    std::string DiskFolder;
+};
+
+struct FoundFile {
+    int32_t FileID = 0;
+    const FoundFolder *folder = nullptr;
+    std::string Filename;        // lower-cased
     std::string EncodedFilename; // lower-cased; the index
-    std::string FullPath;
+    size_t row = 0;              // the row's place in the table, from 0
+
+    const std::string &Machine() const { return folder->Machine; }
+    const std::string &EncodedMachine() const { return folder->EncodedMachine; }
+    bool LocalMachine() const { return folder->LocalMachine; }
+    const std::string &Drive() const { return folder->Drive; }
+    const std::string &EncodedDrive() const { return folder->EncodedDrive; }
+    const std::string &Folder() const { return folder->Folder; }
+    const std::string &EncodedFolder() const { return folder->EncodedFolder; }
+    // Drive + lower-cased folder + name, or the network form (FoundFilePath).
+    std::string FullPath() const;
 };
 
 class FoundFiles {
@@ -38,10 +60,21 @@ public:
     FoundFiles(const FoundFiles &) = delete;
     FoundFiles &operator=(const FoundFiles &) = delete;
 
-    void AddNew(FoundFile row);
+    // Keeps only the rows whose EncodedFilename is one of `names` (every row unless this is
+    // called): a file of another name is never looked up. Rows left out are still counted and
+    // numbered.
+    void LimitTo(std::unordered_set<std::string> names);
+
+    // The folder that the next rows lie in.
+    void StartFolder(FoundFolder folder);
+    // A file of the folder started last; false when its name is left out.
+    bool AddNew(int32_t fileId, std::string filename, std::string encodedFilename);
     // The rows whose EncodedFilename equals `encodedFilename`, in the order they were added.
     std::vector<const FoundFile *> Filter(std::string_view encodedFilename) const;
+    // Every row added, those left out by LimitTo included.
     size_t RecordCount() const { return m_count; }
+    // The rows kept, numbered by FoundFile::row.
+    size_t KeptCount() const { return m_kept; }
 
 private:
     static constexpr size_t None = static_cast<size_t>(-1);
@@ -61,17 +94,23 @@ private:
 
     // Rows sit in chunks of ChunkRows: a large table takes few allocations, and freeing it is quick.
     std::vector<std::unique_ptr<FoundFile[]>> m_chunks;
+    std::vector<std::unique_ptr<FoundFolder>> m_folders; // those holding a row kept
+    FoundFolder m_pending;
+    bool m_pendingKept = false;
+    std::unordered_set<std::string> m_names;
+    bool m_limited = false;
     size_t m_count = 0;
+    size_t m_kept = 0;
     std::vector<size_t> m_next;
     std::vector<Chain> m_index; // open addressing, a power of two in size, at most half full
-    size_t m_names = 0;
+    size_t m_distinct = 0;
 };
 
 // A new, empty table.
 FoundFiles PrepareRecordset();
 
 // One row per f of the search data (c / m / d / f, from every c of the document); pending
-// messages are processed after every row whatever the job's feedback setting, so the caller's
+// messages are processed after every file whatever the job's feedback setting, so the caller's
 // window stays alive through a long fill.
 void FillRecordset(const xml::Document &searchData, FoundFiles &table);
 

@@ -88,21 +88,18 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const xml::Nod
 
         for (const FoundFile *row : m_found.Filter(key)) {
             m_frame.Yield();
-            const std::string installFolder = ConvertPath(relativePath, row->EncodedFolder, fullPath);
+            const std::string installFolder = ConvertPath(relativePath, row->EncodedFolder(), fullPath);
             int32_t possible = 0;
             int32_t achieved = 0;
             bool exists = false;
             if (!installFolder.empty())
-                proc.Run([&] {
-                    exists = MatchFile(row->LocalMachine, row->Machine, row->Drive, row->Folder, name, properties,
-                                       possible, achieved);
-                });
+                proc.Run([&] { exists = MatchFile(*row, name, properties, possible, achieved); });
             m_frame.Yield();
             if (!exists)
                 continue;
             proc.Run([&] {
                 const xml::Node candidate =
-                    m_tree.GetInstallation(row->Machine, row->EncodedMachine, row->Drive, row->EncodedDrive,
+                    m_tree.GetInstallation(row->Machine(), row->EncodedMachine(), row->Drive(), row->EncodedDrive(),
                                            DecodeAttribute(installFolder), installFolder, app, version,
                                            possibleWeight, static_cast<int32_t>(files.size()));
                 if (candidate)
@@ -114,17 +111,29 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const xml::Nod
     return result;
 }
 
-bool Compare::Private::MatchFile(bool localMachine, const std::string &machine, const std::string &drive,
-                                 const std::string &folder, const std::string &fileName,
+bool Compare::Private::MatchFile(const FoundFile &found, const std::string &fileName,
                                  const std::vector<xml::Node> &properties, int32_t &possible, int32_t &achieved)
 {
     Procedure proc(Module, "MatchFile");
     const std::string source = com::Source(ProjectName, Module, "MatchFile");
-    const std::string path = FoundFilePath(localMachine, machine, drive, folder, fileName);
-    if (!FileSystem().FileExists(path))
+    if (!m_resolver)
+        m_resolver = std::make_unique<files::PathResolver>(FileSystem());
+    // The file is reached by the folder as the disk spells it and the name as the data gives it.
+    // Names that encode alike (an apostrophe and "&apos;") share a row but not a file: only the
+    // first name of a row is kept.
+    const std::string path = FoundFilePath(found.LocalMachine(), found.Machine(), found.Drive(),
+                                           found.folder->DiskFolder, fileName);
+    std::unique_ptr<FileReadings> &kept = m_readings.at(found.row);
+    std::unique_ptr<FileReadings> once;
+    if (!kept)
+        kept = std::make_unique<FileReadings>(*m_resolver, path);
+    else if (kept->Path() != path)
+        once = std::make_unique<FileReadings>(*m_resolver, path);
+    FileReadings &file = once ? *once : *kept;
+    if (!file.Exists())
         return false;
 
-    // Each property is read from the disk once, however many tests name it.
+    // Each property is taken once, however many tests name it.
     std::optional<std::optional<std::string>> checksum;
     std::optional<std::string> version, date;
     std::optional<std::optional<uint64_t>> size;
@@ -141,12 +150,12 @@ bool Compare::Private::MatchFile(bool localMachine, const std::string &machine, 
             switch (type) {
             case Checksum:
                 if (!checksum)
-                    checksum = GetFileChecksum(FileSystem(), m_crc, path);
+                    checksum = file.Checksum(m_crc);
                 equal = checksum->has_value() && LowerCase(**checksum) == LowerCase(expected);
                 break;
             case Size: {
                 if (!size)
-                    size = GetFileSize(FileSystem(), path);
+                    size = file.Size();
                 const auto wanted = ParseWhole(expected);
                 if (!wanted)
                     throw com::Error(13, source, "Size '" + expected + "' is not a whole number");
@@ -156,12 +165,12 @@ bool Compare::Private::MatchFile(bool localMachine, const std::string &machine, 
             }
             case Version:
                 if (!version)
-                    version = GetFileVersion(FileSystem(), path);
+                    version = file.Version();
                 equal = LowerCase(*version) == LowerCase(expected);
                 break;
             case DateCreated: {
                 if (!date)
-                    date = GetFileDate(FileSystem(), path);
+                    date = file.Date();
                 const auto wanted = NormaliseDate(expected);
                 if (!wanted)
                     throw com::Error(13, source, "Date '" + expected + "' is not a date");

@@ -5,6 +5,7 @@
 #include "fileproperties_p.h"
 #include "foundfiles_p.h"
 
+#include "files/pathresolver.h"
 #include "files/paths.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ TEST_F(CompareGameTree, FindsFilesOnAShareOfThisComputer)
     FoundFiles table;
     FillRecordset(search, table);
     ASSERT_EQ(table.RecordCount(), 1u);
-    EXPECT_EQ(table.Filter("foo.exe").front()->FullPath, "\\\\" + host + "\\pub\\foo\\foo.exe");
+    EXPECT_EQ(table.Filter("foo.exe").front()->FullPath(), "\\\\" + host + "\\pub\\foo\\foo.exe");
 }
 
 // Fault: the size test compared 32-bit numbers, so files of 2 GiB or more failed (or wrapped).
@@ -261,26 +262,52 @@ TEST_F(CompareTest, ReadersGiveTheFormsTheDataUse)
     Write("c/game.exe", testsupport::ProgramWithVersion(1, 2, 40000, 65535));
     Write("c/truncated.exe", testsupport::ProgramWithVersion(1, 2, 3, 4).substr(0, 300));
     files::FileSystem fileSystem(Drives());
+    files::PathResolver resolver(fileSystem);
     CRC crc;
+    const auto read = [&](const char *path) { return FileReadings(resolver, path); };
     const std::pair<const char *, const char *> checksums[] = {
         {"C:\\empty.bin", "0"}, {"C:\\A.TXT", "E8B7BE43"}, {"C:\\k25.txt", "6D81"}, // no leading zeros
     };
     for (const auto &[path, checksum] : checksums)
-        EXPECT_EQ(GetFileChecksum(fileSystem, crc, path), checksum) << path;
-    EXPECT_EQ(GetFileVersion(fileSystem, "C:\\game.exe"), "1.2.40000.65535");
-    EXPECT_EQ(GetFileVersion(fileSystem, "C:\\truncated.exe"), "");
-    EXPECT_EQ(GetFileVersion(fileSystem, "C:\\a.txt"), "");
-    EXPECT_EQ(GetFileSize(fileSystem, "C:\\a.txt"), 1u);
-    EXPECT_EQ(GetFileDate(fileSystem, "C:\\a.txt"), CreationDate("C:\\a.txt"));
+        EXPECT_EQ(read(path).Checksum(crc), checksum) << path;
+    EXPECT_EQ(read("C:\\game.exe").Version(), "1.2.40000.65535");
+    EXPECT_EQ(read("C:\\truncated.exe").Version(), "");
+    EXPECT_EQ(read("C:\\a.txt").Version(), "");
+    EXPECT_EQ(read("C:\\a.txt").Size(), 1u);
+    EXPECT_EQ(read("C:\\a.txt").Date(), CreationDate("C:\\a.txt"));
     EXPECT_TRUE(Reports().empty());
 
     // Fault: a file that could not be read had the checksum "0", so it passed for an empty file.
     Folder("c/sub.dat");
-    EXPECT_EQ(GetFileChecksum(fileSystem, crc, "C:\\missing"), std::nullopt);
-    EXPECT_EQ(GetFileChecksum(fileSystem, crc, "C:\\sub.dat"), std::nullopt);
-    EXPECT_EQ(GetFileSize(fileSystem, "C:\\missing"), std::nullopt);
-    EXPECT_EQ(GetFileDate(fileSystem, "C:\\missing"), "1899-12-30 00:00:00");
+    EXPECT_EQ(read("C:\\missing").Checksum(crc), std::nullopt);
+    EXPECT_EQ(read("C:\\sub.dat").Checksum(crc), std::nullopt);
+    EXPECT_EQ(read("C:\\missing").Size(), std::nullopt);
+    EXPECT_EQ(read("C:\\missing").Date(), "1899-12-30 00:00:00");
     EXPECT_EQ(Reports().size(), 4u);
+}
+
+// A file is read once for the whole job, but every test that reads it reports what went wrong, as
+// each reading made anew did.
+TEST_F(CompareTest, ReadingsAreTakenOnceAndTheirFailuresReportedAtEachUse)
+{
+    files::FileSystem fileSystem(Drives());
+    files::PathResolver resolver(fileSystem);
+    CRC crc;
+    FileReadings missing(resolver, "C:\\gone.txt");
+    EXPECT_FALSE(missing.Exists());
+    for (int use = 0; use < 2; ++use) {
+        EXPECT_EQ(missing.Checksum(crc), std::nullopt);
+        EXPECT_EQ(missing.Date(), "1899-12-30 00:00:00");
+    }
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 4u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reports[2 * i].procedure, "CalculateFile");
+        EXPECT_EQ(reports[2 * i].description, reports[0].description);
+        EXPECT_EQ(reports[2 * i + 1].procedure, "GetFileDate");
+        EXPECT_EQ(reports[2 * i + 1].description, reports[1].description);
+    }
 }
 
 TEST_F(CompareTest, WritesTheRootAttributes)

@@ -118,12 +118,28 @@ TEST(FoundFiles, HoldsEveryFileOfTheSearchData)
     ASSERT_EQ(table.RecordCount(), 2u);
     const auto rows = table.Filter("it&apos;s.exe");
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0]->FullPath, "C:\\games\\a\\it's.exe");
-    EXPECT_EQ(rows[0]->EncodedFolder, "|games|a|");
-    EXPECT_TRUE(rows[0]->LocalMachine);
-    EXPECT_EQ(rows[1]->FullPath, "\\\\SERVER\\share\\b\\it's.exe");
+    EXPECT_EQ(rows[0]->FullPath(), "C:\\games\\a\\it's.exe");
+    EXPECT_EQ(rows[0]->EncodedFolder(), "|games|a|");
+    EXPECT_EQ(rows[0]->folder->DiskFolder, "\\Games\\A\\");
+    EXPECT_TRUE(rows[0]->LocalMachine());
+    EXPECT_EQ(rows[1]->FullPath(), "\\\\SERVER\\share\\b\\it's.exe");
     EXPECT_EQ(rows[1]->FileID, 2);
     EXPECT_TRUE(table.Filter("it's.exe").empty());
+
+    // A table limited to the names the data look up keeps only those rows, numbered and counted
+    // among all.
+    FoundFiles limited = PrepareRecordset();
+    limited.LimitTo({"it&apos;s.exe"});
+    xml::Document more;
+    ASSERT_TRUE(more.LoadXml("<brc_searchdata><c c_name=\"PC\" c_text=\"PC\" c_local=\"1\"><m m_name=\"C:\" "
+                             "m_text=\"C:\"><d d_name=\"|A|\" d_text=\"\\A\\\"><f f_name=\"other.exe\" "
+                             "f_text=\"other.exe\"/><f f_name=\"it&amp;apos;s.exe\" f_text=\"it's.exe\"/></d>"
+                             "</m></c></brc_searchdata>"));
+    FillRecordset(more, limited);
+    EXPECT_EQ(limited.RecordCount(), 2u);
+    EXPECT_TRUE(limited.Filter("other.exe").empty());
+    ASSERT_EQ(limited.Filter("it&apos;s.exe").size(), 1u);
+    EXPECT_EQ(limited.Filter("it&apos;s.exe").front()->FileID, 2);
 }
 
 // The candidate tree, built through GetInstallation as the matching builds it.
