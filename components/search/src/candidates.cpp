@@ -5,28 +5,17 @@
 #include "numbers_p.h"
 #include "xmlwalk_p.h"
 
+#include "xml/xml.h"
+
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace brcLocator {
 
 namespace {
 
 constexpr std::string_view Module = "Compare";
-
-std::string KeyOf(const xml::Node &element, std::string_view attribute)
-{
-    return AttributeText(element, attribute);
-}
-
-// f_exists='0' && f_weight>'0': the comparison is numeric, so a weight that is no number fails it.
-bool MissingFileOfWeight(const xml::Node &file)
-{
-    if (AttributeText(file, "f_exists") != "0")
-        return false;
-    const auto weight = ParseDecimal(AttributeText(file, "f_weight"));
-    return weight && *weight > 0;
-}
 
 int32_t CheckedAdd(int32_t a, int32_t b, std::string_view procedure)
 {
@@ -36,221 +25,364 @@ int32_t CheckedAdd(int32_t a, int32_t b, std::string_view procedure)
     return sum;
 }
 
-} // namespace
-
-xml::Node AppendApplication(int32_t id, xml::Node folder)
+void Attribute(std::string &markup, std::string_view name, std::string_view value)
 {
-    xml::Node element;
-    Procedure proc("basData", "AppendApplication");
-    proc.Run([&] { element = folder.OwnerDocument().CreateElement("a"); });
-    if (!element)
-        return {};
-    proc.Run([&] { element.SetAttribute("a_id", std::to_string(id)); });
-    proc.Run([&] { folder.AppendChild(element); });
-    return element;
+    markup.append(" ").append(name).append("=\"");
+    xml::AppendAttributeText(markup, value);
+    markup += '"';
 }
 
-void CandidateTree::Reset(xml::Node root, const files::FileSystem *fileSystem)
+template <typename Child>
+void Erase(std::vector<std::unique_ptr<Child>> &children, const Child &child)
 {
-    m_root = std::move(root);
+    children.erase(std::find_if(children.begin(), children.end(), [&](const auto &c) { return c.get() == &child; }));
+}
+
+} // namespace
+
+struct CandidateTree::Version {
+    struct File {
+        std::string id;     // f_id as the data write it
+        std::string weight; // f_weight as the data write it
+        // f_weight > '0', as the query of the removal compares it: numerically.
+        bool weighted = false;
+    };
+    std::string id, name, sequence, cid; // v_id, v_name, v_seq, v_cid
+    std::vector<File> files;             // the version's f children, in order
+};
+
+struct CandidateTree::Candidate {
+    struct File {
+        int32_t possible = 0; // p_max
+        int32_t achieved = 0; // p_act
+        bool exists = false;  // f_exists
+    };
+    std::shared_ptr<const Version> version;
+    int32_t possibleWeight = 0; // v_max
+    int32_t achievedWeight = 0; // v_act
+    int32_t fileCount = 0;      // f_max
+    int32_t filesFound = 0;     // f_act
+    std::vector<File> files;    // one per version file
+};
+
+struct CandidateTree::Installation {
+    Folder *folder = nullptr;
+    int32_t id = 0;
+    ApplicationValues app; // the texts written last
+    std::vector<std::unique_ptr<Candidate>> candidates;
+};
+
+struct CandidateTree::Folder {
+    Media *media = nullptr;
+    int32_t number = 0;
+    std::string key, text;
+    std::vector<std::unique_ptr<Installation>> installations;
+};
+
+struct CandidateTree::Media {
+    Computer *computer = nullptr;
+    int32_t number = 0;
+    std::string key, text;
+    std::optional<int32_t> type; // absent when it could not be told
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::unordered_map<std::string, Folder *> byKey;
+};
+
+struct CandidateTree::Computer {
+    int32_t number = 0;
+    std::string key, text;
+    std::string_view local;
+    std::vector<std::unique_ptr<Media>> media;
+    std::unordered_map<std::string, Media *> byKey;
+};
+
+CandidateTree::CandidateTree() = default;
+CandidateTree::~CandidateTree() = default;
+CandidateTree::CandidateTree(CandidateTree &&) noexcept = default;
+CandidateTree &CandidateTree::operator=(CandidateTree &&) noexcept = default;
+
+void CandidateTree::Reset(const files::FileSystem *fileSystem)
+{
     m_fileSystem = fileSystem;
     m_computerCounter = m_mediaCounter = m_folderCounter = 0;
-    m_elements.clear();
+    m_computers.clear();
     m_installations.clear();
 }
 
-xml::Node CandidateTree::Cached(const std::string &key, const xml::Node &parent) const
+CandidateTree::Computer *CandidateTree::GetComputer(const std::string &text, const std::string &key)
 {
-    const auto it = m_elements.find(key);
-    if (it == m_elements.end() || !(it->second.ParentNode() == parent))
-        return {};
-    return it->second;
+    for (const auto &computer : m_computers)
+        if (computer->key == key)
+            return computer.get();
+    auto made = std::make_unique<Computer>();
+    made->number = ++m_computerCounter;
+    made->key = key;
+    made->text = text;
+    made->local = LocalFlag(text);
+    return m_computers.emplace_back(std::move(made)).get();
 }
 
-xml::Node CandidateTree::GetComputer(const std::string &text, const std::string &key)
+CandidateTree::Media *CandidateTree::GetMedia(const std::string &text, const std::string &key, Computer &computer)
 {
-    if (xml::Node found = Cached(key, m_root))
-        return found;
-    xml::Node made = AppendComputer(text, key, m_root, m_computerCounter);
-    if (made)
-        m_elements[key] = made;
-    return made;
+    if (const auto it = computer.byKey.find(key); it != computer.byKey.end())
+        return it->second;
+    auto made = std::make_unique<Media>();
+    made->computer = &computer;
+    made->number = ++m_mediaCounter;
+    made->key = key;
+    made->text = text;
+    Procedure("basData", "AppendMedia").Run([&] { made->type = MediaType(text, m_fileSystem); });
+    Media *media = computer.media.emplace_back(std::move(made)).get();
+    computer.byKey.emplace(key, media);
+    return media;
 }
 
-xml::Node CandidateTree::GetMedia(const std::string &text, const std::string &key, const xml::Node &computer)
+CandidateTree::Folder *CandidateTree::GetFolder(const std::string &text, const std::string &key, Media &media)
 {
-    const std::string path = KeyOf(computer, "c_name") + '\n' + key;
-    if (xml::Node found = Cached(path, computer))
-        return found;
-    xml::Node made = AppendMedia(text, key, computer, m_mediaCounter, m_fileSystem);
-    if (made)
-        m_elements[path] = made;
-    return made;
+    if (const auto it = media.byKey.find(key); it != media.byKey.end())
+        return it->second;
+    auto made = std::make_unique<Folder>();
+    made->media = &media;
+    made->number = ++m_folderCounter;
+    made->key = key;
+    made->text = text;
+    Folder *folder = media.folders.emplace_back(std::move(made)).get();
+    media.byKey.emplace(key, folder);
+    return folder;
 }
 
-xml::Node CandidateTree::GetFolder(const std::string &text, const std::string &key, const xml::Node &media)
+CandidateTree::Installation *CandidateTree::GetApplication(int32_t id, Folder &folder)
 {
-    const std::string path = KeyOf(media.ParentNode(), "c_name") + '\n' + KeyOf(media, "m_name") + '\n' + key;
-    if (xml::Node found = Cached(path, media))
-        return found;
-    xml::Node made = AppendFolder(text, key, media, m_folderCounter);
-    if (made)
-        m_elements[path] = made;
-    return made;
+    for (const auto &installation : folder.installations)
+        if (installation->id == id)
+            return installation.get();
+    auto made = std::make_unique<Installation>();
+    made->folder = &folder;
+    made->id = id;
+    Installation *installation = folder.installations.emplace_back(std::move(made)).get();
+    m_installations[std::to_string(id)].push_back(installation);
+    return installation;
 }
 
-xml::Node CandidateTree::GetApplication(int32_t id, const xml::Node &folder)
-{
-    const xml::Node media = folder.ParentNode();
-    const std::string idText = std::to_string(id);
-    const std::string path = KeyOf(media.ParentNode(), "c_name") + '\n' + KeyOf(media, "m_name") + '\n' +
-                             KeyOf(folder, "d_name") + '\n' + idText;
-    if (xml::Node found = Cached(path, folder))
-        return found;
-    xml::Node made = AppendApplication(id, folder);
-    if (made) {
-        m_elements[path] = made;
-        m_installations[idText].push_back(made);
-    }
-    return made;
-}
-
-xml::Node CandidateTree::GetInstallation(const std::string &computerText, const std::string &computerKey,
-                                         const std::string &driveText, const std::string &driveKey,
-                                         const std::string &folderText, const std::string &folderKey,
-                                         const ApplicationValues &app, const xml::Node &version,
-                                         int32_t possibleWeight, int32_t fileCount)
+CandidateTree::Candidate *CandidateTree::GetInstallation(const std::string &computerText,
+                                                         const std::string &computerKey,
+                                                         const std::string &driveText, const std::string &driveKey,
+                                                         const std::string &folderText, const std::string &folderKey,
+                                                         const ApplicationValues &app,
+                                                         const xml::Node &versionElement,
+                                                         std::shared_ptr<const Version> &version,
+                                                         int32_t possibleWeight, int32_t fileCount)
 {
     Procedure proc(Module, "GetInstallation");
-    xml::Node installation;
+    Installation *installation = nullptr;
     proc.Run([&] {
-        const xml::Node computer = GetComputer(computerText, computerKey);
-        const xml::Node media = GetMedia(driveText, driveKey, computer);
-        const xml::Node folder = GetFolder(folderText, folderKey, media);
-        installation = GetApplication(app.id, folder);
+        Computer *computer = GetComputer(computerText, computerKey);
+        Media *media = GetMedia(driveText, driveKey, *computer);
+        Folder *folder = GetFolder(folderText, folderKey, *media);
+        installation = GetApplication(app.id, *folder);
     });
     if (!installation)
-        return {};
-    proc.Run([&] { installation.SetAttribute("a_name", app.name); },
-             [&] { installation.SetAttribute("a_cat", app.category); },
-             [&] { installation.SetAttribute("a_type", app.type); },
-             [&] { installation.SetAttribute("a_e_type", app.entryType); },
-             [&] { installation.SetAttribute("a_parent", app.parent); });
+        return nullptr;
+    installation->app = app;
 
-    const std::string versionId = AttributeText(version, "v_id");
-    if (xml::Node found = FindChild(installation, "v", "v_id", versionId))
-        return found;
-
-    xml::Node candidate;
-    proc.Run([&] { candidate = installation.OwnerDocument().CreateElement("v"); });
-    if (!candidate)
-        return {};
-    proc.Run([&] { candidate.SetAttribute("v_id", versionId); },
-             [&] { candidate.SetAttribute("v_name", AttributeText(version, "v_name")); },
-             [&] { candidate.SetAttribute("v_seq", AttributeText(version, "v_seq")); },
-             [&] { candidate.SetAttribute("v_max", std::to_string(possibleWeight)); },
-             [&] { candidate.SetAttribute("v_act", "0"); },
-             [&] { candidate.SetAttribute("f_max", std::to_string(fileCount)); },
-             [&] { candidate.SetAttribute("f_act", "0"); },
-             [&] { candidate.SetAttribute("v_cid", AttributeText(version, "v_cid")); },
-             [&] { candidate.SetAttribute("v_status", "current"); },
-             [&] { installation.AppendChild(candidate); });
-    for (const xml::Node &file : ChildElements(version, "f"))
+    if (!version)
         proc.Run([&] {
-            xml::Node element = candidate.OwnerDocument().CreateElement("f");
-            element.SetAttribute("f_id", AttributeText(file, "f_id"));
-            element.SetAttribute("p_max", "0");
-            element.SetAttribute("p_act", "0");
-            element.SetAttribute("f_weight", AttributeText(file, "f_weight"));
-            element.SetAttribute("f_exists", "0");
-            candidate.AppendChild(element);
+            auto made = std::make_shared<Version>();
+            made->id = AttributeText(versionElement, "v_id");
+            made->name = AttributeText(versionElement, "v_name");
+            made->sequence = AttributeText(versionElement, "v_seq");
+            made->cid = AttributeText(versionElement, "v_cid");
+            for (const xml::Node &file : ChildElements(versionElement, "f")) {
+                Version::File &f = made->files.emplace_back();
+                f.id = AttributeText(file, "f_id");
+                f.weight = AttributeText(file, "f_weight");
+                const auto weight = ParseDecimal(f.weight);
+                f.weighted = weight && *weight > 0;
+            }
+            version = std::move(made);
         });
-    return candidate;
+    if (!version)
+        return nullptr;
+    for (const auto &candidate : installation->candidates)
+        if (candidate->version->id == version->id)
+            return candidate.get();
+
+    auto candidate = std::make_unique<Candidate>();
+    candidate->version = version;
+    candidate->possibleWeight = possibleWeight;
+    candidate->fileCount = fileCount;
+    candidate->files.resize(version->files.size());
+    return installation->candidates.emplace_back(std::move(candidate)).get();
 }
 
-bool CandidateTree::UpdateFileDetails(xml::Node candidate, int32_t fileId, int32_t possible,
-                                      int32_t achieved, int32_t fileWeight)
+bool CandidateTree::UpdateFileDetails(Candidate *candidate, int32_t fileId, int32_t possible, int32_t achieved,
+                                      int32_t fileWeight)
 {
     Procedure proc(Module, "UpdateFileDetails");
     proc.Run([&] {
-        xml::Node file = FindChild(candidate, "f", "f_id", std::to_string(fileId));
-        if (!file)
+        const std::string id = std::to_string(fileId);
+        const auto &files = candidate->version->files;
+        const auto it = std::find_if(files.begin(), files.end(), [&](const Version::File &f) { return f.id == id; });
+        if (it == files.end())
             throw com::Error(com::UnspecifiedError, com::Source(ProjectName, Module, "UpdateFileDetails"),
-                             "The candidate has no file " + std::to_string(fileId));
-        if (AttributeText(file, "f_exists") != "0")
+                             "The candidate has no file " + id);
+        Candidate::File &file = candidate->files[static_cast<size_t>(it - files.begin())];
+        if (file.exists)
             return;
-        file.SetAttribute("p_max", std::to_string(possible));
-        file.SetAttribute("p_act", std::to_string(achieved));
-        file.SetAttribute("f_exists", "1");
-        const std::string source = com::Source(ProjectName, Module, "UpdateFileDetails");
-        const int32_t versionAchieved = ReadLong(AttributeText(candidate, "v_act"), "v_act", source);
-        const int32_t filesFound = ReadLong(AttributeText(candidate, "f_act"), "f_act", source);
-        candidate.SetAttribute("f_act", std::to_string(CheckedAdd(filesFound, 1, "UpdateFileDetails")));
+        file.possible = possible;
+        file.achieved = achieved;
+        file.exists = true;
+        candidate->filesFound = CheckedAdd(candidate->filesFound, 1, "UpdateFileDetails");
         if (possible == achieved && possible != 0)
-            candidate.SetAttribute("v_act",
-                                   std::to_string(CheckedAdd(versionAchieved, fileWeight, "UpdateFileDetails")));
+            candidate->achievedWeight = CheckedAdd(candidate->achievedWeight, fileWeight, "UpdateFileDetails");
     });
     return true;
 }
 
+void CandidateTree::Remove(Installation &installation)
+{
+    Folder &folder = *installation.folder;
+    Media &media = *folder.media;
+    Computer &computer = *media.computer;
+    if (folder.installations.size() > 1) {
+        Erase(folder.installations, installation);
+    } else if (media.folders.size() > 1) {
+        media.byKey.erase(folder.key);
+        Erase(media.folders, folder);
+    } else if (computer.media.size() > 1) {
+        computer.byKey.erase(media.key);
+        Erase(computer.media, media);
+    } else {
+        Erase(m_computers, computer);
+    }
+}
+
 int16_t CandidateTree::RemoveIncompleteApps(const std::string &appId)
 {
-    Procedure proc(Module, "RemoveIncompleteApps");
-    const std::string source = com::Source(ProjectName, Module, "RemoveIncompleteApps");
     const auto it = m_installations.find(appId);
     if (it == m_installations.end())
         return 0;
-    auto attached = [&] {
-        std::vector<xml::Node> nodes;
-        for (const xml::Node &a : it->second)
-            if (IsBelow(a, m_root))
-                nodes.push_back(a);
-        return nodes;
-    };
+    std::vector<Installation *> &installations = it->second;
 
-    // A candidate whose counts cannot be read is judged on the counts read before it.
-    int32_t fileMax = 0;
-    int32_t fileAct = 0;
-    for (xml::Node installation : attached()) {
-        for (bool removed = true; removed;) {
-            removed = false;
-            for (const xml::Node &candidate : ChildElements(installation, "v")) {
-                proc.Run([&] { fileMax = ReadLong(AttributeText(candidate, "f_max"), "f_max", source); },
-                         [&] { fileAct = ReadLong(AttributeText(candidate, "f_act"), "f_act", source); });
-                if (fileAct >= fileMax)
-                    continue;
-                bool missing = false;
-                for (const xml::Node &file : ChildElements(candidate, "f"))
-                    missing = missing || MissingFileOfWeight(file);
-                if (missing) {
-                    // Start again from the first candidate; a removal that failed ends the walk.
-                    removed = proc.Run([&] { installation.RemoveChild(candidate); });
-                    break;
-                }
-            }
+    for (Installation *installation : installations) {
+        auto &candidates = installation->candidates;
+        const auto incomplete = [](const std::unique_ptr<Candidate> &candidate) {
+            if (candidate->filesFound >= candidate->fileCount)
+                return false;
+            const auto &files = candidate->version->files;
+            for (size_t i = 0; i < files.size(); ++i)
+                if (!candidate->files[i].exists && files[i].weighted)
+                    return true;
+            return false;
+        };
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(), incomplete), candidates.end());
+    }
+
+    // Each installation left without candidates goes, with every ancestor it was the only child of.
+    std::vector<Installation *> left;
+    for (Installation *installation : installations) {
+        if (installation->candidates.empty())
+            Remove(*installation);
+        else
+            left.push_back(installation);
+    }
+    installations = std::move(left);
+    return static_cast<int16_t>(std::min<size_t>(installations.size(), INT16_MAX));
+}
+
+void CandidateTree::WriteTo(xml::Node root) const
+{
+    Procedure proc(Module, "WriteTo");
+    std::string markup;
+    // An element's attributes are written, then its children; one without children closes at once.
+    const auto element = [&](std::string_view name, bool empty, const auto &attributes, const auto &children) {
+        markup.append("<").append(name);
+        attributes();
+        if (empty) {
+            markup += "/>";
+            return;
         }
-    }
-
-    for (xml::Node installation : attached()) {
-        if (!IsBelow(installation, m_root) || !ChildElements(installation, "v").empty())
-            continue;
-        proc.Run([&] {
-            xml::Node folder = installation.ParentNode();
-            xml::Node media = folder.ParentNode();
-            xml::Node computer = media.ParentNode();
-            if (ChildElements(folder, "a").size() > 1)
-                folder.RemoveChild(installation);
-            else if (ChildElements(media, "d").size() > 1)
-                media.RemoveChild(folder);
-            else if (ChildElements(computer, "m").size() > 1)
-                computer.RemoveChild(media);
-            else
-                computer.ParentNode().RemoveChild(computer);
+        markup += '>';
+        children();
+        markup.append("</").append(name).append(">");
+    };
+    const auto candidateElement = [&](const Candidate &candidate) {
+        const Version &version = *candidate.version;
+        element("v", version.files.empty(), [&] {
+            Attribute(markup, "v_id", version.id);
+            Attribute(markup, "v_name", version.name);
+            Attribute(markup, "v_seq", version.sequence);
+            Attribute(markup, "v_max", std::to_string(candidate.possibleWeight));
+            Attribute(markup, "v_act", std::to_string(candidate.achievedWeight));
+            Attribute(markup, "f_max", std::to_string(candidate.fileCount));
+            Attribute(markup, "f_act", std::to_string(candidate.filesFound));
+            Attribute(markup, "v_cid", version.cid);
+            Attribute(markup, "v_status", "current");
+        }, [&] {
+            for (size_t i = 0; i < version.files.size(); ++i) {
+                const Candidate::File &file = candidate.files[i];
+                markup += "<f";
+                Attribute(markup, "f_id", version.files[i].id);
+                Attribute(markup, "p_max", std::to_string(file.possible));
+                Attribute(markup, "p_act", std::to_string(file.achieved));
+                Attribute(markup, "f_weight", version.files[i].weight);
+                Attribute(markup, "f_exists", file.exists ? "1" : "0");
+                markup += "/>";
+            }
         });
+    };
+    const auto installationElement = [&](const Installation &installation) {
+        const ApplicationValues &app = installation.app;
+        element("a", installation.candidates.empty(), [&] {
+            Attribute(markup, "a_id", std::to_string(installation.id));
+            Attribute(markup, "a_name", app.name);
+            Attribute(markup, "a_cat", app.category);
+            Attribute(markup, "a_type", app.type);
+            Attribute(markup, "a_e_type", app.entryType);
+            Attribute(markup, "a_parent", app.parent);
+        }, [&] {
+            for (const auto &candidate : installation.candidates)
+                candidateElement(*candidate);
+        });
+    };
+    const auto folderElement = [&](const Folder &folder) {
+        element("d", folder.installations.empty(), [&] {
+            Attribute(markup, "d_id", std::to_string(folder.number));
+            Attribute(markup, "d_name", folder.key);
+            Attribute(markup, "d_text", folder.text);
+        }, [&] {
+            for (const auto &installation : folder.installations)
+                installationElement(*installation);
+        });
+    };
+    const auto mediaElement = [&](const Media &media) {
+        element("m", media.folders.empty(), [&] {
+            Attribute(markup, "m_id", std::to_string(media.number));
+            Attribute(markup, "m_name", media.key);
+            Attribute(markup, "m_text", media.text);
+            if (media.type)
+                Attribute(markup, "m_type", std::to_string(*media.type));
+        }, [&] {
+            for (const auto &folder : media.folders)
+                folderElement(*folder);
+        });
+    };
+    for (const auto &computer : m_computers) {
+        markup.clear();
+        const bool written = proc.Run([&] {
+            element("c", computer->media.empty(), [&] {
+                Attribute(markup, "c_id", std::to_string(computer->number));
+                Attribute(markup, "c_name", computer->key);
+                Attribute(markup, "c_text", computer->text);
+                Attribute(markup, "c_local", computer->local);
+            }, [&] {
+                for (const auto &media : computer->media)
+                    mediaElement(*media);
+            });
+        });
+        if (written)
+            proc.Run([&] { root.AppendMarkup(markup); });
     }
-
-    const size_t left = attached().size();
-    return static_cast<int16_t>(std::min<size_t>(left, INT16_MAX));
 }
 
 } // namespace brcLocator

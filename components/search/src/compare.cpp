@@ -87,6 +87,11 @@ void Compare::Private::Match()
         if (searchRoot && searchRoot.SelectSingleNode("//f"))
             AppMatch();
     });
+    proc.Run([&] { m_tree.WriteTo(root); });
+    // What the job learnt of the disk is not kept beyond it.
+    m_tree.Reset(m_fileSystem.get());
+    m_resolver.reset();
+    m_readings.clear();
     m_endTime = std::chrono::system_clock::now();
     proc.Run([&] { AddEventsXML(m_result); });
 
@@ -224,7 +229,7 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
         p.m_result.SetDocumentElement(p.m_result.CreateElement(previousRoot ? previousRoot.NodeName() : "installed_apps"));
     });
     p.m_found = FoundFiles();
-    p.m_tree.Reset(p.m_result.DocumentElement(), p.m_fileSystem.get());
+    p.m_tree.Reset(p.m_fileSystem.get());
     if (!searchOptions.empty())
         p.m_appTypes.PrepareAppTypes(searchOptions, false, p.m_appText);
     else

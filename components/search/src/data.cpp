@@ -26,6 +26,18 @@ xml::Node Create(xml::Node parent, std::string_view name, std::string_view proce
 
 } // namespace
 
+std::string_view LocalFlag(std::string_view text) { return LowerCase(text) == LowerCase(GetLocalName()) ? "1" : "0"; }
+
+int32_t MediaType(std::string_view text, const files::FileSystem *fileSystem)
+{
+    if (text.empty() || text.back() != ':')
+        return 4;
+    if (!fileSystem)
+        throw com::Error(CreateObjectError, com::Source(ProjectName, Module, "AppendMedia"),
+                         "There is no file-system object to tell the type of drive " + std::string(text));
+    return fileSystem->DriveType(text);
+}
+
 xml::Node AppendComputer(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter)
 {
     xml::Node element;
@@ -35,10 +47,7 @@ xml::Node AppendComputer(std::string_view text, std::string_view key, xml::Node 
         return {};
     proc.Run([&] { element.SetAttribute("c_id", std::to_string(counter)); },
              [&] { element.SetAttribute("c_name", key); }, [&] { element.SetAttribute("c_text", text); },
-             [&] {
-                 const bool local = LowerCase(text) == LowerCase(GetLocalName());
-                 element.SetAttribute("c_local", local ? "1" : "0");
-             });
+             [&] { element.SetAttribute("c_local", LocalFlag(text)); });
     proc.Run([&] { parent.AppendChild(element); });
     return element;
 }
@@ -53,17 +62,7 @@ xml::Node AppendMedia(std::string_view text, std::string_view key, xml::Node par
         return {};
     proc.Run([&] { element.SetAttribute("m_id", std::to_string(counter)); },
              [&] { element.SetAttribute("m_name", key); }, [&] { element.SetAttribute("m_text", text); },
-             [&] {
-                 int32_t type = 4;
-                 if (!text.empty() && text.back() == ':') {
-                     if (!fileSystem)
-                         throw com::Error(CreateObjectError, com::Source(ProjectName, Module, "AppendMedia"),
-                                          "There is no file-system object to tell the type of drive " +
-                                              std::string(text));
-                     type = fileSystem->DriveType(text);
-                 }
-                 element.SetAttribute("m_type", std::to_string(type));
-             });
+             [&] { element.SetAttribute("m_type", std::to_string(MediaType(text, fileSystem))); });
     proc.Run([&] { parent.AppendChild(element); });
     return element;
 }

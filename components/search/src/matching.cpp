@@ -72,6 +72,7 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const xml::Nod
         });
 
     bool result = false;
+    std::shared_ptr<const CandidateTree::Version> copy; // made with the version's first candidate
     for (const xml::Node &file : files) {
         m_frame.Yield();
         int32_t fileId = 0;
@@ -98,9 +99,9 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const xml::Nod
             if (!exists)
                 continue;
             proc.Run([&] {
-                const xml::Node candidate =
+                CandidateTree::Candidate *candidate =
                     m_tree.GetInstallation(row->Machine(), row->EncodedMachine(), row->Drive(), row->EncodedDrive(),
-                                           DecodeAttribute(installFolder), installFolder, app, version,
+                                           DecodeAttribute(installFolder), installFolder, app, version, copy,
                                            possibleWeight, static_cast<int32_t>(files.size()));
                 if (candidate)
                     m_tree.UpdateFileDetails(candidate, fileId, possible, achieved, fileWeight);

@@ -2,6 +2,7 @@
 
 #include "apptypes_p.h"
 #include "candidates_p.h"
+#include "data_p.h"
 #include "compare_p.h"
 #include "fileproperties_p.h"
 #include "foundfiles_p.h"
@@ -148,8 +149,7 @@ protected:
     void SetUp() override
     {
         ReportsTest::SetUp();
-        m_result.SetDocumentElement(m_result.CreateElement("installed_apps"));
-        m_tree.Reset(m_result.DocumentElement(), nullptr);
+        m_tree.Reset(nullptr);
         ASSERT_TRUE(m_versions.LoadXml("<a>"
                                        "<v v_id=\"1\" v_name=\"One\" v_seq=\"1\" v_cid=\"5\">"
                                        "<f f_id=\"1\" f_weight=\"1\"/><f f_id=\"2\" f_weight=\"0\"/></v>"
@@ -158,20 +158,31 @@ protected:
     }
 
     // Records file `fileId` of version `version` (0-based) found in `folder` on share `drive`.
-    xml::Node Found(const std::string &drive, const std::string &folder, int32_t appId, size_t version,
-                    int32_t fileId, int32_t possible = 3, int32_t achieved = 3)
+    void Found(const std::string &drive, const std::string &folder, int32_t appId, size_t version, int32_t fileId,
+               int32_t possible = 3, int32_t achieved = 3)
     {
         ApplicationValues app{appId, "App", "", "2", "1", "0"};
         const auto v = m_versions.SelectNodes("//v")[version];
-        xml::Node candidate = m_tree.GetInstallation("SERVER", "SERVER", drive, drive, folder, folder, app, v, 5, 2);
+        std::shared_ptr<const CandidateTree::Version> copy;
+        CandidateTree::Candidate *candidate =
+            m_tree.GetInstallation("SERVER", "SERVER", drive, drive, folder, folder, app, v, copy, 5, 2);
         m_tree.UpdateFileDetails(candidate, fileId, possible, achieved, 1);
-        return candidate;
     }
 
-    std::string Tree() const
+    // The tree as the result document holds it once written.
+    const xml::Document &Result()
+    {
+        m_result = xml::Document();
+        m_result.SetDocumentElement(m_result.CreateElement("installed_apps"));
+        m_tree.WriteTo(m_result.DocumentElement());
+        EXPECT_TRUE(m_result.LoadXml(m_result.DocumentElement().Xml()));
+        return m_result;
+    }
+
+    std::string Tree()
     {
         std::string text;
-        for (const auto &a : m_result.SelectNodes("//a")) {
+        for (const auto &a : Result().SelectNodes("//a")) {
             text += a.ParentNode().ParentNode().GetAttribute("m_name").value_or("?") + "/" +
                     a.ParentNode().GetAttribute("d_name").value_or("?") + "/" + a.GetAttribute("a_id").value_or("?") + ":";
             for (const auto &v : a.SelectNodes("v"))
@@ -195,7 +206,7 @@ TEST_F(CandidateTreeTest, FilesJoinTheirCandidateOnce)
     Found("s", "|a|", 1, 1, 1, 0, 0);   // no weighted test: counted, no weight
     Found("s", "|b|", 1, 0, 1);         // another folder: another installation
     EXPECT_EQ(Tree(), "s/|a|/1: 1(1,2) 2(0,1);s/|b|/1: 1(1,1);");
-    const auto c = m_result.SelectNodes("//c");
+    const auto c = Result().SelectNodes("//c");
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(m_result.SelectSingleNode("//d[@d_name='|b|']").GetAttribute("d_id"), "2");
     EXPECT_EQ(m_result.SelectSingleNode("//f[@f_id='2']").Xml(), "<f f_id=\"2\" p_max=\"3\" p_act=\"1\" f_weight=\"0\" f_exists=\"1\"/>");
@@ -210,7 +221,7 @@ TEST_F(CandidateTreeTest, RemovesIncompleteCandidatesAndEmptyAncestors)
     Found("t", "|c|", 1, 1, 1);       // the only thing on its drive: the drive goes
     EXPECT_EQ(m_tree.RemoveIncompleteApps("1"), 1);
     EXPECT_EQ(Tree(), "s/|a|/1: 1(1,1);s/|b|/2: 1(1,1);");
-    EXPECT_EQ(m_result.SelectNodes("//m").size(), 1u);
+    EXPECT_EQ(Result().SelectNodes("//m").size(), 1u);
 
     // Everything of the application gone: the computer goes too; a new find makes new elements.
     EXPECT_EQ(m_tree.RemoveIncompleteApps("2"), 1);
@@ -222,13 +233,59 @@ TEST_F(CandidateTreeTest, RemovesIncompleteCandidatesAndEmptyAncestors)
     EXPECT_EQ(m_tree.RemoveIncompleteApps("9"), 0);
 }
 
+// The tree is written as the document's own elements would be: every attribute in its order, texts
+// escaped as the document escapes them, an element without children closed at once.
+TEST_F(CandidateTreeTest, WritesTheElementsTheDocumentWouldHold)
+{
+    xml::Document versions;
+    ASSERT_TRUE(versions.LoadXml("<a><v v_id=\"7\" v_name=\"1 &quot;&lt;&amp;&gt;\" v_seq=\"1\" v_cid=\"2\"/></a>"));
+    ApplicationValues app{4, "Tom & Jerry's \"Game\"", "3", "2", "1", "0"};
+    std::shared_ptr<const CandidateTree::Version> copy;
+    ASSERT_NE(m_tree.GetInstallation("PC", "PC", "C:", "C:", "\\a&b\\", "|a&b|", app,
+                                     versions.SelectSingleNode("//v"), copy, 0, 0),
+              nullptr);
+    xml::Document result;
+    result.SetDocumentElement(result.CreateElement("installed_apps"));
+    m_tree.WriteTo(result.DocumentElement());
+    EXPECT_EQ(result.DocumentElement().Xml(),
+              "<installed_apps><c c_id=\"1\" c_name=\"PC\" c_text=\"PC\" c_local=\"0\">"
+              "<m m_id=\"1\" m_name=\"C:\" m_text=\"C:\"><d d_id=\"1\" d_name=\"|a&amp;b|\" d_text=\"\\a&amp;b\\\">"
+              "<a a_id=\"4\" a_name=\"Tom &amp; Jerry's &quot;Game&quot;\" a_cat=\"3\" a_type=\"2\" a_e_type=\"1\" "
+              "a_parent=\"0\"><v v_id=\"7\" v_name=\"1 &quot;&lt;&amp;&gt;\" v_seq=\"1\" v_max=\"0\" v_act=\"0\" "
+              "f_max=\"0\" f_act=\"0\" v_cid=\"2\" v_status=\"current\"/></a></d></m></c></installed_apps>");
+    // A drive's type needs the file-system object; without one it is reported and left out.
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0].procedure, "AppendMedia");
+
+    // The same elements made one by one through the document give the same text.
+    xml::Document made;
+    made.SetDocumentElement(made.CreateElement("installed_apps"));
+    int32_t c = 0, m = 0, d = 0;
+    xml::Node element = AppendFolder("\\a&b\\", "|a&b|",
+                                     AppendMedia("C:", "C:", AppendComputer("PC", "PC", made.DocumentElement(), c), m,
+                                                 nullptr),
+                                     d);
+    xml::Node a = made.CreateElement("a");
+    for (const auto &[name, value] : {std::pair<const char *, std::string>{"a_id", "4"}, {"a_name", app.name},
+                                      {"a_cat", "3"}, {"a_type", "2"}, {"a_e_type", "1"}, {"a_parent", "0"}})
+        a.SetAttribute(name, value);
+    element.AppendChild(a);
+    xml::Node v = made.CreateElement("v");
+    for (const auto &[name, value] : {std::pair<const char *, std::string>{"v_id", "7"}, {"v_name", "1 \"<&>"},
+                                      {"v_seq", "1"}, {"v_max", "0"}, {"v_act", "0"}, {"f_max", "0"}, {"f_act", "0"},
+                                      {"v_cid", "2"}, {"v_status", "current"}})
+        v.SetAttribute(name, value);
+    a.AppendChild(v);
+    EXPECT_EQ(made.DocumentElement().Xml(), result.DocumentElement().Xml());
+}
+
 TEST_F(CandidateTreeTest, TheLastInstallationTakesItsComputerAlong)
 {
     Found("s", "|a|", 1, 1, 1);
     EXPECT_EQ(m_tree.RemoveIncompleteApps("1"), 0);
-    EXPECT_EQ(m_result.DocumentElement().Xml(), "<installed_apps/>");
+    EXPECT_EQ(Result().DocumentElement().Xml(), "<installed_apps/>");
     Found("s", "|a|", 1, 0, 1);
-    EXPECT_EQ(m_result.SelectSingleNode("//c").GetAttribute("c_id"), "2"); // a new computer element
+    EXPECT_EQ(Result().SelectSingleNode("//c").GetAttribute("c_id"), "2"); // a new computer element
 }
 
 } // namespace
