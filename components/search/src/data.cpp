@@ -92,8 +92,26 @@ xml::Node AppendFile(std::string_view text, std::string_view key, xml::Node pare
     return element;
 }
 
+namespace {
+
+// Text of printable ASCII that an attribute holds as it is.
+bool Plain(std::string_view text)
+{
+    for (const char c : text)
+        if (c < 0x20 || c > 0x7E || c == '<' || c == '>' || c == '&' || c == '"')
+            return false;
+    return true;
+}
+
+} // namespace
+
 bool AppendFileMarkup(std::string &markup, std::string_view text, std::string_view key)
 {
+    // Most file names need no escape, and most are their own key.
+    if (Plain(text) && (key == text || Plain(key))) {
+        markup.append("<f f_name=\"").append(key).append("\" f_text=\"").append(text).append("\"/>");
+        return true;
+    }
     const size_t size = markup.size();
     try {
         markup += "<f f_name=\"";
@@ -110,6 +128,11 @@ bool AppendFileMarkup(std::string &markup, std::string_view text, std::string_vi
 
 bool AppendFolderMarkup(std::string &markup, std::string_view text, std::string_view key, int32_t &counter)
 {
+    if (Plain(text) && Plain(key)) {
+        markup.append("<d d_id=\"").append(std::to_string(++counter)).append("\" d_name=\"");
+        markup.append(key).append("\" d_text=\"").append(text).append("\"");
+        return true;
+    }
     const size_t size = markup.size();
     try {
         markup += "<d d_id=\"" + std::to_string(counter + 1) + "\" d_name=\"";

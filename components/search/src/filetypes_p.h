@@ -29,6 +29,9 @@ public:
     // equal to it or by "*", case aside.
     bool IncludeFile(std::string_view extension) const;
 
+    // "*" is an entry: every file is admitted, whatever its extension.
+    bool AdmitsAll() const { return m_all; }
+
     const std::vector<std::string> &Entries() const { return m_entries; }
 
 private:
