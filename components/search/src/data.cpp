@@ -94,13 +94,16 @@ xml::Node AppendFile(std::string_view text, std::string_view key, xml::Node pare
 
 namespace {
 
-// Text of printable ASCII that an attribute holds as it is.
+// Text of printable ASCII that an attribute holds as it is. No early exit: the loop is one the
+// compiler can run over many bytes at a time, and long folder paths are common.
 bool Plain(std::string_view text)
 {
-    for (const char c : text)
-        if (c < 0x20 || c > 0x7E || c == '<' || c == '>' || c == '&' || c == '"')
-            return false;
-    return true;
+    bool escape = false;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        escape |= (u < 0x20) | (u > 0x7E) | (u == '<') | (u == '>') | (u == '&') | (u == '"');
+    }
+    return !escape;
 }
 
 } // namespace

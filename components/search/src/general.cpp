@@ -34,12 +34,17 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 std::string EncodeAttribute(std::string_view name)
 {
     std::string result;
+    // One pass does both replacements: a bar never makes an apostrophe.
     Procedure(Module, "EncodeAttribute").Run([&] {
-        // Most names hold neither character.
-        if (name.find_first_of("\\'") == std::string_view::npos)
-            result = name;
-        else
-            result = ReplaceAll(ReplaceAll(name, "\\", "|"), "'", "&apos;");
+        result.reserve(name.size());
+        for (size_t at = 0;;) {
+            const size_t hit = name.find_first_of("\\'", at);
+            result.append(name.substr(at, hit - at));
+            if (hit == std::string_view::npos)
+                return;
+            result.append(name[hit] == '\\' ? "|" : "&apos;");
+            at = hit + 1;
+        }
     });
     return result;
 }

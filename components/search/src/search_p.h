@@ -84,6 +84,7 @@ private:
         FolderReader reader;
         FolderVisits visited;
         std::string folderText; // d_text of the current folder
+        std::string folderKey;  // its d_name
         std::string folderPath; // its full path, with a trailing backslash
         std::string head;       // the current folder's element as markup, not yet closed
         std::string files;      // its files' elements as markup

@@ -98,6 +98,7 @@ void Search::Private::SearchEntry(const std::string &entry)
         WalkState walk(FolderReader::Open(*linuxFolder));
         walk.folderPath = WithTrailingBackslash(*path);
         const Chain chain = MakeChain(walk.folderPath, walk.folderText);
+        walk.folderKey = EncodeAttribute(walk.folderText);
         files::FileDescriptor top(walk.descent.Top() < 0 ? -1 : ::dup(walk.descent.Top()));
         const FolderNames *read = nullptr;
         if (const auto state = top ? FolderReader::State(top.Get()) : std::nullopt) {
@@ -119,7 +120,7 @@ void Search::Private::FindFiles(const Chain &chain, WalkState &walk, files::File
         RaiseSearchUpdate(walk.folderPath, proc);
     if (m_frame.Cancelled())
         return;
-    const std::string folderKey = EncodeAttribute(walk.folderText);
+    const std::string &folderKey = walk.folderKey;
     // The folder and its files go into the document as markup, a small part of the memory of
     // their elements; a name that markup cannot hold makes them elements, which report it.
     walk.head.clear();
@@ -198,13 +199,17 @@ void Search::Private::FindFiles(const Chain &chain, WalkState &walk, files::File
         if (!childRead || !childRead->folders.empty())
             child = FolderReader::OpenAt(folderDescriptor.Get(), name);
         const size_t textLength = walk.folderText.size();
+        const size_t keyLength = walk.folderKey.size();
         const size_t pathLength = walk.folderPath.size();
         walk.folderText.append(name).push_back('\\');
+        // A key is the text encoded: the sub-folder's is its parent's and its name's, encoded anew.
+        walk.folderKey.append(EncodeAttribute(name)).push_back('|');
         walk.folderPath.append(name).push_back('\\');
         walk.descent.Enter(folderDescriptor, name, last);
         FindFiles(chain, walk, std::move(child), childRead);
         const bool reopened = walk.descent.Leave(folderDescriptor, last);
         walk.folderText.resize(textLength);
+        walk.folderKey.resize(keyLength);
         walk.folderPath.resize(pathLength);
         if (m_frame.Cancelled() || !reopened)
             return;
