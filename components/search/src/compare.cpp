@@ -68,8 +68,13 @@ void Compare::Private::RaiseMatchUpdate(const std::string &appName, int32_t appT
 void Compare::Private::Match()
 {
     Procedure proc(Module, "Match");
-    proc.Run([&] { m_found = PrepareRecordset(); }, [&] { m_found.LimitTo(std::move(m_lookedUp)); },
-             [&] { FillRecordset(m_searchData, m_found); });
+    proc.Run([&] { m_found = PrepareRecordset(); }, [&] { m_found.LimitTo(std::move(m_lookedUp)); }, [&] {
+        if (m_searchText.empty())
+            FillRecordset(m_searchData, m_found);
+        else
+            FillRecordset(m_searchText, m_found);
+    });
+    m_searchText = std::string();
     m_resolver.reset();
     m_readings.clear();
     m_readings.resize(m_found.KeptCount());
@@ -84,7 +89,7 @@ void Compare::Private::Match()
         root.SetAttribute("update_q_all", updateAll.empty() ? "1" : updateAll);
     });
     proc.Run([&] {
-        if (searchRoot && searchRoot.SelectSingleNode("//f"))
+        if (searchRoot && (m_searchHasFile || searchRoot.SelectSingleNode("//f")))
             AppMatch();
     });
     proc.Run([&] { m_tree.WriteTo(root); });
@@ -196,8 +201,21 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
     p.m_totalApps = p.m_appCount = p.m_matchCount = 0;
     proc.Run([&] {
         p.m_searchData = xml::Document();
-        if (!p.m_searchData.LoadCompactXml(filesXml))
+        p.m_searchText.clear();
+        p.m_searchHasFile = false;
+        // The fill reads the text itself; the job reads only the root besides.
+        if (const auto root = ReadSearchDataRoot(filesXml)) {
+            p.m_searchData.SetDocumentElement(p.m_searchData.CreateElement(root->name));
+            xml::Node element = p.m_searchData.DocumentElement();
+            for (const auto &[name, value] : {std::pair{"search_start", root->searchStart},
+                                              {"search_end", root->searchEnd}, {"refresh", root->refresh}})
+                if (value)
+                    element.SetAttribute(name, *value);
+            p.m_searchText = filesXml;
+            p.m_searchHasFile = root->anyFile;
+        } else if (!p.m_searchData.LoadCompactXml(filesXml)) {
             ThrowUnreadable("search data", p.m_searchData.ParseError());
+        }
     });
     proc.Run([&] {
         p.m_installed = xml::Document();

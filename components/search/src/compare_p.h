@@ -51,7 +51,11 @@ public:
     CompareEvents *m_events = nullptr;
     std::unique_ptr<files::FileSystem> m_fileSystem;
     CRC m_crc;
+    // The search data: as text, with a document holding only its root, when the text is shaped as
+    // a search writes it; else (malformed or unusual) as a whole document.
     xml::Document m_searchData;
+    std::string m_searchText;
+    bool m_searchHasFile = false;
     // The application data as text: read one application at a time, its tree would be the
     // largest thing the job holds.
     std::string m_appText;

@@ -5,6 +5,7 @@
 #include "xmlwalk_p.h"
 
 #include "loop/loop.h"
+#include "xml/reader.h"
 #include "xml/xml.h"
 
 namespace brcLocator {
@@ -144,6 +145,87 @@ void FillRecordset(const xml::Document &searchData, FoundFiles &table)
             }
         }
     }
+}
+
+std::optional<SearchDataRoot> ReadSearchDataRoot(std::string_view searchText)
+{
+    // A default or prefixed namespace would hide the elements from the document's selections.
+    if (searchText.find("xmlns") != std::string_view::npos)
+        return std::nullopt;
+    SearchDataRoot root;
+    bool shaped = true;
+    int computerDepth = 0; // of the computer element being read, 0 when none
+    const auto visit = [&](const xml::ElementStart &element) {
+        const int depth = element.Depth();
+        if (computerDepth != 0 && depth <= computerDepth)
+            computerDepth = 0;
+        if (depth == 1) {
+            root.name = element.Name();
+            root.refresh = element.GetAttribute("refresh");
+            root.searchStart = element.GetAttribute("search_start");
+            root.searchEnd = element.GetAttribute("search_end");
+        }
+        if (element.Name() == "f")
+            root.anyFile = true;
+        if (element.Name() == "c") {
+            shaped = shaped && computerDepth == 0;
+            computerDepth = depth;
+        }
+    };
+    std::string error;
+    if (!xml::ScanElements(searchText, visit, error) || !shaped)
+        return std::nullopt;
+    return root;
+}
+
+void FillRecordset(std::string_view searchText, FoundFiles &table)
+{
+    Procedure proc("Compare", "FillRecordset");
+    int32_t counter = 0;
+    // The open c, m and d by their depth (0 when none is open); an element ends them when it starts
+    // at their depth or above.
+    int computer = 0, media = 0, folder = 0;
+    std::string machine, encodedMachine, drive, encodedDrive;
+    bool local = false;
+    const auto visit = [&](const xml::ElementStart &element) {
+        const int depth = element.Depth();
+        for (int *open : {&computer, &media, &folder})
+            if (*open != 0 && depth <= *open)
+                *open = 0;
+        const std::string_view name = element.Name();
+        const auto text = [&](std::string_view attribute) { return element.GetAttribute(attribute).value_or(""); };
+        if (name == "c") {
+            computer = depth;
+            machine = text("c_text");
+            encodedMachine = text("c_name");
+            local = text("c_local") == "1";
+        } else if (name == "m" && computer != 0 && depth == computer + 1) {
+            media = depth;
+            drive = text("m_text");
+            encodedDrive = text("m_name");
+        } else if (name == "d" && media != 0 && depth == media + 1) {
+            folder = depth;
+            FoundFolder place;
+            place.Machine = machine;
+            place.EncodedMachine = encodedMachine;
+            place.LocalMachine = local;
+            place.Drive = drive;
+            place.EncodedDrive = encodedDrive;
+            place.DiskFolder = text("d_text");
+            place.Folder = LowerCase(place.DiskFolder);
+            place.EncodedFolder = LowerCase(text("d_name"));
+            table.StartFolder(std::move(place));
+        } else if (name == "f" && folder != 0 && depth == folder + 1) {
+            proc.Run([&] { table.AddNew(++counter, LowerCase(text("f_text")), LowerCase(text("f_name"))); });
+            loop::ProcessPending();
+        }
+    };
+    std::string error;
+    proc.Run([&] {
+        if (!xml::ScanElements(searchText, visit, error))
+            throw com::Error(com::UnspecifiedError, com::Source(ProjectName, "Compare", "FillRecordset"),
+                             "The search data could not be read: " + error);
+    });
 }
 
 std::string ConvertPath(std::string_view relativePath, std::string_view encodedFolder, bool fullPath)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -113,6 +114,22 @@ FoundFiles PrepareRecordset();
 // messages are processed after every file whatever the job's feedback setting, so the caller's
 // window stays alive through a long fill.
 void FillRecordset(const xml::Document &searchData, FoundFiles &table);
+
+// What the job reads of the search data's root: its name, its run's attributes and whether the
+// document holds any f.
+struct SearchDataRoot {
+    std::string name;
+    std::optional<std::string> refresh, searchStart, searchEnd;
+    bool anyFile = false;
+};
+// The root, read from the text in one pass without a tree; nothing when the text is not
+// well-formed, or not shaped as a search writes it (a computer within another, names in a
+// namespace). Text shaped so can be filled from without its tree.
+std::optional<SearchDataRoot> ReadSearchDataRoot(std::string_view searchText);
+// FillRecordset over text that ReadSearchDataRoot accepted: the same rows in the same order, read
+// in one pass without the document's tree (the tree of a large search takes several times the
+// memory of its text).
+void FillRecordset(std::string_view searchText, FoundFiles &table);
 
 // Where a found file lies: drive + folder + name for a drive of this computer (C:\games\foo.exe),
 // else \\machine\drive + folder + name. A share of this computer is marked local but has no drive

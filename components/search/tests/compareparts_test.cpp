@@ -143,6 +143,53 @@ TEST(FoundFiles, HoldsEveryFileOfTheSearchData)
     EXPECT_EQ(limited.Filter("it&apos;s.exe").front()->FileID, 2);
 }
 
+// The fill reads the text of a search in one pass; it must give the rows the document gives,
+// whatever else the text holds, and leave to the document what it cannot read alike.
+TEST(FoundFiles, TextGivesTheRowsOfTheDocument)
+{
+    const std::string chain = "<m m_name=\"C:\" m_text=\"C:\"><d d_name=\"|A|\" d_text=\"\\A\\\">"
+                              "<f f_name=\"a.exe\" f_text=\"A.exe\"/><x><f f_name=\"no.exe\" f_text=\"no.exe\"/></x>"
+                              "<f f_name=\"it&amp;apos;s.exe\" f_text=\"it's.exe\"/></d>"
+                              "<f f_name=\"stray.exe\" f_text=\"stray.exe\"/><d d_name=\"|B|\" d_text=\"\\B\\\"/></m>";
+    const std::pair<std::string, size_t> texts[] = {
+        {"<brc_searchdata refresh=\"0\" search_start=\"S\"><c c_name=\"PC\" c_text=\"PC\" c_local=\"1\">" + chain +
+            "</c><events/><c c_name=\"SRV\" c_text=\"SRV\" c_local=\"0\">" + chain + "<d d_name=\"|no|\">"
+            "<f f_name=\"no.exe\"/></d></c><x><c c_name=\"X\" c_text=\"X\">" + chain + "</c></x></brc_searchdata>",
+         6},
+        {"<c c_name=\"PC\" c_text=\"PC\" c_local=\"1\">" + chain + "</c>", 2}, // the root is a computer
+    };
+    const auto rows = [](const FoundFiles &table) {
+        std::vector<std::string> out;
+        for (const char *name : {"a.exe", "it&apos;s.exe", "no.exe", "stray.exe"})
+            for (const FoundFile *row : table.Filter(name))
+                out.push_back(std::to_string(row->FileID) + " " + row->FullPath() + " " + row->folder->DiskFolder + " " +
+                              row->EncodedMachine() + " " + row->EncodedDrive() + " " + row->EncodedFolder());
+        return out;
+    };
+    for (const auto &[text, kept] : texts) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(ReadSearchDataRoot(text));
+        xml::Document document;
+        ASSERT_TRUE(document.LoadXml(text));
+        FoundFiles fromDocument, fromText;
+        FillRecordset(document, fromDocument);
+        FillRecordset(std::string_view(text), fromText);
+        EXPECT_EQ(fromText.RecordCount(), fromDocument.RecordCount());
+        EXPECT_EQ(rows(fromText), rows(fromDocument));
+        EXPECT_EQ(rows(fromText).size(), kept);
+    }
+    const auto root = ReadSearchDataRoot(texts[0].first);
+    EXPECT_EQ(root->name, "brc_searchdata");
+    EXPECT_EQ(root->searchStart, "S");
+    EXPECT_EQ(root->searchEnd, std::nullopt);
+    EXPECT_TRUE(root->anyFile);
+
+    for (const char *unlike : {"<r><c><m><c/></m></c></r>", "<r xmlns=\"urn:x\"><c/></r>", "<r><c></r>", ""}) {
+        SCOPED_TRACE(unlike);
+        EXPECT_EQ(ReadSearchDataRoot(unlike), std::nullopt);
+    }
+}
+
 // The candidate tree, built through GetInstallation as the matching builds it.
 class CandidateTreeTest : public fixture::ReportsTest {
 protected:
