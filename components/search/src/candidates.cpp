@@ -3,7 +3,6 @@
 #include "data_p.h"
 #include "eventhandler_p.h"
 #include "numbers_p.h"
-#include "xmlwalk_p.h"
 
 #include "xml/xml.h"
 
@@ -168,8 +167,8 @@ CandidateTree::Candidate *CandidateTree::GetInstallation(const std::string &comp
                                                          const std::string &computerKey,
                                                          const std::string &driveText, const std::string &driveKey,
                                                          const std::string &folderText, const std::string &folderKey,
-                                                         const ApplicationValues &app,
-                                                         const xml::Node &versionElement,
+                                                         const ApplicationValues &app, const Application &data,
+                                                         Application::Index versionElement,
                                                          std::shared_ptr<const Version> &version,
                                                          int32_t possibleWeight, int32_t fileCount)
 {
@@ -188,14 +187,14 @@ CandidateTree::Candidate *CandidateTree::GetInstallation(const std::string &comp
     if (!version)
         proc.Run([&] {
             auto made = std::make_shared<Version>();
-            made->id = AttributeText(versionElement, "v_id");
-            made->name = AttributeText(versionElement, "v_name");
-            made->sequence = AttributeText(versionElement, "v_seq");
-            made->cid = AttributeText(versionElement, "v_cid");
-            for (const xml::Node &file : ChildElements(versionElement, "f")) {
+            made->id = data.Attribute(versionElement, "v_id");
+            made->name = data.Attribute(versionElement, "v_name");
+            made->sequence = data.Attribute(versionElement, "v_seq");
+            made->cid = data.Attribute(versionElement, "v_cid");
+            for (const Application::Index file : data.Children(versionElement, "f")) {
                 Version::File &f = made->files.emplace_back();
-                f.id = AttributeText(file, "f_id");
-                f.weight = AttributeText(file, "f_weight");
+                f.id = data.Attribute(file, "f_id");
+                f.weight = data.Attribute(file, "f_weight");
                 const auto weight = ParseDecimal(f.weight);
                 f.weighted = weight && *weight > 0;
             }

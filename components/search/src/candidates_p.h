@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "applications_p.h"
+
 namespace files {
 class FileSystem;
 }
@@ -45,17 +47,17 @@ public:
     // A new, empty tree; counters back to 0. `fileSystem` answers the drive types.
     void Reset(const files::FileSystem *fileSystem);
 
-    // The candidate of `versionElement` for the installation of `app` in the given place, made with
-    // one file per f child of the version when it is new; the computer, drive, folder and
+    // The candidate of the version `version` of `data` for the installation of `app` in the given
+    // place, made with one file per f child of the version when it is new; the computer, drive, folder and
     // installation are found by their keys (c_name, m_name within the computer, d_name within the
-    // drive, a_id within the folder) or made. `version` carries the version's copy from one call to
-    // the next: pass the same one for every file of a version, empty at first. Texts are used only
-    // when an element is made.
+    // drive, a_id within the folder) or made. `copy` carries the version's copy from one call to the
+    // next: pass the same one for every file of a version, empty at first. Texts are used only when
+    // an element is made.
     Candidate *GetInstallation(const std::string &computerText, const std::string &computerKey,
                                const std::string &driveText, const std::string &driveKey,
                                const std::string &folderText, const std::string &folderKey,
-                               const ApplicationValues &app, const xml::Node &versionElement,
-                               std::shared_ptr<const Version> &version, int32_t possibleWeight, int32_t fileCount);
+                               const ApplicationValues &app, const Application &data, Application::Index version,
+                               std::shared_ptr<const Version> &copy, int32_t possibleWeight, int32_t fileCount);
 
     // Records a found file on its candidate the first time only: p_max, p_act, f_exists, f_act,
     // and v_act when the file's tests all passed with a weight above 0.

@@ -127,41 +127,40 @@ void Compare::Private::AppMatch()
     if (!m_frame.ProcessInline())
         RaiseStatusUpdate();
 
-    // One application in memory at a time.
-    xml::ChildElementReader reader(m_appText);
-    xml::Document document;
-    while (reader.Next(document)) {
-        const xml::Node application = document.DocumentElement();
+    // One application in memory at a time, read from the text without a document: its elements
+    // are few, and reading them as a document cost more than the whole matching.
+    const auto matchOne = [&](const Application &application) {
         m_frame.Yield();
         if (m_frame.Cancelled())
-            break;
+            return false;
         int32_t type = 0;
         int32_t entryType = 0;
         // An application whose codes are no whole numbers is outside the data: logged, not examined.
-        if (!proc.Run([&] { type = ReadLong(AttributeText(application, "a_type"), "a_type", source); },
-                      [&] { entryType = ReadLong(AttributeText(application, "a_e_type"), "a_e_type", source); }))
-            continue;
+        if (!proc.Run([&] { type = ReadLong(application.Attribute(0, "a_type"), "a_type", source); },
+                      [&] { entryType = ReadLong(application.Attribute(0, "a_e_type"), "a_e_type", source); }))
+            return true;
         if (!m_appTypes.IncludeApp(std::to_string(type), std::to_string(entryType)))
-            continue;
+            return true;
         ++m_appCount;
-        const std::string name = AttributeText(application, "a_name");
+        const std::string name(application.Attribute(0, "a_name"));
         if (m_frame.EnableFeedback())
             RaiseMatchUpdate(name, type, false);
         if (!MatchApplication(application))
-            continue;
-        const auto id = ParseWhole(AttributeText(application, "a_id"));
+            return true;
+        const auto id = ParseWhole(application.Attribute(0, "a_id"));
         if (!id || m_tree.RemoveIncompleteApps(std::to_string(*id)) == 0)
-            continue;
+            return true;
         if (m_frame.EnableFeedback()) {
             ++m_matchCount;
             RaiseMatchUpdate(name, type, true);
         }
-        if (m_frame.Cancelled())
-            break;
-    }
+        return !m_frame.Cancelled();
+    };
+    std::string error;
+    const bool read = m_reader.Read(m_appText, matchOne, error);
     // The text was checked whole at the start; should the reader still stop early, it is logged.
-    if (!m_frame.Cancelled() && !m_appText.empty() && !reader.ParseError().empty())
-        proc.Run([&] { ThrowUnreadable("application data", reader.ParseError(), "AppMatch"); });
+    if (!m_frame.Cancelled() && !m_appText.empty() && !read)
+        proc.Run([&] { ThrowUnreadable("application data", error, "AppMatch"); });
 }
 
 Compare::Compare(CompareEvents *events) : d(std::make_unique<Private>(nullptr, events)) {}

@@ -4,6 +4,7 @@
 
 #include "brcLocator/compare.h"
 
+#include "applications_p.h"
 #include "apptypes_p.h"
 #include "candidates_p.h"
 #include "crc_p.h"
@@ -37,11 +38,11 @@ public:
     void Match();    // the job
     void AppMatch(); // the application loop
 
-    bool MatchApplication(const xml::Node &application);
-    bool MatchVersion(const ApplicationValues &app, const xml::Node &version);
+    bool MatchApplication(const Application &data);
+    bool MatchVersion(const ApplicationValues &app, const Application &data, Application::Index version);
     // False when the found file no longer exists; the weights are the sums over the file's tests.
-    bool MatchFile(const FoundFile &found, const std::string &fileName, const std::vector<xml::Node> &properties,
-                   int32_t &possible, int32_t &achieved);
+    bool MatchFile(const FoundFile &found, const std::string &fileName, const Application &data,
+                   const std::vector<Application::Index> &properties, int32_t &possible, int32_t &achieved);
 
     const files::FileSystem &FileSystem() const;
     void RaiseStatusUpdate();
@@ -61,6 +62,7 @@ public:
     std::string m_appText;
     xml::Document m_installed;
     xml::Document m_result;
+    ApplicationReader m_reader;
     FoundFiles m_found;
     // The name keys of the application data's files: the only names the matching looks up.
     std::unordered_set<std::string> m_lookedUp;

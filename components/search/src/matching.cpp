@@ -3,7 +3,6 @@
 #include "fileproperties_p.h"
 #include "general_p.h"
 #include "numbers_p.h"
-#include "xmlwalk_p.h"
 
 #include <algorithm>
 #include <optional>
@@ -33,75 +32,78 @@ int32_t PropertyWeight(int16_t exponent)
     return int32_t{1} << (std::min<int16_t>(exponent, 15) - 1);
 }
 
-bool Compare::Private::MatchApplication(const xml::Node &application)
+bool Compare::Private::MatchApplication(const Application &data)
 {
     Procedure proc(Module, "MatchApplication");
-    const std::string source = com::Source(ProjectName, Module, "MatchApplication");
+    static const std::string source = com::Source(ProjectName, Module, "MatchApplication");
     ApplicationValues app;
     // Without its id an application cannot be filed; it is logged and left out.
-    if (!proc.Run([&] { app.id = ReadLong(AttributeText(application, "a_id"), "a_id", source); }))
+    if (!proc.Run([&] { app.id = ReadLong(data.Attribute(0, "a_id"), "a_id", source); }))
         return false;
-    app.name = AttributeText(application, "a_name");
-    app.category = AttributeText(application, "a_cat");
-    app.type = AttributeText(application, "a_type");
-    app.entryType = AttributeText(application, "a_e_type");
-    app.parent = AttributeText(application, "a_parent");
+    app.name = data.Attribute(0, "a_name");
+    app.category = data.Attribute(0, "a_cat");
+    app.type = data.Attribute(0, "a_type");
+    app.entryType = data.Attribute(0, "a_e_type");
+    app.parent = data.Attribute(0, "a_parent");
 
     bool found = false;
-    for (const xml::Node &version : DescendantElements(application, "v")) {
+    for (const Application::Index version : data.Descendants(0, "v")) {
         m_frame.Yield();
         bool versionFound = false;
-        proc.Run([&] { versionFound = MatchVersion(app, version); });
+        proc.Run([&] { versionFound = MatchVersion(app, data, version); });
         found = found || versionFound;
     }
     return found;
 }
 
-bool Compare::Private::MatchVersion(const ApplicationValues &app, const xml::Node &version)
+bool Compare::Private::MatchVersion(const ApplicationValues &app, const Application &data,
+                                    Application::Index version)
 {
     Procedure proc(Module, "MatchVersion");
-    const std::string source = com::Source(ProjectName, Module, "MatchVersion");
-    const std::vector<xml::Node> files = DescendantElements(version, "f");
+    static const std::string source = com::Source(ProjectName, Module, "MatchVersion");
+    const std::vector<Application::Index> files = data.Descendants(version, "f");
 
     int32_t possibleWeight = 0;
-    for (const xml::Node &file : files)
+    for (const Application::Index file : files)
         proc.Run([&] {
-            const int32_t weight = FileWeight(ReadLong(AttributeText(file, "f_weight"), "f_weight", source));
+            const int32_t weight = FileWeight(ReadLong(data.Attribute(file, "f_weight"), "f_weight", source));
             if (__builtin_add_overflow(possibleWeight, weight, &possibleWeight))
                 throw com::Error(6, source, "Overflow");
         });
 
     bool result = false;
     std::shared_ptr<const CandidateTree::Version> copy; // made with the version's first candidate
-    for (const xml::Node &file : files) {
+    for (const Application::Index file : files) {
         m_frame.Yield();
         int32_t fileId = 0;
         int32_t fileWeight = 0;
         // A file without a readable id or weight is outside the data: logged and not looked for.
-        if (!proc.Run([&] { fileId = ReadLong(AttributeText(file, "f_id"), "f_id", source); },
-                      [&] { fileWeight = FileWeight(ReadLong(AttributeText(file, "f_weight"), "f_weight", source)); }))
+        if (!proc.Run([&] { fileId = ReadLong(data.Attribute(file, "f_id"), "f_id", source); },
+                      [&] { fileWeight = FileWeight(ReadLong(data.Attribute(file, "f_weight"), "f_weight", source)); }))
             continue;
-        const std::string name = LowerCase(AttributeText(file, "f_name"));
-        const std::string key = EncodeAttribute(name);
-        const std::string relativePath = LowerCase(AttributeText(file, "f_relpath"));
-        const bool fullPath = AttributeText(file, "f_fullpath") == "True";
-        const std::vector<xml::Node> properties = DescendantElements(file, "p");
+        const std::string name = LowerCase(data.Attribute(file, "f_name"));
+        const std::vector<const FoundFile *> rows = m_found.Filter(EncodeAttribute(name));
+        if (rows.empty())
+            continue;
+        const std::string relativePath = LowerCase(data.Attribute(file, "f_relpath"));
+        const bool fullPath = data.Attribute(file, "f_fullpath") == "True";
+        const std::vector<Application::Index> properties = data.Descendants(file, "p");
 
-        for (const FoundFile *row : m_found.Filter(key)) {
+        for (const FoundFile *row : rows) {
             m_frame.Yield();
             const std::string installFolder = ConvertPath(relativePath, row->EncodedFolder(), fullPath);
             int32_t possible = 0;
             int32_t achieved = 0;
             bool exists = false;
             if (!installFolder.empty())
-                proc.Run([&] { exists = MatchFile(*row, name, properties, possible, achieved); });
+                proc.Run([&] { exists = MatchFile(*row, name, data, properties, possible, achieved); });
             m_frame.Yield();
             if (!exists)
                 continue;
             proc.Run([&] {
                 CandidateTree::Candidate *candidate =
                     m_tree.GetInstallation(row->Machine(), row->EncodedMachine(), row->Drive(), row->EncodedDrive(),
-                                           DecodeAttribute(installFolder), installFolder, app, version, copy,
+                                           DecodeAttribute(installFolder), installFolder, app, data, version, copy,
                                            possibleWeight, static_cast<int32_t>(files.size()));
                 if (candidate)
                     m_tree.UpdateFileDetails(candidate, fileId, possible, achieved, fileWeight);
@@ -112,11 +114,12 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const xml::Nod
     return result;
 }
 
-bool Compare::Private::MatchFile(const FoundFile &found, const std::string &fileName,
-                                 const std::vector<xml::Node> &properties, int32_t &possible, int32_t &achieved)
+bool Compare::Private::MatchFile(const FoundFile &found, const std::string &fileName, const Application &data,
+                                 const std::vector<Application::Index> &properties, int32_t &possible,
+                                 int32_t &achieved)
 {
     Procedure proc(Module, "MatchFile");
-    const std::string source = com::Source(ProjectName, Module, "MatchFile");
+    static const std::string source = com::Source(ProjectName, Module, "MatchFile");
     if (!m_resolver)
         m_resolver = std::make_unique<files::PathResolver>(FileSystem());
     // The file is reached by the folder as the disk spells it and the name as the data gives it.
@@ -138,14 +141,14 @@ bool Compare::Private::MatchFile(const FoundFile &found, const std::string &file
     std::optional<std::optional<std::string>> checksum;
     std::optional<std::string> version, date;
     std::optional<std::optional<uint64_t>> size;
-    for (const xml::Node &property : properties) {
+    for (const Application::Index property : properties) {
         int16_t type = 0;
         int32_t weight = 0;
-        if (!proc.Run([&] { type = ReadInteger(AttributeText(property, "p_type"), "p_type", source); },
-                      [&] { weight = PropertyWeight(ReadInteger(AttributeText(property, "p_weight"), "p_weight", source)); }))
+        if (!proc.Run([&] { type = ReadInteger(data.Attribute(property, "p_type"), "p_type", source); },
+                      [&] { weight = PropertyWeight(ReadInteger(data.Attribute(property, "p_weight"), "p_weight", source)); }))
             continue;
         possible += weight;
-        const std::string expected = AttributeText(property, "p_value");
+        const std::string expected(data.Attribute(property, "p_value"));
         bool equal = false;
         proc.Run([&] {
             switch (type) {

@@ -1,11 +1,13 @@
 #include "reports.h"
 
+#include "applications_p.h"
 #include "apptypes_p.h"
 #include "candidates_p.h"
 #include "data_p.h"
 #include "compare_p.h"
 #include "fileproperties_p.h"
 #include "foundfiles_p.h"
+#include "xmlwalk_p.h"
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +192,62 @@ TEST(FoundFiles, TextGivesTheRowsOfTheDocument)
     }
 }
 
+// The comparison reads each application from the text without a document: what it reads of an
+// application's elements must be what the document holds, however the elements nest.
+TEST(ApplicationReader, ReadsWhatTheDocumentHolds)
+{
+    const std::string text =
+        "<kst_applicationdata>"
+        "<a a_id=\"1\" a_name=\"Tom &amp; Jerry&#39;s\" a_cat=\"x\ty\" a_type=\"2\" a_e_type=\"1\">"
+        "<v v_id=\"10\" v_name=\"line\nbreak &#10;kept\" v_cid=\"\"><f f_id=\"1\" f_name=\"A.exe\" f_weight=\"2\">"
+        "<p p_type=\"2\" p_weight=\"1\" p_value=\"12\"/><group><p p_type=\"1\" p_value=\"&#x41;B\"/></group></f>"
+        "<sub><f f_id=\"2\" f_name=\"b.dll\"/></sub><v v_id=\"11\"><f f_id=\"3\"/></v></v></a>"
+        "<other a_id=\"2\"><v v_id=\"20\"/></other><a a_id=\"3\"/></kst_applicationdata>";
+    xml::Document document;
+    ASSERT_TRUE(document.LoadXml(text));
+    const std::vector<xml::Node> documentApps = ChildElements(document.DocumentElement());
+    std::vector<std::string> fromDocument, fromText;
+    const auto describe = [](std::vector<std::string> &out, const auto &attribute, const auto &descendants,
+                             const auto &children, const auto &app) {
+        for (const char *name : {"a_id", "a_name", "a_cat", "a_type", "a_e_type", "a_parent"})
+            out.push_back(std::string(name) + "=" + std::string(attribute(app, name)));
+        for (const auto &v : descendants(app, "v")) {
+            for (const char *name : {"v_id", "v_name", "v_seq", "v_cid"})
+                out.push_back(std::string(name) + "=" + std::string(attribute(v, name)));
+            out.push_back("children " + std::to_string(children(v, "f").size()));
+            for (const auto &f : descendants(v, "f")) {
+                for (const char *name : {"f_id", "f_name", "f_relpath", "f_fullpath", "f_weight"})
+                    out.push_back(std::string(name) + "=" + std::string(attribute(f, name)));
+                for (const auto &p : descendants(f, "p"))
+                    for (const char *name : {"p_type", "p_weight", "p_value"})
+                        out.push_back(std::string(name) + "=" + std::string(attribute(p, name)));
+            }
+        }
+    };
+    for (const xml::Node &app : documentApps)
+        describe(fromDocument, [](const xml::Node &e, const char *n) { return AttributeText(e, n); },
+                 [](const xml::Node &e, const char *n) { return DescendantElements(e, n); },
+                 [](const xml::Node &e, const char *n) { return ChildElements(e, n); }, app);
+    size_t apps = 0;
+    std::string error;
+    ASSERT_TRUE(ApplicationReader().Read(text, [&](const Application &app) {
+        ++apps;
+        describe(fromText, [&](Application::Index e, const char *n) { return app.Attribute(e, n); },
+                 [&](Application::Index e, const char *n) { return app.Descendants(e, n); },
+                 [&](Application::Index e, const char *n) { return app.Children(e, n); }, Application::Index{0});
+        return true;
+    }, error));
+    EXPECT_EQ(apps, documentApps.size());
+    EXPECT_EQ(fromText, fromDocument);
+
+    // Handing out stops when asked; a text that is not well-formed says why.
+    apps = 0;
+    EXPECT_TRUE(ApplicationReader().Read(text, [&](const Application &) { return ++apps < 2; }, error));
+    EXPECT_EQ(apps, 2u);
+    EXPECT_FALSE(ApplicationReader().Read("<r><a a_id=\"1\"/><a>", [](const Application &) { return true; }, error));
+    EXPECT_FALSE(error.empty());
+}
+
 // The candidate tree, built through GetInstallation as the matching builds it.
 class CandidateTreeTest : public fixture::ReportsTest {
 protected:
@@ -197,11 +255,26 @@ protected:
     {
         ReportsTest::SetUp();
         m_tree.Reset(nullptr);
-        ASSERT_TRUE(m_versions.LoadXml("<a>"
-                                       "<v v_id=\"1\" v_name=\"One\" v_seq=\"1\" v_cid=\"5\">"
-                                       "<f f_id=\"1\" f_weight=\"1\"/><f f_id=\"2\" f_weight=\"0\"/></v>"
-                                       "<v v_id=\"2\" v_name=\"Two\" v_seq=\"2\" v_cid=\"6\">"
-                                       "<f f_id=\"1\" f_weight=\"1\"/><f f_id=\"3\" f_weight=\"3\"/></v></a>"));
+        m_versions = Read("<a>"
+                          "<v v_id=\"1\" v_name=\"One\" v_seq=\"1\" v_cid=\"5\">"
+                          "<f f_id=\"1\" f_weight=\"1\"/><f f_id=\"2\" f_weight=\"0\"/></v>"
+                          "<v v_id=\"2\" v_name=\"Two\" v_seq=\"2\" v_cid=\"6\">"
+                          "<f f_id=\"1\" f_weight=\"1\"/><f f_id=\"3\" f_weight=\"3\"/></v></a>");
+    }
+
+    // The one application of an application data text holding `application`.
+    static Application Read(const std::string &application)
+    {
+        Application read;
+        std::string error;
+        EXPECT_TRUE(ApplicationReader().Read("<kst_applicationdata>" + application + "</kst_applicationdata>",
+                                             [&](const Application &each) {
+                                                 read = each;
+                                                 return true;
+                                             },
+                                             error))
+            << error;
+        return read;
     }
 
     // Records file `fileId` of version `version` (0-based) found in `folder` on share `drive`.
@@ -209,10 +282,10 @@ protected:
                int32_t possible = 3, int32_t achieved = 3)
     {
         ApplicationValues app{appId, "App", "", "2", "1", "0"};
-        const auto v = m_versions.SelectNodes("//v")[version];
+        const auto v = m_versions.Descendants(0, "v")[version];
         std::shared_ptr<const CandidateTree::Version> copy;
         CandidateTree::Candidate *candidate =
-            m_tree.GetInstallation("SERVER", "SERVER", drive, drive, folder, folder, app, v, copy, 5, 2);
+            m_tree.GetInstallation("SERVER", "SERVER", drive, drive, folder, folder, app, m_versions, v, copy, 5, 2);
         m_tree.UpdateFileDetails(candidate, fileId, possible, achieved, 1);
     }
 
@@ -241,7 +314,7 @@ protected:
     }
 
     xml::Document m_result;
-    xml::Document m_versions;
+    Application m_versions;
     CandidateTree m_tree;
 };
 
@@ -284,12 +357,11 @@ TEST_F(CandidateTreeTest, RemovesIncompleteCandidatesAndEmptyAncestors)
 // escaped as the document escapes them, an element without children closed at once.
 TEST_F(CandidateTreeTest, WritesTheElementsTheDocumentWouldHold)
 {
-    xml::Document versions;
-    ASSERT_TRUE(versions.LoadXml("<a><v v_id=\"7\" v_name=\"1 &quot;&lt;&amp;&gt;\" v_seq=\"1\" v_cid=\"2\"/></a>"));
+    const Application versions = Read("<a><v v_id=\"7\" v_name=\"1 &quot;&lt;&amp;&gt;\" v_seq=\"1\" v_cid=\"2\"/></a>");
     ApplicationValues app{4, "Tom & Jerry's \"Game\"", "3", "2", "1", "0"};
     std::shared_ptr<const CandidateTree::Version> copy;
-    ASSERT_NE(m_tree.GetInstallation("PC", "PC", "C:", "C:", "\\a&b\\", "|a&b|", app,
-                                     versions.SelectSingleNode("//v"), copy, 0, 0),
+    ASSERT_NE(m_tree.GetInstallation("PC", "PC", "C:", "C:", "\\a&b\\", "|a&b|", app, versions,
+                                     versions.Descendants(0, "v")[0], copy, 0, 0),
               nullptr);
     xml::Document result;
     result.SetDocumentElement(result.CreateElement("installed_apps"));
