@@ -228,11 +228,17 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
         p.m_lookedUp.clear();
         int32_t applications = 0;
         std::string error;
+        std::string name;
         const auto count = [&](const xml::ElementStart &element) {
-            if (element.Depth() == 2 && element.Name() == "a")
+            if (element.Depth() == 2 && element.Name() == "a") {
                 ++applications;
-            else if (element.Name() == "f")
-                p.m_lookedUp.insert(EncodeAttribute(LowerCase(element.GetAttribute("f_name").value_or(""))));
+            } else if (element.Name() == "f") {
+                LowerCase(element.GetAttribute("f_name").value_or(""), name);
+                // The key as the matching makes it; most names need no encoding.
+                p.m_lookedUp.push_back(FoundFiles::NameHash(name.find_first_of("\\'") == std::string::npos
+                                                                ? name
+                                                                : EncodeAttribute(name)));
+            }
         };
         if (!xml::ScanElements(appXml, count, error))
             ThrowUnreadable("application data", error);

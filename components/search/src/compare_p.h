@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace brcLocator {
@@ -64,8 +63,9 @@ public:
     xml::Document m_result;
     ApplicationReader m_reader;
     FoundFiles m_found;
-    // The name keys of the application data's files: the only names the matching looks up.
-    std::unordered_set<std::string> m_lookedUp;
+    // The name keys of the application data's files, hashed (FoundFiles::NameHash): the only
+    // names the matching looks up.
+    std::vector<uint64_t> m_lookedUp;
     // What the job learnt of the disk: folders as listed, and each found file's readings.
     std::unique_ptr<files::PathResolver> m_resolver;
     std::vector<std::unique_ptr<FileReadings>> m_readings; // by FoundFile::row

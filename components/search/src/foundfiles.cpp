@@ -35,10 +35,29 @@ void FoundFiles::Grow()
     }
 }
 
-void FoundFiles::LimitTo(std::unordered_set<std::string> names)
+uint64_t FoundFiles::NameHash(std::string_view encodedFilename)
 {
-    m_names = std::move(names);
+    return std::hash<std::string_view>()(encodedFilename);
+}
+
+void FoundFiles::LimitTo(std::vector<uint64_t> hashes)
+{
     m_limited = true;
+    size_t size = 1024;
+    while (size < 2 * hashes.size())
+        size *= 2;
+    m_wanted.assign(size, 0);
+    const size_t mask = size - 1;
+    for (const uint64_t hash : hashes) {
+        if (hash == 0) {
+            m_wantsZero = true;
+            continue;
+        }
+        size_t slot = hash & mask;
+        while (m_wanted[slot] != 0 && m_wanted[slot] != hash)
+            slot = (slot + 1) & mask;
+        m_wanted[slot] = hash;
+    }
 }
 
 void FoundFiles::StartFolder(FoundFolder folder)
@@ -47,11 +66,19 @@ void FoundFiles::StartFolder(FoundFolder folder)
     m_pendingKept = false;
 }
 
-bool FoundFiles::AddNew(int32_t fileId, std::string filename, std::string encodedFilename)
+bool FoundFiles::AddNew(int32_t fileId, std::string_view text, std::string_view name)
 {
     ++m_count;
-    if (m_limited && !m_names.contains(encodedFilename))
-        return false;
+    std::string encodedFilename = LowerCase(name);
+    if (m_limited) {
+        const uint64_t hash = NameHash(encodedFilename);
+        bool wanted = hash == 0 && m_wantsZero;
+        const size_t mask = m_wanted.size() - 1;
+        for (size_t slot = hash & mask; !wanted && m_wanted[slot] != 0; slot = (slot + 1) & mask)
+            wanted = m_wanted[slot] == hash;
+        if (!wanted)
+            return false;
+    }
     if (!m_pendingKept) {
         m_folders.push_back(std::make_unique<FoundFolder>(m_pending));
         m_pendingKept = true;
@@ -64,7 +91,7 @@ bool FoundFiles::AddNew(int32_t fileId, std::string filename, std::string encode
     FoundFile &stored = Row(index);
     stored.FileID = fileId;
     stored.folder = m_folders.back().get();
-    stored.Filename = std::move(filename);
+    stored.Filename = LowerCase(text);
     stored.EncodedFilename = std::move(encodedFilename);
     stored.row = index;
     ++m_kept;
@@ -137,8 +164,7 @@ void FillRecordset(const xml::Document &searchData, FoundFiles &table)
                     if (f.Type() != xml::NodeType::Element || f.NodeName() != "f")
                         continue;
                     proc.Run([&] {
-                        table.AddNew(++counter, LowerCase(AttributeText(f, "f_text")),
-                                     LowerCase(AttributeText(f, "f_name")));
+                        table.AddNew(++counter, AttributeText(f, "f_text"), AttributeText(f, "f_name"));
                     });
                     loop::ProcessPending();
                 }
@@ -216,7 +242,7 @@ void FillRecordset(std::string_view searchText, FoundFiles &table)
             place.EncodedFolder = LowerCase(text("d_name"));
             table.StartFolder(std::move(place));
         } else if (name == "f" && folder != 0 && depth == folder + 1) {
-            proc.Run([&] { table.AddNew(++counter, LowerCase(text("f_text")), LowerCase(text("f_name"))); });
+            proc.Run([&] { table.AddNew(++counter, text("f_text"), text("f_name")); });
             loop::ProcessPending();
         }
     };

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace xml {
@@ -61,15 +60,19 @@ public:
     FoundFiles(const FoundFiles &) = delete;
     FoundFiles &operator=(const FoundFiles &) = delete;
 
-    // Keeps only the rows whose EncodedFilename is one of `names` (every row unless this is
-    // called): a file of another name is never looked up. Rows left out are still counted and
-    // numbered.
-    void LimitTo(std::unordered_set<std::string> names);
+    // The key a name is kept under by LimitTo.
+    static uint64_t NameHash(std::string_view encodedFilename);
+    // Keeps only the rows whose EncodedFilename has one of `hashes` (NameHash; every row unless
+    // this is called): a file of another name is never looked up. Rows left out are still counted
+    // and numbered. A name whose hash only happens to be there is kept for nothing, which costs a
+    // row and changes no look-up.
+    void LimitTo(std::vector<uint64_t> hashes);
 
     // The folder that the next rows lie in.
     void StartFolder(FoundFolder folder);
-    // A file of the folder started last; false when its name is left out.
-    bool AddNew(int32_t fileId, std::string filename, std::string encodedFilename);
+    // A file of the folder started last, its name as f_text and f_name give them (lower-cased
+    // here); false when its name is left out.
+    bool AddNew(int32_t fileId, std::string_view text, std::string_view name);
     // The rows whose EncodedFilename equals `encodedFilename`, in the order they were added.
     std::vector<const FoundFile *> Filter(std::string_view encodedFilename) const;
     // Every row added, those left out by LimitTo included.
@@ -98,8 +101,9 @@ private:
     std::vector<std::unique_ptr<FoundFolder>> m_folders; // those holding a row kept
     FoundFolder m_pending;
     bool m_pendingKept = false;
-    std::unordered_set<std::string> m_names;
+    std::vector<uint64_t> m_wanted; // the hashes LimitTo keeps, open addressing; 0 for an empty slot
     bool m_limited = false;
+    bool m_wantsZero = false; // the one hash an empty slot cannot hold
     size_t m_count = 0;
     size_t m_kept = 0;
     std::vector<size_t> m_next;

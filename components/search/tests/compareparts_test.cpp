@@ -132,7 +132,7 @@ TEST(FoundFiles, HoldsEveryFileOfTheSearchData)
     // A table limited to the names the data look up keeps only those rows, numbered and counted
     // among all.
     FoundFiles limited = PrepareRecordset();
-    limited.LimitTo({"it&apos;s.exe"});
+    limited.LimitTo({FoundFiles::NameHash("it&apos;s.exe")});
     xml::Document more;
     ASSERT_TRUE(more.LoadXml("<brc_searchdata><c c_name=\"PC\" c_text=\"PC\" c_local=\"1\"><m m_name=\"C:\" "
                              "m_text=\"C:\"><d d_name=\"|A|\" d_text=\"\\A\\\"><f f_name=\"other.exe\" "
