@@ -1,7 +1,7 @@
 #include "installer/stringtable.h"
 #include "rar4writer.h"
 #include "registry/registry.h"
-#include "setup/journal.h"
+#include "setup/record.h"
 #include "setup/messageboxes.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
@@ -166,8 +166,8 @@ struct SetupTest : ::testing::Test {
         paths.registryFolder = home / "registry";
         paths.menuFolder = home / "applications";
         paths.desktopFolder = home / "Desktop";
-        paths.journalFile = home / "registry" / Setup::kJournalName;
         paths.autostartFolder = home / "config/autostart";
+        paths.homeFolder = home;
         paths.restartCommand = {"restart-for-test"};
         setup = std::make_unique<installer::Setup>(host, flags, strings, *boxes, runner, paths);
         setup->SetStartFolder(disk.string());
@@ -479,10 +479,13 @@ TEST_F(SetupTest, ResumedRunMakesAgainWhatIsMissingAndAppendsToTheLog)
     EXPECT_TRUE(fs::exists(menu / "Tesselund.desktop"));
     EXPECT_EQ(ReadAll(install / "uninstall"), "uninstaller 2");
     EXPECT_EQ(ReadAll(install / "install.log"), firstLog + (menu / "Tesselund manual.desktop").string() + "\n");
-    const auto record = Journal::Read(home / "registry" / Setup::kJournalName);
+    const auto record = ReadRecord(RecordFile(home / "registry", install.string()));
     ASSERT_TRUE(record.has_value());
-    EXPECT_TRUE(record->finished);
-    EXPECT_EQ(record->entries.back(), (menu / "Tesselund manual.desktop").string()) << "the uninstaller's to take";
+    ASSERT_EQ(record->runs.size(), 2u);
+    EXPECT_TRUE(record->runs[1].finished);
+    EXPECT_THAT(record->runs[1].entries, ::testing::Contains(::testing::Field(&RecordEntry::path,
+                                                                             (menu / "Tesselund manual.desktop").string())))
+        << "the uninstaller's to take";
     // Only the open offer is made again.
     EXPECT_TRUE(runner.Boxes().empty());
     EXPECT_EQ(runner.calls.at(0).program, (disk / "Tools/tool").string());

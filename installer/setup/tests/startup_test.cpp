@@ -115,14 +115,14 @@ TEST_F(Startup, FirstStartThatCannotStartTheCopyLeavesNoFolder)
 
 TEST_F(Startup, AutostartEntryComesAndGoesWithItsFolder)
 {
-    ASSERT_TRUE(WriteAutostartEntry(paths.autostartFolder, (disk / "installer").string()));
+    ASSERT_EQ(WriteAutostartEntry(paths.autostartFolder, (disk / "installer").string()), std::error_code());
     EXPECT_EQ(ReadAll(paths.autostartFolder / kAutostartName),
               "[Desktop Entry]\nType=Application\nName=Tesselund Installation\nExec=\"" + (disk / "installer").string() +
                   "\" -AdditionalInstall\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n");
     RemoveAutostartEntry(paths.autostartFolder);
     EXPECT_FALSE(fs::exists(paths.autostartFolder));
     // Another program's entry keeps the folder.
-    ASSERT_TRUE(WriteAutostartEntry(paths.autostartFolder, "/d/installer"));
+    ASSERT_EQ(WriteAutostartEntry(paths.autostartFolder, "/d/installer"), std::error_code());
     std::ofstream(paths.autostartFolder / "mine.desktop") << "mine";
     RemoveAutostartEntry(paths.autostartFolder);
     EXPECT_EQ(ReadAll(paths.autostartFolder / "mine.desktop"), "mine");
