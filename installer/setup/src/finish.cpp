@@ -96,10 +96,8 @@ bool Setup::CreateShortcut(const std::string &target, const std::string &name, c
             return false;
     }
     // What it starts goes with it, so that whichever installation keeps it can make it its own.
-    if (!m_record.AddShortcut(file, Shortcut{target, name})) {
-        (void)Journal(file); // says why
-        return false;
-    }
+    if (m_recordLost || !m_record.AddShortcut(file, Shortcut{target, name}))
+        return LoseRecord();
     const std::error_code error = m_installations->WriteShortcut(m_installFolder, file, DesktopEntry(target, name, m_installFolder));
     struct stat made {};
     if (::lstat(file.c_str(), &made) == 0 && std::find(m_installed.begin(), m_installed.end(), file) == m_installed.end())
@@ -282,6 +280,9 @@ bool Setup::MakeShortcutsAndRecords()
     Record(kStateFile);
     Record(kUninstaller);
     CopyStringTable();
+    // A path the record could not keep was not made: the installation would not be whole.
+    if (m_recordLost && !fail(""))
+        return false;
 
     if (!WriteInstallLog(LogLines(earlier))) {
         if (!fail("Cannot write \"" + (folder / kLogFile).string() + "\". Installation will not proceed"))

@@ -22,6 +22,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace installer {
 
@@ -86,10 +87,15 @@ std::vector<fs::path> MissingFolders(const fs::path &path)
 
 bool Setup::Journal(const std::string &entry)
 {
-    if (m_record.Add(entry))
-        return true;
-    m_host.ReportError("Cannot keep the record of the installation in \"" + m_record.File().string() +
-                       "\": " + m_record.Error().message() + ". Installation will not proceed");
+    return !m_recordLost && (m_record.Add(entry) || LoseRecord());
+}
+
+bool Setup::LoseRecord()
+{
+    // Once a line could not be kept nothing more is made, and the user hears of it once.
+    if (!std::exchange(m_recordLost, true))
+        m_host.ReportError("Cannot keep the record of the installation in \"" + m_record.File().string() +
+                           "\": " + m_record.Error().message() + ". Installation will not proceed");
     return false;
 }
 
@@ -100,6 +106,7 @@ bool Setup::BeginRun()
     (void)m_installations->TakeBackUnfinishedRuns();
     m_ownedBefore.clear();
     m_ownedBeforePaths.clear();
+    m_recordLost = false;
     if (const StoredRecord *stored = m_installations->Find(m_installFolder)) {
         m_ownedBefore = stored->record.Owned();
         for (const RecordEntry &entry : m_ownedBefore) {
@@ -224,7 +231,8 @@ bool Setup::StartInstall()
     if (!fs::is_directory(folder))
         made = MakeFolders(folder);
     if (!fs::is_directory(folder)) {
-        m_boxes.ShowMessageOK(m_strings.Get("MSG_WRONG_PATH"));
+        if (!m_recordLost) // else said already
+            m_boxes.ShowMessageOK(m_strings.Get("MSG_WRONG_PATH"));
         RollBack();
         return false;
     }

@@ -5,10 +5,15 @@
 #include "setup/messageboxes.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
+#include "setup/startup.h"
 #include "testsupport/tempdir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <deque>
 #include <fstream>
@@ -442,6 +447,35 @@ TEST_F(SetupTest, AdditionalInstallationAnsweredNoIsNeverOfferedAgain)
     flags.extractionFinished = true;
     setup->FinishInstall();
     EXPECT_TRUE(runner.Boxes().empty());
+}
+
+// A run killed while an offer's question is open: the offer was not made, so the resume after the
+// next log-on makes it.
+TEST_F(SetupTest, AnOfferCutShortByAKillComesAgain)
+{
+    extraStrings = "PATH_ADD_INSTALL_0\tEditor\\setup\nMSG_CONFIRM_ADD_INSTALL_0\tInstall the editor?\n";
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    Install();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        runner.onBox = [](const ScriptedRunner::Call &) { ::raise(SIGKILL); };
+        setup->FinishInstall();
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\0'));
+    EXPECT_TRUE(fs::exists(home / "config/autostart" / kAutostartName)) << "the resume is still to come";
+
+    flags.additionalInstall = true;
+    flags.extractionFinished = true;
+    runner.answers = {0};
+    setup->FinishInstall();
+    ASSERT_EQ(runner.Boxes().size(), 1u);
+    EXPECT_EQ(runner.Boxes()[0].arguments.at(3), "Install the editor?");
+    EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\1'));
+    EXPECT_FALSE(fs::exists(home / "config/autostart" / kAutostartName));
 }
 
 // A log-off while the first run's offers were open, and the resume after the next log-on: what

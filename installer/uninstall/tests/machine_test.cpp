@@ -20,6 +20,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -577,6 +578,42 @@ TEST_F(Machine, UninstallNeverSaysDoneWhileTheGameIsStillThere)
     // Said in the disk's language, from the installation's own string table.
     EXPECT_NE(ReadAll(run / "stderr.txt").find("Tesselund is gone."), std::string::npos);
     EXPECT_FALSE(fs::exists(install));
+}
+
+// Every write of an installation cut short by a file-size limit (SIGXFSZ ignored, so the write
+// comes back short or with EFBIG), at limits that stop it at different files: the run says so and
+// takes itself back, or it had room for every file and the uninstaller takes it whole.
+TEST_F(Machine, AWriteCutShortAnywhereIsReportedAndTakenBack)
+{
+    // A small uninstaller on the disk, so that the limits meet the record and the log too.
+    WriteFile(disk / "uninstall", "#!/bin/sh\n");
+    const auto before = Snapshot();
+    for (const rlim_t limit : std::vector<rlim_t>{64, 160, 512, 1024, 2048, 1 << 20}) {
+        SCOPED_TRACE("files up to " + std::to_string(limit) + " bytes");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit cap{limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &cap) != 0)
+                ::_exit(9);
+            Make();
+            const bool complete = Install();
+            if (host.errors.size() > 1)
+                ::_exit(6);
+            ::_exit(complete ? 3 : host.errors.empty() ? 5 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 5) << "a run that failed without a word";
+        ASSERT_NE(WEXITSTATUS(status), 6) << "one failure, one box"; 
+        if (WEXITSTATUS(status) == 3)
+            EXPECT_EQ(RunProgram(KESTRUNE_UNINSTALL_BIN, {install.string()}), 0);
+        else
+            EXPECT_EQ(WEXITSTATUS(status), 4);
+        EXPECT_EQ(Snapshot(), before);
+        CheckTheSettingsAreGone();
+    }
 }
 
 // A starting installer that has opened the lock file, and `uninstall` taking and letting go of it

@@ -115,6 +115,8 @@ private:
     void Record(std::string entry) { m_installed.push_back(std::move(entry)); }
     // Before the path is made: false (and an error shown) when the record cannot keep it.
     bool Journal(const std::string &entry);
+    // False, after the one error box of a record that can no longer be written.
+    bool LoseRecord();
     // The run begun in the folder's record, after what killed runs made is taken back; false
     // after an error box.
     bool BeginRun();
@@ -152,6 +154,7 @@ private:
     bool m_createdInstallFolder = false;
     std::vector<std::string> m_installed;
     RecordWriter m_record;
+    bool m_recordLost = false;
     std::unique_ptr<Installations> m_installations;
     // What the finished runs of the folder's record made before this run, in their order.
     std::vector<RecordEntry> m_ownedBefore;
