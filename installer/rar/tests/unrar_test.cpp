@@ -9,8 +9,12 @@
 #include <fstream>
 #include <iterator>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <climits>
 
 namespace unrar {
@@ -59,6 +63,34 @@ struct Unrar : ::testing::Test {
     std::string package = (fs::path(dir.Path()) / "p.rar").string();
     void SetUp() override { fs::create_directory(dest); }
 };
+
+// A reinstall writes over the files of the earlier run: an entry whose write fails (a file-size
+// limit, SIGXFSZ ignored) is an error and leaves the earlier file as it was, with nothing beside it;
+// an entry that completes replaces it.
+TEST_F(Unrar, AFailedWriteOverAFileLeavesItWhole)
+{
+    std::ofstream(dest / "core.dat") << "earlier run";
+    std::ofstream(dest / "small.dat") << "earlier small";
+    ASSERT_TRUE(rar4::WriteArchive(package, {{"small.dat", "new small"}, {"core.dat", std::string(8192, 'n')}}));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(9);
+        const Extraction got = ExtractAll(package, dest.string());
+        ::_exit(got.results.size() == 2 && got.results[0].second == RAR_OK && got.results[1].second == RAR_WRITE ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the small entry completes, the big one fails";
+    EXPECT_EQ(ReadAll(dest / "small.dat"), "new small");
+    EXPECT_EQ(ReadAll(dest / "core.dat"), "earlier run");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto &item : fs::directory_iterator(dest))
+        ++files;
+    EXPECT_EQ(files, 2u);
+}
 
 TEST_F(Unrar, ExtractsFilesAndFoldersAndReportsEveryByte)
 {

@@ -90,8 +90,14 @@ Result Uninstall(const fs::path &installFolder, const installer::SetupPaths &pat
         rest.push_back({log, std::nullopt});
         folders = remove(rest);
     }
-    for (const std::string &path : folders)
-        result.kept.push_back(path);
+    // The folders that hold the user's files themselves; the ones above them stay with them.
+    for (const std::string &path : folders) {
+        const bool holdsAnother = std::any_of(folders.begin(), folders.end(), [&path](const std::string &other) {
+            return other.size() > path.size() && other.starts_with(path + "/");
+        });
+        if (!holdsAnother)
+            result.kept.push_back(path);
+    }
     if (!result.remaining.empty()) {
         result.outcome = Result::Outcome::Incomplete;
         return result;
