@@ -619,7 +619,8 @@ TEST(Program, AKilledCopysFolderGoesAtTheNextStart)
             const std::string name = item.path().filename().string();
             std::error_code error;
             const fs::path exe = fs::read_symlink(item.path() / "exe", error);
-            if (!error && exe.parent_path().parent_path() == base / "tmp" && std::isdigit(static_cast<unsigned char>(name[0])))
+            if (!error && exe.parent_path().parent_path() == base / "tmp" &&
+                std::isdigit(static_cast<unsigned char>(name[0])))
                 return static_cast<pid_t>(std::stoi(name));
         }
         return 0;
@@ -637,7 +638,8 @@ TEST(Program, AKilledCopysFolderGoesAtTheNextStart)
     ASSERT_FALSE(fs::is_empty(base / "tmp")) << "a kill leaves the folder";
 
     // The next start: a copy without its disk, which stops at once, having tidied up.
-    EXPECT_NE(std::system(("'" + (disk / "installer").string() + "' -CDPath '" + (base / "no disk").string() + "' 2>/dev/null").c_str()), 0);
+    const std::string next = "'" + (disk / "installer").string() + "' -CDPath '" + (base / "no disk").string() + "'";
+    EXPECT_NE(std::system((next + " 2>/dev/null").c_str()), 0);
     EXPECT_TRUE(fs::is_empty(base / "tmp"));
 }
 

@@ -79,7 +79,9 @@ TEST_F(Unrar, AFailedWriteOverAFileLeavesItWhole)
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             ::_exit(9);
         const Extraction got = ExtractAll(package, dest.string());
-        ::_exit(got.results.size() == 2 && got.results[0].second == RAR_OK && got.results[1].second == RAR_WRITE ? 0 : 1);
+        const bool expected =
+            got.results.size() == 2 && got.results[0].second == RAR_OK && got.results[1].second == RAR_WRITE;
+        ::_exit(expected ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

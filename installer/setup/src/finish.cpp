@@ -98,9 +98,9 @@ bool Setup::CreateShortcut(const std::string &target, const std::string &name, c
     // What it starts goes with it, so that whichever installation keeps it can make it its own.
     if (m_recordLost || !m_record.AddShortcut(file, Shortcut{target, name}))
         return LoseRecord();
-    const std::error_code error = m_installations->WriteShortcut(m_installFolder, file, DesktopEntry(target, name, m_installFolder));
-    struct stat made {};
-    if (::lstat(file.c_str(), &made) == 0 && std::find(m_installed.begin(), m_installed.end(), file) == m_installed.end())
+    const std::error_code error =
+        m_installations->WriteShortcut(m_installFolder, file, DesktopEntry(target, name, m_installFolder));
+    if (Exists(file) && std::find(m_installed.begin(), m_installed.end(), file) == m_installed.end())
         Record(file);
     return !error;
 }
@@ -175,8 +175,8 @@ bool Setup::WriteInstallLog(const std::vector<std::string> &entries)
 
 bool Setup::WriteAddState(const AddState &state)
 {
-    const std::error_code error =
-        WriteBelow(m_installFolder, kStateFile, std::string_view(reinterpret_cast<const char *>(state.data()), state.size()), 0644);
+    const std::string_view bytes(reinterpret_cast<const char *>(state.data()), state.size());
+    const std::error_code error = WriteBelow(m_installFolder, kStateFile, bytes, 0644);
     if (error)
         m_host.ReportError("Cannot open file " + (fs::path(m_installFolder) / kStateFile).string() + "\n" + error.message());
     return !error;
@@ -357,11 +357,11 @@ void Setup::FinishInstall()
         if (state[n] == 1)
             continue;
         const std::string program = m_strings.Get("PATH_ADD_INSTALL_" + std::to_string(n));
-        // An offer is marked made once made: one cut short by a kill comes again at the next
-        // resume. Its mark must be keepable first, or it would come again at every resume.
-        if (!program.empty() && !WriteAddState(state))
-            break;
         if (!program.empty()) {
+            // An offer is marked made once made: one cut short by a kill comes again at the next
+            // resume. Its mark must be keepable first, or it would come again at every resume.
+            if (!WriteAddState(state))
+                break;
             const std::string question = m_strings.Get("MSG_CONFIRM_ADD_INSTALL_" + std::to_string(n));
             if (question.empty() || m_boxes.AskYesNo(question)) {
                 const fs::path disk = fs::path(ReadGameValue("ExeCDPath").value_or(m_startFolder + "/")).parent_path();

@@ -41,21 +41,6 @@ std::string Below(const std::string &path, const std::string &folder)
     return path.substr(folder == "/" ? 1 : folder.size() + 1);
 }
 
-std::vector<std::string> SlashParts(const std::string &relative)
-{
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char c : relative + "/") {
-        if (c != '/') {
-            part += c;
-        } else if (!part.empty()) {
-            parts.push_back(part);
-            part.clear();
-        }
-    }
-    return parts;
-}
-
 bool IsWebAddress(const std::string &target)
 {
     return target.starts_with("http://") || target.starts_with("https://");
@@ -126,7 +111,7 @@ std::optional<std::string> Installations::Absolute(const std::string &folder, co
             out += (out == "/" ? "" : "/") + part;
         return out;
     }
-    for (const std::string &part : SlashParts(entry)) {
+    for (const std::string &part : PathParts(entry)) {
         if (part == "." || part == "..")
             return std::nullopt;
     }
@@ -209,7 +194,7 @@ unrar::Removal RemoveAt(const std::string &root, const std::string &relative, bo
     const std::optional<unrar::Fd> top = unrar::OpenFolder(root);
     if (!top)
         return errno == ENOENT ? unrar::Removal::Missing : unrar::Removal::Kept;
-    const std::vector<std::string> parts = SlashParts(relative);
+    const std::vector<std::string> parts = PathParts(relative);
     if (parts.empty())
         return unrar::Removal::Refused;
     const std::optional<unrar::Fd> parent = unrar::OpenParentBelow(top->Get(), parts);

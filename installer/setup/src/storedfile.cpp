@@ -14,13 +14,11 @@ namespace installer {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<std::string> SlashParts(const std::string &relative)
+std::vector<std::string> PathParts(const std::string &path)
 {
     std::vector<std::string> parts;
     std::string part;
-    for (const char c : relative + "/") {
+    for (const char c : path + "/") {
         if (c != '/') {
             part += c;
         } else if (!part.empty()) {
@@ -31,11 +29,9 @@ std::vector<std::string> SlashParts(const std::string &relative)
     return parts;
 }
 
-} // namespace
-
 std::error_code WriteBelow(const fs::path &folder, const std::string &relative, std::string_view content, mode_t mode)
 {
-    const std::vector<std::string> parts = SlashParts(relative);
+    const std::vector<std::string> parts = PathParts(relative);
     for (const std::string &part : parts) {
         if (part == "." || part == "..")
             return std::make_error_code(std::errc::invalid_argument);

@@ -15,9 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 
 namespace installer {
@@ -25,16 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::TempDir;
+
+std::string ReadAll(const fs::path &path) { return TempDir::ReadFile(path); }
 
 void WriteFile(const fs::path &path, const std::string &text)
 {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    TempDir::WriteFile(path, text);
 }
 
 std::vector<std::string> Paths(const std::vector<RecordEntry> &entries)

@@ -51,7 +51,8 @@ public:
         std::string folder;
         RecordEntry entry;
     };
-    std::optional<Owner> OtherOwner(const std::string &folder, const std::string &path, bool installedOnly = true) const;
+    std::optional<Owner> OtherOwner(const std::string &folder, const std::string &path,
+                                    bool installedOnly = true) const;
 
     // Removes the entries of the installation in `folder`, last first, files and links as
     // themselves, folders only once empty. Paths in `keep` stay silently (an earlier run owns

@@ -11,8 +11,12 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace installer {
+
+// The parts of a path split at "/" alone (a backslash is part of a name here), empty parts dropped.
+std::vector<std::string> PathParts(const std::string &path);
 
 // `relative` is split at "/"; every part but the last is a folder that is there.
 std::error_code WriteBelow(const std::filesystem::path &folder, const std::string &relative, std::string_view content,
