@@ -1,6 +1,7 @@
 #include "rar/unrar.h"
 #include "rar/beneath.h"
 #include "rar4writer.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,8 @@
 #include <fstream>
 #include <iterator>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <climits>
 
 namespace unrar {
@@ -72,20 +69,13 @@ TEST_F(Unrar, AFailedWriteOverAFileLeavesItWhole)
     std::ofstream(dest / "core.dat") << "earlier run";
     std::ofstream(dest / "small.dat") << "earlier small";
     ASSERT_TRUE(rar4::WriteArchive(package, {{"small.dat", "new small"}, {"core.dat", std::string(8192, 'n')}}));
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(9);
-        const Extraction got = ExtractAll(package, dest.string());
-        const bool expected =
-            got.results.size() == 2 && got.results[0].second == RAR_OK && got.results[1].second == RAR_WRITE;
-        ::_exit(expected ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the small entry completes, the big one fails";
+    const std::string results = testsupport::WithFileSizeLimit(4096, [this] {
+        std::string out;
+        for (const auto &[name, result] : ExtractAll(package, dest.string()).results)
+            out += name + " " + std::to_string(result) + "\n";
+        return out;
+    });
+    EXPECT_EQ(results, "small.dat 0\ncore.dat " + std::to_string(RAR_WRITE) + "\n");
     EXPECT_EQ(ReadAll(dest / "small.dat"), "new small");
     EXPECT_EQ(ReadAll(dest / "core.dat"), "earlier run");
     size_t files = 0;

@@ -1,19 +1,15 @@
 // The installation's record as a file (runs, lines cut short, the earlier installers' record), and
-// the files the installer stores when a write fails for real: a file-size limit in a process of its
-// own, with SIGXFSZ ignored, so that the write comes back short or with EFBIG.
+// the files the installer stores when a write fails for real (a file-size limit in a process of its
+// own, testsupport/filesizelimit.h).
 #include "setup/installations.h"
 #include "setup/record.h"
 #include "setup/startup.h"
 #include "setup/storedfile.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -134,18 +130,9 @@ TEST_P(WriteThatFails, IsAnErrorAndLeavesTheOldFileWhole)
     testsupport::TempDir root{"writes"};
     const fs::path file = c.prepare(root.Path());
     const std::string before = ReadAll(file);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{c.limit, c.limit};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            ::_exit(9);
-        ::_exit(c.write(root.Path()) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the writer reported success";
+    EXPECT_EQ(testsupport::WithFileSizeLimit(c.limit, [&c, &root] { return c.write(root.Path()) ? "failed" : "done"; }),
+              "failed")
+        << "the writer must say the write failed";
     EXPECT_EQ(ReadAll(file), before);
     for (const auto &item : fs::directory_iterator(file.parent_path()))
         EXPECT_EQ(item.path().filename().string().find(".tmp."), std::string::npos) << item.path();

@@ -11,6 +11,7 @@
 #include "setup/setup.h"
 #include "setup/startup.h"
 #include "setup/userdirs.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 #include "report.h"
 #include "uninstall/uninstall.h"
@@ -20,7 +21,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -580,9 +580,9 @@ TEST_F(Machine, UninstallNeverSaysDoneWhileTheGameIsStillThere)
     EXPECT_FALSE(fs::exists(install));
 }
 
-// Every write of an installation cut short by a file-size limit (SIGXFSZ ignored, so the write
-// comes back short or with EFBIG), at limits that stop it at different files: the run says so and
-// takes itself back, or it had room for every file and the uninstaller takes it whole.
+// Every write of an installation cut short by a file-size limit, at limits that stop it at
+// different files: the run says so and takes itself back, or it had room for every file and the
+// uninstaller takes it whole.
 TEST_F(Machine, AWriteCutShortAnywhereIsReportedAndTakenBack)
 {
     // A small uninstaller on the disk, so that the limits meet the record and the log too.
@@ -590,27 +590,15 @@ TEST_F(Machine, AWriteCutShortAnywhereIsReportedAndTakenBack)
     const auto before = Snapshot();
     for (const rlim_t limit : std::vector<rlim_t>{64, 160, 512, 1024, 2048, 1 << 20}) {
         SCOPED_TRACE("files up to " + std::to_string(limit) + " bytes");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit cap{limit, limit};
-            if (::setrlimit(RLIMIT_FSIZE, &cap) != 0)
-                ::_exit(9);
+        const std::string said = testsupport::WithFileSizeLimit(limit, [this] {
             Make();
             const bool complete = Install();
-            if (host.errors.size() > 1)
-                ::_exit(6);
-            ::_exit(complete ? 3 : host.errors.empty() ? 5 : 4);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        ASSERT_NE(WEXITSTATUS(status), 5) << "a run that failed without a word";
-        ASSERT_NE(WEXITSTATUS(status), 6) << "one failure, one box"; 
-        if (WEXITSTATUS(status) == 3)
+            return (complete ? "complete, " : "stopped, ") + std::to_string(host.errors.size()) + " error boxes";
+        });
+        if (said == "complete, 0 error boxes")
             EXPECT_EQ(RunProgram(KESTRUNE_UNINSTALL_BIN, {install.string()}), 0);
         else
-            EXPECT_EQ(WEXITSTATUS(status), 4);
+            EXPECT_EQ(said, "stopped, 1 error boxes") << "one failure, one box, and the run taken back";
         EXPECT_EQ(Snapshot(), before);
         CheckTheSettingsAreGone();
     }
