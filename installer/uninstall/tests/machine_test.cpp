@@ -296,18 +296,18 @@ struct Machine : ::testing::Test {
                 listed.insert(name);
             }
             for (const auto &item : fs::recursive_directory_iterator(folder)) {
-                if (item.path().filename() != "install.log")
-                    EXPECT_TRUE(listed.contains(item.path().string())) << item.path() << " is not in the log";
+                const bool listable = item.path().filename() != "install.log";
+                EXPECT_TRUE(!listable || listed.contains(item.path().string())) << item.path() << " is not in the log";
             }
             for (const fs::path &file : ShortcutFiles()) {
-                if (ReadAll(file).find("\nPath=" + folder.string() + "\n") != std::string::npos)
-                    EXPECT_TRUE(listed.contains(file.string())) << file << " is not in the log of " << folder;
+                const bool startsIt = ReadAll(file).find("\nPath=" + folder.string() + "\n") != std::string::npos;
+                EXPECT_TRUE(!startsIt || listed.contains(file.string())) << file << " is not in the log of " << folder;
             }
         }
-        if (const auto named = GameValue(registry::Hive::CurrentUser, Setup::kGameKey, "InstallDir"))
-            EXPECT_TRUE(fs::exists(fs::path(*named) / "install.log")) << "InstallDir names " << *named;
-        if (const auto named = GameValue(registry::Hive::LocalMachine, Setup::kUninstallKey, "UninstallString"))
-            EXPECT_TRUE(fs::exists(*named)) << "UninstallString names " << *named;
+        const auto installDir = GameValue(registry::Hive::CurrentUser, Setup::kGameKey, "InstallDir");
+        EXPECT_TRUE(!installDir || fs::exists(fs::path(*installDir) / "install.log")) << "InstallDir names " << *installDir;
+        const auto uninstaller = GameValue(registry::Hive::LocalMachine, Setup::kUninstallKey, "UninstallString");
+        EXPECT_TRUE(!uninstaller || fs::exists(*uninstaller)) << "UninstallString names " << *uninstaller;
     }
 
     void CheckTheSettingsAreGone() const
