@@ -2,6 +2,7 @@
 
 #include "data_p.h"
 #include "eventhandler_p.h"
+#include "general_p.h"
 #include "numbers_p.h"
 
 #include "xml/xml.h"
@@ -136,7 +137,7 @@ CandidateTree::Media *CandidateTree::GetMedia(const std::string &text, const std
     return media;
 }
 
-CandidateTree::Folder *CandidateTree::GetFolder(const std::string &text, const std::string &key, Media &media)
+CandidateTree::Folder *CandidateTree::GetFolder(const std::string &key, Media &media)
 {
     if (const auto it = media.byKey.find(key); it != media.byKey.end())
         return it->second;
@@ -144,7 +145,7 @@ CandidateTree::Folder *CandidateTree::GetFolder(const std::string &text, const s
     made->media = &media;
     made->number = ++m_folderCounter;
     made->key = key;
-    made->text = text;
+    made->text = DecodeAttribute(key);
     Folder *folder = media.folders.emplace_back(std::move(made)).get();
     media.byKey.emplace(key, folder);
     return folder;
@@ -163,26 +164,45 @@ CandidateTree::Installation *CandidateTree::GetApplication(int32_t id, Folder &f
     return installation;
 }
 
-CandidateTree::Candidate *CandidateTree::GetInstallation(const std::string &computerText,
-                                                         const std::string &computerKey,
-                                                         const std::string &driveText, const std::string &driveKey,
-                                                         const std::string &folderText, const std::string &folderKey,
-                                                         const ApplicationValues &app, const Application &data,
-                                                         Application::Index versionElement,
-                                                         std::shared_ptr<const Version> &version,
-                                                         int32_t possibleWeight, int32_t fileCount)
+bool CandidateTree::Made(int32_t appId) const { return m_installations.contains(std::to_string(appId)); }
+
+CandidateTree::Installation *CandidateTree::Place(const std::string &computerText, const std::string &computerKey,
+                                                  const std::string &driveText, const std::string &driveKey,
+                                                  const std::string &folderKey, const ApplicationValues &app,
+                                                  Procedure &proc)
 {
-    Procedure proc(Module, "GetInstallation");
     Installation *installation = nullptr;
     proc.Run([&] {
         Computer *computer = GetComputer(computerText, computerKey);
         Media *media = GetMedia(driveText, driveKey, *computer);
-        Folder *folder = GetFolder(folderText, folderKey, *media);
+        Folder *folder = GetFolder(folderKey, *media);
         installation = GetApplication(app.id, *folder);
     });
+    if (installation && (installation->app.serial != app.serial || app.serial == 0))
+        installation->app = app;
+    return installation;
+}
+
+void CandidateTree::PlaceInstallation(const std::string &computerText, const std::string &computerKey,
+                                      const std::string &driveText, const std::string &driveKey,
+                                      const std::string &folderKey, const ApplicationValues &app)
+{
+    Procedure proc(Module, "GetInstallation");
+    Place(computerText, computerKey, driveText, driveKey, folderKey, app, proc);
+}
+
+CandidateTree::Candidate *CandidateTree::GetInstallation(const std::string &computerText,
+                                                         const std::string &computerKey,
+                                                         const std::string &driveText, const std::string &driveKey,
+                                                         const std::string &folderKey, const ApplicationValues &app,
+                                                         const Application &data, Application::Index versionElement,
+                                                         std::shared_ptr<const Version> &version,
+                                                         int32_t possibleWeight, int32_t fileCount)
+{
+    Procedure proc(Module, "GetInstallation");
+    Installation *installation = Place(computerText, computerKey, driveText, driveKey, folderKey, app, proc);
     if (!installation)
         return nullptr;
-    installation->app = app;
 
     if (!version)
         proc.Run([&] {

@@ -27,9 +27,12 @@ class Node;
 
 namespace brcLocator {
 
+class Procedure;
+
 struct ApplicationValues {
     int32_t id = 0;
     std::string name, category, type, entryType, parent; // a_name, a_cat, a_type, a_e_type, a_parent
+    uint64_t serial = 0; // the same values carry the same serial, so they are copied once
 };
 
 class CandidateTree {
@@ -53,11 +56,20 @@ public:
     // drive, a_id within the folder) or made. `copy` carries the version's copy from one call to the
     // next: pass the same one for every file of a version, empty at first. Texts are used only when
     // an element is made.
+    // The folder's text, when it is made, is its key decoded.
     Candidate *GetInstallation(const std::string &computerText, const std::string &computerKey,
                                const std::string &driveText, const std::string &driveKey,
-                               const std::string &folderText, const std::string &folderKey,
-                               const ApplicationValues &app, const Application &data, Application::Index version,
-                               std::shared_ptr<const Version> &copy, int32_t possibleWeight, int32_t fileCount);
+                               const std::string &folderKey, const ApplicationValues &app, const Application &data,
+                               Application::Index version, std::shared_ptr<const Version> &copy,
+                               int32_t possibleWeight, int32_t fileCount);
+    // GetInstallation for a candidate known to leave again in RemoveIncompleteApps: only the
+    // installation and its place are found or made (their numbers are taken as they would be), no
+    // candidate.
+    void PlaceInstallation(const std::string &computerText, const std::string &computerKey,
+                           const std::string &driveText, const std::string &driveKey, const std::string &folderKey,
+                           const ApplicationValues &app);
+    // Whether an installation of the application was made since Reset.
+    bool Made(int32_t appId) const;
 
     // Records a found file on its candidate the first time only: p_max, p_act, f_exists, f_act,
     // and v_act when the file's tests all passed with a weight above 0.
@@ -79,8 +91,11 @@ private:
 
     Computer *GetComputer(const std::string &text, const std::string &key);
     Media *GetMedia(const std::string &text, const std::string &key, Computer &computer);
-    Folder *GetFolder(const std::string &text, const std::string &key, Media &media);
+    Folder *GetFolder(const std::string &key, Media &media);
     Installation *GetApplication(int32_t id, Folder &folder);
+    Installation *Place(const std::string &computerText, const std::string &computerKey,
+                        const std::string &driveText, const std::string &driveKey, const std::string &folderKey,
+                        const ApplicationValues &app, Procedure &proc);
     void Remove(Installation &installation);
 
     const files::FileSystem *m_fileSystem = nullptr;

@@ -38,7 +38,15 @@ public:
     void AppMatch(); // the application loop
 
     bool MatchApplication(const Application &data);
-    bool MatchVersion(const ApplicationValues &app, const Application &data, Application::Index version);
+    // `ownCandidates`: no other version's candidate can be this version's (see CandidatesLeave).
+    bool MatchVersion(const ApplicationValues &app, const Application &data, Application::Index version,
+                      bool ownCandidates);
+    // True when every candidate of the version would be removed again by RemoveIncompleteApps (a
+    // file of weight that no found file bears the name of), and making none changes nothing else:
+    // its candidates are its own, its files are the candidates' (no file nested deeper, every id
+    // found again as written). False when in doubt.
+    bool CandidatesLeave(const Application &data, Application::Index version,
+                         const std::vector<Application::Index> &files, bool ownCandidates) const;
     // False when the found file no longer exists; the weights are the sums over the file's tests.
     bool MatchFile(const FoundFile &found, const std::string &fileName, const Application &data,
                    const std::vector<Application::Index> &properties, int32_t &possible, int32_t &achieved);
@@ -71,6 +79,7 @@ public:
     std::vector<std::unique_ptr<FileReadings>> m_readings; // by FoundFile::row
     CandidateTree m_tree;
     AppTypeSelection m_appTypes;
+    uint64_t m_appSerial = 0;
     int32_t m_totalApps = 0;
     int32_t m_appCount = 0;
     int32_t m_matchCount = 0;

@@ -5,6 +5,7 @@
 #include "numbers_p.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 namespace brcLocator {
@@ -45,31 +46,67 @@ bool Compare::Private::MatchApplication(const Application &data)
     app.type = data.Attribute(0, "a_type");
     app.entryType = data.Attribute(0, "a_e_type");
     app.parent = data.Attribute(0, "a_parent");
+    app.serial = ++m_appSerial;
+
+    const std::vector<Application::Index> versions = data.Descendants(0, "v");
+    // A version's candidates are its own only when no other version of the application (nor an
+    // earlier application of the same id) can meet them by their v_id.
+    bool ownCandidates = !m_tree.Made(app.id);
+    for (size_t i = 0; ownCandidates && i < versions.size(); ++i)
+        for (size_t j = 0; ownCandidates && j < i; ++j)
+            ownCandidates = data.Attribute(versions[i], "v_id") != data.Attribute(versions[j], "v_id");
 
     bool found = false;
-    for (const Application::Index version : data.Descendants(0, "v")) {
+    for (const Application::Index version : versions) {
         m_frame.Yield();
         bool versionFound = false;
-        proc.Run([&] { versionFound = MatchVersion(app, data, version); });
+        proc.Run([&] { versionFound = MatchVersion(app, data, version, ownCandidates); });
         found = found || versionFound;
     }
     return found;
 }
 
+bool Compare::Private::CandidatesLeave(const Application &data, Application::Index version,
+                                       const std::vector<Application::Index> &files, bool ownCandidates) const
+{
+    if (!ownCandidates || files != data.Children(version, "f"))
+        return false;
+    bool leave = false;
+    for (const Application::Index file : files) {
+        // UpdateFileDetails finds each file of the version by its id, and will report none missing.
+        const std::string_view idText = data.Attribute(file, "f_id");
+        const auto id = ParseWhole(idText);
+        if (id && (*id < INT32_MIN || *id > INT32_MAX || std::to_string(*id) != idText))
+            return false;
+        // A file of weight that no found file bears the name of is missing from every candidate.
+        const auto weight = ParseDecimal(data.Attribute(file, "f_weight"));
+        if (weight && *weight > 0 &&
+            m_found.Filter(EncodeAttribute(LowerCase(data.Attribute(file, "f_name")))).empty())
+            leave = true;
+    }
+    return leave;
+}
+
 bool Compare::Private::MatchVersion(const ApplicationValues &app, const Application &data,
-                                    Application::Index version)
+                                    Application::Index version, bool ownCandidates)
 {
     Procedure proc(Module, "MatchVersion");
     static const std::string source = com::Source(ProjectName, Module, "MatchVersion");
     const std::vector<Application::Index> files = data.Descendants(version, "f");
 
     int32_t possibleWeight = 0;
+    bool overflow = false;
     for (const Application::Index file : files)
         proc.Run([&] {
             const int32_t weight = FileWeight(ReadLong(data.Attribute(file, "f_weight"), "f_weight", source));
-            if (__builtin_add_overflow(possibleWeight, weight, &possibleWeight))
+            if (__builtin_add_overflow(possibleWeight, weight, &possibleWeight)) {
+                overflow = true;
                 throw com::Error(6, source, "Overflow");
+            }
         });
+    // Candidates that RemoveIncompleteApps will take again are not made; what they would have
+    // left behind (the numbers of the places they made) is.
+    const bool leave = !overflow && CandidatesLeave(data, version, files, ownCandidates);
 
     bool result = false;
     std::shared_ptr<const CandidateTree::Version> copy; // made with the version's first candidate
@@ -101,10 +138,15 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const Applicat
             if (!exists)
                 continue;
             proc.Run([&] {
+                if (leave) {
+                    m_tree.PlaceInstallation(row->Machine(), row->EncodedMachine(), row->Drive(), row->EncodedDrive(),
+                                             installFolder, app);
+                    return;
+                }
                 CandidateTree::Candidate *candidate =
                     m_tree.GetInstallation(row->Machine(), row->EncodedMachine(), row->Drive(), row->EncodedDrive(),
-                                           DecodeAttribute(installFolder), installFolder, app, data, version, copy,
-                                           possibleWeight, static_cast<int32_t>(files.size()));
+                                           installFolder, app, data, version, copy, possibleWeight,
+                                           static_cast<int32_t>(files.size()));
                 if (candidate)
                     m_tree.UpdateFileDetails(candidate, fileId, possible, achieved, fileWeight);
             });

@@ -285,7 +285,7 @@ protected:
         const auto v = m_versions.Descendants(0, "v")[version];
         std::shared_ptr<const CandidateTree::Version> copy;
         CandidateTree::Candidate *candidate =
-            m_tree.GetInstallation("SERVER", "SERVER", drive, drive, folder, folder, app, m_versions, v, copy, 5, 2);
+            m_tree.GetInstallation("SERVER", "SERVER", drive, drive, folder, app, m_versions, v, copy, 5, 2);
         m_tree.UpdateFileDetails(candidate, fileId, possible, achieved, 1);
     }
 
@@ -360,7 +360,7 @@ TEST_F(CandidateTreeTest, WritesTheElementsTheDocumentWouldHold)
     const Application versions = Read("<a><v v_id=\"7\" v_name=\"1 &quot;&lt;&amp;&gt;\" v_seq=\"1\" v_cid=\"2\"/></a>");
     ApplicationValues app{4, "Tom & Jerry's \"Game\"", "3", "2", "1", "0"};
     std::shared_ptr<const CandidateTree::Version> copy;
-    ASSERT_NE(m_tree.GetInstallation("PC", "PC", "C:", "C:", "\\a&b\\", "|a&b|", app, versions,
+    ASSERT_NE(m_tree.GetInstallation("PC", "PC", "C:", "C:", "|a&b|", app, versions,
                                      versions.Descendants(0, "v")[0], copy, 0, 0),
               nullptr);
     xml::Document result;
