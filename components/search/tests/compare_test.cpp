@@ -310,6 +310,44 @@ TEST_F(CompareTest, ReadingsAreTakenOnceAndTheirFailuresReportedAtEachUse)
     }
 }
 
+// Candidates that leave again still took the numbers of the places they made: an application that
+// is not installed, whose shared file lies in two folders, numbers its computer, drive and folders
+// (1, 1, 1 and 2) and takes them along when it leaves; the installed application's departing
+// version makes them anew (2, 2, 3 and 4), and the version that stays keeps folder 4.
+TEST_F(CompareTest, PlacesOfCandidatesThatLeaveKeepTheirNumbers)
+{
+    Write("c/X/readme.txt", "r");
+    Write("c/Y/readme.txt", "r");
+    Write("c/Y/y.exe", "yy");
+    const auto file = [](const char *id, const char *name, const char *weight) {
+        return std::string("<f f_id=\"") + id + "\" f_name=\"" + name + "\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"" +
+               weight + "\"><p p_type=\"2\" p_weight=\"1\" p_value=\"1\"/></f>";
+    };
+    const auto app = [](const char *id, const std::string &versions) {
+        return std::string("<a a_id=\"") + id + "\" a_name=\"App" + id + "\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" "
+               "a_parent=\"0\">" + versions + "</a>";
+    };
+    const std::string data =
+        "<kst_applicationdata>" +
+        app("1", "<v v_id=\"11\" v_name=\"1\" v_seq=\"1\" v_cid=\"0\">" + file("1", "readme.txt", "1") +
+                     file("2", "missing.exe", "3") + "</v>") +
+        app("2", "<v v_id=\"21\" v_name=\"1\" v_seq=\"1\" v_cid=\"0\">" + file("1", "readme.txt", "1") +
+                     file("2", "gone.exe", "3") + "</v><v v_id=\"22\" v_name=\"2\" v_seq=\"2\" v_cid=\"0\">" +
+                     file("1", "y.exe", "2") + "</v>") +
+        "</kst_applicationdata>";
+    Compare compare(Drives());
+    compare.SetProcessInline(true);
+    xml::Document result;
+    ASSERT_TRUE(result.LoadXml(compare.Start(SearchData({{"\\X\\", {"readme.txt"}}, {"\\Y\\", {"readme.txt", "y.exe"}}}),
+                                             data, "<kst_gamedata/>", kGames)));
+    const auto folders = result.SelectNodes("//d");
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].GetAttribute("d_text"), "\\y\\");
+    EXPECT_EQ(folders[0].GetAttribute("d_id"), "4");
+    EXPECT_EQ(result.SelectSingleNode("//c").GetAttribute("c_id"), "2");
+    EXPECT_EQ(Candidates(result.DocumentElement().Xml()), std::vector<std::string>{"C:\\y\\ 2 22 2 0 1 1 1:1/0/1"});
+}
+
 TEST_F(CompareTest, WritesTheRootAttributes)
 {
     struct Case {
