@@ -93,10 +93,11 @@ void Compare::Private::Match()
             AppMatch();
     });
     proc.Run([&] { m_tree.WriteTo(root); });
-    // What the job learnt of the disk is not kept beyond it.
+    // What the job learnt of the disk, and its copy of the application data, are not kept beyond it.
     m_tree.Reset(m_fileSystem.get());
     m_resolver.reset();
     m_readings.clear();
+    m_appText = std::string();
     m_endTime = std::chrono::system_clock::now();
     proc.Run([&] { AddEventsXML(m_result); });
 
