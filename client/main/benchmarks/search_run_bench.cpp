@@ -70,7 +70,14 @@ public:
                                              text == "Finished filtering"))
             ended.emplace(text, Clock::now());
     }
-    std::string Status() { return captions["lblSearchStatus"]; }
+    // On one line: the status may hold a line break.
+    std::string Status()
+    {
+        std::string status = captions["lblSearchStatus"];
+        for (size_t at; (at = status.find("\r\n")) != std::string::npos;)
+            status.replace(at, 2, " / ");
+        return status;
+    }
     std::map<std::string, Clock::time_point> ended;
 };
 
@@ -166,17 +173,7 @@ int main(int argc, char **argv)
                 ? "<kst_searchoptions><s s_a_type=\"2\" s_a_name=\"Games\" s_e_type=\"1\" s_e_name=\"Game\" "
                   "s_include=\"1\" s_progress_bar=\"1\" s_message=\"1\" s_processed=\"0\"/></kst_searchoptions>"
                 : client.objSettings->SearchBuildOptions(true, true, true, false, false));
-        const std::string data = client.objSettings->DataPath();
-        std::filesystem::create_directories(data);
-        const auto store = [](kstData::Store &s, const char *root, bool packed, const std::string &file) {
-            s.SetXMLRoot(root);
-            s.SetEncrypt(packed);
-            s.SetCompress(packed);
-            s.SetDataFile(file);
-        };
-        store(*client.Data().objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
-        store(*client.Data().objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
-        store(*client.Data().objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
+        test::SetUpStores(client);
         client.Data().objAppDataStore->WriteData(
             collectionFolder.empty() ? testserver::TestServer::SampleApplicationData()
                                      : testsupport::TempDir::ReadFile(collectionFolder + "/server/applicationdata.xml"));

@@ -50,17 +50,7 @@ protected:
         kstConfig::Settings &settings = *c.objSettings;
         settings.SetSearchPath("C:\\Games");
         settings.SetSearchOptions(settings.SearchBuildOptions(true, true, true, false, false)); // games and demos
-        const std::string data = settings.DataPath();
-        std::filesystem::create_directories(data);
-        const auto store = [](kstData::Store &s, const char *root, bool packed, const std::string &file) {
-            s.SetXMLRoot(root);
-            s.SetEncrypt(packed);
-            s.SetCompress(packed);
-            s.SetDataFile(file);
-        };
-        store(*c.Data().objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
-        store(*c.Data().objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
-        store(*c.Data().objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
+        SetUpStores(c);
         // The data as an update leaves it: the server's own document in the store.
         c.Data().objAppDataStore->WriteData(
             testsupport::TempDir::ReadFile(folder.Path() + "/out/server/applicationdata.xml"));

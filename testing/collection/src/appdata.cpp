@@ -2,28 +2,22 @@
 
 #include "names_p.h"
 
+#include "xml/xml.h"
+
 #include <algorithm>
 
 namespace collection::detail {
 
 namespace {
 
-// Appends name="value" with the value escaped for an attribute.
+// One element's start tag, written attribute by attribute.
 class Element {
 public:
     Element(std::string &out, std::string_view tag) : m_out(out) { (m_out += '<') += tag; }
     Element &Attr(std::string_view name, std::string_view value)
     {
         ((m_out += ' ') += name) += "=\"";
-        for (char c : value) {
-            switch (c) {
-            case '&': m_out += "&amp;"; break;
-            case '<': m_out += "&lt;"; break;
-            case '>': m_out += "&gt;"; break;
-            case '"': m_out += "&quot;"; break;
-            default: m_out += c;
-            }
-        }
+        xml::AppendAttributeText(m_out, value);
         m_out += '"';
         return *this;
     }
