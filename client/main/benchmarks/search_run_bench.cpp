@@ -12,7 +12,8 @@
 // Each run prints its wall time, the time of each step and the compare's share, the process's
 // peak memory during the run, and the longest stretch during which the window's thread did not
 // turn its message loop, with the status the window showed at its start and at its end; then the
-// medians. Ends with 1 when a run did not finish or an installation was stored wrong.
+// medians. A run still going after 10 minutes (--cap SECONDS) is cancelled, as a user would press
+// Cancel, and says where it was. Ends with 1 when a run did not finish or an installation was stored wrong.
 #include "serverprocess.h"
 #include "timingloop.h"
 
@@ -125,7 +126,8 @@ double Median(std::vector<double> values)
 
 int Usage(const char *program)
 {
-    std::fprintf(stderr, "usage: %s [runs] | %s --collection FOLDER [--search 'C:\\Games'] [runs]\n", program, program);
+    std::fprintf(stderr, "usage: %s [--cap SECONDS] [runs] | %s --collection FOLDER [--search 'C:\\Games'] [--cap SECONDS] [runs]\n",
+                 program, program);
     return 2;
 }
 
@@ -134,12 +136,15 @@ int Usage(const char *program)
 int main(int argc, char **argv)
 {
     int runs = 5;
+    std::chrono::seconds cap(600);
     std::string collectionFolder, searchFolder = "C:\\Games";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--collection") == 0 && i + 1 < argc)
             collectionFolder = argv[++i];
         else if (std::strcmp(argv[i], "--search") == 0 && i + 1 < argc)
             searchFolder = argv[++i];
+        else if (std::strcmp(argv[i], "--cap") == 0 && i + 1 < argc)
+            cap = std::chrono::seconds(std::max(1, std::atoi(argv[++i])));
         else if (std::isdigit(static_cast<unsigned char>(argv[i][0])))
             runs = std::max(1, std::atoi(argv[i]));
         else
@@ -198,11 +203,21 @@ int main(int argc, char **argv)
             ResetPeak();
             timing.Reset();
             const auto start = Clock::now();
+            // The jobs run inside the loop's turns, so the bound is kept at every turn, theirs too.
+            std::string stopped;
+            timing.onTurn = [&] {
+                if (stopped.empty() && Clock::now() - start > cap) {
+                    stopped = " (cancelled after " + std::to_string(cap.count()) + " s at \"" + view.Status() + "\", " +
+                              view.captions["lblSearchingCount"] + " applications compared)";
+                    timing.Post([&] { shell.Search().butCancel_Click(); });
+                }
+            };
             shell.Search().butGamesSearch_Click();
-            while (shell.fBusy && Clock::now() - start < std::chrono::minutes(10)) {
+            while (shell.fBusy) {
                 timing.ProcessPending();
                 timing.WaitForNext();
             }
+            timing.onTurn = nullptr;
             const auto end = Clock::now();
             const auto at = [&](const char *step) {
                 const auto found = view.ended.find(step);
@@ -222,11 +237,11 @@ int main(int argc, char **argv)
                 result = std::to_string(right) + " of " + std::to_string(truth.size()) + " installations right";
                 allRight = allRight && right == truth.size();
             }
-            allRight = allRight && !shell.fBusy;
+            allRight = allRight && stopped.empty();
             std::printf("run %d: %.3f s%s; search %.3f s, compare %.3f s (%.1f %%), filter %.3f s, patches and save %.3f "
                         "s; peak %.1f MiB (%.1f MiB before the run); longest stretch without a loop turn %.1f ms, "
                         "from \"%s\" to \"%s\", %ld stretches over 100 ms, %ld turns; %s\n",
-                        run + 1, wall, shell.fBusy ? " (did not finish within 10 minutes)" : "",
+                        run + 1, wall, stopped.c_str(),
                         span(start, at("Finished searching")), compare, wall > 0 ? 100 * compare / wall : 0,
                         span(at("Finished comparing"), at("Finished filtering")), span(at("Finished filtering"), end),
                         peak, before / 1024.0, gap, timing.longestFrom.c_str(), timing.longestTo.c_str(),
@@ -236,7 +251,7 @@ int main(int argc, char **argv)
             compares.push_back(compare);
             gaps.push_back(gap);
             peaks.push_back(peak);
-            if (shell.fBusy)
+            if (!stopped.empty())
                 break;
         }
         std::printf("median of %zu: %.3f s (%.3f to %.3f), compare %.3f s; peak %.1f MiB; longest stretch %.1f ms "

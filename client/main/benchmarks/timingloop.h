@@ -44,6 +44,8 @@ public:
         last = now;
         shownAtLast = where ? where() : std::string();
         ++turns;
+        if (onTurn)
+            onTurn();
     }
     // Waiting for a timer is idle time, not time the window was held up.
     void WaitForNext()
@@ -71,6 +73,8 @@ public:
     long turns = 0;
     // What the window shows now; read at every turn.
     std::function<std::string()> where;
+    // Called at every turn, also the turns a job gives inside its own run.
+    std::function<void()> onTurn;
     std::string shownAtLast;
     std::string longestFrom;
     std::string longestTo;
