@@ -3,6 +3,7 @@
 
 #include "installer/image.h"
 #include "installer/stringtable.h"
+#include "setup/notices.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
@@ -105,6 +106,27 @@ TEST_F(SampleDiskTest, StringsAndLicenceInEveryLanguage)
         EXPECT_EQ(table.Get("LNG_CHARSET"), "ANSI_CHARSET");
         EXPECT_EQ(installer::DecimalValue(table.Get("INT_PROGRESS_PERCENT_X")), 308);
         EXPECT_TRUE(std::filesystem::file_size(Path(std::string(c.folder) + "/license.txt")) > 200);
+    }
+}
+
+// The installer's own notices are the disk's too: a translation in every language, and in English
+// the text the installer falls back on.
+TEST_F(SampleDiskTest, EveryNoticeInEveryLanguage)
+{
+    for (const auto &language : Languages()) {
+        SCOPED_TRACE(language.folder);
+        installer::StringTable table;
+        ASSERT_TRUE(table.Load(Path(std::string(language.folder) + "/strings.txt")));
+        const bool english = std::string(language.code) == "EN";
+        for (const installer::Notice &notice : installer::notices::kAll) {
+            SCOPED_TRACE(notice.key);
+            const std::string text = table.Get(notice.key);
+            EXPECT_FALSE(text.empty());
+            if (english)
+                EXPECT_EQ(text, notice.english);
+            else
+                EXPECT_NE(text, notice.english);
+        }
     }
 }
 

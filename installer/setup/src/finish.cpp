@@ -3,6 +3,7 @@
 #include "registry/registry.h"
 #include "setup/installations.h"
 #include "setup/messageboxes.h"
+#include "setup/notices.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
 #include "setup/startup.h"
@@ -60,9 +61,7 @@ bool IsExecutable(const std::string &path)
 std::string RestartQuestion(const StringTable &strings)
 {
     // The disk's text announces a restart; here it is asked, so the question follows it.
-    std::string question = strings.Get("MSG_FORCEREBOOT_QUESTION");
-    if (question.empty())
-        question = "Restart the computer now?";
+    const std::string question = NoticeText(strings, notices::kRestartQuestion);
     const std::string notice = strings.Get("MSG_FORCEREBOOT");
     return notice.empty() ? question : notice + " " + question;
 }
@@ -121,7 +120,7 @@ void Setup::CopyStringTable()
     if (!Exists(fs::path(m_installFolder) / kMediaStrings) && !Journal(kMediaStrings))
         return;
     if (const std::error_code error = CopyBelow(source, m_installFolder, kMediaStrings, 0644)) {
-        m_host.ReportError(WriteErrorText(fs::path(m_installFolder) / kMediaStrings, error));
+        m_host.ReportError(WriteError(fs::path(m_installFolder) / kMediaStrings, error));
         return;
     }
     Record(kMediaStrings);
@@ -167,10 +166,15 @@ bool Setup::WriteInstallLog(const std::vector<std::string> &entries)
     if (!Exists(path) && !Journal(kLogFile))
         return false;
     if (const std::error_code error = WriteBelow(m_installFolder, kLogFile, text, 0644)) {
-        m_host.ReportError(WriteErrorText(path, error));
+        m_host.ReportError(WriteError(path, error));
         return false;
     }
     return true;
+}
+
+std::string Setup::WriteError(const fs::path &file, std::error_code error) const
+{
+    return NoticeText(m_strings, notices::kCannotWrite, file.string(), error.message());
 }
 
 bool Setup::WriteAddState(const AddState &state)
@@ -178,7 +182,8 @@ bool Setup::WriteAddState(const AddState &state)
     const std::string_view bytes(reinterpret_cast<const char *>(state.data()), state.size());
     const std::error_code error = WriteBelow(m_installFolder, kStateFile, bytes, 0644);
     if (error)
-        m_host.ReportError("Cannot open file " + (fs::path(m_installFolder) / kStateFile).string() + "\n" + error.message());
+        m_host.ReportError(NoticeText(m_strings, notices::kCannotOpenFile) + " " +
+                           (fs::path(m_installFolder) / kStateFile).string() + "\n" + error.message());
     return !error;
 }
 
@@ -193,7 +198,7 @@ bool Setup::WriteInstallRegistry()
         WriteGameValue("VersionString", m_strings.Get("STR_VERSION_STRING"));
         return true;
     } catch (const com::Error &error) {
-        m_host.ReportError("Cannot write the installation's settings: " + error.Description());
+        m_host.ReportError(NoticeText(m_strings, notices::kSettingsLost, error.Description()));
         return false;
     }
 }
@@ -242,8 +247,7 @@ bool Setup::MakeShortcutsAndRecords()
     if (m_desktopIcon && fs::is_directory(m_paths.desktopFolder))
         (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), m_paths.desktopFolder);
     else if (m_desktopIcon)
-        m_host.ShowNotice("The desktop folder \"" + m_paths.desktopFolder.string() +
-                          "\" does not exist: no shortcut was put on the desktop.");
+        m_host.ShowNotice(NoticeText(m_strings, notices::kNoDesktopFolder, m_paths.desktopFolder.string()));
 
     const fs::path menu = m_paths.menuFolder / Slashes(m_strings.Get("PATH_GAME_DIR"));
     for (const fs::path &made : MakeFolders(menu, true))
@@ -256,7 +260,7 @@ bool Setup::MakeShortcutsAndRecords()
     }
     // A copy that fails leaves the uninstaller of an earlier run as it was.
     if (const std::error_code error = CopyBelow(StartPath(kUninstaller), m_installFolder, kUninstaller, 0755)) {
-        if (!fail("Cannot copy the uninstaller to \"" + uninstaller.string() + "\": " + error.message()))
+        if (!fail(NoticeText(m_strings, notices::kCannotCopy, uninstaller.string(), error.message())))
             return false;
     }
     if (Exists(uninstaller))
@@ -285,7 +289,8 @@ bool Setup::MakeShortcutsAndRecords()
         return false;
 
     if (!WriteInstallLog(LogLines(earlier))) {
-        if (!fail("Cannot write \"" + (folder / kLogFile).string() + "\". Installation will not proceed"))
+        if (!fail(NoticeText(m_strings, notices::kCannotWrite, (folder / kLogFile).string(),
+                             NoticeText(m_strings, notices::kWillNotProceed))))
             return false;
     }
     if (!WriteInstallRegistry()) {
@@ -294,13 +299,13 @@ bool Setup::MakeShortcutsAndRecords()
     }
     // Complete: the installation owns what the run made, and a later start takes nothing back.
     if (!m_record.Finish()) {
-        const std::string message = "Cannot keep the record of the installation in \"" + m_record.File().string() +
-                                    "\": " + m_record.Error().message();
+        const std::string message =
+            NoticeText(m_strings, notices::kRecordLost, m_record.File().string(), m_record.Error().message());
         if (resumed) {
             m_host.ReportError(message);
             return true;
         }
-        FailFinishing(message + ". Installation will not proceed");
+        FailFinishing(message + "\n" + NoticeText(m_strings, notices::kWillNotProceed));
         return false;
     }
     return true;
@@ -348,7 +353,7 @@ void Setup::FinishInstall()
     if (offersOpen) {
         if (const auto disk = ReadGameValue("ExeCDPath")) {
             if (const std::error_code error = WriteAutostartEntry(m_paths.autostartFolder, *disk))
-                m_host.ReportError(WriteErrorText(m_paths.autostartFolder / kAutostartName, error));
+                m_host.ReportError(WriteError(m_paths.autostartFolder / kAutostartName, error));
         }
     }
 

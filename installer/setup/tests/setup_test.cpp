@@ -577,16 +577,25 @@ TEST_F(SetupTest, ForcedRestartAnsweredNoRestartsNothing)
     EXPECT_EQ(runner.calls.back().program, (disk / "installer").string());
 }
 
+// Told in the disk's language, or in English by a disk without the text.
 TEST_F(SetupTest, MissingDesktopFolderIsToldNotSkipped)
 {
-    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
-    fs::remove(home / "Desktop");
-    Install();
-    setup->FinishInstall();
-    EXPECT_EQ(host.endCode, 0) << "the rest of the installation goes on";
-    EXPECT_THAT(host.events, ::testing::Contains(::testing::AllOf(::testing::StartsWith("notice "),
-                                                                  ::testing::HasSubstr((home / "Desktop").string()))));
-    EXPECT_FALSE(fs::exists(home / "Desktop"));
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "The desktop folder does not exist, so no shortcut was put on the desktop:"},
+        {"MSG_NO_DESKTOP_FOLDER\tLe dossier du bureau n'existe pas :\n", "Le dossier du bureau n'existe pas :"}};
+    for (const auto &[line, text] : cases) {
+        SCOPED_TRACE(text);
+        extraStrings = line;
+        Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+        fs::remove_all(install);
+        fs::remove_all(home / "Desktop");
+        host = {};
+        Install();
+        setup->FinishInstall();
+        EXPECT_EQ(host.endCode, 0) << "the rest of the installation goes on";
+        EXPECT_THAT(host.events, ::testing::Contains("notice " + text + "\n" + (home / "Desktop").string()));
+        EXPECT_FALSE(fs::exists(home / "Desktop"));
+    }
 }
 
 TEST(DesktopEntry, QuotesTheTarget)

@@ -141,6 +141,8 @@ private:
     bool WriteInstallRegistry();
     void AdditionalInstallations();
     void FailFinishing(const std::string &message);
+    // The file that cannot be written and why, as the user reads it.
+    std::string WriteError(const std::filesystem::path &file, std::error_code error) const;
 
     SetupHost &m_host;
     WorkerFlags &m_flags;
