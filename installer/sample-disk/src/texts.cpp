@@ -68,6 +68,10 @@ const Words kEnglish{
     "that, the game is provided as it is.\n\n"
     "5. Ending. This licence ends when you break its terms. You then remove the game from your "
     "computer.\n",
+    "Tesselund is played on an island of square tiles. Each turn you draw a tile and lay it beside the "
+    "tiles already placed, so that roads, rivers and fields run on. A finished town or field earns your "
+    "house a banner; when the tiles run out, the player with the most banners rules the island. The map "
+    "editor, offered at the end of the installation, lets you draw islands of your own.",
 };
 
 const Words kFrench{
@@ -127,6 +131,11 @@ const Words kFrench{
     "2. Restrictions. Vous ne pouvez ni louer ni vendre des copies du jeu.\n\n"
     "3. Cartes. Les cartes que vous créez avec l'éditeur vous appartiennent.\n\n"
     "4. Garantie. Le disque est garanti quatre-vingt-dix jours à compter de l'achat.\n",
+    "Tesselund se joue sur une île de tuiles carrées. À chaque tour, vous piochez une tuile et la posez à "
+    "côté de celles déjà placées, de sorte que routes, rivières et champs se prolongent. Une ville ou un "
+    "champ achevé vaut une bannière à votre maison ; quand les tuiles sont épuisées, le joueur qui a le "
+    "plus de bannières règne sur l'île. L'éditeur de cartes, proposé à la fin de l'installation, vous "
+    "permet de dessiner vos propres îles.",
 };
 
 const Words kGerman{
@@ -188,6 +197,11 @@ const Words kGerman{
     "2. Einschränkungen. Sie dürfen Kopien des Spiels weder vermieten noch verkaufen.\n\n"
     "3. Karten. Die Karten, die Sie mit dem Editor erstellen, gehören Ihnen.\n\n"
     "4. Gewährleistung. Die Disk ist neunzig Tage ab Kauf frei von Mängeln.\n",
+    "Tesselund wird auf einer Insel aus quadratischen Kacheln gespielt. In jeder Runde ziehen Sie eine "
+    "Kachel und legen sie neben die bereits gelegten, sodass Straßen, Flüsse und Felder weiterlaufen. "
+    "Eine fertige Stadt oder ein fertiges Feld bringt Ihrem Haus ein Banner; wer die meisten Banner hat, "
+    "wenn die Kacheln aufgebraucht sind, regiert die Insel. Mit dem Karteneditor, der am Ende der "
+    "Installation angeboten wird, zeichnen Sie eigene Inseln.",
 };
 
 const Words kItalian{
@@ -250,6 +264,11 @@ const Words kItalian{
     "2. Limitazioni. Non puoi noleggiare né vendere copie del gioco.\n\n"
     "3. Mappe. Le mappe che crei con l'editor sono tue.\n\n"
     "4. Garanzia. Il disco è garantito per novanta giorni dall'acquisto.\n",
+    "Tesselund si gioca su un'isola di tessere quadrate. A ogni turno peschi una tessera e la posi "
+    "accanto a quelle già piazzate, in modo che strade, fiumi e campi proseguano. Una città o un campo "
+    "completato vale uno stendardo per la tua casata; quando le tessere finiscono, chi ha più stendardi "
+    "regna sull'isola. L'editor di mappe, proposto alla fine dell'installazione, ti permette di disegnare "
+    "isole tutte tue.",
 };
 
 const Words kSpanish{
@@ -311,6 +330,10 @@ const Words kSpanish{
     "2. Restricciones. No puedes alquilar ni vender copias del juego.\n\n"
     "3. Mapas. Los mapas que crees con el editor son tuyos.\n\n"
     "4. Garantía. El disco está garantizado durante noventa días desde la compra.\n",
+    "Tesselund se juega en una isla de fichas cuadradas. En cada turno robas una ficha y la colocas junto "
+    "a las ya puestas, de modo que caminos, ríos y campos continúen. Una ciudad o un campo completos dan "
+    "un estandarte a tu casa; cuando se acaban las fichas, quien tenga más estandartes gobierna la isla. "
+    "El editor de mapas, que se ofrece al final de la instalación, te permite dibujar tus propias islas.",
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <system_error>
 
@@ -27,6 +28,9 @@ constexpr const char *kStateFile = "addinstf.bin";
 constexpr const char *kLogFile = "install.log";
 constexpr const char *kMediaFolder = "Media";
 constexpr const char *kMediaStrings = "Media/strings.txt";
+// The menus' category of every entry, and the icon theme's picture of the uninstaller's.
+constexpr const char *kCategories = "Game;";
+constexpr const char *kUninstallIcon = "edit-delete";
 using AddState = std::array<uint8_t, 16>;
 
 bool IsWebAddress(const std::string &target)
@@ -66,26 +70,54 @@ std::string RestartQuestion(const StringTable &strings)
     return notice.empty() ? question : notice + " " + question;
 }
 
-std::string DesktopEntry(const std::string &target, const std::string &name, const std::string &workFolder)
+std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder)
 {
-    std::string text = "[Desktop Entry]\n";
-    if (IsWebAddress(target)) {
-        text += "Type=Link\nName=" + EntryValue(name) + "\nURL=" + EntryValue(target) + "\n";
-        return text;
-    }
-    // Documents open with the desktop's program for them; programs start themselves.
-    const std::string exec = IsExecutable(target) ? ExecArgument(target) : "xdg-open " + ExecArgument(target);
-    text += "Type=Application\nName=" + EntryValue(name) + "\nExec=" + EntryValue(exec) +
-            "\nPath=" + EntryValue(workFolder) + "\nTerminal=false\n";
-    return text;
+    // Documents and web addresses open with the desktop's program for them; programs start
+    // themselves. Every entry is an application, the one type the menus list by category.
+    const std::string &target = shortcut.target;
+    const std::string exec = !IsWebAddress(target) && IsExecutable(target) ? ExecArgument(target)
+                                                                           : "xdg-open " + ExecArgument(target);
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + EntryValue(shortcut.name) +
+                       "\nExec=" + EntryValue(exec) + "\nPath=" + EntryValue(workFolder) + "\nTerminal=false\n";
+    if (!shortcut.icon.empty())
+        text += "Icon=" + EntryValue(shortcut.icon) + "\n";
+    return text + "Categories=" + kCategories + "\n";
 }
 
-bool Setup::CreateShortcut(const std::string &target, const std::string &name, const fs::path &folder)
+std::string DocumentIcon(const std::string &target)
 {
-    const std::string file = (folder / (FileName(name) + ".desktop")).string();
+    if (IsWebAddress(target))
+        return "web-browser";
+    std::string extension = fs::path(target).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".htm" || extension == ".html")
+        return "text-html";
+    if (extension == ".pdf")
+        return "x-office-document";
+    return "text-x-generic";
+}
+
+std::string Setup::GameIcon() const
+{
+    const std::string picture = m_strings.Get("PATH_GAME_ICON");
+    if (!picture.empty()) {
+        const fs::path path = fs::path(m_installFolder) / Slashes(picture);
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return path.string();
+    }
+    return "applications-games";
+}
+
+bool Setup::CreateShortcut(const Shortcut &shortcut, const fs::path &folder)
+{
+    struct stat info {};
+    if (!IsWebAddress(shortcut.target) && (::stat(shortcut.target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)))
+        return false; // an entry that would open nothing
+    const std::string file = (folder / (FileName(shortcut.name) + ".desktop")).string();
     if (!IsOneLine(file))
         return false;
-    struct stat info {};
     if (::lstat(file.c_str(), &info) == 0) {
         // Another installation's shortcut starts this one's game from now on; the user's own file,
         // or anything planted at the shortcut's place, is left alone.
@@ -95,10 +127,10 @@ bool Setup::CreateShortcut(const std::string &target, const std::string &name, c
             return false;
     }
     // What it starts goes with it, so that whichever installation keeps it can make it its own.
-    if (m_recordLost || !m_record.AddShortcut(file, Shortcut{target, name}))
+    if (m_recordLost || !m_record.AddShortcut(file, shortcut))
         return LoseRecord();
     const std::error_code error =
-        m_installations->WriteShortcut(m_installFolder, file, DesktopEntry(target, name, m_installFolder));
+        m_installations->WriteShortcut(m_installFolder, file, DesktopEntry(shortcut, m_installFolder));
     if (Exists(file) && std::find(m_installed.begin(), m_installed.end(), file) == m_installed.end())
         Record(file);
     return !error;
@@ -243,9 +275,10 @@ bool Setup::MakeShortcutsAndRecords()
         return false;
     };
 
-    const std::string gamePath = (folder / Slashes(m_strings.Get("PATH_GAME_EXE"))).string();
+    const Shortcut game{(folder / Slashes(m_strings.Get("PATH_GAME_EXE"))).string(), m_strings.Get("TXT_GAME_ICON_DESCR"),
+                        GameIcon()};
     if (m_desktopIcon && fs::is_directory(m_paths.desktopFolder))
-        (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), m_paths.desktopFolder);
+        (void)CreateShortcut(game, m_paths.desktopFolder);
     else if (m_desktopIcon)
         m_host.ShowNotice(NoticeText(m_strings, notices::kNoDesktopFolder, m_paths.desktopFolder.string()));
 
@@ -266,21 +299,23 @@ bool Setup::MakeShortcutsAndRecords()
     if (Exists(uninstaller))
         Record(uninstaller.string());
 
-    (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), menu);
+    (void)CreateShortcut(game, menu);
     const std::pair<const char *, const char *> documents[] = {{"PATH_GAME_REGISTER", "TXT_REGISTER_ICON_DESCR"},
                                                                {"PATH_MANUAL", "TXT_MANUAL_ICON_DESCR"},
                                                                {"PATH_README", "TXT_README_ICON_DESCR"}};
     for (const auto &[key, name] : documents) {
-        if (const std::string value = m_strings.Get(key); !value.empty())
-            (void)CreateShortcut((folder / Slashes(value)).string(), m_strings.Get(name), menu);
+        if (const std::string value = m_strings.Get(key); !value.empty()) {
+            const std::string target = (folder / Slashes(value)).string();
+            (void)CreateShortcut({target, m_strings.Get(name), DocumentIcon(target)}, menu);
+        }
     }
     const std::pair<const char *, const char *> sites[] = {{"URL_HOMEPAGE", "TXT_SITE_ICON_DESCR"},
                                                            {"URL_SPONSOR_HOMEPAGE", "TXT_SPONSOR_SITE_ICON_DESCR"}};
     for (const auto &[key, name] : sites) {
         if (const std::string value = m_strings.Get(key); !value.empty())
-            (void)CreateShortcut(value, m_strings.Get(name), menu);
+            (void)CreateShortcut({value, m_strings.Get(name), DocumentIcon(value)}, menu);
     }
-    (void)CreateShortcut(uninstaller.string(), m_strings.Get("TXT_UNINSTALL_ICON_DESCR"), menu);
+    (void)CreateShortcut({uninstaller.string(), m_strings.Get("TXT_UNINSTALL_ICON_DESCR"), kUninstallIcon}, menu);
     Record(kStateFile);
     Record(kUninstaller);
     CopyStringTable();
