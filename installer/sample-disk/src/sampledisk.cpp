@@ -282,10 +282,10 @@ std::string GameIconPng()
     icon.VerticalGradient({0, 0, 128, 128}, kNightMiddle, kNightBottom);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column)
-            icon.Diamond(64.0f + (column - row) * 22.0f, 30.0f + (column + row) * 22.0f, 15.5f,
+            icon.Diamond(64.0f + (column - row) * 22.0f, 20.0f + (column + row) * 22.0f, 15.5f,
                          Mix(kTeal, kGold, Hash(column, row)));
     }
-    icon.Diamond(64, 74, 9, kPaleGold);
+    icon.Diamond(64, 64, 9, kPaleGold);
     icon.Frame({0, 0, 128, 128}, kGold, 0.8f);
     return EncodePng(icon.Pixels()).value_or(std::string());
 }
