@@ -4,6 +4,7 @@
 #include "sampledisk/sampledisk.h"
 #include "screenshots.h"
 #include "setup/startup.h"
+#include "stageevents.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
@@ -61,20 +62,7 @@ struct App : ::testing::Test {
         (void)app->RunOnce();
     }
     void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
-    void Mouse(Uint32 type, int32_t stageX, int32_t stageY)
-    {
-        SDL_Event event{};
-        event.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            event.motion.x = app->Stage().x + stageX;
-            event.motion.y = app->Stage().y + stageY;
-        } else {
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.x = app->Stage().x + stageX;
-            event.button.y = app->Stage().y + stageY;
-        }
-        Push(event);
-    }
+    void Mouse(Uint32 type, int32_t stageX, int32_t stageY) { Push(test::StageMouseEvent(app->Stage(), type, stageX, stageY)); }
     void Click(int32_t stageX, int32_t stageY)
     {
         Mouse(SDL_MOUSEMOTION, stageX, stageY);

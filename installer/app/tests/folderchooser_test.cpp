@@ -4,6 +4,7 @@
 #include "installer/codepage.h"
 #include "installer/currentfolder.h"
 #include "testsupport/scopedenv.h"
+#include "stageevents.h"
 #include "testsupport/tempdir.h"
 
 #include <SDL.h>
@@ -416,16 +417,7 @@ struct Browse : FolderChooser {
     void Click(int32_t x, int32_t y)
     {
         for (const Uint32 type : {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
-            SDL_Event event{};
-            event.type = type;
-            if (type == SDL_MOUSEMOTION) {
-                event.motion.x = app->Stage().x + x;
-                event.motion.y = app->Stage().y + y;
-            } else {
-                event.button.button = SDL_BUTTON_LEFT;
-                event.button.x = app->Stage().x + x;
-                event.button.y = app->Stage().y + y;
-            }
+            SDL_Event event = test::StageMouseEvent(app->Stage(), type, x, y);
             (void)SDL_PushEvent(&event);
         }
         Settle();
