@@ -45,10 +45,10 @@ inline constexpr Notice kUninstallNoRecord{
 inline constexpr Notice kUninstallBusy{
     "MSG_UNINSTALL_BUSY", "The Tesselund installation is running. Close it, then uninstall again. Nothing was removed."};
 
-inline constexpr Notice kAll[] = {kNoFolderChooser,  kNoDesktopFolder,      kRestartQuestion,     kWillNotProceed,
-                                  kCannotWrite,      kCannotOpenFile,       kCannotCopy,          kCannotOpenFolder,
-                                  kCannotProcessPackage, kUnpackError,      kRecordLost,          kSettingsLost,
-                                  kNoMessageBox,     kUninstallDone,        kUninstallKept,       kUninstallIncomplete,
+inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQuestion, kWillNotProceed,
+                                  kCannotWrite, kCannotOpenFile, kCannotCopy, kCannotOpenFolder,
+                                  kCannotProcessPackage, kUnpackError, kRecordLost, kSettingsLost,
+                                  kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallIncomplete,
                                   kUninstallNoRecord, kUninstallBusy};
 
 } // namespace notices
