@@ -32,10 +32,23 @@ void Attribute(std::string &markup, std::string_view name, std::string_view valu
     markup += '"';
 }
 
+// Puts a child made with a number taken earlier among its siblings, which stand in the order of
+// their numbers (each was appended when made, and numbers grow).
 template <typename Child>
-void Erase(std::vector<std::unique_ptr<Child>> &children, const Child &child)
+Child *InsertByNumber(std::vector<std::unique_ptr<Child>> &children, std::unique_ptr<Child> child)
 {
-    children.erase(std::find_if(children.begin(), children.end(), [&](const auto &c) { return c.get() == &child; }));
+    const auto at = std::upper_bound(children.begin(), children.end(), child->number,
+                                     [](int32_t number, const auto &c) { return number < c->number; });
+    return children.insert(at, std::move(child))->get();
+}
+
+// Drops the children marked removed, in one pass: removing them one by one from a folder of many
+// would cost the square of their number.
+template <typename Child>
+void Compact(std::vector<std::unique_ptr<Child>> &children)
+{
+    children.erase(std::remove_if(children.begin(), children.end(), [](const auto &c) { return c->removed; }),
+                   children.end());
 }
 
 } // namespace
@@ -67,6 +80,7 @@ struct CandidateTree::Candidate {
 
 struct CandidateTree::Installation {
     Folder *folder = nullptr;
+    bool removed = false;
     int32_t id = 0;
     ApplicationValues app; // the texts written last
     std::vector<std::unique_ptr<Candidate>> candidates;
@@ -74,6 +88,8 @@ struct CandidateTree::Installation {
 
 struct CandidateTree::Folder {
     Media *media = nullptr;
+    bool removed = false;
+    size_t live = 0; // installations not removed
     int32_t number = 0;
     std::string key, text;
     std::vector<std::unique_ptr<Installation>> installations;
@@ -81,19 +97,25 @@ struct CandidateTree::Folder {
 
 struct CandidateTree::Media {
     Computer *computer = nullptr;
+    bool removed = false;
+    size_t live = 0; // folders not removed
     int32_t number = 0;
     std::string key, text;
     std::optional<int32_t> type; // absent when it could not be told
     std::vector<std::unique_ptr<Folder>> folders;
     std::unordered_map<std::string, Folder *> byKey;
+    std::unordered_map<std::string, int32_t> asideFolders;
 };
 
 struct CandidateTree::Computer {
+    bool removed = false;
+    size_t live = 0; // drives not removed
     int32_t number = 0;
     std::string key, text;
     std::string_view local;
     std::vector<std::unique_ptr<Media>> media;
     std::unordered_map<std::string, Media *> byKey;
+    std::unordered_map<std::string, AsideMedia> asideMedia;
 };
 
 CandidateTree::CandidateTree() = default;
@@ -105,18 +127,31 @@ void CandidateTree::Reset(const files::FileSystem *fileSystem)
 {
     m_fileSystem = fileSystem;
     m_computerCounter = m_mediaCounter = m_folderCounter = 0;
+    m_compact = {};
     m_computers.clear();
     m_installations.clear();
+    m_asideComputers.clear();
+    m_asideIn.clear();
+    m_asideMediaIn.clear();
 }
 
 CandidateTree::Computer *CandidateTree::GetComputer(const std::string &text, const std::string &key)
 {
     for (const auto &computer : m_computers)
-        if (computer->key == key)
+        if (!computer->removed && computer->key == key)
             return computer.get();
     auto made = std::make_unique<Computer>();
-    made->number = ++m_computerCounter;
     made->key = key;
+    if (const auto aside = m_asideComputers.find(key); aside != m_asideComputers.end()) {
+        made->number = aside->second.number;
+        made->text = aside->second.text;
+        made->local = aside->second.local;
+        made->asideMedia = std::move(aside->second.media);
+        m_asideComputers.erase(aside);
+        m_asideIn.push_back(made.get());
+        return InsertByNumber(m_computers, std::move(made));
+    }
+    made->number = ++m_computerCounter;
     made->text = text;
     made->local = LocalFlag(text);
     return m_computers.emplace_back(std::move(made)).get();
@@ -128,11 +163,23 @@ CandidateTree::Media *CandidateTree::GetMedia(const std::string &text, const std
         return it->second;
     auto made = std::make_unique<Media>();
     made->computer = &computer;
-    made->number = ++m_mediaCounter;
     made->key = key;
-    made->text = text;
-    Procedure("basData", "AppendMedia").Run([&] { made->type = MediaType(text, m_fileSystem); });
-    Media *media = computer.media.emplace_back(std::move(made)).get();
+    Media *media = nullptr;
+    if (const auto aside = computer.asideMedia.find(key); aside != computer.asideMedia.end()) {
+        made->number = aside->second.number;
+        made->text = aside->second.text;
+        made->type = aside->second.type;
+        made->asideFolders = std::move(aside->second.folders);
+        computer.asideMedia.erase(aside);
+        m_asideMediaIn.push_back(made.get());
+        media = InsertByNumber(computer.media, std::move(made));
+    } else {
+        made->number = ++m_mediaCounter;
+        made->text = text;
+        Procedure("basData", "AppendMedia").Run([&] { made->type = MediaType(text, m_fileSystem); });
+        media = computer.media.emplace_back(std::move(made)).get();
+    }
+    ++computer.live;
     computer.byKey.emplace(key, media);
     return media;
 }
@@ -143,10 +190,19 @@ CandidateTree::Folder *CandidateTree::GetFolder(const std::string &key, Media &m
         return it->second;
     auto made = std::make_unique<Folder>();
     made->media = &media;
-    made->number = ++m_folderCounter;
     made->key = key;
     made->text = DecodeAttribute(key);
+    if (const auto aside = media.asideFolders.find(key); aside != media.asideFolders.end()) {
+        made->number = aside->second;
+        media.asideFolders.erase(aside);
+        Folder *folder = InsertByNumber(media.folders, std::move(made));
+        ++media.live;
+        media.byKey.emplace(key, folder);
+        return folder;
+    }
+    made->number = ++m_folderCounter;
     Folder *folder = media.folders.emplace_back(std::move(made)).get();
+    ++media.live;
     media.byKey.emplace(key, folder);
     return folder;
 }
@@ -154,12 +210,13 @@ CandidateTree::Folder *CandidateTree::GetFolder(const std::string &key, Media &m
 CandidateTree::Installation *CandidateTree::GetApplication(int32_t id, Folder &folder)
 {
     for (const auto &installation : folder.installations)
-        if (installation->id == id)
+        if (!installation->removed && installation->id == id)
             return installation.get();
     auto made = std::make_unique<Installation>();
     made->folder = &folder;
     made->id = id;
     Installation *installation = folder.installations.emplace_back(std::move(made)).get();
+    ++folder.live;
     m_installations[std::to_string(id)].push_back(installation);
     return installation;
 }
@@ -183,12 +240,69 @@ CandidateTree::Installation *CandidateTree::Place(const std::string &computerTex
     return installation;
 }
 
+CandidateTree::AsideMedia CandidateTree::MakeAsideMedia(const std::string &text)
+{
+    AsideMedia media;
+    media.number = ++m_mediaCounter;
+    media.text = text;
+    Procedure("basData", "AppendMedia").Run([&] { media.type = MediaType(text, m_fileSystem); });
+    return media;
+}
+
 void CandidateTree::PlaceInstallation(const std::string &computerText, const std::string &computerKey,
                                       const std::string &driveText, const std::string &driveKey,
-                                      const std::string &folderKey, const ApplicationValues &app)
+                                      const std::string &folderKey)
 {
-    Procedure proc(Module, "GetInstallation");
-    Place(computerText, computerKey, driveText, driveKey, folderKey, app, proc);
+    // The installation of a candidate that leaves goes with it, and with it every element it alone
+    // held: of the place, only the numbers of what had to be made remain.
+    Procedure(Module, "GetInstallation").Run([&] {
+        const auto asideFolder = [&](std::unordered_map<std::string, int32_t> &folders) {
+            if (!folders.contains(folderKey))
+                folders.emplace(folderKey, ++m_folderCounter);
+        };
+        Computer *computer = nullptr;
+        for (const auto &c : m_computers)
+            if (!c->removed && c->key == computerKey)
+                computer = c.get();
+        if (!computer) {
+            auto [aside, added] = m_asideComputers.try_emplace(computerKey);
+            if (added) {
+                aside->second.number = ++m_computerCounter;
+                aside->second.text = computerText;
+                aside->second.local = LocalFlag(computerText);
+            }
+            auto [media, mediaAdded] = aside->second.media.try_emplace(driveKey);
+            if (mediaAdded)
+                media->second = MakeAsideMedia(driveText);
+            asideFolder(media->second.folders);
+            return;
+        }
+        if (const auto media = computer->byKey.find(driveKey); media != computer->byKey.end()) {
+            if (!media->second->byKey.contains(folderKey)) {
+                if (media->second->asideFolders.empty())
+                    m_asideMediaIn.push_back(media->second);
+                asideFolder(media->second->asideFolders);
+            }
+            return;
+        }
+        if (computer->asideMedia.empty())
+            m_asideIn.push_back(computer);
+        auto [media, added] = computer->asideMedia.try_emplace(driveKey);
+        if (added)
+            media->second = MakeAsideMedia(driveText);
+        asideFolder(media->second.folders);
+    });
+}
+
+void CandidateTree::ForgetAside()
+{
+    for (Computer *computer : m_asideIn)
+        computer->asideMedia.clear();
+    for (Media *media : m_asideMediaIn)
+        media->asideFolders.clear();
+    m_asideIn.clear();
+    m_asideMediaIn.clear();
+    m_asideComputers.clear();
 }
 
 CandidateTree::Candidate *CandidateTree::GetInstallation(const std::string &computerText,
@@ -263,21 +377,47 @@ void CandidateTree::Remove(Installation &installation)
     Folder &folder = *installation.folder;
     Media &media = *folder.media;
     Computer &computer = *media.computer;
-    if (folder.installations.size() > 1) {
-        Erase(folder.installations, installation);
-    } else if (media.folders.size() > 1) {
+    installation.removed = true;
+    if (folder.live > 1) {
+        --folder.live;
+        m_compact.folders.push_back(&folder);
+    } else if (media.live > 1) {
+        folder.removed = true;
+        --media.live;
         media.byKey.erase(folder.key);
-        Erase(media.folders, folder);
-    } else if (computer.media.size() > 1) {
+        m_compact.media.push_back(&media);
+    } else if (computer.live > 1) {
+        media.removed = true;
+        --computer.live;
         computer.byKey.erase(media.key);
-        Erase(computer.media, media);
+        m_compact.computers.push_back(&computer);
     } else {
-        Erase(m_computers, computer);
+        computer.removed = true;
+        m_compact.root = true;
     }
+}
+
+void CandidateTree::CompactRemoved()
+{
+    // A parent may be listed more than once; compacting it again finds nothing to drop.
+    for (Folder *folder : m_compact.folders)
+        if (!folder->removed)
+            Compact(folder->installations);
+    for (Media *media : m_compact.media)
+        if (!media->removed)
+            Compact(media->folders);
+    for (Computer *computer : m_compact.computers)
+        if (!computer->removed)
+            Compact(computer->media);
+    if (m_compact.root)
+        Compact(m_computers);
+    m_compact = {};
 }
 
 int16_t CandidateTree::RemoveIncompleteApps(const std::string &appId)
 {
+    // What candidates that left set aside is not needed any more.
+    ForgetAside();
     const auto it = m_installations.find(appId);
     if (it == m_installations.end())
         return 0;
@@ -306,6 +446,7 @@ int16_t CandidateTree::RemoveIncompleteApps(const std::string &appId)
             left.push_back(installation);
     }
     installations = std::move(left);
+    CompactRemoved();
     return static_cast<int16_t>(std::min<size_t>(installations.size(), INT16_MAX));
 }
 

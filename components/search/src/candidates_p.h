@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,12 +63,13 @@ public:
                                const std::string &folderKey, const ApplicationValues &app, const Application &data,
                                Application::Index version, std::shared_ptr<const Version> &copy,
                                int32_t possibleWeight, int32_t fileCount);
-    // GetInstallation for a candidate known to leave again in RemoveIncompleteApps: only the
-    // installation and its place are found or made (their numbers are taken as they would be), no
-    // candidate.
+    // GetInstallation for a candidate known to leave again in RemoveIncompleteApps, with all it
+    // made. Only the numbers such a candidate's new computer, drive and folder would have taken are
+    // taken: the place is kept aside, and made (with those numbers, in that order among its
+    // siblings) only if a candidate that stays needs it before the application's
+    // RemoveIncompleteApps, which forgets what is left aside.
     void PlaceInstallation(const std::string &computerText, const std::string &computerKey,
-                           const std::string &driveText, const std::string &driveKey, const std::string &folderKey,
-                           const ApplicationValues &app);
+                           const std::string &driveText, const std::string &driveKey, const std::string &folderKey);
     // Whether an installation of the application was made since Reset.
     bool Made(int32_t appId) const;
 
@@ -97,12 +99,39 @@ private:
                         const std::string &driveText, const std::string &driveKey, const std::string &folderKey,
                         const ApplicationValues &app, Procedure &proc);
     void Remove(Installation &installation);
+    void CompactRemoved();
+    void ForgetAside();
+
+    // Places numbered but not made (PlaceInstallation), by key below their parent.
+    struct AsideMedia {
+        int32_t number = 0;
+        std::string text;
+        std::optional<int32_t> type;
+        std::unordered_map<std::string, int32_t> folders; // folder numbers
+    };
+    struct AsideComputer {
+        int32_t number = 0;
+        std::string text;
+        std::string_view local;
+        std::unordered_map<std::string, AsideMedia> media;
+    };
+    AsideMedia MakeAsideMedia(const std::string &text);
 
     const files::FileSystem *m_fileSystem = nullptr;
     int32_t m_computerCounter = 0;
     int32_t m_mediaCounter = 0;
     int32_t m_folderCounter = 0;
     std::vector<std::unique_ptr<Computer>> m_computers;
+    // The parents whose children Remove marked, dropped from them at the end of the removal.
+    struct Compaction {
+        std::vector<Folder *> folders;
+        std::vector<Media *> media;
+        std::vector<Computer *> computers;
+        bool root = false;
+    } m_compact;
+    std::unordered_map<std::string, AsideComputer> m_asideComputers;
+    std::vector<Computer *> m_asideIn; // the computers and drives that hold places aside
+    std::vector<Media *> m_asideMediaIn;
     // a_id to every installation made for it, in the order made (removed ones included).
     std::unordered_map<std::string, std::vector<Installation *>> m_installations;
 };

@@ -19,7 +19,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,9 +49,21 @@ public:
     // found again as written). False when in doubt.
     bool CandidatesLeave(const Application &data, Application::Index version,
                          const std::vector<Application::Index> &files, bool ownCandidates) const;
+    // A file's property test (a p), read from the data once for every found file of its name.
+    // What could not be read is kept, to be reported again at each test as reading it anew would.
+    struct PropertyTest {
+        int16_t type = 0;
+        int32_t weight = 0;
+        std::exception_ptr typeFailure, weightFailure;
+        std::string expected;           // p_value
+        std::string lowered;            // ... lower-cased, for the checksum and version tests
+        std::optional<int64_t> size;    // ... as a whole number
+        std::optional<std::string> date; // ... as a date
+    };
+    static std::vector<PropertyTest> PrepareTests(const Application &data, Application::Index file);
     // False when the found file no longer exists; the weights are the sums over the file's tests.
-    bool MatchFile(const FoundFile &found, const std::string &fileName, const Application &data,
-                   const std::vector<Application::Index> &properties, int32_t &possible, int32_t &achieved);
+    bool MatchFile(const FoundFile &found, const std::string &fileName, const std::vector<PropertyTest> &tests,
+                   int32_t &possible, int32_t &achieved);
 
     const files::FileSystem &FileSystem() const;
     void RaiseStatusUpdate();
@@ -76,7 +90,11 @@ public:
     std::vector<uint64_t> m_lookedUp;
     // What the job learnt of the disk: folders as listed, and each found file's readings.
     std::unique_ptr<files::PathResolver> m_resolver;
-    std::vector<std::unique_ptr<FileReadings>> m_readings; // by FoundFile::row
+    struct KeptReadings {
+        std::string name; // the data's name the file was reached by
+        std::unique_ptr<FileReadings> readings;
+    };
+    std::vector<KeptReadings> m_readings; // by FoundFile::row
     CandidateTree m_tree;
     AppTypeSelection m_appTypes;
     uint64_t m_appSerial = 0;

@@ -124,23 +124,27 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const Applicat
             continue;
         const std::string relativePath = LowerCase(data.Attribute(file, "f_relpath"));
         const bool fullPath = data.Attribute(file, "f_fullpath") == "True";
-        const std::vector<Application::Index> properties = data.Descendants(file, "p");
+        const std::vector<PropertyTest> tests = PrepareTests(data, file);
 
+        std::string converted;
         for (const FoundFile *row : rows) {
             m_frame.Yield();
-            const std::string installFolder = ConvertPath(relativePath, row->EncodedFolder(), fullPath);
+            // Without a relative path every found file's folder is the installation folder.
+            if (!relativePath.empty())
+                converted = ConvertPath(relativePath, row->EncodedFolder(), fullPath);
+            const std::string &installFolder = relativePath.empty() ? row->EncodedFolder() : converted;
             int32_t possible = 0;
             int32_t achieved = 0;
             bool exists = false;
             if (!installFolder.empty())
-                proc.Run([&] { exists = MatchFile(*row, name, data, properties, possible, achieved); });
+                proc.Run([&] { exists = MatchFile(*row, name, tests, possible, achieved); });
             m_frame.Yield();
             if (!exists)
                 continue;
             proc.Run([&] {
                 if (leave) {
                     m_tree.PlaceInstallation(row->Machine(), row->EncodedMachine(), row->Drive(), row->EncodedDrive(),
-                                             installFolder, app);
+                                             installFolder);
                     return;
                 }
                 CandidateTree::Candidate *candidate =
@@ -156,9 +160,33 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const Applicat
     return result;
 }
 
-bool Compare::Private::MatchFile(const FoundFile &found, const std::string &fileName, const Application &data,
-                                 const std::vector<Application::Index> &properties, int32_t &possible,
-                                 int32_t &achieved)
+std::vector<Compare::Private::PropertyTest> Compare::Private::PrepareTests(const Application &data,
+                                                                         Application::Index file)
+{
+    static const std::string source = com::Source(ProjectName, Module, "MatchFile");
+    std::vector<PropertyTest> tests;
+    for (const Application::Index property : data.Descendants(file, "p")) {
+        PropertyTest &test = tests.emplace_back();
+        try {
+            test.type = ReadInteger(data.Attribute(property, "p_type"), "p_type", source);
+        } catch (...) {
+            test.typeFailure = std::current_exception();
+        }
+        try {
+            test.weight = PropertyWeight(ReadInteger(data.Attribute(property, "p_weight"), "p_weight", source));
+        } catch (...) {
+            test.weightFailure = std::current_exception();
+        }
+        test.expected = data.Attribute(property, "p_value");
+        test.lowered = LowerCase(test.expected);
+        test.size = ParseWhole(test.expected);
+        test.date = NormaliseDate(test.expected);
+    }
+    return tests;
+}
+
+bool Compare::Private::MatchFile(const FoundFile &found, const std::string &fileName,
+                                 const std::vector<PropertyTest> &tests, int32_t &possible, int32_t &achieved)
 {
     Procedure proc(Module, "MatchFile");
     static const std::string source = com::Source(ProjectName, Module, "MatchFile");
@@ -167,15 +195,18 @@ bool Compare::Private::MatchFile(const FoundFile &found, const std::string &file
     // The file is reached by the folder as the disk spells it and the name as the data gives it.
     // Names that encode alike (an apostrophe and "&apos;") share a row but not a file: only the
     // first name of a row is kept.
-    const std::string path = FoundFilePath(found.LocalMachine(), found.Machine(), found.Drive(),
-                                           found.folder->DiskFolder, fileName);
-    std::unique_ptr<FileReadings> &kept = m_readings.at(found.row);
+    const auto path = [&] {
+        return FoundFilePath(found.LocalMachine(), found.Machine(), found.Drive(), found.folder->DiskFolder, fileName);
+    };
+    KeptReadings &kept = m_readings.at(found.row);
     std::unique_ptr<FileReadings> once;
-    if (!kept)
-        kept = std::make_unique<FileReadings>(*m_resolver, path);
-    else if (kept->Path() != path)
-        once = std::make_unique<FileReadings>(*m_resolver, path);
-    FileReadings &file = once ? *once : *kept;
+    if (!kept.readings) {
+        kept.readings = std::make_unique<FileReadings>(*m_resolver, path());
+        kept.name = fileName;
+    } else if (kept.name != fileName) {
+        once = std::make_unique<FileReadings>(*m_resolver, path());
+    }
+    FileReadings &file = once ? *once : *kept.readings;
     if (!file.Exists())
         return false;
 
@@ -183,52 +214,48 @@ bool Compare::Private::MatchFile(const FoundFile &found, const std::string &file
     std::optional<std::optional<std::string>> checksum;
     std::optional<std::string> version, date;
     std::optional<std::optional<uint64_t>> size;
-    for (const Application::Index property : properties) {
-        int16_t type = 0;
-        int32_t weight = 0;
-        if (!proc.Run([&] { type = ReadInteger(data.Attribute(property, "p_type"), "p_type", source); },
-                      [&] { weight = PropertyWeight(ReadInteger(data.Attribute(property, "p_weight"), "p_weight", source)); }))
+    for (const PropertyTest &test : tests) {
+        // What could not be read of the test is reported as reading it did.
+        if (!proc.Run([&] { if (test.typeFailure) std::rethrow_exception(test.typeFailure); },
+                      [&] { if (test.weightFailure) std::rethrow_exception(test.weightFailure); }))
             continue;
-        possible += weight;
-        const std::string expected(data.Attribute(property, "p_value"));
+        possible += test.weight;
         bool equal = false;
         proc.Run([&] {
-            switch (type) {
+            switch (test.type) {
             case Checksum:
                 if (!checksum)
                     checksum = file.Checksum(m_crc);
-                equal = checksum->has_value() && LowerCase(**checksum) == LowerCase(expected);
+                equal = checksum->has_value() && LowerCase(**checksum) == test.lowered;
                 break;
             case Size: {
                 if (!size)
                     size = file.Size();
-                const auto wanted = ParseWhole(expected);
-                if (!wanted)
-                    throw com::Error(13, source, "Size '" + expected + "' is not a whole number");
+                if (!test.size)
+                    throw com::Error(13, source, "Size '" + test.expected + "' is not a whole number");
                 // 64-bit on both sides: sizes of 2 GiB and more compare as they are.
-                equal = size->has_value() && *wanted >= 0 && **size == static_cast<uint64_t>(*wanted);
+                equal = size->has_value() && *test.size >= 0 && **size == static_cast<uint64_t>(*test.size);
                 break;
             }
             case Version:
                 if (!version)
                     version = file.Version();
-                equal = LowerCase(*version) == LowerCase(expected);
+                equal = LowerCase(*version) == test.lowered;
                 break;
             case DateCreated: {
                 if (!date)
                     date = file.Date();
-                const auto wanted = NormaliseDate(expected);
-                if (!wanted)
-                    throw com::Error(13, source, "Date '" + expected + "' is not a date");
-                equal = *date == *wanted;
+                if (!test.date)
+                    throw com::Error(13, source, "Date '" + test.expected + "' is not a date");
+                equal = *date == *test.date;
                 break;
             }
             default:
-                throw com::Error(UnknownPropertyTypeError, source, "Unknown property type: " + std::to_string(type));
+                throw com::Error(UnknownPropertyTypeError, source, "Unknown property type: " + std::to_string(test.type));
             }
         });
         if (equal)
-            achieved += weight;
+            achieved += test.weight;
     }
     return true;
 }

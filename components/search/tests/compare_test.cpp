@@ -346,6 +346,24 @@ TEST_F(CompareTest, PlacesOfCandidatesThatLeaveKeepTheirNumbers)
     EXPECT_EQ(folders[0].GetAttribute("d_id"), "4");
     EXPECT_EQ(result.SelectSingleNode("//c").GetAttribute("c_id"), "2");
     EXPECT_EQ(Candidates(result.DocumentElement().Xml()), std::vector<std::string>{"C:\\y\\ 2 22 2 0 1 1 1:1/0/1"});
+
+    // A folder first reached by a departing version and needed later stands where it was made:
+    // before a folder made in between.
+    Write("c/Z/z.exe", "z");
+    Write("c/X/x.exe", "x");
+    const std::string later =
+        "<kst_applicationdata>" +
+        app("5", "<v v_id=\"51\" v_name=\"1\" v_seq=\"1\" v_cid=\"0\">" + file("1", "readme.txt", "1") +
+                     file("2", "gone.exe", "3") + "</v><v v_id=\"52\" v_name=\"2\" v_seq=\"2\" v_cid=\"0\">" +
+                     file("3", "z.exe", "1") + "</v><v v_id=\"53\" v_name=\"3\" v_seq=\"3\" v_cid=\"0\">" +
+                     file("4", "x.exe", "1") + "</v>") +
+        "</kst_applicationdata>";
+    ASSERT_TRUE(result.LoadXml(compare.Start(SearchData({{"\\X\\", {"readme.txt", "x.exe"}}, {"\\Z\\", {"z.exe"}}}),
+                                             later, "<kst_gamedata/>", kGames)));
+    std::vector<std::string> order;
+    for (const auto &d : result.SelectNodes("//d"))
+        order.push_back(d.GetAttribute("d_text").value_or("?") + " " + d.GetAttribute("d_id").value_or("?"));
+    EXPECT_EQ(order, (std::vector<std::string>{"\\x\\ 1", "\\z\\ 2"}));
 }
 
 TEST_F(CompareTest, WritesTheRootAttributes)
