@@ -133,6 +133,134 @@ void CandidateTree::Reset(const files::FileSystem *fileSystem)
     m_asideComputers.clear();
     m_asideIn.clear();
     m_asideMediaIn.clear();
+    m_placeIds.clear();
+    m_mediaIds.clear();
+    m_computerIds.clear();
+    m_places.clear();
+    m_folderPresent.clear();
+    m_mediaPresent.clear();
+    m_computerPresent.clear();
+    m_noted.clear();
+    m_placeStamp.clear();
+    m_mediaStamp.clear();
+    m_computerStamp.clear();
+}
+
+namespace {
+constexpr char KeySeparator = '\x01'; // no key holds it: keys come from XML text
+uint32_t IdOf(const std::unordered_map<std::string, uint32_t> &ids, const std::string &key)
+{
+    const auto it = ids.find(key);
+    return it == ids.end() ? UINT32_MAX : it->second;
+}
+} // namespace
+
+uint32_t CandidateTree::InternName(std::unordered_map<std::string, uint32_t> &names, std::string key,
+                                   std::vector<bool> &present)
+{
+    const auto [it, added] = names.try_emplace(std::move(key), static_cast<uint32_t>(present.size()));
+    if (added)
+        present.push_back(false);
+    return it->second;
+}
+
+std::string CandidateTree::MediaKey(const std::string &computerKey, const std::string &driveKey)
+{
+    std::string key = computerKey;
+    key.append(1, KeySeparator).append(driveKey);
+    return key;
+}
+
+std::string CandidateTree::PlaceKey(const std::string &computerKey, const std::string &driveKey,
+                                    const std::string &folderKey)
+{
+    std::string key = MediaKey(computerKey, driveKey);
+    key.append(1, KeySeparator).append(folderKey);
+    return key;
+}
+
+CandidateTree::PlaceId CandidateTree::InternPlace(const std::string &computerText, const std::string &computerKey,
+                                                  const std::string &driveText, const std::string &driveKey,
+                                                  const std::string &folderKey)
+{
+    const auto [it, added] = m_placeIds.try_emplace(PlaceKey(computerKey, driveKey, folderKey),
+                                                    static_cast<PlaceId>(m_places.size()));
+    if (!added)
+        return it->second;
+    // What exists now; the elements made or removed from here on keep it up to date.
+    Computer *computer = nullptr;
+    for (const auto &c : m_computers)
+        if (!c->removed && c->key == computerKey)
+            computer = c.get();
+    Media *media = nullptr;
+    if (computer)
+        if (const auto found = computer->byKey.find(driveKey); found != computer->byKey.end())
+            media = found->second;
+    PlaceKeys place{computerText, computerKey, driveText};
+    place.computer = InternName(m_computerIds, computerKey, m_computerPresent);
+    place.media = InternName(m_mediaIds, MediaKey(computerKey, driveKey), m_mediaPresent);
+    m_computerPresent[place.computer] = computer != nullptr;
+    m_mediaPresent[place.media] = media != nullptr;
+    m_folderPresent.push_back(media && media->byKey.contains(folderKey));
+    m_places.push_back(std::move(place));
+    m_placeStamp.push_back(0);
+    return it->second;
+}
+
+void CandidateTree::SetPresent(const Computer &computer, bool present)
+{
+    if (const uint32_t id = IdOf(m_computerIds, computer.key); id != UINT32_MAX)
+        m_computerPresent[id] = present;
+}
+
+void CandidateTree::SetPresent(const Media &media, bool present)
+{
+    if (const uint32_t id = IdOf(m_mediaIds, MediaKey(media.computer->key, media.key)); id != UINT32_MAX)
+        m_mediaPresent[id] = present;
+}
+
+void CandidateTree::SetPresent(const Folder &folder, bool present)
+{
+    const Media &media = *folder.media;
+    if (const uint32_t id = IdOf(m_placeIds, PlaceKey(media.computer->key, media.key, folder.key)); id != UINT32_MAX)
+        m_folderPresent[id] = present;
+}
+
+template <typename Node>
+Node *CandidateTree::Present(Node *node)
+{
+    SetPresent(*node, true);
+    return node;
+}
+
+void CandidateTree::NotePlace(PlaceId place)
+{
+    if (m_placeStamp[place] == m_stamp)
+        return;
+    m_placeStamp[place] = m_stamp;
+    m_noted.push_back(place);
+}
+
+void CandidateTree::NumberNotedPlaces()
+{
+    m_mediaStamp.resize(m_mediaPresent.size(), 0);
+    m_computerStamp.resize(m_computerPresent.size(), 0);
+    for (const PlaceId place : m_noted) {
+        if (m_folderPresent[place])
+            continue;
+        ++m_folderCounter;
+        const PlaceKeys &keys = m_places[place];
+        if (m_mediaPresent[keys.media] || m_mediaStamp[keys.media] == m_stamp)
+            continue;
+        m_mediaStamp[keys.media] = m_stamp;
+        ++m_mediaCounter;
+        if (m_computerPresent[keys.computer] || m_computerStamp[keys.computer] == m_stamp)
+            continue;
+        m_computerStamp[keys.computer] = m_stamp;
+        ++m_computerCounter;
+    }
+    m_noted.clear();
+    ++m_stamp;
 }
 
 CandidateTree::Computer *CandidateTree::GetComputer(const std::string &text, const std::string &key)
@@ -149,12 +277,12 @@ CandidateTree::Computer *CandidateTree::GetComputer(const std::string &text, con
         made->asideMedia = std::move(aside->second.media);
         m_asideComputers.erase(aside);
         m_asideIn.push_back(made.get());
-        return InsertByNumber(m_computers, std::move(made));
+        return Present(InsertByNumber(m_computers, std::move(made)));
     }
     made->number = ++m_computerCounter;
     made->text = text;
     made->local = LocalFlag(text);
-    return m_computers.emplace_back(std::move(made)).get();
+    return Present(m_computers.emplace_back(std::move(made)).get());
 }
 
 CandidateTree::Media *CandidateTree::GetMedia(const std::string &text, const std::string &key, Computer &computer)
@@ -181,7 +309,7 @@ CandidateTree::Media *CandidateTree::GetMedia(const std::string &text, const std
     }
     ++computer.live;
     computer.byKey.emplace(key, media);
-    return media;
+    return Present(media);
 }
 
 CandidateTree::Folder *CandidateTree::GetFolder(const std::string &key, Media &media)
@@ -198,13 +326,13 @@ CandidateTree::Folder *CandidateTree::GetFolder(const std::string &key, Media &m
         Folder *folder = InsertByNumber(media.folders, std::move(made));
         ++media.live;
         media.byKey.emplace(key, folder);
-        return folder;
+        return Present(folder);
     }
     made->number = ++m_folderCounter;
     Folder *folder = media.folders.emplace_back(std::move(made)).get();
     ++media.live;
     media.byKey.emplace(key, folder);
-    return folder;
+    return Present(folder);
 }
 
 CandidateTree::Installation *CandidateTree::GetApplication(int32_t id, Folder &folder)
@@ -381,20 +509,27 @@ void CandidateTree::Remove(Installation &installation)
     if (folder.live > 1) {
         --folder.live;
         m_compact.folders.push_back(&folder);
-    } else if (media.live > 1) {
+        return;
+    }
+    SetPresent(folder, false);
+    if (media.live > 1) {
         folder.removed = true;
         --media.live;
         media.byKey.erase(folder.key);
         m_compact.media.push_back(&media);
-    } else if (computer.live > 1) {
+        return;
+    }
+    SetPresent(media, false);
+    if (computer.live > 1) {
         media.removed = true;
         --computer.live;
         computer.byKey.erase(media.key);
         m_compact.computers.push_back(&computer);
-    } else {
-        computer.removed = true;
-        m_compact.root = true;
+        return;
     }
+    SetPresent(computer, false);
+    computer.removed = true;
+    m_compact.root = true;
 }
 
 void CandidateTree::CompactRemoved()

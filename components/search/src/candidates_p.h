@@ -73,6 +73,18 @@ public:
     // Whether an installation of the application was made since Reset.
     bool Made(int32_t appId) const;
 
+    // A place (computer, drive and installation folder, by their keys) by number, the same for the
+    // same keys until Reset; the texts serve when its elements are counted as made.
+    using PlaceId = uint32_t;
+    PlaceId InternPlace(const std::string &computerText, const std::string &computerKey,
+                        const std::string &driveText, const std::string &driveKey, const std::string &folderKey);
+    // For an application none of whose candidates can stay: notes the place one of them would have
+    // taken, and at the end gives the application's noted places the numbers their new computers,
+    // drives and folders would have taken had the candidates been made (and removed again). No
+    // element is made.
+    void NotePlace(PlaceId place);
+    void NumberNotedPlaces();
+
     // Records a found file on its candidate the first time only: p_max, p_act, f_exists, f_act,
     // and v_act when the file's tests all passed with a weight above 0.
     bool UpdateFileDetails(Candidate *candidate, int32_t fileId, int32_t possible, int32_t achieved,
@@ -129,6 +141,28 @@ private:
         std::vector<Computer *> computers;
         bool root = false;
     } m_compact;
+    // The interned places, and for each whether its computer, drive and folder are elements now.
+    struct PlaceKeys {
+        std::string computerText, computerKey, driveText;
+        uint32_t computer = 0; // in m_computerPresent
+        uint32_t media = 0;    // in m_mediaPresent
+    };
+    uint32_t InternName(std::unordered_map<std::string, uint32_t> &names, std::string key, std::vector<bool> &present);
+    static std::string MediaKey(const std::string &computerKey, const std::string &driveKey);
+    static std::string PlaceKey(const std::string &computerKey, const std::string &driveKey,
+                                const std::string &folderKey);
+    void SetPresent(const Computer &computer, bool present);
+    void SetPresent(const Media &media, bool present);
+    void SetPresent(const Folder &folder, bool present);
+    template <typename Node>
+    Node *Present(Node *node);
+    std::unordered_map<std::string, uint32_t> m_placeIds, m_mediaIds, m_computerIds;
+    std::vector<PlaceKeys> m_places;
+    std::vector<bool> m_folderPresent, m_mediaPresent, m_computerPresent;
+    std::vector<PlaceId> m_noted;
+    std::vector<uint64_t> m_placeStamp, m_mediaStamp, m_computerStamp;
+    uint64_t m_stamp = 1;
+
     std::unordered_map<std::string, AsideComputer> m_asideComputers;
     std::vector<Computer *> m_asideIn; // the computers and drives that hold places aside
     std::vector<Media *> m_asideMediaIn;

@@ -78,6 +78,7 @@ void Compare::Private::Match()
     m_resolver.reset();
     m_readings.clear();
     m_readings.resize(m_found.KeptCount());
+    m_finds.clear();
 
     xml::Node root;
     xml::Node searchRoot;
@@ -97,6 +98,7 @@ void Compare::Private::Match()
     m_tree.Reset(m_fileSystem.get());
     m_resolver.reset();
     m_readings.clear();
+    m_finds.clear();
     m_appText = std::string();
     m_endTime = std::chrono::system_clock::now();
     proc.Run([&] { AddEventsXML(m_result); });

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace brcLocator {
@@ -41,8 +42,11 @@ public:
 
     bool MatchApplication(const Application &data);
     // `ownCandidates`: no other version's candidate can be this version's (see CandidatesLeave).
+    // `departs`: no candidate of the application can stay (see MatchApplication).
     bool MatchVersion(const ApplicationValues &app, const Application &data, Application::Index version,
-                      bool ownCandidates);
+                      bool ownCandidates, bool departs);
+    // CandidatesLeave, and the version's weights add up without overflow.
+    bool VersionDeparts(const Application &data, Application::Index version, bool ownCandidates) const;
     // True when every candidate of the version would be removed again by RemoveIncompleteApps (a
     // file of weight that no found file bears the name of), and making none changes nothing else:
     // its candidates are its own, its files are the candidates' (no file nested deeper, every id
@@ -61,6 +65,21 @@ public:
         std::optional<std::string> date; // ... as a date
     };
     static std::vector<PropertyTest> PrepareTests(const Application &data, Application::Index file);
+
+    // What the found files of one name, relative path and full-path flag give, the same for every
+    // application that names them: those that fit and exist, and their places, each once, in the
+    // order of the found files.
+    struct FileFinds {
+        std::vector<CandidateTree::PlaceId> places;
+        std::vector<const FoundFile *> existing;
+        bool sameName = true; // every found file was reached by this name, so its readings are kept
+        std::optional<bool> checksumsRead, datesRead; // once asked: read without a failure
+    };
+    FileFinds &Finds(const std::string &name, const std::string &relativePath, bool fullPath,
+                     const std::vector<const FoundFile *> &rows);
+    // Whether testing these found files could report nothing: every test reads as it should, and
+    // the checksums and dates it asks for were read without a failure.
+    bool Quiet(const std::vector<PropertyTest> &tests, FileFinds &finds);
     // False when the found file no longer exists; the weights are the sums over the file's tests.
     bool MatchFile(const FoundFile &found, const std::string &fileName, const std::vector<PropertyTest> &tests,
                    int32_t &possible, int32_t &achieved);
@@ -95,6 +114,7 @@ public:
         std::unique_ptr<FileReadings> readings;
     };
     std::vector<KeptReadings> m_readings; // by FoundFile::row
+    std::unordered_map<std::string, FileFinds> m_finds; // by name, relative path and flag
     CandidateTree m_tree;
     AppTypeSelection m_appTypes;
     uint64_t m_appSerial = 0;

@@ -104,17 +104,20 @@ std::optional<int32_t> CRC::CalculateFile(const std::string &path)
 
 std::optional<int32_t> CRC::CalculateFile(const std::string &path, std::exception_ptr &failure)
 {
-    std::optional<int32_t> result;
-    failure = nullptr;
-    Procedure(Module, "CalculateFile").Run([&] {
-        try {
-            result = ChecksumOfFile(path);
-        } catch (...) {
-            failure = std::current_exception();
-            throw;
-        }
-    });
+    const std::optional<int32_t> result = CalculateFileQuietly(path, failure);
+    ReportAgain(failure);
     return result;
+}
+
+std::optional<int32_t> CRC::CalculateFileQuietly(const std::string &path, std::exception_ptr &failure)
+{
+    failure = nullptr;
+    try {
+        return ChecksumOfFile(path);
+    } catch (...) {
+        failure = std::current_exception();
+        return std::nullopt;
+    }
 }
 
 void CRC::ReportAgain(const std::exception_ptr &failure)

@@ -61,6 +61,8 @@ public:
     // The same for a caller that keeps the result: `failure` holds what was reported, and
     // ReportAgain makes that report once more, as a new reading of the file would.
     std::optional<int32_t> CalculateFile(const std::string &path, std::exception_ptr &failure);
+    // The same reporting nothing: ReportAgain makes the report when the result is used.
+    std::optional<int32_t> CalculateFileQuietly(const std::string &path, std::exception_ptr &failure);
     static void ReportAgain(const std::exception_ptr &failure);
 
     // -1 while CRC-32 is selected, 0 while CRC-16 is. Setting 0 selects CRC-16, anything else

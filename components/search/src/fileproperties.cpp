@@ -60,24 +60,51 @@ FileReadings::FileReadings(files::PathResolver &resolver, std::string path) : m_
 }
 
 template <typename T, typename Read>
+void FileReadings::TakeQuietly(Reading<T> &reading, T empty, Read read)
+{
+    if (reading.taken)
+        return;
+    reading.taken = true;
+    reading.value = std::move(empty);
+    try {
+        reading.value = read();
+    } catch (...) {
+        reading.failure = std::current_exception();
+    }
+}
+
+template <typename T, typename Read>
 T FileReadings::Take(Reading<T> &reading, std::string_view procedure, T empty, Read read)
 {
-    Procedure proc(Module, procedure);
-    if (!reading.taken) {
-        reading.taken = true;
-        reading.value = std::move(empty);
-        proc.Run([&] {
-            try {
-                reading.value = read();
-            } catch (...) {
-                reading.failure = std::current_exception();
-                throw;
-            }
-        });
-    } else if (reading.failure) {
-        proc.Run([&] { std::rethrow_exception(reading.failure); });
-    }
+    TakeQuietly(reading, std::move(empty), read);
+    if (reading.failure)
+        Procedure(Module, procedure).Run([&] { std::rethrow_exception(reading.failure); });
     return reading.value;
+}
+
+std::string FileReadings::ReadDate() const
+{
+    const auto created = m_linuxPath ? files::CreationTime(*m_linuxPath) : std::nullopt;
+    if (!created)
+        Fail("GetFileDate", "The creation date", m_path);
+    return files::FormatLocalTime(*created);
+}
+
+bool FileReadings::Prepare(CRC &crc, bool checksum, bool date)
+{
+    bool read = true;
+    if (checksum && m_linuxPath) {
+        if (!m_crc.taken) {
+            m_crc.taken = true;
+            m_crc.value = crc.CalculateFileQuietly(*m_linuxPath, m_crc.failure);
+        }
+        read = read && !m_crc.failure;
+    }
+    if (date) {
+        TakeQuietly(m_date, std::string(ZeroDate), [&] { return ReadDate(); });
+        read = read && !m_date.failure;
+    }
+    return read;
 }
 
 std::optional<uint64_t> FileReadings::Size() const
@@ -96,10 +123,9 @@ std::optional<std::string> FileReadings::Checksum(CRC &crc)
             Fail("GetFileChecksum", "The checksum", m_path);
         if (!m_crc.taken) {
             m_crc.taken = true;
-            m_crc.value = crc.CalculateFile(*m_linuxPath, m_crc.failure);
-        } else {
-            CRC::ReportAgain(m_crc.failure);
+            m_crc.value = crc.CalculateFileQuietly(*m_linuxPath, m_crc.failure);
         }
+        CRC::ReportAgain(m_crc.failure);
         // CalculateFile gives nothing for an empty file and for one it could not read (and reported).
         if (!m_crc.value && !(m_regular && m_size == 0))
             return;
@@ -113,12 +139,7 @@ std::optional<std::string> FileReadings::Checksum(CRC &crc)
 
 std::string FileReadings::Date()
 {
-    return Take(m_date, "GetFileDate", std::string(ZeroDate), [&] {
-        const auto created = m_linuxPath ? files::CreationTime(*m_linuxPath) : std::nullopt;
-        if (!created)
-            Fail("GetFileDate", "The creation date", m_path);
-        return files::FormatLocalTime(*created);
-    });
+    return Take(m_date, "GetFileDate", std::string(ZeroDate), [&] { return ReadDate(); });
 }
 
 std::string FileReadings::Version()

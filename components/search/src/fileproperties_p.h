@@ -41,6 +41,9 @@ public:
     std::string Date();
     // "major.minor.build.revision" from the program's version resource; "" when it has none.
     std::string Version();
+    // Takes the checksum and the date, as asked, reporting nothing: each use then reports what
+    // failed. True when none of them failed.
+    bool Prepare(CRC &crc, bool checksum, bool date);
 
 private:
     template <typename T>
@@ -50,7 +53,10 @@ private:
         std::exception_ptr failure;
     };
     template <typename T, typename Read>
+    void TakeQuietly(Reading<T> &reading, T empty, Read read);
+    template <typename T, typename Read>
     T Take(Reading<T> &reading, std::string_view procedure, T empty, Read read);
+    std::string ReadDate() const;
 
     std::string m_path;
     std::optional<std::string> m_linuxPath;

@@ -5,6 +5,7 @@
 #include "numbers_p.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <climits>
 #include <optional>
 
@@ -56,14 +57,99 @@ bool Compare::Private::MatchApplication(const Application &data)
         for (size_t j = 0; ownCandidates && j < i; ++j)
             ownCandidates = data.Attribute(versions[i], "v_id") != data.Attribute(versions[j], "v_id");
 
+    // An application none of whose candidates can stay (not installed: most of the data) leaves
+    // nothing but the numbers its candidates' new places would have taken. Its found files are
+    // then taken by the places they give, not one by one.
+    const bool departs = ownCandidates && m_fileSystem && !versions.empty() &&
+                         std::all_of(versions.begin(), versions.end(), [&](Application::Index version) {
+                             return VersionDeparts(data, version, ownCandidates);
+                         });
+
     bool found = false;
     for (const Application::Index version : versions) {
         m_frame.Yield();
         bool versionFound = false;
-        proc.Run([&] { versionFound = MatchVersion(app, data, version, ownCandidates); });
+        proc.Run([&] { versionFound = MatchVersion(app, data, version, ownCandidates, departs); });
         found = found || versionFound;
     }
+    if (departs)
+        proc.Run([&] { m_tree.NumberNotedPlaces(); });
     return found;
+}
+
+bool Compare::Private::VersionDeparts(const Application &data, Application::Index version, bool ownCandidates) const
+{
+    const std::vector<Application::Index> files = data.Descendants(version, "f");
+    // The weight sum as MatchVersion makes it, which must not overflow.
+    int32_t possibleWeight = 0;
+    for (const Application::Index file : files) {
+        const auto exponent = ParseWhole(data.Attribute(file, "f_weight"));
+        if (!exponent || *exponent < INT32_MIN || *exponent > INT32_MAX)
+            continue;
+        if (__builtin_add_overflow(possibleWeight, FileWeight(static_cast<int32_t>(*exponent)), &possibleWeight))
+            return false;
+    }
+    return CandidatesLeave(data, version, files, ownCandidates);
+}
+
+Compare::Private::FileFinds &Compare::Private::Finds(const std::string &name, const std::string &relativePath,
+                                                           bool fullPath, const std::vector<const FoundFile *> &rows)
+{
+    std::string key = name;
+    key.append(1, '\x01').append(relativePath).append(fullPath ? "\x01" "1" : "\x01" "0");
+    const auto [it, added] = m_finds.try_emplace(std::move(key));
+    FileFinds &finds = it->second;
+    if (!added)
+        return finds;
+    if (!m_resolver)
+        m_resolver = std::make_unique<files::PathResolver>(FileSystem());
+    std::unordered_set<CandidateTree::PlaceId> places;
+    for (const FoundFile *row : rows) {
+        const std::string &installFolder =
+            relativePath.empty() ? row->EncodedFolder() : ConvertPath(relativePath, row->EncodedFolder(), fullPath);
+        if (installFolder.empty())
+            continue;
+        KeptReadings &kept = m_readings.at(row->row);
+        if (!kept.readings) {
+            kept.readings = std::make_unique<FileReadings>(
+                *m_resolver, FoundFilePath(row->LocalMachine(), row->Machine(), row->Drive(),
+                                           row->folder->DiskFolder, name));
+            kept.name = name;
+        } else if (kept.name != name) {
+            finds.sameName = false;
+            continue;
+        }
+        if (!kept.readings->Exists())
+            continue;
+        finds.existing.push_back(row);
+        const auto place =
+            m_tree.InternPlace(row->Machine(), row->EncodedMachine(), row->Drive(), row->EncodedDrive(), installFolder);
+        if (places.insert(place).second)
+            finds.places.push_back(place);
+    }
+    return finds;
+}
+
+bool Compare::Private::Quiet(const std::vector<PropertyTest> &tests, FileFinds &finds)
+{
+    bool checksum = false;
+    bool date = false;
+    for (const PropertyTest &test : tests) {
+        if (test.typeFailure || test.weightFailure || test.type < Checksum || test.type > DateCreated ||
+            (test.type == Size && !test.size) || (test.type == DateCreated && !test.date))
+            return false;
+        checksum = checksum || test.type == Checksum;
+        date = date || test.type == DateCreated;
+    }
+    const auto read = [&](std::optional<bool> &known, bool checksumAsked, bool dateAsked) {
+        if (!known) {
+            known = true;
+            for (const FoundFile *row : finds.existing)
+                known = m_readings.at(row->row).readings->Prepare(m_crc, checksumAsked, dateAsked) && *known;
+        }
+        return *known;
+    };
+    return (!checksum || read(finds.checksumsRead, true, false)) && (!date || read(finds.datesRead, false, true));
 }
 
 bool Compare::Private::CandidatesLeave(const Application &data, Application::Index version,
@@ -88,7 +174,7 @@ bool Compare::Private::CandidatesLeave(const Application &data, Application::Ind
 }
 
 bool Compare::Private::MatchVersion(const ApplicationValues &app, const Application &data,
-                                    Application::Index version, bool ownCandidates)
+                                    Application::Index version, bool ownCandidates, bool departs)
 {
     Procedure proc(Module, "MatchVersion");
     static const std::string source = com::Source(ProjectName, Module, "MatchVersion");
@@ -125,6 +211,17 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const Applicat
         const std::string relativePath = LowerCase(data.Attribute(file, "f_relpath"));
         const bool fullPath = data.Attribute(file, "f_fullpath") == "True";
         const std::vector<PropertyTest> tests = PrepareTests(data, file);
+        if (departs) {
+            // What the found files would have told, when none of them can report anything: the
+            // places they take. No found file is visited (nor yielded for) by itself.
+            FileFinds &finds = Finds(name, relativePath, fullPath, rows);
+            if (finds.sameName && Quiet(tests, finds)) {
+                for (const CandidateTree::PlaceId place : finds.places)
+                    m_tree.NotePlace(place);
+                result = result || !finds.places.empty();
+                continue;
+            }
+        }
 
         std::string converted;
         for (const FoundFile *row : rows) {
@@ -142,6 +239,11 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const Applicat
             if (!exists)
                 continue;
             proc.Run([&] {
+                if (departs) {
+                    m_tree.NotePlace(m_tree.InternPlace(row->Machine(), row->EncodedMachine(), row->Drive(),
+                                                        row->EncodedDrive(), installFolder));
+                    return;
+                }
                 if (leave) {
                     m_tree.PlaceInstallation(row->Machine(), row->EncodedMachine(), row->Drive(), row->EncodedDrive(),
                                              installFolder);
