@@ -366,6 +366,38 @@ TEST_F(CompareTest, PlacesOfCandidatesThatLeaveKeepTheirNumbers)
     EXPECT_EQ(order, (std::vector<std::string>{"\\x\\ 1", "\\z\\ 2"}));
 }
 
+// An application that is not installed is not tested found file by found file, but what such tests
+// would have reported still is: here a test of a type the data do not know, once per found file.
+TEST_F(CompareTest, AnApplicationNotInstalledStillReportsWhatItsTestsWould)
+{
+    Write("c/X/readme.txt", "r");
+    Write("c/Y/readme.txt", "r");
+    Write("c/Y/y.exe", "y");
+    const std::string data =
+        "<kst_applicationdata>"
+        "<a a_id=\"1\" a_name=\"Gone\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">"
+        "<v v_id=\"11\" v_name=\"1\" v_seq=\"1\" v_cid=\"0\">"
+        "<f f_id=\"1\" f_name=\"readme.txt\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\">"
+        "<p p_type=\"9\" p_weight=\"1\" p_value=\"x\"/></f>"
+        "<f f_id=\"2\" f_name=\"gone.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"3\"/></v></a>"
+        "<a a_id=\"2\" a_name=\"Why\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">"
+        "<v v_id=\"21\" v_name=\"1\" v_seq=\"1\" v_cid=\"0\">"
+        "<f f_id=\"1\" f_name=\"y.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\"/></v></a>"
+        "</kst_applicationdata>";
+    Compare compare(Drives());
+    compare.SetProcessInline(true);
+    xml::Document result;
+    ASSERT_TRUE(result.LoadXml(compare.Start(SearchData({{"\\X\\", {"readme.txt"}}, {"\\Y\\", {"readme.txt", "y.exe"}}}),
+                                             data, "<kst_gamedata/>", kGames)));
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto &report : reports)
+        EXPECT_EQ(report.description, "Unknown property type: 9");
+    // The departed application's places took computer, drive and folders 1, 1, 1 and 2.
+    EXPECT_EQ(result.SelectSingleNode("//c").GetAttribute("c_id"), "2");
+    EXPECT_EQ(result.SelectSingleNode("//d").GetAttribute("d_id"), "3");
+}
+
 TEST_F(CompareTest, WritesTheRootAttributes)
 {
     struct Case {
