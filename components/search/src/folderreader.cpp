@@ -32,13 +32,6 @@ std::optional<FolderState> StateOf(int dirfd, const char *path, int flags)
     return state;
 }
 
-bool Before(const timespec &a, const timespec &b)
-{
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-bool Same(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 } // namespace
 
 files::FileDescriptor FolderReader::Open(const std::string &linuxPath)
@@ -157,107 +150,6 @@ bool FolderReader::List(int folder, FolderEntries &entries)
         return false;
     Sort(m_names, entries);
     return true;
-}
-
-size_t FolderTable::SlotOf(const files::FolderIdentity &identity) const
-{
-    // splitmix64's finisher: inode numbers come in strides (folders spread over block groups), so
-    // every bit must reach the low ones.
-    uint64_t hash = identity.inode ^ (identity.device * 0x9E3779B97F4A7C15ull);
-    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
-    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
-    hash ^= hash >> 31;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
-        if (m_slots[slot].number == None || m_slots[slot].identity == identity)
-            return slot;
-}
-
-uint32_t FolderTable::Find(const files::FolderIdentity &identity) const
-{
-    return m_slots.empty() ? None : m_slots[SlotOf(identity)].number;
-}
-
-bool FolderTable::Insert(const files::FolderIdentity &identity, uint32_t number)
-{
-    if (2 * (m_used + 1) > m_slots.size()) {
-        std::vector<Slot> old(m_slots.empty() ? 1024 : 2 * m_slots.size());
-        old.swap(m_slots);
-        for (const Slot &slot : old)
-            if (slot.number != None)
-                m_slots[SlotOf(slot.identity)] = slot;
-    }
-    Slot &slot = m_slots[SlotOf(identity)];
-    if (slot.number != None)
-        return false;
-    slot = {identity, number};
-    ++m_used;
-    return true;
-}
-
-void FolderTable::Clear()
-{
-    m_slots.clear();
-    m_used = 0;
-}
-
-bool FolderVisits::Enter(const files::FolderIdentity &identity, bool plain)
-{
-    if (!m_looking) {
-        if (plain) {
-            m_noted.push_back(identity);
-            return true;
-        }
-        m_looking = true;
-        for (const auto &noted : m_noted)
-            m_table.Insert(noted);
-        m_noted = {};
-    }
-    return m_table.Insert(identity);
-}
-
-void FolderSnapshots::Begin(timespec now)
-{
-    Clear();
-    m_start = now;
-}
-
-const FolderNames *FolderSnapshots::Keep(const FolderState &state, FolderNames &&names)
-{
-    Kept &kept = m_kept.emplace_back();
-    kept.state = state;
-    kept.trusted = Before(state.changed, m_start);
-    if (!kept.trusted)
-        return nullptr;
-    kept.names = std::move(names);
-    return &kept.names;
-}
-
-const FolderNames *FolderSnapshots::Find(const FolderState &state)
-{
-    size_t at = m_next;
-    if (at >= m_kept.size() || !(m_kept[at].state.identity == state.identity)) {
-        if (!m_indexed) {
-            for (size_t i = 0; i < m_kept.size(); ++i)
-                m_index.Insert(m_kept[i].state.identity, static_cast<uint32_t>(i));
-            m_indexed = true;
-        }
-        const uint32_t found = m_index.Find(state.identity);
-        if (found == FolderTable::None)
-            return nullptr;
-        at = found;
-    }
-    m_next = at + 1;
-    const Kept &kept = m_kept[at];
-    return kept.trusted && Same(kept.state.changed, state.changed) ? &kept.names : nullptr;
-}
-
-void FolderSnapshots::Clear()
-{
-    m_kept.clear();
-    m_index.Clear();
-    m_indexed = false;
-    m_next = 0;
 }
 
 void FolderDescent::Enter(files::FileDescriptor &current, const std::string &name, bool last)

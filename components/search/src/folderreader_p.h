@@ -5,9 +5,7 @@
 #include "files/filedescriptor.h"
 #include "files/filesystem.h"
 
-#include <cstdint>
 #include <ctime>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,44 +19,6 @@ struct FolderState {
     files::FolderIdentity identity;
     timespec changed{};
     bool mountRoot = true;
-};
-
-// Folders by identity: a numbered set that stays quick at a million folders (open addressing, a
-// power of two in size, at most half full).
-class FolderTable {
-public:
-    static constexpr uint32_t None = UINT32_MAX;
-    // The number kept for `identity`, or None.
-    uint32_t Find(const files::FolderIdentity &identity) const;
-    // Keeps `number` for `identity` unless it has one; true when it was not there.
-    bool Insert(const files::FolderIdentity &identity, uint32_t number = 0);
-    void Clear();
-
-private:
-    struct Slot {
-        files::FolderIdentity identity;
-        uint32_t number = None; // None: empty
-    };
-    size_t SlotOf(const files::FolderIdentity &identity) const;
-    std::vector<Slot> m_slots;
-    size_t m_used = 0;
-};
-
-// The folders a walk has entered, so that it enters each real folder once however links lead back.
-// A folder that its parent's listing names as a folder (no link) and where no mount begins has one
-// way in, so it can have been entered before only if the walk met a link or a mount before it.
-// Until then the folders are only noted down; the first link or mount makes the set that every
-// folder is then looked up in.
-class FolderVisits {
-public:
-    // True the first time a folder is entered. `plain`: reached by its parent's entry for it, no
-    // link, and no mount begins there.
-    bool Enter(const files::FolderIdentity &identity, bool plain);
-
-private:
-    std::vector<files::FolderIdentity> m_noted; // while no link or mount was met
-    FolderTable m_table;
-    bool m_looking = false;
 };
 
 // A folder's sub-folders and regular files as one read gave them, links followed; each name is
@@ -113,39 +73,6 @@ private:
     std::string m_folded; // the keys: each name folded, one after the other
     std::string m_sorted;
     FolderNames m_names;
-};
-
-// What the counting pass read, kept for the walk that follows, so that no folder is read twice in
-// one search. The walk meets the folders in the order the count kept them as long as nothing
-// changed, and finds the others by identity. A folder's names are given back only while it is
-// unchanged: its ctime is the one read before its names, and that was already older than the
-// start of the counting pass. (A change made within the same tick of the file system's clock as an
-// earlier one can keep the time; past the start, every change moves it beyond.) Folders that
-// changed are read again.
-class FolderSnapshots {
-public:
-    // Forgets what was kept; the counting pass starts at `now` (CLOCK_REALTIME_COARSE, the clock
-    // of file times).
-    void Begin(timespec now);
-    // Notes a folder the count entered, in the count's order, with its names; the names as kept
-    // (they stay in place until Begin or Clear), or nullptr, with `names` left as they were, when
-    // the folder changed too late to be trusted.
-    const FolderNames *Keep(const FolderState &state, FolderNames &&names);
-    // The names kept for the folder, when it is as it was read.
-    const FolderNames *Find(const FolderState &state);
-    void Clear();
-
-private:
-    struct Kept {
-        FolderState state;
-        bool trusted = false;
-        FolderNames names;
-    };
-    timespec m_start{};
-    std::deque<Kept> m_kept; // a folder's names stay where they are while more are kept
-    size_t m_next = 0;       // the folder the walk should meet next
-    FolderTable m_index;     // into m_kept; made at the walk's first surprise
-    bool m_indexed = false;
 };
 
 // The open folders from a walk's top folder down to the current one. Past kOpenDepth a folder

@@ -121,6 +121,27 @@ std::vector<const FoundFile *> FoundFiles::Filter(std::string_view encodedFilena
 
 FoundFiles PrepareRecordset() { return {}; }
 
+namespace {
+
+// A folder's row fields from its computer's, drive's and its own attributes.
+FoundFolder MakeFolder(const std::string &machine, const std::string &encodedMachine, bool local,
+                       const std::string &drive, const std::string &encodedDrive, std::string text,
+                       std::string_view name)
+{
+    FoundFolder place;
+    place.Machine = machine;
+    place.EncodedMachine = encodedMachine;
+    place.LocalMachine = local;
+    place.Drive = drive;
+    place.EncodedDrive = encodedDrive;
+    place.Folder = LowerCase(text);
+    place.DiskFolder = std::move(text);
+    place.EncodedFolder = LowerCase(name);
+    return place;
+}
+
+} // namespace
+
 std::string FoundFile::FullPath() const
 {
     return FoundFilePath(folder->LocalMachine, folder->Machine, folder->Drive, folder->Folder, Filename);
@@ -150,16 +171,8 @@ void FillRecordset(const xml::Document &searchData, FoundFiles &table)
             const std::string drive = AttributeText(m, "m_text");
             const std::string encodedDrive = AttributeText(m, "m_name");
             for (const xml::Node &d : ChildElements(m, "d")) {
-                FoundFolder place;
-                place.Machine = machine;
-                place.EncodedMachine = encodedMachine;
-                place.LocalMachine = local;
-                place.Drive = drive;
-                place.EncodedDrive = encodedDrive;
-                place.DiskFolder = AttributeText(d, "d_text");
-                place.Folder = LowerCase(place.DiskFolder);
-                place.EncodedFolder = LowerCase(AttributeText(d, "d_name"));
-                table.StartFolder(std::move(place));
+                table.StartFolder(MakeFolder(machine, encodedMachine, local, drive, encodedDrive,
+                                             AttributeText(d, "d_text"), AttributeText(d, "d_name")));
                 for (xml::Node f = d.FirstChild(); f; f = f.NextSibling()) {
                     if (f.Type() != xml::NodeType::Element || f.NodeName() != "f")
                         continue;
@@ -231,16 +244,8 @@ void FillRecordset(std::string_view searchText, FoundFiles &table)
             encodedDrive = text("m_name");
         } else if (name == "d" && media != 0 && depth == media + 1) {
             folder = depth;
-            FoundFolder place;
-            place.Machine = machine;
-            place.EncodedMachine = encodedMachine;
-            place.LocalMachine = local;
-            place.Drive = drive;
-            place.EncodedDrive = encodedDrive;
-            place.DiskFolder = text("d_text");
-            place.Folder = LowerCase(place.DiskFolder);
-            place.EncodedFolder = LowerCase(text("d_name"));
-            table.StartFolder(std::move(place));
+            table.StartFolder(MakeFolder(machine, encodedMachine, local, drive, encodedDrive, text("d_text"),
+                                         text("d_name")));
         } else if (name == "f" && folder != 0 && depth == folder + 1) {
             proc.Run([&] { table.AddNew(++counter, text("f_text"), text("f_name")); });
             loop::ProcessPending();

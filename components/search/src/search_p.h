@@ -7,6 +7,8 @@
 #include "eventhandler_p.h"
 #include "filetypes_p.h"
 #include "folderreader_p.h"
+#include "foldersnapshots_p.h"
+#include "foldervisits_p.h"
 #include "jobframe_p.h"
 
 #include "files/filesystem.h"

@@ -310,15 +310,35 @@ TEST_F(CompareTest, ReadingsAreTakenOnceAndTheirFailuresReportedAtEachUse)
     }
 }
 
+// A shared file in two folders, C:\X\readme.txt and C:\Y\readme.txt, and a game's C:\Y\y.exe.
+class CompareOverXAndY : public CompareTest {
+protected:
+    void SetUp() override
+    {
+        CompareTest::SetUp();
+        Write("c/X/readme.txt", "r");
+        Write("c/Y/readme.txt", "r");
+        Write("c/Y/y.exe", "yy");
+    }
+
+    // The inline comparison's result.
+    xml::Document Compared(Compare &compare, const std::string &data)
+    {
+        compare.SetProcessInline(true);
+        xml::Document result;
+        EXPECT_TRUE(result.LoadXml(compare.Start(
+            SearchData({{"\\X\\", {"readme.txt"}}, {"\\Y\\", {"readme.txt", "y.exe"}}}), data, "<kst_gamedata/>",
+            kGames)));
+        return result;
+    }
+};
+
 // Candidates that leave again still took the numbers of the places they made: an application that
 // is not installed, whose shared file lies in two folders, numbers its computer, drive and folders
 // (1, 1, 1 and 2) and takes them along when it leaves; the installed application's departing
 // version makes them anew (2, 2, 3 and 4), and the version that stays keeps folder 4.
-TEST_F(CompareTest, PlacesOfCandidatesThatLeaveKeepTheirNumbers)
+TEST_F(CompareOverXAndY, PlacesOfCandidatesThatLeaveKeepTheirNumbers)
 {
-    Write("c/X/readme.txt", "r");
-    Write("c/Y/readme.txt", "r");
-    Write("c/Y/y.exe", "yy");
     const auto file = [](const char *id, const char *name, const char *weight) {
         return std::string("<f f_id=\"") + id + "\" f_name=\"" + name + "\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"" +
                weight + "\"><p p_type=\"2\" p_weight=\"1\" p_value=\"1\"/></f>";
@@ -336,10 +356,7 @@ TEST_F(CompareTest, PlacesOfCandidatesThatLeaveKeepTheirNumbers)
                      file("1", "y.exe", "2") + "</v>") +
         "</kst_applicationdata>";
     Compare compare(Drives());
-    compare.SetProcessInline(true);
-    xml::Document result;
-    ASSERT_TRUE(result.LoadXml(compare.Start(SearchData({{"\\X\\", {"readme.txt"}}, {"\\Y\\", {"readme.txt", "y.exe"}}}),
-                                             data, "<kst_gamedata/>", kGames)));
+    const xml::Document result = Compared(compare, data);
     const auto folders = result.SelectNodes("//d");
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_EQ(folders[0].GetAttribute("d_text"), "\\y\\");
@@ -358,21 +375,19 @@ TEST_F(CompareTest, PlacesOfCandidatesThatLeaveKeepTheirNumbers)
                      file("3", "z.exe", "1") + "</v><v v_id=\"53\" v_name=\"3\" v_seq=\"3\" v_cid=\"0\">" +
                      file("4", "x.exe", "1") + "</v>") +
         "</kst_applicationdata>";
-    ASSERT_TRUE(result.LoadXml(compare.Start(SearchData({{"\\X\\", {"readme.txt", "x.exe"}}, {"\\Z\\", {"z.exe"}}}),
-                                             later, "<kst_gamedata/>", kGames)));
+    xml::Document laterResult;
+    ASSERT_TRUE(laterResult.LoadXml(compare.Start(SearchData({{"\\X\\", {"readme.txt", "x.exe"}}, {"\\Z\\", {"z.exe"}}}),
+                                                  later, "<kst_gamedata/>", kGames)));
     std::vector<std::string> order;
-    for (const auto &d : result.SelectNodes("//d"))
+    for (const auto &d : laterResult.SelectNodes("//d"))
         order.push_back(d.GetAttribute("d_text").value_or("?") + " " + d.GetAttribute("d_id").value_or("?"));
     EXPECT_EQ(order, (std::vector<std::string>{"\\x\\ 1", "\\z\\ 2"}));
 }
 
 // An application that is not installed is not tested found file by found file, but what such tests
 // would have reported still is: here a test of a type the data do not know, once per found file.
-TEST_F(CompareTest, AnApplicationNotInstalledStillReportsWhatItsTestsWould)
+TEST_F(CompareOverXAndY, AnApplicationNotInstalledStillReportsWhatItsTestsWould)
 {
-    Write("c/X/readme.txt", "r");
-    Write("c/Y/readme.txt", "r");
-    Write("c/Y/y.exe", "y");
     const std::string data =
         "<kst_applicationdata>"
         "<a a_id=\"1\" a_name=\"Gone\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">"
@@ -385,10 +400,7 @@ TEST_F(CompareTest, AnApplicationNotInstalledStillReportsWhatItsTestsWould)
         "<f f_id=\"1\" f_name=\"y.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\"/></v></a>"
         "</kst_applicationdata>";
     Compare compare(Drives());
-    compare.SetProcessInline(true);
-    xml::Document result;
-    ASSERT_TRUE(result.LoadXml(compare.Start(SearchData({{"\\X\\", {"readme.txt"}}, {"\\Y\\", {"readme.txt", "y.exe"}}}),
-                                             data, "<kst_gamedata/>", kGames)));
+    const xml::Document result = Compared(compare, data);
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
     for (const auto &report : reports)

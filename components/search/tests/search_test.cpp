@@ -1,6 +1,6 @@
 #include "searchfixture.h"
 
-#include "folderreader_p.h"
+#include "foldersnapshots_p.h"
 
 #include "brcLocator/search.h"
 #include "files/filedescriptor.h"
@@ -260,8 +260,7 @@ TEST(FolderSnapshots, GiveBackOnlyFoldersUnchangedSinceBeforeTheCount)
         snapshots.Keep({folder, c.changed}, std::move(names));
         const FolderNames *found = snapshots.Find({c.asked, c.now});
         EXPECT_EQ(found != nullptr, c.found);
-        if (found)
-            EXPECT_EQ(found->files, files);
+        EXPECT_EQ(found ? found->files : "", c.found ? files : "");
     }
     FolderSnapshots snapshots;
     snapshots.Begin({100, 0});
