@@ -59,21 +59,29 @@ public:
             longest = now - last;
             longestAt = where ? where() : "";
         }
+        if (since != Clock::time_point{} && last >= since)
+            longestSince = std::max(longestSince, now - last);
+        if (watch)
+            watch();
         last = now;
     }
     void Reset()
     {
-        longest = {};
+        longest = longestSince = {};
         longestAt.clear();
+        since = {};
         last = Clock::now();
     }
-    double LongestMs() const { return std::chrono::duration<double, std::milli>(longest).count(); }
+    static double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
     loop::PlainLoop inner;
     Clock::time_point last = Clock::now();
     Clock::duration longest{};
-    std::function<std::string()> where;
+    std::function<std::string()> where; // what the window shows, asked when a longest gap ends
     std::string longestAt;
+    std::function<void()> watch;        // asked at every turn
+    Clock::time_point since;            // the longest gap that starts from here on, too
+    Clock::duration longestSince{};
 };
 
 // A line of /proc/self/status in MiB ("VmRSS", "VmHWM").
@@ -193,17 +201,18 @@ int main(int argc, char **argv)
         MainShell shell(host, view);
         shell.Form_Load();
 
-        Clock::time_point refreshStarts{};
         timing.where = [&] {
             const std::string caption = view.captions["lblGetLatest"];
-            if (refreshStarts == Clock::time_point{} && caption.find("Retrieving patch data") != std::string::npos)
-                refreshStarts = Clock::now();
             return caption.substr(0, caption.find('\r'));
+        };
+        timing.watch = [&] {
+            if (timing.since == Clock::time_point{} &&
+                view.captions["lblGetLatest"].find("Retrieving patch data") != std::string::npos)
+                timing.since = Clock::now();
         };
         // The client holds the older data, as a client does that got it earlier.
         shell.Update().GetLatestData(true, false);
         serve("2026-03-01 10:00:00");
-        refreshStarts = {};
         const double before = StatusMiB("VmRSS");
         std::ofstream("/proc/self/clear_refs") << "5"; // the peak from here on
         timing.Reset();
@@ -211,6 +220,7 @@ int main(int argc, char **argv)
         const bool downloaded = shell.Update().GetLatestData(true, false);
         timing.Mark(); // the stretch after the last turn counts too
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const Clock::time_point refreshStarts = timing.since;
         const double toRefresh =
             refreshStarts == Clock::time_point{} ? 0 : std::chrono::duration<double>(refreshStarts - start).count();
         const double after = StatusMiB("VmRSS");
@@ -218,8 +228,10 @@ int main(int argc, char **argv)
         const bool newest = LastDatabaseUpdate(client) == "2026-03-01 10:00:00";
         std::printf("latest data: %d applications, %d installations: %s\n", applications, installations,
                     downloaded && newest && status.ends_with("Update complete") ? "updated" : "NOT UPDATED");
-        std::printf("  %.3f s to the patch refresh, %.3f s in all; longest gap between loop turns %.1f ms (at \"%s\")\n",
-                    toRefresh, wall, timing.LongestMs(), timing.longestAt.c_str());
+        std::printf("  %.3f s to the patch refresh, %.3f s in all; longest gap between loop turns %.1f ms (at \"%s\"), "
+                    "in the patch refresh %.1f ms\n",
+                    toRefresh, wall, TimingLoop::Ms(timing.longest), timing.longestAt.c_str(),
+                    TimingLoop::Ms(timing.longestSince));
         std::printf("  resident %.1f MiB before, %.1f MiB after; peak %.1f MiB\n", before, after, StatusMiB("VmHWM"));
         std::printf("  status: %s\n", status.substr(0, status.find("\r\n\r\nUpdate")).c_str());
 
@@ -231,13 +243,14 @@ int main(int argc, char **argv)
             "<kst_searchoptions><s s_a_type=\"2\" s_a_name=\"Games\" s_e_type=\"1\" s_e_name=\"Game\" s_include=\"1\" "
             "s_progress_bar=\"1\" s_message=\"1\" s_processed=\"0\"/></kst_searchoptions>");
         timing.where = [&] { return view.captions["lblSearchStatus"]; };
+        timing.watch = {};
         shell.fBusy = true;
         timing.Reset();
         const auto saveStart = Clock::now();
         shell.Search().SaveResults();
         timing.Mark();
         const double save = std::chrono::duration<double>(Clock::now() - saveStart).count();
-        std::printf("save: %.3f s; longest gap between loop turns %.1f ms (at \"%s\"); %s\n", save, timing.LongestMs(),
+        std::printf("save: %.3f s; longest gap between loop turns %.1f ms (at \"%s\"); %s\n", save, TimingLoop::Ms(timing.longest),
                     timing.longestAt.c_str(), view.captions["lblSearchStatus"].c_str());
         std::printf("peak %.1f MiB\n", StatusMiB("VmHWM"));
         shell.Form_Unload();
