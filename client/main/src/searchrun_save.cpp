@@ -97,7 +97,7 @@ void SearchRun::SaveResults()
                  [&] { loop::ProcessPending(); });
 
         int32_t managed = 0;
-        proc.Run([&] { managed = int32_t(data.SelectNodes(".//a[@a_manage='1']").size()); });
+        proc.Run([&] { managed = int32_t(data.CountNodes(".//a[@a_manage='1']")); });
 
         // Only data merged with the server's patches is stored: a failed request keeps the store.
         bool merged = false;

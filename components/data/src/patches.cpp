@@ -134,7 +134,7 @@ int32_t Patches::RemoveLinks(xml::Document &document)
 {
     return Guarded(Module, "RemoveLinks", [&] {
         const xml::Node root = RootOf(document);
-        const auto count = static_cast<int32_t>(root.SelectNodes("//a/l").size());
+        const auto count = static_cast<int32_t>(root.CountNodes("//a/l"));
         for (xml::Node &application : root.SelectNodes("//a"))
             for (const xml::Node &link : application.SelectNodes("./l"))
                 application.RemoveChild(link);
@@ -146,7 +146,7 @@ int32_t Patches::RemovePatches(xml::Document &document)
 {
     return Guarded(Module, "RemovePatches", [&] {
         const xml::Node root = RootOf(document);
-        const auto count = static_cast<int32_t>(root.SelectNodes("//u").size());
+        const auto count = static_cast<int32_t>(root.CountNodes("//u"));
         for (xml::Node &application : root.SelectNodes("//a"))
             for (const xml::Node &update : application.SelectNodes("./u"))
                 application.RemoveChild(update);

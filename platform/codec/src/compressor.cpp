@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace codec {
 
@@ -17,6 +20,9 @@ namespace {
 }
 
 Bytef *Bytes(std::string_view s) { return reinterpret_cast<Bytef *>(const_cast<char *>(s.data())); }
+
+// What one step of unpacking writes into at most.
+constexpr size_t kBlockSize = size_t{4} << 20;
 
 // Owns a z_stream for its inflate or deflate life.
 class Stream {
@@ -75,32 +81,51 @@ std::string Compressor::Decompress(std::string_view text) const
     stream.z.next_in = Bytes(text);
     stream.z.avail_in = static_cast<uInt>(text.size());
 
+    // The unpacked size is known only at the end: the output goes into blocks, then once into a
+    // text of its exact size. A large text is thus neither grown by copies nor held in memory
+    // taken for more than it needs.
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        size_t used;
+    };
+    std::vector<Block> blocks;
+    size_t total = 0;
     // One byte beyond the limit tells a stream that is too large from one that fits exactly.
     const size_t room = m_maxDecompressedSize + 1;
-    std::string out;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
-        if (out.size() >= room)
+        if (total >= room)
             Fail(proc, InvalidDataError, "The compressed data unpacks to more than the largest data file");
-        const size_t grow = std::clamp<size_t>(text.size() * 2, 4096, size_t{16} << 20);
-        const size_t used = out.size();
-        out.resize(std::min(used + grow, room));
-        stream.z.next_out = reinterpret_cast<Bytef *>(out.data() + used);
-        stream.z.avail_out = static_cast<uInt>(out.size() - used);
-        rc = inflate(&stream.z, Z_NO_FLUSH);
-        out.resize(out.size() - stream.z.avail_out);
-        if (rc == Z_BUF_ERROR && stream.z.avail_in == 0)
-            Fail(proc, InvalidDataError, "The compressed data is cut short");
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-            Fail(proc, InvalidDataError,
-                 std::string("The compressed data is corrupt") + (stream.z.msg ? std::string(": ") + stream.z.msg : ""));
-        if (rc == Z_OK && stream.z.avail_in == 0 && stream.z.avail_out > 0)
-            Fail(proc, InvalidDataError, "The compressed data is cut short");
+        const size_t size = std::min(blocks.empty() ? std::clamp<size_t>(text.size() * 4, 4096, kBlockSize) : kBlockSize,
+                                     room - total);
+        Block &block = blocks.emplace_back(Block{std::make_unique_for_overwrite<char[]>(size), 0});
+        stream.z.next_out = reinterpret_cast<Bytef *>(block.bytes.get());
+        stream.z.avail_out = static_cast<uInt>(size);
+        while (stream.z.avail_out > 0 && rc != Z_STREAM_END) {
+            rc = inflate(&stream.z, Z_NO_FLUSH);
+            if (rc == Z_BUF_ERROR && stream.z.avail_in == 0)
+                Fail(proc, InvalidDataError, "The compressed data is cut short");
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                Fail(proc, InvalidDataError,
+                     std::string("The compressed data is corrupt") + (stream.z.msg ? std::string(": ") + stream.z.msg : ""));
+            if (rc == Z_OK && stream.z.avail_in == 0 && stream.z.avail_out > 0)
+                Fail(proc, InvalidDataError, "The compressed data is cut short");
+        }
+        block.used = size - stream.z.avail_out;
+        total += block.used;
     }
-    if (out.size() > m_maxDecompressedSize)
+    if (total > m_maxDecompressedSize)
         Fail(proc, InvalidDataError, "The compressed data unpacks to more than the largest data file");
     if (stream.z.avail_in != 0)
         Fail(proc, InvalidDataError, "The compressed data has bytes after its end");
+
+    std::string out(total, '\0');
+    size_t at = 0;
+    for (Block &block : blocks) {
+        std::memcpy(out.data() + at, block.bytes.get(), block.used);
+        at += block.used;
+        block.bytes.reset();
+    }
     return out;
 }
 
