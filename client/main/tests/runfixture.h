@@ -104,11 +104,7 @@ protected:
         kstConfig::Settings &settings = *c.objSettings;
         settings.SetSearchPath("C:\\Games");
         settings.SetSearchOptions(Options(true, false));
-        const std::string data = settings.DataPath();
-        std::filesystem::create_directories(data);
-        Store(*c.Data().objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
-        Store(*c.Data().objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
-        Store(*c.Data().objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
+        SetUpStores(c);
         c.Data().objAppDataStore->WriteData(FixtureApplicationData());
         c.Data().objAppDataDOM->LoadXml(c.Data().objAppDataStore->ReadData());
 
@@ -121,14 +117,6 @@ protected:
     {
         shell.Form_Unload();
         loop::Install(nullptr);
-    }
-
-    static void Store(kstData::Store &store, const char *root, bool packed, const std::string &file)
-    {
-        store.SetXMLRoot(root);
-        store.SetEncrypt(packed);
-        store.SetCompress(packed);
-        store.SetDataFile(file);
     }
 
     void AddAdapter()

@@ -155,8 +155,21 @@ public:
     // The client data document `kst_getkestrunedata` answers; without it, ClientData().
     void SetClientData(std::optional<std::string> document);
     // The `update_data` document every `kst_getpatchdata` answers, whatever it asks for; without
-    // it, one patch entry per application asked for.
+    // it, the patch entries (SetPatchEntries), else one sample entry per application asked for.
     void SetPatchData(std::optional<std::string> document);
+    // The patch entries by application: `document` holds one `a` per application that has any
+    // (its `a_id`, links `l` and updates `u`), below any root; a `kst_getpatchdata` is answered with
+    // the entries of the applications it asks for, in the order asked, and nothing for the others.
+    // Throws std::runtime_error when the text is not XML. nullopt goes back to the sample entries.
+    void SetPatchEntries(std::optional<std::string> document);
+    // The application data that `kst_getapplicationdata` hands out, and the data file it names
+    // ("/data/appdata.ks"); its root's `created` is the date the header announces. nullopt goes
+    // back to SampleApplicationData().
+    void SetApplicationData(std::optional<std::string> document);
+    // Both from a folder, as kestrune-collection writes them: "applicationdata.xml" and
+    // "patchdata.xml". Throws std::runtime_error, serving what it served before, when one of them
+    // is missing or is not XML.
+    void UseDataFolder(const std::filesystem::path &folder);
     // A link `kst_url_getdetails` knows besides link 7: its identifier and address.
     void AddLink(int id, std::string url);
     // Rows of the server list; without them the list has one row for this server.
