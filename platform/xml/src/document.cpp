@@ -50,7 +50,7 @@ bool Document::LoadCompactXml(std::string_view text)
 bool Document::Load(detail::ParseResult result)
 {
     bool loaded = result.doc != nullptr;
-    m_data->ReplaceDocument(loaded ? result.doc.release() : detail::NewEmptyDocument());
+    m_data->ReplaceDocument(loaded ? result.doc.release() : detail::NewEmptyDocument(), loaded && result.large);
     m_data->parseError = std::move(result.error);
     return loaded;
 }

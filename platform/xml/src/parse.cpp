@@ -1,5 +1,7 @@
 #include "parse_p.h"
 
+#include "memory_p.h"
+
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -8,7 +10,6 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
-#include <malloc.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,17 +46,6 @@ void SetUtf8(xmlDocPtr doc)
     doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
 }
 
-// A text this large turns over hundreds of megabytes in small pieces (the tree it replaced, the
-// one it built): the pieces the new tree did not take stay with the process unless handed back.
-constexpr size_t kLargeText = size_t{8} << 20;
-
-void ReturnFreeMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
 struct TextSource {
     std::string_view rest;
 
@@ -89,7 +79,8 @@ ParseResult Parse(std::string_view text, const char *url, const char *encoding, 
     result.doc.reset(xmlCtxtReadIO(context.get(), &TextSource::Read, nullptr, &source, url, encoding, options));
     if (result.doc && !context->wellFormed)
         result.doc.reset();
-    if (text.size() >= kLargeText)
+    result.large = text.size() >= kLargeText;
+    if (result.large)
         ReturnFreeMemory();
     if (!result.doc)
         result.error = sink.first.empty() ? "the text is not well-formed XML" : sink.first;
