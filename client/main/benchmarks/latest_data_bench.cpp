@@ -75,8 +75,8 @@ std::string GameData(const std::vector<collection::Installation> &truth, const s
         for (const auto &[name, value] :
              {std::pair<const char *, std::string>{"a_id", std::to_string(installation.appId)},
               {"a_name", installation.appName}, {"a_type", "2"}, {"a_manage", "1"}, {"a_dupes_q", "1"},
-              {"a_update_q", "1"}, {"a_previous_v_id", version}, {"v_id", version}, {"v_name", installation.versionName},
-              {"v_seq", sequence[version]}, {"v_cid", "0"}})
+              {"a_update_q", "1"}, {"a_previous_v_id", version}, {"v_id", version},
+              {"v_name", installation.versionName}, {"v_seq", sequence[version]}, {"v_cid", "0"}})
             a.SetAttribute(name, value);
     }
     return games.DocumentElement().Xml();
@@ -175,12 +175,13 @@ int main(int argc, char **argv)
         const bool downloaded = shell.Update().GetLatestData(true, false);
         timing.Mark(); // the stretch after the last turn counts too
         const auto end = Clock::now();
-        const bool updated = downloaded && olderDate == "2000-01-01 00:00:00" && LastDatabaseUpdate(client) != olderDate &&
+        const bool updated = downloaded && olderDate == "2000-01-01 00:00:00" &&
+                             LastDatabaseUpdate(client) != olderDate &&
                              view.captions["lblGetLatest"].ends_with("Update complete") && !shell.fBusy;
         right = right && updated;
-        std::printf("latest data, %zu installations: %s; %.3f s to the patch refresh, %.3f s in all; longest stretch "
-                    "without a loop turn %.1f ms, from \"%s\" to \"%s\", in the patch refresh %.1f ms; resident %.1f MiB "
-                    "before, %.1f MiB after, peak %.1f MiB; \"%s\"\n",
+        std::printf("latest data, %zu installations: %s; %.3f s to the patch refresh, %.3f s in all; longest "
+                    "stretch without a loop turn %.1f ms, from \"%s\" to \"%s\", in the patch refresh %.1f ms; "
+                    "resident %.1f MiB before, %.1f MiB after, peak %.1f MiB; \"%s\"\n",
                     truth.size(), updated ? "updated" : "NOT UPDATED",
                     refreshStarts == Clock::time_point{} ? 0.0 : Seconds(refreshStarts - start), Seconds(end - start),
                     Ms(timing.longest), timing.longestFrom.c_str(), timing.longestTo.c_str(), Ms(longestInRefresh),
@@ -203,8 +204,8 @@ int main(int argc, char **argv)
         right = right && saved;
         std::printf("save, %zu installations: %s; %.3f s; longest stretch without a loop turn %.1f ms, from \"%s\" to "
                     "\"%s\"; peak %.1f MiB; \"%s\"\n",
-                    truth.size(), saved ? "stored" : "NOT STORED", Seconds(Clock::now() - saveStart), Ms(timing.longest),
-                    timing.longestFrom.c_str(), timing.longestTo.c_str(), StatusMiB("VmHWM"),
+                    truth.size(), saved ? "stored" : "NOT STORED", Seconds(Clock::now() - saveStart),
+                    Ms(timing.longest), timing.longestFrom.c_str(), timing.longestTo.c_str(), StatusMiB("VmHWM"),
                     status("lblSearchStatus").c_str());
         shell.Form_Unload();
     }

@@ -404,8 +404,9 @@ TEST_F(SearchRun, AFailedPatchRequestSaysSoAndKeepsTheStore)
 // requests; what they do to the search results does not change what is stored.
 TEST_F(SearchRun, TheSaveTurnsTheLoopBetweenItsPatchRequests)
 {
-    session.client->Data().objSearchResultsDOM->LoadXml("<kst_searchresults><s s_a_type=\"2\" s_a_name=\"Game\" "
-                                                        "s_processed=\"1\">" + ManyGames(25) + "</s></kst_searchresults>");
+    session.client->Data().objSearchResultsDOM->LoadXml(
+        "<kst_searchresults><s s_a_type=\"2\" s_a_name=\"Game\" s_processed=\"1\">" + ManyGames(25) +
+        "</s></kst_searchresults>");
     std::vector<size_t> &turns = PatchRequestsAtEachTurn();
     // At the first turn after a request, the type's data in the results changes under the save.
     std::function<void()> spoil = [&] {

@@ -114,7 +114,10 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
              },
              // The application data is large and only read: its tree shares names and keeps short texts in
              // its nodes.
-             [&] { detail::Need(client.Data().objAppDataDOM).LoadCompactXml(detail::Need(client.Data().objAppDataStore).ReadData()); },
+             [&] {
+                 detail::Need(client.Data().objAppDataDOM)
+                     .LoadCompactXml(detail::Need(client.Data().objAppDataStore).ReadData());
+             },
              [&] {
                  if (!detail::Need(client.Data().objUserDataDOM).LoadXml(detail::Need(client.Data().objGameDataStore).ReadData()))
                      client.desktop.ShowErrorMessage("Unable to load installed games list\r\n\r\nPlease run 'Search' again",

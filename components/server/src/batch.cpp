@@ -44,14 +44,16 @@ std::string SOAP::Private::Gather(std::string_view installedXml, int16_t batch, 
     return result.Xml();
 }
 
-std::string SOAP::GetPatchData(std::string_view installedXml, int16_t batch, const std::function<void()> &betweenRequests)
+std::string SOAP::GetPatchData(std::string_view installedXml, int16_t batch,
+                               const std::function<void()> &betweenRequests)
 {
     return detail::Guarded("SOAP", "GetPatchData", [&] {
         return d->Gather(installedXml, batch, "kst_getpatchdata", "a", "update_data", betweenRequests);
     });
 }
 
-std::string SOAP::GetRatingData(std::string_view installedXml, int16_t batch, const std::function<void()> &betweenRequests)
+std::string SOAP::GetRatingData(std::string_view installedXml, int16_t batch,
+                                const std::function<void()> &betweenRequests)
 {
     return detail::Guarded("SOAP", "GetRatingData", [&] {
         return d->Gather(installedXml, batch, "kst_getratingdata", "r", "rating_data", betweenRequests);

@@ -96,8 +96,8 @@ std::string Compressor::Decompress(std::string_view text) const
     while (rc != Z_STREAM_END) {
         if (total >= room)
             Fail(proc, InvalidDataError, "The compressed data unpacks to more than the largest data file");
-        const size_t size = std::min(blocks.empty() ? std::clamp<size_t>(text.size() * 4, 4096, kBlockSize) : kBlockSize,
-                                     room - total);
+        const size_t wanted = blocks.empty() ? std::clamp<size_t>(text.size() * 4, 4096, kBlockSize) : kBlockSize;
+        const size_t size = std::min(wanted, room - total);
         Block &block = blocks.emplace_back(Block{std::make_unique_for_overwrite<char[]>(size), 0});
         stream.z.next_out = reinterpret_cast<Bytef *>(block.bytes.get());
         stream.z.avail_out = static_cast<uInt>(size);
@@ -107,7 +107,8 @@ std::string Compressor::Decompress(std::string_view text) const
                 Fail(proc, InvalidDataError, "The compressed data is cut short");
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
                 Fail(proc, InvalidDataError,
-                     std::string("The compressed data is corrupt") + (stream.z.msg ? std::string(": ") + stream.z.msg : ""));
+                     std::string("The compressed data is corrupt") +
+                         (stream.z.msg ? std::string(": ") + stream.z.msg : ""));
             if (rc == Z_OK && stream.z.avail_in == 0 && stream.z.avail_out > 0)
                 Fail(proc, InvalidDataError, "The compressed data is cut short");
         }
