@@ -2,12 +2,14 @@
 
 #include "com/error.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace codec {
@@ -23,6 +25,37 @@ Bytef *Bytes(std::string_view s) { return reinterpret_cast<Bytef *>(const_cast<c
 
 // What one step of unpacking writes into at most.
 constexpr size_t kBlockSize = size_t{4} << 20;
+
+std::string StreamDecompress(std::string_view text, size_t maxDecompressedSize);
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor *decompressor) const { libdeflate_free_decompressor(decompressor); }
+};
+
+// The whole stream at once, about twice as fast as zlib, into room guessed from the packed size
+// and doubled while it is too small. Nothing for a stream it cannot take whole and alone: the
+// step-by-step reading then gives the answer and the reason.
+std::optional<std::string> FastDecompress(std::string_view text, size_t maxDecompressedSize)
+{
+    const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
+    if (!decompressor)
+        return std::nullopt;
+    // Room for one byte beyond the limit tells a stream that is too large from one that fits exactly.
+    const size_t limit = maxDecompressedSize + 1;
+    size_t room = std::min(std::max<size_t>(text.size() * 16, 4096), limit);
+    for (;;) {
+        // Pages of the room that nothing is written to are never taken from the system.
+        const auto out = std::make_unique_for_overwrite<char[]>(room);
+        size_t in = 0, written = 0;
+        const libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor.get(), text.data(), text.size(),
+                                                                       out.get(), room, &in, &written);
+        if (result == LIBDEFLATE_SUCCESS && in == text.size() && written <= maxDecompressedSize)
+            return std::string(out.get(), written);
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room == limit)
+            return std::nullopt;
+        room = room > limit / 2 ? limit : room * 2;
+    }
+}
 
 // Owns a z_stream for its inflate or deflate life.
 class Stream {
@@ -75,6 +108,17 @@ std::string Compressor::Decompress(std::string_view text) const
     constexpr std::string_view proc = "Decompress";
     if (text.size() > UINT_MAX)
         Fail(proc, InvalidDataError, "The compressed text is too large");
+    if (std::optional<std::string> out = FastDecompress(text, m_maxDecompressedSize))
+        return std::move(*out);
+    return StreamDecompress(text, m_maxDecompressedSize);
+}
+
+namespace {
+
+// zlib, a step at a time: the reference, and the one that tells what is wrong with a stream.
+std::string StreamDecompress(std::string_view text, size_t maxDecompressedSize)
+{
+    constexpr std::string_view proc = "Decompress";
     Stream stream(true);
     if (!stream.Open())
         Fail(proc, com::UnspecifiedError, "The decompressor cannot be set up");
@@ -91,7 +135,7 @@ std::string Compressor::Decompress(std::string_view text) const
     std::vector<Block> blocks;
     size_t total = 0;
     // One byte beyond the limit tells a stream that is too large from one that fits exactly.
-    const size_t room = m_maxDecompressedSize + 1;
+    const size_t room = maxDecompressedSize + 1;
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
         if (total >= room)
@@ -115,7 +159,7 @@ std::string Compressor::Decompress(std::string_view text) const
         block.used = size - stream.z.avail_out;
         total += block.used;
     }
-    if (total > m_maxDecompressedSize)
+    if (total > maxDecompressedSize)
         Fail(proc, InvalidDataError, "The compressed data unpacks to more than the largest data file");
     if (stream.z.avail_in != 0)
         Fail(proc, InvalidDataError, "The compressed data has bytes after its end");
@@ -129,5 +173,7 @@ std::string Compressor::Decompress(std::string_view text) const
     }
     return out;
 }
+
+} // namespace
 
 } // namespace codec

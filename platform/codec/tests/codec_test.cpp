@@ -141,7 +141,8 @@ TEST(Compressor, RefusesDataThatUnpacksBeyondTheLimit)
     }
 }
 
-// Large texts unpack in several steps; every byte comes back in its place, at the edges of a step too.
+// Large texts, and texts that unpack to many times their size, come back whole: every byte in its
+// place, at the edges of a step of unpacking too.
 TEST(Compressor, LargeTextsComeBackWhole)
 {
     const codec::Compressor compressor;
@@ -152,6 +153,11 @@ TEST(Compressor, LargeTextsComeBackWhole)
             text[at] = 'x'; // compressible, but not all alike
         EXPECT_EQ(compressor.Decompress(compressor.Compress(text)), text);
     }
+    // Far more than sixteen times its packed size.
+    std::string repeated;
+    for (int i = 0; repeated.size() < (size_t{5} << 20); ++i)
+        repeated += "<a a_id=\"" + std::to_string(i % 100) + "\"/>";
+    EXPECT_EQ(compressor.Decompress(compressor.Compress(repeated)), repeated);
 }
 
 TEST(Encoder, EncodesTheStandardVectors)
