@@ -2,6 +2,9 @@
 
 #ifdef KESTRUNE_WEB_ENGINE
 #include "browser/webenginepane.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #endif
 
 #include "main/clientmainhost.h"
@@ -78,6 +81,15 @@ ProgramMainWindow::ProgramMainWindow(Client &client, ClientKitHost &kit)
     m_window = std::make_unique<frmMain>(*m_host);
 #endif
     m_host->SetMainWindow(m_window.get());
+#ifdef KESTRUNE_WEB_ENGINE
+    // A pane's engine puts its drawing surface into the window when the pane is first used. Were
+    // that after the window is on the screen, Qt would replace the window's native window by one
+    // that can show it, and window-manager rules and accessibility tools would lose the window:
+    // each pane is readied now, before the window has a native window. Running no script loads
+    // nothing and reports no navigation.
+    for (QWebEngineView *pane : m_window->findChildren<QWebEngineView *>())
+        pane->page()->runJavaScript(QString());
+#endif
 }
 
 ProgramMainWindow::~ProgramMainWindow()
