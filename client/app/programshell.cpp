@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace Kestrune::app {
@@ -31,10 +32,13 @@ QtProgramShell::~QtProgramShell()
 
 bool QtProgramShell::AnotherCopyRunning()
 {
-    return !m_instance.Acquire([this] {
+    const bool another = !m_instance.Acquire([this] {
         if (m_main)
             m_main->Show();
     });
+    if (another)
+        std::fprintf(stderr, "kestrune: another copy is running\n");
+    return another;
 }
 
 void QtProgramShell::BringRunningCopyForward() { m_instance.ActivateRunning(); }
@@ -43,6 +47,9 @@ void QtProgramShell::ShowMessage(const std::string &text, const std::string &tit
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
     kit::StyleMessageBox(box);
+    // A window manager that keeps a new program's windows from taking the focus would open it
+    // behind the running copy's window, where the user never sees what they wait for.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
 }
 
