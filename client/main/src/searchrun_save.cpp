@@ -119,10 +119,12 @@ void SearchRun::SaveResults()
             bool adapter = false;
             proc.Run([&] { adapter = m_host.GetGraphicsDetails(driverPath, description); });
             if (!adapter) {
-                // Without the adapter the driver data cannot be rated: it is not stored.
+                // Without the adapter the driver data cannot be rated: the saving stops here, before a
+                // later type writes into the driver store, and the window waits for Cancel.
                 proc.Run([&] {
                     m_host.ShowGeneric("Your PC does not have a graphics adapter with a driver installed", false);
                 });
+                return;
             } else {
                 proc.Run([&] {
                              const std::string ratings = m_host.Session().objSOAP->GetRatingData(data.Xml(), 10);

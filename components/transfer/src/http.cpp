@@ -5,6 +5,7 @@
 #include "partialfile_p.h"
 
 #include "com/error.h"
+#include "files/wholefile.h"
 #include "inet/get.h"
 #include "loop/loop.h"
 
@@ -41,15 +42,17 @@ bool FileExists(const std::string &path)
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-// Replaces `to` by `from`; across file systems by a copy beside `to` first, so `to` is never half written.
+// Replaces `to` by `from`; across file systems by a copy beside `to` first, so `to` is never half
+// written and a copy that fails (a full disk) leaves nothing behind but the partial file.
 void MoveOnto(const std::string &from, const std::string &to)
 {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec == std::errc::cross_device_link) {
-        const std::string beside = to + ".qvxmove";
-        fs::copy_file(from, beside, fs::copy_options::overwrite_existing);
-        fs::rename(beside, to);
+        if (const auto failure = files::ReplaceFileWithCopy(to, from))
+            throw com::Error(com::UnspecifiedError, StartTransferSource(),
+                             "Cannot copy '" + from + "' onto '" + to + "': " + failure->file.string() + ": " +
+                                 failure->error.message());
         fs::remove(from);
         return;
     }
@@ -233,7 +236,8 @@ HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std
         throw com::Error(com::UnspecifiedError, StartTransferSource(), "The answer has no status line");
     const AnswerCheck check =
         CheckAnswer(AnswerHead{*status, block, get.Header("Content-Length"), get.Header("Content-Range"),
-                               get.Header("Content-Encoding"), get.Header("Transfer-Encoding")},
+                               get.Header("Content-Encoding"), get.Header("Transfer-Encoding"),
+                               get.Header("Content-Type")},
                     Asked{attempt.resume, f.start});
     if (!check.refusal.empty()) {
         RaiseError(kAnswerRefused, check.refusal);
@@ -249,7 +253,7 @@ HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std
     const bool hasLength = check.hasLength;
     const int64_t length = check.length;
     const int64_t rangeEnd = check.rangeEnd;
-    const auto answered = ValidatorOf(get.Header("ETag"), get.Header("Last-Modified"));
+    const auto answered = ValidatorOf(get.Header("ETag"), get.Header("Last-Modified"), get.Header("Date"));
     // A server that ignores If-Range sends a range of the version it has now; one that no longer
     // tells the version cannot show that the range continues the partial file.
     if (attempt.resume && answered != known)

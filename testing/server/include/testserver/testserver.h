@@ -40,14 +40,24 @@ enum class Fault {
     RangeFromStart,  // 206 whose Content-Range starts at 0, whatever offset was asked
     ShortRange,      // 206 for the asked offset whose Content-Range (and body) stops half-way to the end
     CompressedCopy,  // 200 with the file gzip-compressed and "Content-Encoding: gzip", whatever was asked
+    MultipartRanges, // 206 "multipart/byteranges" with the asked range as its one part, no Content-Range header
+    WholeCutShort,   // 200 with the whole file, whatever was asked, without length or chunks (as HTTP/1.0),
+                     // and the connection closed half-way
 };
 
 // What the answers for files served from memory tell of the file's version. Serving another
 // content at a path (AddFile again) is a changed file: its validators change with it.
+// Every file answer carries a Date: the time it is made (LastModifiedSameSecond: see there).
 enum class Validators {
     None,         // no validator, and If-Range is not looked at
     ETag,         // a strong ETag; a range asked with an If-Range that no longer matches gets the whole file (200)
     LastModified, // Last-Modified, with If-Range compared the same way
+    // As LastModified, on a server whose file changes faster than its clock's second: every version
+    // has the same Last-Modified, and so has every answer's Date.
+    LastModifiedSameSecond,
+    // A weak ETag that changes with the content, beside a Last-Modified that does not (a file copied
+    // with its time kept); If-Range is compared with the date.
+    WeakETag,
 };
 
 // How the service's replies to the following calls of `Connect` are spoilt.
