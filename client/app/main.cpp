@@ -3,6 +3,7 @@
 // folder ($KESTRUNE_DATA overrides it).
 #include "clientprogram.h"
 #include "commandline.h"
+#include "lostdisplay.h"
 #include "terminationsignals.h"
 #ifdef KESTRUNE_WEB_ENGINE
 #include "browser/webenginepane.h"
@@ -62,6 +63,9 @@ int main(int argc, char **argv)
             std::fflush(nullptr);
             ::_exit(0);
         });
+
+        // The display going away closes the program the same way, then ends it.
+        Kestrune::app::LostDisplay lostDisplay([&] { program.Close(); });
 
         if (program.Start(line.loginServer))
             status = app.exec();

@@ -6,6 +6,7 @@
 #include "kit/frmsplashin.h"
 #include "kit/frmsplashout.h"
 #include "kit/messagebox.h"
+#include "kit/skin.h"
 #include "kit/skinnedwindow.h"
 #include "main/frmmain.h"
 #include "services/clientkithost.h"
@@ -89,6 +90,9 @@ MainWindow *QtProgramShell::LoadMain()
 
 void QtProgramShell::ShowSplashOut()
 {
+    // Closing because the display went: there is nothing to show it on.
+    if (kit::DisplayLost())
+        return;
     m_splashOut = std::make_unique<kit::frmSplashOut>(m_host);
     m_splashOut->Load();
     m_splashOut->show();
@@ -104,7 +108,11 @@ void QtProgramShell::UnloadSplashOut()
     m_closedSplashes.push_back(std::move(m_splashOut));
 }
 
-void QtProgramShell::ProcessPending() { QCoreApplication::processEvents(); }
+void QtProgramShell::ProcessPending()
+{
+    if (!kit::DisplayLost())
+        QCoreApplication::processEvents();
+}
 
 void QtProgramShell::UnloadAllWindows()
 {

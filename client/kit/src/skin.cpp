@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <xcb/xcb.h>
 #include <cmath>
 
 namespace kit {
@@ -80,6 +81,12 @@ QRect AvailableArea(const QWidget *window)
     const QScreen *screen = window != nullptr && window->screen() != nullptr ? window->screen()
                                                                               : QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+bool DisplayLost()
+{
+    const auto *x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 != nullptr && x11->connection() != nullptr && xcb_connection_has_error(x11->connection()) != 0;
 }
 
 int16_t GP0X(PointTable table, int16_t index)

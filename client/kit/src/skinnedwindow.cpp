@@ -229,7 +229,8 @@ void SkinnedWindow::ApplyLayout()
 void SkinnedWindow::ShowModal()
 {
     Load();
-    if (m_unloaded)
+    // Without a display nobody could answer it (the program is closing because the display went).
+    if (m_unloaded || DisplayLost())
         return;
     setWindowModality(Qt::ApplicationModal);
     show();
