@@ -167,6 +167,9 @@ void InstallerApp::RunUninstall()
     std::error_code error;
     if (!fs::exists(uninstaller, error))
         return;
+    // The uninstaller waits for no installer: this one is on its way out.
+    if (m_releaseLock)
+        m_releaseLock();
     (void)m_runner->Run(uninstaller.string(), {}, false);
     Exit();
 }

@@ -1,14 +1,19 @@
 #include "installer/stringtable.h"
 #include "rar4writer.h"
 #include "registry/registry.h"
-#include "setup/journal.h"
+#include "setup/record.h"
 #include "setup/messageboxes.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
+#include "setup/startup.h"
 #include "testsupport/tempdir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <deque>
 #include <fstream>
@@ -166,8 +171,8 @@ struct SetupTest : ::testing::Test {
         paths.registryFolder = home / "registry";
         paths.menuFolder = home / "applications";
         paths.desktopFolder = home / "Desktop";
-        paths.journalFile = home / "registry" / Setup::kJournalName;
         paths.autostartFolder = home / "config/autostart";
+        paths.homeFolder = home;
         paths.restartCommand = {"restart-for-test"};
         setup = std::make_unique<installer::Setup>(host, flags, strings, *boxes, runner, paths);
         setup->SetStartFolder(disk.string());
@@ -444,6 +449,35 @@ TEST_F(SetupTest, AdditionalInstallationAnsweredNoIsNeverOfferedAgain)
     EXPECT_TRUE(runner.Boxes().empty());
 }
 
+// A run killed while an offer's question is open: the offer was not made, so the resume after the
+// next log-on makes it.
+TEST_F(SetupTest, AnOfferCutShortByAKillComesAgain)
+{
+    extraStrings = "PATH_ADD_INSTALL_0\tEditor\\setup\nMSG_CONFIRM_ADD_INSTALL_0\tInstall the editor?\n";
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    Install();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        runner.onBox = [](const ScriptedRunner::Call &) { ::raise(SIGKILL); };
+        setup->FinishInstall();
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\0'));
+    EXPECT_TRUE(fs::exists(home / "config/autostart" / kAutostartName)) << "the resume is still to come";
+
+    flags.additionalInstall = true;
+    flags.extractionFinished = true;
+    runner.answers = {0};
+    setup->FinishInstall();
+    ASSERT_EQ(runner.Boxes().size(), 1u);
+    EXPECT_EQ(runner.Boxes()[0].arguments.at(3), "Install the editor?");
+    EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\1'));
+    EXPECT_FALSE(fs::exists(home / "config/autostart" / kAutostartName));
+}
+
 // A log-off while the first run's offers were open, and the resume after the next log-on: what
 // went missing meanwhile is made again, what the disk now names is added, and the first run's log
 // and record stay whole, with the additions after them.
@@ -479,10 +513,13 @@ TEST_F(SetupTest, ResumedRunMakesAgainWhatIsMissingAndAppendsToTheLog)
     EXPECT_TRUE(fs::exists(menu / "Tesselund.desktop"));
     EXPECT_EQ(ReadAll(install / "uninstall"), "uninstaller 2");
     EXPECT_EQ(ReadAll(install / "install.log"), firstLog + (menu / "Tesselund manual.desktop").string() + "\n");
-    const auto record = Journal::Read(home / "registry" / Setup::kJournalName);
+    const auto record = ReadRecord(RecordFile(home / "registry", install.string()));
     ASSERT_TRUE(record.has_value());
-    EXPECT_TRUE(record->finished);
-    EXPECT_EQ(record->entries.back(), (menu / "Tesselund manual.desktop").string()) << "the uninstaller's to take";
+    ASSERT_EQ(record->runs.size(), 2u);
+    EXPECT_TRUE(record->runs[1].finished);
+    EXPECT_THAT(record->runs[1].entries, ::testing::Contains(::testing::Field(&RecordEntry::path,
+                                                                             (menu / "Tesselund manual.desktop").string())))
+        << "the uninstaller's to take";
     // Only the open offer is made again.
     EXPECT_TRUE(runner.Boxes().empty());
     EXPECT_EQ(runner.calls.at(0).program, (disk / "Tools/tool").string());
