@@ -8,7 +8,7 @@ using Kestrune::app::CanBeLoginServer;
 using Kestrune::app::CommandLine;
 using Kestrune::app::ReadCommandLine;
 
-TEST(CommandLine, TakesTheLoginServerOrAnswersOrRefuses)
+TEST(ClientCommandLine, TakesTheLoginServerOrAnswersOrRefuses)
 {
     struct Case {
         std::vector<std::string> arguments;
@@ -41,7 +41,7 @@ TEST(CommandLine, TakesTheLoginServerOrAnswersOrRefuses)
     }
 }
 
-TEST(CommandLine, KnowsWhatCanNameAHost)
+TEST(ClientCommandLine, KnowsWhatCanNameAHost)
 {
     const std::pair<const char *, bool> cases[] = {
         {"localhost", true},

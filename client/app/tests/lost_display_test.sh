@@ -9,11 +9,9 @@ server_program=$2
 work=$(mktemp -d)
 xvfb= server= client=
 trap 'for p in $client $server $xvfb; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-export KESTRUNE_HOME="$work/home" KESTRUNE_DATA="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-export QT_QPA_PLATFORM=xcb KESTRUNE_DRIVES="c:=$work/c"
+export QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS
-mkdir -p "$work/c" "$work/files"
+. "$(dirname "$0")/client_run.sh"
 
 mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
@@ -22,16 +20,8 @@ read -r number < "$work/display"
 [ -n "$number" ] || { echo "no virtual X server"; exit 1; }
 export DISPLAY=":$number"
 
-"$server_program" "$work/files" 0 > "$work/server.out" &
-server=$!
-for _ in $(seq 100); do grep -q http "$work/server.out" && break; sleep 0.1; done
-host=$(sed -n 's|^http://\([^/]*\)/.*|\1|p' "$work/server.out")
-[ -n "$host" ] || { echo "the test server did not start"; exit 1; }
-
-"$program" "$host" 2> "$work/client.err" &
-client=$!
-for _ in $(seq 900); do grep -q "kestrune: running" "$work/client.err" && break; kill -0 "$client" 2>/dev/null || break; sleep 0.1; done
-grep -q "kestrune: running" "$work/client.err" || { cat "$work/client.err"; echo "no main window"; exit 1; }
+start_server "$server_program"
+start_client "$program"
 
 kill -TERM "$xvfb"
 wait "$xvfb" 2>/dev/null

@@ -7,29 +7,13 @@ set -u
 program=$1
 server_program=$2
 work=$(mktemp -d)
-second=
+second= server= client=
 trap 'kill "$server" 2>/dev/null; kill "$client" 2>/dev/null; [ -z "$second" ] || kill -KILL "$second" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-export KESTRUNE_HOME="$work/home" KESTRUNE_DATA="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-export QT_QPA_PLATFORM=offscreen KESTRUNE_DRIVES="c:=$work/c"
-mkdir -p "$work/c" "$work/files"
+export QT_QPA_PLATFORM=offscreen
+. "$(dirname "$0")/client_run.sh"
+start_server "$server_program"
+start_client "$program"
 
-"$server_program" "$work/files" 0 > "$work/server.out" &
-server=$!
-for _ in $(seq 100); do grep -q http "$work/server.out" && break; sleep 0.1; done
-host=$(sed -n 's|^http://\([^/]*\)/.*|\1|p' "$work/server.out")
-[ -n "$host" ] || { echo "the test server did not start"; exit 1; }
-
-"$program" "$host" 2> "$work/client.err" &
-client=$!
-# A loaded two-core machine may take long to start the web engine: wait up to 90 s.
-for _ in $(seq 900); do grep -q "kestrune: running" "$work/client.err" && break; kill -0 "$client" 2>/dev/null || break; sleep 0.1; done
-if ! grep -q "kestrune: running, login server $host" "$work/client.err"; then
-  echo "--- client's standard error:"; cat "$work/client.err"
-  echo "--- server:"; cat "$work/server.out"
-  kill -0 "$client" 2>/dev/null && echo "no main window after 90 s, the client still runs" || echo "the client ended without a main window"
-  exit 1
-fi
 # A second copy shows its box and waits for the user; a SIGTERM ends it there, cleanly, and the
 # running copy neither notices nor logs anything of it.
 "$program" "$host" 2> "$work/second.err" &
