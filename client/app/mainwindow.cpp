@@ -3,8 +3,7 @@
 #ifdef KESTRUNE_WEB_ENGINE
 #include "browser/webenginepane.h"
 
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <QOpenGLWidget>
 #endif
 
 #include "main/clientmainhost.h"
@@ -82,13 +81,14 @@ ProgramMainWindow::ProgramMainWindow(Client &client, ClientKitHost &kit)
 #endif
     m_host->SetMainWindow(m_window.get());
 #ifdef KESTRUNE_WEB_ENGINE
-    // A pane's engine puts its drawing surface into the window when the pane is first used. Were
-    // that after the window is on the screen, Qt would replace the window's native window by one
-    // that can show it, and window-manager rules and accessibility tools would lose the window:
-    // each pane is readied now, before the window has a native window. Running no script loads
-    // nothing and reports no navigation.
-    for (QWebEngineView *pane : m_window->findChildren<QWebEngineView *>())
-        pane->page()->runJavaScript(QString());
+    // A web pane draws through a texture (OpenGL) once it first shows a page. Qt chooses how a
+    // window is drawn when it makes the native window, from the children it has then; a pane's
+    // surface arriving after that makes Qt replace the main window's native window, and
+    // window-manager rules and accessibility tools lose it. A hidden texture child from the start
+    // lets the window be made the way the panes need; it draws nothing and starts no engine.
+    auto *textureChild = new QOpenGLWidget(m_window.get());
+    textureChild->setObjectName("texturePlaceholder");
+    textureChild->hide();
 #endif
 }
 
