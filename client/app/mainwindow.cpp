@@ -3,6 +3,7 @@
 #ifdef KESTRUNE_WEB_ENGINE
 #include "browser/webenginepane.h"
 
+#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #endif
 
@@ -86,9 +87,12 @@ ProgramMainWindow::ProgramMainWindow(Client &client, ClientKitHost &kit)
     // surface arriving after that makes Qt replace the main window's native window, and
     // window-manager rules and accessibility tools lose it. A hidden texture child from the start
     // lets the window be made the way the panes need; it draws nothing and starts no engine.
-    auto *textureChild = new QOpenGLWidget(m_window.get());
-    textureChild->setObjectName("texturePlaceholder");
-    textureChild->hide();
+    // Where the window system has no OpenGL (the offscreen platform) there is nothing to prepare.
+    if (QOpenGLContext probe; probe.create()) {
+        auto *textureChild = new QOpenGLWidget(m_window.get());
+        textureChild->setObjectName("texturePlaceholder");
+        textureChild->hide();
+    }
 #endif
 }
 

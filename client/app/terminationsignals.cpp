@@ -28,7 +28,8 @@ public:
     std::unique_ptr<QSocketNotifier> notifier;
     struct sigaction formerTerm {};
     struct sigaction formerInt {};
-    bool installed = false;
+    bool termInstalled = false;
+    bool intInstalled = false;
 };
 
 TerminationSignals::TerminationSignals(std::function<void()> onSignal) : d(std::make_unique<Private>())
@@ -49,15 +50,16 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal) : d(std::
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    d->installed = ::sigaction(SIGTERM, &action, &d->formerTerm) == 0 && ::sigaction(SIGINT, &action, &d->formerInt) == 0;
+    d->termInstalled = ::sigaction(SIGTERM, &action, &d->formerTerm) == 0;
+    d->intInstalled = ::sigaction(SIGINT, &action, &d->formerInt) == 0;
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    if (d->installed) {
+    if (d->termInstalled)
         ::sigaction(SIGTERM, &d->formerTerm, nullptr);
+    if (d->intInstalled)
         ::sigaction(SIGINT, &d->formerInt, nullptr);
-    }
     g_writeEnd = -1;
     d->notifier.reset();
     for (const int end : d->socket)
