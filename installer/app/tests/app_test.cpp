@@ -4,6 +4,7 @@
 #include "sampledisk/sampledisk.h"
 #include "screenshots.h"
 #include "setup/startup.h"
+#include "stageevents.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
@@ -61,20 +62,7 @@ struct App : ::testing::Test {
         (void)app->RunOnce();
     }
     void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
-    void Mouse(Uint32 type, int32_t stageX, int32_t stageY)
-    {
-        SDL_Event event{};
-        event.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            event.motion.x = app->Stage().x + stageX;
-            event.motion.y = app->Stage().y + stageY;
-        } else {
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.x = app->Stage().x + stageX;
-            event.button.y = app->Stage().y + stageY;
-        }
-        Push(event);
-    }
+    void Mouse(Uint32 type, int32_t stageX, int32_t stageY) { Push(test::StageMouseEvent(app->Stage(), type, stageX, stageY)); }
     void Click(int32_t stageX, int32_t stageY)
     {
         Mouse(SDL_MOUSEMOTION, stageX, stageY);
@@ -220,6 +208,23 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
     EXPECT_TRUE(fs::exists(fs::path(folder) / "install.log"));
     EXPECT_TRUE(fs::exists(fs::path(home.Path()) / "Desktop/Tesselund.desktop"));
     EXPECT_TRUE(fs::exists(fs::path(home.Path()) / ".local/share/applications/Tesselund/Tesselund.desktop"));
+    // The sample disk's menu entries, the manual in German among them: each opens a file the
+    // installation has, or a web address, and each is one the menus take.
+    const fs::path menu = fs::path(home.Path()) / ".local/share/applications/Tesselund";
+    EXPECT_TRUE(fs::exists(menu / "Tesselund-Handbuch.desktop"));
+    const bool validator = std::system("desktop-file-validate --help > /dev/null 2>&1") == 0;
+    for (const auto &entry : fs::directory_iterator(menu)) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path());
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const size_t exec = text.find("\nExec=");
+        ASSERT_NE(exec, std::string::npos);
+        const size_t quote = text.find('"', exec);
+        const std::string target = text.substr(quote + 1, text.find('"', quote + 1) - quote - 1);
+        EXPECT_TRUE(target.starts_with("https://") || fs::is_regular_file(target)) << target;
+        if (validator)
+            EXPECT_EQ(std::system(("desktop-file-validate '" + entry.path().string() + "'").c_str()), 0);
+    }
     for (const sampledisk::Package &package : sampledisk::Packages()) {
         for (const rar4::Entry &entry : package.entries) {
             if (entry.kind != rar4::Entry::File)

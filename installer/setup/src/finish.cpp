@@ -3,6 +3,7 @@
 #include "registry/registry.h"
 #include "setup/installations.h"
 #include "setup/messageboxes.h"
+#include "setup/notices.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
 #include "setup/startup.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <system_error>
 
@@ -26,6 +28,9 @@ constexpr const char *kStateFile = "addinstf.bin";
 constexpr const char *kLogFile = "install.log";
 constexpr const char *kMediaFolder = "Media";
 constexpr const char *kMediaStrings = "Media/strings.txt";
+// The menus' category of every entry, and the icon theme's picture of the uninstaller's.
+constexpr const char *kCategories = "Game;";
+constexpr const char *kUninstallIcon = "edit-delete";
 using AddState = std::array<uint8_t, 16>;
 
 bool IsWebAddress(const std::string &target)
@@ -60,33 +65,59 @@ bool IsExecutable(const std::string &path)
 std::string RestartQuestion(const StringTable &strings)
 {
     // The disk's text announces a restart; here it is asked, so the question follows it.
-    std::string question = strings.Get("MSG_FORCEREBOOT_QUESTION");
-    if (question.empty())
-        question = "Restart the computer now?";
+    const std::string question = NoticeText(strings, notices::kRestartQuestion);
     const std::string notice = strings.Get("MSG_FORCEREBOOT");
     return notice.empty() ? question : notice + " " + question;
 }
 
-std::string DesktopEntry(const std::string &target, const std::string &name, const std::string &workFolder)
+std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder)
 {
-    std::string text = "[Desktop Entry]\n";
-    if (IsWebAddress(target)) {
-        text += "Type=Link\nName=" + EntryValue(name) + "\nURL=" + EntryValue(target) + "\n";
-        return text;
-    }
-    // Documents open with the desktop's program for them; programs start themselves.
-    const std::string exec = IsExecutable(target) ? ExecArgument(target) : "xdg-open " + ExecArgument(target);
-    text += "Type=Application\nName=" + EntryValue(name) + "\nExec=" + EntryValue(exec) +
-            "\nPath=" + EntryValue(workFolder) + "\nTerminal=false\n";
-    return text;
+    // Documents and web addresses open with the desktop's program for them; programs start
+    // themselves. Every entry is an application, the one type the menus list by category.
+    const std::string &target = shortcut.target;
+    const std::string exec = !IsWebAddress(target) && IsExecutable(target) ? ExecArgument(target)
+                                                                           : "xdg-open " + ExecArgument(target);
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + EntryValue(shortcut.name) +
+                       "\nExec=" + EntryValue(exec) + "\nPath=" + EntryValue(workFolder) + "\nTerminal=false\n";
+    if (!shortcut.icon.empty())
+        text += "Icon=" + EntryValue(shortcut.icon) + "\n";
+    return text + "Categories=" + kCategories + "\n";
 }
 
-bool Setup::CreateShortcut(const std::string &target, const std::string &name, const fs::path &folder)
+std::string DocumentIcon(const std::string &target)
 {
-    const std::string file = (folder / (FileName(name) + ".desktop")).string();
+    if (IsWebAddress(target))
+        return "web-browser";
+    std::string extension = fs::path(target).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".htm" || extension == ".html")
+        return "text-html";
+    if (extension == ".pdf")
+        return "x-office-document";
+    return "text-x-generic";
+}
+
+std::string Setup::GameIcon() const
+{
+    const std::string picture = m_strings.Get("PATH_GAME_ICON");
+    if (!picture.empty()) {
+        const fs::path path = fs::path(m_installFolder) / Slashes(picture);
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return path.string();
+    }
+    return "applications-games";
+}
+
+bool Setup::CreateShortcut(const Shortcut &shortcut, const fs::path &folder)
+{
+    struct stat info {};
+    if (!IsWebAddress(shortcut.target) && (::stat(shortcut.target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)))
+        return false; // an entry that would open nothing
+    const std::string file = (folder / (FileName(shortcut.name) + ".desktop")).string();
     if (!IsOneLine(file))
         return false;
-    struct stat info {};
     if (::lstat(file.c_str(), &info) == 0) {
         // Another installation's shortcut starts this one's game from now on; the user's own file,
         // or anything planted at the shortcut's place, is left alone.
@@ -96,10 +127,10 @@ bool Setup::CreateShortcut(const std::string &target, const std::string &name, c
             return false;
     }
     // What it starts goes with it, so that whichever installation keeps it can make it its own.
-    if (m_recordLost || !m_record.AddShortcut(file, Shortcut{target, name}))
+    if (m_recordLost || !m_record.AddShortcut(file, shortcut))
         return LoseRecord();
     const std::error_code error =
-        m_installations->WriteShortcut(m_installFolder, file, DesktopEntry(target, name, m_installFolder));
+        m_installations->WriteShortcut(m_installFolder, file, DesktopEntry(shortcut, m_installFolder));
     if (Exists(file) && std::find(m_installed.begin(), m_installed.end(), file) == m_installed.end())
         Record(file);
     return !error;
@@ -121,7 +152,7 @@ void Setup::CopyStringTable()
     if (!Exists(fs::path(m_installFolder) / kMediaStrings) && !Journal(kMediaStrings))
         return;
     if (const std::error_code error = CopyBelow(source, m_installFolder, kMediaStrings, 0644)) {
-        m_host.ReportError(WriteErrorText(fs::path(m_installFolder) / kMediaStrings, error));
+        m_host.ReportError(WriteError(fs::path(m_installFolder) / kMediaStrings, error));
         return;
     }
     Record(kMediaStrings);
@@ -167,10 +198,15 @@ bool Setup::WriteInstallLog(const std::vector<std::string> &entries)
     if (!Exists(path) && !Journal(kLogFile))
         return false;
     if (const std::error_code error = WriteBelow(m_installFolder, kLogFile, text, 0644)) {
-        m_host.ReportError(WriteErrorText(path, error));
+        m_host.ReportError(WriteError(path, error));
         return false;
     }
     return true;
+}
+
+std::string Setup::WriteError(const fs::path &file, std::error_code error) const
+{
+    return NoticeText(m_strings, notices::kCannotWrite, file.string(), error.message());
 }
 
 bool Setup::WriteAddState(const AddState &state)
@@ -178,7 +214,8 @@ bool Setup::WriteAddState(const AddState &state)
     const std::string_view bytes(reinterpret_cast<const char *>(state.data()), state.size());
     const std::error_code error = WriteBelow(m_installFolder, kStateFile, bytes, 0644);
     if (error)
-        m_host.ReportError("Cannot open file " + (fs::path(m_installFolder) / kStateFile).string() + "\n" + error.message());
+        m_host.ReportError(NoticeText(m_strings, notices::kCannotOpenFile) + " " +
+                           (fs::path(m_installFolder) / kStateFile).string() + "\n" + error.message());
     return !error;
 }
 
@@ -193,7 +230,7 @@ bool Setup::WriteInstallRegistry()
         WriteGameValue("VersionString", m_strings.Get("STR_VERSION_STRING"));
         return true;
     } catch (const com::Error &error) {
-        m_host.ReportError("Cannot write the installation's settings: " + error.Description());
+        m_host.ReportError(NoticeText(m_strings, notices::kSettingsLost, error.Description()));
         return false;
     }
 }
@@ -238,12 +275,12 @@ bool Setup::MakeShortcutsAndRecords()
         return false;
     };
 
-    const std::string gamePath = (folder / Slashes(m_strings.Get("PATH_GAME_EXE"))).string();
+    const Shortcut game{(folder / Slashes(m_strings.Get("PATH_GAME_EXE"))).string(), m_strings.Get("TXT_GAME_ICON_DESCR"),
+                        GameIcon()};
     if (m_desktopIcon && fs::is_directory(m_paths.desktopFolder))
-        (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), m_paths.desktopFolder);
+        (void)CreateShortcut(game, m_paths.desktopFolder);
     else if (m_desktopIcon)
-        m_host.ShowNotice("The desktop folder \"" + m_paths.desktopFolder.string() +
-                          "\" does not exist: no shortcut was put on the desktop.");
+        m_host.ShowNotice(NoticeText(m_strings, notices::kNoDesktopFolder, m_paths.desktopFolder.string()));
 
     const fs::path menu = m_paths.menuFolder / Slashes(m_strings.Get("PATH_GAME_DIR"));
     for (const fs::path &made : MakeFolders(menu, true))
@@ -256,27 +293,29 @@ bool Setup::MakeShortcutsAndRecords()
     }
     // A copy that fails leaves the uninstaller of an earlier run as it was.
     if (const std::error_code error = CopyBelow(StartPath(kUninstaller), m_installFolder, kUninstaller, 0755)) {
-        if (!fail("Cannot copy the uninstaller to \"" + uninstaller.string() + "\": " + error.message()))
+        if (!fail(NoticeText(m_strings, notices::kCannotCopy, uninstaller.string(), error.message())))
             return false;
     }
     if (Exists(uninstaller))
         Record(uninstaller.string());
 
-    (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), menu);
+    (void)CreateShortcut(game, menu);
     const std::pair<const char *, const char *> documents[] = {{"PATH_GAME_REGISTER", "TXT_REGISTER_ICON_DESCR"},
                                                                {"PATH_MANUAL", "TXT_MANUAL_ICON_DESCR"},
                                                                {"PATH_README", "TXT_README_ICON_DESCR"}};
     for (const auto &[key, name] : documents) {
-        if (const std::string value = m_strings.Get(key); !value.empty())
-            (void)CreateShortcut((folder / Slashes(value)).string(), m_strings.Get(name), menu);
+        if (const std::string value = m_strings.Get(key); !value.empty()) {
+            const std::string target = (folder / Slashes(value)).string();
+            (void)CreateShortcut({target, m_strings.Get(name), DocumentIcon(target)}, menu);
+        }
     }
     const std::pair<const char *, const char *> sites[] = {{"URL_HOMEPAGE", "TXT_SITE_ICON_DESCR"},
                                                            {"URL_SPONSOR_HOMEPAGE", "TXT_SPONSOR_SITE_ICON_DESCR"}};
     for (const auto &[key, name] : sites) {
         if (const std::string value = m_strings.Get(key); !value.empty())
-            (void)CreateShortcut(value, m_strings.Get(name), menu);
+            (void)CreateShortcut({value, m_strings.Get(name), DocumentIcon(value)}, menu);
     }
-    (void)CreateShortcut(uninstaller.string(), m_strings.Get("TXT_UNINSTALL_ICON_DESCR"), menu);
+    (void)CreateShortcut({uninstaller.string(), m_strings.Get("TXT_UNINSTALL_ICON_DESCR"), kUninstallIcon}, menu);
     Record(kStateFile);
     Record(kUninstaller);
     CopyStringTable();
@@ -285,7 +324,8 @@ bool Setup::MakeShortcutsAndRecords()
         return false;
 
     if (!WriteInstallLog(LogLines(earlier))) {
-        if (!fail("Cannot write \"" + (folder / kLogFile).string() + "\". Installation will not proceed"))
+        if (!fail(NoticeText(m_strings, notices::kCannotWrite, (folder / kLogFile).string(),
+                             NoticeText(m_strings, notices::kWillNotProceed))))
             return false;
     }
     if (!WriteInstallRegistry()) {
@@ -294,13 +334,13 @@ bool Setup::MakeShortcutsAndRecords()
     }
     // Complete: the installation owns what the run made, and a later start takes nothing back.
     if (!m_record.Finish()) {
-        const std::string message = "Cannot keep the record of the installation in \"" + m_record.File().string() +
-                                    "\": " + m_record.Error().message();
+        const std::string message =
+            NoticeText(m_strings, notices::kRecordLost, m_record.File().string(), m_record.Error().message());
         if (resumed) {
             m_host.ReportError(message);
             return true;
         }
-        FailFinishing(message + ". Installation will not proceed");
+        FailFinishing(message + "\n" + NoticeText(m_strings, notices::kWillNotProceed));
         return false;
     }
     return true;
@@ -348,7 +388,7 @@ void Setup::FinishInstall()
     if (offersOpen) {
         if (const auto disk = ReadGameValue("ExeCDPath")) {
             if (const std::error_code error = WriteAutostartEntry(m_paths.autostartFolder, *disk))
-                m_host.ReportError(WriteErrorText(m_paths.autostartFolder / kAutostartName, error));
+                m_host.ReportError(WriteError(m_paths.autostartFolder / kAutostartName, error));
         }
     }
 

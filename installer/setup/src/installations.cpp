@@ -291,7 +291,7 @@ void Installations::RestoreShortcut(const std::string &path, const Owner &owner)
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
-    const std::string text = DesktopEntry(shortcut.target, shortcut.name, owner.folder);
+    const std::string text = DesktopEntry(shortcut, owner.folder);
     std::string now;
     if (files::ReadWholeFile(path, now, O_NOFOLLOW) || now != text)
         (void)WriteShortcut(owner.folder, path, text);

@@ -83,8 +83,10 @@ std::optional<Record> ParseRecord(const std::string &text)
             const size_t second = first == std::string::npos ? first : fields.find('\t', first + 1);
             if (second == std::string::npos)
                 continue;
-            current().entries.push_back({fields.substr(0, first),
-                                         Shortcut{fields.substr(first + 1, second - first - 1), fields.substr(second + 1)}});
+            const size_t third = fields.find('\t', second + 1);
+            Shortcut shortcut{fields.substr(first + 1, second - first - 1), fields.substr(second + 1, third - second - 1),
+                              third == std::string::npos ? std::string() : fields.substr(third + 1)};
+            current().entries.push_back({fields.substr(0, first), std::move(shortcut)});
         }
     }
     return record;
@@ -145,6 +147,12 @@ std::string OneLineName(std::string name)
     return name;
 }
 
+std::string ShortcutLine(const std::string &file, const Shortcut &shortcut)
+{
+    return std::string(kShortcut) + file + "\t" + shortcut.target + "\t" + OneLineName(shortcut.name) + "\t" +
+           shortcut.icon;
+}
+
 } // namespace
 
 bool IsOneLine(const std::string &text)
@@ -202,8 +210,7 @@ std::string Record::Text() const
         text += std::string(kRun) + "\n";
         for (const RecordEntry &entry : run.entries) {
             if (entry.shortcut)
-                text += std::string(kShortcut) + entry.path + "\t" + entry.shortcut->target + "\t" +
-                        OneLineName(entry.shortcut->name) + "\n";
+                text += ShortcutLine(entry.path, *entry.shortcut) + "\n";
             else
                 text += std::string(kMade) + entry.path + "\n";
         }
@@ -369,12 +376,12 @@ bool RecordWriter::Add(const std::string &entry)
 
 bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut)
 {
-    if (!IsOneLine(file) || !IsOneLine(shortcut.target)) {
+    if (!IsOneLine(file) || !IsOneLine(shortcut.target) || !IsOneLine(shortcut.icon)) {
         m_error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    const Shortcut kept{shortcut.target, OneLineName(shortcut.name)};
-    if (!Append(std::string(kShortcut) + file + "\t" + kept.target + "\t" + kept.name, false))
+    const Shortcut kept{shortcut.target, OneLineName(shortcut.name), shortcut.icon};
+    if (!Append(ShortcutLine(file, kept), false))
         return false;
     m_entries.push_back({file, kept});
     return true;

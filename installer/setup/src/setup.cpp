@@ -7,6 +7,7 @@
 #include "registry/registry.h"
 #include "setup/installations.h"
 #include "setup/messageboxes.h"
+#include "setup/notices.h"
 #include "setup/storedfile.h"
 #include "setup/userdirs.h"
 
@@ -94,8 +95,8 @@ bool Setup::LoseRecord()
 {
     // Once a line could not be kept nothing more is made, and the user hears of it once.
     if (!std::exchange(m_recordLost, true))
-        m_host.ReportError("Cannot keep the record of the installation in \"" + m_record.File().string() +
-                           "\": " + m_record.Error().message() + ". Installation will not proceed");
+        m_host.ReportError(NoticeText(m_strings, notices::kRecordLost, m_record.File().string(),
+                                      m_record.Error().message(), NoticeText(m_strings, notices::kWillNotProceed)));
     return false;
 }
 
@@ -115,8 +116,8 @@ bool Setup::BeginRun()
         }
     }
     if (!m_record.Begin(m_installFolder)) {
-        m_host.ReportError("Cannot keep the record of the installation in \"" + m_record.File().string() +
-                           "\": " + m_record.Error().message());
+        m_host.ReportError(
+            NoticeText(m_strings, notices::kRecordLost, m_record.File().string(), m_record.Error().message()));
         return false;
     }
     return true;
@@ -279,8 +280,7 @@ bool Setup::StartInstall()
         if (!existed && Exists(destination))
             Record(destination.string());
         if (error) {
-            m_host.ReportError("Cannot copy the game's program \"" + source.string() + "\" to \"" +
-                               destination.string() + "\": " + error.message());
+            m_host.ReportError(NoticeText(m_strings, notices::kCannotCopy, destination.string(), error.message()));
             RollBack();
             return false;
         }
@@ -383,7 +383,7 @@ bool Setup::ExtractPackage(const std::string &package)
     std::unique_ptr<unrar::Archive, int (*)(unrar::Archive *)> archive(unrar::RAROpenArchive(open),
                                                                          &unrar::RARCloseArchive);
     if (!archive) {
-        m_host.ReportError("Cannot process package: " + package);
+        m_host.ReportError(NoticeText(m_strings, notices::kCannotProcessPackage) + " " + package);
         m_flags.cancel = true;
         return false;
     }
@@ -395,7 +395,8 @@ bool Setup::ExtractPackage(const std::string &package)
     // Handles reach names longer than a path may be.
     const std::optional<unrar::Fd> root = unrar::OpenFolder(m_installFolder);
     if (!root) {
-        m_host.ReportError("Cannot open the installation folder \"" + m_installFolder + "\": " + std::strerror(errno));
+        const std::string reason = std::strerror(errno);
+        m_host.ReportError(NoticeText(m_strings, notices::kCannotOpenFolder, m_installFolder, reason));
         m_flags.cancel = true;
         return false;
     }
@@ -431,8 +432,8 @@ bool Setup::ExtractPackage(const std::string &package)
         if (m_flags.cancel)
             return true;
         if (result != unrar::RAR_OK) {
-            m_host.ReportError("Unpack error. Code: " + std::to_string(result) + " (File:" + header.fileName +
-                               "). Installation will not proceed");
+            m_host.ReportError(NoticeText(m_strings, notices::kUnpackError) + " " + std::to_string(result) +
+                               " (File:" + header.fileName + "). " + NoticeText(m_strings, notices::kWillNotProceed));
             m_flags.cancel = true;
             return false;
         }

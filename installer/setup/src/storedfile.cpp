@@ -78,9 +78,4 @@ std::error_code CopyBelow(const fs::path &source, const fs::path &folder, const 
     return failure ? failure->error : std::error_code();
 }
 
-std::string WriteErrorText(const fs::path &file, std::error_code error)
-{
-    return "Cannot write \"" + file.string() + "\": " + error.message();
-}
-
 } // namespace installer

@@ -67,6 +67,13 @@ TEST_F(RecordTest, RunsFinishedOrNotAndALineCutShort)
         EXPECT_THAT(Paths(record->Owned()), ::testing::ElementsAreArray(c.owned));
         EXPECT_THAT(Paths(record->Unfinished()), ::testing::ElementsAreArray(c.unfinished));
     }
+    // An earlier installer's shortcut line has no icon.
+    WriteFile(file, head + "run\nshortcut /d/x.desktop\t/g/x\tX Y\nfinished\n");
+    const std::optional<Shortcut> earlier = ReadRecord(file)->Owned().at(0).shortcut;
+    ASSERT_TRUE(earlier);
+    EXPECT_EQ(earlier->target, "/g/x");
+    EXPECT_EQ(earlier->name, "X Y");
+    EXPECT_EQ(earlier->icon, "");
     for (const std::string &text : std::vector<std::string>{"run\nmade a\n", "folder relative/path\nrun\n", ""}) {
         WriteFile(file, text);
         EXPECT_FALSE(ReadRecord(file)) << text;
@@ -78,10 +85,13 @@ TEST_F(RecordTest, ARunTakenBackLeavesTheEarlierRunsByteForByte)
     RecordWriter first(registry);
     ASSERT_TRUE(first.Begin(folder));
     ASSERT_TRUE(first.Add("Data"));
-    ASSERT_TRUE(first.AddShortcut("/d/Tesselund.desktop", {folder + "/Tesselund", "Tess\tlund"}));
+    ASSERT_TRUE(first.AddShortcut("/d/Tesselund.desktop", {folder + "/Tesselund", "Tess\tlund", folder + "/t.png"}));
     ASSERT_TRUE(first.Finish());
     const std::string finished = ReadAll(file);
-    EXPECT_EQ(ReadRecord(file)->Owned().back().shortcut->name, "Tess lund") << "a tab would split the line";
+    const std::optional<Shortcut> kept = ReadRecord(file)->Owned().back().shortcut;
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->name, "Tess lund") << "a tab would split the line";
+    EXPECT_EQ(kept->icon, folder + "/t.png");
 
     RecordWriter second(registry);
     ASSERT_TRUE(second.Begin(folder + "/"));

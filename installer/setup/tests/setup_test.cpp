@@ -231,12 +231,14 @@ TEST_F(SetupTest, TwoDisksInstallIdenticalFilesAndFinish)
     EXPECT_EQ(Value(registry::Hive::LocalMachine, uninstall, "UninstallString"), folder + "/uninstall");
     EXPECT_EQ(ReadAll(menu + "/Tesselund/Tesselund.desktop"),
               "[Desktop Entry]\nType=Application\nName=Tesselund\nExec=\"" + folder + "/Tesselund\"\nPath=" + folder +
-                  "\nTerminal=false\n");
+                  "\nTerminal=false\nIcon=applications-games\nCategories=Game;\n");
     EXPECT_EQ(ReadAll(menu + "/Tesselund/Tesselund readme.desktop"),
               "[Desktop Entry]\nType=Application\nName=Tesselund readme\nExec=xdg-open \"" + folder +
-                  "/readme.txt\"\nPath=" + folder + "\nTerminal=false\n");
+                  "/readme.txt\"\nPath=" + folder + "\nTerminal=false\nIcon=text-x-generic\nCategories=Game;\n");
+    // A web address is an application too: the menus list only those by category.
     EXPECT_EQ(ReadAll(menu + "/Tesselund/Tesselund on the web.desktop"),
-              "[Desktop Entry]\nType=Link\nName=Tesselund on the web\nURL=https://tesselund.example.org/\n");
+              "[Desktop Entry]\nType=Application\nName=Tesselund on the web\nExec=xdg-open "
+              "\"https://tesselund.example.org/\"\nPath=" + folder + "\nTerminal=false\nIcon=web-browser\nCategories=Game;\n");
     EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\1'));
     // The disk program starts again once the lock is free.
     EXPECT_EQ(host.events.back(), "lock released");
@@ -497,8 +499,10 @@ TEST_F(SetupTest, ResumedRunMakesAgainWhatIsMissingAndAppendsToTheLog)
     fs::remove(install / "uninstall");
     WriteFile(disk / "uninstall", "uninstaller 2");
 
-    // The next log-on: a new process, the disk's strings now naming a manual too.
+    // The next log-on: a new process, the disk's strings now naming a manual too, which the user
+    // has put into the folder meanwhile.
     extraStrings += "PATH_MANUAL\tmanual.pdf\nTXT_MANUAL_ICON_DESCR\tTesselund manual\n";
+    WriteFile(install / "manual.pdf", "%PDF-1.4\n");
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
     setup->SetInstallFolder("");
     runner = {};
@@ -577,22 +581,77 @@ TEST_F(SetupTest, ForcedRestartAnsweredNoRestartsNothing)
     EXPECT_EQ(runner.calls.back().program, (disk / "installer").string());
 }
 
-TEST_F(SetupTest, MissingDesktopFolderIsToldNotSkipped)
+// Every entry is one the desktop's menus take, with its category and picture, and one that opens
+// something: a document the disk names but the installation lacks gets none.
+TEST_F(SetupTest, MenuEntriesValidateAndOpenOnlyWhatTheInstallationHas)
 {
-    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
-    fs::remove(home / "Desktop");
+    if (std::system("desktop-file-validate --help > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "desktop-file-validate is missing (Debian: desktop-file-utils)";
+    ASSERT_TRUE(rar4::WriteArchive((disk / "Packages/docs.rar").string(),
+                                   {{"register.html", "<p>register</p>"}, {"Art", "", rar4::Entry::Directory},
+                                    {"Art/tesselund.png", "\x89PNG picture"}}));
+    extraStrings = "PATH_GAME_ICON\tArt\\tesselund.png\nPATH_GAME_REGISTER\tregister.html\nPATH_MANUAL\tManual\\manual.pdf\n"
+                   "TXT_REGISTER_ICON_DESCR\tRegister Tesselund\nTXT_MANUAL_ICON_DESCR\tTesselund manual\n"
+                   "URL_SPONSOR_HOMEPAGE\thttps://orrindale.example.org/?a=1&b=%20\n"
+                   "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale on the web\n";
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\nPATH_SOURCE1\tDisk1:Packages\\docs.rar 30\n");
     Install();
     setup->FinishInstall();
-    EXPECT_EQ(host.endCode, 0) << "the rest of the installation goes on";
-    EXPECT_THAT(host.events, ::testing::Contains(::testing::AllOf(::testing::StartsWith("notice "),
-                                                                  ::testing::HasSubstr((home / "Desktop").string()))));
-    EXPECT_FALSE(fs::exists(home / "Desktop"));
+    ASSERT_EQ(host.endCode, 0) << ::testing::PrintToString(host.errors);
+
+    const fs::path menu = home / "applications/Orrindale/Tesselund";
+    const fs::path icon = install / "Art/tesselund.png";
+    std::vector<fs::path> entries{home / "Desktop/Tesselund.desktop"};
+    for (const auto &entry : fs::directory_iterator(menu))
+        entries.push_back(entry.path());
+    std::sort(entries.begin() + 1, entries.end());
+    EXPECT_EQ(entries, (std::vector<fs::path>{home / "Desktop/Tesselund.desktop", menu / "Orrindale on the web.desktop",
+                                              menu / "Register Tesselund.desktop", menu / "Tesselund on the web.desktop",
+                                              menu / "Tesselund readme.desktop", menu / "Tesselund.desktop",
+                                              menu / "Uninstall Tesselund.desktop"}))
+        << "no entry for the manual the installation lacks";
+    EXPECT_THAT(ReadAll(install / "install.log"), ::testing::Not(::testing::HasSubstr("manual")));
+    for (const fs::path &entry : entries) {
+        SCOPED_TRACE(entry.string());
+        const std::string text = ReadAll(entry);
+        EXPECT_THAT(text, ::testing::HasSubstr("\nCategories=Game;\n"));
+        EXPECT_THAT(text, ::testing::ContainsRegex("\nIcon=[^\n]+\n"));
+        const std::string validate = "desktop-file-validate '" + entry.string() + "' > '" + root.Path() + "/validate' 2>&1";
+        EXPECT_EQ(std::system(validate.c_str()), 0) << ReadAll(fs::path(root.Path()) / "validate") << text;
+    }
+    EXPECT_THAT(ReadAll(menu / "Tesselund.desktop"), ::testing::HasSubstr("\nIcon=" + icon.string() + "\n"));
+    EXPECT_THAT(ReadAll(home / "Desktop/Tesselund.desktop"), ::testing::HasSubstr("\nIcon=" + icon.string() + "\n"));
+    EXPECT_THAT(ReadAll(menu / "Register Tesselund.desktop"), ::testing::HasSubstr("\nIcon=text-html\n"));
+    EXPECT_THAT(ReadAll(menu / "Orrindale on the web.desktop"),
+                ::testing::HasSubstr("\nExec=xdg-open \"https://orrindale.example.org/?a=1&b=%%20\"\n"));
+}
+
+// Told in the disk's language, or in English by a disk without the text.
+TEST_F(SetupTest, MissingDesktopFolderIsToldNotSkipped)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "The desktop folder does not exist, so no shortcut was put on the desktop:"},
+        {"MSG_NO_DESKTOP_FOLDER\tLe dossier du bureau n'existe pas :\n", "Le dossier du bureau n'existe pas :"}};
+    for (const auto &[line, text] : cases) {
+        SCOPED_TRACE(text);
+        extraStrings = line;
+        Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+        fs::remove_all(install);
+        fs::remove_all(home / "Desktop");
+        host = {};
+        Install();
+        setup->FinishInstall();
+        EXPECT_EQ(host.endCode, 0) << "the rest of the installation goes on";
+        EXPECT_THAT(host.events, ::testing::Contains("notice " + text + "\n" + (home / "Desktop").string()));
+        EXPECT_FALSE(fs::exists(home / "Desktop"));
+    }
 }
 
 TEST(DesktopEntry, QuotesTheTarget)
 {
-    EXPECT_EQ(DesktopEntry("/g/a \"b\" $c%", "N\nx", "/g"),
-              "[Desktop Entry]\nType=Application\nName=N\\nx\nExec=xdg-open \"/g/a \\\\\"b\\\\\" \\\\$c%%\"\nPath=/g\nTerminal=false\n");
+    EXPECT_EQ(DesktopEntry({"/g/a \"b\" $c%", "N\nx", "/g/i\\c"}, "/g"),
+              "[Desktop Entry]\nType=Application\nName=N\\nx\nExec=xdg-open \"/g/a \\\\\"b\\\\\" \\\\$c%%\"\nPath=/g\nTerminal=false\n"
+              "Icon=/g/i\\\\c\nCategories=Game;\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "installer/stringtable.h"
+#include "setup/notices.h"
 
 namespace uninstall {
 
@@ -8,12 +9,6 @@ namespace {
 
 // A box shows a few lines; the rest goes to the standard error.
 constexpr size_t kListed = 5;
-
-std::string Text(const installer::StringTable &strings, const char *key, const char *english)
-{
-    const std::string text = strings.Get(key);
-    return text.empty() ? english : text;
-}
 
 std::string List(const std::vector<std::string> &paths)
 {
@@ -31,27 +26,21 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
 {
     switch (result.outcome) {
     case Result::Outcome::NoRecord:
-        return Text(strings, "MSG_UNINSTALL_NO_RECORD",
-                    "There is no record of an installation of Tesselund in this folder, so nothing was removed:") +
-               "\n" + folder.string();
+        return installer::NoticeText(strings, installer::notices::kUninstallNoRecord, folder.string());
     case Result::Outcome::Incomplete:
-        return Text(strings, "MSG_UNINSTALL_INCOMPLETE",
-                    "Tesselund could not be removed completely. These files are still there:") +
-               List(result.remaining);
+        return installer::NoticeText(strings, installer::notices::kUninstallIncomplete) + List(result.remaining);
     case Result::Outcome::Removed:
         break;
     }
-    std::string text = Text(strings, "MSG_UNINSTALL_DONE", "Tesselund has been removed from your computer.");
+    std::string text = installer::NoticeText(strings, installer::notices::kUninstallDone);
     if (!result.kept.empty())
-        text += "\n\n" + Text(strings, "MSG_UNINSTALL_KEPT", "These folders hold files of your own and stay:") +
-                List(result.kept);
+        text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallKept) + List(result.kept);
     return text;
 }
 
 std::string BusyText(const installer::StringTable &strings)
 {
-    return Text(strings, "MSG_UNINSTALL_BUSY",
-                "The Tesselund installation is running. Close it, then uninstall again. Nothing was removed.");
+    return installer::NoticeText(strings, installer::notices::kUninstallBusy);
 }
 
 } // namespace uninstall

@@ -8,7 +8,9 @@
 //   folder <install folder>
 //   run                                  a run begins
 //   made <entry>                         an entry in the installed-files list's form
-//   shortcut <file>\t<target>\t<name>    a shortcut file, with what it starts and its name
+//   shortcut <file>\t<target>\t<name>\t<icon>
+//                                        a shortcut file, with what it starts, its name and its
+//                                        icon (a record of an earlier installer has no icon)
 //   finished                             the run is complete
 // Entries hold no control character, so a line is always one entry and a tab always a separator.
 // A last line without its line feed was cut short and is not read.
@@ -25,6 +27,7 @@ namespace installer {
 struct Shortcut {
     std::string target; // a program or document path, or a web address
     std::string name;
+    std::string icon; // an image file's path, a name of the desktop's icon theme, or none
 };
 
 struct RecordEntry {

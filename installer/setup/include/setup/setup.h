@@ -127,7 +127,10 @@ private:
     // A path another installation made: journalled and listed as this run's too.
     bool TakeOver(const std::string &entry);
     bool OwnedEarlier(const std::string &entry) const;
-    bool CreateShortcut(const std::string &target, const std::string &name, const std::filesystem::path &folder);
+    // An entry for a web address, or for a file the installation has; none for a file it lacks.
+    bool CreateShortcut(const Shortcut &shortcut, const std::filesystem::path &folder);
+    // The game's own picture where the disk names one the installation has, else the theme's.
+    std::string GameIcon() const;
     // The string table the installation was made in, for the uninstaller's messages.
     void CopyStringTable();
     // Everything the installation owns: the earlier log's lines it owns, what earlier runs made
@@ -141,6 +144,8 @@ private:
     bool WriteInstallRegistry();
     void AdditionalInstallations();
     void FailFinishing(const std::string &message);
+    // The file that cannot be written and why, as the user reads it.
+    std::string WriteError(const std::filesystem::path &file, std::error_code error) const;
 
     SetupHost &m_host;
     WorkerFlags &m_flags;
@@ -174,7 +179,11 @@ std::vector<std::filesystem::path> MissingFolders(const std::filesystem::path &p
 // MSG_FORCEREBOOT_QUESTION (or an English question when the disk has none).
 std::string RestartQuestion(const StringTable &strings);
 
-// "[Desktop Entry]" text of a shortcut: a program or file started in `workFolder`, or a web address.
-std::string DesktopEntry(const std::string &target, const std::string &name, const std::string &workFolder);
+// "[Desktop Entry]" text of a shortcut among the desktop's games: a program started in
+// `workFolder`, or a document or web address opened with the desktop's program for it.
+std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder);
+
+// The icon theme's picture for an entry that opens a document or a web address.
+std::string DocumentIcon(const std::string &target);
 
 } // namespace installer

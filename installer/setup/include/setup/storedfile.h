@@ -26,7 +26,4 @@ std::error_code WriteBelow(const std::filesystem::path &folder, const std::strin
 std::error_code CopyBelow(const std::filesystem::path &source, const std::filesystem::path &folder,
                           const std::string &relative, mode_t mode);
 
-// The file's text, as a user reads it: what went wrong where.
-std::string WriteErrorText(const std::filesystem::path &file, std::error_code error);
-
 } // namespace installer
