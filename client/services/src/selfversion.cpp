@@ -19,7 +19,6 @@
 #include "services/desktop.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -39,19 +38,6 @@ std::string ProgramName()
 {
     const std::string name = kit::ProgramName();
     return name.empty() ? "kestrune" : name;
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 int32_t Whole(const std::optional<std::string> &text, std::string_view what)
@@ -210,7 +196,7 @@ bool FindUpdate(Client &client, ClientProcedure &proc, SelfCheck &check)
             }
         }
         check.update = Update{std::to_string(best),
-                              ReplaceAll(chosen.GetAttribute("u_filename").value_or(""), "kestrune", Lower(check.program)),
+                              com::ReplaceAll(chosen.GetAttribute("u_filename").value_or(""), "kestrune", com::Lower(check.program)),
                               chosen.GetAttribute("u_filesize_txt").value_or("")};
     });
     return true;
@@ -263,7 +249,7 @@ std::string OwnNameInPath(Client &client, std::string url, const std::string &pr
     const size_t at = host.empty() ? std::string::npos : url.find(host);
     if (at != std::string::npos) {
         const std::string path = url.substr(at + host.size());
-        url = url.substr(0, at + host.size()) + ReplaceAll(path, "kestrune", Lower(program));
+        url = url.substr(0, at + host.size()) + com::ReplaceAll(path, "kestrune", com::Lower(program));
     }
     return url;
 }
