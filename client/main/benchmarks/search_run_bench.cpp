@@ -24,6 +24,7 @@
 #include "main/mainshell.h"
 
 #include "collection/collection.h"
+#include "com/text.h"
 #include "kstConfig/settings.h"
 #include "kstData/store.h"
 #include "testserver/testserver.h"
@@ -96,25 +97,18 @@ long StatusKiB(const char *field)
 // From here on, VmHWM counts from the memory held now.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-std::string Lower(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // How many installations of the truth the stored game data holds at their version.
 size_t RightInstallations(const xml::Document &stored, const std::vector<collection::Installation> &truth)
 {
     std::map<std::string, std::string> found;
     for (const xml::Node &a : stored.SelectNodes("//a")) {
         const xml::Node folder = a.ParentNode();
-        found[Lower(folder.ParentNode().GetAttribute("m_text").value_or("") + folder.GetAttribute("d_text").value_or(""))] =
+        found[com::Lower(folder.ParentNode().GetAttribute("m_text").value_or("") + folder.GetAttribute("d_text").value_or(""))] =
             a.GetAttribute("a_id").value_or("") + " " + a.GetAttribute("v_id").value_or("");
     }
     size_t right = 0;
     for (const collection::Installation &i : truth)
-        right += found[Lower(i.folder)] == std::to_string(i.appId) + " " + std::to_string(i.versionId) ? 1 : 0;
+        right += found[com::Lower(i.folder)] == std::to_string(i.appId) + " " + std::to_string(i.versionId) ? 1 : 0;
     return right;
 }
 

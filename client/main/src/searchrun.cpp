@@ -214,9 +214,10 @@ bool SearchRun::LoadApplicationData()
     for (;;) {
         bool loaded = false;
         proc.Run([&] {
-            const xml::Node root = m_host.Data().objAppDataDOM->LoadXml(m_host.Data().objAppDataStore->ReadData())
-                                       ? m_host.Data().objAppDataDOM->DocumentElement()
-                                       : xml::Node();
+            // Held as the start-up and the data update hold it: a compact tree.
+            xml::Document &data = *m_host.Data().objAppDataDOM;
+            const xml::Node root =
+                data.LoadCompactXml(m_host.Data().objAppDataStore->ReadData()) ? data.DocumentElement() : xml::Node();
             loaded = root && root.SelectSingleNode("//a");
         });
         if (loaded)

@@ -6,11 +6,10 @@
 #include "runfixture.h"
 
 #include "collection/collection.h"
+#include "com/text.h"
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
 
@@ -19,13 +18,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-std::string Lower(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string Attr(const xml::Node &node, std::string_view name) { return node.GetAttribute(name).value_or(""); }
 
@@ -102,7 +94,7 @@ TEST_F(LargeCollection, TheGamesSearchFindsEveryInstallationAtItsVersionWithItsO
     for (const xml::Node &a : games.SelectNodes("//a")) {
         const xml::Node folder = a.ParentNode(), drive = folder.ParentNode();
         EXPECT_EQ(Attr(drive.ParentNode(), "c_local"), "1");
-        EXPECT_TRUE(found.emplace(Lower(Attr(drive, "m_text") + Attr(folder, "d_text")), a).second)
+        EXPECT_TRUE(found.emplace(com::Lower(Attr(drive, "m_text") + Attr(folder, "d_text")), a).second)
             << "two applications in " << Attr(folder, "d_text");
     }
     const xml::Document data = Load(testsupport::TempDir::ReadFile(folder.Path() + "/out/server/applicationdata.xml"));
@@ -111,7 +103,7 @@ TEST_F(LargeCollection, TheGamesSearchFindsEveryInstallationAtItsVersionWithItsO
     for (const collection::Installation &installed : truth) {
         SCOPED_TRACE(installed.folder + " " + installed.appName + " " + installed.versionName);
         ++copies[installed.appName];
-        const auto at = found.find(Lower(installed.folder));
+        const auto at = found.find(com::Lower(installed.folder));
         ASSERT_NE(at, found.end()) << "not found";
         const xml::Node a = at->second;
         EXPECT_EQ(Attr(a, "a_id"), std::to_string(installed.appId));

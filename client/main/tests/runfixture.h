@@ -156,6 +156,33 @@ protected:
         return pressed;
     }
 
+    // Game data of `count` managed installations of games with the identifiers 1, 2 …, one folder each.
+    static std::string ManyGames(int count)
+    {
+        std::string text = "<kst_gamedata><c c_name=\"HOST\" c_text=\"HOST\"><m m_name=\"C:\" m_text=\"C:\">";
+        for (int id = 1; id <= count; ++id) {
+            const std::string n = std::to_string(id);
+            text += "<d d_name=\"|games|g" + n + "|\"><a a_id=\"" + n + "\" a_name=\"Game " + n +
+                    "\" a_manage=\"1\" v_id=\"" + n + "1\" v_seq=\"1\" v_cid=\"0\"/></d>";
+        }
+        return text + "</m></c></kst_gamedata>";
+    }
+
+    // From now on, at every turn of the thread's loop, the number of patch requests the server has
+    // had so far.
+    std::vector<size_t> &PatchRequestsAtEachTurn()
+    {
+        m_turn = [this] {
+            size_t count = 0;
+            for (const std::string &request : session.server->ServiceRequests())
+                count += request.find("kst_getpatchdata") != std::string::npos;
+            patchRequestsAtTurns.push_back(count);
+            plain.Post(m_turn);
+        };
+        plain.Post(m_turn);
+        return patchRequestsAtTurns;
+    }
+
     std::string Read(const std::string &file) { return testsupport::TempDir::ReadFile(file); }
     xml::Document GameData()
     {
@@ -171,6 +198,8 @@ protected:
     }
 
     loop::PlainLoop plain;
+    std::vector<size_t> patchRequestsAtTurns;
+    std::function<void()> m_turn;
     testsupport::TempDir machine{"mainrun"};
     std::string drive;
     testsupport::ScopedEnv drives{"KESTRUNE_DRIVES", "c:=" + machine.Path() + "/c"};

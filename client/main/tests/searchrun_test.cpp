@@ -400,6 +400,34 @@ TEST_F(SearchRun, AFailedPatchRequestSaysSoAndKeepsTheStore)
     EXPECT_EQ(shell.intScreen, ScreenGamesView);
 }
 
+// The save of hundreds of installations lets the window's messages run between its patch
+// requests; what they do to the search results does not change what is stored.
+TEST_F(SearchRun, TheSaveTurnsTheLoopBetweenItsPatchRequests)
+{
+    session.client->Data().objSearchResultsDOM->LoadXml(
+        "<kst_searchresults><s s_a_type=\"2\" s_a_name=\"Game\" s_processed=\"1\">" + ManyGames(25) +
+        "</s></kst_searchresults>");
+    std::vector<size_t> &turns = PatchRequestsAtEachTurn();
+    // At the first turn after a request, the type's data in the results changes under the save.
+    std::function<void()> spoil = [&] {
+        if (turns.empty() || turns.back() == 0) {
+            plain.Post(spoil);
+            return;
+        }
+        for (xml::Node a : session.client->Data().objSearchResultsDOM->SelectNodes("//a"))
+            a.SetAttribute("a_id", "999");
+    };
+    plain.Post(spoil);
+    shell.fBusy = true;
+    shell.Search().SaveResults();
+    EXPECT_FALSE(shell.fBusy);
+    EXPECT_THAT(turns, ::testing::IsSupersetOf({size_t{1}, size_t{2}})) << "25 games are asked for in three requests";
+    const xml::Document games = GameData();
+    EXPECT_EQ(games.SelectNodes("//d/a/u").size(), 25u);
+    EXPECT_FALSE(games.SelectSingleNode("//a[@a_id='999']"));
+    EXPECT_EQ(view.captions["lblSearchStatus"], "25 Games patches available");
+}
+
 TEST_F(SearchRun, EachJobsErrorEventReachesTheUserOnce)
 {
     // A missing folder (search) and an application whose type is no number (compare); the

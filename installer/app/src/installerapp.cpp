@@ -114,9 +114,13 @@ bool InstallerApp::Init(Mode mode)
     (void)m_music->Load(m_musicFile, true);
 
     Screens &screens = *m_screens;
+    const auto registerSet = [&](ScreenSet set) {
+        for (Screen *screen : screens.Set(set))
+            m_registry.RegisterScreen(*screen);
+    };
     Screen *first = nullptr;
     if (mode == Mode::NewInstallation) {
-        m_registry.RegisterScreen(screens.language);
+        registerSet(ScreenSet::Language);
         first = &screens.language;
     } else {
         ReadMediaDir();
@@ -126,14 +130,10 @@ bool InstallerApp::Init(Mode mode)
         }
         if (mode == Mode::AdditionalInstallation) {
             flags.additionalInstall = true;
-            m_registry.RegisterScreen(screens.progress);
-            m_registry.RegisterScreen(screens.quality);
+            registerSet(ScreenSet::AdditionalInstall);
             first = &screens.progress;
         } else {
-            for (Screen *screen : std::initializer_list<Screen *>{&screens.installMenu, &screens.options,
-                                                                  &screens.licence, &screens.playMenu,
-                                                                  &screens.progress})
-                m_registry.RegisterScreen(*screen);
+            registerSet(ScreenSet::Installed);
             first = &screens.playMenu;
             m_installFolder = DefaultInstallDir();
         }

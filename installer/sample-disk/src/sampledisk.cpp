@@ -1,12 +1,12 @@
 #include "sampledisk/sampledisk.h"
 
+#include "com/text.h"
 #include "installer/codepage.h"
 #include "manual.h"
 #include "sampledisk/paint.h"
 #include "texts.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -301,9 +301,7 @@ std::string ManualOf(const Language &language)
 
 std::string ManualPath(const Language &language)
 {
-    std::string code = language.code;
-    std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return "Manual/manual_" + code + ".pdf";
+    return "Manual/manual_" + com::Lower(language.code) + ".pdf";
 }
 
 const std::vector<Package> &Packages()

@@ -9,12 +9,12 @@
 #include "setup/startup.h"
 #include "setup/storedfile.h"
 #include "desktopentry.h"
+#include "com/text.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <fstream>
 #include <system_error>
 
@@ -88,9 +88,7 @@ std::string DocumentIcon(const std::string &target)
 {
     if (IsWebAddress(target))
         return "web-browser";
-    std::string extension = fs::path(target).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = com::Lower(fs::path(target).extension().string());
     if (extension == ".htm" || extension == ".html")
         return "text-html";
     if (extension == ".pdf")

@@ -1,4 +1,5 @@
 #include "names_p.h"
+#include "com/text.h"
 
 #include <array>
 #include <cctype>
@@ -132,7 +133,7 @@ std::string Stem(std::string_view title, size_t most)
     std::string stem;
     for (char c : title) {
         if (std::isalnum(static_cast<unsigned char>(c)) && stem.size() < most)
-            stem += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            stem += Lower(c);
     }
     return stem;
 }
@@ -170,14 +171,6 @@ std::string MixCase(std::string_view name, Rng &rng)
     default: break;
     }
     return mixed;
-}
-
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char &c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
 }
 
 } // namespace collection::detail

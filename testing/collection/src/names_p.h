@@ -4,6 +4,8 @@
 
 #include "random_p.h"
 
+#include "com/text.h"
+
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,6 @@ std::string ContentFile(Rng &rng, int number);
 std::string OtherFile(Rng &rng, int number);
 // The same name in letters of another case, as installers and archives leave them.
 std::string MixCase(std::string_view name, Rng &rng);
-std::string Lower(std::string_view text);
+using com::Lower;
 
 } // namespace collection::detail

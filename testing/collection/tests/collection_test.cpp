@@ -2,6 +2,7 @@
 // the properties its version gives in the data and each installation tells its version from the
 // others, and more applications leave the machine as it was.
 #include "collection/collection.h"
+#include "com/text.h"
 
 #include "files/version.h"
 #include "testsupport/tempdir.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
-
-std::string Lower(std::string text)
-{
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::string Hex(uint32_t value)
 {
@@ -60,13 +53,13 @@ std::optional<fs::path> Find(const fs::path &drive, const std::string &windowsPa
     size_t start = 3; // after "C:\"
     while (start < windowsPath.size()) {
         const size_t end = std::min(windowsPath.find('\\', start), windowsPath.size());
-        const std::string part = Lower(windowsPath.substr(start, end - start));
+        const std::string part = com::Lower(windowsPath.substr(start, end - start));
         start = end + 1;
         if (part.empty())
             continue;
         std::optional<fs::path> next;
         for (const auto &entry : fs::directory_iterator(at)) {
-            if (Lower(entry.path().filename().string()) == part)
+            if (com::Lower(entry.path().filename().string()) == part)
                 next = entry.path();
         }
         if (!next)
@@ -150,7 +143,7 @@ TEST(Collection, EveryInstallationHasTheFilesOfItsVersionAndNoOtherVersionFitsTh
                 int weights = 0;
                 for (const xml::Node &property : file.SelectNodes("p")) {
                     weights += std::stoi(Attr(property, "p_weight"));
-                    passed = passed && Lower(Reading(*path, Attr(property, "p_type"))) == Lower(Attr(property, "p_value"));
+                    passed = passed && com::Lower(Reading(*path, Attr(property, "p_type"))) == com::Lower(Attr(property, "p_value"));
                 }
                 if (std::stoi(Attr(file, "f_weight")) > 0) {
                     EXPECT_GT(weights, 0) << "a file of weight without a weighed test can never add to a match";
