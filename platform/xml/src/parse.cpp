@@ -46,19 +46,6 @@ void SetUtf8(xmlDocPtr doc)
     doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
 }
 
-struct TextSource {
-    std::string_view rest;
-
-    static int Read(void *context, char *buffer, int length)
-    {
-        auto &source = *static_cast<TextSource *>(context);
-        const size_t count = std::min(source.rest.size(), static_cast<size_t>(std::max(length, 0)));
-        std::memcpy(buffer, source.rest.data(), count);
-        source.rest.remove_prefix(count);
-        return static_cast<int>(count);
-    }
-};
-
 ParseResult Parse(std::string_view text, const char *url, const char *encoding, int options = kParseOptions)
 {
     ParseResult result;
@@ -73,8 +60,6 @@ ParseResult Parse(std::string_view text, const char *url, const char *encoding, 
     ErrorSink sink;
     context->_private = &sink;
     context->sax->serror = &CollectError;
-    // Read a piece at a time, as from a file: handed the whole text at once, the parser would first
-    // copy all of it, and a large document would be held twice while its tree is built.
     TextSource source{text};
     result.doc.reset(xmlCtxtReadIO(context.get(), &TextSource::Read, nullptr, &source, url, encoding, options));
     if (result.doc && !context->wellFormed)
@@ -90,6 +75,15 @@ ParseResult Parse(std::string_view text, const char *url, const char *encoding, 
 }
 
 } // namespace
+
+int TextSource::Read(void *context, char *buffer, int length)
+{
+    auto &source = *static_cast<TextSource *>(context);
+    const size_t count = std::min(source.rest.size(), static_cast<size_t>(std::max(length, 0)));
+    std::memcpy(buffer, source.rest.data(), count);
+    source.rest.remove_prefix(count);
+    return static_cast<int>(count);
+}
 
 ParseResult ParseText(std::string_view text, bool compact)
 {
