@@ -4,6 +4,7 @@
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
 #include "objects_p.h"
+#include "services/applicationdata.h"
 #include "services/basgeneral.h"
 #include "services/bassearch.h"
 #include "services/baseventhandler.h"
@@ -150,7 +151,10 @@ std::string LastDatabaseUpdate(Client &client)
 {
     std::string result;
     ClientProcedure(client, Module, "LastDatabaseUpdate").Run([&] {
-        const std::string created = ConvNull(detail::RootOf(client.Data().objAppDataDOM).GetAttribute("created"), "");
+        const xml::Document &data = detail::Need(client.Data().objAppDataDOM);
+        if (!data.LoadedText())
+            detail::RootOf(data); // fails without a document element
+        const std::string created = ConvNull(RootAttribute(data, "created"), "");
         if (created.empty()) {
             result = "n/a";
             return;

@@ -243,11 +243,15 @@ TEST(DataChecks, LastDatabaseUpdate)
         {"<kst_applicationdata/>", "n/a"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.root);
-        ClientFixture fixture;
-        ASSERT_TRUE(fixture.MakeObjects());
-        ASSERT_TRUE(fixture.client->Data().objAppDataDOM->LoadXml(c.root));
-        EXPECT_EQ(LastDatabaseUpdate(*fixture.client), c.date);
+        // Loaded as a view loads a document, and as the start-up loads the application data.
+        for (const bool keptText : {false, true}) {
+            SCOPED_TRACE(std::string(c.root) + (keptText ? ", text kept" : ""));
+            ClientFixture fixture;
+            ASSERT_TRUE(fixture.MakeObjects());
+            xml::Document &data = *fixture.client->Data().objAppDataDOM;
+            ASSERT_TRUE(keptText ? data.LoadKeepingText(c.root) : data.LoadXml(c.root));
+            EXPECT_EQ(LastDatabaseUpdate(*fixture.client), c.date);
+        }
     }
 }
 
