@@ -170,6 +170,11 @@ void frmMain::CreateControls()
             auto *list = new QListWidget(parent);
             list->setFont(kit::SkinFont(8.25));
             list->setFrameShape(QFrame::NoFrame);
+            // A search adds tens of thousands of entries, choosing each as it comes: laid out whole
+            // at every choice, they took tens of seconds. One line of text each, laid out a batch
+            // at a time.
+            list->setUniformItemSizes(true);
+            list->setLayoutMode(QListView::Batched);
             widget = list;
             break;
         }
