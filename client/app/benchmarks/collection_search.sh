@@ -4,9 +4,9 @@
 # data: kestrune_search_bench logs in, gets the latest data and searches, each run in a fresh home.
 #   client/app/benchmarks/collection_search.sh <build folder> <collection> [runs] [search folder]
 #   (defaults: 3 runs, C:\)
-# Prints each run (seconds to the run's first window and to its end, processor seconds and peak
-# MiB to the first window, the window's longest stall in ms, the installations stored), then the
-# medians and ranges.
+# Prints each run (seconds to the run's first window, "-" when it opened none, and to its end;
+# processor seconds, peak MiB and the window's longest stall in ms over the run; the installations
+# stored), then the medians and ranges.
 set -eu
 here=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${1:?build folder}
@@ -41,7 +41,7 @@ for run in $(seq "$runs"); do
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 median() { sort -n | awk '{v[NR]=$1} END {if (NR) printf "median %s (%s-%s)", v[int((NR+1)/2)], v[1], v[NR]}'; }
-echo "first window, s:  $(awk '{print $2}' "$results" | median)"
+echo "first window, s:  $(awk '$2 != "-" {print $2}' "$results" | median)"
 echo "end, s:           $(awk '{print $4}' "$results" | median)"
 echo "processor, s:     $(awk '{print $6}' "$results" | median)"
 echo "peak, MiB:        $(awk '{print $8}' "$results" | median)"

@@ -1,15 +1,16 @@
 // The main window's games search over a generated collection, as a user makes it with the real
 // client and its windows: the login through the login window (user "demo", password "demo"), GET
 // LATEST DATA of the collection's application data from the test server, then SEARCH GAMES over the
-// search folder, timed from the click to the first window the run opens (the multiple-installations
-// window, for the games installed twice) and to its end (the summary, shown once the results are
-// stored), each window it opens answered at once with OK. Beside the times: the processor time and the peak memory of the
-// process during the search, and the longest wait of a 5 ms timer on the window's thread until the
-// first window (the window's longest stretch without a turn of its loop).
+// search folder, timed from the click to the first window the run opens, if any (the
+// multiple-installations window, the summary), and to its end (the Cancel button gone once the
+// results are stored and every window closed), each window answered at once with OK. Beside the
+// times: the processor time and the peak memory of the process during the run, and the longest
+// wait of a 5 ms timer on the window's thread (the window's longest stretch without a turn of its
+// loop).
 //   kestrune_search_bench <login server host> <search folder>
 // Run inside a machine's environment whose drive C: is the collection's, against the test server
 // with the collection's data (collection_search.sh does both). Prints one line:
-// "first <s> end <s> cpu <s> peak <MiB> stall <ms> stored <installations>".
+// "first <s, or - without a window> end <s> cpu <s> peak <MiB> stall <ms> stored <installations>".
 #include "../tests/windowdriver.h"
 #include "clientprogram.h"
 
@@ -67,7 +68,7 @@ QString Caption(const char *name)
 }
 
 // The run's windows, each answered with OK once it shows: the moment the first showed, and the
-// moment the run's summary (the last window, after the results are stored) closed.
+// moment the run ended (its Cancel button, shown while it runs, hidden again with no window open).
 class Answerer {
 public:
     Answerer()
@@ -76,19 +77,15 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
         m_timer.start();
     }
-    bool Seen() const { return m_first.has_value(); }
     bool Done() const { return m_done.has_value(); }
-    Clock::time_point First() const { return *m_first; }
+    const std::optional<Clock::time_point> &First() const { return m_first; }
     Clock::time_point End() const { return *m_done; }
 
 private:
     void Look()
     {
-        if (m_open && !m_open->isVisible()) {
-            if (m_open->objectName() == "frmGeneric")
-                m_done = Clock::now();
+        if (m_open && !m_open->isVisible())
             m_open = nullptr;
-        }
         if (m_open)
             return;
         for (const char *name : {"frmMultipleChoice", "frmGeneric", "frmUpdateApp"}) {
@@ -101,9 +98,17 @@ private:
             QTimer::singleShot(0, window, [window] { Click(window->findChild<QWidget *>("butOK")); });
             return;
         }
+        QWidget *main = TopLevel("frmMain");
+        QWidget *cancel = main ? main->findChild<QWidget *>("butCancel") : nullptr;
+        const bool running = cancel && cancel->isVisible();
+        if (running)
+            m_started = true;
+        else if (m_started && !m_done)
+            m_done = Clock::now();
     }
 
     QTimer m_timer;
+    bool m_started = false;
     std::optional<Clock::time_point> m_first;
     std::optional<Clock::time_point> m_done;
     QPointer<QWidget> m_open;
@@ -173,28 +178,22 @@ int main(int argc, char **argv)
         Answerer answerer;
         std::ofstream("/proc/self/clear_refs") << "5";
         const double cpuBefore = ProcessorSeconds();
-        double cpuAtFirst = 0;
-        long peakAtFirst = 0;
-        Clock::duration stallToFirst{};
         const auto start = Clock::now();
         lastTick = start;
         probe.start();
         Deadline searched(1800000);
         QTimer::singleShot(0, [] { Click(TopLevel("frmMain")->findChild<QWidget *>("butGamesSearch")); });
-        const bool first = searched.Until([&] { return answerer.Seen(); });
-        if (first) {
-            cpuAtFirst = ProcessorSeconds() - cpuBefore;
-            peakAtFirst = PeakKiB();
-            stallToFirst = stall;
-        }
-        const bool ended = first && searched.Until([&] { return answerer.Done(); });
+        const bool ended = searched.Until([&] { return answerer.Done(); });
         probe.stop();
         if (ended) {
             xml::Document stored;
             stored.LoadXml(client.Data().objGameDataStore->ReadData());
-            std::printf("first %.3f end %.3f cpu %.3f peak %.1f stall %.1f stored %zu\n", Seconds(answerer.First() - start),
-                        Seconds(answerer.End() - start), cpuAtFirst, peakAtFirst / 1024.0,
-                        std::chrono::duration<double, std::milli>(stallToFirst).count(), stored.SelectNodes("//a").size());
+            char first[32] = "-";
+            if (answerer.First())
+                std::snprintf(first, sizeof first, "%.3f", Seconds(*answerer.First() - start));
+            std::printf("first %s end %.3f cpu %.3f peak %.1f stall %.1f stored %zu\n", first,
+                        Seconds(answerer.End() - start), ProcessorSeconds() - cpuBefore, PeakKiB() / 1024.0,
+                        std::chrono::duration<double, std::milli>(stall).count(), stored.SelectNodes("//a").size());
             status = 0;
         } else {
             std::fprintf(stderr, "the search did not end: %s\n%s", Caption("lblSearchStatus").toStdString().c_str(),
