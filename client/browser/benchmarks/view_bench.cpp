@@ -108,13 +108,19 @@ int Generate(int count, const std::string &file, const std::string &sheet)
 
 int Render(const std::string &file, const std::string &output)
 {
+    std::ofstream out(output, std::ios::binary);
+    std::string piece(64 * 1024, '\0');
     const browser::RenderedView view = browser::RenderDataFile(file);
     if (!view.error.empty()) {
         std::fprintf(stderr, "%s\n", view.error.c_str());
         return 1;
     }
-    std::ofstream out(output, std::ios::binary);
-    out << view.html;
+    // Read out as the pane's engine reads it.
+    for (size_t offset = 0; offset < view.html.Size();) {
+        const size_t count = view.html.Read(offset, piece.data(), piece.size());
+        out.write(piece.data(), std::streamsize(count));
+        offset += count;
+    }
     return out.good() ? 0 : 1;
 }
 

@@ -22,6 +22,9 @@ constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOB
 // Compact: names (and short texts) come from the document's dictionary, other short texts sit in
 // their node; libxml2 copies them when a node moves to a document without that dictionary.
 constexpr int kCompactOptions = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
+// A style sheet's names and texts in its dictionary: the processor then shares the sheet's texts
+// with the results instead of copying them into every result node.
+constexpr int kSheetOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
 
 struct ErrorSink {
     std::string first;
@@ -43,13 +46,11 @@ void SetUtf8(xmlDocPtr doc)
     doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
 }
 
-ParseResult Parse(std::string_view text, const char *url, const char *encoding, int options = kParseOptions)
+// Runs one parse on a context of its own, its first error kept.
+template <typename Read>
+ParseResult ParseWith(Read read)
 {
     ParseResult result;
-    if (text.size() > static_cast<size_t>(INT_MAX)) {
-        result.error = "the text is too large to load";
-        return result;
-    }
     xmlInitParser();
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), &xmlFreeParserCtxt);
     if (!context)
@@ -57,8 +58,7 @@ ParseResult Parse(std::string_view text, const char *url, const char *encoding, 
     ErrorSink sink;
     context->_private = &sink;
     context->sax->serror = &CollectError;
-    result.doc.reset(xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), url, encoding,
-                                       options));
+    result.doc.reset(read(context.get()));
     if (result.doc && !context->wellFormed)
         result.doc.reset();
     if (!result.doc)
@@ -68,6 +68,54 @@ ParseResult Parse(std::string_view text, const char *url, const char *encoding, 
     return result;
 }
 
+// Reads the parser's input from a file descriptor, a piece at a time.
+int ReadPiece(void *file, char *buffer, int length)
+{
+    for (;;) {
+        const ssize_t count = ::read(*static_cast<int *>(file), buffer, static_cast<size_t>(length));
+        if (count >= 0 || errno != EINTR)
+            return static_cast<int>(count);
+    }
+}
+
+// A regular file opened for reading; -1 with the reason in `error` otherwise.
+int OpenRegularFile(const std::string &path, int &error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        error = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+ParseResult CannotRead(const std::string &path, int error)
+{
+    ParseResult result;
+    result.error = "cannot read \"" + path + "\": " + std::strerror(error);
+    result.unreadable = true;
+    return result;
+}
+
+ParseResult Parse(std::string_view text, const char *url, const char *encoding, int options = kParseOptions)
+{
+    if (text.size() > static_cast<size_t>(INT_MAX)) {
+        ParseResult result;
+        result.error = "the text is too large to load";
+        return result;
+    }
+    return ParseWith([&](xmlParserCtxtPtr context) {
+        return xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), url, encoding, options);
+    });
+}
+
 } // namespace
 
 ParseResult ParseText(std::string_view text, bool compact)
@@ -75,39 +123,54 @@ ParseResult ParseText(std::string_view text, bool compact)
     return Parse(text, nullptr, "UTF-8", compact ? kCompactOptions : kParseOptions);
 }
 
-ParseResult ParseFile(const std::string &path)
+namespace {
+
+ParseResult ParseWholeFile(const std::string &path, int options)
 {
-    auto fail = [&](int error) {
-        ParseResult result;
-        result.error = "cannot read \"" + path + "\": " + std::strerror(error);
-        return result;
-    };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = 0;
+    int fd = OpenRegularFile(path, error);
     if (fd < 0)
-        return fail(errno);
+        return CannotRead(path, error);
     std::string content;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return fail(error ? error : EINVAL);
-    }
     char buffer[65536];
     for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
+        const int count = ReadPiece(&fd, buffer, sizeof buffer);
         if (count < 0) {
-            int error = errno;
+            error = errno;
             ::close(fd);
-            return fail(error);
+            return CannotRead(path, error);
         }
         if (count == 0)
             break;
         content.append(buffer, static_cast<size_t>(count));
     }
     ::close(fd);
-    return Parse(content, path.c_str(), nullptr);
+    return Parse(content, path.c_str(), nullptr, options);
+}
+
+} // namespace
+
+ParseResult ParseFile(const std::string &path)
+{
+    return ParseWholeFile(path, kParseOptions);
+}
+
+ParseResult ParseStyleSheetFile(const std::string &path)
+{
+    return ParseWholeFile(path, kSheetOptions);
+}
+
+ParseResult ParseLargeFile(const std::string &path)
+{
+    int error = 0;
+    int fd = OpenRegularFile(path, error);
+    if (fd < 0)
+        return CannotRead(path, error);
+    ParseResult result = ParseWith([&](xmlParserCtxtPtr context) {
+        return xmlCtxtReadIO(context, &ReadPiece, nullptr, &fd, path.c_str(), "UTF-8", kCompactOptions);
+    });
+    ::close(fd);
+    return result;
 }
 
 void KeepFirstError(std::string &first, const xmlError *error)
