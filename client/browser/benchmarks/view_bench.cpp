@@ -2,7 +2,7 @@
 //
 //   view_render_bench generate N FILE [TEMPLATE]   game data of N installations, its header naming
 //                                                  TEMPLATE (default MyGames.xslt)
-//   view_render_bench render FILE OUT              the view of FILE, as the pane gets it, into OUT
+//   view_render_bench render FILE OUT              the view of FILE into OUT
 //
 // The data has the shape a games search stores: installations in their own folders, each with the
 // candidate versions it was matched against (with the files of each), its patches with their
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -106,21 +107,20 @@ int Generate(int count, const std::string &file, const std::string &sheet)
     return out.good() ? 0 : 1;
 }
 
+// The render writes its page into the file as it is made, as xsltproc writes its output.
 int Render(const std::string &file, const std::string &output)
 {
     std::ofstream out(output, std::ios::binary);
-    std::string piece(64 * 1024, '\0');
-    const browser::RenderedView view = browser::RenderDataFile(file);
-    if (!view.error.empty()) {
-        std::fprintf(stderr, "%s\n", view.error.c_str());
+    const std::string error =
+        browser::RenderDataFile(file, std::filesystem::path(file).parent_path().string(), [&](std::string_view piece) {
+            out.write(piece.data(), std::streamsize(piece.size()));
+            return out.good();
+        });
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    // Read out as the pane's engine reads it.
-    for (size_t offset = 0; offset < view.html.Size();) {
-        const size_t count = view.html.Read(offset, piece.data(), piece.size());
-        out.write(piece.data(), std::streamsize(count));
-        offset += count;
-    }
+    out.close();
     return out.good() ? 0 : 1;
 }
 

@@ -124,26 +124,32 @@ std::optional<std::string> StyleSheetHref(std::string_view dataText)
     return PseudoAttribute(prolog.substr(start + 16, end - start - 16), "href");
 }
 
-RenderedView RenderDataFile(const std::string &path, const std::string &templateFolder)
+std::string RenderDataFile(const std::string &path, const std::string &templateFolder, const PageSink &write)
 {
     const std::optional<std::string> prolog = ReadProlog(path);
     if (!prolog)
-        return {{}, "The data file " + path + " cannot be read"};
+        return "The data file " + path + " cannot be read";
     const std::optional<std::string> href = StyleSheetHref(*prolog);
     const std::string name = href ? FileNameOf(*href) : std::string();
     if (name.empty() || name == "." || name == "..")
-        return {{}, "The data names no view template"};
+        return "The data names no view template";
     const std::filesystem::path sheetPath = std::filesystem::path(templateFolder) / name;
     std::error_code error;
     if (!std::filesystem::is_regular_file(sheetPath, error))
-        return {{}, "The view template " + sheetPath.string() + " cannot be read"};
+        return "The view template " + sheetPath.string() + " cannot be read";
+    const std::string failure = xml::TransformFile(path, sheetPath.string(), write);
+    return failure.empty() ? failure : "The view " + name + " of " + path + " failed: " + failure;
+}
+
+RenderedView RenderDataFile(const std::string &path, const std::string &templateFolder)
+{
     RenderedView view;
-    const std::string failure = xml::TransformFile(path, sheetPath.string(), [&](std::string_view piece) {
+    view.error = RenderDataFile(path, templateFolder, [&](std::string_view piece) {
         view.html.Append(piece);
         return true;
     });
-    if (!failure.empty())
-        return {{}, "The view " + name + " of " + path + " failed: " + failure};
+    if (!view.error.empty())
+        view.html = {};
     return view;
 }
 

@@ -201,15 +201,14 @@ std::string TransformFile(const std::string &dataPath, const std::string &sheetP
         return Failure("the style sheet " + sheetPath + " is not valid", messages);
     sheetDoc.doc.release(); // owned by the style sheet now
 
-    // The source is ours alone, so libxslt may stamp it; it goes before the output is written,
-    // which then takes the room the source leaves.
+    // The source is ours alone, so libxslt may stamp it. The documents go only once the output is
+    // written: freed before, their millions of small blocks would be merged (glibc) as soon as the
+    // output asks for a large one.
     TransformContextPtr context = NewContext(sheet.get(), data.doc.get(), messages);
     detail::DocPtr result(
         xsltApplyStylesheetUser(sheet.get(), data.doc.get(), nullptr, nullptr, nullptr, context.get()));
     if (!result || context->state != XSLT_STATE_OK)
         return Failure("the transformation failed", messages);
-    context.reset();
-    data.doc.reset();
 
     // As libxslt writes a result to text: UTF-8 passes through unconverted.
     const xmlChar *encoding = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,11 +36,16 @@ struct RenderedView {
 // text has no such header.
 std::optional<std::string> StyleSheetHref(std::string_view dataText);
 
-// Transforms the data file (a Linux path) with the template that its header names. The template is
+// Takes a page as it is written, a piece at a time; returning false stops the render.
+using PageSink = std::function<bool(std::string_view piece)>;
+
+// Transforms the data file (a Linux path) with the template that its header names, writing the page
+// to `write` as it is made; returns why not, empty when the page was written whole. The template is
 // looked up by its file name alone in templateFolder, whatever folder the header puts in front of
 // it, so a data file can only name one of the views shipped beside it.
+std::string RenderDataFile(const std::string &path, const std::string &templateFolder, const PageSink &write);
+// The same into a page in memory; by default with the templates beside the data file.
 RenderedView RenderDataFile(const std::string &path, const std::string &templateFolder);
-// The same with the templates beside the data file.
 RenderedView RenderDataFile(const std::string &path);
 
 // A local path as the window names a data file (a Linux path, a "file:" address, or a Windows
