@@ -2,6 +2,8 @@
 
 #include "main/kittrayicon.h"
 
+#include "keptanswers_p.h"
+
 #include "services/basconnect.h"
 #include "services/basdata.h"
 #include "services/basgeneral.h"
@@ -46,15 +48,30 @@ constexpr int32_t PathAccessError = 75;
 
 } // namespace
 
+// How long the connection test's answer is kept: the hover tick asks for it 20 times a second.
+constexpr std::chrono::seconds ConnectionAnswerAge{1};
+
 class ClientMainHost::Private {
 public:
+    Private(Client &client, std::function<bool()> online, KeptAnswer::Clock clock)
+        : skin([&client] { return client.objSettings->ChangeStamp(); },
+               [&client] { return client.objSettings->InterfaceSkinID(); }),
+          connection(online ? std::move(online)
+                            : std::function<bool()>([&client] { return client.Session().fLocalServer; }),
+                     ConnectionAnswerAge, clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); })
+    {
+    }
+
     files::FileSystem fileSystem{files::Environment::FromProcess()};
     QPointer<QWidget> window;
     std::unique_ptr<QMenu> hTrayMenu;
+    KeptSetting<std::string> skin;
+    KeptAnswer connection;
 };
 
-ClientMainHost::ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline)
-    : m_client(client), m_kit(kit), m_online(std::move(isConnectionOnline)), d(std::make_unique<Private>())
+ClientMainHost::ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline,
+                               std::function<std::chrono::steady_clock::time_point()> clock)
+    : m_client(client), m_kit(kit), d(std::make_unique<Private>(client, std::move(isConnectionOnline), std::move(clock)))
 {
 }
 
@@ -67,7 +84,7 @@ kit::StartupLoginHost &ClientMainHost::Login() { return m_kit; }
 kit::SystemMenuDates &ClientMainHost::MenuDates() { return m_kit; }
 
 bool ClientMainHost::AutoSystemTray() { return m_client.objSettings->AutoSystemTray(); }
-std::string ClientMainHost::InterfaceSkinID() { return m_client.objSettings->InterfaceSkinID(); }
+std::string ClientMainHost::InterfaceSkinID() { return d->skin.Get(); }
 double ClientMainHost::InterfaceDPIFactor() { return m_client.objSettings->InterfaceDPIFactor(); }
 std::string ClientMainHost::DataPath() { return m_client.objSettings->DataPath(); }
 std::string ClientMainHost::PatchPath() { return files::LocalPath(m_client.objSettings->PatchPath()); }
@@ -93,7 +110,7 @@ void ClientMainHost::SetDriverTemplate(const std::string &file) { m_client.Data(
 
 bool ClientMainHost::IsConnectionOnline()
 {
-    return m_online ? m_online() : m_client.Session().fLocalServer;
+    return d->connection.Get();
 }
 
 void ClientMainHost::LaunchBrowser(const std::string &url)

@@ -213,6 +213,7 @@ void frmMain::CreateControls()
         }
         widget->setObjectName(Name(definition.name));
         widget->hide();
+        m_widgets.emplace(definition.name, widget);
     }
     // Controls that every screen shows, or that the window shows for good.
     for (const char *shown : {"butAbout", "picTabs", "picControlBox", "mskBoxBrowser", "brwMain", "mskBoxSearchList",
@@ -246,7 +247,8 @@ void frmMain::CreateControls()
 
 QWidget *frmMain::Widget(std::string_view control) const
 {
-    return findChild<QWidget *>(Name(control));
+    const auto known = m_widgets.find(control);
+    return known != m_widgets.end() ? known->second : findChild<QWidget *>(Name(control));
 }
 
 kit::WindowDesign frmMain::Design()
@@ -422,8 +424,21 @@ bool frmMain::WindowVisible()
 
 std::string frmMain::ControlUnderCursor()
 {
-    const QWidget *under = QApplication::widgetAt(QCursor::pos());
-    if (under == nullptr || under->window() != this || !under->isVisible())
+    const QWidget *under = nullptr;
+    if (QApplication::activeModalWidget() != nullptr) {
+        // A modal window keeps the pointer's comings and goings from this one: ask the display.
+        under = QApplication::widgetAt(QCursor::pos());
+        if (under != nullptr && under->window() != this)
+            return {};
+    } else {
+        // The window system tells the window when the pointer enters and leaves it (another window
+        // in front included) and where it moves inside it: the control is found in the window's own
+        // layout, with no request to the display on each tick.
+        if (!underMouse() || !m_pointerInside)
+            return {};
+        under = childAt(mapFromGlobal(m_pointerAt));
+    }
+    if (under == nullptr || !under->isVisible())
         return {};
     const std::string name = under->objectName().toStdString();
     for (const HoverRow &row : HoverTable())
@@ -434,6 +449,9 @@ std::string frmMain::ControlUnderCursor()
 
 void frmMain::SetMousePointer(int16_t pointer)
 {
+    // The hover tick sets the pointer on every tick; only a change goes to the window system.
+    if (pointer == m_pointer)
+        return;
     m_pointer = pointer;
     switch (pointer) {
     case PointerHourglass:
@@ -566,6 +584,16 @@ int16_t MouseButton(Qt::MouseButton button)
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // Where the pointer is while it is over the window, for the hover tick.
+    if (windowHandle() != nullptr && watched == windowHandle()) {
+        if (const auto *pointer = dynamic_cast<const QSinglePointEvent *>(event);
+            pointer != nullptr && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)) {
+            m_pointerAt = pointer->globalPosition().toPoint();
+            m_pointerInside = true;
+        } else if (event->type() == QEvent::Leave) {
+            m_pointerInside = false;
+        }
+    }
     // A key reaches the window-system window once, before the focused control and its parents
     // (where it would be seen again at each step up); a dialog's keys go to its own window.
     if (event->type() == QEvent::KeyPress && windowHandle() != nullptr && watched == windowHandle()) {

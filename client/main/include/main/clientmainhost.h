@@ -4,6 +4,7 @@
 
 #include "main/mainhost.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -16,8 +17,10 @@ class ClientKitHost;
 
 class ClientMainHost final : public MainHost {
 public:
-    // isConnectionOnline: the connection test of the program's connection module.
-    ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline);
+    // isConnectionOnline: the connection test of the program's connection module, asked again once
+    // its answer is a second old (clock: the steady clock unless given).
+    ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline,
+                   std::function<std::chrono::steady_clock::time_point()> clock = {});
     ~ClientMainHost() override;
 
     kit::KitHost &Kit() override;
@@ -103,7 +106,6 @@ private:
     class Private;
     Client &m_client;
     ClientKitHost &m_kit;
-    std::function<bool()> m_online;
     std::unique_ptr<Private> d;
 };
 

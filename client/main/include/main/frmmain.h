@@ -101,9 +101,14 @@ private:
     BrowserPane *m_brwMain = nullptr;
     BrowserPane *m_brwBrand = nullptr;
     std::map<std::string, QPixmap, std::less<>> m_holders;
+    // The controls by name: the hover tick reaches two dozen of them every 50 ms.
+    std::map<std::string, QWidget *, std::less<>> m_widgets;
     QTimer *m_tmrMain = nullptr;
     QTimer *m_tmrAutomation = nullptr;
     QCursor m_hand;
+    // The pointer's last place over the window, from the window system's enter and move events.
+    QPoint m_pointerAt;
+    bool m_pointerInside = false;
     int16_t m_pointer = PointerDefault;
     int16_t m_screenPointer = PointerDefault;
     PaneFactory m_panes;
