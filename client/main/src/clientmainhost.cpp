@@ -48,17 +48,19 @@ constexpr int32_t PathAccessError = 75;
 
 } // namespace
 
-// How long the connection test's answer is kept: the hover tick asks for it 20 times a second.
+// The hover tick asks for the skin and the connection 20 times a second: the settings' file is
+// looked at four times a second for a change (by any process), the connection asked once a second.
+constexpr std::chrono::milliseconds SettingsCheckEvery{250};
 constexpr std::chrono::seconds ConnectionAnswerAge{1};
 
 class ClientMainHost::Private {
 public:
-    Private(Client &client, std::function<bool()> online, KeptAnswer::Clock clock)
+    Private(Client &client, std::function<bool()> online, SteadyClock clock)
         : skin([&client] { return client.objSettings->ChangeStamp(); },
-               [&client] { return client.objSettings->InterfaceSkinID(); }),
+               [&client] { return client.objSettings->InterfaceSkinID(); }, SettingsCheckEvery, clock),
           connection(online ? std::move(online)
                             : std::function<bool()>([&client] { return client.Session().fLocalServer; }),
-                     ConnectionAnswerAge, clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); })
+                     ConnectionAnswerAge, clock)
     {
     }
 
@@ -71,7 +73,9 @@ public:
 
 ClientMainHost::ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline,
                                std::function<std::chrono::steady_clock::time_point()> clock)
-    : m_client(client), m_kit(kit), d(std::make_unique<Private>(client, std::move(isConnectionOnline), std::move(clock)))
+    : m_client(client), m_kit(kit),
+      d(std::make_unique<Private>(client, std::move(isConnectionOnline),
+                                  clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }))
 {
 }
 

@@ -424,26 +424,29 @@ bool frmMain::WindowVisible()
 
 std::string frmMain::ControlUnderCursor()
 {
-    const QWidget *under = nullptr;
     if (QApplication::activeModalWidget() != nullptr) {
         // A modal window keeps the pointer's comings and goings from this one: ask the display.
-        under = QApplication::widgetAt(QCursor::pos());
-        if (under != nullptr && under->window() != this)
-            return {};
-    } else {
-        // The window system tells the window when the pointer enters and leaves it (another window
-        // in front included) and where it moves inside it: the control is found in the window's own
-        // layout, with no request to the display on each tick.
-        if (!underMouse() || !m_pointerInside)
-            return {};
-        under = childAt(mapFromGlobal(m_pointerAt));
+        const QWidget *under = QApplication::widgetAt(QCursor::pos());
+        return under != nullptr && under->window() == this && under->isVisible() ? HoverControl(under) : std::string();
     }
-    if (under == nullptr || !under->isVisible())
+    // The window system tells the window when the pointer enters and leaves it (another window in
+    // front included) and where it moves inside it; the control there is looked up in the window's
+    // own layout, again only once the pointer or a control has moved, shown or hidden since.
+    if (!underMouse() || !m_pointerInside)
         return {};
-    const std::string name = under->objectName().toStdString();
+    if (!m_underKnown) {
+        const QWidget *under = childAt(m_pointerAt);
+        m_under = under != nullptr && under->isVisible() ? HoverControl(under) : std::string();
+        m_underKnown = true;
+    }
+    return m_under;
+}
+
+std::string frmMain::HoverControl(const QWidget *widget) const
+{
     for (const HoverRow &row : HoverTable())
-        if (row.control == name)
-            return name;
+        if (const auto known = m_widgets.find(row.control); known != m_widgets.end() && known->second == widget)
+            return std::string(row.control);
     return {};
 }
 
@@ -584,15 +587,29 @@ int16_t MouseButton(Qt::MouseButton button)
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
-    // Where the pointer is while it is over the window, for the hover tick.
-    if (windowHandle() != nullptr && watched == windowHandle()) {
-        if (const auto *pointer = dynamic_cast<const QSinglePointEvent *>(event);
-            pointer != nullptr && (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)) {
-            m_pointerAt = pointer->globalPosition().toPoint();
-            m_pointerInside = true;
-        } else if (event->type() == QEvent::Leave) {
-            m_pointerInside = false;
+    // Where the pointer is while it is over the window, and whether the control under it may have
+    // changed, for the hover tick.
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::Leave:
+        if (windowHandle() != nullptr && watched == windowHandle()) {
+            const auto *pointer = dynamic_cast<const QSinglePointEvent *>(event);
+            m_pointerInside = event->type() != QEvent::Leave && pointer != nullptr;
+            if (m_pointerInside)
+                m_pointerAt = pointer->position().toPoint();
+            m_underKnown = false;
         }
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ZOrderChange:
+        m_underKnown = false;
+        break;
+    default:
+        break;
     }
     // A key reaches the window-system window once, before the focused control and its parents
     // (where it would be seen again at each step up); a dialog's keys go to its own window.

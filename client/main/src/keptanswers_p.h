@@ -11,41 +11,51 @@
 
 namespace Kestrune {
 
+using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+
 // A setting read again only when the stored settings have changed since it was read: their stamp
-// (one stat of the settings' file, which every write replaces, by any process) says so. A change
-// made by another process is therefore seen at the next read.
+// (one stat of the settings' file, which every write replaces, by any process) says so. The stamp
+// itself is looked at once every `checkEvery` at most, so a change, made by this process or
+// another, is seen within that time.
 template <typename T>
 class KeptSetting {
 public:
     using Stamp = std::array<uint64_t, 5>;
-    KeptSetting(std::function<Stamp()> stamp, std::function<T()> read)
-        : m_stamp(std::move(stamp)), m_read(std::move(read))
+    KeptSetting(std::function<Stamp()> stamp, std::function<T()> read, std::chrono::milliseconds checkEvery,
+                SteadyClock clock)
+        : m_stamp(std::move(stamp)), m_read(std::move(read)), m_checkEvery(checkEvery), m_clock(std::move(clock))
     {
     }
 
     T Get()
     {
-        // The stamp before the value: a write between the two is seen at the next read.
-        const Stamp now = m_stamp();
-        if (!m_value || now != m_seen) {
+        const auto now = m_clock();
+        if (m_value && now - m_checked < m_checkEvery)
+            return *m_value;
+        // The stamp before the value: a write between the two is seen at the next look.
+        const Stamp stamp = m_stamp();
+        if (!m_value || stamp != m_seen) {
             m_value = m_read();
-            m_seen = now;
+            m_seen = stamp;
         }
+        m_checked = now;
         return *m_value;
     }
 
 private:
     std::function<Stamp()> m_stamp;
     std::function<T()> m_read;
+    std::chrono::milliseconds m_checkEvery;
+    SteadyClock m_clock;
     std::optional<T> m_value;
     Stamp m_seen{};
+    std::chrono::steady_clock::time_point m_checked{};
 };
 
 // A yes or no asked again only once the answer kept is older than maxAge.
 class KeptAnswer {
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    KeptAnswer(std::function<bool()> ask, std::chrono::milliseconds maxAge, Clock clock)
+    KeptAnswer(std::function<bool()> ask, std::chrono::milliseconds maxAge, SteadyClock clock)
         : m_ask(std::move(ask)), m_maxAge(maxAge), m_clock(std::move(clock))
     {
     }
@@ -63,7 +73,7 @@ public:
 private:
     std::function<bool()> m_ask;
     std::chrono::milliseconds m_maxAge;
-    Clock m_clock;
+    SteadyClock m_clock;
     std::optional<bool> m_answer;
     std::chrono::steady_clock::time_point m_asked{};
 };

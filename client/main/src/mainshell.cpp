@@ -443,27 +443,38 @@ void MainShell::tmrMain_Timer()
     std::string under;
     if (!tick.Run([&] { under = m_view.ControlUnderCursor(); }))
         return;
+    bool session = false;
+    const bool sessionRead = tick.Run([&] { session = m_host.SessionID() > 0; });
+    if (!sessionRead && tick.Left())
+        return;
+    // Only this tick gives the picture-swapping buttons their pictures: with the same control
+    // under the pointer and the same session as at the last tick that gave them all, they hold
+    // them still.
+    const HoverPictures pictures{under, session};
+    const bool given = sessionRead && m_hoverPictures == pictures;
+    bool allGiven = sessionRead;
     bool hot = false;
     bool overCancel = false;
     for (const HoverRow &row : HoverTable()) {
         const bool over = under == row.control;
+        hot = hot || over;
+        if (row.control == "butCancel")
+            overCancel = over;
+        if (given || row.defaultPicture.empty() || (row.control == "butLogin" && !sessionRead))
+            continue;
         const bool ran = tick.Run([&] {
-            if (row.control == "butLogin") {
-                const bool session = m_host.SessionID() > 0;
-                if (over)
-                    m_view.SetPicture(row.control, session ? "swpLogoutOver" : "swpLoginOver");
-                else
-                    m_view.SetPicture(row.control, session ? "swpLogoutDefault" : "swpLoginDefault");
-            } else if (!row.defaultPicture.empty()) {
+            if (row.control == "butLogin")
+                m_view.SetPicture(row.control, over ? (session ? "swpLogoutOver" : "swpLoginOver")
+                                                    : (session ? "swpLogoutDefault" : "swpLoginDefault"));
+            else
                 m_view.SetPicture(row.control, over ? row.overPicture : row.defaultPicture);
-            }
-            hot = hot || over;
-            if (row.control == "butCancel")
-                overCancel = over;
         });
+        allGiven = allGiven && ran;
         if (!ran && tick.Left())
             return;
     }
+    if (!given)
+        m_hoverPictures = allGiven ? std::optional<HoverPictures>(pictures) : std::nullopt;
     if (!tick.Run([&] {
             const bool online = m_host.IsConnectionOnline();
             m_view.SetVisible("brwBrand", online && ShowsPartnerPanel(m_host.InterfaceSkinID(), online));
@@ -477,6 +488,5 @@ void MainShell::tmrMain_Timer()
             m_view.SetMousePointer(hot ? PointerCustom : PointerDefault);
     });
 }
-
 
 } // namespace Kestrune

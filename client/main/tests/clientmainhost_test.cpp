@@ -1,5 +1,5 @@
 // The main window's host over a real client: the answers the hover tick asks for 20 times a second
-// are kept, yet a setting another process writes is seen at the next read.
+// are kept, yet a setting another process writes is seen within a quarter second.
 #include "../../services/tests/fakes.h"
 
 #include "main/clientmainhost.h"
@@ -31,19 +31,22 @@ protected:
     ClientFixture fixture;
 };
 
-TEST_F(HostOverAClient, ASkinAnotherProcessWritesIsSeenAtTheNextRead)
+TEST_F(HostOverAClient, ASkinAnotherProcessWritesIsSeenWithinAQuarterSecond)
 {
     ClientKitHost kit(*fixture.client);
-    ClientMainHost host(*fixture.client, kit, [] { return true; });
-    EXPECT_EQ(host.InterfaceSkinID(), "0");
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    ClientMainHost host(*fixture.client, kit, [] { return true; }, [&] { return now; });
     EXPECT_EQ(host.InterfaceSkinID(), "0");
     for (const char *skin : {"KVX001", "kvx001", "0"}) {
         SCOPED_TRACE(skin);
         Other().SetInterfaceSkinID(skin);
+        now += std::chrono::milliseconds(250);
         EXPECT_EQ(host.InterfaceSkinID(), skin);
     }
-    // The program's own writes too.
+    // The program's own writes too; within the quarter second the kept value answers.
     fixture.client->objSettings->SetInterfaceSkinID("OPLA001");
+    EXPECT_EQ(host.InterfaceSkinID(), "0");
+    now += std::chrono::milliseconds(250);
     EXPECT_EQ(host.InterfaceSkinID(), "OPLA001");
 }
 

@@ -18,7 +18,8 @@ class ClientKitHost;
 class ClientMainHost final : public MainHost {
 public:
     // isConnectionOnline: the connection test of the program's connection module, asked again once
-    // its answer is a second old (clock: the steady clock unless given).
+    // its answer is a second old. The skin is read again when the settings changed, looked at four
+    // times a second. clock: the steady clock unless given.
     ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline,
                    std::function<std::chrono::steady_clock::time_point()> clock = {});
     ~ClientMainHost() override;

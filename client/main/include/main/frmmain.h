@@ -96,6 +96,8 @@ protected:
 private:
     void CreateControls();
     QWidget *Widget(std::string_view control) const;
+    // The hover-table control that widget is; empty for any other.
+    std::string HoverControl(const QWidget *widget) const;
 
     MainHost &m_host;
     BrowserPane *m_brwMain = nullptr;
@@ -106,9 +108,13 @@ private:
     QTimer *m_tmrMain = nullptr;
     QTimer *m_tmrAutomation = nullptr;
     QCursor m_hand;
-    // The pointer's last place over the window, from the window system's enter and move events.
+    // The pointer's last place over the window (in its coordinates), from the window system's
+    // enter and move events, and the hover-table control found there (known until the pointer or a
+    // control moves, shows or hides).
     QPoint m_pointerAt;
     bool m_pointerInside = false;
+    std::string m_under;
+    bool m_underKnown = false;
     int16_t m_pointer = PointerDefault;
     int16_t m_screenPointer = PointerDefault;
     PaneFactory m_panes;

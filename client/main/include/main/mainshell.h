@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,14 @@ private:
 
     // What the parts call back: the screens, the status line and the tray icon's state.
     MainScreens &Screens() { return *this; }
+
+    // What the hover tick last gave the picture-swapping buttons their pictures by.
+    struct HoverPictures {
+        std::string under;
+        bool session;
+        bool operator==(const HoverPictures &) const = default;
+    };
+    std::optional<HoverPictures> m_hoverPictures;
 
     class Listeners;
     MainHost &m_host;
