@@ -32,13 +32,14 @@ function(kestrune_add_fuzzer name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 
-# kestrune_install_with_libraries(<target>): installs the project's shared libraries that the
-# target links, directly or through other libraries, into the library folder. Runs once every
-# folder is configured, so libraries defined later are found too.
-function(kestrune_install_with_libraries target)
-  # A deferred call's arguments are read when it runs: the target's name goes in as a literal.
+# kestrune_install_with_libraries(<target>...): installs the project's shared libraries that the
+# targets link, directly or through other libraries, each once, into the project's own library
+# folder (KESTRUNE_INSTALL_PRIVATE_LIBDIR), where each finds the others through its run path.
+# Runs once every folder is configured, so libraries defined later are found too.
+function(kestrune_install_with_libraries)
+  # A deferred call's arguments are read when it runs: the targets' names go in as literals.
   cmake_language(EVAL CODE
-    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _kestrune_install_libraries [[${target}]])")
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _kestrune_install_libraries [[${ARGN}]])")
 endfunction()
 
 function(_kestrune_collect_libraries target out)
@@ -76,12 +77,14 @@ function(_kestrune_collect_libraries target out)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-function(_kestrune_install_libraries target)
-  include(GNUInstallDirs)
+function(_kestrune_install_libraries targets)
   set(libraries)
-  _kestrune_collect_libraries(${target} libraries)
+  foreach(target IN LISTS targets)
+    _kestrune_collect_libraries(${target} libraries)
+  endforeach()
   if(libraries)
-    install(TARGETS ${libraries} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    set_target_properties(${libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+    install(TARGETS ${libraries} LIBRARY DESTINATION ${KESTRUNE_INSTALL_PRIVATE_LIBDIR})
   endif()
 endfunction()
 

@@ -86,7 +86,10 @@ void ClientProgram::Close(bool fEnd)
     if (d->closed)
         return;
     d->closed = true;
-    CloseApp(d->client, d->shell, fEnd);
+    // A copy that made no objects (the second copy, a start that failed) has nothing to close, and
+    // must not report their absence into the running copy's error log.
+    if (d->client.Session().objSOAP)
+        CloseApp(d->client, d->shell, fEnd);
     std::fprintf(stderr, "kestrune: closed\n");
     if (onClosed)
         onClosed();

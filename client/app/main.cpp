@@ -2,6 +2,9 @@
 // (optionally "https://host:port"); the program's folder for what it writes is the per-user data
 // folder ($KESTRUNE_DATA overrides it).
 #include "clientprogram.h"
+#include "commandline.h"
+#include "lostdisplay.h"
+#include "terminationsignals.h"
 #ifdef KESTRUNE_WEB_ENGINE
 #include "browser/webenginepane.h"
 #endif
@@ -10,27 +13,26 @@
 #include "services/startup.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
+#include <cstdio>
 #include <filesystem>
-#include <sys/socket.h>
 #include <unistd.h>
-
-namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
+    // Answered before anything of the desktop is touched: no display is needed for it.
+    const Kestrune::app::CommandLine line = Kestrune::app::ReadCommandLine({argv + 1, argv + argc});
+    switch (line.action) {
+    case Kestrune::app::CommandLine::Action::Help:
+    case Kestrune::app::CommandLine::Action::Version:
+        std::fputs(line.answer.c_str(), stdout);
+        return 0;
+    case Kestrune::app::CommandLine::Action::Refuse:
+        std::fprintf(stderr, "%s\n", line.answer.c_str());
+        return 2;
+    case Kestrune::app::CommandLine::Action::Run:
+        break;
+    }
 #ifdef KESTRUNE_WEB_ENGINE
     // The engine's sandbox refuses to start as root and the engine would abort: only there does
     // it run without one.
@@ -52,23 +54,20 @@ int main(int argc, char **argv)
         Kestrune::app::ClientProgram program(folder);
         program.onClosed = [&] { app.quit(); };
 
-        std::string commandLine;
-        for (int i = 1; i < argc; ++i)
-            commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
-
-        // A desktop session's end (SIGTERM) or Ctrl+C closes the program the ordinary way.
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
-            std::signal(SIGTERM, OnSignal);
-            std::signal(SIGINT, OnSignal);
-        }
-        QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
-            char byte = 0;
-            [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
+        // A desktop session's end (SIGTERM) or Ctrl+C closes the program the ordinary way (the
+        // logout, every window unloaded with what it keeps), and the process ends right there:
+        // whatever was waiting (a modal box, the start-up, a search between two steps) must not
+        // go on as if the user had answered, over objects the close has released.
+        Kestrune::app::TerminationSignals termination([&] {
             program.Close();
+            std::fflush(nullptr);
+            ::_exit(0);
         });
 
-        if (program.Start(commandLine))
+        // The display going away closes the program the same way, then ends it.
+        Kestrune::app::LostDisplay lostDisplay([&] { program.Close(); });
+
+        if (program.Start(line.loginServer))
             status = app.exec();
     }
     loop::Install(nullptr);

@@ -2,6 +2,9 @@
 
 #ifdef KESTRUNE_WEB_ENGINE
 #include "browser/webenginepane.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #endif
 
 #include "main/clientmainhost.h"
@@ -78,6 +81,19 @@ ProgramMainWindow::ProgramMainWindow(Client &client, ClientKitHost &kit)
     m_window = std::make_unique<frmMain>(*m_host);
 #endif
     m_host->SetMainWindow(m_window.get());
+#ifdef KESTRUNE_WEB_ENGINE
+    // A web pane draws through a texture (OpenGL) once it first shows a page. Qt chooses how a
+    // window is drawn when it makes the native window, from the children it has then; a pane's
+    // surface arriving after that makes Qt replace the main window's native window, and
+    // window-manager rules and accessibility tools lose it. A hidden texture child from the start
+    // lets the window be made the way the panes need; it draws nothing and starts no engine.
+    // Where the window system has no OpenGL (the offscreen platform) there is nothing to prepare.
+    if (QOpenGLContext probe; probe.create()) {
+        auto *textureChild = new QOpenGLWidget(m_window.get());
+        textureChild->setObjectName("texturePlaceholder");
+        textureChild->hide();
+    }
+#endif
 }
 
 ProgramMainWindow::~ProgramMainWindow()

@@ -6,6 +6,7 @@
 #include "kit/frmsplashin.h"
 #include "kit/frmsplashout.h"
 #include "kit/messagebox.h"
+#include "kit/skin.h"
 #include "kit/skinnedwindow.h"
 #include "main/frmmain.h"
 #include "services/clientkithost.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <unistd.h>
 
 namespace Kestrune::app {
@@ -31,10 +33,13 @@ QtProgramShell::~QtProgramShell()
 
 bool QtProgramShell::AnotherCopyRunning()
 {
-    return !m_instance.Acquire([this] {
+    const bool another = !m_instance.Acquire([this] {
         if (m_main)
             m_main->Show();
     });
+    if (another)
+        std::fprintf(stderr, "kestrune: another copy is running\n");
+    return another;
 }
 
 void QtProgramShell::BringRunningCopyForward() { m_instance.ActivateRunning(); }
@@ -43,6 +48,9 @@ void QtProgramShell::ShowMessage(const std::string &text, const std::string &tit
 {
     QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok);
     kit::StyleMessageBox(box);
+    // A window manager that keeps a new program's windows from taking the focus would open it
+    // behind the running copy's window, where the user never sees what they wait for.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
 }
 
@@ -82,6 +90,9 @@ MainWindow *QtProgramShell::LoadMain()
 
 void QtProgramShell::ShowSplashOut()
 {
+    // Closing because the display went: there is nothing to show it on.
+    if (kit::DisplayLost())
+        return;
     m_splashOut = std::make_unique<kit::frmSplashOut>(m_host);
     m_splashOut->Load();
     m_splashOut->show();
@@ -97,7 +108,11 @@ void QtProgramShell::UnloadSplashOut()
     m_closedSplashes.push_back(std::move(m_splashOut));
 }
 
-void QtProgramShell::ProcessPending() { QCoreApplication::processEvents(); }
+void QtProgramShell::ProcessPending()
+{
+    if (!kit::DisplayLost())
+        QCoreApplication::processEvents();
+}
 
 void QtProgramShell::UnloadAllWindows()
 {

@@ -4,6 +4,7 @@
 #include "pacedloop.h"
 #include "toolkithost.h"
 
+#include "ksdownload/commandline.h"
 #include "ksdownload/downloadsession.h"
 #include "ksdownload/program.h"
 
@@ -13,8 +14,23 @@
 #include <QApplication>
 #include <QEventLoop>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
+    // Answered before anything of the desktop is touched: no display is needed for it.
+    const ksdownload::ToolCommandLine line = ksdownload::ReadToolCommandLine({argv + 1, argv + argc});
+    switch (line.action) {
+    case ksdownload::ToolCommandLine::Action::Help:
+    case ksdownload::ToolCommandLine::Action::Version:
+        std::fputs(line.answer.c_str(), stdout);
+        return 0;
+    case ksdownload::ToolCommandLine::Action::Refuse:
+        std::fprintf(stderr, "%s\n", line.answer.c_str());
+        return 2;
+    case ksdownload::ToolCommandLine::Action::Run:
+        break;
+    }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     ksdownload::PacedLoop pacedLoop;

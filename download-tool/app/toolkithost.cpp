@@ -1,6 +1,6 @@
 #include "toolkithost.h"
 
-#include "ksdownload/program.h"
+#include "ksdownload/downloadhost.h"
 
 #include "com/error.h"
 #include "kstConfig/settings.h"

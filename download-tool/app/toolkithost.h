@@ -6,7 +6,7 @@
 
 namespace ksdownload {
 
-class Program;
+class DownloadHost;
 
 class ToolKitHost : public kit::KitHost {
 public:
@@ -15,7 +15,7 @@ public:
 
     // Errors of the windows go to the program's error entry once it is set; before, the windows
     // go on.
-    void SetProgram(Program *program) { m_program = program; }
+    void SetProgram(DownloadHost *program) { m_program = program; }
 
     double InterfaceDPIFactor() override;
     std::string InterfaceSkinID() override;
@@ -29,7 +29,7 @@ public:
 private:
     double m_factor;
     std::string m_skinID;
-    Program *m_program = nullptr;
+    DownloadHost *m_program = nullptr;
 };
 
 } // namespace ksdownload

@@ -1,7 +1,6 @@
 #include "destination_p.h"
+#include "com/text.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace ksdownload {
@@ -40,9 +39,7 @@ std::string CheckDestination(const std::string &destination, const std::string &
         if (step == "." || step == "..")
             return "The destination " + quoted + " leaves its folder";
     }
-    std::string lowerType = type;
-    std::transform(lowerType.begin(), lowerType.end(), lowerType.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (lowerType == "patch") {
+    if (com::Lower(type) == "patch") {
         const fs::path folder = Resolved(patchFolder);
         if (patchFolder.empty() || !Inside(Resolved(path.parent_path()), folder))
             return "The destination " + quoted + " lies outside the patch folder '" + patchFolder + "'";

@@ -2,8 +2,9 @@
 
 #include "destination_p.h"
 #include "handover_p.h"
+#include "ksdownload/downloadhost.h"
+#include "ksdownload/environment.h"
 #include "ksdownload/format.h"
-#include "ksdownload/program.h"
 
 #include "session/downloadrequest.h"
 #include "session/serversession.h"
@@ -40,16 +41,17 @@ kstSOAP::Currency ToServer(qvxTransfer::Currency value) { return kstSOAP::Curren
 
 class DownloadSession::Private : public qvxTransfer::HTTPEvents {
 public:
-    explicit Private(Program &p) : program(p) {}
+    explicit Private(DownloadHost &h) : host(h) {}
 
-    bool Step(std::string_view procedure, ReportFlags flags, const std::function<void()> &statement)
+    // A statement of a routine, which goes on regardless.
+    bool Step(std::string_view procedure, const std::function<void()> &statement)
     {
-        return program.Step(kModule, procedure, flags, statement);
+        return ksdownload::Step(host, kModule, procedure, RoutineFlags, statement);
     }
     // A statement of an event handler: false when the handler must leave.
     bool Handler(std::string_view procedure, const std::function<void()> &statement)
     {
-        return Step(procedure, HandlerFlags, statement);
+        return ksdownload::Step(host, kModule, procedure, HandlerFlags, statement);
     }
     DownloadView &View()
     {
@@ -60,15 +62,15 @@ public:
     }
     kstSOAP::SOAP &Server()
     {
-        if (!program.SOAP())
+        if (!host.Session().objSOAP)
             throw com::Error(com::ObjectNotSetError, com::Source(ProjectTitle, kModule, "SOAP"),
                              "Object variable or With block variable not set");
-        return *program.SOAP();
+        return *host.Session().objSOAP;
     }
     std::string Fit(Label label, const std::string &text)
     {
         std::string fitted = text;
-        Step("FitText", RoutineFlags, [&] {
+        Step("FitText", [&] {
             DownloadView &v = View();
             fitted = FitText(v.LabelWidth(label), [&](const std::string &t) { return v.TextWidth(t); }, text);
         });
@@ -96,7 +98,25 @@ public:
                  qvxTransfer::Currency rate, qvxTransfer::Currency time) override;
     void Error(int32_t number, const std::string &message, const std::string &source) override;
 
-    Program &program;
+    // The steps of DownloadFile. The window shows "Getting file information...".
+    void ShowGettingInformation();
+    // An existing destination is deleted once the user agrees; false when not.
+    bool ClearDestination(const std::string &strDestination);
+    // The server object on the client's session and the login server; false for this computer.
+    bool PointAtLoginServer(const session::DownloadRequest &request);
+    // DownloadStart and its download identifier; false when the server refuses.
+    bool AnnounceDownload(const session::DownloadRequest &request);
+    // The file name and the partial file; false when the source names no file.
+    bool NameTheFiles(const session::DownloadRequest &request);
+    void PrepareTransfer();
+    bool DecideResume();
+    void ShowSaving(const session::DownloadRequest &request, bool resuming);
+    void RunTransfer(const session::DownloadRequest &request);
+    void WaitWhileStarted();
+    // Unloads the window, unless the download is paused.
+    void EndAttempt(DownloadSession &session);
+
+    DownloadHost &host;
     std::unique_ptr<DownloadView> view;
     std::unique_ptr<qvxTransfer::HTTP> http;
     bool loaded = false;
@@ -112,7 +132,7 @@ public:
     int16_t intLastPercent = 0;
 };
 
-DownloadSession::DownloadSession(Program &program) : d(std::make_unique<Private>(program)) {}
+DownloadSession::DownloadSession(DownloadHost &host) : d(std::make_unique<Private>(host)) {}
 
 DownloadSession::~DownloadSession()
 {
@@ -123,11 +143,11 @@ DownloadSession::~DownloadSession()
 void DownloadSession::Load()
 {
     d->Handler("Form_Load", [&] {
-        if (!d->view && d->program.Environment().newView)
-            d->view = d->program.Environment().newView(*this);
+        if (!d->view && d->host.Environment().newView)
+            d->view = d->host.Environment().newView(*this);
     });
     d->Handler("Form_Load", [&] {
-        d->http = d->program.Environment().newHTTP();
+        d->http = d->host.Environment().newHTTP();
         d->http->SetEvents(d.get());
     });
     d->loaded = true;
@@ -143,7 +163,7 @@ void DownloadSession::Unload()
         if (d->view)
             d->view->Close();
     });
-    d->Handler("Form_Unload", [&] { d->program.CloseApp(); });
+    d->Handler("Form_Unload", [&] { d->host.CloseApp(); });
     d->Handler("Form_Unload", [&] { d->ReleaseTransfer(); });
     d->loaded = false;
 }
@@ -152,24 +172,25 @@ bool DownloadSession::Loaded() const { return d->loaded; }
 bool DownloadSession::Paused() const { return d->fPaused; }
 DownloadView *DownloadSession::View() const { return d->view.get(); }
 
+// The steps of one attempt, in order; a step that ends the attempt answers false.
 void DownloadSession::DownloadFile(const session::DownloadRequest &request)
 {
-    Program &program = d->program;
-    const std::string &strSource = request.strSource;
-    const std::string &strDestination = request.strDestination;
-    const std::string &strServerTitle = request.strServerTitle;
-    const std::string &strType = request.strType;
-    const auto step = [&](const std::function<void()> &statement) {
-        d->Step("DownloadFile", RoutineFlags, statement);
-    };
-    const auto end = [&] {
-        if (!d->fPaused && d->loaded)
-            Unload();
-    };
-
     d->fCancel = false;
-    step([&] {
-        DownloadView &v = d->View();
+    d->ShowGettingInformation();
+    if (d->ClearDestination(request.strDestination) && d->PointAtLoginServer(request) && d->AnnounceDownload(request) &&
+        d->NameTheFiles(request)) {
+        d->PrepareTransfer();
+        d->ShowSaving(request, d->DecideResume());
+        d->RunTransfer(request);
+        d->WaitWhileStarted();
+    }
+    d->EndAttempt(*this);
+}
+
+void DownloadSession::Private::ShowGettingInformation()
+{
+    Step("DownloadFile", [&] {
+        DownloadView &v = View();
         v.SetCaption("Kestrune Downloader");
         for (const Label label : {Label::Source, Label::Destination, Label::Time, Label::Rate})
             v.SetLabel(label, "");
@@ -177,52 +198,64 @@ void DownloadSession::DownloadFile(const session::DownloadRequest &request)
         v.Show();
     });
     loop::ProcessPending();
+}
 
+bool DownloadSession::Private::ClearDestination(const std::string &strDestination)
+{
     bool destinationExists = false;
-    step([&] { destinationExists = fs::exists(fs::symlink_status(strDestination)); });
+    Step("DownloadFile", [&] { destinationExists = fs::exists(fs::symlink_status(strDestination)); });
     if (destinationExists) {
-        const int32_t answer = program.MessageBox(
-            strDestination + " already exists" + kBreak + kBreak + "Do you want to overwrite this file?",
-            MessageYesNo, ProjectTitle);
+        const int32_t answer = host.MessageBox(
+            strDestination + " already exists" + kBreak + kBreak + "Do you want to overwrite this file?", MessageYesNo,
+            ProjectTitle);
         if (answer != AnswerYes)
-            return end();
-        step([&] { fs::remove(strDestination); });
+            return false;
+        Step("DownloadFile", [&] { fs::remove(strDestination); });
     }
     loop::ProcessPending();
+    return true;
+}
 
-    step([&] { d->Server().SetSessionID(request.lngSessionID); });
-    session::ServerSession &server = program.Session();
+bool DownloadSession::Private::PointAtLoginServer(const session::DownloadRequest &request)
+{
+    const auto step = [&](const std::function<void()> &statement) { Step("DownloadFile", statement); };
+    step([&] { Server().SetSessionID(request.lngSessionID); });
+    session::ServerSession &server = host.Session();
     server.strLoginServer = request.strServerURL;
     if (server.strLoginServer.host.empty())
-        server.strLoginServer.host = program.Environment().defaultLoginServer;
+        server.strLoginServer.host = host.Environment().defaultLoginServer;
     server.fLocalServer = false;
     step([&] {
-        const auto computerName = program.Environment().computerName;
-        d->Server();
+        const auto computerName = host.Environment().computerName;
+        Server();
         server.PointAtLoginServer(computerName ? computerName() : "");
     });
     step([&] {
-        d->Server();
-        server.ApplyConnectionSettings(*program.Settings());
+        Server();
+        server.ApplyConnectionSettings(*host.Settings());
     });
-    if (server.fLocalServer) {
-        step([&] { Report(session::ThisComputerMessage(server.strLoginServer, "Kestrune")); });
-        step([&] { d->Server().SetSessionID(0); });
-        return end();
-    }
+    if (!server.fLocalServer)
+        return true;
+    step([&] { Report(session::ThisComputerMessage(server.strLoginServer, "Kestrune")); });
+    step([&] { Server().SetSessionID(0); });
+    return false;
+}
 
+bool DownloadSession::Private::AnnounceDownload(const session::DownloadRequest &request)
+{
+    const auto step = [&](const std::function<void()> &statement) { Step("DownloadFile", statement); };
     std::string reply;
-    step([&] { reply = d->Server().DownloadStart(request.lngURLID, strType, ""); });
+    step([&] { reply = Server().DownloadStart(request.lngURLID, request.strType, ""); });
     xml::Document document;
     bool loadedReply = false;
     step([&] { loadedReply = !reply.empty() && document.LoadXml(reply); });
     if (!loadedReply) {
         step([&] { Report("Unable to load download XML"); });
-        step([&] { d->Server().SetSessionID(0); });
-        return end();
+        step([&] { Server().SetSessionID(0); });
+        return false;
     }
 
-    d->lngDownloadID = 0;
+    lngDownloadID = 0;
     step([&] {
         const auto id = document.DocumentElement().GetAttribute("download_id");
         const std::string text = id.value_or("");
@@ -231,95 +264,121 @@ void DownloadSession::DownloadFile(const session::DownloadRequest &request)
         if (used != text.size() || value < INT32_MIN || value > INT32_MAX)
             throw com::Error(com::TypeMismatchError, com::Source(ProjectTitle, kModule, "DownloadFile"),
                              "Type mismatch");
-        d->lngDownloadID = static_cast<int32_t>(value);
+        lngDownloadID = static_cast<int32_t>(value);
     });
-    if (d->lngDownloadID == 0) {
-        std::string message;
-        step([&] {
-            if (const xml::Node node = document.SelectSingleNode("//message"))
-                message = node.Text();
-        });
-        program.MessageBox(message, 0, ProjectTitle);
-        step([&] { d->Server().SetSessionID(0); });
-        return end();
-    }
-
-    if (strSource.find('/') == std::string::npos) {
-        step([&] { d->Server().DownloadEnd(d->lngDownloadID, EndNoFileName, kstSOAP::Currency()); });
-        step([&] { Report("Invalid URL supplied - please try another link"); });
-        step([&] { d->Server().SetSessionID(0); });
-        return end();
-    }
-
-    d->strFileName = strSource.substr(strSource.rfind('/') + 1);
-    program.SetTempFile(PartialFileOf(strDestination, d->strFileName));
-
+    if (lngDownloadID != 0)
+        return true;
+    std::string message;
     step([&] {
-        qvxTransfer::HTTP &http = *d->http;
-        http.SetChunkSize(1024);
-        http.SetRollback(4096);
-        http.SetTempFilePrefix("_");
-        http.SetTempFileSuffix(".ksd");
-        http.SetTempFolder("");
-        http.SetOverwrite(false);
-        http.SetAutoResume(true);
+        if (const xml::Node node = document.SelectSingleNode("//message"))
+            message = node.Text();
+    });
+    host.MessageBox(message, 0, ProjectTitle);
+    step([&] { Server().SetSessionID(0); });
+    return false;
+}
+
+bool DownloadSession::Private::NameTheFiles(const session::DownloadRequest &request)
+{
+    const std::string &strSource = request.strSource;
+    if (strSource.find('/') == std::string::npos) {
+        Step("DownloadFile", [&] { Server().DownloadEnd(lngDownloadID, EndNoFileName, kstSOAP::Currency()); });
+        Step("DownloadFile", [&] { Report("Invalid URL supplied - please try another link"); });
+        Step("DownloadFile", [&] { Server().SetSessionID(0); });
+        return false;
+    }
+    strFileName = strSource.substr(strSource.rfind('/') + 1);
+    host.SetTempFile(PartialFileOf(request.strDestination, strFileName));
+    return true;
+}
+
+void DownloadSession::Private::PrepareTransfer()
+{
+    Step("DownloadFile", [&] {
+        http->SetChunkSize(1024);
+        http->SetRollback(4096);
+        http->SetTempFilePrefix("_");
+        http->SetTempFileSuffix(".ksd");
+        http->SetTempFolder("");
+        http->SetOverwrite(false);
+        http->SetAutoResume(true);
     });
     loop::ProcessPending();
-    d->intTransferStatus = qvxTransfer::Status::Started;
+    intTransferStatus = qvxTransfer::Status::Started;
+}
 
+// The transfer continues a partial file by itself (AutoResume): resuming is keeping it.
+bool DownloadSession::Private::DecideResume()
+{
     bool resuming = false;
-    if (d->fPaused) {
+    if (fPaused) {
         resuming = true;
     } else {
         bool partialExists = false;
-        step([&] { partialExists = fs::exists(fs::symlink_status(program.TempFile())); });
+        Step("DownloadFile", [&] { partialExists = fs::exists(fs::symlink_status(host.TempFile())); });
         if (partialExists) {
-            const int32_t answer = program.MessageBox("A partially downloaded copy of this file already exists" +
-                                                          kBreak + kBreak + "Do you want to try and resume the download?",
-                                                      MessageYesNo, ProjectTitle);
+            const int32_t answer = host.MessageBox("A partially downloaded copy of this file already exists" + kBreak +
+                                                       kBreak + "Do you want to try and resume the download?",
+                                                   MessageYesNo, ProjectTitle);
             if (answer == AnswerNo)
-                step([&] { fs::remove(program.TempFile()); });
+                Step("DownloadFile", [&] { fs::remove(host.TempFile()); });
             else
                 resuming = true;
         }
     }
-    d->fPaused = false;
+    fPaused = false;
+    return resuming;
+}
 
-    step([&] {
-        d->View().SetLabel(Label::StatusTitle, resuming ? "Resuming download..." : "Starting download...");
-        d->View().SetLabel(Label::Source, "");
+void DownloadSession::Private::ShowSaving(const session::DownloadRequest &request, bool resuming)
+{
+    Step("DownloadFile", [&] {
+        View().SetLabel(Label::StatusTitle, resuming ? "Resuming download..." : "Starting download...");
+        View().SetLabel(Label::Source, "");
     });
     loop::ProcessPending();
-    step([&] { d->View().SetLabel(Label::StatusTitle, "Saving:"); });
-    const std::string sourceText = d->Fit(Label::Source, d->strFileName + " from " + strServerTitle);
-    step([&] { d->View().SetLabel(Label::Source, sourceText); });
-    const std::string destinationText = d->Fit(Label::Destination, strDestination);
-    step([&] { d->View().SetLabel(Label::Destination, destinationText); });
+    Step("DownloadFile", [&] { View().SetLabel(Label::StatusTitle, "Saving:"); });
+    const std::string sourceText = Fit(Label::Source, strFileName + " from " + request.strServerTitle);
+    Step("DownloadFile", [&] { View().SetLabel(Label::Source, sourceText); });
+    const std::string destinationText = Fit(Label::Destination, request.strDestination);
+    Step("DownloadFile", [&] { View().SetLabel(Label::Destination, destinationText); });
     loop::ProcessPending();
-    d->intLastPercent = 0;
+    intLastPercent = 0;
+}
 
-    step([&] {
-        d->transferRunning = true;
+void DownloadSession::Private::RunTransfer(const session::DownloadRequest &request)
+{
+    Step("DownloadFile", [&] {
+        transferRunning = true;
         struct Running {
             Private &p;
             ~Running() { p.transferRunning = false; }
-        } running{*d};
-        d->http->StartTransfer(strSource, strDestination);
+        } running{*this};
+        http->StartTransfer(request.strSource, request.strDestination);
     });
-    if (d->releaseAfterTransfer) {
-        d->releaseAfterTransfer = false;
-        d->http.reset();
+    if (releaseAfterTransfer) {
+        releaseAfterTransfer = false;
+        http.reset();
     }
+}
 
-    while (d->intTransferStatus == qvxTransfer::Status::Started && d->loaded) {
-        if (program.Environment().waitForEvents)
-            program.Environment().waitForEvents();
+// An error without a Stopped leaves the status at Started: the window waits for cancel or close.
+void DownloadSession::Private::WaitWhileStarted()
+{
+    while (intTransferStatus == qvxTransfer::Status::Started && loaded) {
+        if (host.Environment().waitForEvents)
+            host.Environment().waitForEvents();
         else
             loop::ProcessPending();
-        if (d->fCancel)
+        if (fCancel)
             break;
     }
-    end();
+}
+
+void DownloadSession::Private::EndAttempt(DownloadSession &session)
+{
+    if (!fPaused && loaded)
+        session.Unload();
 }
 
 void DownloadSession::Private::Started(const std::string &, const std::string &, const std::string &,
@@ -377,36 +436,36 @@ void DownloadSession::Private::Stopped(qvxTransfer::Status status, qvxTransfer::
         loop::ProcessPending();
     }
 
-    const ToolEnvironment &environment = program.Environment();
+    const ToolEnvironment &environment = host.Environment();
     if (intTransferStatus == qvxTransfer::Status::Complete) {
         // The scanner gets the file as one argument of its own: no text in the path can change
         // what runs.
         if (!Handler(procedure, [&] {
-                if (!program.Settings()->PluginsUseAVTool())
+                if (!host.Settings()->PluginsUseAVTool())
                     return;
-                const std::string scanner = files::LocalPath(program.Settings()->PluginsAVToolPath());
+                const std::string scanner = files::LocalPath(host.Settings()->PluginsAVToolPath());
                 if (!environment.launcher)
                     return;
-                if (const auto failure = StartScanner(*environment.launcher, scanner, program.DestinationFile()))
+                if (const auto failure = StartScanner(*environment.launcher, scanner, host.DestinationFile()))
                     throw com::Error(com::CannotCreateObjectError, com::Source(ProjectTitle, kModule, procedure),
                                      "The virus scanner could not be started: " + *failure);
             }))
             return;
         loop::ProcessPending();
         if (!Handler(procedure, [&] {
-                if (!program.OpenWhenDone() || !environment.launcher)
+                if (!host.OpenWhenDone() || !environment.launcher)
                     return;
-                if (const auto failure = OpenWrittenFile(*environment.launcher, program.DestinationFile()))
+                if (const auto failure = OpenWrittenFile(*environment.launcher, host.DestinationFile()))
                     throw com::Error(com::UnspecifiedError, com::Source(ProjectTitle, kModule, procedure),
                                      "The file could not be opened: " + *failure);
             }))
             return;
     } else if (bytesReceived.Raw() > 0 && !fPaused) {
         const int32_t answer =
-            program.MessageBox("Do you want to resume this download at a later date?", MessageYesNo, ProjectTitle);
+            host.MessageBox("Do you want to resume this download at a later date?", MessageYesNo, ProjectTitle);
         loop::ProcessPending();
         if (answer == AnswerNo) {
-            if (!Handler(procedure, [&] { fs::remove(program.TempFile()); }))
+            if (!Handler(procedure, [&] { fs::remove(host.TempFile()); }))
                 return;
         }
     }
@@ -424,7 +483,7 @@ void DownloadSession::butPause_Click()
     if (d->fPaused) {
         if (!d->Handler(procedure, [&] { d->View().SetLabel(Label::StatusTitle, "Resuming..."); }))
             return;
-        d->Handler(procedure, [&] { d->program.Main(); });
+        d->Handler(procedure, [&] { d->host.Main(); });
         return;
     }
     if (!d->Handler(procedure, [&] { d->View().SetLabel(Label::StatusTitle, "Cancelling..."); }))
@@ -442,7 +501,7 @@ void DownloadSession::butCancel_Click()
 {
     const char *procedure = "butCancel_Click";
     d->fCancel = true;
-    if (!d->program.ErrorSeen() && !d->fPaused) {
+    if (!d->host.ErrorSeen() && !d->fPaused) {
         if (!d->Handler(procedure, [&] { d->View().SetLabel(Label::StatusTitle, "Cancelling..."); }))
             return;
         d->fPaused = false;
@@ -466,7 +525,7 @@ void DownloadSession::Form_KeyDown(int keyCode)
 void DownloadSession::CloseZone()
 {
     const char *procedure = "butControl_MouseUp";
-    if (!d->program.ErrorSeen() && !d->fPaused) {
+    if (!d->host.ErrorSeen() && !d->fPaused) {
         if (d->Handler(procedure, [&] { d->View().SetLabel(Label::StatusTitle, "Cancelling..."); }))
             d->Handler(procedure, [&] {
                 if (d->http)

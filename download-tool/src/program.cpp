@@ -12,12 +12,8 @@
 #include "kstSOAP/soap.h"
 #include "logger/eventlogger.h"
 #include "loop/loop.h"
-#include "qvxTransfer/http.h"
-#include "sysinfo/sysinfo.h"
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 namespace ksdownload {
 namespace {
@@ -26,24 +22,7 @@ constexpr std::string_view kModule = "basGeneral";
 constexpr int32_t kLoggerMode = 1;
 const std::string kBreak = "\r\n";
 
-std::string GetLocalMachineName() { return sysinfo::ComputerName().value_or(""); }
-
 } // namespace
-
-ToolEnvironment DefaultEnvironment()
-{
-    ToolEnvironment environment;
-    environment.newSettings = [] { return std::make_unique<kstConfig::Settings>(); };
-    environment.newSOAP = [] { return std::make_unique<kstSOAP::SOAP>(); };
-    environment.newHTTP = [] { return std::make_unique<qvxTransfer::HTTP>(); };
-    environment.computerName = GetLocalMachineName;
-    environment.defaultLoginServer = std::string(kstConfig::DefaultLoginServer);
-    environment.waitForEvents = [] {
-        loop::ProcessPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    };
-    return environment;
-}
 
 class Program::Private {
 public:
@@ -60,6 +39,15 @@ public:
     int32_t genericAnswer = 0;
     bool errorSeen = false;
     bool closing = false;
+
+    // Sets SessionID to 0 before letting the object go, so the client's session is never logged out.
+    void ReleaseSOAP()
+    {
+        if (!session.objSOAP)
+            return;
+        session.objSOAP->SetSessionID(0);
+        session.objSOAP.reset();
+    }
 };
 
 Program::Program(ToolEnvironment environment) : d(std::make_unique<Private>())
@@ -71,36 +59,19 @@ Program::~Program()
 {
     // The window's logic goes first: it may still hold a transfer. The session is the client's.
     d->window.reset();
-    ReleaseSOAP();
-}
-
-bool Program::Step(std::string_view module, std::string_view procedure, ReportFlags flags,
-                   const std::function<void()> &statement)
-{
-    for (;;) {
-        try {
-            statement();
-            return true;
-        } catch (...) {
-            const com::Error e = com::CurrentError();
-            const int32_t action = HandleError(e.Number(), e.Description(), module, procedure, flags, e.Source());
-            if (action == logger::ActionRetry)
-                continue;
-            return action == logger::ActionGoOn;
-        }
-    }
+    d->ReleaseSOAP();
 }
 
 void Program::Main()
 {
     d->errorSeen = false;
     const auto step = [&](const std::function<void()> &statement) {
-        return Step(kModule, "Main", HandlerFlags, statement);
+        return Step(*this, kModule, "Main", HandlerFlags, statement);
     };
     if (!step([&] { d->settings = d->environment.newSettings(); }))
         return;
     if (!step([&] {
-            ReleaseSOAP();
+            d->ReleaseSOAP();
             d->session.objSOAP = d->environment.newSOAP();
         }))
         return;
@@ -156,7 +127,7 @@ void Program::CloseApp()
         return;
     d->closing = true;
     const auto step = [&](const std::function<void()> &statement) {
-        Step(kModule, "CloseApp", CloseAppFlags, statement);
+        Step(*this, kModule, "CloseApp", CloseAppFlags, statement);
     };
     step([&] {
         if (d->session.objSOAP)
@@ -166,7 +137,7 @@ void Program::CloseApp()
         if (d->window && d->window->Loaded())
             d->window->Unload();
     });
-    step([&] { ReleaseSOAP(); });
+    step([&] { d->ReleaseSOAP(); });
     step([&] { d->settings.reset(); });
     step([&] { d->eventLogger.reset(); });
     d->closing = false;
@@ -193,13 +164,15 @@ int32_t Program::HandleError(int32_t number, const std::string &description, std
     return flags.goOn ? logger::ActionGoOn : action;
 }
 
+bool Program::ErrorSeen() const { return d->errorSeen; }
+
 int32_t Program::MessageBox(const std::string &message, int32_t flags, std::string_view /*title*/)
 {
     d->genericQuestion = (flags & MessageYesNo) != 0;
     d->genericMessage = message;
     // A window closed without an answer gives none, not the answer to the question before.
     d->genericAnswer = 0;
-    Step(kModule, "MessageBox", RoutineFlags, [&] {
+    Step(*this, kModule, "MessageBox", RoutineFlags, [&] {
         if (!d->environment.messages)
             throw com::Error(com::ObjectNotSetError, com::Source(ProjectTitle, kModule, "MessageBox"),
                              "Object variable or With block variable not set");
@@ -211,22 +184,12 @@ int32_t Program::MessageBox(const std::string &message, int32_t flags, std::stri
 }
 
 kstConfig::Settings *Program::Settings() const { return d->settings.get(); }
-kstSOAP::SOAP *Program::SOAP() const { return d->session.objSOAP.get(); }
 session::ServerSession &Program::Session() const { return d->session; }
-
-void Program::ReleaseSOAP()
-{
-    if (!d->session.objSOAP)
-        return;
-    d->session.objSOAP->SetSessionID(0);
-    d->session.objSOAP.reset();
-}
 
 bool Program::OpenWhenDone() const { return d->openWhenDone; }
 const std::string &Program::DestinationFile() const { return d->destinationFile; }
 const std::string &Program::TempFile() const { return d->tempFile; }
 void Program::SetTempFile(std::string path) { d->tempFile = std::move(path); }
-bool Program::ErrorSeen() const { return d->errorSeen; }
 DownloadSession *Program::Window() const { return d->window.get(); }
 const ToolEnvironment &Program::Environment() const { return d->environment; }
 

@@ -24,6 +24,12 @@ for file in bin/kestrune bin/ksdownload share/applications/kestrune.desktop \
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 
+# The libraries are ours alone: none in lib itself, which the system's linker searches when the
+# prefix is /usr/local; all in lib/kestrune, found through the programs' run path.
+ours=$(find "$prefix/lib" -maxdepth 1 ! -type d)
+[ -z "$ours" ] || fail "libraries in the system's library folder: $ours"
+[ -n "$(find "$prefix/lib/kestrune" -name 'lib*.so*')" ] || fail "no libraries in lib/kestrune"
+
 entry="$prefix/share/applications/kestrune.desktop"
 desktop-file-validate "$entry" > "$work/validate" 2>&1 || { cat "$work/validate" "$entry"; exit 1; }
 ! grep -E "error:|warning:" "$work/validate" || { cat "$entry"; exit 1; }

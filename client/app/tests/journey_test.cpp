@@ -697,7 +697,13 @@ void Road::Take(Step step)
     ASSERT_NE(found, steps.end()) << StepNames[static_cast<int>(step)] << " is not written yet";
     const char *leaveOpen = std::getenv("KESTRUNE_JOURNEY_LEAVE_OPEN");
     windows->LeaveOpen(leaveOpen != nullptr && std::string(leaveOpen) == StepNames[static_cast<int>(step)]);
+    // The main window keeps its native window for its life: window-manager rules and accessibility
+    // tools hold on to it.
+    const QPointer<QWidget> main = Main();
+    const WId native = main && main->windowHandle() ? main->winId() : 0;
     found->second(*this);
+    if (native != 0 && main && main->windowHandle())
+        EXPECT_EQ(main->winId(), native) << "the main window's native window was replaced";
     windows->LeaveOpen(false);
     const std::vector<std::string> unexpected = windows->TakeUnexpected();
     for (const std::string &window : unexpected)

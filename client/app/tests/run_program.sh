@@ -1,37 +1,40 @@
 #!/bin/bash
-# Starts the client offscreen against a test server, waits until its main window is up, closes it
-# the ordinary way (SIGTERM) and checks that it closed cleanly.
+# Starts the client offscreen against a test server, waits until its main window is up, ends a
+# second copy waiting on its box, closes the first the ordinary way (SIGTERM) and checks that both
+# ended cleanly.
 #   run_program.sh <kestrune program> <kestrune-testserver program>
 set -u
 program=$1
 server_program=$2
 work=$(mktemp -d)
-trap 'kill "$server" 2>/dev/null; kill "$client" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-export KESTRUNE_HOME="$work/home" KESTRUNE_DATA="$work/data" XDG_RUNTIME_DIR="$work/runtime"
-export QT_QPA_PLATFORM=offscreen KESTRUNE_DRIVES="c:=$work/c"
-mkdir -p "$work/c" "$work/files"
+second= server= client=
+trap 'kill "$server" 2>/dev/null; kill "$client" 2>/dev/null; [ -z "$second" ] || kill -KILL "$second" 2>/dev/null; rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen
+. "$(dirname "$0")/client_run.sh"
+start_server "$server_program"
+start_client "$program"
 
-"$server_program" "$work/files" 0 > "$work/server.out" &
-server=$!
-for _ in $(seq 100); do grep -q http "$work/server.out" && break; sleep 0.1; done
-host=$(sed -n 's|^http://\([^/]*\)/.*|\1|p' "$work/server.out")
-[ -n "$host" ] || { echo "the test server did not start"; exit 1; }
+# A second copy shows its box and waits for the user; a SIGTERM ends it there, cleanly, and the
+# running copy neither notices nor logs anything of it.
+"$program" "$host" 2> "$work/second.err" &
+second=$!
+for _ in $(seq 300); do grep -q "another copy is running" "$work/second.err" && break; sleep 0.1; done
+grep -q "another copy is running" "$work/second.err" || { cat "$work/second.err"; echo "the second copy did not see the first"; exit 1; }
+sleep 0.5
+kill -TERM "$second"
+for _ in $(seq 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$second" 2>/dev/null && { kill -KILL "$second"; echo "the second copy lived on after SIGTERM"; exit 1; }
+wait "$second"
+second_status=$?
+[ "$second_status" -eq 0 ] || { cat "$work/second.err"; echo "second copy's exit status $second_status"; exit 1; }
+logged=$(find "$work/data" -name error.log)
+[ -z "$logged" ] || { cat $logged; echo "errors logged"; exit 1; }
+kill -0 "$client" 2>/dev/null || { cat "$work/client.err"; echo "the first copy ended with the second"; exit 1; }
 
-"$program" "$host" 2> "$work/client.err" &
-client=$!
-# A loaded two-core machine may take long to start the web engine: wait up to 90 s.
-for _ in $(seq 900); do grep -q "kestrune: running" "$work/client.err" && break; kill -0 "$client" 2>/dev/null || break; sleep 0.1; done
-if ! grep -q "kestrune: running, login server $host" "$work/client.err"; then
-  echo "--- client's standard error:"; cat "$work/client.err"
-  echo "--- server:"; cat "$work/server.out"
-  kill -0 "$client" 2>/dev/null && echo "no main window after 90 s, the client still runs" || echo "the client ended without a main window"
-  exit 1
-fi
 kill -TERM "$client"
 wait "$client"
 status=$?
 grep -q "kestrune: closed" "$work/client.err" || { cat "$work/client.err"; echo "not closed"; exit 1; }
 [ "$status" -eq 0 ] || { echo "exit status $status"; exit 1; }
 [ -f "$work/data/Data/gamedata.xml" ] || { echo "no data folder"; exit 1; }
-echo "started, shown and closed"
+echo "started, shown, a second copy ended by SIGTERM, and closed"

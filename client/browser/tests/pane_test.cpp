@@ -292,7 +292,7 @@ TEST_F(EnginePane, ViewLinksInWebPagesDoNothing)
         response.set_content("<html><head><title>Demos</title></head><body>"
                              "<a href=\"about:blank//install/x4111x\">install</a> "
                              "<a href=\"about:blank//1/x4112x\">download</a> "
-                             "<a href=\"#done\">done</a></body></html>",
+                             "<a href=\"#ready\">ready</a> <a href=\"#done\">done</a></body></html>",
                              "text/html");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
@@ -302,6 +302,14 @@ TEST_F(EnginePane, ViewLinksInWebPagesDoNothing)
     shell->LoadBrowser("http://" + host.loginServer + "/minisite/demos.asp", ScreenDownloads, false);
     const bool loaded = WaitFor([&] { return RunScript(widget->page(), "document.title").toString() == "Demos"; }, 60000);
     if (loaded) {
+        // The page takes clicks only once the engine has laid it out: a plain link that took effect
+        // says so, else the clicks below could be dropped and the test pass for nothing.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                Click("#ready");
+                return WaitFor([&] { return RunScript(widget->page(), "location.hash").toString() == "#ready"; }, 500);
+            },
+            10000));
         host.log.clear();
         Click("about:blank//install/x4111x");
         Click("about:blank//1/x4112x");

@@ -84,7 +84,8 @@ void LoginForm::SaveData()
         savePassword = true;
     }
     proc.Run([&] { m_settings.SetUsername(username); });
-    // The secret store may refuse (a locked keyring): the user must know the password was not kept.
+    // No keyring, or one that refuses (locked): the user must know the password was not kept, and
+    // the box is cleared so that the next start neither claims it nor says it again.
     std::string refusal;
     proc.Run([&] {
         try {
@@ -94,11 +95,16 @@ void LoginForm::SaveData()
             throw;
         }
     });
+    const bool wanted = savePassword;
+    if (!refusal.empty() && savePassword) {
+        savePassword = false;
+        chkSavePassword = 0;
+    }
     proc.Run([&] { m_settings.SetConnectionSavePassword(savePassword); });
     if (!refusal.empty())
-        ShowMessage(savePassword ? "Your password could not be saved in the desktop's keyring.\r\n\r\n" + refusal
-                                 : "Your saved password could not be removed from the desktop's keyring.\r\n\r\n" +
-                                       refusal,
+        ShowMessage(wanted ? "Your password could not be saved in the desktop's keyring.\r\n\r\n" + refusal
+                           : "Your saved password could not be removed from the desktop's keyring.\r\n\r\n" +
+                                 refusal,
                     LoginField::None);
 }
 

@@ -4,11 +4,14 @@
 #include "kit/shared.h"
 #include "kstConfig/settings.h"
 #include "kstSOAP/soap.h"
+#include "secret/secret.h"
 #include "testhost.h"
 #include "tooltips_p.h"
 
 #include "codec/keysource.h"
 #include "testserver/testserver.h"
+#include "testkeyring/keyring.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
 #include <QCheckBox>
@@ -17,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -192,6 +197,70 @@ TEST_F(LoginFixture, SaveDataTellsTheUserWhenTheKeyringRefuses)
     EXPECT_EQ(messages[0].first.find("pw\r"), std::string::npos);
     EXPECT_EQ(settings->Username(), "ann");
     EXPECT_TRUE(secrets->secrets.empty());
+    // Regression: the box stayed ticked, so the next start claimed a saved password it did not have.
+    EXPECT_FALSE(settings->ConnectionSavePassword());
+    EXPECT_EQ(form.chkSavePassword, 0);
+}
+
+// The form over the real settings and the desktop's own secret store: without a Secret Service on
+// the bus, and with a locked keyring, "Save settings" keeps nothing, says so once and is cleared;
+// with the keyring open the password is kept.
+TEST(LoginKeyring, SaveSettingsWithoutAKeyringSaysSoOnceAndClearsTheBox)
+{
+    const testsupport::TempDir temp("dialogs-keyring");
+    testkeyring::PrivateKeyring keyring(std::filesystem::path(temp.Path()) / "keyring");
+    if (!keyring.Problem().empty())
+        GTEST_SKIP() << "no keyring here: " << keyring.Problem();
+    const std::string busWithKeyring = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    struct Case {
+        const char *name;
+        std::optional<std::string> bus; // nullopt: no session bus announced
+        bool locked;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no session bus", std::nullopt, false, false},
+        {"keyring locked", busWithKeyring, true, false},
+        {"keyring open", busWithKeyring, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", c.bus ? c.bus->c_str() : nullptr);
+        if (c.locked)
+            keyring.Lock();
+        TestHost host;
+        ScriptedAccount account;
+        account.session = 5;
+        auto settings = MakeSettings(std::filesystem::path(temp.Path()) / c.name,
+                                     secret::OpenDesktopStore(std::string("dialogs-test ") + c.name));
+        std::vector<std::string> messages;
+        // Loads the window's boxes from the settings, ticks "Save settings" when asked, and closes.
+        const auto close = [&](bool tick) {
+            LoginForm form(host, *settings, account);
+            form.onMessage = [&](const std::string &message, LoginField) { messages.push_back(message); };
+            form.LoadData();
+            form.txtUsername = "ann";
+            form.txtPassword = "pw";
+            if (tick)
+                form.chkSavePassword = 1;
+            form.SaveData();
+            return form.chkSavePassword;
+        };
+        EXPECT_EQ(close(true), c.kept ? 1 : 0);
+        EXPECT_EQ(settings->ConnectionSavePassword(), c.kept);
+        EXPECT_EQ(settings->Password(), c.kept ? "pw" : "");
+        // The next closing of the window, the box as the start left it, says nothing more.
+        close(false);
+        EXPECT_EQ(messages.size(), c.kept ? 0u : 1u);
+        if (!messages.empty())
+            EXPECT_NE(messages[0].find("could not be saved"), std::string::npos) << messages[0];
+        if (c.locked) {
+            keyring.Unlock();
+            ASSERT_EQ(keyring.Problem(), "");
+        }
+        if (c.kept)
+            settings->SetPassword("");
+    }
 }
 
 TEST_F(LoginFixture, LoginOutcomeDecidesStatusAndClose)

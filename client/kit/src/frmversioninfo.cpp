@@ -71,9 +71,9 @@ std::vector<VersionRow> VersionRows()
     const std::string folder = ProgramFolder();
     std::error_code error;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
-    // The build tree and the usual installs keep the libraries in lib beside bin.
+    // The build tree keeps the libraries in lib beside bin, an install in a folder of their own.
     return VersionRows(folder, self.empty() ? "kestrune" : self,
-                       {folder + "/../lib", folder + "/../" KESTRUNE_INSTALL_LIBDIR, folder});
+                       {folder + "/../lib", folder + "/../" KESTRUNE_INSTALL_PRIVATE_LIBDIR, folder});
 }
 
 frmVersionInfo::frmVersionInfo(KitHost &host, QWidget *owner, std::vector<VersionRow> rows, VersionLookup lookup)

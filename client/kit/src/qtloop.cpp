@@ -1,11 +1,18 @@
 #include "kit/qtloop.h"
 
+#include "kit/skin.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
 namespace kit {
 
-void QtLoop::ProcessPending() { QCoreApplication::processEvents(); }
+void QtLoop::ProcessPending()
+{
+    // Serving events from a display that is gone makes Qt end the process in the middle of a close.
+    if (!DisplayLost())
+        QCoreApplication::processEvents();
+}
 
 loop::TimerId QtLoop::StartTimer(std::chrono::milliseconds delay, std::function<void()> tick)
 {

@@ -10,7 +10,9 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
 #include <cfenv>
+#include <xcb/xcb.h>
 #include <cmath>
 
 namespace kit {
@@ -62,6 +64,29 @@ TwipsPerPixel ScreenTwipsPerPixel()
     if (screen == nullptr || screen->logicalDotsPerInchX() <= 0 || screen->logicalDotsPerInchY() <= 0)
         return {};
     return {1440.0 / screen->logicalDotsPerInchX(), 1440.0 / screen->logicalDotsPerInchY()};
+}
+
+QPoint PlaceInside(const QRect &window, const QRect &available)
+{
+    if (!available.isValid())
+        return window.topLeft();
+    // The far edge first, then the near one: where the window is too large, the near one wins.
+    const int left = std::max(std::min(window.left(), available.right() + 1 - window.width()), available.left());
+    const int top = std::max(std::min(window.top(), available.bottom() + 1 - window.height()), available.top());
+    return {left, top};
+}
+
+QRect AvailableArea(const QWidget *window)
+{
+    const QScreen *screen = window != nullptr && window->screen() != nullptr ? window->screen()
+                                                                              : QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+bool DisplayLost()
+{
+    const auto *x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 != nullptr && x11->connection() != nullptr && xcb_connection_has_error(x11->connection()) != 0;
 }
 
 int16_t GP0X(PointTable table, int16_t index)

@@ -195,8 +195,18 @@ void SkinnedWindow::ApplyLayout()
     const TwipsPerPixel tpp = m_twipsPerPixel;
     // Pictures follow the outline's scale, so they stay crisp at 1.0 and fit the window at others.
     m_pictureScale = m_host.InterfaceDPIFactor() * 15.0 / tpp.x;
-    setGeometry(Pixels(m_layout.left, tpp.x), Pixels(m_layout.top, tpp.y), Pixels(m_layout.width, tpp.x),
-                Pixels(m_layout.height, tpp.y));
+    const QRect designed(Pixels(m_layout.left, tpp.x), Pixels(m_layout.top, tpp.y), Pixels(m_layout.width, tpp.x),
+                         Pixels(m_layout.height, tpp.y));
+    if (m_loaded && !m_placed) {
+        // Placed once, at load: a larger scale than the design's can make a centred window start
+        // off the screen, caption row and all. Later layouts keep where the user has moved it.
+        setGeometry(QRect(PlaceInside(designed, AvailableArea(this)), designed.size()));
+        m_placed = true;
+    } else if (m_placed) {
+        resize(designed.size());
+    } else {
+        setGeometry(designed);
+    }
     for (size_t i = 0; i < m_layout.controls.size(); ++i) {
         const FormControl &control = m_layout.controls[i];
         QWidget *widget = m_widgets[i].second;
@@ -219,7 +229,8 @@ void SkinnedWindow::ApplyLayout()
 void SkinnedWindow::ShowModal()
 {
     Load();
-    if (m_unloaded)
+    // Without a display nobody could answer it (the program is closing because the display went).
+    if (m_unloaded || DisplayLost())
         return;
     setWindowModality(Qt::ApplicationModal);
     show();

@@ -3,12 +3,15 @@
 #include "kit/colours.h"
 #include "kit/fonts.h"
 #include "kit/kithost.h"
+#include "kit/skin.h"
 #include "tooltips_p.h"
 
 #include "com/error.h"
 #include "logger/procedure.h"
 
 #include <QBitmap>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QEvent>
 #include <QImage>
 #include <QFontMetrics>
@@ -86,7 +89,12 @@ void BalloonTip::ShowAt(QPoint globalCursor)
 {
     logger::Procedure show(m_host.ErrorEntry(), "basToolTips", "CustomTipProc");
     QRect place;
-    show.Run([&] { place = BalloonRect(globalCursor, BalloonTextExtent(m_text)); });
+    show.Run([&] {
+        place = BalloonRect(globalCursor, BalloonTextExtent(m_text));
+        // Near the screen's edge the tip moves in, away from the cursor, rather than out of sight.
+        const QScreen *screen = QGuiApplication::screenAt(globalCursor);
+        place.moveTopLeft(PlaceInside(place, screen != nullptr ? screen->availableGeometry() : AvailableArea(parentWidget())));
+    });
     show.Run([&] {
         setGeometry(place);
         setMask(BalloonOutline(place.size()));

@@ -70,3 +70,27 @@ TEST(PointTable, IndexesOutsideTheTableGiveZero)
 }
 
 } // namespace
+
+// Regression: at twice the scale a centred main window started at (-148, -60), its caption row off
+// the screen.
+TEST(PlaceInside, MovesAWindowInAsLittleAsItTakes)
+{
+    const QRect area(0, 24, 1024, 744); // a panel along the top
+    struct Case {
+        QRect window;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{100, 100, 300, 200}, {100, 100}},   // inside: unchanged
+        {{-148, -60, 788, 572}, {0, 24}},     // off the top left
+        {{900, 700, 300, 200}, {724, 568}},   // off the bottom right
+        {{-30, 300, 300, 200}, {0, 300}},     // off one side only
+        {{-74, -30, 1576, 1144}, {0, 24}},    // larger than the area: its top left in the area's
+        {{724, 568, 300, 200}, {724, 568}},   // touching the far edges
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.window));
+        EXPECT_EQ(kit::PlaceInside(c.window, area), c.expected);
+    }
+    EXPECT_EQ(kit::PlaceInside({-5, -5, 10, 10}, QRect()), QPoint(-5, -5)) << "no screen known: left alone";
+}

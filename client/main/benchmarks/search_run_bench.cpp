@@ -1,82 +1,46 @@
-// A games search of the main window over a 100,000-file tree (the search walk benchmark's shape:
-// 100 game folders, each with 99 sub-folders, 10 files in every folder) with the sample application
-// data, the whole road from the search button through the stored results, against the loopback test
-// server. Prints each run's wall time and the longest stretch during which the window's thread did
-// not turn its message loop (the jobs and the run yield between their steps).
-//
-// Usage: main_search_bench [runs]      (default 5; the tree is made under $TMPDIR or /tmp)
+// A games search of the main window, the whole road from the search button through the stored
+// results (search, compare, filter, the patch requests to a loopback test server, the game store
+// written), timed inside the process. Two machines:
+//   main_search_bench [runs]
+//       the search walk benchmark's shape (100 game folders, each with 99 sub-folders, 10 files in
+//       every folder: 100,000 files, made under $TMPDIR or /tmp) with the sample application data;
+//   main_search_bench --collection FOLDER [--search 'C:\Games'] [runs]
+//       a collection that kestrune-collection wrote: its drive C:, its application data in the
+//       client's store, its patch entries on a test server of its own (kestrune-testserver beside
+//       this program, so that the memory measured is the client's), the search folder C:\Games
+//       unless given; every installation stored is checked against the collection's truth.
+// Each run prints its wall time, the time of each step and the compare's share, the process's
+// peak memory during the run, and the longest stretch during which the window's thread did not
+// turn its message loop, with the status the window showed at its start and at its end; then the
+// medians. A run still going after 10 minutes (--cap SECONDS) is cancelled, as a user would press
+// Cancel, and says where it was. Ends with 1 when a run did not finish or an installation was stored wrong.
+#include "serverprocess.h"
+#include "timingloop.h"
+
 #include "../tests/runhost.h"
 
 #include "../../services/tests/sessionfixture.h"
 
 #include "main/mainshell.h"
 
+#include "collection/collection.h"
+#include "com/text.h"
 #include "kstConfig/settings.h"
 #include "kstData/store.h"
-#include "loop/loop.h"
 #include "testserver/testserver.h"
 #include "testsupport/scopedenv.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <thread>
+#include <map>
 
 using namespace Kestrune;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 namespace {
-
-// The thread's loop, noting every turn (each pass over pending work, the jobs' yields included).
-class TimingLoop final : public loop::MessageLoop {
-public:
-    void ProcessPending() override
-    {
-        Mark();
-        inner.ProcessPending();
-        Mark();
-    }
-    loop::TimerId StartTimer(std::chrono::milliseconds delay, std::function<void()> tick) override
-    {
-        return inner.StartTimer(delay, std::move(tick));
-    }
-    void StopTimer(loop::TimerId id) override { inner.StopTimer(id); }
-    void Post(std::function<void()> work) override { inner.Post(std::move(work)); }
-
-    void Mark()
-    {
-        const auto now = Clock::now();
-        if (now - last > longest && where)
-            longestAt = where();
-        longest = std::max(longest, now - last);
-        last = now;
-        ++turns;
-    }
-    // Waiting for a timer is idle time, not time the window was held up.
-    void WaitForNext()
-    {
-        const auto due = inner.NextDue();
-        if (due && *due > Clock::now())
-            std::this_thread::sleep_until(std::min(*due, Clock::now() + std::chrono::milliseconds(1)));
-        last = Clock::now();
-    }
-    void Reset()
-    {
-        longest = {};
-        longestAt.clear();
-        last = Clock::now();
-        turns = 0;
-    }
-
-    loop::PlainLoop inner;
-    Clock::time_point last = Clock::now();
-    Clock::duration longest{};
-    long turns = 0;
-    // What the window showed when the longest stretch ended.
-    std::function<std::string()> where;
-    std::string longestAt;
-};
 
 void MakeTree(const std::string &root)
 {
@@ -98,35 +62,120 @@ void MakeTree(const std::string &root)
     std::ofstream(root + "/Siege/siege.exe") << std::string(4096, 's');
 }
 
+// The window's status line, with the moment each step of a run ended.
+class StepView final : public test::FakeView {
+public:
+    void SetCaption(std::string_view control, const std::string &text) override
+    {
+        FakeView::SetCaption(control, text);
+        if (control == "lblSearchStatus" && (text == "Finished searching" || text == "Finished comparing" ||
+                                             text == "Finished filtering"))
+            ended.emplace(text, Clock::now());
+    }
+    // On one line: the status may hold a line break.
+    std::string Status()
+    {
+        std::string status = captions["lblSearchStatus"];
+        for (size_t at; (at = status.find("\r\n")) != std::string::npos;)
+            status.replace(at, 2, " / ");
+        return status;
+    }
+    std::map<std::string, Clock::time_point> ended;
+};
+
+// A value of /proc/self/status in KiB ("VmHWM", "VmRSS").
+long StatusKiB(const char *field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field) && line.size() > std::strlen(field) && line[std::strlen(field)] == ':')
+            return std::atol(line.c_str() + std::strlen(field) + 1);
+    }
+    return 0;
+}
+
+// From here on, VmHWM counts from the memory held now.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// How many installations of the truth the stored game data holds at their version.
+size_t RightInstallations(const xml::Document &stored, const std::vector<collection::Installation> &truth)
+{
+    std::map<std::string, std::string> found;
+    for (const xml::Node &a : stored.SelectNodes("//a")) {
+        const xml::Node folder = a.ParentNode();
+        found[com::Lower(folder.ParentNode().GetAttribute("m_text").value_or("") + folder.GetAttribute("d_text").value_or(""))] =
+            a.GetAttribute("a_id").value_or("") + " " + a.GetAttribute("v_id").value_or("");
+    }
+    size_t right = 0;
+    for (const collection::Installation &i : truth)
+        right += found[com::Lower(i.folder)] == std::to_string(i.appId) + " " + std::to_string(i.versionId) ? 1 : 0;
+    return right;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+int Usage(const char *program)
+{
+    std::fprintf(stderr, "usage: %s [--cap SECONDS] [runs] | %s --collection FOLDER [--search 'C:\\Games'] [--cap SECONDS] [runs]\n",
+                 program, program);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    TimingLoop timing;
+    int runs = 5;
+    std::chrono::seconds cap(600);
+    std::string collectionFolder, searchFolder = "C:\\Games";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--collection") == 0 && i + 1 < argc)
+            collectionFolder = argv[++i];
+        else if (std::strcmp(argv[i], "--search") == 0 && i + 1 < argc)
+            searchFolder = argv[++i];
+        else if (std::strcmp(argv[i], "--cap") == 0 && i + 1 < argc)
+            cap = std::chrono::seconds(std::max(1, std::atoi(argv[++i])));
+        else if (std::isdigit(static_cast<unsigned char>(argv[i][0])))
+            runs = std::max(1, std::atoi(argv[i]));
+        else
+            return Usage(argv[0]);
+    }
+
+    bench::TimingLoop timing;
     loop::Install(&timing);
+    bool allRight = true;
     {
         testsupport::TempDir machine("main-search-bench");
-        MakeTree(machine.Path() + "/c/Games");
-        testsupport::ScopedEnv drives("KESTRUNE_DRIVES", "c:=" + machine.Path() + "/c");
+        std::string drive = machine.Path() + "/c";
+        std::vector<collection::Installation> truth;
+        std::unique_ptr<bench::ServerProcess> server;
+        if (collectionFolder.empty()) {
+            MakeTree(drive + "/Games");
+        } else {
+            drive = collectionFolder + "/c";
+            truth = collection::ReadTruth(collectionFolder + "/truth.tsv");
+            server = std::make_unique<bench::ServerProcess>(
+                std::vector<std::string>{"--user", "ann:secret", "--data", collectionFolder + "/server", machine.Path()});
+        }
+        testsupport::ScopedEnv drives("KESTRUNE_DRIVES", "c:=" + drive);
         test::SessionFixture session;
         Client &client = *session.client;
-        client.objSettings->SetSearchPath("C:\\Games");
+        if (server)
+            client.Session().strLoginServer.host = server->Domain();
+        client.objSettings->SetSearchPath(searchFolder);
         client.objSettings->SetSearchOptions(
-            "<kst_searchoptions><s s_a_type=\"2\" s_a_name=\"Games\" s_e_type=\"1\" s_e_name=\"Game\" s_include=\"1\" "
-            "s_progress_bar=\"1\" s_message=\"1\" s_processed=\"0\"/></kst_searchoptions>");
-        const std::string data = client.objSettings->DataPath();
-        std::filesystem::create_directories(data);
-        const auto store = [](kstData::Store &s, const char *root, bool packed, const std::string &file) {
-            s.SetXMLRoot(root);
-            s.SetEncrypt(packed);
-            s.SetCompress(packed);
-            s.SetDataFile(file);
-        };
-        store(*client.Data().objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
-        store(*client.Data().objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
-        store(*client.Data().objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
-        client.Data().objAppDataStore->WriteData(testserver::TestServer::SampleApplicationData());
+            collectionFolder.empty()
+                ? "<kst_searchoptions><s s_a_type=\"2\" s_a_name=\"Games\" s_e_type=\"1\" s_e_name=\"Game\" "
+                  "s_include=\"1\" s_progress_bar=\"1\" s_message=\"1\" s_processed=\"0\"/></kst_searchoptions>"
+                : client.objSettings->SearchBuildOptions(true, true, true, false, false));
+        test::SetUpStores(client);
+        client.Data().objAppDataStore->WriteData(
+            collectionFolder.empty() ? testserver::TestServer::SampleApplicationData()
+                                     : testsupport::TempDir::ReadFile(collectionFolder + "/server/applicationdata.xml"));
         UserLogin(client, "ann", "secret");
         if (client.Session().objSOAP->SessionID() <= 0) {
             std::fprintf(stderr, "the test server refused the login\n");
@@ -135,39 +184,77 @@ int main(int argc, char **argv)
 
         test::RunHost host;
         host.Attach(client);
-        test::FakeView view;
+        StepView view;
         view.shown = false; // no message windows: the benchmark answers none
         MainShell shell(host, view);
         shell.Form_Load();
-        timing.where = [&] { return view.captions["lblSearchStatus"]; };
+        timing.where = [&] { return view.Status(); };
 
-        std::vector<double> seconds, gaps;
+        std::vector<double> seconds, compares, gaps, peaks;
         for (int run = 0; run < runs; ++run) {
+            view.ended.clear();
+            const long before = StatusKiB("VmRSS");
+            ResetPeak();
             timing.Reset();
             const auto start = Clock::now();
+            // The jobs run inside the loop's turns, so the bound is kept at every turn, theirs too.
+            std::string stopped;
+            timing.onTurn = [&] {
+                if (stopped.empty() && Clock::now() - start > cap) {
+                    stopped = " (cancelled after " + std::to_string(cap.count()) + " s at \"" + view.Status() + "\", " +
+                              view.captions["lblSearchingCount"] + " applications compared)";
+                    timing.Post([&] { shell.Search().butCancel_Click(); });
+                }
+            };
             shell.Search().butGamesSearch_Click();
-            while (shell.fBusy && Clock::now() - start < std::chrono::minutes(10)) {
+            while (shell.fBusy) {
                 timing.ProcessPending();
                 timing.WaitForNext();
             }
-            const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+            timing.onTurn = nullptr;
+            const auto end = Clock::now();
+            const auto at = [&](const char *step) {
+                const auto found = view.ended.find(step);
+                return found == view.ended.end() ? end : found->second;
+            };
+            const auto span = [](Clock::time_point from, Clock::time_point to) {
+                return std::chrono::duration<double>(std::max(Clock::duration{}, to - from)).count();
+            };
+            const double wall = span(start, end), compare = span(at("Finished searching"), at("Finished comparing"));
+            const double peak = StatusKiB("VmHWM") / 1024.0;
             const double gap = std::chrono::duration<double, std::milli>(timing.longest).count();
             xml::Document stored;
             stored.LoadXml(client.Data().objGameDataStore->ReadData());
-            std::printf("run %d: %.3f s, longest gap between loop turns %.1f ms (ending at \"%s\"), %ld turns, %zu "
-                        "stored games%s\n",
-                        run + 1, wall, gap, timing.longestAt.c_str(), timing.turns, stored.SelectNodes("//a").size(),
-                        shell.fBusy ? " (did not finish)" : "");
+            std::string result = std::to_string(stored.SelectNodes("//a").size()) + " stored games";
+            if (!truth.empty()) {
+                const size_t right = RightInstallations(stored, truth);
+                result = std::to_string(right) + " of " + std::to_string(truth.size()) + " installations right";
+                allRight = allRight && right == truth.size();
+            }
+            allRight = allRight && stopped.empty();
+            std::printf("run %d: %.3f s%s; search %.3f s, compare %.3f s (%.1f %%), filter %.3f s, patches and save %.3f "
+                        "s; peak %.1f MiB (%.1f MiB before the run); longest stretch without a loop turn %.1f ms, "
+                        "from \"%s\" to \"%s\", %ld stretches over 100 ms, %ld turns; %s\n",
+                        run + 1, wall, stopped.c_str(),
+                        span(start, at("Finished searching")), compare, wall > 0 ? 100 * compare / wall : 0,
+                        span(at("Finished comparing"), at("Finished filtering")), span(at("Finished filtering"), end),
+                        peak, before / 1024.0, gap, timing.longestFrom.c_str(), timing.longestTo.c_str(),
+                        timing.overBound, timing.turns, result.c_str());
+            std::fflush(stdout);
             seconds.push_back(wall);
+            compares.push_back(compare);
             gaps.push_back(gap);
+            peaks.push_back(peak);
+            if (!stopped.empty())
+                break;
         }
-        std::sort(seconds.begin(), seconds.end());
-        std::sort(gaps.begin(), gaps.end());
-        std::printf("median of %d: %.3f s (%.3f to %.3f); longest gap median %.1f ms (%.1f to %.1f)\n", runs,
-                    seconds[seconds.size() / 2], seconds.front(), seconds.back(), gaps[gaps.size() / 2], gaps.front(),
-                    gaps.back());
+        std::printf("median of %zu: %.3f s (%.3f to %.3f), compare %.3f s; peak %.1f MiB; longest stretch %.1f ms "
+                    "(%.1f to %.1f)\n",
+                    seconds.size(), Median(seconds), *std::min_element(seconds.begin(), seconds.end()),
+                    *std::max_element(seconds.begin(), seconds.end()), Median(compares), Median(peaks), Median(gaps),
+                    *std::min_element(gaps.begin(), gaps.end()), *std::max_element(gaps.begin(), gaps.end()));
         shell.Form_Unload();
     }
     loop::Install(nullptr);
-    return 0;
+    return allRight ? 0 : 1;
 }

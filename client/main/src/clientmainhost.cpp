@@ -24,6 +24,7 @@
 #include "kstConfig/settings.h"
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
+#include "loop/loop.h"
 #include "shell/shell.h"
 #include "xml/xml.h"
 
@@ -271,7 +272,10 @@ bool ClientMainHost::AddEvents(std::string_view type, std::string_view resultXML
 bool ClientMainHost::CheckEvents(xml::Document &events) { return Kestrune::CheckEvents(m_client, events); }
 bool ClientMainHost::CheckDuplicates() { return Kestrune::CheckDuplicates(m_client); }
 bool ClientMainHost::CheckUpdates() { return Kestrune::CheckUpdates(m_client); }
-int32_t ClientMainHost::UpdatePatches(int16_t view) { return Kestrune::UpdatePatches(m_client, view); }
+int32_t ClientMainHost::UpdatePatches(int16_t view)
+{
+    return Kestrune::UpdatePatches(m_client, view, [] { loop::ProcessPending(); });
+}
 std::string ClientMainHost::LastDatabaseUpdate() { return Kestrune::LastDatabaseUpdate(m_client); }
 
 bool ClientMainHost::UpdateAutomationData(std::string_view lastCheck)

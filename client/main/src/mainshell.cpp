@@ -234,9 +234,8 @@ void MainShell::DisplayGraphics(int32_t screen)
                  shown = ControlsOfScreen(screen, intView, partnerLink);
              },
              [&] {
-                 // The badge shares its place with the web-page buttons: where they show, it gives way.
-                 const bool webButtons = std::ranges::find(shown.controls, "butBrowserBack") != shown.controls.end();
-                 if (!webButtons && ShowsAntiVirusBadge(m_host.PluginsUseAVTool(), m_host.PluginsAVToolPath()))
+                 // On every screen; where the web-page buttons show, they lie above it.
+                 if (ShowsAntiVirusBadge(m_host.PluginsUseAVTool(), m_host.PluginsAVToolPath()))
                      m_view.SetVisible("PicFSecure", true);
              },
              [&] { ConnectionStatus(); });

@@ -138,32 +138,17 @@ void SearchRun::RunSearchButton(std::string_view procedure, bool fRefresh)
     if (m_shell.fBusy)
         return;
     bool prepared = false;
+    // A run that prepares but cannot start its first type stays busy on the search screen until Cancel.
     proc.Run([&] { m_shell.fBusy = true; }, [&] { prepared = PrepareSearch(fRefresh); },
              [&] {
-                 if (!prepared) {
+                 if (!prepared)
                      m_shell.fBusy = false;
-                     return;
-                 }
-                 if (!StartSearch() && !m_run.cancelled)
-                     EndUnstartedRun();
+                 else
+                     StartSearch();
              });
     // A run whose handler left on an error must not keep the window busy.
     if (proc.Left() && m_shell.fBusy && !prepared)
         m_shell.fBusy = false;
-}
-
-// A run that cannot go on: the window goes back to where it was, not busy.
-void SearchRun::EndUnstartedRun()
-{
-    KitErrorEntry entry(m_program.Kit());
-    Procedure proc(entry, MainModule, "EndUnstartedRun");
-    proc.Run([&] { ResetSearch(); }, [&] { m_view.SetMousePointer(PointerDefault); }, [&] { m_shell.fBusy = false; },
-             [&] {
-                 if (m_shell.intView == ScreenGamesView || m_shell.intView == ScreenDriversView)
-                     ShowRunView();
-                 else
-                     m_shell.DisplayGraphics(m_shell.intView);
-             });
 }
 
 bool SearchRun::PrepareSearch(bool fRefresh)
@@ -229,9 +214,10 @@ bool SearchRun::LoadApplicationData()
     for (;;) {
         bool loaded = false;
         proc.Run([&] {
-            const xml::Node root = m_host.Data().objAppDataDOM->LoadXml(m_host.Data().objAppDataStore->ReadData())
-                                       ? m_host.Data().objAppDataDOM->DocumentElement()
-                                       : xml::Node();
+            // Held as the start-up and the data update hold it: a compact tree.
+            xml::Document &data = *m_host.Data().objAppDataDOM;
+            const xml::Node root =
+                data.LoadCompactXml(m_host.Data().objAppDataStore->ReadData()) ? data.DocumentElement() : xml::Node();
             loaded = root && root.SelectSingleNode("//a");
         });
         if (loaded)
@@ -329,12 +315,9 @@ bool SearchRun::StartSearch()
              [&] { m_shell.kstSearch->SetAutoFileTypes(true); }, [&] { m_shell.kstSearch->SetSubFolders(subFolders); },
              [&] { m_shell.kstSearch->SetSearchCounter(m_run.progressWanted); },
              [&] { m_shell.kstSearch->Start(searchList, m_host.Data().objAppDataDOM->Xml(), refresh, ""); });
-    if (m_shell.kstSearch == nullptr || m_shell.kstSearch->Status() != JobStatus::Timer) {
-        // Nothing to search (no folders) or the component still busy: say why when it is ours.
-        if (searchList.empty() && type != "5" && type != "6")
-            proc.Run([&] { m_host.ShowGeneric("No search folders selected", false); });
+    // Nothing to search (no folders) or the component still busy: the run waits for Cancel.
+    if (m_shell.kstSearch == nullptr || m_shell.kstSearch->Status() != JobStatus::Timer)
         return false;
-    }
     m_run.searchRun = run;
     return true;
 }
@@ -372,11 +355,10 @@ void SearchRun::StartCompare(const std::string &strFileList)
                  m_shell.kstCompare->Start(strFileList, m_host.Data().objAppDataDOM->Xml(), m_host.Data().objUserDataDOM->Xml(),
                                    m_host.Data().objSearchOptionsDOM->Xml());
              });
-    if (m_shell.kstCompare == nullptr || m_shell.kstCompare->Status() != JobStatus::Timer) {
-        EndUnstartedRun();
-        return;
-    }
-    m_run.compareRun = m_run.run;
+    // A job that did not start leaves the run waiting for Cancel; a job of an earlier run that still
+    // holds the component does not report into this one.
+    if (m_shell.kstCompare != nullptr && m_shell.kstCompare->Status() == JobStatus::Timer)
+        m_run.compareRun = m_run.run;
 }
 
 void SearchRun::CompareComplete(const std::string &strMatchXML)
@@ -398,11 +380,9 @@ void SearchRun::StartFilter(const std::string &strMatchXML)
              [&] { m_progress.SetValue(0); }, [&] { ShowSearching(true); },
              [&] { m_shell.kstFilter->SetProcessInline(false); }, [&] { m_shell.kstFilter->SetEnableFeedback(true); },
              [&] { m_shell.kstFilter->Start(strMatchXML, m_host.Data().objUserDataDOM->Xml(), 255); });
-    if (m_shell.kstFilter == nullptr || m_shell.kstFilter->Status() != JobStatus::Timer) {
-        EndUnstartedRun();
-        return;
-    }
-    m_run.filterRun = m_run.run;
+    // As in StartCompare.
+    if (m_shell.kstFilter != nullptr && m_shell.kstFilter->Status() == JobStatus::Timer)
+        m_run.filterRun = m_run.run;
 }
 
 void SearchRun::FilterComplete(const std::string &strMatchXML)
@@ -449,12 +429,9 @@ void SearchRun::FilterComplete(const std::string &strMatchXML)
         SaveResults();
         return;
     }
-    bool started = false;
-    proc.Run([&] { started = StartSearch(); });
-    if (started || stopped())
-        return;
-    // The next type cannot be searched: the types already filed are still saved.
-    SaveResults();
+    // A next type that cannot be searched stops the run unsaved: the stores stay as they were and
+    // the window waits for Cancel.
+    proc.Run([&] { StartSearch(); });
 }
 
 void SearchRun::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolders, int32_t, int32_t, int32_t,

@@ -33,6 +33,8 @@ std::string Attribute(const xml::Node &node, std::string_view name)
     return node ? node.GetAttribute(name).value_or("") : "";
 }
 
+void YieldBetweenRequests() { loop::ProcessPending(); }
+
 xml::Node FirstElementChild(const xml::Node &node)
 {
     for (xml::Node child = node.FirstChild(); child; child = child.NextSibling())
@@ -95,13 +97,16 @@ void SearchRun::SaveResults()
                  [&] { loop::ProcessPending(); });
 
         int32_t managed = 0;
-        proc.Run([&] { managed = int32_t(data.SelectNodes(".//a[@a_manage='1']").size()); });
+        proc.Run([&] { managed = int32_t(data.CountNodes(".//a[@a_manage='1']")); });
 
         // Only data merged with the server's patches is stored: a failed request keeps the store.
         bool merged = false;
         proc.Run([&] {
-            const std::string patches = m_host.Session().objSOAP->GetPatchData(data.Xml(), 10);
-            const std::string text = m_host.Data().objPatches->AddPatches(data.Xml(), patches, true);
+            // The window's messages run between the requests: the type's data is taken once, so
+            // whatever they do, the patch data is merged into the data it was asked for.
+            const std::string installed = data.Xml();
+            const std::string patches = m_host.Session().objSOAP->GetPatchData(installed, 10, YieldBetweenRequests);
+            const std::string text = m_host.Data().objPatches->AddPatches(installed, patches, true);
             if (!working.LoadXml(text))
                 throw com::Error(ClientError, "Kestrune Client.frmMain.SaveResults",
                                  "Unable to load data for installed applications");
@@ -119,13 +124,16 @@ void SearchRun::SaveResults()
             bool adapter = false;
             proc.Run([&] { adapter = m_host.GetGraphicsDetails(driverPath, description); });
             if (!adapter) {
-                // Without the adapter the driver data cannot be rated: it is not stored.
+                // Without the adapter the driver data cannot be rated: the saving stops here, before a
+                // later type writes into the driver store, and the window waits for Cancel.
                 proc.Run([&] {
                     m_host.ShowGeneric("Your PC does not have a graphics adapter with a driver installed", false);
                 });
+                return;
             } else {
                 proc.Run([&] {
-                             const std::string ratings = m_host.Session().objSOAP->GetRatingData(data.Xml(), 10);
+                             const std::string ratings =
+                                 m_host.Session().objSOAP->GetRatingData(data.Xml(), 10, YieldBetweenRequests);
                              m_host.Data().objRatings->AddRatings(data, ratings);
                          },
                          [&] { data.SetAttribute("graphics_card", description); },

@@ -3,8 +3,6 @@
 #include "com/error.h"
 #include "com/text.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -35,9 +33,7 @@ std::optional<ViewLink> ParseViewLink(std::string_view url)
     if (whole < double(std::numeric_limits<int32_t>::min()) || whole > double(std::numeric_limits<int32_t>::max()))
         throw com::Error(com::OverflowError, "Kestrune", "Overflow");
     ViewLink link;
-    link.action = std::string(rest.substr(0, separator));
-    std::transform(link.action.begin(), link.action.end(), link.action.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    link.action = com::Lower(rest.substr(0, separator));
     link.identifier = int32_t(whole);
     return link;
 }

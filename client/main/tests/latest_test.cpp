@@ -56,6 +56,21 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
     EXPECT_THAT(host.kit.errors, IsEmpty());
 }
 
+// The patch refresh of hundreds of installations lets the window's messages run between its
+// requests, and stores the same data as without.
+TEST_F(LatestData, ThePatchRefreshTurnsTheLoopBetweenItsRequests)
+{
+    session.client->Data().objGameDataStore->WriteData(ManyGames(25));
+    const std::vector<size_t> &turns = PatchRequestsAtEachTurn();
+    EXPECT_TRUE(shell.Update().GetLatestData(true, false));
+    EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("\r\n\r\n25 patches found for installed applications\r\n"));
+    EXPECT_THAT(turns, ::testing::IsSupersetOf({size_t{1}, size_t{2}})) << "25 games are asked for in three requests";
+    const xml::Document games = GameData();
+    EXPECT_EQ(games.SelectNodes("//d/a").size(), 25u);
+    EXPECT_EQ(games.SelectNodes("//d/a/u").size(), 25u);
+    EXPECT_FALSE(shell.fBusy);
+}
+
 TEST_F(LatestData, TheSameDateDoesNothing)
 {
     session.client->Data().objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));

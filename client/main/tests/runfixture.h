@@ -104,11 +104,7 @@ protected:
         kstConfig::Settings &settings = *c.objSettings;
         settings.SetSearchPath("C:\\Games");
         settings.SetSearchOptions(Options(true, false));
-        const std::string data = settings.DataPath();
-        std::filesystem::create_directories(data);
-        Store(*c.Data().objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
-        Store(*c.Data().objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
-        Store(*c.Data().objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
+        SetUpStores(c);
         c.Data().objAppDataStore->WriteData(FixtureApplicationData());
         c.Data().objAppDataDOM->LoadXml(c.Data().objAppDataStore->ReadData());
 
@@ -121,14 +117,6 @@ protected:
     {
         shell.Form_Unload();
         loop::Install(nullptr);
-    }
-
-    static void Store(kstData::Store &store, const char *root, bool packed, const std::string &file)
-    {
-        store.SetXMLRoot(root);
-        store.SetEncrypt(packed);
-        store.SetCompress(packed);
-        store.SetDataFile(file);
     }
 
     void AddAdapter()
@@ -168,6 +156,33 @@ protected:
         return pressed;
     }
 
+    // Game data of `count` managed installations of games with the identifiers 1, 2 …, one folder each.
+    static std::string ManyGames(int count)
+    {
+        std::string text = "<kst_gamedata><c c_name=\"HOST\" c_text=\"HOST\"><m m_name=\"C:\" m_text=\"C:\">";
+        for (int id = 1; id <= count; ++id) {
+            const std::string n = std::to_string(id);
+            text += "<d d_name=\"|games|g" + n + "|\"><a a_id=\"" + n + "\" a_name=\"Game " + n +
+                    "\" a_manage=\"1\" v_id=\"" + n + "1\" v_seq=\"1\" v_cid=\"0\"/></d>";
+        }
+        return text + "</m></c></kst_gamedata>";
+    }
+
+    // From now on, at every turn of the thread's loop, the number of patch requests the server has
+    // had so far.
+    std::vector<size_t> &PatchRequestsAtEachTurn()
+    {
+        m_turn = [this] {
+            size_t count = 0;
+            for (const std::string &request : session.server->ServiceRequests())
+                count += request.find("kst_getpatchdata") != std::string::npos;
+            patchRequestsAtTurns.push_back(count);
+            plain.Post(m_turn);
+        };
+        plain.Post(m_turn);
+        return patchRequestsAtTurns;
+    }
+
     std::string Read(const std::string &file) { return testsupport::TempDir::ReadFile(file); }
     xml::Document GameData()
     {
@@ -183,6 +198,8 @@ protected:
     }
 
     loop::PlainLoop plain;
+    std::vector<size_t> patchRequestsAtTurns;
+    std::function<void()> m_turn;
     testsupport::TempDir machine{"mainrun"};
     std::string drive;
     testsupport::ScopedEnv drives{"KESTRUNE_DRIVES", "c:=" + machine.Path() + "/c"};

@@ -15,7 +15,6 @@
 namespace Kestrune::test {
 namespace {
 
-using ::testing::Contains;
 using ::testing::ElementsAre;
 
 struct GateCase {
@@ -27,7 +26,6 @@ struct GateCase {
     const char *message;  // the one message shown, or "" for none
     const char *status;   // the status line after, or "" when not set
     bool preferences;     // the preferences window opened
-    bool backToView;      // the run started and, with no search type to run, went back to the games view
 };
 
 class RunGates : public ::testing::TestWithParam<GateCase> {};
@@ -61,24 +59,17 @@ TEST_P(RunGates, StopWithTheirMessageAndLeaveTheWindowFree)
         EXPECT_EQ(view.captions["lblStatus"], c.status);
     }
     EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "ShowPreferences"), c.preferences ? 1 : 0);
-    if (c.backToView) {
-        EXPECT_THAT(view.main.calls, Contains("Navigate2 " + host.Data().objGameDataStore->DataFile()));
-        EXPECT_EQ(shell.intScreen, ScreenGamesView);
-        EXPECT_EQ(host.Data().objUserDataDOM->DocumentElement().NodeName(), "kst_gamedata");
-    } else {
-        EXPECT_TRUE(view.main.calls.empty()) << ::testing::PrintToString(view.main.calls);
-    }
+    EXPECT_TRUE(view.main.calls.empty()) << ::testing::PrintToString(view.main.calls);
     EXPECT_FALSE(shell.fBusy);
     EXPECT_TRUE(host.kit.errors.empty()) << ::testing::PrintToString(host.kit.errors);
 }
 
 const GateCase kGates[] = {
-    {"SearchNeedsALogin", false, false, true, "C:\\Games", "You must log in to access the latest patch data", "", false, false},
-    {"DataUpdateNeedsALogin", true, false, true, "C:\\Games", "You must log in to get the latest application data", "", false, false},
+    {"SearchNeedsALogin", false, false, true, "C:\\Games", "You must log in to access the latest patch data", "", false},
+    {"DataUpdateNeedsALogin", true, false, true, "C:\\Games", "You must log in to get the latest application data", "", false},
     {"SearchWithoutApplicationDataAsksForIt", false, true, false, "C:\\Games",
-     "You must get the latest application data before continuing\r\n\r\nWould you like to get the data now?", "", false, false},
-    {"NoSearchFolderOpensThePreferences", false, true, true, "", "", "No search folders selected", true, false},
-    {"NoSearchTypeGoesBackToTheView", false, true, true, "C:\\Games", "", "", false, true},
+     "You must get the latest application data before continuing\r\n\r\nWould you like to get the data now?", "", false},
+    {"NoSearchFolderOpensThePreferences", false, true, true, "", "", "No search folders selected", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunGates, ::testing::ValuesIn(kGates),

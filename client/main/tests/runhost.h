@@ -4,14 +4,35 @@
 #include "fakes.h"
 
 #include "main/clientmainhost.h"
+#include "kstConfig/settings.h"
+#include "kstData/store.h"
+#include "services/client.h"
 #include "services/clientkithost.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace Kestrune::test {
 
 // The fake host, with the search run's host (searchrunhost.h) and the clock taken from the real
 // client through the program's own host.
+// The client's three data stores on their files in its data folder: the application data packed
+// (encrypted and compressed), the game and driver data plain.
+inline void SetUpStores(Client &client)
+{
+    const std::string data = client.objSettings->DataPath();
+    std::filesystem::create_directories(data);
+    const auto store = [](kstData::Store &s, const char *root, bool packed, const std::string &file) {
+        s.SetXMLRoot(root);
+        s.SetEncrypt(packed);
+        s.SetCompress(packed);
+        s.SetDataFile(file);
+    };
+    store(*client.Data().objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
+    store(*client.Data().objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
+    store(*client.Data().objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
+}
+
 class RunHost : public FakeHost {
 public:
     DataStores &Data() override { return Real().Data(); }

@@ -248,50 +248,102 @@ TEST_F(SearchRun, CancelOffTheSearchScreensDoesNothing)
     EXPECT_TRUE(shell.fBusy);
 }
 
-// A run that cannot start or go on ends with the window not busy and its screen back.
-TEST_F(SearchRun, ARunWithoutSearchTypesEndsNotBusy)
+// A run that cannot start a search type stops where it is: nothing is saved, and the window stays
+// busy on the search screen with the wait pointer until the user presses Cancel.
+struct StuckCase {
+    const char *name;
+    bool games, drivers;  // the search options' types
+    const char *searchPath;
+    bool adapter;         // the machine has its display adapter
+    int16_t from;         // the screen the run is started from
+    const char *message;  // the one message shown, or "" for none
+};
+
+class StuckRun : public SearchRun, public ::testing::WithParamInterface<StuckCase> {};
+
+TEST_P(StuckRun, WaitsForCancelAndSavesNothing)
 {
-    session.client->objSettings->SetSearchOptions(Options(false, false));
-    shell.DisplayGraphics(ScreenGamesView);
+    const StuckCase &c = GetParam();
+    Client &client = *session.client;
+    client.objSettings->SetSearchOptions(Options(c.games, c.drivers));
+    client.objSettings->SetSearchPath(c.searchPath);
+    if (!c.adapter)
+        std::filesystem::remove_all(machine.Path() + "/sys/class/drm/card0");
+    client.Data().objGameDataStore->WriteData("<kst_gamedata><kept/></kst_gamedata>");
+    client.Data().objDriverDataStore->WriteData("<kst_driverdata><kept/></kst_driverdata>");
+    const std::string games = Read(client.Data().objGameDataStore->DataFile());
+    const std::string drivers = Read(client.Data().objDriverDataStore->DataFile());
+    if (c.from == ScreenDriversView)
+        shell.LoadBrowser(client.Data().objDriverDataStore->DataFile(), ScreenDriversView, false);
+    else
+        shell.DisplayGraphics(c.from);
+
     shell.Search().butGamesSearch_Click();
+    plain.RunUntilIdle();
+    EXPECT_TRUE(shell.fBusy);
+    EXPECT_EQ(shell.intScreen, ScreenSearch);
+    EXPECT_EQ(view.pointer, PointerHourglass);
+    EXPECT_TRUE(view.IsVisible("butCancel"));
+    if (*c.message)
+        EXPECT_THAT(session.dialogs.generic, ElementsAre(c.message));
+    else
+        EXPECT_THAT(session.dialogs.generic, IsEmpty());
+    EXPECT_EQ(host.preferences, 0);
+    EXPECT_EQ(Read(client.Data().objGameDataStore->DataFile()), games);
+    EXPECT_EQ(Read(client.Data().objDriverDataStore->DataFile()), drivers);
+
+    // Every command that tests the flag is refused meanwhile.
+    shell.Update().butGetLatest_Click();
+    shell.Search().butGamesSearch_Click();
+    plain.RunUntilIdle();
+    EXPECT_EQ(shell.intScreen, ScreenSearch);
+    EXPECT_EQ(session.dialogs.generic.size(), *c.message ? 1u : 0u);
+
+    shell.Search().butCancel_Click();
     EXPECT_FALSE(shell.fBusy);
-    EXPECT_EQ(shell.intScreen, ScreenGamesView);
     EXPECT_EQ(view.pointer, PointerDefault);
+    EXPECT_EQ(view.captions["lblSearchStatus"], "Search cancelled");
+    EXPECT_EQ(Read(client.Data().objGameDataStore->DataFile()), games);
 }
 
-TEST_F(SearchRun, ADriversRunWithoutAnAdapterEndsNotBusy)
+constexpr const char *NoAdapter = "Your PC does not have a graphics adapter with a driver installed";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StuckRun,
+    ::testing::Values(StuckCase{"NoSearchType", false, false, "C:\\Games", true, ScreenGamesView, ""},
+                      StuckCase{"NoSearchFoldersOffTheGamesView", true, false, "", true, ScreenIntroduction, ""},
+                      StuckCase{"NoAdapterForADriversRun", false, true, "C:\\Games", false, ScreenDriversView, NoAdapter},
+                      // The games type is filed first; the drivers type then cannot start.
+                      StuckCase{"NoAdapterAfterTheGames", true, true, "C:\\Games", false, ScreenGamesView, NoAdapter}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The adapter is gone by the time the drivers are saved: the saving stops before the Windows API
+// type adds its application to the stored driver data a second time.
+TEST_F(SearchRun, AnAdapterGoneWhileSavingLeavesTheDriverStoreWhole)
 {
-    std::filesystem::remove_all(machine.Path() + "/sys/class/drm/card0");
-    shell.LoadBrowser(session.client->Data().objDriverDataStore->DataFile(), ScreenDriversView, false);
+    Client &client = *session.client;
+    client.objSettings->SetSearchOptions(Options(false, true));
+    shell.LoadBrowser(client.Data().objDriverDataStore->DataFile(), ScreenDriversView, false);
     shell.Search().butDriversSearch_Click();
-    EXPECT_FALSE(shell.fBusy);
-    EXPECT_EQ(shell.intScreen, ScreenDriversView);
-    EXPECT_THAT(session.dialogs.generic, ElementsAre("Your PC does not have a graphics adapter with a driver installed"));
-    EXPECT_THAT(session.desktop.messageBoxes, IsEmpty());
-    EXPECT_TRUE(DriverData().SelectNodes("//a").empty());
-}
-
-TEST_F(SearchRun, AGamesAndDriversRunWithoutAnAdapterStillSavesTheGames)
-{
-    session.client->objSettings->SetSearchOptions(Options(true, true));
-    std::filesystem::remove_all(machine.Path() + "/sys/class/drm/card0");
-    shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(GameData().SelectNodes("//a").size(), 2u);
-    EXPECT_EQ(std::count(session.dialogs.generic.begin(), session.dialogs.generic.end(),
-                         "Your PC does not have a graphics adapter with a driver installed"),
-              1);
-}
+    ASSERT_EQ(DriverData().SelectNodes("//a[@a_id='6']").size(), 1u);
+    const std::string before = Read(client.Data().objDriverDataStore->DataFile());
+    session.dialogs.generic.clear();
 
-// An empty search list is one that Search.Start refuses.
-TEST_F(SearchRun, NoSearchFoldersOffTheGamesViewEndsNotBusy)
-{
-    session.client->objSettings->SetSearchPath("");
-    shell.DisplayGraphics(ScreenIntroduction);
-    shell.Search().butGamesSearch_Click();
+    view.onCaption = [&](std::string_view control, const std::string &text) {
+        if (control == "lblSearchStatus" && text == "Retrieving Graphics Driver patch information...")
+            std::filesystem::remove_all(machine.Path() + "/sys/class/drm/card0");
+    };
+    shell.Search().butDriversSearch_Click();
+    plain.RunUntilIdle();
+    EXPECT_THAT(session.dialogs.generic, ElementsAre(NoAdapter));
+    EXPECT_EQ(Read(client.Data().objDriverDataStore->DataFile()), before);
+    EXPECT_EQ(DriverData().SelectNodes("//a[@a_id='6']").size(), 1u);
+    EXPECT_TRUE(shell.fBusy);
+    EXPECT_EQ(shell.intScreen, ScreenSearch);
+    EXPECT_TRUE(view.IsVisible("butCancel"));
+    shell.Search().butCancel_Click();
     EXPECT_FALSE(shell.fBusy);
-    EXPECT_EQ(shell.intScreen, ScreenIntroduction);
-    EXPECT_THAT(session.dialogs.generic, ElementsAre("No search folders selected"));
 }
 
 TEST_F(SearchRun, NoSearchFoldersOnTheGamesViewOpensThePreferences)
@@ -346,6 +398,34 @@ TEST_F(SearchRun, AFailedPatchRequestSaysSoAndKeepsTheStore)
     EXPECT_EQ(view.captions["lblSearchStatus"], "Unable to retrieve Games patch information");
     EXPECT_FALSE(host.kit.errors.empty()) << "the failure is logged";
     EXPECT_EQ(shell.intScreen, ScreenGamesView);
+}
+
+// The save of hundreds of installations lets the window's messages run between its patch
+// requests; what they do to the search results does not change what is stored.
+TEST_F(SearchRun, TheSaveTurnsTheLoopBetweenItsPatchRequests)
+{
+    session.client->Data().objSearchResultsDOM->LoadXml(
+        "<kst_searchresults><s s_a_type=\"2\" s_a_name=\"Game\" s_processed=\"1\">" + ManyGames(25) +
+        "</s></kst_searchresults>");
+    std::vector<size_t> &turns = PatchRequestsAtEachTurn();
+    // At the first turn after a request, the type's data in the results changes under the save.
+    std::function<void()> spoil = [&] {
+        if (turns.empty() || turns.back() == 0) {
+            plain.Post(spoil);
+            return;
+        }
+        for (xml::Node a : session.client->Data().objSearchResultsDOM->SelectNodes("//a"))
+            a.SetAttribute("a_id", "999");
+    };
+    plain.Post(spoil);
+    shell.fBusy = true;
+    shell.Search().SaveResults();
+    EXPECT_FALSE(shell.fBusy);
+    EXPECT_THAT(turns, ::testing::IsSupersetOf({size_t{1}, size_t{2}})) << "25 games are asked for in three requests";
+    const xml::Document games = GameData();
+    EXPECT_EQ(games.SelectNodes("//d/a/u").size(), 25u);
+    EXPECT_FALSE(games.SelectSingleNode("//a[@a_id='999']"));
+    EXPECT_EQ(view.captions["lblSearchStatus"], "25 Games patches available");
 }
 
 TEST_F(SearchRun, EachJobsErrorEventReachesTheUserOnce)

@@ -268,12 +268,10 @@ TEST_F(ShellTest, AntiVirusBadge)
         SCOPED_TRACE(c.path);
         host.useAVTool = c.use;
         host.avToolPath = c.path;
-        for (int32_t screen : {1, 2, 3, 4, 5, 6, 7, 8, 0}) {
+        // On every screen, Downloads and News too, where the web-page buttons lie above it.
+        for (int32_t screen : {1, 2, 3, 4, 5, 6, 7, 8, 0, 9}) {
             shell.DisplayGraphics(screen);
-            // Downloads and News show the web-page buttons where the badge lies: it gives way there.
-            const bool webButtons = screen == 7 || screen == 8;
-            EXPECT_EQ(view.IsVisible("PicFSecure"), c.badge && !webButtons) << screen;
-            EXPECT_EQ(view.IsVisible("butBrowserBack"), webButtons) << screen;
+            EXPECT_EQ(view.IsVisible("PicFSecure"), c.badge) << screen;
         }
     }
 }

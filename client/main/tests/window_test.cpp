@@ -92,6 +92,33 @@ TEST(MainWindow, SkinPicturesAndTheScaledLogo)
     EXPECT_NE(partner.Picture("Background").toImage(), window.Picture("Background").toImage());
 }
 
+// On the web screens the badge shares the bottom row with the web-page buttons: they take the
+// clicks over it, and it shows where they leave it free.
+TEST(MainWindow, TheWebButtonsLieAboveTheBadge)
+{
+    FakeHost host;
+    host.useAVTool = true;
+    host.avToolPath = "C:\\FSAV\\fsav.exe";
+    frmMain window(host);
+    window.Load();
+    window.show();
+    for (int32_t screen : {7, 8}) {
+        SCOPED_TRACE(screen);
+        window.Shell().DisplayGraphics(screen);
+        QWidget *badge = window.Control("PicFSecure");
+        ASSERT_FALSE(badge->isHidden());
+        const QPoint free(badge->geometry().right(), badge->geometry().center().y());
+        for (const char *name : {"butBrowserRefresh", "butBrowserBack", "butBrowserFwd", "butBrowserHome"}) {
+            QWidget *button = window.Control(name);
+            ASSERT_FALSE(button->isHidden()) << name;
+            EXPECT_EQ(window.childAt(button->geometry().center()), button) << name;
+            ASSERT_FALSE(button->geometry().contains(free)) << name;
+        }
+        EXPECT_EQ(window.childAt(free), badge);
+    }
+    window.Unload();
+}
+
 TEST(MainWindow, StatusLabelTakesTheColour)
 {
     FakeHost host;

@@ -4,9 +4,9 @@
 #include "preferences_p.h"
 
 #include "services/desktop.h"
+#include "com/text.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace preferences {
 
@@ -25,10 +25,7 @@ void Preferences::butSearchAddPath_Click()
                 location = WindowsForm(*chosen);
         },
         [&] {
-            std::string lower = location;
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char ch) { return char(std::tolower(ch)); });
-            if (lower == "my computer") {
+            if (com::Lower(location) == "my computer") {
                 Tell("Please select a drive or folder", hWnd);
                 refused = true;
             }

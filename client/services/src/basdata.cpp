@@ -105,7 +105,7 @@ bool CheckUpdates(Client &client)
     return true;
 }
 
-int32_t UpdatePatches(Client &client, int16_t intView)
+int32_t UpdatePatches(Client &client, int16_t intView, const std::function<void()> &betweenRequests)
 {
     ClientProcedure proc(client, Module, "UpdatePatches");
     int32_t count = 0;
@@ -113,15 +113,22 @@ int32_t UpdatePatches(Client &client, int16_t intView)
     // user data document held before (the other store's data, or nothing).
     auto refresh = [&](const std::unique_ptr<kstData::Store> &store) {
         xml::Document &document = detail::Need(client.Data().objUserDataDOM);
+        // The text the patch data is asked for is the text it is merged into, whatever runs
+        // between the requests.
+        std::string installed;
         std::string patchData;
         int32_t storeCount = 0;
-        if (!proc.Run([&] { LoadOrFail(document, detail::Need(store).ReadData(), "the installed data"); }))
-            return;
-        if (!proc.Run([&] { patchData = detail::Need(client.Session().objSOAP).GetPatchData(detail::RootOf(document).Xml(), 10); }))
+        if (!proc.Run([&] {
+                LoadOrFail(document, detail::Need(store).ReadData(), "the installed data");
+                installed = detail::RootOf(document).Xml();
+            }))
             return;
         if (!proc.Run([&] {
-                LoadOrFail(document,
-                           detail::Need(client.Data().objPatches).AddPatches(detail::RootOf(document).Xml(), patchData, true),
+                patchData = detail::Need(client.Session().objSOAP).GetPatchData(installed, 10, betweenRequests);
+            }))
+            return;
+        if (!proc.Run([&] {
+                LoadOrFail(document, detail::Need(client.Data().objPatches).AddPatches(installed, patchData, true),
                            "the merged patch data");
             }))
             return;

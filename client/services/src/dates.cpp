@@ -1,5 +1,7 @@
 #include "services/dates.h"
 
+#include "com/text.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -46,12 +48,10 @@ std::string Number(int value, int width)
     return text;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 size_t RunLength(std::string_view text, size_t at, bool exactCase)
 {
     size_t end = at;
-    while (end < text.size() && (exactCase ? text[end] == text[at] : Lower(text[end]) == Lower(text[at])))
+    while (end < text.size() && (exactCase ? text[end] == text[at] : com::Lower(text[end]) == com::Lower(text[at])))
         ++end;
     return end - at;
 }
@@ -91,7 +91,7 @@ std::string FormatDate(const DateTime &date, std::string_view pattern, const Dat
     bool afterHour = false; // an "m" right after an hour (separators between) means minutes
     for (size_t i = 0; i < pattern.size();) {
         const char c = pattern[i];
-        const char lower = Lower(c);
+        const char lower = com::Lower(c);
         if (pattern.substr(i, 4) == "AMPM") {
             out += date.hour < 12 ? names.am : names.pm;
             i += 4;
@@ -188,7 +188,7 @@ std::string PatternFromQt(std::string_view qt)
         case 'A':
             out += "tt";
             // "AP" and "ap" are one marker.
-            if (i + 1 < qt.size() && Lower(qt[i + 1]) == 'p') {
+            if (i + 1 < qt.size() && com::Lower(qt[i + 1]) == 'p') {
                 i += 2;
                 continue;
             }

@@ -6,7 +6,7 @@
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
 #include "services/client.h"
-#include "sysinfo_p.h"
+#include "systeminformation_p.h"
 #include "xml/xml.h"
 
 namespace Kestrune {

@@ -19,7 +19,6 @@
 #include "services/desktop.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -39,19 +38,6 @@ std::string ProgramName()
 {
     const std::string name = kit::ProgramName();
     return name.empty() ? "kestrune" : name;
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 int32_t Whole(const std::optional<std::string> &text, std::string_view what)
@@ -122,140 +108,168 @@ int32_t GetLatestVersionID(Client &client, const xml::Node &objNode)
     return latest;
 }
 
-bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
-{
-    ClientProcedure proc(client, Module, "IsCurrentVersion");
-    const std::string program = ProgramName();
+namespace {
+
+// The newest update that applies to the installed version.
+struct Update {
+    std::string id;
+    std::string file; // with the program's own name in it
+    std::string size; // as display text
+};
+
+// One check's documents and what it has found in them.
+struct SelfCheck {
+    std::string program = ProgramName();
     xml::Document clientData;
     xml::Document selfData;
-    client.Session().fUpdateRequired = false;
+    int32_t current = 0;
+    int32_t latest = 0;
+    xml::Node version; // the installed version's element in the client data
+    std::optional<DateTime> superseded;
+    std::optional<Update> update;
+};
 
-    proc.Run([&] { clientData.LoadXml(detail::Need(client.Session().objSOAP).GetKestruneData(true)); });
+// The message a check that found no current version ends with.
+struct Offer {
+    std::string message;
+    bool mandatory = false;
+};
+
+// The server's client data, this installation as the inline search over the program's folder
+// identifies it, and the two version numbers.
+void IdentifyInstallation(Client &client, ClientProcedure &proc, SelfCheck &check)
+{
+    proc.Run([&] { check.clientData.LoadXml(detail::Need(client.Session().objSOAP).GetKestruneData(true)); });
     proc.Run([&] {
-        const xml::Node root = clientData.DocumentElement();
-        selfData.LoadXml(InlineSearch(client, client.Program().strInstallFolder, root ? root.Xml() : "", "*",
-                                      SelfSearchOptions(program)));
+        const xml::Node root = check.clientData.DocumentElement();
+        check.selfData.LoadXml(InlineSearch(client, client.Program().strInstallFolder, root ? root.Xml() : "", "*",
+                                            SelfSearchOptions(check.program)));
     });
-    int32_t current = GetCurrentVersionID(client, selfData.AsNode());
-    const int32_t latest = GetLatestVersionID(client, clientData.AsNode());
+    check.current = GetCurrentVersionID(client, check.selfData.AsNode());
+    check.latest = GetLatestVersionID(client, check.clientData.AsNode());
+}
 
-    if (current == latest) {
-        if (fConfirmCurrent)
-            proc.Run([&] { detail::Ask(client, "Your copy of " + program + " is up to date", false); });
-        return true;
-    }
-
-    xml::Node version;
-    if (current > 0)
+// The installed version's element in the client data; without one the installation is corrupt
+// (current -1).
+void FindInstalledVersion(ClientProcedure &proc, SelfCheck &check)
+{
+    if (check.current > 0)
         proc.Run([&] {
-            for (const xml::Node &v : clientData.SelectNodes("//a[@a_type='1']/v"))
-                if (v.GetAttribute("v_seq") && com::ParseWhole(*v.GetAttribute("v_seq")) == current) {
-                    version = v;
+            for (const xml::Node &v : check.clientData.SelectNodes("//a[@a_type='1']/v"))
+                if (v.GetAttribute("v_seq") && com::ParseWhole(*v.GetAttribute("v_seq")) == check.current) {
+                    check.version = v;
                     break;
                 }
         });
-    if (current <= 0 || !version)
-        current = -1;
+    if (check.current <= 0 || !check.version)
+        check.current = -1;
+}
 
-    std::optional<DateTime> superseded;
-    bool haveUpdate = false;
-    std::string updateId;
-    std::string updateFile;
-    std::string updateSize;
-    if (current != -1) {
-        xml::NodeList updates;
-        proc.Run(
-            [&] {
-                superseded = ParseDate(version.GetAttribute("v_superceded").value_or(""));
-                if (!superseded)
-                    throw com::Error(com::TypeMismatchError, com::Source(ProjectTitle, Module, "IsCurrentVersion"),
-                                     "Type mismatch: v_superceded");
-            },
-            [&] {
-                const std::string installed = detail::RootOf(selfData).Xml();
-                const std::string patches = detail::Need(client.Session().objSOAP).GetPatchData(installed, 10);
-                selfData.LoadXml(detail::Need(client.Data().objPatches).AddPatches(installed, patches, false));
-            },
-            [&] { updates = selfData.SelectNodes("//u[@u_status='cur' or @u_status='any']"); });
-        if (updates.empty()) {
-            proc.Run([&] {
-                detail::Ask(client,
-                    "Update information for " + program + " could not be obtained\r\n\r\nPlease visit " +
-                        client.Session().strLoginServer.host + " to download the latest version",
-                    false);
-            });
-            client.Session().fUpdateRequired = true;
-            return false;
-        }
-        proc.Run([&] {
-            int64_t best = 0;
-            xml::Node chosen;
-            for (const xml::Node &u : updates) {
-                const int32_t id = Whole(u.GetAttribute("u_id"), "u_id");
-                if (!chosen || id > best) {
-                    best = id;
-                    chosen = u;
-                }
+// The date after which the installed version may no longer be used, and the newest update that
+// applies to it, from the patch data merged into the installed data. False when none applies.
+bool FindUpdate(Client &client, ClientProcedure &proc, SelfCheck &check)
+{
+    xml::NodeList updates;
+    proc.Run(
+        [&] {
+            check.superseded = ParseDate(check.version.GetAttribute("v_superceded").value_or(""));
+            if (!check.superseded)
+                throw com::Error(com::TypeMismatchError, com::Source(ProjectTitle, Module, "IsCurrentVersion"),
+                                 "Type mismatch: v_superceded");
+        },
+        [&] {
+            const std::string installed = detail::RootOf(check.selfData).Xml();
+            const std::string patches = detail::Need(client.Session().objSOAP).GetPatchData(installed, 10);
+            check.selfData.LoadXml(detail::Need(client.Data().objPatches).AddPatches(installed, patches, false));
+        },
+        [&] { updates = check.selfData.SelectNodes("//u[@u_status='cur' or @u_status='any']"); });
+    if (updates.empty())
+        return false;
+    proc.Run([&] {
+        int64_t best = 0;
+        xml::Node chosen;
+        for (const xml::Node &u : updates) {
+            const int32_t id = Whole(u.GetAttribute("u_id"), "u_id");
+            if (!chosen || id > best) {
+                best = id;
+                chosen = u;
             }
-            updateId = std::to_string(best);
-            updateFile = ReplaceAll(chosen.GetAttribute("u_filename").value_or(""), "kestrune", Lower(program));
-            updateSize = chosen.GetAttribute("u_filesize_txt").value_or("");
-            haveUpdate = true;
-        });
-    }
+        }
+        check.update = Update{std::to_string(best),
+                              com::ReplaceAll(chosen.GetAttribute("u_filename").value_or(""), "kestrune", com::Lower(check.program)),
+                              chosen.GetAttribute("u_filesize_txt").value_or("")};
+    });
+    return true;
+}
 
-    std::string message;
-    bool mandatory = false;
-    if (current == -1) {
-        message = "Corrupt version of " + program + "!\r\n\r\nYou must re-install " + program + " before logging in";
+// A corrupt installation, an optional update before its date, or a mandatory one after it; a
+// corrupt installation or a mandatory update is always shown.
+Offer DecideOffer(Client &client, const SelfCheck &check, bool &fRemind)
+{
+    const std::string &program = check.program;
+    if (check.current == -1) {
         client.Session().fUpdateRequired = true;
         fRemind = true;
-        mandatory = true;
-    } else {
-        const std::string working = BuildDateWorkingFormat();
-        const std::string size = "\r\n\r\nThe size of the download is " + updateSize + ".  Would you like to update now?";
-        if (superseded && FormatDate(Present(client.Program()), working) < FormatDate(*superseded, working)) {
-            message = "An updated version of " + program + " is available and must be applied by " +
-                      FormatDate(*superseded, BuildDateDisplayFormat(client)) + size;
-            client.Session().fUpdateRequired = false;
-        } else {
-            message = "Your version of " + program + " must be updated before you continue" + size;
-            client.Session().fUpdateRequired = true;
-            fRemind = true;
-            mandatory = true;
-        }
+        return {"Corrupt version of " + program + "!\r\n\r\nYou must re-install " + program + " before logging in",
+                true};
     }
-    if (!fRemind)
-        return true;
+    const std::string working = BuildDateWorkingFormat();
+    const std::string size = "\r\n\r\nThe size of the download is " + (check.update ? check.update->size : "") +
+                             ".  Would you like to update now?";
+    if (check.superseded && FormatDate(Present(client.Program()), working) < FormatDate(*check.superseded, working)) {
+        client.Session().fUpdateRequired = false;
+        return {"An updated version of " + program + " is available and must be applied by " +
+                    FormatDate(*check.superseded, BuildDateDisplayFormat(client)) + size,
+                false};
+    }
+    client.Session().fUpdateRequired = true;
+    fRemind = true;
+    return {"Your version of " + program + " must be updated before you continue" + size, true};
+}
 
-    int32_t answer = kit::AnswerNone;
-    proc.Run([&] { answer = detail::Ask(client, message, current != -1); });
-    if (answer == kit::AnswerNo) {
-        if (mandatory) {
-            proc.Run([&] { UserLogout(client); });
-            return false;
-        }
-        proc.Run([&] {
-            const bool remind = detail::Ask(client, "Do you want to be reminded about " + program + " updates in future?", true) ==
-                                kit::AnswerYes;
-            detail::Need(client.objSettings).SetInterfaceUpdateReminder(remind);
-        });
-        return true;
-    }
-    if (!haveUpdate)
+// No to a mandatory update logs out; no to an optional one asks whether to be reminded again.
+bool DeclineUpdate(Client &client, ClientProcedure &proc, const SelfCheck &check, const Offer &offer)
+{
+    if (offer.mandatory) {
+        proc.Run([&] { UserLogout(client); });
         return false;
+    }
+    proc.Run([&] {
+        const bool remind = detail::Ask(client, "Do you want to be reminded about " + check.program + " updates in future?",
+                                        true) == kit::AnswerYes;
+        detail::Need(client.objSettings).SetInterfaceUpdateReminder(remind);
+    });
+    return true;
+}
 
-    session::DownloadRequest arguments;
-    bool ready = proc.Run(
+// The link's address with every "kestrune" in its path the lower-cased program name.
+std::string OwnNameInPath(Client &client, std::string url, const std::string &program)
+{
+    const std::string host = ExtractDomain(client, url);
+    const size_t at = host.empty() ? std::string::npos : url.find(host);
+    if (at != std::string::npos) {
+        const std::string path = url.substr(at + host.size());
+        url = url.substr(0, at + host.size()) + com::ReplaceAll(path, "kestrune", com::Lower(program));
+    }
+    return url;
+}
+
+// The update's link, its address from the server, and its place in the patch folder. False when
+// one of them cannot be had.
+bool AddressTheUpdate(Client &client, ClientProcedure &proc, const SelfCheck &check,
+                      session::DownloadRequest &arguments)
+{
+    const Update &update = *check.update;
+    return proc.Run(
         [&] {
             xml::Node link;
-            for (const xml::Node &u : selfData.SelectNodes("//u"))
-                if (u.GetAttribute("u_id") == updateId) {
+            for (const xml::Node &u : check.selfData.SelectNodes("//u"))
+                if (u.GetAttribute("u_id") == update.id) {
                     link = u.SelectSingleNode("l");
                     break;
                 }
             if (!link)
-                throw OwnError("IsCurrentVersion", "The update " + updateId + " has no link");
+                throw OwnError("IsCurrentVersion", "The update " + update.id + " has no link");
             arguments.lngURLID = Whole(link.GetAttribute("l_id"), "l_id");
         },
         [&] {
@@ -264,36 +278,39 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
             const xml::Node link = detail::RootOf(details).SelectSingleNode(".//l");
             if (!link)
                 throw OwnError("IsCurrentVersion", "The server gave no address for the update");
-            std::string url = link.GetAttribute("l_link").value_or("");
-            const std::string host = ExtractDomain(client, url);
-            const size_t at = host.empty() ? std::string::npos : url.find(host);
-            if (at != std::string::npos) {
-                const std::string path = url.substr(at + host.size());
-                url = url.substr(0, at + host.size()) + ReplaceAll(path, "kestrune", Lower(program));
-            }
-            arguments.strSource = url;
+            arguments.strSource = OwnNameInPath(client, link.GetAttribute("l_link").value_or(""), check.program);
         },
         [&] {
             arguments.strDestination = PathInside(files::LocalPath(detail::Need(client.objSettings).PatchPath()),
-                                                  {FolderSafeName(program), FolderSafeName(updateFile)});
+                                                  {FolderSafeName(check.program), FolderSafeName(update.file)});
         });
-    if (!ready)
-        return false;
+}
 
+// An update downloaded before is fetched again only when the user says so; otherwise it is
+// opened. False when it was opened.
+bool ClearEarlierDownload(Client &client, ClientProcedure &proc, const std::string &destination)
+{
     std::error_code error;
-    if (std::filesystem::exists(arguments.strDestination, error)) {
-        bool again = false;
-        proc.Run([&] {
-            again = detail::Ask(client, "This update has already been downloaded\r\n\r\nDo you want to download it again?", true) ==
-                    kit::AnswerYes;
-        });
-        if (!again) {
-            // Opened with the desktop's handler, never run directly.
-            proc.Run([&] { LaunchBrowser(client, arguments.strDestination); });
-            return false;
-        }
-        std::filesystem::remove(arguments.strDestination, error);
+    if (!std::filesystem::exists(destination, error))
+        return true;
+    bool again = false;
+    proc.Run([&] {
+        again = detail::Ask(client, "This update has already been downloaded\r\n\r\nDo you want to download it again?", true) ==
+                kit::AnswerYes;
+    });
+    if (!again) {
+        // Opened with the desktop's handler, never run directly.
+        proc.Run([&] { LaunchBrowser(client, destination); });
+        return false;
     }
+    std::filesystem::remove(destination, error);
+    return true;
+}
+
+// The download tool fetches the update within this session and opens it when complete.
+void StartUpdateDownload(Client &client, ClientProcedure &proc, const std::string &program,
+                         session::DownloadRequest &arguments)
+{
     proc.Run([&] {
         arguments.lngSessionID = detail::Need(client.Session().objSOAP).SessionID();
         arguments.strAppName = program;
@@ -303,6 +320,47 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
         arguments.fOpenWhenDone = true;
         StartDownloadTool(client, arguments);
     });
+}
+
+} // namespace
+
+bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
+{
+    ClientProcedure proc(client, Module, "IsCurrentVersion");
+    SelfCheck check;
+    client.Session().fUpdateRequired = false;
+
+    IdentifyInstallation(client, proc, check);
+    if (check.current == check.latest) {
+        if (fConfirmCurrent)
+            proc.Run([&] { detail::Ask(client, "Your copy of " + check.program + " is up to date", false); });
+        return true;
+    }
+    FindInstalledVersion(proc, check);
+    if (check.current != -1 && !FindUpdate(client, proc, check)) {
+        proc.Run([&] {
+            detail::Ask(client,
+                        "Update information for " + check.program + " could not be obtained\r\n\r\nPlease visit " +
+                            client.Session().strLoginServer.host + " to download the latest version",
+                        false);
+        });
+        client.Session().fUpdateRequired = true;
+        return false;
+    }
+
+    const Offer offer = DecideOffer(client, check, fRemind);
+    if (!fRemind)
+        return true;
+    int32_t answer = kit::AnswerNone;
+    proc.Run([&] { answer = detail::Ask(client, offer.message, check.current != -1); });
+    if (answer == kit::AnswerNo)
+        return DeclineUpdate(client, proc, check, offer);
+    if (!check.update)
+        return false;
+
+    session::DownloadRequest arguments;
+    if (AddressTheUpdate(client, proc, check, arguments) && ClearEarlierDownload(client, proc, arguments.strDestination))
+        StartUpdateDownload(client, proc, check.program, arguments);
     return false;
 }
 

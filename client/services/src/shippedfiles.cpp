@@ -1,8 +1,15 @@
 #include "services/shippedfiles.h"
 
+#include "files/filedescriptor.h"
 #include "files/wholefile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -27,11 +34,11 @@ uint64_t ContentHash(std::string_view text)
     return hash;
 }
 
-std::map<std::string, uint64_t> ReadRecord(const fs::path &file)
+std::map<std::string, uint64_t> ReadRecord(int folder)
 {
     std::map<std::string, uint64_t> record;
     std::string text;
-    if (files::ReadWholeFile(file, text))
+    if (files::ReadWholeFileAt(folder, RecordName, text))
         return record;
     size_t start = 0;
     while (start < text.size()) {
@@ -58,57 +65,106 @@ std::string RecordText(const std::map<std::string, uint64_t> &record)
     return text;
 }
 
+std::string Why(int error) { return std::strerror(error); }
+
+// The folder `relative` below the open folder `base`, each step made when missing and opened
+// without following a link, so that nothing below the data folder leads a copy out of it.
+struct FolderBelow {
+    files::FileDescriptor fd;
+    bool link = false; // a step is a link: the user's, left alone as a copy the user changed
+    std::string why;   // else why it cannot be opened
+};
+
+FolderBelow OpenFolderBelow(int base, const fs::path &relative)
+{
+    FolderBelow folder;
+    folder.fd.Reset(::openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int error = errno;
+    for (const auto &step : relative) {
+        if (!folder.fd)
+            break;
+        const auto open = [&] {
+            return ::openat(folder.fd.Get(), step.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        };
+        int fd = open();
+        if (fd < 0 && errno == ENOENT && (::mkdirat(folder.fd.Get(), step.c_str(), 0755) == 0 || errno == EEXIST))
+            fd = open();
+        error = errno;
+        // A link refused as no folder (ENOTDIR, or ELOOP on some systems) is told from a file in the way.
+        struct stat info {};
+        folder.link = fd < 0 && ::fstatat(folder.fd.Get(), step.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISLNK(info.st_mode);
+        folder.fd.Reset(fd);
+    }
+    if (!folder.fd && !folder.link)
+        folder.why = Why(error);
+    return folder;
+}
+
 } // namespace
 
 std::vector<std::string> UpdateShippedFiles(const std::string &from, const std::string &to)
 {
     std::vector<std::string> failed;
-    const fs::path recordFile = fs::path(to) / RecordName;
-    std::map<std::string, uint64_t> record = ReadRecord(recordFile);
-    const std::map<std::string, uint64_t> before = record;
     std::error_code error;
+    fs::create_directories(to, error);
+    const files::FileDescriptor data(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!data)
+        return {to + ": " + Why(errno)};
+    std::map<std::string, uint64_t> record = ReadRecord(data.Get());
+    const std::map<std::string, uint64_t> before = record;
     fs::recursive_directory_iterator walk(from, error);
     if (error)
-        return {from};
+        return {from + ": " + error.message()};
     for (; walk != fs::recursive_directory_iterator(); walk.increment(error)) {
         if (error) {
-            failed.push_back(from);
+            failed.push_back(from + ": " + error.message());
             break;
         }
         if (!walk->is_regular_file(error))
             continue;
-        const std::string relative = walk->path().lexically_relative(from).string();
-        const fs::path target = fs::path(to) / relative;
+        const fs::path relative = walk->path().lexically_relative(from);
+        const std::string target = (fs::path(to) / relative).string();
         std::string shipped;
-        if (files::ReadWholeFile(walk->path(), shipped)) {
-            failed.push_back(target.string());
+        if (const auto ec = files::ReadWholeFile(walk->path(), shipped)) {
+            failed.push_back(walk->path().string() + ": " + ec.message());
             continue;
         }
+        const FolderBelow below = OpenFolderBelow(data.Get(), relative.parent_path());
+        const files::FileDescriptor &folder = below.fd;
+        if (!folder) {
+            if (!below.link)
+                failed.push_back(target + ": " + below.why);
+            continue;
+        }
+        const std::string name = relative.filename().string();
         const uint64_t shippedHash = ContentHash(shipped);
-        std::string copy;
-        const bool exists = fs::exists(fs::symlink_status(target, error));
+        struct stat info {};
+        const bool exists = ::fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
         if (exists) {
             // Only a plain file the program made, unchanged since, is written over.
-            if (!fs::is_regular_file(fs::symlink_status(target, error)) || files::ReadWholeFile(target, copy))
+            std::string copy;
+            if (!S_ISREG(info.st_mode) || files::ReadWholeFileAt(folder.Get(), name, copy, O_NOFOLLOW))
                 continue;
             const uint64_t copyHash = ContentHash(copy);
             if (copyHash == shippedHash) {
-                record[relative] = shippedHash;
+                record[relative.string()] = shippedHash;
                 continue;
             }
-            const auto made = record.find(relative);
+            const auto made = record.find(relative.string());
             if (made == record.end() || made->second != copyHash)
                 continue;
-        } else {
-            fs::create_directories(target.parent_path(), error);
         }
-        if (files::ReplaceFile(target, shipped, {.mode = 0644, .keepPermissions = exists}))
-            failed.push_back(target.string());
+        if (const auto failure =
+                files::ReplaceFileAt(folder.Get(), name, shipped, {.mode = 0644, .keepPermissions = exists}))
+            failed.push_back(target + ": " + failure->error.message());
         else
-            record[relative] = shippedHash;
+            record[relative.string()] = shippedHash;
     }
-    if (record != before && files::ReplaceFile(recordFile, RecordText(record), {.mode = 0644}))
-        failed.push_back(recordFile.string());
+    if (record != before) {
+        if (const auto failure = files::ReplaceFileAt(data.Get(), RecordName, RecordText(record), {.mode = 0644}))
+            failed.push_back((fs::path(to) / RecordName).string() + ": " + failure->error.message());
+    }
     return failed;
 }
 

@@ -112,7 +112,12 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                  if (store.XSLTFile().empty())
                      store.SetXSLTFile(data + "/MyDrivers.xslt");
              },
-             [&] { detail::Need(client.Data().objAppDataDOM).LoadXml(detail::Need(client.Data().objAppDataStore).ReadData()); },
+             // The application data is large and only read: its tree shares names and keeps short texts in
+             // its nodes.
+             [&] {
+                 detail::Need(client.Data().objAppDataDOM)
+                     .LoadCompactXml(detail::Need(client.Data().objAppDataStore).ReadData());
+             },
              [&] {
                  if (!detail::Need(client.Data().objUserDataDOM).LoadXml(detail::Need(client.Data().objGameDataStore).ReadData()))
                      client.desktop.ShowErrorMessage("Unable to load installed games list\r\n\r\nPlease run 'Search' again",

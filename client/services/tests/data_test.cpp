@@ -95,6 +95,27 @@ TEST_F(PatchRefresh, BothStoresRefreshedInBatchesAndTheViewReloaded)
     EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
 }
 
+// The main window lets its messages run between the requests; whatever they load into the user
+// data document, each store gets the patch data of its own installations.
+TEST_F(PatchRefresh, WhatRunsBetweenTheRequestsChangesNothingThatIsStored)
+{
+    int turns = 0;
+    const auto turn = [&] {
+        ++turns;
+        fixture.client->Data().objUserDataDOM->LoadXml(Installed({"99:1:1"}));
+    };
+    EXPECT_EQ(UpdatePatches(*fixture.client, GamesView, turn), 12 + 1);
+    EXPECT_EQ(turns, 1) << "between the two requests of the games; the drivers take one";
+    for (const auto &[file, applications] : {std::pair{"MyGames.xml", 13u}, std::pair{"MyDrivers.xml", 2u}}) {
+        xml::Document stored;
+        ASSERT_TRUE(stored.Load(data + "/" + file)) << file;
+        EXPECT_EQ(stored.SelectNodes("//a").size(), applications) << file;
+        EXPECT_EQ(stored.SelectNodes("//a/u").size(), applications) << file;
+        EXPECT_FALSE(stored.SelectSingleNode("//a[@a_id='99']")) << file;
+    }
+    EXPECT_EQ(fixture.client->Data().objUserDataDOM->SelectNodes("//a").size(), 13u) << "the game store, reloaded";
+}
+
 TEST_F(PatchRefresh, AFailedRequestLeavesTheStoreAsItWas)
 {
     const std::string games = TempDir::ReadFile(data + "/MyGames.xml");

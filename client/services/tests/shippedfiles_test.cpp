@@ -2,10 +2,12 @@
 // and what the user changed stays.
 #include "services/shippedfiles.h"
 
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace Kestrune {
@@ -77,6 +79,56 @@ TEST_F(ShippedFiles, ALinkInPlaceOfACopyIsLeftAlone)
     std::filesystem::create_symlink(tmp.Path() + "/elsewhere.txt", tmp.Path() + "/data/MyGames.xslt");
     Update();
     EXPECT_EQ(TempDir::ReadFile(tmp.Path() + "/elsewhere.txt"), "not ours");
+}
+
+// Regression: a folder of the data folder that was a link had the copies written into the folder
+// it leads to.
+TEST_F(ShippedFiles, ALinkInPlaceOfAFolderIsNotWrittenThrough)
+{
+    Ship("MyGames.xslt", "view 1");
+    Ship("views/MyGames.xslt", "view 1");
+    Ship("help/pages/help.html", "help 1");
+    tmp.Folder("elsewhere");
+    tmp.Folder("data/help");
+    std::filesystem::create_directory_symlink(tmp.Path() + "/elsewhere", tmp.Path() + "/data/views");
+    std::filesystem::create_directory_symlink(tmp.Path() + "/elsewhere", tmp.Path() + "/data/help/pages");
+    EXPECT_TRUE(Update().empty()) << "a link is the user's, left alone";
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.Path() + "/elsewhere"));
+    EXPECT_EQ(Copy("MyGames.xslt"), "view 1");
+
+    // The data folder itself may be a link.
+    std::filesystem::rename(tmp.Path() + "/data", tmp.Path() + "/real-data");
+    std::filesystem::create_directory_symlink(tmp.Path() + "/real-data", tmp.Path() + "/data");
+    Ship("MyGames.xslt", "view 2");
+    EXPECT_TRUE(Update().empty());
+    EXPECT_EQ(TempDir::ReadFile(tmp.Path() + "/real-data/MyGames.xslt"), "view 2");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.Path() + "/elsewhere"));
+}
+
+// A copy whose write fails for real (cut short, then refused, as on a full disk) is reported and
+// leaves the old copy whole, with no temporary file; the next update makes it.
+TEST_F(ShippedFiles, ACopyThatCannotBeWrittenIsReportedAndKeepsTheOldOne)
+{
+    Ship("MyGames.xslt", "view 1");
+    Update();
+    const std::string big(256 * 1024, 'v');
+    Ship("MyGames.xslt", big);
+    const std::string said = testsupport::WithFileSizeLimit(64 * 1024, [&] {
+        std::string joined;
+        for (const auto &failure : Update())
+            joined += failure + "\n";
+        return joined;
+    });
+    EXPECT_EQ(said, tmp.Path() + "/data/MyGames.xslt: File too large\n");
+    EXPECT_EQ(Copy("MyGames.xslt"), "view 1");
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(tmp.Path() + "/data"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".shipped", "MyGames.xslt"}));
+
+    EXPECT_TRUE(Update().empty());
+    EXPECT_TRUE(Copy("MyGames.xslt") == big);
 }
 
 } // namespace

@@ -10,14 +10,6 @@ namespace kstConfig::detail {
 
 namespace {
 
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Both spellings are in use; the lower-case one is the usual one and wins.
 std::string Variable(const EnvironmentLookup &environment, std::string_view lower, std::string_view upper)
 {
@@ -31,7 +23,7 @@ bool NoProxyCovers(std::string_view noProxy, const std::string &server)
     if (server.empty()) return false;
     while (!noProxy.empty()) {
         size_t comma = noProxy.find(',');
-        std::string entry = Lower(com::Trim(noProxy.substr(0, comma)));
+        std::string entry = com::Lower(com::Trim(noProxy.substr(0, comma)));
         noProxy = comma == std::string_view::npos ? std::string_view() : noProxy.substr(comma + 1);
         if (entry == "*") return true;
         if (entry.rfind("*.", 0) == 0) entry.erase(0, 1);
@@ -63,7 +55,7 @@ ProxySetting ReadProxy(const EnvironmentLookup &environment, std::string_view se
     std::string text = Variable(environment, "http_proxy", "HTTP_PROXY");
     if (text.empty()) text = Variable(environment, "https_proxy", "HTTPS_PROXY");
     if (text.empty()) return {};
-    text = Lower(text);
+    text = com::Lower(text);
 
     std::string_view authority = text;
     if (size_t scheme = authority.find("://"); scheme != std::string_view::npos) authority.remove_prefix(scheme + 3);
@@ -92,7 +84,7 @@ ProxySetting ReadProxy(const EnvironmentLookup &environment, std::string_view se
     ProxySetting proxy;
     proxy.host = std::string(authority.substr(0, colon));
     proxy.port = port;
-    proxy.inUse = !NoProxyCovers(Variable(environment, "no_proxy", "NO_PROXY"), Lower(HostOf(server)));
+    proxy.inUse = !NoProxyCovers(Variable(environment, "no_proxy", "NO_PROXY"), com::Lower(HostOf(server)));
     return proxy;
 }
 

@@ -25,6 +25,7 @@ namespace {
 
 constexpr std::string_view kPasswordName = "Password";
 constexpr std::string_view kPasswordLabel = "Kestrune password";
+constexpr std::string_view kNoStoreReason = "No keyring (Secret Service) answers on this desktop.";
 constexpr std::string_view kDisplayKey = "Control Panel\\Desktop\\WindowMetrics";
 constexpr std::string_view kDisplayValue = "AppliedDPI";
 
@@ -262,17 +263,21 @@ void Settings::SetPassword(const std::string &value)
 {
     Guard(com::LetAccessor("Password"), [&] {
         auto &secrets = d->environment.secrets;
-        if (!secrets) return;
         using secret::Outcome;
         if (value.empty()) {
+            // Without a store nothing was saved, so there is nothing to forget.
+            if (!secrets) return;
             const auto removed = secrets->Remove(kPasswordName);
             if (removed.outcome == Outcome::Refused)
                 detail::Raise(com::UnspecifiedError,
                               "The saved password could not be removed from the secret store: " + removed.reason);
             return;
         }
+        // A password that is not kept must never be taken for a saved one.
+        if (!secrets) detail::Raise(com::UnspecifiedError, std::string(kNoStoreReason));
         const auto saved = secrets->Save(kPasswordName, kPasswordLabel, value);
-        if (saved.outcome != Outcome::Refused) return;
+        if (saved.outcome == Outcome::Done) return;
+        if (saved.outcome == Outcome::NoStore) detail::Raise(com::UnspecifiedError, std::string(kNoStoreReason));
         // The old password must not stay behind to be read back as if it were the new one.
         const auto removed = secrets->Remove(kPasswordName);
         detail::Raise(com::UnspecifiedError,

@@ -436,20 +436,27 @@ TEST_F(SettingsTest, PasswordGoesToTheSecretStoreAndNeverToTheRegistry)
     EXPECT_FALSE(secrets->secrets.count("Password")) << "an empty password forgets the saved one";
 }
 
-TEST_F(SettingsTest, WithoutASecretStoreThePasswordIsNotSaved)
+// Regression: without a Secret Service the password was dropped without a word, and the caller
+// reported it kept.
+TEST_F(SettingsTest, WithoutASecretStoreSavingAPasswordIsAnError)
 {
-    secrets->keeps = false;
-    auto settings = Make();
-    settings.SetConnectionSavePassword(true);
-    settings.SetPassword("s3cret");
-    EXPECT_EQ(settings.Password(), "");
-    settings.SetPassword("");
-    EXPECT_EQ(HiveText(Hive::LocalMachine).find("s3cret"), std::string::npos);
-
-    secrets = nullptr;
-    auto none = Make();
-    none.SetPassword("s3cret");
-    EXPECT_EQ(none.Password(), "");
+    auto noService = std::make_shared<MemorySecrets>();
+    noService->keeps = false;
+    for (const std::shared_ptr<MemorySecrets> &store : {noService, std::shared_ptr<MemorySecrets>()}) {
+        SCOPED_TRACE(store ? "no service on the bus" : "no store at all");
+        secrets = store;
+        auto settings = Make();
+        try {
+            settings.SetPassword("s3cret");
+            ADD_FAILURE() << "no error raised";
+        } catch (const com::Error &e) {
+            EXPECT_EQ(e.Source(), "kstConfig.Settings.Password (Let)");
+            EXPECT_NE(e.Description().find("No keyring"), std::string::npos) << e.Description();
+        }
+        EXPECT_EQ(settings.Password(), "");
+        EXPECT_NO_THROW(settings.SetPassword("")) << "nothing was saved, so nothing is left to forget";
+        EXPECT_EQ(HiveText(Hive::LocalMachine).find("s3cret"), std::string::npos);
+    }
 }
 
 // Regression: a change the locked keyring refused returned as if done, and the old password came
@@ -710,7 +717,7 @@ TEST_F(SettingsTest, PlainObjectUsesTheUsersFolderAndTheApplicationFolder)
     EXPECT_EQ(settings.DataPath(), (m_folder / "app" / "Data").string());
     EXPECT_EQ(settings.PatchPath(), (m_folder / "app" / "Patches").string());
     EXPECT_EQ(Stored(kRoot, "DataPath"), Value(settings.DataPath()));
-    settings.SetPassword("s3cret");
+    EXPECT_THROW(settings.SetPassword("s3cret"), com::Error);
     EXPECT_EQ(settings.Password(), "");
 }
 

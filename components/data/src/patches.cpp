@@ -4,7 +4,9 @@
 #include "errors_p.h"
 #include "merge_p.h"
 
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 namespace kstData {
 
@@ -38,8 +40,23 @@ void Report(std::vector<std::string> *skipped, std::string text)
         skipped->push_back(std::move(text));
 }
 
+// The first application element of the patch data for each a_id text, as "//a[@a_id='…']" finds
+// it, so that each installed application finds its own in one look rather than one walk of the
+// whole patch data.
+using PatchIndex = std::unordered_map<std::string, xml::Node>;
+
+PatchIndex IndexPatches(const xml::Document &patches)
+{
+    PatchIndex index;
+    for (const xml::Node &application : patches.DocumentElement().SelectNodes("//a")) {
+        if (std::optional<std::string> id = application.GetAttribute("a_id"))
+            index.emplace(std::move(*id), application);
+    }
+    return index;
+}
+
 // One installed application: its links and those updates that fit it.
-void GetPatchData(xml::Node &application, const xml::Document &patches, bool filterCountry,
+void GetPatchData(xml::Node &application, const PatchIndex &patches, bool filterCountry,
                   std::vector<std::string> *skipped)
 {
     Guarded(Module, "GetPatchData", [&] {
@@ -49,9 +66,10 @@ void GetPatchData(xml::Node &application, const xml::Document &patches, bool fil
         int16_t vSeq = 0;
         try {
             const int32_t aId = ReadLong(application, "a_id");
-            found = patches.DocumentElement().SelectSingleNode("//a[@a_id='" + std::to_string(aId) + "']");
-            if (!found)
+            const auto match = patches.find(std::to_string(aId));
+            if (match == patches.end())
                 return;
+            found = match->second;
             vId = ReadLong(application, "v_id");
             vSeq = ReadInteger(application, "v_seq");
         } catch (const com::Error &e) {
@@ -104,8 +122,9 @@ std::string Patches::AddPatches(std::string_view matchesXml, std::string_view pa
 
         RemoveLinks(installed);
         RemovePatches(installed);
+        const PatchIndex index = IndexPatches(patches);
         ForEachInstalledApplication(installed, [&](xml::Node &application) {
-            GetPatchData(application, patches, filterCountry, skipped);
+            GetPatchData(application, index, filterCountry, skipped);
         });
         return installed.DocumentElement().Xml();
     });
@@ -115,7 +134,7 @@ int32_t Patches::RemoveLinks(xml::Document &document)
 {
     return Guarded(Module, "RemoveLinks", [&] {
         const xml::Node root = RootOf(document);
-        const auto count = static_cast<int32_t>(root.SelectNodes("//a/l").size());
+        const auto count = static_cast<int32_t>(root.CountNodes("//a/l"));
         for (xml::Node &application : root.SelectNodes("//a"))
             for (const xml::Node &link : application.SelectNodes("./l"))
                 application.RemoveChild(link);
@@ -127,7 +146,7 @@ int32_t Patches::RemovePatches(xml::Document &document)
 {
     return Guarded(Module, "RemovePatches", [&] {
         const xml::Node root = RootOf(document);
-        const auto count = static_cast<int32_t>(root.SelectNodes("//u").size());
+        const auto count = static_cast<int32_t>(root.CountNodes("//u"));
         for (xml::Node &application : root.SelectNodes("//a"))
             for (const xml::Node &update : application.SelectNodes("./u"))
                 application.RemoveChild(update);

@@ -155,6 +155,32 @@ TEST(Patches, MergeGivesEachInstallationItsOwnCopiesAndDropsEarlierMerges)
     EXPECT_EQ(Attributes(merged, "//u/l", "l_id"), (std::vector<std::string>{"u10", "u10"}));
 }
 
+// An installation finds the first entry, anywhere in the patch data, whose identifier is its own
+// written as a plain number.
+TEST(Patches, AnInstallationFindsTheEntryOfItsIdentifierAsAPlainNumber)
+{
+    struct Case {
+        const char *installedId;
+        const char *entries;
+        std::vector<std::string> links;
+    };
+    const std::string padded = "<a a_id=\"007\"><l l_id=\"padded\"/></a><a a_id=\"7\"><l l_id=\"plain\"/></a>";
+    const Case cases[] = {
+        {"7", padded.c_str(), {"plain"}},
+        {"007", padded.c_str(), {"plain"}},
+        {"8", "<x><a a_id=\"8\"><l l_id=\"deeper\"/></a></x><a a_id=\"8\"><l l_id=\"later\"/></a>", {"deeper"}},
+        {"9", "<a a_id=\" 9\"><l l_id=\"blank\"/></a>", {}},
+        {"10", "<a><l l_id=\"none\"/></a><a a_id=\"10\"><l l_id=\"ten\"/></a>", {"ten"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.installedId);
+        const std::string merged = kstData::Patches().AddPatches(
+            Installed(std::string("<a a_id=\"") + c.installedId + "\" v_id=\"1\" v_seq=\"1\"/>"),
+            std::string("<update_data>") + c.entries + "</update_data>", true);
+        EXPECT_EQ(Attributes(merged, "//d/a/l", "l_id"), c.links);
+    }
+}
+
 TEST(Patches, OnlyApplicationsBelowComputerDriveAndFolderAreMerged)
 {
     const std::string installed = "<kst_gamedata><a a_id=\"5\" v_id=\"1\" v_seq=\"1\"/><c><m><a a_id=\"5\" v_id=\"1\" "

@@ -6,6 +6,7 @@
 #include "codec/keysource.h"
 #include "com/error.h"
 #include "testsupport/errorof.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +318,36 @@ TEST_F(StoreTest, InterruptedWriteKeepsThePreviousFile)
     reader->SetDataFile(path);
     EXPECT_EQ(reader->XSLTFile(), "/data/MyGames.xslt");
     EXPECT_EQ(reader->ReadData(), Header("/data/MyGames.xslt") + "<kst_gamedata><a a_id=\"7\"/></kst_gamedata>");
+}
+
+// A write that fails for real (cut short, then refused, as on a full disk) is raised to the caller
+// of WriteData, and the file it was to replace stays whole.
+TEST_F(StoreTest, AWriteThatFailsIsRaisedAndKeepsThePreviousFile)
+{
+    for (const Flags flags : {Flags{false, false}, Flags{false, true}}) {
+        SCOPED_TRACE(flags.encrypt ? "encrypted" : "plain");
+        const std::string path = PathOf("gamedata.xml");
+        std::filesystem::remove(path);
+        auto store = MakeStore(flags);
+        store->SetDataFile(path);
+        store->WriteData("<kst_gamedata><a a_id=\"7\"/></kst_gamedata>");
+        const std::string before = TempDir::ReadFile(path);
+
+        const std::string big = "<kst_gamedata>" + std::string(256 * 1024, 'x') + "</kst_gamedata>";
+        const std::string said = testsupport::WithFileSizeLimit(64 * 1024, [&] {
+            try {
+                store->WriteData(big);
+                return std::string("written");
+            } catch (const com::Error &e) {
+                return e.Source() + ": " + e.Description();
+            }
+        });
+        EXPECT_TRUE(said.starts_with("Kestrune Client Interface.Store.WriteData: Cannot write " + PathOf(".gamedata")))
+            << said;
+        EXPECT_TRUE(said.ends_with(": File too large")) << said;
+        EXPECT_EQ(TempDir::ReadFile(path), before);
+        EXPECT_EQ(EntryCount(), 1u) << "a temporary file was left";
+    }
 }
 
 // Regression: every killed writer left its hidden temporary file, the size of the data, for good.

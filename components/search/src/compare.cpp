@@ -68,7 +68,17 @@ void Compare::Private::RaiseMatchUpdate(const std::string &appName, int32_t appT
 void Compare::Private::Match()
 {
     Procedure proc(Module, "Match");
-    proc.Run([&] { m_found = PrepareRecordset(); }, [&] { FillRecordset(m_searchData, m_found); });
+    proc.Run([&] { m_found = PrepareRecordset(); }, [&] { m_found.LimitTo(std::move(m_lookedUp)); }, [&] {
+        if (m_searchText.empty())
+            FillRecordset(m_searchData, m_found);
+        else
+            FillRecordset(m_searchText, m_found);
+    });
+    m_searchText = std::string();
+    m_resolver.reset();
+    m_readings.clear();
+    m_readings.resize(m_found.KeptCount());
+    m_finds.clear();
 
     xml::Node root;
     xml::Node searchRoot;
@@ -80,9 +90,16 @@ void Compare::Private::Match()
         root.SetAttribute("update_q_all", updateAll.empty() ? "1" : updateAll);
     });
     proc.Run([&] {
-        if (searchRoot && searchRoot.SelectSingleNode("//f"))
+        if (searchRoot && (m_searchHasFile || searchRoot.SelectSingleNode("//f")))
             AppMatch();
     });
+    proc.Run([&] { m_tree.WriteTo(root); });
+    // What the job learnt of the disk, and its copy of the application data, are not kept beyond it.
+    m_tree.Reset(m_fileSystem.get());
+    m_resolver.reset();
+    m_readings.clear();
+    m_finds.clear();
+    m_appText = std::string();
     m_endTime = std::chrono::system_clock::now();
     proc.Run([&] { AddEventsXML(m_result); });
 
@@ -113,41 +130,40 @@ void Compare::Private::AppMatch()
     if (!m_frame.ProcessInline())
         RaiseStatusUpdate();
 
-    // One application in memory at a time.
-    xml::ChildElementReader reader(m_appText);
-    xml::Document document;
-    while (reader.Next(document)) {
-        const xml::Node application = document.DocumentElement();
+    // One application in memory at a time, read from the text without a document: its elements
+    // are few, and reading them as a document cost more than the whole matching.
+    const auto matchOne = [&](const Application &application) {
         m_frame.Yield();
         if (m_frame.Cancelled())
-            break;
+            return false;
         int32_t type = 0;
         int32_t entryType = 0;
         // An application whose codes are no whole numbers is outside the data: logged, not examined.
-        if (!proc.Run([&] { type = ReadLong(AttributeText(application, "a_type"), "a_type", source); },
-                      [&] { entryType = ReadLong(AttributeText(application, "a_e_type"), "a_e_type", source); }))
-            continue;
+        if (!proc.Run([&] { type = ReadLong(application.Attribute(0, "a_type"), "a_type", source); },
+                      [&] { entryType = ReadLong(application.Attribute(0, "a_e_type"), "a_e_type", source); }))
+            return true;
         if (!m_appTypes.IncludeApp(std::to_string(type), std::to_string(entryType)))
-            continue;
+            return true;
         ++m_appCount;
-        const std::string name = AttributeText(application, "a_name");
+        const std::string name(application.Attribute(0, "a_name"));
         if (m_frame.EnableFeedback())
             RaiseMatchUpdate(name, type, false);
         if (!MatchApplication(application))
-            continue;
-        const auto id = ParseWhole(AttributeText(application, "a_id"));
+            return true;
+        const auto id = ParseWhole(application.Attribute(0, "a_id"));
         if (!id || m_tree.RemoveIncompleteApps(std::to_string(*id)) == 0)
-            continue;
+            return true;
         if (m_frame.EnableFeedback()) {
             ++m_matchCount;
             RaiseMatchUpdate(name, type, true);
         }
-        if (m_frame.Cancelled())
-            break;
-    }
+        return !m_frame.Cancelled();
+    };
+    std::string error;
+    const bool read = m_reader.Read(m_appText, matchOne, error);
     // The text was checked whole at the start; should the reader still stop early, it is logged.
-    if (!m_frame.Cancelled() && !m_appText.empty() && !reader.ParseError().empty())
-        proc.Run([&] { ThrowUnreadable("application data", reader.ParseError(), "AppMatch"); });
+    if (!m_frame.Cancelled() && !m_appText.empty() && !read)
+        proc.Run([&] { ThrowUnreadable("application data", error, "AppMatch"); });
 }
 
 Compare::Compare(CompareEvents *events) : d(std::make_unique<Private>(nullptr, events)) {}
@@ -187,8 +203,21 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
     p.m_totalApps = p.m_appCount = p.m_matchCount = 0;
     proc.Run([&] {
         p.m_searchData = xml::Document();
-        if (!p.m_searchData.LoadCompactXml(filesXml))
+        p.m_searchText.clear();
+        p.m_searchHasFile = false;
+        // The fill reads the text itself; the job reads only the root besides.
+        if (const auto root = ReadSearchDataRoot(filesXml)) {
+            p.m_searchData.SetDocumentElement(p.m_searchData.CreateElement(root->name));
+            xml::Node element = p.m_searchData.DocumentElement();
+            for (const auto &[name, value] : {std::pair{"search_start", root->searchStart},
+                                              {"search_end", root->searchEnd}, {"refresh", root->refresh}})
+                if (value)
+                    element.SetAttribute(name, *value);
+            p.m_searchText = filesXml;
+            p.m_searchHasFile = root->anyFile;
+        } else if (!p.m_searchData.LoadCompactXml(filesXml)) {
             ThrowUnreadable("search data", p.m_searchData.ParseError());
+        }
     });
     proc.Run([&] {
         p.m_installed = xml::Document();
@@ -199,11 +228,20 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
         // One quick pass checks the whole text and counts the applications; the job then reads
         // them one by one.
         p.m_appText.clear();
+        p.m_lookedUp.clear();
         int32_t applications = 0;
         std::string error;
+        std::string name;
         const auto count = [&](const xml::ElementStart &element) {
-            if (element.Depth() == 2 && element.Name() == "a")
+            if (element.Depth() == 2 && element.Name() == "a") {
                 ++applications;
+            } else if (element.Name() == "f") {
+                LowerCase(element.GetAttribute("f_name").value_or(""), name);
+                // The key as the matching makes it; most names need no encoding.
+                p.m_lookedUp.push_back(FoundFiles::NameHash(name.find_first_of("\\'") == std::string::npos
+                                                                ? name
+                                                                : EncodeAttribute(name)));
+            }
         };
         if (!xml::ScanElements(appXml, count, error))
             ThrowUnreadable("application data", error);
@@ -217,7 +255,7 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
         p.m_result.SetDocumentElement(p.m_result.CreateElement(previousRoot ? previousRoot.NodeName() : "installed_apps"));
     });
     p.m_found = FoundFiles();
-    p.m_tree.Reset(p.m_result.DocumentElement(), p.m_fileSystem.get());
+    p.m_tree.Reset(p.m_fileSystem.get());
     if (!searchOptions.empty())
         p.m_appTypes.PrepareAppTypes(searchOptions, false, p.m_appText);
     else

@@ -4,20 +4,26 @@
 
 #include "brcLocator/compare.h"
 
+#include "applications_p.h"
 #include "apptypes_p.h"
 #include "candidates_p.h"
 #include "crc_p.h"
 #include "eventhandler_p.h"
+#include "fileproperties_p.h"
 #include "foundfiles_p.h"
 #include "jobframe_p.h"
 
 #include "files/filesystem.h"
+#include "files/pathresolver.h"
 #include "xml/xml.h"
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace brcLocator {
@@ -34,11 +40,48 @@ public:
     void Match();    // the job
     void AppMatch(); // the application loop
 
-    bool MatchApplication(const xml::Node &application);
-    bool MatchVersion(const ApplicationValues &app, const xml::Node &version);
-    // False when no file exists at the path; the weights are the sums over the file's tests.
-    bool MatchFile(bool localMachine, const std::string &machine, const std::string &drive,
-                   const std::string &folder, const std::string &fileName, const std::vector<xml::Node> &properties,
+    bool MatchApplication(const Application &data);
+    // `ownCandidates`: no other version's candidate can be this version's (see CandidatesLeave).
+    // `departs`: no candidate of the application can stay (see MatchApplication).
+    bool MatchVersion(const ApplicationValues &app, const Application &data, Application::Index version,
+                      bool ownCandidates, bool departs);
+    // CandidatesLeave, and the version's weights add up without overflow.
+    bool VersionDeparts(const Application &data, Application::Index version, bool ownCandidates) const;
+    // True when every candidate of the version would be removed again by RemoveIncompleteApps (a
+    // file of weight that no found file bears the name of), and making none changes nothing else:
+    // its candidates are its own, its files are the candidates' (no file nested deeper, every id
+    // found again as written). False when in doubt.
+    bool CandidatesLeave(const Application &data, Application::Index version,
+                         const std::vector<Application::Index> &files, bool ownCandidates) const;
+    // A file's property test (a p), read from the data once for every found file of its name.
+    // What could not be read is kept, to be reported again at each test as reading it anew would.
+    struct PropertyTest {
+        int16_t type = 0;
+        int32_t weight = 0;
+        std::exception_ptr typeFailure, weightFailure;
+        std::string expected;           // p_value
+        std::string lowered;            // ... lower-cased, for the checksum and version tests
+        std::optional<int64_t> size;    // ... as a whole number
+        std::optional<std::string> date; // ... as a date
+    };
+    static std::vector<PropertyTest> PrepareTests(const Application &data, Application::Index file);
+
+    // What the found files of one name, relative path and full-path flag give, the same for every
+    // application that names them: those that fit and exist, and their places, each once, in the
+    // order of the found files.
+    struct FileFinds {
+        std::vector<CandidateTree::PlaceId> places;
+        std::vector<const FoundFile *> existing;
+        bool sameName = true; // every found file was reached by this name, so its readings are kept
+        std::optional<bool> checksumsRead, datesRead; // once asked: read without a failure
+    };
+    FileFinds &Finds(const std::string &name, const std::string &relativePath, bool fullPath,
+                     const std::vector<const FoundFile *> &rows);
+    // Whether testing these found files could report nothing: every test reads as it should, and
+    // the checksums and dates it asks for were read without a failure.
+    bool Quiet(const std::vector<PropertyTest> &tests, FileFinds &finds);
+    // False when the found file no longer exists; the weights are the sums over the file's tests.
+    bool MatchFile(const FoundFile &found, const std::string &fileName, const std::vector<PropertyTest> &tests,
                    int32_t &possible, int32_t &achieved);
 
     const files::FileSystem &FileSystem() const;
@@ -49,15 +92,32 @@ public:
     CompareEvents *m_events = nullptr;
     std::unique_ptr<files::FileSystem> m_fileSystem;
     CRC m_crc;
+    // The search data: as text, with a document holding only its root, when the text is shaped as
+    // a search writes it; else (malformed or unusual) as a whole document.
     xml::Document m_searchData;
+    std::string m_searchText;
+    bool m_searchHasFile = false;
     // The application data as text: read one application at a time, its tree would be the
     // largest thing the job holds.
     std::string m_appText;
     xml::Document m_installed;
     xml::Document m_result;
+    ApplicationReader m_reader;
     FoundFiles m_found;
+    // The name keys of the application data's files, hashed (FoundFiles::NameHash): the only
+    // names the matching looks up.
+    std::vector<uint64_t> m_lookedUp;
+    // What the job learnt of the disk: folders as listed, and each found file's readings.
+    std::unique_ptr<files::PathResolver> m_resolver;
+    struct KeptReadings {
+        std::string name; // the data's name the file was reached by
+        std::unique_ptr<FileReadings> readings;
+    };
+    std::vector<KeptReadings> m_readings; // by FoundFile::row
+    std::unordered_map<std::string, FileFinds> m_finds; // by name, relative path and flag
     CandidateTree m_tree;
     AppTypeSelection m_appTypes;
+    uint64_t m_appSerial = 0;
     int32_t m_totalApps = 0;
     int32_t m_appCount = 0;
     int32_t m_matchCount = 0;

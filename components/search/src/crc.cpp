@@ -98,9 +98,32 @@ std::optional<int32_t> CRC::CalculateString(std::string_view text)
 
 std::optional<int32_t> CRC::CalculateFile(const std::string &path)
 {
-    std::optional<int32_t> result;
-    Procedure(Module, "CalculateFile").Run([&] { result = ChecksumOfFile(path); });
+    std::exception_ptr failure;
+    return CalculateFile(path, failure);
+}
+
+std::optional<int32_t> CRC::CalculateFile(const std::string &path, std::exception_ptr &failure)
+{
+    const std::optional<int32_t> result = CalculateFileQuietly(path, failure);
+    ReportAgain(failure);
     return result;
+}
+
+std::optional<int32_t> CRC::CalculateFileQuietly(const std::string &path, std::exception_ptr &failure)
+{
+    failure = nullptr;
+    try {
+        return ChecksumOfFile(path);
+    } catch (...) {
+        failure = std::current_exception();
+        return std::nullopt;
+    }
+}
+
+void CRC::ReportAgain(const std::exception_ptr &failure)
+{
+    if (failure)
+        Procedure(Module, "CalculateFile").Run([&] { std::rethrow_exception(failure); });
 }
 
 std::optional<int32_t> CRC::ChecksumOfFile(const std::string &path)

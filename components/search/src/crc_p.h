@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,6 +58,12 @@ public:
     // Reads the file in blocks. Nothing for an empty file (no error), and nothing, with an error
     // reported, for a file that cannot be opened or read to its end.
     std::optional<int32_t> CalculateFile(const std::string &path);
+    // The same for a caller that keeps the result: `failure` holds what was reported, and
+    // ReportAgain makes that report once more, as a new reading of the file would.
+    std::optional<int32_t> CalculateFile(const std::string &path, std::exception_ptr &failure);
+    // The same reporting nothing: ReportAgain makes the report when the result is used.
+    std::optional<int32_t> CalculateFileQuietly(const std::string &path, std::exception_ptr &failure);
+    static void ReportAgain(const std::exception_ptr &failure);
 
     // -1 while CRC-32 is selected, 0 while CRC-16 is. Setting 0 selects CRC-16, anything else
     // CRC-32; either way both registers are cleared.

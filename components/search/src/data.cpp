@@ -26,6 +26,18 @@ xml::Node Create(xml::Node parent, std::string_view name, std::string_view proce
 
 } // namespace
 
+std::string_view LocalFlag(std::string_view text) { return LowerCase(text) == LowerCase(GetLocalName()) ? "1" : "0"; }
+
+int32_t MediaType(std::string_view text, const files::FileSystem *fileSystem)
+{
+    if (text.empty() || text.back() != ':')
+        return 4;
+    if (!fileSystem)
+        throw com::Error(CreateObjectError, com::Source(ProjectName, Module, "AppendMedia"),
+                         "There is no file-system object to tell the type of drive " + std::string(text));
+    return fileSystem->DriveType(text);
+}
+
 xml::Node AppendComputer(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter)
 {
     xml::Node element;
@@ -35,10 +47,7 @@ xml::Node AppendComputer(std::string_view text, std::string_view key, xml::Node 
         return {};
     proc.Run([&] { element.SetAttribute("c_id", std::to_string(counter)); },
              [&] { element.SetAttribute("c_name", key); }, [&] { element.SetAttribute("c_text", text); },
-             [&] {
-                 const bool local = LowerCase(text) == LowerCase(GetLocalName());
-                 element.SetAttribute("c_local", local ? "1" : "0");
-             });
+             [&] { element.SetAttribute("c_local", LocalFlag(text)); });
     proc.Run([&] { parent.AppendChild(element); });
     return element;
 }
@@ -53,17 +62,7 @@ xml::Node AppendMedia(std::string_view text, std::string_view key, xml::Node par
         return {};
     proc.Run([&] { element.SetAttribute("m_id", std::to_string(counter)); },
              [&] { element.SetAttribute("m_name", key); }, [&] { element.SetAttribute("m_text", text); },
-             [&] {
-                 int32_t type = 4;
-                 if (!text.empty() && text.back() == ':') {
-                     if (!fileSystem)
-                         throw com::Error(CreateObjectError, com::Source(ProjectName, Module, "AppendMedia"),
-                                          "There is no file-system object to tell the type of drive " +
-                                              std::string(text));
-                     type = fileSystem->DriveType(text);
-                 }
-                 element.SetAttribute("m_type", std::to_string(type));
-             });
+             [&] { element.SetAttribute("m_type", std::to_string(MediaType(text, fileSystem))); });
     proc.Run([&] { parent.AppendChild(element); });
     return element;
 }
@@ -93,8 +92,29 @@ xml::Node AppendFile(std::string_view text, std::string_view key, xml::Node pare
     return element;
 }
 
+namespace {
+
+// Text of printable ASCII that an attribute holds as it is. No early exit: the loop is one the
+// compiler can run over many bytes at a time, and long folder paths are common.
+bool Plain(std::string_view text)
+{
+    bool escape = false;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        escape |= (u < 0x20) | (u > 0x7E) | (u == '<') | (u == '>') | (u == '&') | (u == '"');
+    }
+    return !escape;
+}
+
+} // namespace
+
 bool AppendFileMarkup(std::string &markup, std::string_view text, std::string_view key)
 {
+    // Most file names need no escape, and most are their own key.
+    if (Plain(text) && (key == text || Plain(key))) {
+        markup.append("<f f_name=\"").append(key).append("\" f_text=\"").append(text).append("\"/>");
+        return true;
+    }
     const size_t size = markup.size();
     try {
         markup += "<f f_name=\"";
@@ -111,6 +131,11 @@ bool AppendFileMarkup(std::string &markup, std::string_view text, std::string_vi
 
 bool AppendFolderMarkup(std::string &markup, std::string_view text, std::string_view key, int32_t &counter)
 {
+    if (Plain(text) && Plain(key)) {
+        markup.append("<d d_id=\"").append(std::to_string(++counter)).append("\" d_name=\"");
+        markup.append(key).append("\" d_text=\"").append(text).append("\"");
+        return true;
+    }
     const size_t size = markup.size();
     try {
         markup += "<d d_id=\"" + std::to_string(counter + 1) + "\" d_name=\"";

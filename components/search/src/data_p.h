@@ -17,10 +17,16 @@ class Node;
 
 namespace brcLocator {
 
-// c_id, c_name, c_text, c_local ("1" when `text` names this computer, case aside).
+// c_local of a computer whose text is `text`: "1" when it names this computer, case aside.
+std::string_view LocalFlag(std::string_view text);
+// m_type of a drive or share whose text is `text`: the drive type of a drive text ending in ":"
+// (C:), else 4, the type of a share. Throws when a drive's type is asked without a file system.
+int32_t MediaType(std::string_view text, const files::FileSystem *fileSystem);
+
+// c_id, c_name, c_text, c_local.
 xml::Node AppendComputer(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter);
-// m_id, m_name, m_text, m_type: the drive type of a drive text ending in ":" (C:), else 4, the
-// type of a share. `fileSystem` answers the drive type; without one, m_type is left out.
+// m_id, m_name, m_text, m_type. `fileSystem` answers the drive type; without one, a drive's
+// m_type is left out.
 xml::Node AppendMedia(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter,
                       const files::FileSystem *fileSystem);
 // d_id, d_name, d_text.

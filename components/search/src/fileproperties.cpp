@@ -4,11 +4,13 @@
 #include "eventhandler_p.h"
 
 #include "files/filedate.h"
-#include "files/filesystem.h"
+#include "files/pathresolver.h"
+#include "files/version.h"
 
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace brcLocator {
 
@@ -47,29 +49,87 @@ bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 40
 
 } // namespace
 
-std::optional<uint64_t> GetFileSize(const files::FileSystem &fileSystem, std::string_view path)
+FileReadings::FileReadings(files::PathResolver &resolver, std::string path) : m_path(std::move(path))
 {
-    std::optional<uint64_t> size;
-    Procedure(Module, "GetFileSize").Run([&] {
-        size = fileSystem.FileSize(path);
-        if (!size)
-            Fail("GetFileSize", "The size", path);
-    });
-    return size;
+    m_linuxPath = resolver.LinuxPath(m_path);
+    struct stat info {};
+    if (m_linuxPath && ::stat(m_linuxPath->c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        m_regular = true;
+        m_size = static_cast<uint64_t>(info.st_size);
+    }
 }
 
-std::optional<std::string> GetFileChecksum(const files::FileSystem &fileSystem, CRC &crc, std::string_view path)
+template <typename T, typename Read>
+void FileReadings::TakeQuietly(Reading<T> &reading, T empty, Read read)
+{
+    if (reading.taken)
+        return;
+    reading.taken = true;
+    reading.value = std::move(empty);
+    try {
+        reading.value = read();
+    } catch (...) {
+        reading.failure = std::current_exception();
+    }
+}
+
+template <typename T, typename Read>
+T FileReadings::Take(Reading<T> &reading, std::string_view procedure, T empty, Read read)
+{
+    TakeQuietly(reading, std::move(empty), read);
+    if (reading.failure)
+        Procedure(Module, procedure).Run([&] { std::rethrow_exception(reading.failure); });
+    return reading.value;
+}
+
+std::string FileReadings::ReadDate() const
+{
+    const auto created = m_linuxPath ? files::CreationTime(*m_linuxPath) : std::nullopt;
+    if (!created)
+        Fail("GetFileDate", "The creation date", m_path);
+    return files::FormatLocalTime(*created);
+}
+
+bool FileReadings::Prepare(CRC &crc, bool checksum, bool date)
+{
+    bool read = true;
+    if (checksum && m_linuxPath) {
+        if (!m_crc.taken) {
+            m_crc.taken = true;
+            m_crc.value = crc.CalculateFileQuietly(*m_linuxPath, m_crc.failure);
+        }
+        read = read && !m_crc.failure;
+    }
+    if (date) {
+        TakeQuietly(m_date, std::string(ZeroDate), [&] { return ReadDate(); });
+        read = read && !m_date.failure;
+    }
+    return read;
+}
+
+std::optional<uint64_t> FileReadings::Size() const
+{
+    if (m_regular)
+        return m_size;
+    Procedure(Module, "GetFileSize").Run([&] { Fail("GetFileSize", "The size", m_path); });
+    return std::nullopt;
+}
+
+std::optional<std::string> FileReadings::Checksum(CRC &crc)
 {
     std::optional<std::string> text;
     Procedure(Module, "GetFileChecksum").Run([&] {
-        const auto local = fileSystem.LinuxPath(path);
-        if (!local)
-            Fail("GetFileChecksum", "The checksum", path);
-        auto checksum = crc.CalculateFile(*local);
+        if (!m_linuxPath)
+            Fail("GetFileChecksum", "The checksum", m_path);
+        if (!m_crc.taken) {
+            m_crc.taken = true;
+            m_crc.value = crc.CalculateFileQuietly(*m_linuxPath, m_crc.failure);
+        }
+        CRC::ReportAgain(m_crc.failure);
         // CalculateFile gives nothing for an empty file and for one it could not read (and reported).
-        if (!checksum && fileSystem.FileSize(path) != uint64_t{0})
+        if (!m_crc.value && !(m_regular && m_size == 0))
             return;
-        const uint32_t value = static_cast<uint32_t>(checksum.value_or(0));
+        const uint32_t value = static_cast<uint32_t>(m_crc.value.value_or(0));
         char buffer[16];
         std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(value));
         text = buffer;
@@ -77,23 +137,15 @@ std::optional<std::string> GetFileChecksum(const files::FileSystem &fileSystem, 
     return text;
 }
 
-std::string GetFileDate(const files::FileSystem &fileSystem, std::string_view path)
+std::string FileReadings::Date()
 {
-    std::string text(ZeroDate);
-    Procedure(Module, "GetFileDate").Run([&] {
-        const auto created = fileSystem.DateCreated(path);
-        if (!created)
-            Fail("GetFileDate", "The creation date", path);
-        text = files::FormatLocalTime(*created);
-    });
-    return text;
+    return Take(m_date, "GetFileDate", std::string(ZeroDate), [&] { return ReadDate(); });
 }
 
-std::string GetFileVersion(const files::FileSystem &fileSystem, std::string_view path)
+std::string FileReadings::Version()
 {
-    std::string version;
-    Procedure(Module, "GetFileVersion").Run([&] { version = fileSystem.FileVersion(path); });
-    return version;
+    return Take(m_version, "GetFileVersion", std::string(),
+                [&] { return m_linuxPath ? files::FileVersion(*m_linuxPath) : std::string(); });
 }
 
 std::optional<std::string> NormaliseDate(std::string_view text)

@@ -4,7 +4,7 @@
 #include "general_p.h"
 
 #include "files/paths.h"
-#include "xml/xml.h"
+#include "xml/reader.h"
 
 #include <algorithm>
 
@@ -36,15 +36,16 @@ std::vector<std::string> SplitList(std::string_view text, std::string_view delim
     }
 }
 
-void FileTypeList::Prepare(std::string_view listText, std::string_view delimiter, bool automatic,
-                           const xml::Document &appData)
+bool FileTypeList::Prepare(std::string_view listText, std::string_view delimiter, bool automatic,
+                           std::string_view appXml)
 {
     m_entries.clear();
     m_all = false;
     Procedure proc(Module, "PrepareFileTypes");
     if (automatic) {
-        proc.Run([&] { GetFileTypes(appData); });
-        return;
+        bool wellFormed = true;
+        proc.Run([&] { GetFileTypes(appXml, &wellFormed); });
+        return wellFormed;
     }
     proc.Run([&] {
         for (auto &entry : SplitList(listText, delimiter)) {
@@ -53,16 +54,28 @@ void FileTypeList::Prepare(std::string_view listText, std::string_view delimiter
             m_entries.push_back(std::move(entry));
         }
     });
+    return true;
 }
 
-int32_t FileTypeList::GetFileTypes(const xml::Document &appData)
+int32_t FileTypeList::GetFileTypes(std::string_view appXml, bool *wellFormed)
 {
     int32_t count = 0;
     Procedure(Module, "GetFileTypes").Run([&] {
-        if (!appData.DocumentElement())
+        std::vector<std::string> found;
+        const auto visit = [&](const xml::ElementStart &element) {
+            if (element.Name() != "f")
+                return;
+            std::string extension = GetFileExtension(element.GetAttribute("f_name").value_or(""));
+            if (std::find(found.begin(), found.end(), extension) == found.end())
+                found.push_back(std::move(extension));
+        };
+        std::string error;
+        const bool read = xml::ScanElements(appXml, visit, error);
+        if (wellFormed)
+            *wellFormed = read;
+        if (!read)
             return;
-        for (const auto &file : appData.SelectNodes("//f")) {
-            std::string extension = GetFileExtension(file.GetAttribute("f_name").value_or(""));
+        for (auto &extension : found) {
             if (std::find(m_entries.begin(), m_entries.end(), extension) != m_entries.end())
                 continue;
             m_all = m_all || extension == "*";

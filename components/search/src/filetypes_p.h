@@ -5,10 +5,6 @@
 #include <string_view>
 #include <vector>
 
-namespace xml {
-class Document;
-}
-
 namespace brcLocator {
 
 // Splits at every occurrence of `delimiter` (exact match); an empty piece between two delimiters
@@ -18,17 +14,23 @@ std::vector<std::string> SplitList(std::string_view text, std::string_view delim
 
 class FileTypeList {
 public:
-    // PrepareFileTypes: from the application data's file names when `automatic`, else the list
-    // text split at the delimiter. Always built anew: a run never inherits an earlier run's list.
-    void Prepare(std::string_view listText, std::string_view delimiter, bool automatic, const xml::Document &appData);
+    // PrepareFileTypes: from the file names of the application data (its text) when `automatic`,
+    // else the list text split at the delimiter. Always built anew: a run never inherits an earlier
+    // run's list. False when the application data were needed and are not well-formed XML.
+    bool Prepare(std::string_view listText, std::string_view delimiter, bool automatic, std::string_view appXml);
 
     // GetFileTypes: every distinct extension (upper case) of the f_name of every f element, in the
-    // order of first appearance; a name without one gives the empty entry. Returns the count.
-    int32_t GetFileTypes(const xml::Document &appData);
+    // order of first appearance; a name without one gives the empty entry. Returns the count, 0
+    // for text that is not well-formed XML (whose files then count as none). The text is read in
+    // one pass without a tree: only the names are needed.
+    int32_t GetFileTypes(std::string_view appXml, bool *wellFormed = nullptr);
 
     // IncludeFile: `extension` (upper case, as GetFileExtension gives it) is admitted by an entry
     // equal to it or by "*", case aside.
     bool IncludeFile(std::string_view extension) const;
+
+    // "*" is an entry: every file is admitted, whatever its extension.
+    bool AdmitsAll() const { return m_all; }
 
     const std::vector<std::string> &Entries() const { return m_entries; }
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace brcLocator {
@@ -16,10 +17,19 @@ namespace brcLocator {
 namespace {
 
 constexpr size_t BufferSize = 64 * 1024;
+constexpr char LinkMark = '/';
 
-std::optional<files::FolderIdentity> IdentityOf(const struct stat &info)
+std::optional<FolderState> StateOf(int dirfd, const char *path, int flags)
 {
-    return files::FolderIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    struct statx info {};
+    if (::statx(dirfd, path, flags, STATX_INO | STATX_CTIME, &info) != 0)
+        return std::nullopt;
+    FolderState state;
+    state.identity = {static_cast<uint64_t>(makedev(info.stx_dev_major, info.stx_dev_minor)), info.stx_ino};
+    state.changed = {static_cast<time_t>(info.stx_ctime.tv_sec), static_cast<long>(info.stx_ctime.tv_nsec)};
+    state.mountRoot = (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0 ||
+                      (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return state;
 }
 
 } // namespace
@@ -34,29 +44,18 @@ files::FileDescriptor FolderReader::OpenAt(int parent, const std::string &name)
     return files::FileDescriptor(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-std::optional<files::FolderIdentity> FolderReader::Identity(int folder)
+std::optional<FolderState> FolderReader::State(int folder) { return StateOf(folder, "", AT_EMPTY_PATH); }
+
+std::optional<FolderState> FolderReader::StateAt(int parent, const std::string &name)
 {
-    struct stat info {};
-    if (::fstat(folder, &info) != 0)
-        return std::nullopt;
-    return IdentityOf(info);
+    return StateOf(parent, name.c_str(), 0);
 }
 
-std::optional<files::FolderIdentity> FolderReader::IdentityAt(int parent, const std::string &name)
+bool FolderReader::Read(int folder, FolderNames &names)
 {
-    struct stat info {};
-    if (::fstatat(parent, name.c_str(), &info, 0) != 0)
-        return std::nullopt;
-    return IdentityOf(info);
-}
-
-bool FolderReader::List(int folder, FolderEntries &entries, bool fileNames)
-{
-    entries.folders.clear();
-    entries.files.clear();
-    entries.fileCount = 0;
-    m_folders.clear();
-    m_files.clear();
+    names.folders.clear();
+    names.files.clear();
+    names.fileCount = 0;
     m_buffer.resize(BufferSize);
     for (;;) {
         const ssize_t got = ::getdents64(folder, m_buffer.data(), m_buffer.size());
@@ -73,38 +72,84 @@ bool FolderReader::List(int folder, FolderEntries &entries, bool fileNames)
             if (name == "." || name == "..")
                 continue;
             unsigned char type = entry->d_type;
+            bool linked = false;
             // Only links and file systems that do not give the type need a look at the entry.
             if (type == DT_LNK || type == DT_UNKNOWN) {
                 struct stat info {};
                 if (::fstatat(folder, entry->d_name, &info, 0) != 0)
                     continue;
                 type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+                linked = true;
             }
-            if (type == DT_DIR)
-                m_folders.push_back({files::FoldCase(name), std::string(name)});
-            else if (type == DT_REG && fileNames)
-                m_files.push_back({files::FoldCase(name), std::string(name)});
-            else if (type == DT_REG)
-                ++entries.fileCount;
+            if (type == DT_DIR) {
+                if (linked)
+                    names.folders.push_back(LinkMark);
+                names.folders.append(name).push_back('\0');
+            } else if (type == DT_REG) {
+                names.files.append(name).push_back('\0');
+                ++names.fileCount;
+            }
         }
     }
-    Sort(m_folders, entries.folders);
-    Sort(m_files, entries.files);
-    entries.fileCount += entries.files.size();
+    // The walk takes the folders in this order: sorted here, once, where they are read.
+    SortKeyed(names.folders);
+    m_sorted.clear();
+    for (const Keyed &entry : m_keyed)
+        m_sorted.append(entry.name).push_back('\0');
+    names.folders.swap(m_sorted);
     return true;
 }
 
-void FolderReader::Sort(std::vector<Keyed> &keyed, std::vector<std::string> &names)
+void FolderReader::SortKeyed(std::string_view block)
 {
-    // The same order as files::NameLess, with each name folded once.
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        if (const int order = a.key.compare(b.key); order != 0)
+    m_keyed.clear();
+    m_folded.clear();
+    const auto bare = [](std::string_view name) { return name.front() == LinkMark ? name.substr(1) : name; };
+    for (size_t start = 0; start < block.size();) {
+        const size_t end = block.find('\0', start);
+        const std::string_view entry = block.substr(start, end - start);
+        m_keyed.push_back({static_cast<uint32_t>(m_folded.size()), entry});
+        m_folded += files::FoldCase(bare(entry));
+        start = end + 1;
+    }
+    // The same order as files::NameLess, with each name folded once; the mark plays no part.
+    // Folding keeps a name's length.
+    const std::string_view folded = m_folded;
+    std::sort(m_keyed.begin(), m_keyed.end(), [&](const Keyed &a, const Keyed &b) {
+        const std::string_view nameA = bare(a.name);
+        const std::string_view nameB = bare(b.name);
+        if (const int order = folded.substr(a.key, nameA.size()).compare(folded.substr(b.key, nameB.size()));
+            order != 0)
             return order < 0;
-        return a.name < b.name;
+        return nameA < nameB;
     });
-    names.reserve(keyed.size());
-    for (auto &entry : keyed)
-        names.push_back(std::move(entry.name));
+}
+
+void FolderReader::Sort(const FolderNames &names, FolderEntries &entries)
+{
+    entries.folders.clear();
+    entries.files.clear();
+    const std::string_view folders = names.folders;
+    for (size_t start = 0; start < folders.size();) {
+        const size_t end = folders.find('\0', start);
+        const std::string_view entry = folders.substr(start, end - start);
+        const bool linked = entry.front() == LinkMark;
+        entries.folders.push_back({std::string(linked ? entry.substr(1) : entry), linked});
+        start = end + 1;
+    }
+    SortKeyed(names.files);
+    entries.files.reserve(m_keyed.size());
+    for (const Keyed &entry : m_keyed)
+        entries.files.push_back(entry.name);
+    entries.fileCount = names.fileCount;
+}
+
+bool FolderReader::List(int folder, FolderEntries &entries)
+{
+    if (!Read(folder, m_names))
+        return false;
+    Sort(m_names, entries);
+    return true;
 }
 
 void FolderDescent::Enter(files::FileDescriptor &current, const std::string &name, bool last)

@@ -5,19 +5,43 @@
 #include "files/filedescriptor.h"
 #include "files/filesystem.h"
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace brcLocator {
 
+// A folder as its inode tells it: which folder it is, when it last changed (its ctime, which every
+// change of its entries moves), and whether a mount begins there (true when the file system cannot
+// tell).
+struct FolderState {
+    files::FolderIdentity identity;
+    timespec changed{};
+    bool mountRoot = true;
+};
+
+// A folder's sub-folders and regular files as one read gave them, links followed; each name is
+// followed by a NUL. A sub-folder that the listing gave as a link (or without its type) is marked
+// by a "/" in front, which no name holds. The files come in no order, the folders in the order
+// that Sort(FolderNames&) gives them.
+struct FolderNames {
+    std::string folders;
+    std::string files;
+    size_t fileCount = 0;
+};
+
 // A folder's sub-folders and regular files, links followed, each in the file system's listing
 // order (case-insensitive by name, files::NameLess); sockets, pipes, devices and broken links are
-// left out.
+// left out. The files' names are those of the FolderNames sorted, which must outlive them.
 struct FolderEntries {
-    std::vector<std::string> folders;
-    std::vector<std::string> files;
-    size_t fileCount = 0; // the files, also when their names were not asked for
+    struct SubFolder {
+        std::string name;
+        bool linked = false; // given as a link, or without its type
+    };
+    std::vector<SubFolder> folders;
+    std::vector<std::string_view> files;
+    size_t fileCount = 0;
 };
 
 class FolderReader {
@@ -26,24 +50,29 @@ public:
     // Holds nothing when the folder cannot be opened.
     static files::FileDescriptor Open(const std::string &linuxPath);
     static files::FileDescriptor OpenAt(int parent, const std::string &name);
-    static std::optional<files::FolderIdentity> Identity(int folder);
-    static std::optional<files::FolderIdentity> IdentityAt(int parent, const std::string &name);
+    static std::optional<FolderState> State(int folder);
+    static std::optional<FolderState> StateAt(int parent, const std::string &name);
 
-    // The entries of a folder opened for this listing (read from where its descriptor stands);
-    // false when it cannot be read to its end. Without `fileNames`
-    // only the files' count is filled in.
-    bool List(int folder, FolderEntries &entries, bool fileNames = true);
+    // The entries of a folder opened for this read (read from where its descriptor stands), the
+    // folders in their listing order; false when it cannot be read to its end.
+    bool Read(int folder, FolderNames &names);
+    // Both kinds of names in the listing order.
+    void Sort(const FolderNames &names, FolderEntries &entries);
+    // Read, then Sort; the files' names stay until the next Read or List.
+    bool List(int folder, FolderEntries &entries);
 
 private:
     struct Keyed {
-        std::string key; // the folded name
-        std::string name;
+        uint32_t key;    // where the folded name is in m_folded
+        std::string_view name;
     };
-    void Sort(std::vector<Keyed> &keyed, std::vector<std::string> &names);
+    void SortKeyed(std::string_view block);
 
     std::vector<char> m_buffer;
-    std::vector<Keyed> m_folders;
-    std::vector<Keyed> m_files;
+    std::vector<Keyed> m_keyed;
+    std::string m_folded; // the keys: each name folded, one after the other
+    std::string m_sorted;
+    FolderNames m_names;
 };
 
 // The open folders from a walk's top folder down to the current one. Past kOpenDepth a folder

@@ -34,7 +34,18 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 std::string EncodeAttribute(std::string_view name)
 {
     std::string result;
-    Procedure(Module, "EncodeAttribute").Run([&] { result = ReplaceAll(ReplaceAll(name, "\\", "|"), "'", "&apos;"); });
+    // One pass does both replacements: a bar never makes an apostrophe.
+    Procedure(Module, "EncodeAttribute").Run([&] {
+        result.reserve(name.size());
+        for (size_t at = 0;;) {
+            const size_t hit = name.find_first_of("\\'", at);
+            result.append(name.substr(at, hit - at));
+            if (hit == std::string_view::npos)
+                return;
+            result.append(name[hit] == '\\' ? "|" : "&apos;");
+            at = hit + 1;
+        }
+    });
     return result;
 }
 
@@ -49,7 +60,14 @@ std::string DecodeAttribute(std::string_view encoded)
 
 std::string LowerCase(std::string_view text)
 {
-    std::string lower(text);
+    std::string lower;
+    LowerCase(text, lower);
+    return lower;
+}
+
+void LowerCase(std::string_view text, std::string &lower)
+{
+    lower.assign(text);
     for (size_t i = 0; i < lower.size(); ++i) {
         const auto c = static_cast<unsigned char>(lower[i]);
         if (c >= 'A' && c <= 'Z') {
@@ -62,19 +80,21 @@ std::string LowerCase(std::string_view text)
             ++i;
         }
     }
-    return lower;
+}
+
+std::string ExtensionOf(std::string_view fileName)
+{
+    const size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    // Not by the locale: the extension is a key.
+    return files::FoldCase(fileName.substr(dot + 1));
 }
 
 std::string GetFileExtension(std::string_view fileName)
 {
     std::string result;
-    Procedure(Module, "GetFileExtension").Run([&] {
-        const size_t dot = fileName.rfind('.');
-        if (dot == std::string_view::npos)
-            return;
-        // Not by the locale: the extension is a key.
-        result = files::FoldCase(fileName.substr(dot + 1));
-    });
+    Procedure(Module, "GetFileExtension").Run([&] { result = ExtensionOf(fileName); });
     return result;
 }
 

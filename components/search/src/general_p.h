@@ -30,9 +30,13 @@ T FixNulls(const std::optional<T> &value, U &&fallback)
 // fold; other characters stay as they are. The reverse of files::FoldCase, which gives drive
 // letters, server names and extensions their upper case.
 std::string LowerCase(std::string_view text);
+// The same into `into`, whose room is used again.
+void LowerCase(std::string_view text, std::string &into);
 
 // The part after the last ".", upper-cased; "" without a dot or with the dot last.
 std::string GetFileExtension(std::string_view fileName);
+// The same without the error entry, for the walk's every file: it cannot fail but for memory.
+std::string ExtensionOf(std::string_view fileName);
 
 // The computer's name (the host name without its domain); "My Computer" when it cannot be read.
 std::string GetLocalName();

@@ -3,9 +3,10 @@
 #include "fileproperties_p.h"
 #include "general_p.h"
 #include "numbers_p.h"
-#include "xmlwalk_p.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <climits>
 #include <optional>
 
 namespace brcLocator {
@@ -33,78 +34,225 @@ int32_t PropertyWeight(int16_t exponent)
     return int32_t{1} << (std::min<int16_t>(exponent, 15) - 1);
 }
 
-bool Compare::Private::MatchApplication(const xml::Node &application)
+bool Compare::Private::MatchApplication(const Application &data)
 {
     Procedure proc(Module, "MatchApplication");
-    const std::string source = com::Source(ProjectName, Module, "MatchApplication");
+    static const std::string source = com::Source(ProjectName, Module, "MatchApplication");
     ApplicationValues app;
     // Without its id an application cannot be filed; it is logged and left out.
-    if (!proc.Run([&] { app.id = ReadLong(AttributeText(application, "a_id"), "a_id", source); }))
+    if (!proc.Run([&] { app.id = ReadLong(data.Attribute(0, "a_id"), "a_id", source); }))
         return false;
-    app.name = AttributeText(application, "a_name");
-    app.category = AttributeText(application, "a_cat");
-    app.type = AttributeText(application, "a_type");
-    app.entryType = AttributeText(application, "a_e_type");
-    app.parent = AttributeText(application, "a_parent");
+    app.name = data.Attribute(0, "a_name");
+    app.category = data.Attribute(0, "a_cat");
+    app.type = data.Attribute(0, "a_type");
+    app.entryType = data.Attribute(0, "a_e_type");
+    app.parent = data.Attribute(0, "a_parent");
+    app.serial = ++m_appSerial;
+
+    const std::vector<Application::Index> versions = data.Descendants(0, "v");
+    // A version's candidates are its own only when no other version of the application (nor an
+    // earlier application of the same id) can meet them by their v_id.
+    bool ownCandidates = !m_tree.Made(app.id);
+    for (size_t i = 0; ownCandidates && i < versions.size(); ++i)
+        for (size_t j = 0; ownCandidates && j < i; ++j)
+            ownCandidates = data.Attribute(versions[i], "v_id") != data.Attribute(versions[j], "v_id");
+
+    // An application none of whose candidates can stay (not installed: most of the data) leaves
+    // nothing but the numbers its candidates' new places would have taken. Its found files are
+    // then taken by the places they give, not one by one.
+    const bool departs = ownCandidates && m_fileSystem && !versions.empty() &&
+                         std::all_of(versions.begin(), versions.end(), [&](Application::Index version) {
+                             return VersionDeparts(data, version, ownCandidates);
+                         });
 
     bool found = false;
-    for (const xml::Node &version : DescendantElements(application, "v")) {
+    for (const Application::Index version : versions) {
         m_frame.Yield();
         bool versionFound = false;
-        proc.Run([&] { versionFound = MatchVersion(app, version); });
+        proc.Run([&] { versionFound = MatchVersion(app, data, version, ownCandidates, departs); });
         found = found || versionFound;
     }
+    if (departs)
+        proc.Run([&] { m_tree.NumberNotedPlaces(); });
     return found;
 }
 
-bool Compare::Private::MatchVersion(const ApplicationValues &app, const xml::Node &version)
+bool Compare::Private::VersionDeparts(const Application &data, Application::Index version, bool ownCandidates) const
+{
+    const std::vector<Application::Index> files = data.Descendants(version, "f");
+    // The weight sum as MatchVersion makes it, which must not overflow.
+    int32_t possibleWeight = 0;
+    for (const Application::Index file : files) {
+        const auto exponent = ParseWhole(data.Attribute(file, "f_weight"));
+        if (!exponent || *exponent < INT32_MIN || *exponent > INT32_MAX)
+            continue;
+        if (__builtin_add_overflow(possibleWeight, FileWeight(static_cast<int32_t>(*exponent)), &possibleWeight))
+            return false;
+    }
+    return CandidatesLeave(data, version, files, ownCandidates);
+}
+
+Compare::Private::FileFinds &Compare::Private::Finds(const std::string &name, const std::string &relativePath,
+                                                           bool fullPath, const std::vector<const FoundFile *> &rows)
+{
+    std::string key = name;
+    key.append(1, '\x01').append(relativePath).append(fullPath ? "\x01" "1" : "\x01" "0");
+    const auto [it, added] = m_finds.try_emplace(std::move(key));
+    FileFinds &finds = it->second;
+    if (!added)
+        return finds;
+    if (!m_resolver)
+        m_resolver = std::make_unique<files::PathResolver>(FileSystem());
+    std::unordered_set<CandidateTree::PlaceId> places;
+    for (const FoundFile *row : rows) {
+        const std::string &installFolder =
+            relativePath.empty() ? row->EncodedFolder() : ConvertPath(relativePath, row->EncodedFolder(), fullPath);
+        if (installFolder.empty())
+            continue;
+        KeptReadings &kept = m_readings.at(row->row);
+        if (!kept.readings) {
+            kept.readings = std::make_unique<FileReadings>(
+                *m_resolver, FoundFilePath(row->LocalMachine(), row->Machine(), row->Drive(),
+                                           row->folder->DiskFolder, name));
+            kept.name = name;
+        } else if (kept.name != name) {
+            finds.sameName = false;
+            continue;
+        }
+        if (!kept.readings->Exists())
+            continue;
+        finds.existing.push_back(row);
+        const auto place =
+            m_tree.InternPlace(row->Machine(), row->EncodedMachine(), row->Drive(), row->EncodedDrive(), installFolder);
+        if (places.insert(place).second)
+            finds.places.push_back(place);
+    }
+    return finds;
+}
+
+bool Compare::Private::Quiet(const std::vector<PropertyTest> &tests, FileFinds &finds)
+{
+    bool checksum = false;
+    bool date = false;
+    for (const PropertyTest &test : tests) {
+        if (test.typeFailure || test.weightFailure || test.type < Checksum || test.type > DateCreated ||
+            (test.type == Size && !test.size) || (test.type == DateCreated && !test.date))
+            return false;
+        checksum = checksum || test.type == Checksum;
+        date = date || test.type == DateCreated;
+    }
+    const auto read = [&](std::optional<bool> &known, bool checksumAsked, bool dateAsked) {
+        if (!known) {
+            known = true;
+            for (const FoundFile *row : finds.existing)
+                known = m_readings.at(row->row).readings->Prepare(m_crc, checksumAsked, dateAsked) && *known;
+        }
+        return *known;
+    };
+    return (!checksum || read(finds.checksumsRead, true, false)) && (!date || read(finds.datesRead, false, true));
+}
+
+bool Compare::Private::CandidatesLeave(const Application &data, Application::Index version,
+                                       const std::vector<Application::Index> &files, bool ownCandidates) const
+{
+    if (!ownCandidates || files != data.Children(version, "f"))
+        return false;
+    bool leave = false;
+    for (const Application::Index file : files) {
+        // UpdateFileDetails finds each file of the version by its id, and will report none missing.
+        const std::string_view idText = data.Attribute(file, "f_id");
+        const auto id = ParseWhole(idText);
+        if (id && (*id < INT32_MIN || *id > INT32_MAX || std::to_string(*id) != idText))
+            return false;
+        // A file of weight that no found file bears the name of is missing from every candidate.
+        const auto weight = ParseDecimal(data.Attribute(file, "f_weight"));
+        if (weight && *weight > 0 &&
+            m_found.Filter(EncodeAttribute(LowerCase(data.Attribute(file, "f_name")))).empty())
+            leave = true;
+    }
+    return leave;
+}
+
+bool Compare::Private::MatchVersion(const ApplicationValues &app, const Application &data,
+                                    Application::Index version, bool ownCandidates, bool departs)
 {
     Procedure proc(Module, "MatchVersion");
-    const std::string source = com::Source(ProjectName, Module, "MatchVersion");
-    const std::vector<xml::Node> files = DescendantElements(version, "f");
+    static const std::string source = com::Source(ProjectName, Module, "MatchVersion");
+    const std::vector<Application::Index> files = data.Descendants(version, "f");
 
     int32_t possibleWeight = 0;
-    for (const xml::Node &file : files)
+    bool overflow = false;
+    for (const Application::Index file : files)
         proc.Run([&] {
-            const int32_t weight = FileWeight(ReadLong(AttributeText(file, "f_weight"), "f_weight", source));
-            if (__builtin_add_overflow(possibleWeight, weight, &possibleWeight))
+            const int32_t weight = FileWeight(ReadLong(data.Attribute(file, "f_weight"), "f_weight", source));
+            if (__builtin_add_overflow(possibleWeight, weight, &possibleWeight)) {
+                overflow = true;
                 throw com::Error(6, source, "Overflow");
+            }
         });
+    // Candidates that RemoveIncompleteApps will take again are not made; what they would have
+    // left behind (the numbers of the places they made) is.
+    const bool leave = !overflow && CandidatesLeave(data, version, files, ownCandidates);
 
     bool result = false;
-    for (const xml::Node &file : files) {
+    std::shared_ptr<const CandidateTree::Version> copy; // made with the version's first candidate
+    for (const Application::Index file : files) {
         m_frame.Yield();
         int32_t fileId = 0;
         int32_t fileWeight = 0;
         // A file without a readable id or weight is outside the data: logged and not looked for.
-        if (!proc.Run([&] { fileId = ReadLong(AttributeText(file, "f_id"), "f_id", source); },
-                      [&] { fileWeight = FileWeight(ReadLong(AttributeText(file, "f_weight"), "f_weight", source)); }))
+        if (!proc.Run([&] { fileId = ReadLong(data.Attribute(file, "f_id"), "f_id", source); },
+                      [&] { fileWeight = FileWeight(ReadLong(data.Attribute(file, "f_weight"), "f_weight", source)); }))
             continue;
-        const std::string name = LowerCase(AttributeText(file, "f_name"));
-        const std::string key = EncodeAttribute(name);
-        const std::string relativePath = LowerCase(AttributeText(file, "f_relpath"));
-        const bool fullPath = AttributeText(file, "f_fullpath") == "True";
-        const std::vector<xml::Node> properties = DescendantElements(file, "p");
+        const std::string name = LowerCase(data.Attribute(file, "f_name"));
+        const std::vector<const FoundFile *> rows = m_found.Filter(EncodeAttribute(name));
+        if (rows.empty())
+            continue;
+        const std::string relativePath = LowerCase(data.Attribute(file, "f_relpath"));
+        const bool fullPath = data.Attribute(file, "f_fullpath") == "True";
+        const std::vector<PropertyTest> tests = PrepareTests(data, file);
+        if (departs) {
+            // What the found files would have told, when none of them can report anything: the
+            // places they take. No found file is visited (nor yielded for) by itself.
+            FileFinds &finds = Finds(name, relativePath, fullPath, rows);
+            if (finds.sameName && Quiet(tests, finds)) {
+                for (const CandidateTree::PlaceId place : finds.places)
+                    m_tree.NotePlace(place);
+                result = result || !finds.places.empty();
+                continue;
+            }
+        }
 
-        for (const FoundFile *row : m_found.Filter(key)) {
+        std::string converted;
+        for (const FoundFile *row : rows) {
             m_frame.Yield();
-            const std::string installFolder = ConvertPath(relativePath, row->EncodedFolder, fullPath);
+            // Without a relative path every found file's folder is the installation folder.
+            if (!relativePath.empty())
+                converted = ConvertPath(relativePath, row->EncodedFolder(), fullPath);
+            const std::string &installFolder = relativePath.empty() ? row->EncodedFolder() : converted;
             int32_t possible = 0;
             int32_t achieved = 0;
             bool exists = false;
             if (!installFolder.empty())
-                proc.Run([&] {
-                    exists = MatchFile(row->LocalMachine, row->Machine, row->Drive, row->Folder, name, properties,
-                                       possible, achieved);
-                });
+                proc.Run([&] { exists = MatchFile(*row, name, tests, possible, achieved); });
             m_frame.Yield();
             if (!exists)
                 continue;
             proc.Run([&] {
-                const xml::Node candidate =
-                    m_tree.GetInstallation(row->Machine, row->EncodedMachine, row->Drive, row->EncodedDrive,
-                                           DecodeAttribute(installFolder), installFolder, app, version,
-                                           possibleWeight, static_cast<int32_t>(files.size()));
+                if (departs) {
+                    m_tree.NotePlace(m_tree.InternPlace(row->Machine(), row->EncodedMachine(), row->Drive(),
+                                                        row->EncodedDrive(), installFolder));
+                    return;
+                }
+                if (leave) {
+                    m_tree.PlaceInstallation(row->Machine(), row->EncodedMachine(), row->Drive(), row->EncodedDrive(),
+                                             installFolder);
+                    return;
+                }
+                CandidateTree::Candidate *candidate =
+                    m_tree.GetInstallation(row->Machine(), row->EncodedMachine(), row->Drive(), row->EncodedDrive(),
+                                           installFolder, app, data, version, copy, possibleWeight,
+                                           static_cast<int32_t>(files.size()));
                 if (candidate)
                     m_tree.UpdateFileDetails(candidate, fileId, possible, achieved, fileWeight);
             });
@@ -114,66 +262,102 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const xml::Nod
     return result;
 }
 
-bool Compare::Private::MatchFile(bool localMachine, const std::string &machine, const std::string &drive,
-                                 const std::string &folder, const std::string &fileName,
-                                 const std::vector<xml::Node> &properties, int32_t &possible, int32_t &achieved)
+std::vector<Compare::Private::PropertyTest> Compare::Private::PrepareTests(const Application &data,
+                                                                         Application::Index file)
+{
+    static const std::string source = com::Source(ProjectName, Module, "MatchFile");
+    std::vector<PropertyTest> tests;
+    for (const Application::Index property : data.Descendants(file, "p")) {
+        PropertyTest &test = tests.emplace_back();
+        try {
+            test.type = ReadInteger(data.Attribute(property, "p_type"), "p_type", source);
+        } catch (...) {
+            test.typeFailure = std::current_exception();
+        }
+        try {
+            test.weight = PropertyWeight(ReadInteger(data.Attribute(property, "p_weight"), "p_weight", source));
+        } catch (...) {
+            test.weightFailure = std::current_exception();
+        }
+        test.expected = data.Attribute(property, "p_value");
+        test.lowered = LowerCase(test.expected);
+        test.size = ParseWhole(test.expected);
+        test.date = NormaliseDate(test.expected);
+    }
+    return tests;
+}
+
+bool Compare::Private::MatchFile(const FoundFile &found, const std::string &fileName,
+                                 const std::vector<PropertyTest> &tests, int32_t &possible, int32_t &achieved)
 {
     Procedure proc(Module, "MatchFile");
-    const std::string source = com::Source(ProjectName, Module, "MatchFile");
-    const std::string path = FoundFilePath(localMachine, machine, drive, folder, fileName);
-    if (!FileSystem().FileExists(path))
+    static const std::string source = com::Source(ProjectName, Module, "MatchFile");
+    if (!m_resolver)
+        m_resolver = std::make_unique<files::PathResolver>(FileSystem());
+    // The file is reached by the folder as the disk spells it and the name as the data gives it.
+    // Names that encode alike (an apostrophe and "&apos;") share a row but not a file: only the
+    // first name of a row is kept.
+    const auto path = [&] {
+        return FoundFilePath(found.LocalMachine(), found.Machine(), found.Drive(), found.folder->DiskFolder, fileName);
+    };
+    KeptReadings &kept = m_readings.at(found.row);
+    std::unique_ptr<FileReadings> once;
+    if (!kept.readings) {
+        kept.readings = std::make_unique<FileReadings>(*m_resolver, path());
+        kept.name = fileName;
+    } else if (kept.name != fileName) {
+        once = std::make_unique<FileReadings>(*m_resolver, path());
+    }
+    FileReadings &file = once ? *once : *kept.readings;
+    if (!file.Exists())
         return false;
 
-    // Each property is read from the disk once, however many tests name it.
+    // Each property is taken once, however many tests name it.
     std::optional<std::optional<std::string>> checksum;
     std::optional<std::string> version, date;
     std::optional<std::optional<uint64_t>> size;
-    for (const xml::Node &property : properties) {
-        int16_t type = 0;
-        int32_t weight = 0;
-        if (!proc.Run([&] { type = ReadInteger(AttributeText(property, "p_type"), "p_type", source); },
-                      [&] { weight = PropertyWeight(ReadInteger(AttributeText(property, "p_weight"), "p_weight", source)); }))
+    for (const PropertyTest &test : tests) {
+        // What could not be read of the test is reported as reading it did.
+        if (!proc.Run([&] { if (test.typeFailure) std::rethrow_exception(test.typeFailure); },
+                      [&] { if (test.weightFailure) std::rethrow_exception(test.weightFailure); }))
             continue;
-        possible += weight;
-        const std::string expected = AttributeText(property, "p_value");
+        possible += test.weight;
         bool equal = false;
         proc.Run([&] {
-            switch (type) {
+            switch (test.type) {
             case Checksum:
                 if (!checksum)
-                    checksum = GetFileChecksum(FileSystem(), m_crc, path);
-                equal = checksum->has_value() && LowerCase(**checksum) == LowerCase(expected);
+                    checksum = file.Checksum(m_crc);
+                equal = checksum->has_value() && LowerCase(**checksum) == test.lowered;
                 break;
             case Size: {
                 if (!size)
-                    size = GetFileSize(FileSystem(), path);
-                const auto wanted = ParseWhole(expected);
-                if (!wanted)
-                    throw com::Error(13, source, "Size '" + expected + "' is not a whole number");
+                    size = file.Size();
+                if (!test.size)
+                    throw com::Error(13, source, "Size '" + test.expected + "' is not a whole number");
                 // 64-bit on both sides: sizes of 2 GiB and more compare as they are.
-                equal = size->has_value() && *wanted >= 0 && **size == static_cast<uint64_t>(*wanted);
+                equal = size->has_value() && *test.size >= 0 && **size == static_cast<uint64_t>(*test.size);
                 break;
             }
             case Version:
                 if (!version)
-                    version = GetFileVersion(FileSystem(), path);
-                equal = LowerCase(*version) == LowerCase(expected);
+                    version = file.Version();
+                equal = LowerCase(*version) == test.lowered;
                 break;
             case DateCreated: {
                 if (!date)
-                    date = GetFileDate(FileSystem(), path);
-                const auto wanted = NormaliseDate(expected);
-                if (!wanted)
-                    throw com::Error(13, source, "Date '" + expected + "' is not a date");
-                equal = *date == *wanted;
+                    date = file.Date();
+                if (!test.date)
+                    throw com::Error(13, source, "Date '" + test.expected + "' is not a date");
+                equal = *date == *test.date;
                 break;
             }
             default:
-                throw com::Error(UnknownPropertyTypeError, source, "Unknown property type: " + std::to_string(type));
+                throw com::Error(UnknownPropertyTypeError, source, "Unknown property type: " + std::to_string(test.type));
             }
         });
         if (equal)
-            achieved += weight;
+            achieved += test.weight;
     }
     return true;
 }

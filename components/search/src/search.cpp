@@ -129,25 +129,35 @@ std::string Search::Start(const std::string &searchList, const std::string &appX
         p.m_searchData = xml::Document();
         p.m_searchData.SetDocumentElement(p.m_searchData.CreateElement("brc_searchdata"));
     });
+    // Without application data a refresh finds nothing and automatic file types admit no file, so
+    // such a result must say why.
+    const auto unreadable = [](const std::string &why) {
+        throw com::Error(com::UnspecifiedError, com::Source(ProjectName, Module, "Start"),
+                         "The application data could not be read: " + why);
+    };
+    // Only the refresh reads the data as a tree; the walk needs no more than their file names.
     proc.Run([&] {
         p.m_appData = xml::Document();
-        // Without application data a refresh finds nothing and automatic file types admit no
-        // file, so such a result must say why.
-        const bool needed = refresh || (fileTypes.empty() && p.m_autoFileTypes);
-        if (!p.m_appData.LoadXml(appXml) && needed)
-            throw com::Error(com::UnspecifiedError, com::Source(ProjectName, Module, "Start"),
-                             "The application data could not be read: " + p.m_appData.ParseError());
+        if (refresh && !p.m_appData.LoadXml(appXml))
+            unreadable(p.m_appData.ParseError());
     });
     p.m_totalFolders = p.m_totalFiles = p.m_folderCount = p.m_fileCount = 0;
     p.m_computerCounter = p.m_mediaCounter = p.m_folderCounter = 0;
     p.m_filed.clear();
     p.m_refresh = refresh;
+    bool typesRead = true;
     proc.Run([&] {
         if (!fileTypes.empty())
-            p.m_fileTypes.Prepare(fileTypes, p.m_delimiter, false, p.m_appData);
+            p.m_fileTypes.Prepare(fileTypes, p.m_delimiter, false, appXml);
         else
-            p.m_fileTypes.Prepare(p.m_fileTypesText, p.m_delimiter, p.m_autoFileTypes, p.m_appData);
+            typesRead = p.m_fileTypes.Prepare(p.m_fileTypesText, p.m_delimiter, p.m_autoFileTypes, appXml);
     });
+    if (!typesRead && !refresh)
+        proc.Run([&] {
+            xml::Document data; // says why, in the words of a full load
+            data.LoadXml(appXml);
+            unreadable(data.ParseError());
+        });
 
     p.m_frame.Launch([&p] { p.SearchJob(); });
     if (!p.m_frame.ProcessInline())

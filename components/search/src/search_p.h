@@ -7,6 +7,8 @@
 #include "eventhandler_p.h"
 #include "filetypes_p.h"
 #include "folderreader_p.h"
+#include "foldersnapshots_p.h"
+#include "foldervisits_p.h"
 #include "jobframe_p.h"
 
 #include "files/filesystem.h"
@@ -14,7 +16,6 @@
 
 #include <chrono>
 #include <memory>
-#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -65,6 +66,8 @@ public:
 
     // Keys (computer, drive, folder, file) of the files added with the duplicate test.
     std::unordered_set<std::string> m_filed;
+    // What the counting pass read, for the walk.
+    FolderSnapshots m_snapshots;
 
     JobFrame m_frame{"Search"}; // last: its timer goes first
 
@@ -75,27 +78,31 @@ private:
         std::string mediaKey;
         xml::Node media;
     };
-    using Visited = std::set<files::FolderIdentity>;
     // One search-list folder's walk: the folder texts grow and shrink in place as it goes down
     // and up, so a folder costs the same at any depth.
     struct WalkState {
         explicit WalkState(files::FileDescriptor top) : descent(std::move(top)) {}
         FolderDescent descent;
         FolderReader reader;
-        Visited visited;
+        FolderVisits visited;
         std::string folderText; // d_text of the current folder
+        std::string folderKey;  // its d_name
         std::string folderPath; // its full path, with a trailing backslash
         std::string head;       // the current folder's element as markup, not yet closed
         std::string files;      // its files' elements as markup
         std::string pending;    // finished folders' markup, not yet in the document
+        std::string fileName;   // the file being added, lower case
     };
     enum class Added { No, AsMarkup, NeedsElement };
 
     void SearchEntry(const std::string &entry);
-    void FindFiles(const Chain &chain, WalkState &walk, files::FileDescriptor folderDescriptor);
+    // `read`: the folder's names as the counting pass read them, when it is unchanged since; the
+    // folder is then not read again, and `folderDescriptor` is needed only for its sub-folders.
+    void FindFiles(const Chain &chain, WalkState &walk, files::FileDescriptor folderDescriptor,
+                   const FolderNames *read);
     void CountEntry(const std::string &entry);
-    int32_t CountSubFolders(WalkState &walk, files::FileDescriptor &folderDescriptor,
-                            const std::vector<std::string> &subFolders);
+    // `subFolders`: their names, each followed by a NUL.
+    int32_t CountSubFolders(WalkState &walk, files::FileDescriptor &folderDescriptor, std::string_view subFolders);
     void AddFile(const std::string &computerKey, const std::string &mediaKey, const std::string &folderKey,
                  const std::string &fileName, const xml::Node &folder, bool duplicateTest);
     // AddFile of the walk, without duplicate test: the file's element goes to `markup`. When its

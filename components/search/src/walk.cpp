@@ -7,6 +7,7 @@
 #include "general_p.h"
 #include "network_p.h"
 
+#include <ctime>
 #include <unistd.h>
 
 namespace brcLocator {
@@ -33,7 +34,11 @@ void Search::Private::AppSearch()
     std::vector<std::string> entries;
     proc.Run([&] { entries = SplitList(m_searchList, m_delimiter); });
 
+    m_snapshots.Clear();
     if (m_searchCounter) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        m_snapshots.Begin(now);
         for (const auto &entry : entries)
             proc.Run([&] { CountEntry(entry); });
     } else {
@@ -50,6 +55,7 @@ void Search::Private::AppSearch()
         if (m_frame.Cancelled())
             break;
     }
+    m_snapshots.Clear();
 }
 
 Search::Private::Chain Search::Private::MakeChain(const std::string &folderPath, std::string &folderText)
@@ -92,25 +98,29 @@ void Search::Private::SearchEntry(const std::string &entry)
         WalkState walk(FolderReader::Open(*linuxFolder));
         walk.folderPath = WithTrailingBackslash(*path);
         const Chain chain = MakeChain(walk.folderPath, walk.folderText);
+        walk.folderKey = EncodeAttribute(walk.folderText);
         files::FileDescriptor top(walk.descent.Top() < 0 ? -1 : ::dup(walk.descent.Top()));
-        if (top)
-            if (auto identity = FolderReader::Identity(top.Get()))
-                walk.visited.insert(*identity);
-        FindFiles(chain, walk, std::move(top));
+        const FolderNames *read = nullptr;
+        if (const auto state = top ? FolderReader::State(top.Get()) : std::nullopt) {
+            walk.visited.Enter(state->identity, true);
+            read = m_snapshots.Find(*state);
+        }
+        FindFiles(chain, walk, std::move(top), read);
         FlushPending(chain, walk);
         return;
     }
     ReportWarning(PathNotFoundWarning, "Path '" + entry + "' could not be found", Module, "AppSearch");
 }
 
-void Search::Private::FindFiles(const Chain &chain, WalkState &walk, files::FileDescriptor folderDescriptor)
+void Search::Private::FindFiles(const Chain &chain, WalkState &walk, files::FileDescriptor folderDescriptor,
+                                const FolderNames *read)
 {
     Procedure proc(Module, "FindFiles");
     if (m_frame.EnableFeedback())
         RaiseSearchUpdate(walk.folderPath, proc);
     if (m_frame.Cancelled())
         return;
-    const std::string folderKey = EncodeAttribute(walk.folderText);
+    const std::string &folderKey = walk.folderKey;
     // The folder and its files go into the document as markup, a small part of the memory of
     // their elements; a name that markup cannot hold makes them elements, which report it.
     walk.head.clear();
@@ -140,15 +150,18 @@ void Search::Private::FindFiles(const Chain &chain, WalkState &walk, files::File
     };
 
     FolderEntries entries;
-    if (!folderDescriptor || !walk.reader.List(folderDescriptor.Get(), entries)) {
+    if (read)
+        walk.reader.Sort(*read, entries);
+    else if (!folderDescriptor || !walk.reader.List(folderDescriptor.Get(), entries)) {
         finish();
         ReportWarning(FolderUnreadableWarning, "Folder '" + walk.folderPath + "' could not be read", Module,
                       "FindFiles");
         return;
     }
     std::string fileKey;
-    for (const auto &name : entries.files) {
-        const std::string fileName = LowerCase(name);
+    for (const std::string_view name : entries.files) {
+        std::string &fileName = walk.fileName;
+        LowerCase(name, fileName);
         if (!asMarkup && !folder) {
             AddFile(chain.computerKey, chain.mediaKey, folderKey, fileName, folder, false);
         } else if (AddFileMarkup(fileName, walk.files, fileKey) == Added::NeedsElement) {
@@ -174,22 +187,29 @@ void Search::Private::FindFiles(const Chain &chain, WalkState &walk, files::File
         return;
     for (size_t i = 0; i < entries.folders.size(); ++i) {
         m_frame.Yield();
-        const std::string &name = entries.folders[i];
+        const std::string &name = entries.folders[i].name;
         const bool last = i + 1 == entries.folders.size();
-        files::FileDescriptor child = FolderReader::OpenAt(folderDescriptor.Get(), name);
+        const auto state = FolderReader::StateAt(folderDescriptor.Get(), name);
         // A link back into the tree would walk the same folders for ever: each real folder once.
-        const auto identity = child ? FolderReader::Identity(child.Get())
-                                    : FolderReader::IdentityAt(folderDescriptor.Get(), name);
-        if (identity && !walk.visited.insert(*identity).second)
+        if (state && !walk.visited.Enter(state->identity, !entries.folders[i].linked && !state->mountRoot))
             continue;
+        const FolderNames *childRead = state ? m_snapshots.Find(*state) : nullptr;
+        // A folder whose names are known is opened only to reach its own sub-folders.
+        files::FileDescriptor child;
+        if (!childRead || !childRead->folders.empty())
+            child = FolderReader::OpenAt(folderDescriptor.Get(), name);
         const size_t textLength = walk.folderText.size();
+        const size_t keyLength = walk.folderKey.size();
         const size_t pathLength = walk.folderPath.size();
         walk.folderText.append(name).push_back('\\');
+        // A key is the text encoded: the sub-folder's is its parent's and its name's, encoded anew.
+        walk.folderKey.append(EncodeAttribute(name)).push_back('|');
         walk.folderPath.append(name).push_back('\\');
         walk.descent.Enter(folderDescriptor, name, last);
-        FindFiles(chain, walk, std::move(child));
+        FindFiles(chain, walk, std::move(child), childRead);
         const bool reopened = walk.descent.Leave(folderDescriptor, last);
         walk.folderText.resize(textLength);
+        walk.folderKey.resize(keyLength);
         walk.folderPath.resize(pathLength);
         if (m_frame.Cancelled() || !reopened)
             return;
@@ -212,42 +232,51 @@ void Search::Private::CountEntry(const std::string &entry)
         return;
     WalkState walk(FolderReader::Open(*linuxFolder));
     files::FileDescriptor top(walk.descent.Top() < 0 ? -1 : ::dup(walk.descent.Top()));
-    FolderEntries entries;
-    if (!top || !walk.reader.List(top.Get(), entries, false)) {
+    const auto state = top ? FolderReader::State(top.Get()) : std::nullopt;
+    FolderNames names;
+    if (!top || !walk.reader.Read(top.Get(), names)) {
         ++m_totalFolders;
         return;
     }
-    if (auto identity = FolderReader::Identity(top.Get()))
-        walk.visited.insert(*identity);
-    m_totalFiles += static_cast<int32_t>(entries.fileCount);
-    m_totalFolders += CountSubFolders(walk, top, entries.folders);
+    if (state)
+        walk.visited.Enter(state->identity, true);
+    m_totalFiles += static_cast<int32_t>(names.fileCount);
+    const FolderNames *kept = state ? m_snapshots.Keep(*state, std::move(names)) : nullptr;
+    m_totalFolders += CountSubFolders(walk, top, kept ? kept->folders : names.folders);
 }
 
 int32_t Search::Private::CountSubFolders(WalkState &walk, files::FileDescriptor &folderDescriptor,
-                                         const std::vector<std::string> &subFolders)
+                                         std::string_view subFolders)
 {
     int32_t count = 1;
-    FolderEntries entries;
-    for (size_t i = 0; i < subFolders.size(); ++i) {
-        const std::string &name = subFolders[i];
-        const bool last = i + 1 == subFolders.size();
+    FolderNames names;
+    for (size_t start = 0; start < subFolders.size();) {
+        const size_t end = subFolders.find('\0', start);
+        std::string_view entry = subFolders.substr(start, end - start);
+        start = end + 1;
+        const bool linked = entry.front() == '/'; // FolderNames' mark of a link
+        const std::string name(linked ? entry.substr(1) : entry);
+        const bool last = start >= subFolders.size();
         files::FileDescriptor child = FolderReader::OpenAt(folderDescriptor.Get(), name);
-        const auto identity = child ? FolderReader::Identity(child.Get())
-                                    : FolderReader::IdentityAt(folderDescriptor.Get(), name);
-        if (identity && !walk.visited.insert(*identity).second)
+        const auto state = child ? FolderReader::State(child.Get()) : FolderReader::StateAt(folderDescriptor.Get(), name);
+        if (state && !walk.visited.Enter(state->identity, !linked && !state->mountRoot))
             continue;
-        if (!child || !walk.reader.List(child.Get(), entries, false)) {
+        if (!child || !walk.reader.Read(child.Get(), names)) {
             ++count; // one folder without files
             continue;
         }
-        m_totalFiles += static_cast<int32_t>(entries.fileCount);
-        if (entries.folders.empty()) {
+        m_totalFiles += static_cast<int32_t>(names.fileCount);
+        if (names.folders.empty()) {
+            if (state)
+                m_snapshots.Keep(*state, std::move(names));
             ++count;
             continue;
         }
-        const std::vector<std::string> folders = std::move(entries.folders);
+        const FolderNames *kept = state ? m_snapshots.Keep(*state, std::move(names)) : nullptr;
+        // Names not kept go down with the call, which reads its own into `names` no more.
+        const std::string unkept = kept ? std::string() : std::move(names.folders);
         walk.descent.Enter(folderDescriptor, name, last);
-        count += CountSubFolders(walk, child, folders);
+        count += CountSubFolders(walk, child, kept ? std::string_view(kept->folders) : std::string_view(unkept));
         if (!walk.descent.Leave(folderDescriptor, last))
             break;
     }
@@ -274,9 +303,14 @@ void Search::Private::AddFile(const std::string &computerKey, const std::string 
 Search::Private::Added Search::Private::AddFileMarkup(const std::string &fileName, std::string &markup,
                                                       std::string &fileKey)
 {
-    if (!m_fileTypes.IncludeFile(GetFileExtension(fileName)))
+    if (!m_fileTypes.AdmitsAll() && !m_fileTypes.IncludeFile(ExtensionOf(fileName)))
         return Added::No;
-    fileKey = LowerCase(EncodeAttribute(fileName));
+    // The name is lower case already, and so is what encoding puts in: the key needs no second
+    // lowering. Most names hold nothing to encode.
+    if (fileName.find_first_of("\\'") == std::string::npos)
+        fileKey.assign(fileName);
+    else
+        fileKey = EncodeAttribute(fileName);
     ++m_fileCount;
     return AppendFileMarkup(markup, fileName, fileKey) ? Added::AsMarkup : Added::NeedsElement;
 }

@@ -5,6 +5,7 @@
 #include "fileproperties_p.h"
 #include "foundfiles_p.h"
 
+#include "files/pathresolver.h"
 #include "files/paths.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ TEST_F(CompareGameTree, FindsFilesOnAShareOfThisComputer)
     FoundFiles table;
     FillRecordset(search, table);
     ASSERT_EQ(table.RecordCount(), 1u);
-    EXPECT_EQ(table.Filter("foo.exe").front()->FullPath, "\\\\" + host + "\\pub\\foo\\foo.exe");
+    EXPECT_EQ(table.Filter("foo.exe").front()->FullPath(), "\\\\" + host + "\\pub\\foo\\foo.exe");
 }
 
 // Fault: the size test compared 32-bit numbers, so files of 2 GiB or more failed (or wrapped).
@@ -261,26 +262,152 @@ TEST_F(CompareTest, ReadersGiveTheFormsTheDataUse)
     Write("c/game.exe", testsupport::ProgramWithVersion(1, 2, 40000, 65535));
     Write("c/truncated.exe", testsupport::ProgramWithVersion(1, 2, 3, 4).substr(0, 300));
     files::FileSystem fileSystem(Drives());
+    files::PathResolver resolver(fileSystem);
     CRC crc;
+    const auto read = [&](const char *path) { return FileReadings(resolver, path); };
     const std::pair<const char *, const char *> checksums[] = {
         {"C:\\empty.bin", "0"}, {"C:\\A.TXT", "E8B7BE43"}, {"C:\\k25.txt", "6D81"}, // no leading zeros
     };
     for (const auto &[path, checksum] : checksums)
-        EXPECT_EQ(GetFileChecksum(fileSystem, crc, path), checksum) << path;
-    EXPECT_EQ(GetFileVersion(fileSystem, "C:\\game.exe"), "1.2.40000.65535");
-    EXPECT_EQ(GetFileVersion(fileSystem, "C:\\truncated.exe"), "");
-    EXPECT_EQ(GetFileVersion(fileSystem, "C:\\a.txt"), "");
-    EXPECT_EQ(GetFileSize(fileSystem, "C:\\a.txt"), 1u);
-    EXPECT_EQ(GetFileDate(fileSystem, "C:\\a.txt"), CreationDate("C:\\a.txt"));
+        EXPECT_EQ(read(path).Checksum(crc), checksum) << path;
+    EXPECT_EQ(read("C:\\game.exe").Version(), "1.2.40000.65535");
+    EXPECT_EQ(read("C:\\truncated.exe").Version(), "");
+    EXPECT_EQ(read("C:\\a.txt").Version(), "");
+    EXPECT_EQ(read("C:\\a.txt").Size(), 1u);
+    EXPECT_EQ(read("C:\\a.txt").Date(), CreationDate("C:\\a.txt"));
     EXPECT_TRUE(Reports().empty());
 
     // Fault: a file that could not be read had the checksum "0", so it passed for an empty file.
     Folder("c/sub.dat");
-    EXPECT_EQ(GetFileChecksum(fileSystem, crc, "C:\\missing"), std::nullopt);
-    EXPECT_EQ(GetFileChecksum(fileSystem, crc, "C:\\sub.dat"), std::nullopt);
-    EXPECT_EQ(GetFileSize(fileSystem, "C:\\missing"), std::nullopt);
-    EXPECT_EQ(GetFileDate(fileSystem, "C:\\missing"), "1899-12-30 00:00:00");
+    EXPECT_EQ(read("C:\\missing").Checksum(crc), std::nullopt);
+    EXPECT_EQ(read("C:\\sub.dat").Checksum(crc), std::nullopt);
+    EXPECT_EQ(read("C:\\missing").Size(), std::nullopt);
+    EXPECT_EQ(read("C:\\missing").Date(), "1899-12-30 00:00:00");
     EXPECT_EQ(Reports().size(), 4u);
+}
+
+// A file is read once for the whole job, but every test that reads it reports what went wrong, as
+// each reading made anew did.
+TEST_F(CompareTest, ReadingsAreTakenOnceAndTheirFailuresReportedAtEachUse)
+{
+    files::FileSystem fileSystem(Drives());
+    files::PathResolver resolver(fileSystem);
+    CRC crc;
+    FileReadings missing(resolver, "C:\\gone.txt");
+    EXPECT_FALSE(missing.Exists());
+    for (int use = 0; use < 2; ++use) {
+        EXPECT_EQ(missing.Checksum(crc), std::nullopt);
+        EXPECT_EQ(missing.Date(), "1899-12-30 00:00:00");
+    }
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 4u);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(reports[2 * i].procedure, "CalculateFile");
+        EXPECT_EQ(reports[2 * i].description, reports[0].description);
+        EXPECT_EQ(reports[2 * i + 1].procedure, "GetFileDate");
+        EXPECT_EQ(reports[2 * i + 1].description, reports[1].description);
+    }
+}
+
+// A shared file in two folders, C:\X\readme.txt and C:\Y\readme.txt, and a game's C:\Y\y.exe.
+class CompareOverXAndY : public CompareTest {
+protected:
+    void SetUp() override
+    {
+        CompareTest::SetUp();
+        Write("c/X/readme.txt", "r");
+        Write("c/Y/readme.txt", "r");
+        Write("c/Y/y.exe", "yy");
+    }
+
+    // The inline comparison's result.
+    xml::Document Compared(Compare &compare, const std::string &data)
+    {
+        compare.SetProcessInline(true);
+        xml::Document result;
+        EXPECT_TRUE(result.LoadXml(compare.Start(
+            SearchData({{"\\X\\", {"readme.txt"}}, {"\\Y\\", {"readme.txt", "y.exe"}}}), data, "<kst_gamedata/>",
+            kGames)));
+        return result;
+    }
+};
+
+// Candidates that leave again still took the numbers of the places they made: an application that
+// is not installed, whose shared file lies in two folders, numbers its computer, drive and folders
+// (1, 1, 1 and 2) and takes them along when it leaves; the installed application's departing
+// version makes them anew (2, 2, 3 and 4), and the version that stays keeps folder 4.
+TEST_F(CompareOverXAndY, PlacesOfCandidatesThatLeaveKeepTheirNumbers)
+{
+    const auto file = [](const char *id, const char *name, const char *weight) {
+        return std::string("<f f_id=\"") + id + "\" f_name=\"" + name + "\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"" +
+               weight + "\"><p p_type=\"2\" p_weight=\"1\" p_value=\"1\"/></f>";
+    };
+    const auto app = [](const char *id, const std::string &versions) {
+        return std::string("<a a_id=\"") + id + "\" a_name=\"App" + id + "\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" "
+               "a_parent=\"0\">" + versions + "</a>";
+    };
+    const std::string data =
+        "<kst_applicationdata>" +
+        app("1", "<v v_id=\"11\" v_name=\"1\" v_seq=\"1\" v_cid=\"0\">" + file("1", "readme.txt", "1") +
+                     file("2", "missing.exe", "3") + "</v>") +
+        app("2", "<v v_id=\"21\" v_name=\"1\" v_seq=\"1\" v_cid=\"0\">" + file("1", "readme.txt", "1") +
+                     file("2", "gone.exe", "3") + "</v><v v_id=\"22\" v_name=\"2\" v_seq=\"2\" v_cid=\"0\">" +
+                     file("1", "y.exe", "2") + "</v>") +
+        "</kst_applicationdata>";
+    Compare compare(Drives());
+    const xml::Document result = Compared(compare, data);
+    const auto folders = result.SelectNodes("//d");
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].GetAttribute("d_text"), "\\y\\");
+    EXPECT_EQ(folders[0].GetAttribute("d_id"), "4");
+    EXPECT_EQ(result.SelectSingleNode("//c").GetAttribute("c_id"), "2");
+    EXPECT_EQ(Candidates(result.DocumentElement().Xml()), std::vector<std::string>{"C:\\y\\ 2 22 2 0 1 1 1:1/0/1"});
+
+    // A folder first reached by a departing version and needed later stands where it was made:
+    // before a folder made in between.
+    Write("c/Z/z.exe", "z");
+    Write("c/X/x.exe", "x");
+    const std::string later =
+        "<kst_applicationdata>" +
+        app("5", "<v v_id=\"51\" v_name=\"1\" v_seq=\"1\" v_cid=\"0\">" + file("1", "readme.txt", "1") +
+                     file("2", "gone.exe", "3") + "</v><v v_id=\"52\" v_name=\"2\" v_seq=\"2\" v_cid=\"0\">" +
+                     file("3", "z.exe", "1") + "</v><v v_id=\"53\" v_name=\"3\" v_seq=\"3\" v_cid=\"0\">" +
+                     file("4", "x.exe", "1") + "</v>") +
+        "</kst_applicationdata>";
+    xml::Document laterResult;
+    ASSERT_TRUE(laterResult.LoadXml(compare.Start(SearchData({{"\\X\\", {"readme.txt", "x.exe"}}, {"\\Z\\", {"z.exe"}}}),
+                                                  later, "<kst_gamedata/>", kGames)));
+    std::vector<std::string> order;
+    for (const auto &d : laterResult.SelectNodes("//d"))
+        order.push_back(d.GetAttribute("d_text").value_or("?") + " " + d.GetAttribute("d_id").value_or("?"));
+    EXPECT_EQ(order, (std::vector<std::string>{"\\x\\ 1", "\\z\\ 2"}));
+}
+
+// An application that is not installed is not tested found file by found file, but what such tests
+// would have reported still is: here a test of a type the data do not know, once per found file.
+TEST_F(CompareOverXAndY, AnApplicationNotInstalledStillReportsWhatItsTestsWould)
+{
+    const std::string data =
+        "<kst_applicationdata>"
+        "<a a_id=\"1\" a_name=\"Gone\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">"
+        "<v v_id=\"11\" v_name=\"1\" v_seq=\"1\" v_cid=\"0\">"
+        "<f f_id=\"1\" f_name=\"readme.txt\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\">"
+        "<p p_type=\"9\" p_weight=\"1\" p_value=\"x\"/></f>"
+        "<f f_id=\"2\" f_name=\"gone.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"3\"/></v></a>"
+        "<a a_id=\"2\" a_name=\"Why\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">"
+        "<v v_id=\"21\" v_name=\"1\" v_seq=\"1\" v_cid=\"0\">"
+        "<f f_id=\"1\" f_name=\"y.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\"/></v></a>"
+        "</kst_applicationdata>";
+    Compare compare(Drives());
+    const xml::Document result = Compared(compare, data);
+    const auto reports = Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto &report : reports)
+        EXPECT_EQ(report.description, "Unknown property type: 9");
+    // The departed application's places took computer, drive and folders 1, 1, 1 and 2.
+    EXPECT_EQ(result.SelectSingleNode("//c").GetAttribute("c_id"), "2");
+    EXPECT_EQ(result.SelectSingleNode("//d").GetAttribute("d_id"), "3");
 }
 
 TEST_F(CompareTest, WritesTheRootAttributes)

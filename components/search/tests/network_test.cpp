@@ -75,9 +75,8 @@ TEST(FileTypes, AdmitsByExtensionWholeEntriesOnly)
         bool automatic;
         std::vector<std::string> admitted; // of setup.exe SETUP.DLL readme.txt noext
     };
-    xml::Document appData;
-    ASSERT_TRUE(appData.LoadXml("<kst_applicationdata><a><v><f f_name=\"Game.EXE\"/><f f_name=\"b.exe\"/>"
-                                "<f f_name=\"README\"/></v></a><f f_name=\"x.Dll\"/></kst_applicationdata>"));
+    const std::string appData = "<kst_applicationdata><a><v><f f_name=\"Game.EXE\"/><f f_name=\"b.exe\"/>"
+                                "<f f_name=\"README\"/></v></a><f f_name=\"x.Dll\"/></kst_applicationdata>";
     const Case cases[] = {
         {"exe|dll", false, {"EXE", "DLL"}},
         {"EXE|Dll", false, {"EXE", "DLL"}},
@@ -104,11 +103,16 @@ TEST(FileTypes, AdmitsByExtensionWholeEntriesOnly)
     EXPECT_EQ(list.GetFileTypes(appData), 3);
     EXPECT_EQ(list.Entries(), (std::vector<std::string>{"EXE", "", "DLL"}));
 
-    // Application data without files: a fresh list that admits nothing, whatever came before.
-    xml::Document empty;
-    list.Prepare("*", "|", false, empty);
-    list.Prepare("", "|", true, empty);
-    EXPECT_FALSE(list.IncludeFile("EXE"));
+    // Application data without files, or not well-formed: a fresh list that admits nothing,
+    // whatever came before.
+    const std::pair<const char *, bool> data[] = {
+        {"<kst_applicationdata/>", true}, {"<kst_applicationdata><f f_name=\"a.exe\"/>", false}};
+    for (const auto &[text, wellFormed] : data) {
+        SCOPED_TRACE(text);
+        list.Prepare("*", "|", false, text);
+        EXPECT_EQ(list.Prepare("", "|", true, text), wellFormed);
+        EXPECT_FALSE(list.IncludeFile("EXE"));
+    }
 }
 
 TEST(SplitList, KeepsEmptyPieces)

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace brcLocator {
 namespace {
 
@@ -137,6 +139,48 @@ TEST_F(Pipeline, IdentifiesTheGamesOnTheTimerRoad)
     loop.Loop().RunUntilIdle();
     EXPECT_EQ(filter.Status(), JobStatus::Complete);
     EXPECT_EQ(Installations(chain.installed), kExpected);
+}
+
+// The comparison reads the file the search found. Two folders whose names differ only in case both
+// hold the game (one installation under the lower-case key): each found file is tested where it was
+// found, not in whichever folder the lower-cased name reaches.
+TEST_F(Pipeline, TestsEachFileWhereItWasFoundWhenNamesDifferOnlyInCase)
+{
+    Write("c/Twins/Gamma/GAMMA.EXE", "FIVE!");
+    Write("c/Twins/gamma/gamma.exe", "NINE BYTES");
+    const auto version = [](const char *id, const char *size) {
+        return std::string("<v v_id=\"") + id + "\" v_name=\"" + id + "\" v_seq=\"" + id + "\" v_cid=\"0\">"
+               "<f f_id=\"1\" f_name=\"gamma.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\">"
+               "<p p_type=\"2\" p_weight=\"1\" p_value=\"" + size + "\"/></f></v>";
+    };
+    const std::string apps = "<kst_applicationdata><a a_id=\"3\" a_name=\"Gamma\" a_cat=\"\" a_type=\"2\" "
+                             "a_e_type=\"1\" a_parent=\"0\">" + version("31", "5") + version("32", "10") +
+                             "</a></kst_applicationdata>";
+    Search search(Drives());
+    search.SetProcessInline(true);
+    Compare compare(Drives());
+    compare.SetProcessInline(true);
+    // The walk lists Gamma before gamma; each candidate records the first file found for it.
+    EXPECT_EQ(Candidates(compare.Start(search.Start("C:\\Twins", apps), apps, "<kst_gamedata/>", kGames)),
+              (std::vector<std::string>{"C:\\twins\\gamma\\ 3 31 1 1 1 1 1:1/1/1",
+                                        "C:\\twins\\gamma\\ 3 32 1 0 1 1 1:1/0/1"}));
+}
+
+// A file found by the search and gone before the comparison is no evidence: the version that needs
+// it is not found.
+TEST_F(Pipeline, AFileRemovedAfterTheSearchIsNotFound)
+{
+    Search search(Drives());
+    search.SetProcessInline(true);
+    search.SetFileTypes("exe|dat");
+    const std::string found = search.Start(kSearchList, AppData());
+    std::filesystem::remove(Path("c/Games/Alpha/alpha.dat"));
+    Compare compare(Drives());
+    compare.SetProcessInline(true);
+    Filter filter;
+    filter.SetProcessInline(true);
+    const std::string installed = filter.Start(compare.Start(found, AppData(), PreviousData(), kGames), PreviousData(), 255);
+    EXPECT_EQ(Installations(installed), (std::vector<std::string>{kExpected[1], kExpected[2]}));
 }
 
 } // namespace

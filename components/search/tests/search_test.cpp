@@ -1,5 +1,7 @@
 #include "searchfixture.h"
 
+#include "foldersnapshots_p.h"
+
 #include "brcLocator/search.h"
 #include "files/filedescriptor.h"
 #include "logger/eventlogger.h"
@@ -11,6 +13,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <tuple>
 
 #include <fcntl.h>
@@ -197,6 +201,71 @@ TEST_F(SearchWalk, CountsTotalsAndHonoursSubFolders)
         EXPECT_EQ(search->FileCount(), c.fileCount);
         EXPECT_EQ(LoadedXml(events.documents.back()).SelectNodes("//d").size(), size_t(c.folderCount));
     }
+}
+
+// The walk takes the names the counting pass read only for folders unchanged since: a folder renamed
+// and a file added between the count and the walk are walked as they are then.
+TEST_F(SearchWalk, WalksTheTreeAsItIsAfterTheCount)
+{
+    // The count keeps only folders that changed before it started; let the clock of file times
+    // move past the fixture's.
+    struct stat newest {};
+    ASSERT_EQ(::stat(Path("c/Games/Foo").c_str(), &newest), 0);
+    for (timespec now{}; ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
+                         std::tie(now.tv_sec, now.tv_nsec) <= std::tie(newest.st_ctim.tv_sec, newest.st_ctim.tv_nsec);)
+        ;
+    EventRecorder events;
+    events.onStatus = [&](JobStatus status) {
+        if (status != JobStatus::Processing)
+            return;
+        std::filesystem::rename(Path("c/Games/Foo/data"), Path("c/Games/Foo/Maps"));
+        Write("c/Games/Bar/new.exe");
+    };
+    auto search = MakeSearch(&events);
+    search->SetProcessInline(false);
+    search->SetSearchCounter(true);
+    fixture::FakeClockLoop loop;
+    search->Start("C:\\Games", "");
+    loop.Loop().RunUntilIdle();
+    EXPECT_EQ(Folders(LoadedXml(events.documents.back())),
+              (std::vector<std::string>{"C:\\Games\\: readme.txt setup.exe", "C:\\Games\\Bar\\: new.exe",
+                                        "C:\\Games\\Foo\\: foo.exe", "C:\\Games\\Foo\\Maps\\: levels.dat",
+                                        "C:\\Games\\It's\\: x.exe"}));
+    EXPECT_EQ(events.lines.front(), "StatusUpdate 2 5 0 5 0") << "the totals counted before";
+}
+
+// The count's names serve the walk only while the folder's change time is the one read with them,
+// and that was before the count began (a later change in the same tick could keep the time).
+TEST(FolderSnapshots, GiveBackOnlyFoldersUnchangedSinceBeforeTheCount)
+{
+    const files::FolderIdentity folder{1, 42};
+    struct Case {
+        const char *what;
+        timespec changed, now;
+        files::FolderIdentity asked;
+        bool found;
+    };
+    const Case cases[] = {
+        {"unchanged", {99, 5}, {99, 5}, folder, true},
+        {"changed since", {99, 5}, {100, 1}, folder, false},
+        {"another folder", {99, 5}, {99, 5}, {2, 42}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FolderSnapshots snapshots;
+        snapshots.Begin({100, 0});
+        FolderNames names;
+        names.files = std::string("a.exe\0", 6);
+        const std::string files = names.files;
+        snapshots.Keep({folder, c.changed}, std::move(names));
+        const FolderNames *found = snapshots.Find({c.asked, c.now});
+        EXPECT_EQ(found != nullptr, c.found);
+        EXPECT_EQ(found ? found->files : "", c.found ? files : "");
+    }
+    FolderSnapshots snapshots;
+    snapshots.Begin({100, 0});
+    snapshots.Keep({folder, {100, 0}}, FolderNames());
+    EXPECT_EQ(snapshots.Find({folder, {100, 0}}), nullptr) << "changed in the tick the count began";
 }
 
 TEST_F(SearchWalk, WalksEachRealFolderOnceThroughLinkLoops)

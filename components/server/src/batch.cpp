@@ -12,7 +12,8 @@
 namespace kstSOAP {
 
 std::string SOAP::Private::Gather(std::string_view installedXml, int16_t batch, std::string_view requestName,
-                                  std::string_view element, std::string_view rootName)
+                                  std::string_view element, std::string_view rootName,
+                                  const std::function<void()> &betweenRequests)
 {
     xml::Document installed;
     if (!installed.LoadXml(installedXml))
@@ -28,6 +29,8 @@ std::string SOAP::Private::Gather(std::string_view installedXml, int16_t batch, 
         throw com::Error(detail::InvalidArgumentError, "", "The batch size must be 1 or more");
 
     for (size_t first = 0; first < ids.size(); first += static_cast<size_t>(batch)) {
+        if (first > 0 && betweenRequests)
+            betweenRequests();
         const size_t last = std::min(ids.size(), first + static_cast<size_t>(batch));
         std::string list;
         for (size_t i = first; i < last; ++i)
@@ -41,16 +44,19 @@ std::string SOAP::Private::Gather(std::string_view installedXml, int16_t batch, 
     return result.Xml();
 }
 
-std::string SOAP::GetPatchData(std::string_view installedXml, int16_t batch)
+std::string SOAP::GetPatchData(std::string_view installedXml, int16_t batch,
+                               const std::function<void()> &betweenRequests)
 {
-    return detail::Guarded("SOAP", "GetPatchData",
-                           [&] { return d->Gather(installedXml, batch, "kst_getpatchdata", "a", "update_data"); });
+    return detail::Guarded("SOAP", "GetPatchData", [&] {
+        return d->Gather(installedXml, batch, "kst_getpatchdata", "a", "update_data", betweenRequests);
+    });
 }
 
-std::string SOAP::GetRatingData(std::string_view installedXml, int16_t batch)
+std::string SOAP::GetRatingData(std::string_view installedXml, int16_t batch,
+                                const std::function<void()> &betweenRequests)
 {
     return detail::Guarded("SOAP", "GetRatingData", [&] {
-        return d->Gather(installedXml, batch, "kst_getratingdata", "r", "rating_data");
+        return d->Gather(installedXml, batch, "kst_getratingdata", "r", "rating_data", betweenRequests);
     });
 }
 

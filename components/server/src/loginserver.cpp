@@ -4,6 +4,7 @@
 #include "request_p.h"
 #include "soap_p.h"
 
+#include "com/text.h"
 #include "xml/xml.h"
 
 namespace kstSOAP {
@@ -11,15 +12,6 @@ namespace kstSOAP {
 namespace {
 
 constexpr int32_t InvalidUseOfNull = 94;
-
-std::string ReplaceAll(std::string text, std::string_view what, std::string_view with)
-{
-    if (what.empty())
-        return text;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
 
 std::string Read(const xml::Node &row, std::string_view attribute)
 {
@@ -76,7 +68,7 @@ std::string SOAP::UserGetLoginServer(std::string_view username, bool testCurrent
             if (exists)
                 break;
             if (!httpDomain.empty()) {
-                d->wsdlUrl = ReplaceAll(baseUrl, currentHost, httpDomain);
+                d->wsdlUrl = com::ReplaceAll(baseUrl, currentHost, httpDomain);
                 if (UserExists(username)) {
                     exists = true;
                     current = false;

@@ -4,6 +4,7 @@
 #include "kstSOAP/soap.h"
 #include "unwrap_p.h"
 
+#include <functional>
 #include <string>
 
 namespace kstSOAP {
@@ -17,7 +18,8 @@ public:
     // Asks for the data of every application of the installed data, `batch` identifiers per
     // request, and gathers the `element`s of all replies, in reply order, under `rootName`.
     std::string Gather(std::string_view installedXml, int16_t batch, std::string_view requestName,
-                       std::string_view element, std::string_view rootName);
+                       std::string_view element, std::string_view rootName,
+                       const std::function<void()> &betweenRequests);
 
     Environment environment;
     std::string wsdlUrl = "http://login.kestrune.net/Soap/kstRope.wsdl";

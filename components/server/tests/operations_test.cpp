@@ -166,10 +166,17 @@ TEST(Batches, PatchAndRatingRequestsCarryBatchSizeIdentifiers)
 
         for (const bool patches : {true, false}) {
             const size_t before = server.ServiceRequests().size();
-            const std::string gathered =
-                patches ? soap->GetPatchData(installed, c.batch) : soap->GetRatingData(installed, c.batch);
+            // The caller's turn comes between two requests, never before the first or after the last.
+            std::vector<size_t> turnsAfter;
+            const auto turn = [&] { turnsAfter.push_back(server.ServiceRequests().size() - before); };
+            const std::string gathered = patches ? soap->GetPatchData(installed, c.batch, turn)
+                                                 : soap->GetRatingData(installed, c.batch, turn);
             const auto requests = server.ServiceRequests();
             ASSERT_EQ(requests.size() - before, c.perRequest.size());
+            std::vector<size_t> between;
+            for (size_t i = 1; i < c.perRequest.size(); ++i)
+                between.push_back(i);
+            EXPECT_EQ(turnsAfter, between);
             int next = 1;
             for (size_t i = 0; i < c.perRequest.size(); ++i) {
                 const xml::Document request = LoadedXml(requests[before + i]);

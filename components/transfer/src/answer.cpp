@@ -29,6 +29,12 @@ std::optional<std::string> ChangingCoding(const std::optional<std::string> &valu
     return std::nullopt;
 }
 
+// Whether a Content-Type value names that media type, whatever its parameters and case.
+bool MediaTypeIs(std::string_view value, std::string_view type)
+{
+    return com::EqualsNoCase(com::Trim(value.substr(0, value.find(';')), " \t"), type);
+}
+
 } // namespace
 
 AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
@@ -39,10 +45,6 @@ AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
     check.emptyFile = !asked.resume && head.status == 416 && head.contentRange == "bytes */0";
     check.hasLength = head.contentLength.has_value() && !check.emptyFile;
     check.length = check.hasLength ? LeadingNumber(*head.contentLength) : 0;
-    const auto parsedRange =
-        head.status == 206 && head.contentRange ? ParseContentRange(*head.contentRange) : std::nullopt;
-    const ContentRange range = parsedRange.value_or(ContentRange{});
-    check.rangeEnd = parsedRange ? range.last + 1 : -1;
 
     if (asked.resume && head.status == 416) {
         check.askAgain = true;
@@ -52,12 +54,23 @@ AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
     check.refusal = ValidHeader(head.status, head.block);
     if (head.status == 200 || check.emptyFile)
         check.refusal.clear();
-    // A ranged answer for another offset would be written at the wrong place in the file, and one
-    // that stops short of the file's end would be taken for the whole file.
-    if (check.refusal.empty() && check.rangeEnd > 0 &&
-        (range.first != asked.start || (range.complete && check.rangeEnd != *range.complete) ||
-         (check.hasLength && check.length != check.rangeEnd - range.first)))
-        check.refusal = ValidHeader(200, head.block);
+    if (check.refusal.empty() && head.status == 206) {
+        const auto range = head.contentRange ? ParseContentRange(*head.contentRange) : std::nullopt;
+        if (head.contentType && MediaTypeIs(*head.contentType, "multipart/byteranges")) {
+            // Pieces of the file, each with its own head, in one body: not the bytes of the file.
+            check.refusal = "The server sent this file in pieces (multipart/byteranges) instead of the one range "
+                            "asked for, so it cannot be saved";
+        } else if (!range || range->first != asked.start || !range->complete ||
+                   range->last + 1 != *range->complete ||
+                   (check.hasLength && check.length != range->last + 1 - range->first)) {
+            // Only the range from the asked offset to the file's end can be written at that offset
+            // and taken for the rest of the file: another offset would land at the wrong place, and
+            // a range that stops short (or does not say where the file ends) would be taken whole.
+            check.refusal = ValidHeader(200, head.block);
+        } else {
+            check.rangeEnd = range->last + 1;
+        }
+    }
     if (check.refusal.empty() && !check.emptyFile) {
         const auto coding = ChangingCoding(head.contentEncoding, false);
         const auto transferCoding = coding ? coding : ChangingCoding(head.transferEncoding, true);

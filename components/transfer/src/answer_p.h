@@ -19,6 +19,7 @@ struct AnswerHead {
     std::optional<std::string> contentRange;
     std::optional<std::string> contentEncoding;
     std::optional<std::string> transferEncoding;
+    std::optional<std::string> contentType = {};
 };
 
 // What a request asked for.
@@ -40,7 +41,7 @@ struct AnswerCheck {
     bool emptyFile = false;
     bool hasLength = false;
     int64_t length = 0;
-    // Where the answer says its body ends; -1 when it does not say.
+    // Where a ranged answer's body ends (the file's end); -1 for a whole answer.
     int64_t rangeEnd = -1;
 };
 

@@ -1,12 +1,17 @@
 #include "general_p.h"
 
+#include "com/error.h"
+#include "com/text.h"
+#include "files/wholefile.h"
+
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <charconv>
-#include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <iterator>
 
 namespace qvxTransfer {
 
@@ -128,22 +133,82 @@ std::optional<ContentRange> ParseContentRange(std::string_view value)
     return range;
 }
 
-std::optional<Validator> ValidatorOf(const std::optional<std::string> &etag,
-                                     const std::optional<std::string> &lastModified)
+std::optional<int64_t> ParseHttpDate(std::string_view text)
 {
-    if (etag && !etag->empty() && !etag->starts_with("W/"))
+    static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::string s(com::Trim(text, " \t"));
+    char weekday[16] = {};
+    char month[4] = {};
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    // %n is set only when every literal before it matched, so it tells a whole match.
+    const auto whole = [&s](int used) { return used > 0 && static_cast<size_t>(used) == s.size(); };
+    int used = 0;
+    bool twoDigitYear = false;
+    if (std::sscanf(s.c_str(), "%3[A-Za-z], %2d %3[A-Za-z] %4d %2d:%2d:%2d GMT%n", weekday, &day, month, &year, &hour,
+                    &minute, &second, &used) == 7 &&
+        whole(used)) {
+    } else if (used = 0; std::sscanf(s.c_str(), "%9[A-Za-z], %2d-%3[A-Za-z]-%2d %2d:%2d:%2d GMT%n", weekday, &day,
+                                     month, &year, &hour, &minute, &second, &used) == 7 &&
+                         whole(used)) {
+        twoDigitYear = true;
+    } else if (used = 0; std::sscanf(s.c_str(), "%3[A-Za-z] %3[A-Za-z] %2d %2d:%2d:%2d %4d%n", weekday, month, &day,
+                                     &hour, &minute, &second, &year, &used) == 7 &&
+                         whole(used)) {
+    } else {
+        return std::nullopt;
+    }
+    const auto named = std::find_if(std::begin(kMonths), std::end(kMonths),
+                                    [&](std::string_view m) { return com::EqualsNoCase(m, month); });
+    if (named == std::end(kMonths) || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 || year < 0)
+        return std::nullopt;
+    if (twoDigitYear) {
+        // A two-digit year more than 50 years ahead is the last one before now with those digits.
+        const std::time_t now = std::time(nullptr);
+        std::tm today{};
+        ::gmtime_r(&now, &today);
+        const int thisYear = today.tm_year + 1900;
+        year += thisYear / 100 * 100;
+        if (year > thisYear + 50)
+            year -= 100;
+    }
+    std::tm when{};
+    when.tm_year = year - 1900;
+    when.tm_mon = static_cast<int>(named - std::begin(kMonths));
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_sec = second;
+    const std::time_t seconds = ::timegm(&when);
+    if (when.tm_mday != day) // the 31st of a shorter month
+        return std::nullopt;
+    return static_cast<int64_t>(seconds);
+}
+
+std::optional<Validator> ValidatorOf(const std::optional<std::string> &etag,
+                                     const std::optional<std::string> &lastModified,
+                                     const std::optional<std::string> &date)
+{
+    if (etag && !etag->empty()) {
+        if (etag->starts_with("W/"))
+            return std::nullopt;
         return Validator{"ETag", *etag};
-    if (lastModified && !lastModified->empty())
-        return Validator{"Last-Modified", *lastModified};
-    return std::nullopt;
+    }
+    if (!lastModified || !date)
+        return std::nullopt;
+    const auto modified = ParseHttpDate(*lastModified);
+    const auto answered = ParseHttpDate(*date);
+    if (!modified || !answered || *modified > *answered - 1)
+        return std::nullopt;
+    return Validator{"Last-Modified", *lastModified};
 }
 
 std::optional<Validator> ReadValidator(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    if (!in || !std::getline(in, line))
+    std::string text;
+    if (files::ReadWholeFile(path, text))
         return std::nullopt;
+    const std::string line = text.substr(0, text.find('\n'));
     const auto colon = line.find(": ");
     if (colon == std::string::npos)
         return std::nullopt;
@@ -157,11 +222,13 @@ std::optional<Validator> ReadValidator(const std::string &path)
 
 void WriteValidator(const std::string &path, const Validator &validator)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << validator.name << ": " << validator.value << '\n';
-    out.close();
-    if (!out)
-        throw std::system_error(errno, std::generic_category(), "Cannot write '" + path + "'");
+    // Not synced: the partial file it describes is not either, and one without the other is
+    // written over from byte 0.
+    const auto failure =
+        files::ReplaceFile(path, validator.name + ": " + validator.value + "\n", {.syncToDisk = false});
+    if (failure)
+        throw com::Error(com::UnspecifiedError, "",
+                         "Cannot write '" + failure->file.string() + "': " + failure->error.message());
 }
 
 int64_t LeadingNumber(std::string_view value)

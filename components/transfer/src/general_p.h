@@ -43,12 +43,19 @@ struct Validator {
     std::string value;
     bool operator==(const Validator &) const = default;
 };
-// The validator an answer carries; a weak ETag ("W/...") cannot ask for a range of the same version.
+// The validator an answer carries that If-Range may send back (RFC 9110, 13.1.5): a strong ETag;
+// without any ETag, a Last-Modified at least one second before the answer's Date, since a file
+// changed again within its last second keeps the same date. A weak ETag ("W/...") names no exact
+// version, and beside it the date may not be sent either: nothing then.
 std::optional<Validator> ValidatorOf(const std::optional<std::string> &etag,
-                                     const std::optional<std::string> &lastModified);
+                                     const std::optional<std::string> &lastModified,
+                                     const std::optional<std::string> &date);
+// Seconds since 1970 of an HTTP date in any of its three forms ("Sun, 06 Nov 1994 08:49:37 GMT",
+// "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994"); nothing when it is none of them.
+std::optional<int64_t> ParseHttpDate(std::string_view text);
 // Kept beside the partial file, one "name: value" line; nothing when there is none or it is unreadable.
 std::optional<Validator> ReadValidator(const std::string &path);
-// Throws std::system_error when it cannot be written.
+// Replaces the file whole; throws com::Error when it cannot, the old one left as it was.
 void WriteValidator(const std::string &path, const Validator &validator);
 
 // The leading decimal number of a header value (0 when it has none).

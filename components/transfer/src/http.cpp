@@ -5,6 +5,7 @@
 #include "partialfile_p.h"
 
 #include "com/error.h"
+#include "files/wholefile.h"
 #include "inet/get.h"
 #include "loop/loop.h"
 
@@ -41,15 +42,17 @@ bool FileExists(const std::string &path)
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-// Replaces `to` by `from`; across file systems by a copy beside `to` first, so `to` is never half written.
+// Replaces `to` by `from`; across file systems by a copy beside `to` first, so `to` is never half
+// written and a copy that fails (a full disk) leaves nothing behind but the partial file.
 void MoveOnto(const std::string &from, const std::string &to)
 {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec == std::errc::cross_device_link) {
-        const std::string beside = to + ".qvxmove";
-        fs::copy_file(from, beside, fs::copy_options::overwrite_existing);
-        fs::rename(beside, to);
+        if (const auto failure = files::ReplaceFileWithCopy(to, from))
+            throw com::Error(com::UnspecifiedError, StartTransferSource(),
+                             "Cannot copy '" + from + "' onto '" + to + "': " + failure->file.string() + ": " +
+                                 failure->error.message());
         fs::remove(from);
         return;
     }
@@ -130,11 +133,44 @@ public:
             events->Error(com::ObjectError(number), message, StartTransferSource());
     }
 
+    // One request of a StartTransfer: what it asked, its answer, and the partial file written.
+    struct Request {
+        Request(const std::string &s, const std::string &d, const std::string &p, Attempt &a)
+            : source(s), destination(d), partial(p), attempt(a)
+        {
+        }
+        const std::string &source;
+        const std::string &destination;
+        const std::string &partial;
+        Attempt &attempt;
+        Figures f;
+        std::optional<Validator> known; // sent back in If-Range
+        std::optional<PartialFile> file;
+        std::optional<inet::Get> get;
+        AnswerCheck answer;
+        std::optional<Validator> answered; // the version the answer tells
+    };
+
     void Run(const std::string &source, const std::string &destination);
+    // Whether the partial file is continued; one that is not goes.
+    Attempt DecideResume(const std::string &partial) const;
     Outcome Fetch(const std::string &source, const std::string &destination, const std::string &partial,
                   Attempt &attempt);
-    void StopPath(const std::string &destination, const std::string &partial, std::optional<PartialFile> &file,
-                  const Figures &f);
+    // The steps of Fetch, in order.
+    int64_t StartOffset(const Attempt &attempt) const;
+    void SendRequest(Request &r);
+    // False when a stop was asked for before the answer came.
+    bool AwaitAnswer(Request &r);
+    // Nothing when the answer is taken; else what the request came to (a refusal was raised).
+    std::optional<Outcome> TakeAnswer(Request &r);
+    void SizeTheFile(Request &r);
+    // False when the file would not fit (the error was raised).
+    bool RoomOnDisk(Request &r);
+    void OpenPartialFile(Request &r);
+    void Announce(Request &r);
+    Outcome ReceiveBody(Request &r);
+    // The stop path: the partial file closed, moved onto the destination when whole, Stopped.
+    Outcome Stop(Request &r);
 };
 
 void HTTP::Private::Run(const std::string &source, const std::string &destination)
@@ -164,6 +200,20 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
     if (Check())
         return;
 
+    Attempt attempt = DecideResume(partial);
+    // A partial file of another version of the file is dropped and the file fetched again from
+    // its start, once: the fresh request has nothing left to compare.
+    if (Fetch(source, destination, partial, attempt) == Outcome::StartAgain) {
+        DropPartial(partial);
+        attempt.resume = false;
+        attempt.existing = 0;
+        attempt.known.reset();
+        Fetch(source, destination, partial, attempt);
+    }
+}
+
+HTTP::Private::Attempt HTTP::Private::DecideResume(const std::string &partial) const
+{
     Attempt attempt;
     if (std::error_code ec; fs::is_regular_file(partial, ec))
         attempt.existing = static_cast<int64_t>(fs::file_size(partial));
@@ -178,48 +228,63 @@ void HTTP::Private::Run(const std::string &source, const std::string &destinatio
     } else {
         RemoveIfThere(ValidatorPath(partial));
     }
-
-    // A partial file of another version of the file is dropped and the file fetched again from
-    // its start, once: the fresh request has nothing left to compare.
-    if (Fetch(source, destination, partial, attempt) == Outcome::StartAgain) {
-        DropPartial(partial);
-        attempt.resume = false;
-        attempt.existing = 0;
-        attempt.known.reset();
-        Fetch(source, destination, partial, attempt);
-    }
+    return attempt;
 }
 
+// One request, along the steps of a transfer: a step that ends the request takes the stop path
+// itself or answers false for Fetch to take it.
 HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std::string &destination,
                                             const std::string &partial, Attempt &attempt)
 {
-    Figures f;
-    f.start = attempt.resume ? std::max<int64_t>(0, attempt.existing - std::max<int32_t>(0, rollback)) : 0;
-    f.received = f.start;
-    std::optional<PartialFile> file;
+    Request r(source, destination, partial, attempt);
+    r.f.start = r.f.received = StartOffset(attempt);
     // Once Started has been raised, the caller waits for Stopped.
-    const auto stopBeforeRequest = [&] {
-        if (attempt.announced)
-            StopPath(destination, partial, file, f);
-        return Outcome::Done;
-    };
     if (Check())
-        return stopBeforeRequest();
+        return attempt.announced ? Stop(r) : Outcome::Done;
+    SendRequest(r);
+    if (!AwaitAnswer(r))
+        return Stop(r);
+    if (const auto refused = TakeAnswer(r))
+        return *refused;
+    if (Check())
+        return Stop(r);
+    SizeTheFile(r);
+    if (!RoomOnDisk(r) || Check())
+        return Stop(r);
+    OpenPartialFile(r);
+    if (Check())
+        return Stop(r);
+    Announce(r);
+    return ReceiveBody(r);
+}
 
-    const std::optional<Validator> known = attempt.resume ? attempt.known : std::nullopt;
+int64_t HTTP::Private::StartOffset(const Attempt &attempt) const
+{
+    return attempt.resume ? std::max<int64_t>(0, attempt.existing - std::max<int32_t>(0, rollback)) : 0;
+}
+
+void HTTP::Private::SendRequest(Request &r)
+{
+    r.known = r.attempt.resume ? r.attempt.known : std::nullopt;
     // Without it a server may send the file compressed (RFC 9110: no Accept-Encoding accepts any).
-    std::vector<std::string> headers{"Range: bytes=" + std::to_string(f.start) + "-", "Accept-Encoding: identity"};
+    std::vector<std::string> headers{"Range: bytes=" + std::to_string(r.f.start) + "-", "Accept-Encoding: identity"};
     // A changed file then answers whole (200), which is written from byte 0.
-    if (known)
-        headers.push_back("If-Range: " + known->value);
-    inet::Get get(source, headers, env.trustedCaPem);
-    while (get.StillExecuting()) {
-        if (Check()) {
-            StopPath(destination, partial, file, f);
-            return Outcome::Done;
-        }
-    }
+    if (r.known)
+        headers.push_back("If-Range: " + r.known->value);
+    r.get.emplace(r.source, headers, env.trustedCaPem);
+}
 
+bool HTTP::Private::AwaitAnswer(Request &r)
+{
+    while (r.get->StillExecuting())
+        if (Check())
+            return false;
+    return true;
+}
+
+std::optional<HTTP::Private::Outcome> HTTP::Private::TakeAnswer(Request &r)
+{
+    inet::Get &get = *r.get;
     const std::string &block = get.HeaderBlock();
     if (block.empty()) {
         // The reason (refused, certificate unknown, host name mismatch, expired) is what the user
@@ -231,99 +296,101 @@ HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std
     const auto status = StatusOf(block);
     if (!status)
         throw com::Error(com::UnspecifiedError, StartTransferSource(), "The answer has no status line");
-    const AnswerCheck check =
-        CheckAnswer(AnswerHead{*status, block, get.Header("Content-Length"), get.Header("Content-Range"),
-                               get.Header("Content-Encoding"), get.Header("Transfer-Encoding")},
-                    Asked{attempt.resume, f.start});
-    if (!check.refusal.empty()) {
-        RaiseError(kAnswerRefused, check.refusal);
+    r.answer = CheckAnswer(AnswerHead{*status, block, get.Header("Content-Length"), get.Header("Content-Range"),
+                                      get.Header("Content-Encoding"), get.Header("Transfer-Encoding"),
+                                      get.Header("Content-Type")},
+                           Asked{r.attempt.resume, r.f.start});
+    if (!r.answer.refusal.empty()) {
+        RaiseError(kAnswerRefused, r.answer.refusal);
         return Outcome::Done;
     }
-    if (check.askAgain)
+    if (r.answer.askAgain)
         return Outcome::StartAgain;
-    if (check.wholeFile) {
-        attempt.resume = false;
-        f.start = f.received = 0;
+    if (r.answer.wholeFile) {
+        r.attempt.resume = false;
+        r.f.start = r.f.received = 0;
     }
-    const bool emptyFile = check.emptyFile;
-    const bool hasLength = check.hasLength;
-    const int64_t length = check.length;
-    const int64_t rangeEnd = check.rangeEnd;
-    const auto answered = ValidatorOf(get.Header("ETag"), get.Header("Last-Modified"));
+    r.answered = ValidatorOf(get.Header("ETag"), get.Header("Last-Modified"), get.Header("Date"));
     // A server that ignores If-Range sends a range of the version it has now; one that no longer
     // tells the version cannot show that the range continues the partial file.
-    if (attempt.resume && answered != known)
+    if (r.attempt.resume && r.answered != r.known)
         return Outcome::StartAgain;
+    return std::nullopt;
+}
 
-    if (Check()) {
-        StopPath(destination, partial, file, f);
-        return Outcome::Done;
-    }
-    f.total = f.start + std::min(length, std::numeric_limits<int64_t>::max() - f.start);
-    f.sized = hasLength || emptyFile;
+void HTTP::Private::SizeTheFile(Request &r)
+{
+    Figures &f = r.f;
+    f.total = f.start + std::min(r.answer.length, std::numeric_limits<int64_t>::max() - f.start);
+    f.sized = r.answer.hasLength || r.answer.emptyFile;
     f.empty = f.sized && f.total == 0;
+}
 
-    if (hasLength && env.freeSpace) {
-        if (const auto free = env.freeSpace(partial); free && static_cast<double>(length) > *free) {
-            RaiseError(kNoDiskSpace, "There is not enough free space on disk for this file");
-            Yield();
-            StopPath(destination, partial, file, f);
-            return Outcome::Done;
-        }
-    }
+bool HTTP::Private::RoomOnDisk(Request &r)
+{
+    if (!r.answer.hasLength || !env.freeSpace)
+        return true;
+    const auto free = env.freeSpace(r.partial);
+    if (!free || static_cast<double>(r.answer.length) <= *free)
+        return true;
+    RaiseError(kNoDiskSpace, "There is not enough free space on disk for this file");
+    Yield();
+    return false;
+}
 
-    if (Check()) {
-        StopPath(destination, partial, file, f);
-        return Outcome::Done;
-    }
-    if (const auto folder = fs::path(partial).parent_path(); !folder.empty() && !fs::exists(folder))
+void HTTP::Private::OpenPartialFile(Request &r)
+{
+    if (const auto folder = fs::path(r.partial).parent_path(); !folder.empty() && !fs::exists(folder))
         fs::create_directory(folder);
-    file.emplace(partial);
+    r.file.emplace(r.partial);
     // The roll-back bytes stay until the answer's copy of them has been compared.
-    if (attempt.resume)
-        file->MoveTo(f.start);
+    if (r.attempt.resume)
+        r.file->MoveTo(r.f.start);
     else
-        file->CutAt(0);
+        r.file->CutAt(0);
     // Written from byte 0, the partial file holds the answer's version, or one nobody can tell.
-    if (!attempt.resume && answered)
-        WriteValidator(ValidatorPath(partial), *answered);
-    else if (!attempt.resume)
-        RemoveIfThere(ValidatorPath(partial));
-    if (Check()) {
-        StopPath(destination, partial, file, f);
-        return Outcome::Done;
-    }
+    if (!r.attempt.resume && r.answered)
+        WriteValidator(ValidatorPath(r.partial), *r.answered);
+    else if (!r.attempt.resume)
+        RemoveIfThere(ValidatorPath(r.partial));
+}
 
+void HTTP::Private::Announce(Request &r)
+{
     if (events)
-        events->Started(source, destination, partial, Currency::FromInteger(f.total), attempt.resume);
-    attempt.announced = true;
+        events->Started(r.source, r.destination, r.partial, Currency::FromInteger(r.f.total), r.attempt.resume);
+    r.attempt.announced = true;
+}
 
-    const int64_t compareEnd = attempt.resume ? attempt.existing : 0;
+HTTP::Private::Outcome HTTP::Private::ReceiveBody(Request &r)
+{
+    Figures &f = r.f;
+    const AnswerCheck &answer = r.answer;
+    inet::Get &get = *r.get;
+    const int64_t compareEnd = r.attempt.resume ? r.attempt.existing : 0;
     const double t0 = env.seconds() - 1;
     std::vector<std::byte> chunk(static_cast<size_t>(std::max<int32_t>(1, chunkSize)));
     for (;;) {
         // The body of a 416 is a page about the error, not the file.
-        const size_t n = emptyFile ? 0 : get.ReadChunk(chunk, [this] { return !Check(); });
-        if (Check()) {
-            StopPath(destination, partial, file, f);
-            return Outcome::Done;
-        }
+        const size_t n = answer.emptyFile ? 0 : get.ReadChunk(chunk, [this] { return !Check(); });
+        if (Check())
+            return Stop(r);
         const auto bytes = std::span(chunk).first(n);
         if (f.received < compareEnd && n > 0) {
             const auto compared = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), compareEnd - f.received));
-            if (!file->Holds(f.received, bytes.first(compared))) {
+            if (!r.file->Holds(f.received, bytes.first(compared))) {
                 get.Cancel();
-                file->Close();
-                file.reset();
+                r.file->Close();
+                r.file.reset();
                 return Outcome::StartAgain;
             }
         }
-        file->Write(bytes);
+        r.file->Write(bytes);
         f.received += static_cast<int64_t>(n);
         // A body without length that ended normally is whole, when it brought bytes and reached
         // the end its range named.
-        if (n == 0 && !hasLength && !emptyFile && !get.Failure() && f.received > f.start &&
-            (rangeEnd < 0 || f.received == rangeEnd)) {
+        if (n == 0 && !answer.hasLength && !answer.emptyFile && !get.Failure() && f.received > f.start &&
+            (answer.rangeEnd < 0 || f.received == answer.rangeEnd)) {
             f.total = f.received;
             f.sized = true;
         }
@@ -331,10 +398,8 @@ HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std
         const Progress progress = ProgressOf(f.start, f.received, f.total, env.seconds() - t0);
         f.rate = progress.rate;
         f.time = progress.time;
-        if (Check()) {
-            StopPath(destination, partial, file, f);
-            return Outcome::Done;
-        }
+        if (Check())
+            return Stop(r);
         if (events)
             events->Update(Currency::FromInteger(f.received), Currency::FromInteger(f.total), f.rate, f.time,
                            progress.percentage);
@@ -342,13 +407,14 @@ HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std
         if (n == 0)
             break;
     }
-    StopPath(destination, partial, file, f);
-    return Outcome::Done;
+    return Stop(r);
 }
 
-void HTTP::Private::StopPath(const std::string &destination, const std::string &partial,
-                             std::optional<PartialFile> &file, const Figures &f)
+HTTP::Private::Outcome HTTP::Private::Stop(Request &r)
 {
+    const Figures &f = r.f;
+    const std::string &partial = r.partial;
+    std::optional<PartialFile> &file = r.file;
     const bool whole = f.sized && f.received == f.total && (f.received > 0 || f.empty);
     if (file) {
         // A file that shrank on the server leaves compared old bytes behind its new end.
@@ -356,7 +422,7 @@ void HTTP::Private::StopPath(const std::string &destination, const std::string &
             file->CutAt(f.received);
         // Before a good old file is replaced, the new one must be on the disk: a crash right
         // after the rename must not leave an empty file in its place.
-        if (whole && !cancel && partial != destination && FileExists(destination))
+        if (whole && !cancel && partial != r.destination && FileExists(r.destination))
             file->Flush();
         file->Close();
         file.reset();
@@ -369,8 +435,8 @@ void HTTP::Private::StopPath(const std::string &destination, const std::string &
         status = Status::Complete;
 
     if (status == Status::Complete) {
-        if (partial != destination)
-            MoveOnto(partial, destination);
+        if (partial != r.destination)
+            MoveOnto(partial, r.destination);
         RemoveIfThere(ValidatorPath(partial));
     } else if (status == Status::Interrupted && f.received == 0) {
         DropPartial(partial);
@@ -378,6 +444,7 @@ void HTTP::Private::StopPath(const std::string &destination, const std::string &
 
     if (events)
         events->Stopped(status, Currency::FromInteger(f.received), Currency::FromInteger(f.total), f.rate, f.time);
+    return Outcome::Done;
 }
 
 HTTP::HTTP(HTTPEvents *events, Environment environment) : d(std::make_unique<Private>())

@@ -6,6 +6,9 @@ namespace qvxTransfer {
 namespace {
 
 constexpr std::string_view kCannotResume = "The server is unable to resume this download";
+constexpr std::string_view kMultipart =
+    "The server sent this file in pieces (multipart/byteranges) instead of the one range asked for, so it cannot be "
+    "saved";
 
 TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
 {
@@ -27,20 +30,34 @@ TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
          true, 3000, 3000},
         {"resumed at the asked offset", {206, "HTTP/1.1 206 Partial\r\n", "2900", "bytes 100-2999/3000", {}, {}},
          {true, 100}, "", true, 2900, 3000},
-        {"resumed, length untold", {206, "HTTP/1.1 206 Partial\r\n", {}, "bytes 100-2999/*", {}, {}}, {true, 100}, "",
-         false, 0, 3000},
-        {"resumed, range unreadable", {206, "HTTP/1.1 206 Partial\r\n", {}, "bytes x", {}, {}}, {true, 100}, "", false,
-         0, -1},
+        {"resumed, no length but the range's", {206, "HTTP/1.1 206 Partial\r\n", {}, "bytes 100-2999/3000", {}, {}},
+         {true, 100}, "", false, 0, 3000},
+        // Regression: a range that did not say where the file ends, or could not be read, or was not
+        // there at all was taken, and a body that stopped short of the file's end was Complete.
+        {"range with the file's length untold", {206, "HTTP/1.1 206 Partial\r\n", {}, "bytes 100-2999/*", {}, {}},
+         {true, 100}, std::string(kCannotResume), false, 0, -1},
+        {"range unreadable", {206, "HTTP/1.1 206 Partial\r\n", {}, "bytes x", {}, {}}, {true, 100},
+         std::string(kCannotResume), false, 0, -1},
+        {"fresh, ranged answer without its range", {206, "HTTP/1.1 206 Partial\r\n", "3000", {}, {}, {}}, {false, 0},
+         std::string(kCannotResume), true, 3000, -1},
+        // Regression: the pieces of a multipart body, their heads and separators, were saved as the
+        // file and reported Complete.
+        {"fresh, multipart",
+         {206, "HTTP/1.1 206 Partial\r\n", "3100", {}, {}, {}, "multipart/byteranges; boundary=SEP"}, {false, 0},
+         std::string(kMultipart), true, 3100, -1},
+        {"resumed, multipart with a range of its own",
+         {206, "HTTP/1.1 206 Partial\r\n", "3000", "bytes 100-2999/3000", {}, {}, " Multipart/ByteRanges;b=x"},
+         {true, 100}, std::string(kMultipart), true, 3000, -1},
         // The version the partial file holds is gone, or the server continues nothing: the body
         // is the file now, written from byte 0.
         {"resume answered whole", {200, "HTTP/1.1 200 OK\r\n", "3000", {}, {}, {}}, {true, 100}, "", true, 3000, -1,
          false, true},
         {"range for another offset", {206, "HTTP/1.1 206 Partial\r\n", "3000", "bytes 0-2999/3000", {}, {}}, {true, 100},
-         std::string(kCannotResume), true, 3000, 3000},
+         std::string(kCannotResume), true, 3000, -1},
         {"range short of the end", {206, "HTTP/1.1 206 Partial\r\n", "1400", "bytes 100-1499/3000", {}, {}},
-         {true, 100}, std::string(kCannotResume), true, 1400, 1500},
+         {true, 100}, std::string(kCannotResume), true, 1400, -1},
         {"length other than the range", {206, "HTTP/1.1 206 Partial\r\n", "10", "bytes 100-2999/3000", {}, {}},
-         {true, 100}, std::string(kCannotResume), true, 10, 3000},
+         {true, 100}, std::string(kCannotResume), true, 10, -1},
         // The file is now shorter than the partial file: asked for again from byte 0.
         {"resume beyond the end", {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", {}, "bytes */50", {}, {}},
          {true, 100}, "", false, 0, -1, false, false, true},

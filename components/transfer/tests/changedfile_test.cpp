@@ -189,7 +189,10 @@ public:
         m_server.SetFault(off ? testserver::Fault::IgnoreRange : testserver::Fault::None);
     }
     std::string Url() const override { return m_server.Url("/files/game.bin"); }
-    bool TellsVersions() const override { return m_validators != testserver::Validators::None; }
+    bool TellsVersions() const override
+    {
+        return m_validators == testserver::Validators::ETag || m_validators == testserver::Validators::LastModified;
+    }
 
 private:
     testserver::Validators m_validators;
@@ -201,6 +204,8 @@ std::string ValidatorsName(testserver::Validators validators)
     switch (validators) {
     case testserver::Validators::ETag: return "ETag";
     case testserver::Validators::LastModified: return "LastModified";
+    case testserver::Validators::LastModifiedSameSecond: return "LastModifiedSameSecond";
+    case testserver::Validators::WeakETag: return "WeakETag";
     case testserver::Validators::None: break;
     }
     return "NoValidator";
@@ -216,10 +221,14 @@ TEST_P(ChangedOnTestServer, EndsWithTheServersFileOrAClearError)
     RunChangeCase(peer, std::get<1>(GetParam()), temp.Path());
 }
 
+// Regression (LastModifiedSameSecond, WeakETag): the date, which names no exact version there, was
+// sent as If-Range, and a changed file was continued as a mix of two versions reported Complete.
 INSTANTIATE_TEST_SUITE_P(
     Transfer, ChangedOnTestServer,
     ::testing::Combine(::testing::Values(testserver::Validators::None, testserver::Validators::ETag,
-                                         testserver::Validators::LastModified),
+                                         testserver::Validators::LastModified,
+                                         testserver::Validators::LastModifiedSameSecond,
+                                         testserver::Validators::WeakETag),
                        ::testing::ValuesIn(kChangeCases)),
     [](const auto &info) { return ValidatorsName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
 

@@ -113,6 +113,64 @@ TEST(ParseContentRange, ReadsFirstLastAndCompleteLength)
     }
 }
 
+TEST(ParseHttpDate, ReadsTheThreeFormsAndNothingElse)
+{
+    struct Case {
+        const char *text;
+        std::optional<int64_t> seconds;
+    };
+    const Case cases[] = {
+        {"Sun, 06 Nov 1994 08:49:37 GMT", 784111777},
+        {"Sunday, 06-Nov-94 08:49:37 GMT", 784111777},
+        {"Sun Nov  6 08:49:37 1994", 784111777},
+        {" Tue, 14 Nov 2023 22:13:20 GMT ", 1700000000},
+        {"Thu, 29 Feb 2024 00:00:00 GMT", 1709164800},
+        {"Fri, 31 Nov 2023 00:00:00 GMT", std::nullopt}, // no such day
+        {"Tue, 14 Nov 2023 24:00:00 GMT", std::nullopt},
+        {"Tue, 14 Nov 2023 22:13:20", std::nullopt}, // not said to be GMT
+        {"Tue, 14 Nov 2023 22:13:20 GMT trailing", std::nullopt},
+        {"Tue, 14 Xyz 2023 22:13:20 GMT", std::nullopt},
+        {"1700000000", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseHttpDate(c.text), c.seconds);
+    }
+}
+
+TEST(ValidatorOf, TakesOnlyWhatNamesOneExactVersion)
+{
+    const std::optional<std::string> none;
+    const std::string date = "Tue, 14 Nov 2023 22:13:20 GMT";
+    struct Case {
+        const char *name;
+        std::optional<std::string> etag, lastModified, date;
+        std::optional<Validator> expected;
+    };
+    const Case cases[] = {
+        {"strong ETag", "\"v1\"", date, date, Validator{"ETag", "\"v1\""}},
+        {"strong ETag without a date", "\"v1\"", none, none, Validator{"ETag", "\"v1\""}},
+        {"date a second before the answer", none, "Tue, 14 Nov 2023 22:13:19 GMT", date,
+         Validator{"Last-Modified", "Tue, 14 Nov 2023 22:13:19 GMT"}},
+        // Regression: a date within the answer's own second was sent as If-Range, and a file changed
+        // again in that second was continued as a mix of both versions.
+        {"date in the answer's second", none, date, date, std::nullopt},
+        {"date after the answer", none, "Tue, 14 Nov 2023 22:13:21 GMT", date, std::nullopt},
+        {"date without the answer's", none, "Tue, 14 Nov 2023 22:13:19 GMT", none, std::nullopt},
+        {"date unreadable", none, "yesterday", date, std::nullopt},
+        // Regression: beside a weak ETag, the date was sent as If-Range.
+        {"weak ETag beside an old date", "W/\"v1\"", "Mon, 13 Nov 2023 22:13:20 GMT", date, std::nullopt},
+        {"empty ETag", "", "Mon, 13 Nov 2023 22:13:20 GMT", date,
+         Validator{"Last-Modified", "Mon, 13 Nov 2023 22:13:20 GMT"}},
+        {"nothing", none, none, date, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ValidatorOf(c.etag, c.lastModified, c.date), c.expected);
+    }
+}
+
 TEST(LeadingNumber, TakesTheDigitsInFront)
 {
     EXPECT_EQ(LeadingNumber("3000"), 3000);

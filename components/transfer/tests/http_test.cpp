@@ -4,6 +4,7 @@
 #include "loop/loop.h"
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ struct AnswerCase {
     Fault fault;
     Log expected;
     bool partialKept;
-    bool complete;
+    std::optional<std::string> destination; // nullopt: not there
 };
 void PrintTo(const AnswerCase &c, std::ostream *os) { *os << c.name; }
 
@@ -147,8 +148,8 @@ TEST_P(Answers, GiveTheirEventSequence)
 
     EXPECT_EQ(events.log, c.expected);
     EXPECT_EQ(fs::exists(Partial()), c.partialKept);
-    if (c.complete)
-        EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
+    if (c.destination)
+        EXPECT_EQ(TempDir::ReadFile(Dest()), *c.destination);
     else
         EXPECT_FALSE(fs::exists(Dest()));
     if (events.log.front().starts_with("Error")) {
@@ -163,36 +164,55 @@ const AnswerCase kAnswerCases[] = {
      {"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%", "Update 3000/3000 100%",
       "Update 3000/3000 100%", "Stopped Complete 3000/3000"},
      false,
-     true},
-    {"NoContent", Fault::NoContent, {"Error 19003 Nothing to download - no content found"}, false, false},
-    {"Unauthorized", Fault::Unauthorized, {"Error 19003 Authorization failed"}, false, false},
-    {"NotFound", Fault::NotFound, {"Error 19003 The requested link was not found"}, false, false},
+     Body(3000)},
+    {"NoContent", Fault::NoContent, {"Error 19003 Nothing to download - no content found"}, false, std::nullopt},
+    {"Unauthorized", Fault::Unauthorized, {"Error 19003 Authorization failed"}, false, std::nullopt},
+    {"NotFound", Fault::NotFound, {"Error 19003 The requested link was not found"}, false, std::nullopt},
     {"ServerError",
      Fault::ServerError,
      {"Error 19003 The server returned the following response:\r\n\r\nHTTP/1.1 500 Internal Server Error\r"},
      false,
-     false},
+     std::nullopt},
     // Regression: a range that stopped short of the file's end was taken for the whole file.
-    {"ShortRange", Fault::ShortRange, {"Error 19003 The server is unable to resume this download"}, false, false},
+    {"ShortRange",
+     Fault::ShortRange,
+     {"Error 19003 The server is unable to resume this download"},
+     false,
+     std::nullopt},
+    // Regression: the multipart body (its separators and the part's head around the bytes) was saved
+    // as the file and reported Complete.
+    {"MultipartRanges",
+     Fault::MultipartRanges,
+     {"Error 19003 The server sent this file in pieces (multipart/byteranges) instead of the one range asked for, "
+      "so it cannot be saved"},
+     false,
+     std::nullopt},
     {"DropsHalfway",
      Fault::DropHalfway,
      {"Started 3000 fresh", "Update 1024/3000 34%", "Update 1500/3000 50%", "Update 1500/3000 50%",
       "Stopped Interrupted 1500/3000"},
      true,
-     false},
+     std::nullopt},
+    // A whole answer without length or chunks (as HTTP/1.0 sends it) ends where the connection ends,
+    // so one cut short cannot be told from a whole file: half of it is Complete.
+    {"WholeCutShort",
+     Fault::WholeCutShort,
+     {"Started 0 fresh", "Update 1024/0 0%", "Update 1500/0 0%", "Update 1500/1500 100%", "Stopped Complete 1500/1500"},
+     false,
+     Body(1500)},
     // Regression: a compressed copy sent whatever was asked was saved as the file, Complete.
     {"CompressedCopy",
      Fault::CompressedCopy,
      {"Error 19003 The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
      false,
-     false},
+     std::nullopt},
     // Regression: a body without Content-Length that ended normally was left Interrupted.
     {"NoContentLength",
      Fault::NoContentLength,
      {"Started 0 fresh", "Update 1024/0 0%", "Update 2048/0 0%", "Update 3000/0 0%", "Update 3000/3000 100%",
       "Stopped Complete 3000/3000"},
      false,
-     true},
+     Body(3000)},
 };
 INSTANTIATE_TEST_SUITE_P(Transfer, Answers, ::testing::ValuesIn(kAnswerCases),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -347,6 +367,12 @@ std::vector<ResumeAnswerCase> ResumeAnswerCases()
     // Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
     {"RefusesAnAnswerForAnotherOffset", Body(2500), Fault::RangeFromStart, 100, "bytes=2400-",
      Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+    // Regression: the multipart body was written at the asked offset; its bytes failed the roll-back
+    // compare, and the same answer to the request from byte 0 was reported Complete.
+    {"MultipartAnswerLeavesThePartialFile", Body(2500), Fault::MultipartRanges, 100, "bytes=2400-",
+     Log{"Error 19003 The server sent this file in pieces (multipart/byteranges) instead of the one range asked "
+         "for, so it cannot be saved"},
+     Body(2500), std::nullopt},
     {"CompressedAnswerLeavesThePartialFile", Body(2500), Fault::CompressedCopy, 100, "bytes=2400-",
      Log{"Error 19003 The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
      Body(2500), std::nullopt},
@@ -611,6 +637,37 @@ TEST_F(Transfer, FailureToWriteIsRaisedWithoutStopped)
         EXPECT_EQ(e.Source(), "qvxTransfer.Transfer.StartTransfer");
     }
     EXPECT_TRUE(events.log.empty());
+}
+
+// A partial file whose write fails for real (cut short, then refused, as on a full disk) ends the
+// transfer with a raised error and no Stopped: the old destination stays, and the partial file
+// keeps the bytes written, which a later transfer continues.
+TEST_F(Transfer, AWriteThatFailsIsRaisedAndKeepsTheOldFile)
+{
+    server.AddFile("/files/fix.exe", Body(256 * 1024));
+    TempDir::WriteFile(Dest(), "old");
+    HTTP http(&events);
+    http.SetOverwrite(true);
+    http.SetAutoResume(true);
+    http.SetChunkSize(16 * 1024);
+    const std::string said = testsupport::WithFileSizeLimit(100 * 1024, [&] {
+        try {
+            http.StartTransfer(Url(), Dest());
+            return "no error after " + events.log.back();
+        } catch (const com::Error &e) {
+            return e.Source() + ": " + e.Description() + " after " + events.log.back();
+        }
+    });
+    EXPECT_EQ(said, "qvxTransfer.Transfer.StartTransfer: Cannot write '" + Partial() +
+                        "': File too large after Update 131072/262144 50%");
+    EXPECT_EQ(TempDir::ReadFile(Dest()), "old");
+    EXPECT_TRUE(TempDir::ReadFile(Partial()) == Body(100 * 1024)) << "not the bytes received";
+
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log.front(), "Started 262144 resumed");
+    EXPECT_EQ(events.log.back(), "Stopped Complete 262144/262144");
+    EXPECT_TRUE(TempDir::ReadFile(Dest()) == Body(256 * 1024));
+    EXPECT_EQ(RangeSent(1), "bytes=" + std::to_string(100 * 1024 - 4096) + "-");
 }
 
 // Regression: a link planted at the partial path had the file it points to cut and overwritten.

@@ -1,7 +1,8 @@
 // The download window's logic: DownloadFile, which announces the download to the server inside the
 // client's session and runs one resumable transfer, the transfer's event handlers, and the pause,
-// cancel and close controls. Everything runs on the window thread; the transfer runs the window's
-// events between its chunks, so clicks arrive inside DownloadFile.
+// cancel and close controls, on the host that runs it (the program). Everything runs on the window
+// thread; the transfer runs the window's events between its chunks, so clicks arrive inside
+// DownloadFile.
 #pragma once
 
 #include "ksdownload/ports.h"
@@ -16,7 +17,7 @@ struct DownloadRequest;
 
 namespace ksdownload {
 
-class Program;
+class DownloadHost;
 
 // Status codes that DownloadEnd sends.
 inline constexpr int32_t EndCompleted = 2;
@@ -26,7 +27,7 @@ inline constexpr int32_t EndPaused = 5;
 
 class DownloadSession {
 public:
-    explicit DownloadSession(Program &program);
+    explicit DownloadSession(DownloadHost &host);
     ~DownloadSession();
     DownloadSession(const DownloadSession &) = delete;
     DownloadSession &operator=(const DownloadSession &) = delete;

@@ -7,16 +7,17 @@
 
 #include "installer/mediapath.h"
 #include "registry/registry.h"
+#include "setup/notices.h"
 #include "shell/shell.h"
 #include "sound/soundsystem.h"
 
 #include <SDL.h>
 
-
 #include <chrono>
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace installer {
 
@@ -167,16 +168,45 @@ void InstallerApp::RunUninstall()
     std::error_code error;
     if (!fs::exists(uninstaller, error))
         return;
+    // The uninstaller waits for no installer: this one is on its way out.
+    if (m_releaseLock)
+        m_releaseLock();
     (void)m_runner->Run(uninstaller.string(), {}, false);
     Exit();
 }
 
 void InstallerApp::BrowseForInstallDir()
 {
+    if (m_chooser)
+        return;
     const std::string title = m_strings.Get("TXT_SELECT_DIRECTORY");
-    const FolderChoice chosen = m_chooseFolder ? m_chooseFolder(title) : ChooseFolder(title, PortalWindowId(m_window));
+    m_chooser = m_openChooser ? m_openChooser(title) : OpenFolderChooser(title, PortalWindowId(m_window));
+    PollFolderChooser();
+}
+
+void InstallerApp::PollFolderChooser()
+{
+    if (!m_chooser)
+        return;
+    std::optional<FolderChoice> answer = m_chooser->Poll();
+    if (!answer)
+        return;
+    m_chooser.reset();
+    m_folderChoice = std::move(*answer);
+    SDL_Event event{};
+    event.type = m_userEvent;
+    event.user.code = PostedFolderChoice;
+    if (m_userEvent == 0 || SDL_PushEvent(&event) != 1)
+        TakeFolderChoice();
+}
+
+void InstallerApp::TakeFolderChoice()
+{
+    if (!m_folderChoice)
+        return;
+    const FolderChoice chosen = *std::exchange(m_folderChoice, std::nullopt);
     if (chosen.outcome == FolderChoice::Unavailable)
-        ShowNotice("No folder chooser is available on this desktop. Please type the install folder into the box.");
+        ShowNotice(NoticeText(m_strings, notices::kNoFolderChooser));
     if (chosen.outcome == FolderChoice::Chosen && chosen.folder.starts_with('/')) {
         std::string folder = chosen.folder;
         if (!folder.ends_with('/'))

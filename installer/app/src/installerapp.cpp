@@ -20,9 +20,6 @@ namespace {
 constexpr const char *kGameKey = Setup::kGameKey;
 constexpr const char *kWindowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
-// Kinds of the events other threads post to the main thread.
-enum PostedKind : int32_t { PostedShowScreen = 1, PostedProgress = 2 };
-
 // While idle the loop waits for an event between two updates instead of spinning: briefly while
 // something moves (a fade draws a frame every turn), longer at rest, where an update draws nothing
 // and only a caret's blink (every 500 ms) has to be met in time.
@@ -117,9 +114,13 @@ bool InstallerApp::Init(Mode mode)
     (void)m_music->Load(m_musicFile, true);
 
     Screens &screens = *m_screens;
+    const auto registerSet = [&](ScreenSet set) {
+        for (Screen *screen : screens.Set(set))
+            m_registry.RegisterScreen(*screen);
+    };
     Screen *first = nullptr;
     if (mode == Mode::NewInstallation) {
-        m_registry.RegisterScreen(screens.language);
+        registerSet(ScreenSet::Language);
         first = &screens.language;
     } else {
         ReadMediaDir();
@@ -129,14 +130,10 @@ bool InstallerApp::Init(Mode mode)
         }
         if (mode == Mode::AdditionalInstallation) {
             flags.additionalInstall = true;
-            m_registry.RegisterScreen(screens.progress);
-            m_registry.RegisterScreen(screens.quality);
+            registerSet(ScreenSet::AdditionalInstall);
             first = &screens.progress;
         } else {
-            for (Screen *screen : std::initializer_list<Screen *>{&screens.installMenu, &screens.options,
-                                                                  &screens.licence, &screens.playMenu,
-                                                                  &screens.progress})
-                m_registry.RegisterScreen(*screen);
+            registerSet(ScreenSet::Installed);
             first = &screens.playMenu;
             m_installFolder = DefaultInstallDir();
         }
@@ -174,6 +171,7 @@ bool InstallerApp::RunOnce()
 {
     if (m_quit)
         return false;
+    PollFolderChooser();
     SDL_Event event;
     if (SDL_PollEvent(&event) != 0) {
         HandleEvent(event);
@@ -230,6 +228,8 @@ void InstallerApp::HandleEvent(const SDL_Event &event)
             const auto bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.user.data1));
             std::memcpy(&fraction, &bits, sizeof fraction);
             m_screens->progress.SetProgress(fraction);
+        } else if (event.user.code == PostedFolderChoice) {
+            TakeFolderChoice();
         }
         return;
     }
@@ -258,6 +258,8 @@ void InstallerApp::HandleEvent(const SDL_Event &event)
         }
         return;
     }
+    if (m_chooser)
+        return; // the chooser has the user's attention
     for (const InputEvent &input : TranslateEvent(event)) {
         switch (input.kind) {
         case InputEvent::Mouse:
@@ -311,15 +313,23 @@ void InstallerApp::Exit()
 
 void InstallerApp::ReportError(const std::string &message)
 {
-    // The worker's boxes have no owner: the window belongs to the main thread.
-    (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, m_titleText.c_str(), (message + "\n").c_str(),
-                                   OnMainThread() ? m_window : nullptr);
+    ShowSystemBox(SystemBox::Error, message);
 }
 
 void InstallerApp::ShowNotice(const std::string &message)
 {
-    (void)SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, m_titleText.c_str(), (message + "\n").c_str(),
-                                   OnMainThread() ? m_window : nullptr);
+    ShowSystemBox(SystemBox::Notice, message);
+}
+
+void InstallerApp::ShowSystemBox(SystemBox kind, const std::string &message)
+{
+    if (m_showSystemBox) {
+        m_showSystemBox(kind, message);
+        return;
+    }
+    // The worker's boxes have no owner: the window belongs to the main thread.
+    (void)SDL_ShowSimpleMessageBox(kind == SystemBox::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
+                                   m_titleText.c_str(), (message + "\n").c_str(), OnMainThread() ? m_window : nullptr);
 }
 
 void InstallerApp::WriteMediaDir(const std::string &mediaFolder)

@@ -3,10 +3,12 @@
 //   installer ... -CDPath FOLDER   the copy: FOLDER (the rest of the line) is the disk's folder
 //   installer -AdditionalInstall   after a restart: the additional installations still open
 #include "app/installerapp.h"
-#include "setup/journal.h"
+#include "setup/installations.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
 #include "setup/startup.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +31,8 @@ int main(int argc, char **argv)
     }
 
     if (!line.cdPath) {
+        // What killed copies left in the temporary folder goes at every start.
+        (void)RemoveLeftCopies(paths);
         SpawnProcessRunner runner;
         const FirstStartResult started = FirstStart(own, arguments, paths, runner);
         if (!started.copy) {
@@ -38,24 +42,29 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    // The private copy leaves nothing behind, however it ends.
+    // The private copy leaves nothing behind, however it ends; while it runs its folder is held, so
+    // that no other start takes it for a killed copy's. The first start's handle on that lock came
+    // with the program: the programs this one starts do not keep it.
+    (void)::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+    const PrivateCopyLock held(own, paths);
+    (void)RemoveLeftCopies(paths);
     struct PrivateCopy {
         const fs::path &own;
         const StartupPaths &paths;
         ~PrivateCopy() { RemovePrivateCopy(own, paths); }
     } privateCopy{own, paths};
 
+    InstanceLock lock(paths.lockFile);
+    if (!lock.TryAcquire())
+        return 0;
+    // A run killed half way is taken back before anything else looks at the disk.
+    (void)Installations(SetupPaths::FromEnvironment()).TakeBackUnfinishedRuns();
     fs::current_path(line.cdFolder, error);
     if (error) {
         std::fprintf(stderr, "installer: cannot use the disk folder \"%s\": %s\n", line.cdFolder.c_str(),
                      error.message().c_str());
         return 1;
     }
-    InstanceLock lock(paths.lockFile);
-    if (!lock.TryAcquire())
-        return 0;
-    // A run killed half way is taken back before anything else looks at the disk.
-    (void)RecoverUnfinishedRun(SetupPaths::FromEnvironment().journalFile);
     if (const auto disk = ReadGameString(paths.registryFolder, "ExeCDPath"))
         fs::current_path(fs::path(*disk).parent_path(), error); // else the folder after -CDPath stays
 

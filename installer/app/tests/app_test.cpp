@@ -4,6 +4,7 @@
 #include "sampledisk/sampledisk.h"
 #include "screenshots.h"
 #include "setup/startup.h"
+#include "stageevents.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -58,20 +62,7 @@ struct App : ::testing::Test {
         (void)app->RunOnce();
     }
     void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
-    void Mouse(Uint32 type, int32_t stageX, int32_t stageY)
-    {
-        SDL_Event event{};
-        event.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            event.motion.x = app->Stage().x + stageX;
-            event.motion.y = app->Stage().y + stageY;
-        } else {
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.x = app->Stage().x + stageX;
-            event.button.y = app->Stage().y + stageY;
-        }
-        Push(event);
-    }
+    void Mouse(Uint32 type, int32_t stageX, int32_t stageY) { Push(test::StageMouseEvent(app->Stage(), type, stageX, stageY)); }
     void Click(int32_t stageX, int32_t stageY)
     {
         Mouse(SDL_MOUSEMOTION, stageX, stageY);
@@ -217,6 +208,23 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
     EXPECT_TRUE(fs::exists(fs::path(folder) / "install.log"));
     EXPECT_TRUE(fs::exists(fs::path(home.Path()) / "Desktop/Tesselund.desktop"));
     EXPECT_TRUE(fs::exists(fs::path(home.Path()) / ".local/share/applications/Tesselund/Tesselund.desktop"));
+    // The sample disk's menu entries, the manual in German among them: each opens a file the
+    // installation has, or a web address, and each is one the menus take.
+    const fs::path menu = fs::path(home.Path()) / ".local/share/applications/Tesselund";
+    EXPECT_TRUE(fs::exists(menu / "Tesselund-Handbuch.desktop"));
+    const bool validator = std::system("desktop-file-validate --help > /dev/null 2>&1") == 0;
+    for (const auto &entry : fs::directory_iterator(menu)) {
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path());
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const size_t exec = text.find("\nExec=");
+        ASSERT_NE(exec, std::string::npos);
+        const size_t quote = text.find('"', exec);
+        const std::string target = text.substr(quote + 1, text.find('"', quote + 1) - quote - 1);
+        EXPECT_TRUE(target.starts_with("https://") || fs::is_regular_file(target)) << target;
+        if (validator)
+            EXPECT_EQ(std::system(("desktop-file-validate '" + entry.path().string() + "'").c_str()), 0);
+    }
     for (const sampledisk::Package &package : sampledisk::Packages()) {
         for (const rar4::Entry &entry : package.entries) {
             if (entry.kind != rar4::Entry::File)
@@ -588,6 +596,55 @@ TEST(Program, FirstStartAndSecondCopy)
     // The copy, unable to go on without its disk, takes its private folder with it when it ends.
     for (int i = 0; i < 100 && !fs::is_empty(base / "tmp"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(fs::is_empty(base / "tmp"));
+}
+
+// A copy killed while it runs leaves its private folder; the next start takes it away.
+TEST(Program, AKilledCopysFolderGoesAtTheNextStart)
+{
+    namespace fs = std::filesystem;
+    ::unsetenv("TMPDIR"); // another test's folder, gone with it
+    testsupport::TempDir root{"program"};
+    const fs::path base = root.Path();
+    for (const char *folder : {"tmp", "run", "home/Desktop"})
+        fs::create_directories(base / folder);
+    const fs::path disk = base / "disk";
+    fs::copy(KESTRUNE_SAMPLE_DISK, disk, fs::copy_options::recursive);
+    testsupport::ScopedEnv homeEnv("HOME", (base / "home").c_str());
+    testsupport::ScopedEnv configEnv("XDG_CONFIG_HOME", (base / "config").c_str());
+    testsupport::ScopedEnv runEnv("XDG_RUNTIME_DIR", (base / "run").c_str());
+    testsupport::ScopedEnv registryEnv("KESTRUNE_HOME", (base / "registry").c_str());
+    testsupport::ScopedEnv tmpEnv("TMPDIR", (base / "tmp").c_str());
+    testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", "dummy");
+    testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
+
+    // The copy's process: the one whose program lies in a private folder of this test.
+    const auto findCopy = [&]() -> pid_t {
+        for (const auto &item : fs::directory_iterator("/proc")) {
+            const std::string name = item.path().filename().string();
+            std::error_code error;
+            const fs::path exe = fs::read_symlink(item.path() / "exe", error);
+            if (!error && exe.parent_path().parent_path() == base / "tmp" &&
+                std::isdigit(static_cast<unsigned char>(name[0])))
+                return static_cast<pid_t>(std::stoi(name));
+        }
+        return 0;
+    };
+    ASSERT_EQ(std::system(("'" + (disk / "installer").string() + "'").c_str()), 0);
+    pid_t copy = 0;
+    for (int i = 0; i < 100 && copy == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        copy = findCopy();
+    }
+    ASSERT_NE(copy, 0) << "the copy runs on its language screen";
+    ASSERT_EQ(::kill(copy, SIGKILL), 0);
+    for (int i = 0; i < 100 && findCopy() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(fs::is_empty(base / "tmp")) << "a kill leaves the folder";
+
+    // The next start: a copy without its disk, which stops at once, having tidied up.
+    const std::string next = "'" + (disk / "installer").string() + "' -CDPath '" + (base / "no disk").string() + "'";
+    EXPECT_NE(std::system((next + " 2>/dev/null").c_str()), 0);
     EXPECT_TRUE(fs::is_empty(base / "tmp"));
 }
 

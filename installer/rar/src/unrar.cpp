@@ -115,6 +115,33 @@ int CopyData(Archive &archive, int out)
     }
 }
 
+// A file that is there already (a reinstall) keeps its content until the entry's is complete: the
+// data goes to an unnamed file in the same folder, which takes the name only then. A write that
+// fails or comes up short leaves the old file as it was and nothing beside it.
+int ReplaceEntry(Archive &archive, int dirFd, const std::string &leaf)
+{
+    Fd out(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+    if (!out.Valid())
+        return RAR_CREATE;
+    if (const int result = CopyData(archive, out.Get()); result != RAR_OK)
+        return result;
+    // The unnamed file gets a short name of its own for the moment of the rename.
+    const std::string fdPath = "/proc/self/fd/" + std::to_string(out.Get());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string temporary = ".unrar-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, fdPath.c_str(), dirFd, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return RAR_CREATE;
+        }
+        if (::renameat(dirFd, temporary.c_str(), dirFd, leaf.c_str()) == 0)
+            return RAR_OK;
+        ::unlinkat(dirFd, temporary.c_str(), 0);
+        return RAR_CREATE;
+    }
+    return RAR_CREATE;
+}
+
 int ExtractEntry(Archive &archive, const std::string &dest, const std::string &name)
 {
     if (!IsSafeEntryName(name))
@@ -164,6 +191,9 @@ int ExtractEntry(Archive &archive, const std::string &dest, const std::string &n
             return RAR_REFUSED;
         return ::linkat(targetParent->Get(), targetLeaf.c_str(), dirFd, leaf.c_str(), 0) == 0 ? RAR_OK : RAR_CREATE;
     }
+    struct stat existing {};
+    if (::fstatat(dirFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
+        return ReplaceEntry(archive, dirFd, leaf);
     // O_NOFOLLOW: a link planted at the file's place is not written through.
     Fd out(::openat(dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!out.Valid())

@@ -1,6 +1,7 @@
 #include "rar/unrar.h"
 #include "rar/beneath.h"
 #include "rar4writer.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,29 @@ struct Unrar : ::testing::Test {
     std::string package = (fs::path(dir.Path()) / "p.rar").string();
     void SetUp() override { fs::create_directory(dest); }
 };
+
+// A reinstall writes over the files of the earlier run: an entry whose write fails (a file-size
+// limit, SIGXFSZ ignored) is an error and leaves the earlier file as it was, with nothing beside it;
+// an entry that completes replaces it.
+TEST_F(Unrar, AFailedWriteOverAFileLeavesItWhole)
+{
+    std::ofstream(dest / "core.dat") << "earlier run";
+    std::ofstream(dest / "small.dat") << "earlier small";
+    ASSERT_TRUE(rar4::WriteArchive(package, {{"small.dat", "new small"}, {"core.dat", std::string(8192, 'n')}}));
+    const std::string results = testsupport::WithFileSizeLimit(4096, [this] {
+        std::string out;
+        for (const auto &[name, result] : ExtractAll(package, dest.string()).results)
+            out += name + " " + std::to_string(result) + "\n";
+        return out;
+    });
+    EXPECT_EQ(results, "small.dat 0\ncore.dat " + std::to_string(RAR_WRITE) + "\n");
+    EXPECT_EQ(ReadAll(dest / "small.dat"), "new small");
+    EXPECT_EQ(ReadAll(dest / "core.dat"), "earlier run");
+    size_t files = 0;
+    for ([[maybe_unused]] const auto &item : fs::directory_iterator(dest))
+        ++files;
+    EXPECT_EQ(files, 2u);
+}
 
 TEST_F(Unrar, ExtractsFilesAndFoldersAndReportsEveryByte)
 {

@@ -166,21 +166,23 @@ installer::Status WriteTga(const installer::Image &image, const std::string &pat
     return installer::Status::Ok();
 }
 
-installer::Status WritePng(const installer::Image &image, const std::string &path)
+std::optional<std::string> EncodePng(const installer::Image &image)
 {
     if (image.Format() != installer::kFormatBGR24 || !image.HasPixels())
-        return installer::Status::Failure("only 24-bit pictures are written as PNG");
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return installer::Status::Failure("cannot create \"" + path + "\"");
+        return std::nullopt;
+    std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return installer::Status::Failure("cannot write \"" + path + "\"");
+        return std::nullopt;
     }
-    png_init_io(png, file);
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp to, png_bytep data, png_size_t size) {
+            static_cast<std::string *>(png_get_io_ptr(to))->append(reinterpret_cast<const char *>(data), size);
+        },
+        [](png_structp) {});
     png_set_IHDR(png, info, image.Width(), image.Height(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_bgr(png);
@@ -189,8 +191,20 @@ installer::Status WritePng(const installer::Image &image, const std::string &pat
         png_write_row(png, const_cast<png_bytep>(image.PixelAddress(0, row)));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0 ? installer::Status::Ok()
-                                  : installer::Status::Failure("cannot write \"" + path + "\"");
+    return bytes;
+}
+
+installer::Status WritePng(const installer::Image &image, const std::string &path)
+{
+    const std::optional<std::string> bytes = EncodePng(image);
+    if (!bytes)
+        return installer::Status::Failure("only 24-bit pictures are written as PNG");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
+    out.close();
+    if (!out)
+        return installer::Status::Failure("cannot write \"" + path + "\"");
+    return installer::Status::Ok();
 }
 
 } // namespace sampledisk

@@ -1,6 +1,8 @@
 #include "sampledisk/sampledisk.h"
 
+#include "com/text.h"
 #include "installer/codepage.h"
+#include "manual.h"
 #include "sampledisk/paint.h"
 #include "texts.h"
 
@@ -273,18 +275,49 @@ std::string Filler(size_t size, uint32_t seed)
     return out;
 }
 
+// The game's picture for the desktop's menus: tiles of the island in the night.
+std::string GameIconPng()
+{
+    Picture icon(128, 128);
+    icon.VerticalGradient({0, 0, 128, 128}, kNightMiddle, kNightBottom);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            icon.Diamond(64.0f + (column - row) * 22.0f, 20.0f + (column + row) * 22.0f, 15.5f,
+                         Mix(kTeal, kGold, Hash(column, row)));
+    }
+    icon.Diamond(64, 64, 9, kPaleGold);
+    icon.Frame({0, 0, 128, 128}, kGold, 0.8f);
+    return EncodePng(icon.Pixels()).value_or(std::string());
+}
+
+// The manual in the language's words.
+std::string ManualOf(const Language &language)
+{
+    const Words &w = WordsFor(language.code);
+    return ManualPdf("TESSELUND", w.manual, {w.tagline, w.manualBody, w.playHint});
+}
+
 } // namespace
+
+std::string ManualPath(const Language &language)
+{
+    return "Manual/manual_" + com::Lower(language.code) + ".pdf";
+}
 
 const std::vector<Package> &Packages()
 {
     static const std::vector<Package> kPackages = [] {
         std::vector<Package> packages;
-        packages.push_back({"Disk1", "Packages/core.rar",
-                            {{"Data", "", rar4::Entry::Directory},
-                             {"Data/tiles.dat", Filler(3u << 20, 1)},
-                             {"Data/kingdom.dat", Filler(1u << 20, 2)},
-                             {"readme.txt", "Tesselund\n\nPiece the old kingdom together, tile by tile.\n"},
-                             {"register.html", "<html><body><h1>Register Tesselund</h1></body></html>\n"}}});
+        std::vector<rar4::Entry> core = {{"Data", "", rar4::Entry::Directory},
+                                         {"Data/tiles.dat", Filler(3u << 20, 1)},
+                                         {"Data/kingdom.dat", Filler(1u << 20, 2)},
+                                         {"readme.txt", "Tesselund\n\nPiece the old kingdom together, tile by tile.\n"},
+                                         {"register.html", "<html><body><h1>Register Tesselund</h1></body></html>\n"},
+                                         {"tesselund.png", GameIconPng()},
+                                         {"Manual", "", rar4::Entry::Directory}};
+        for (const Language &language : Languages())
+            core.push_back({ManualPath(language), ManualOf(language)});
+        packages.push_back({"Disk1", "Packages/core.rar", std::move(core)});
         packages.push_back({"Disk1", "Packages/maps.rar",
                             {{"Maps\\island.map", Filler(1u << 20, 3)}, {"Maps\\coast.map", Filler(512u << 10, 4)}}});
         packages.push_back({"Disk2", "Packages/music.rar", {{"Music\\theme.dat", Filler(2u << 20, 5)}}});
@@ -315,8 +348,11 @@ std::string PackageLines()
     return lines;
 }
 
-std::string StringsFile(const Words &w)
+std::string StringsFile(const Language &language)
 {
+    const Words &w = WordsFor(language.code);
+    std::string manual = ManualPath(language);
+    std::replace(manual.begin(), manual.end(), '/', '\\');
     std::string text = "LNG_CHARSET\tANSI_CHARSET\n";
     text += w.strings;
     text += "STR_VERSION_STRING\t1.0.0\n"
@@ -325,7 +361,8 @@ std::string StringsFile(const Words &w)
             "PATH_GAME_DIR\tTesselund\n"
             "PATH_GAME_EXE\tTesselund\n"
             "PATH_GAME_REGISTER\tregister.html\n"
-            "PATH_MANUAL\tManual\\manual.pdf\n"
+            "PATH_MANUAL\t" + manual + "\n"
+            "PATH_GAME_ICON\ttesselund.png\n"
             "PATH_README\treadme.txt\n"
             "PATH_READER_INSTALL\tReader\\setup.exe\n"
             "PATH_ADD_INSTALL_0\tEditor\\setup\n"
@@ -437,7 +474,7 @@ void WriteLanguage(DiskWriter &disk, const Language &language)
     const Words &w = WordsFor(language.code);
     const std::string folder = language.folder;
 
-    disk.SaveText(Encode(StringsFile(w), language.utf16), folder + "/strings.txt");
+    disk.SaveText(Encode(StringsFile(language), language.utf16), folder + "/strings.txt");
     disk.SaveText(Encode(WindowsLines(w.licence), false), folder + "/license.txt");
 
     Picture badge(64, 24);
@@ -566,6 +603,9 @@ void WriteGameFiles(DiskWriter &disk, const std::string &folder)
             disk.Fail("cannot write \"" + (root / name).string() + "\"");
     }
     disk.SaveText("#!/bin/sh\necho \"Tesselund starts in $(pwd)\"\n", "Tesselund");
+    // The menus' manual buttons open the manual on the disk before the game is installed.
+    for (const Language &language : Languages())
+        disk.SaveText(ManualOf(language), ManualPath(language));
     disk.SaveText("#!/bin/sh\necho \"The map editor is installed.\"\n", "Editor/setup");
     for (const char *program : {"Tesselund", "Editor/setup"})
         std::filesystem::permissions(root / program, std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |

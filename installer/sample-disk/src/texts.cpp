@@ -35,6 +35,25 @@ const Words kEnglish{
     "TXT_SITE_ICON_DESCR\tTesselund on the web\n"
     "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale on the web\n"
     "TXT_UNINSTALL_ICON_DESCR\tUninstall Tesselund\n"
+    "MSG_UNINSTALL_DONE\tTesselund has been removed from your computer.\n"
+    "MSG_UNINSTALL_KEPT\tThese folders hold files of your own and stay:\n"
+    "MSG_UNINSTALL_INCOMPLETE\tTesselund could not be removed completely. These files are still there:\n"
+    "MSG_UNINSTALL_NO_RECORD\tThere is no record of an installation of Tesselund in this folder, so "
+    "nothing was removed:\n"
+    "MSG_UNINSTALL_BUSY\tThe Tesselund installation is running. Close it, then uninstall again. Nothing was removed.\n"
+    "MSG_NO_FOLDER_CHOOSER\tNo folder chooser is available on this desktop. Please type the install folder into "
+    "the box.\n"
+    "MSG_NO_DESKTOP_FOLDER\tThe desktop folder does not exist, so no shortcut was put on the desktop:\n"
+    "MSG_WILL_NOT_PROCEED\tInstallation will not proceed\n"
+    "MSG_CANNOT_WRITE\tThis file cannot be written:\n"
+    "MSG_CANNOT_OPEN_FILE\tCannot open file\n"
+    "MSG_CANNOT_COPY\tThis file cannot be copied from the disk:\n"
+    "MSG_CANNOT_OPEN_FOLDER\tThe installation folder cannot be opened:\n"
+    "MSG_CANNOT_PROCESS_PACKAGE\tCannot process package:\n"
+    "MSG_UNPACK_ERROR\tUnpack error. Code:\n"
+    "MSG_RECORD_LOST\tThe record of the installation cannot be kept:\n"
+    "MSG_SETTINGS_LOST\tThe installation's settings cannot be written:\n"
+    "MSG_NO_MESSAGE_BOX\tA message cannot be shown, because this program cannot be started:\n"
     "INT_ICON_CB_X\t150\nINT_QUALITY1_X\t150\nINT_QUALITY2_X\t320\n",
     "TESSELUND - END USER LICENCE AGREEMENT\n\n"
     "Please read this agreement carefully before you install the game. By choosing Accept you agree "
@@ -49,6 +68,10 @@ const Words kEnglish{
     "that, the game is provided as it is.\n\n"
     "5. Ending. This licence ends when you break its terms. You then remove the game from your "
     "computer.\n",
+    "Tesselund is played on an island of square tiles. Each turn you draw a tile and lay it beside the "
+    "tiles already placed, so that roads, rivers and fields run on. A finished town or field earns your "
+    "house a banner; when the tiles run out, the player with the most banners rules the island. The map "
+    "editor, offered at the end of the installation, lets you draw islands of your own.",
 };
 
 const Words kFrench{
@@ -80,6 +103,25 @@ const Words kFrench{
     "TXT_SITE_ICON_DESCR\tTesselund sur le web\n"
     "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale sur le web\n"
     "TXT_UNINSTALL_ICON_DESCR\tDésinstaller Tesselund\n"
+    "MSG_UNINSTALL_DONE\tTesselund a été supprimé de votre ordinateur.\n"
+    "MSG_UNINSTALL_KEPT\tCes dossiers contiennent vos propres fichiers et sont conservés :\n"
+    "MSG_UNINSTALL_INCOMPLETE\tTesselund n'a pas pu être entièrement supprimé. Ces fichiers sont toujours là :\n"
+    "MSG_UNINSTALL_NO_RECORD\tAucune installation de Tesselund n'est connue dans ce dossier ; rien n'a été supprimé :\n"
+    "MSG_UNINSTALL_BUSY\tL'installation de Tesselund est en cours. Fermez-la, puis relancez la "
+    "désinstallation. Rien n'a été supprimé.\n"
+    "MSG_NO_FOLDER_CHOOSER\tAucun sélecteur de dossier n'est disponible sur ce bureau. Veuillez saisir le "
+    "dossier d'installation dans la zone.\n"
+    "MSG_NO_DESKTOP_FOLDER\tLe dossier du bureau n'existe pas ; aucun raccourci n'a été placé sur le bureau :\n"
+    "MSG_WILL_NOT_PROCEED\tL'installation ne peut pas continuer\n"
+    "MSG_CANNOT_WRITE\tImpossible d'écrire ce fichier :\n"
+    "MSG_CANNOT_OPEN_FILE\tImpossible d'ouvrir le fichier\n"
+    "MSG_CANNOT_COPY\tImpossible de copier ce fichier depuis le disque :\n"
+    "MSG_CANNOT_OPEN_FOLDER\tImpossible d'ouvrir le dossier d'installation :\n"
+    "MSG_CANNOT_PROCESS_PACKAGE\tImpossible de traiter le paquet :\n"
+    "MSG_UNPACK_ERROR\tErreur de décompression. Code :\n"
+    "MSG_RECORD_LOST\tImpossible de conserver le relevé de l'installation :\n"
+    "MSG_SETTINGS_LOST\tImpossible d'enregistrer les paramètres de l'installation :\n"
+    "MSG_NO_MESSAGE_BOX\tImpossible d'afficher un message, car ce programme ne peut pas être lancé :\n"
     "INT_ICON_CB_X\t150\nINT_QUALITY1_X\t150\nINT_QUALITY2_X\t320\n",
     "TESSELUND - CONTRAT DE LICENCE UTILISATEUR\n\n"
     "Veuillez lire attentivement ce contrat avant d'installer le jeu. En choisissant Accepter, vous "
@@ -89,6 +131,11 @@ const Words kFrench{
     "2. Restrictions. Vous ne pouvez ni louer ni vendre des copies du jeu.\n\n"
     "3. Cartes. Les cartes que vous créez avec l'éditeur vous appartiennent.\n\n"
     "4. Garantie. Le disque est garanti quatre-vingt-dix jours à compter de l'achat.\n",
+    "Tesselund se joue sur une île de tuiles carrées. À chaque tour, vous piochez une tuile et la posez à "
+    "côté de celles déjà placées, de sorte que routes, rivières et champs se prolongent. Une ville ou un "
+    "champ achevé vaut une bannière à votre maison ; quand les tuiles sont épuisées, le joueur qui a le "
+    "plus de bannières règne sur l'île. L'éditeur de cartes, proposé à la fin de l'installation, vous "
+    "permet de dessiner vos propres îles.",
 };
 
 const Words kGerman{
@@ -120,6 +167,27 @@ const Words kGerman{
     "TXT_SITE_ICON_DESCR\tTesselund im Netz\n"
     "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale im Netz\n"
     "TXT_UNINSTALL_ICON_DESCR\tTesselund deinstallieren\n"
+    "MSG_UNINSTALL_DONE\tTesselund wurde von Ihrem Computer entfernt.\n"
+    "MSG_UNINSTALL_KEPT\tDiese Ordner enthalten Ihre eigenen Dateien und bleiben erhalten:\n"
+    "MSG_UNINSTALL_INCOMPLETE\tTesselund konnte nicht vollständig entfernt werden. Diese Dateien sind noch vorhanden:\n"
+    "MSG_UNINSTALL_NO_RECORD\tIn diesem Ordner ist keine Installation von Tesselund verzeichnet; es "
+    "wurde nichts entfernt:\n"
+    "MSG_UNINSTALL_BUSY\tDie Installation von Tesselund läuft. Schließen Sie sie und deinstallieren Sie "
+    "dann erneut. Es wurde nichts entfernt.\n"
+    "MSG_NO_FOLDER_CHOOSER\tAuf diesem Desktop ist keine Ordnerauswahl verfügbar. Bitte geben Sie den "
+    "Installationsordner in das Feld ein.\n"
+    "MSG_NO_DESKTOP_FOLDER\tDer Desktop-Ordner existiert nicht, daher wurde keine Verknüpfung auf dem Desktop "
+    "angelegt:\n"
+    "MSG_WILL_NOT_PROCEED\tDie Installation wird nicht fortgesetzt\n"
+    "MSG_CANNOT_WRITE\tDiese Datei kann nicht geschrieben werden:\n"
+    "MSG_CANNOT_OPEN_FILE\tDatei kann nicht geöffnet werden:\n"
+    "MSG_CANNOT_COPY\tDiese Datei kann nicht von der Disk kopiert werden:\n"
+    "MSG_CANNOT_OPEN_FOLDER\tDer Installationsordner kann nicht geöffnet werden:\n"
+    "MSG_CANNOT_PROCESS_PACKAGE\tPaket kann nicht verarbeitet werden:\n"
+    "MSG_UNPACK_ERROR\tFehler beim Entpacken. Code:\n"
+    "MSG_RECORD_LOST\tDie Aufzeichnung der Installation kann nicht gespeichert werden:\n"
+    "MSG_SETTINGS_LOST\tDie Einstellungen der Installation können nicht geschrieben werden:\n"
+    "MSG_NO_MESSAGE_BOX\tEine Meldung kann nicht angezeigt werden, weil dieses Programm nicht gestartet werden kann:\n"
     "INT_ICON_CB_X\t150\nINT_QUALITY1_X\t150\nINT_QUALITY2_X\t320\n",
     "TESSELUND - ENDBENUTZER-LIZENZVERTRAG\n\n"
     "Bitte lesen Sie diesen Vertrag sorgfältig, bevor Sie das Spiel installieren. Mit Annehmen "
@@ -129,6 +197,11 @@ const Words kGerman{
     "2. Einschränkungen. Sie dürfen Kopien des Spiels weder vermieten noch verkaufen.\n\n"
     "3. Karten. Die Karten, die Sie mit dem Editor erstellen, gehören Ihnen.\n\n"
     "4. Gewährleistung. Die Disk ist neunzig Tage ab Kauf frei von Mängeln.\n",
+    "Tesselund wird auf einer Insel aus quadratischen Kacheln gespielt. In jeder Runde ziehen Sie eine "
+    "Kachel und legen sie neben die bereits gelegten, sodass Straßen, Flüsse und Felder weiterlaufen. "
+    "Eine fertige Stadt oder ein fertiges Feld bringt Ihrem Haus ein Banner; wer die meisten Banner hat, "
+    "wenn die Kacheln aufgebraucht sind, regiert die Insel. Mit dem Karteneditor, der am Ende der "
+    "Installation angeboten wird, zeichnen Sie eigene Inseln.",
 };
 
 const Words kItalian{
@@ -160,6 +233,28 @@ const Words kItalian{
     "TXT_SITE_ICON_DESCR\tTesselund sul web\n"
     "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale sul web\n"
     "TXT_UNINSTALL_ICON_DESCR\tDisinstalla Tesselund\n"
+    "MSG_UNINSTALL_DONE\tTesselund è stato rimosso dal computer.\n"
+    "MSG_UNINSTALL_KEPT\tQueste cartelle contengono file tuoi e restano:\n"
+    "MSG_UNINSTALL_INCOMPLETE\tNon è stato possibile rimuovere completamente Tesselund. Questi file sono "
+    "ancora presenti:\n"
+    "MSG_UNINSTALL_NO_RECORD\tIn questa cartella non risulta alcuna installazione di Tesselund, quindi "
+    "non è stato rimosso nulla:\n"
+    "MSG_UNINSTALL_BUSY\tL'installazione di Tesselund è in corso. Chiudila, poi ripeti la "
+    "disinstallazione. Non è stato rimosso nulla.\n"
+    "MSG_NO_FOLDER_CHOOSER\tSu questo desktop non è disponibile alcun selettore di cartelle. Digita la cartella "
+    "di installazione nella casella.\n"
+    "MSG_NO_DESKTOP_FOLDER\tLa cartella del desktop non esiste, quindi non è stato creato alcun collegamento "
+    "sul desktop:\n"
+    "MSG_WILL_NOT_PROCEED\tL'installazione non può proseguire\n"
+    "MSG_CANNOT_WRITE\tImpossibile scrivere questo file:\n"
+    "MSG_CANNOT_OPEN_FILE\tImpossibile aprire il file\n"
+    "MSG_CANNOT_COPY\tImpossibile copiare questo file dal disco:\n"
+    "MSG_CANNOT_OPEN_FOLDER\tImpossibile aprire la cartella di installazione:\n"
+    "MSG_CANNOT_PROCESS_PACKAGE\tImpossibile elaborare il pacchetto:\n"
+    "MSG_UNPACK_ERROR\tErrore di estrazione. Codice:\n"
+    "MSG_RECORD_LOST\tImpossibile conservare il registro dell'installazione:\n"
+    "MSG_SETTINGS_LOST\tImpossibile scrivere le impostazioni dell'installazione:\n"
+    "MSG_NO_MESSAGE_BOX\tImpossibile mostrare un messaggio, perché questo programma non può essere avviato:\n"
     "INT_ICON_CB_X\t150\nINT_QUALITY1_X\t150\nINT_QUALITY2_X\t320\n",
     "TESSELUND - CONTRATTO DI LICENZA PER L'UTENTE FINALE\n\n"
     "Leggi attentamente questo contratto prima di installare il gioco. Scegliendo Accetto ne accetti "
@@ -169,6 +264,11 @@ const Words kItalian{
     "2. Limitazioni. Non puoi noleggiare né vendere copie del gioco.\n\n"
     "3. Mappe. Le mappe che crei con l'editor sono tue.\n\n"
     "4. Garanzia. Il disco è garantito per novanta giorni dall'acquisto.\n",
+    "Tesselund si gioca su un'isola di tessere quadrate. A ogni turno peschi una tessera e la posi "
+    "accanto a quelle già piazzate, in modo che strade, fiumi e campi proseguano. Una città o un campo "
+    "completato vale uno stendardo per la tua casata; quando le tessere finiscono, chi ha più stendardi "
+    "regna sull'isola. L'editor di mappe, proposto alla fine dell'installazione, ti permette di disegnare "
+    "isole tutte tue.",
 };
 
 const Words kSpanish{
@@ -200,6 +300,27 @@ const Words kSpanish{
     "TXT_SITE_ICON_DESCR\tTesselund en la web\n"
     "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale en la web\n"
     "TXT_UNINSTALL_ICON_DESCR\tDesinstalar Tesselund\n"
+    "MSG_UNINSTALL_DONE\tTesselund se ha eliminado del ordenador.\n"
+    "MSG_UNINSTALL_KEPT\tEstas carpetas contienen archivos propios y se conservan:\n"
+    "MSG_UNINSTALL_INCOMPLETE\tNo se ha podido eliminar Tesselund por completo. Estos archivos siguen ahí:\n"
+    "MSG_UNINSTALL_NO_RECORD\tNo consta ninguna instalación de Tesselund en esta carpeta, así que no se "
+    "ha eliminado nada:\n"
+    "MSG_UNINSTALL_BUSY\tLa instalación de Tesselund está en marcha. Ciérrela y vuelva a desinstalar. No "
+    "se ha eliminado nada.\n"
+    "MSG_NO_FOLDER_CHOOSER\tNo hay ningún selector de carpetas disponible en este escritorio. Escribe la "
+    "carpeta de instalación en el cuadro.\n"
+    "MSG_NO_DESKTOP_FOLDER\tLa carpeta del escritorio no existe, así que no se ha creado ningún acceso directo "
+    "en el escritorio:\n"
+    "MSG_WILL_NOT_PROCEED\tLa instalación no continuará\n"
+    "MSG_CANNOT_WRITE\tNo se puede escribir este archivo:\n"
+    "MSG_CANNOT_OPEN_FILE\tNo se puede abrir el archivo\n"
+    "MSG_CANNOT_COPY\tNo se puede copiar este archivo desde el disco:\n"
+    "MSG_CANNOT_OPEN_FOLDER\tNo se puede abrir la carpeta de instalación:\n"
+    "MSG_CANNOT_PROCESS_PACKAGE\tNo se puede procesar el paquete:\n"
+    "MSG_UNPACK_ERROR\tError al descomprimir. Código:\n"
+    "MSG_RECORD_LOST\tNo se puede conservar el registro de la instalación:\n"
+    "MSG_SETTINGS_LOST\tNo se pueden escribir los ajustes de la instalación:\n"
+    "MSG_NO_MESSAGE_BOX\tNo se puede mostrar un mensaje porque este programa no se puede iniciar:\n"
     "INT_ICON_CB_X\t150\nINT_QUALITY1_X\t150\nINT_QUALITY2_X\t320\n",
     "TESSELUND - CONTRATO DE LICENCIA DE USUARIO FINAL\n\n"
     "Lee este contrato con atención antes de instalar el juego. Al elegir Aceptar, aceptas sus "
@@ -209,6 +330,10 @@ const Words kSpanish{
     "2. Restricciones. No puedes alquilar ni vender copias del juego.\n\n"
     "3. Mapas. Los mapas que crees con el editor son tuyos.\n\n"
     "4. Garantía. El disco está garantizado durante noventa días desde la compra.\n",
+    "Tesselund se juega en una isla de fichas cuadradas. En cada turno robas una ficha y la colocas junto "
+    "a las ya puestas, de modo que caminos, ríos y campos continúen. Una ciudad o un campo completos dan "
+    "un estandarte a tu casa; cuando se acaban las fichas, quien tenga más estandartes gobierna la isla. "
+    "El editor de mapas, que se ofrece al final de la instalación, te permite dibujar tus propias islas.",
 };
 
 } // namespace

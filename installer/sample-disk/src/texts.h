@@ -12,6 +12,7 @@ struct Words {
     const char *low, *high, *tagline, *menuHint, *playHint;
     const char *strings; // the strings.txt lines after the common ones
     const char *licence;
+    const char *manualBody; // how the game is played, for the manual
 };
 
 const Words &WordsFor(const std::string &code);

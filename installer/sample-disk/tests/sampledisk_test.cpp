@@ -3,6 +3,7 @@
 
 #include "installer/image.h"
 #include "installer/stringtable.h"
+#include "setup/notices.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
@@ -11,7 +12,11 @@
 
 #include <array>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace sampledisk {
 namespace {
@@ -106,6 +111,93 @@ TEST_F(SampleDiskTest, StringsAndLicenceInEveryLanguage)
         EXPECT_EQ(installer::DecimalValue(table.Get("INT_PROGRESS_PERCENT_X")), 308);
         EXPECT_TRUE(std::filesystem::file_size(Path(std::string(c.folder) + "/license.txt")) > 200);
     }
+}
+
+// The installer's own notices are the disk's too: a translation in every language, and in English
+// the text the installer falls back on.
+TEST_F(SampleDiskTest, EveryNoticeInEveryLanguage)
+{
+    for (const auto &language : Languages()) {
+        SCOPED_TRACE(language.folder);
+        installer::StringTable table;
+        ASSERT_TRUE(table.Load(Path(std::string(language.folder) + "/strings.txt")));
+        const bool english = std::string(language.code) == "EN";
+        for (const installer::Notice &notice : installer::notices::kAll) {
+            SCOPED_TRACE(notice.key);
+            const std::string text = table.Get(notice.key);
+            EXPECT_FALSE(text.empty());
+            if (english)
+                EXPECT_EQ(text, notice.english);
+            else
+                EXPECT_NE(text, notice.english);
+        }
+    }
+}
+
+// Every offset the file's table gives is where its object begins, and the table is where the end
+// says: what a reader needs to open the file at all.
+void ExpectReadablePdf(const std::string &pdf)
+{
+    ASSERT_TRUE(pdf.starts_with("%PDF-1.4\n"));
+    ASSERT_TRUE(pdf.ends_with("%%EOF\n"));
+    const size_t start = pdf.rfind("startxref\n");
+    ASSERT_NE(start, std::string::npos);
+    const size_t xref = std::stoul(pdf.substr(start + 10));
+    ASSERT_EQ(pdf.compare(xref, 5, "xref\n"), 0);
+    std::istringstream table(pdf.substr(xref + 5));
+    size_t first = 0, count = 0;
+    table >> first >> count;
+    ASSERT_EQ(count, 7u);
+    std::string offset, generation, kind;
+    table >> offset >> generation >> kind;
+    for (size_t n = 1; n < count; ++n) {
+        table >> offset >> generation >> kind;
+        EXPECT_EQ(kind, "n");
+        EXPECT_EQ(pdf.compare(std::stoul(offset), std::to_string(n).size() + 7, std::to_string(n) + " 0 obj\n"), 0) << n;
+    }
+    const size_t stream = pdf.find("stream\n");
+    const size_t length = std::stoul(pdf.substr(pdf.find("/Length ") + 8));
+    EXPECT_EQ(pdf.compare(stream + 7 + length, 9, "endstream"), 0) << "the stream's length";
+}
+
+// The manual buttons and the manual's menu entry open a manual in the language: on the disk, and
+// in the core package beside the game's picture that the menu entries show.
+TEST_F(SampleDiskTest, ManualAndGamePictureForTheMenus)
+{
+    const Package &core = Packages().at(0);
+    const auto packaged = [&core](const std::string &name) -> const rar4::Entry * {
+        for (const rar4::Entry &entry : core.entries) {
+            if (entry.name == name)
+                return &entry;
+        }
+        return nullptr;
+    };
+    const std::pair<const char *, const char *> words[] = {
+        {"MediaEngl", "(Manual)"}, {"MediaFran", "(Manuel)"}, {"MediaGerm", "(Handbuch)"},
+        {"MediaItal", "(Manuale)"}, {"MediaSpan", "(Manual)"}};
+    for (const auto &[folder, word] : words) {
+        SCOPED_TRACE(folder);
+        installer::StringTable table;
+        ASSERT_TRUE(table.Load(Path(std::string(folder) + "/strings.txt")));
+        std::string manual = table.Get("PATH_MANUAL");
+        std::replace(manual.begin(), manual.end(), '\\', '/');
+        std::ifstream in(Path(manual), std::ios::binary);
+        const std::string pdf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ExpectReadablePdf(pdf);
+        EXPECT_NE(pdf.find(word), std::string::npos);
+        const rar4::Entry *installed = packaged(manual);
+        ASSERT_NE(installed, nullptr);
+        EXPECT_EQ(installed->data, pdf);
+        EXPECT_EQ(table.Get("PATH_GAME_ICON"), "tesselund.png");
+    }
+    const rar4::Entry *icon = packaged("tesselund.png");
+    ASSERT_NE(icon, nullptr);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, icon->data.data(), icon->data.size()));
+    EXPECT_EQ(image.width, 128u);
+    EXPECT_EQ(image.height, 128u);
+    png_image_free(&image);
 }
 
 struct Png {

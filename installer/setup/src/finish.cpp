@@ -1,17 +1,20 @@
 #include "installer/mediapath.h"
 #include "installer/stringtable.h"
 #include "registry/registry.h"
+#include "setup/installations.h"
 #include "setup/messageboxes.h"
+#include "setup/notices.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
 #include "setup/startup.h"
+#include "setup/storedfile.h"
 #include "desktopentry.h"
+#include "com/text.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -23,6 +26,11 @@ namespace {
 
 constexpr const char *kStateFile = "addinstf.bin";
 constexpr const char *kLogFile = "install.log";
+constexpr const char *kMediaFolder = "Media";
+constexpr const char *kMediaStrings = "Media/strings.txt";
+// The menus' category of every entry, and the icon theme's picture of the uninstaller's.
+constexpr const char *kCategories = "Game;";
+constexpr const char *kUninstallIcon = "edit-delete";
 using AddState = std::array<uint8_t, 16>;
 
 bool IsWebAddress(const std::string &target)
@@ -40,6 +48,12 @@ std::string FileName(const std::string &name)
     return out.empty() || out == "." || out == ".." ? "shortcut" : out;
 }
 
+bool Exists(const fs::path &path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
 bool IsExecutable(const std::string &path)
 {
     struct stat info {};
@@ -51,62 +65,156 @@ bool IsExecutable(const std::string &path)
 std::string RestartQuestion(const StringTable &strings)
 {
     // The disk's text announces a restart; here it is asked, so the question follows it.
-    std::string question = strings.Get("MSG_FORCEREBOOT_QUESTION");
-    if (question.empty())
-        question = "Restart the computer now?";
+    const std::string question = NoticeText(strings, notices::kRestartQuestion);
     const std::string notice = strings.Get("MSG_FORCEREBOOT");
     return notice.empty() ? question : notice + " " + question;
 }
 
-std::string DesktopEntry(const std::string &target, const std::string &name, const std::string &workFolder)
+std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder)
 {
-    std::string text = "[Desktop Entry]\n";
-    if (IsWebAddress(target)) {
-        text += "Type=Link\nName=" + EntryValue(name) + "\nURL=" + EntryValue(target) + "\n";
-        return text;
+    // Documents and web addresses open with the desktop's program for them; programs start
+    // themselves. Every entry is an application, the one type the menus list by category.
+    const std::string &target = shortcut.target;
+    const std::string exec = !IsWebAddress(target) && IsExecutable(target) ? ExecArgument(target)
+                                                                           : "xdg-open " + ExecArgument(target);
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + EntryValue(shortcut.name) +
+                       "\nExec=" + EntryValue(exec) + "\nPath=" + EntryValue(workFolder) + "\nTerminal=false\n";
+    if (!shortcut.icon.empty())
+        text += "Icon=" + EntryValue(shortcut.icon) + "\n";
+    return text + "Categories=" + kCategories + "\n";
+}
+
+std::string DocumentIcon(const std::string &target)
+{
+    if (IsWebAddress(target))
+        return "web-browser";
+    const std::string extension = com::Lower(fs::path(target).extension().string());
+    if (extension == ".htm" || extension == ".html")
+        return "text-html";
+    if (extension == ".pdf")
+        return "x-office-document";
+    return "text-x-generic";
+}
+
+std::string Setup::GameIcon() const
+{
+    const std::string picture = m_strings.Get("PATH_GAME_ICON");
+    if (!picture.empty()) {
+        const fs::path path = fs::path(m_installFolder) / Slashes(picture);
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return path.string();
     }
-    // Documents open with the desktop's program for them; programs start themselves.
-    const std::string exec = IsExecutable(target) ? ExecArgument(target) : "xdg-open " + ExecArgument(target);
-    text += "Type=Application\nName=" + EntryValue(name) + "\nExec=" + EntryValue(exec) +
-            "\nPath=" + EntryValue(workFolder) + "\nTerminal=false\n";
-    return text;
+    return "applications-games";
 }
 
-bool Setup::CreateShortcut(const std::string &target, const std::string &name, const fs::path &folder)
+bool Setup::CreateShortcut(const Shortcut &shortcut, const fs::path &folder)
 {
-    const fs::path file = folder / (FileName(name) + ".desktop");
-    const bool existed = fs::exists(fs::symlink_status(file));
-    // Never through a link planted at the shortcut's place, and never over the user's own file.
-    if (existed || !IsOneLine(file.string()) || !Journal(file.string()))
+    struct stat info {};
+    if (!IsWebAddress(shortcut.target) && (::stat(shortcut.target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)))
+        return false; // an entry that would open nothing
+    const std::string file = (folder / (FileName(shortcut.name) + ".desktop")).string();
+    if (!IsOneLine(file))
         return false;
-    std::ofstream out(file, std::ios::trunc);
-    out << DesktopEntry(target, name, m_installFolder);
-    out.flush();
-    const bool saved = static_cast<bool>(out);
-    out.close();
-    std::error_code error;
-    // Menus and desktops start only entries their owner may run.
-    fs::permissions(file, fs::perms::owner_exec, fs::perm_options::add, error);
-    if (fs::exists(file))
-        Record(file.string());
-    return saved;
+    if (::lstat(file.c_str(), &info) == 0) {
+        // Another installation's shortcut starts this one's game from now on; the user's own file,
+        // or anything planted at the shortcut's place, is left alone.
+        const auto path = Installations::Absolute(m_installFolder, file);
+        if (!S_ISREG(info.st_mode) || !path ||
+            !(OwnedEarlier(file) || m_installations->OtherOwner(m_installFolder, *path, false)))
+            return false;
+    }
+    // What it starts goes with it, so that whichever installation keeps it can make it its own.
+    if (m_recordLost || !m_record.AddShortcut(file, shortcut))
+        return LoseRecord();
+    const std::error_code error =
+        m_installations->WriteShortcut(m_installFolder, file, DesktopEntry(shortcut, m_installFolder));
+    if (Exists(file) && std::find(m_installed.begin(), m_installed.end(), file) == m_installed.end())
+        Record(file);
+    return !error;
 }
 
-bool Setup::WriteInstallLog(const std::vector<std::string> &entries, bool append)
+void Setup::CopyStringTable()
+{
+    // The uninstaller speaks the language the game was installed in.
+    const std::optional<std::string> media = ReadGameValue("MediaDir");
+    if (!media || media->empty())
+        return;
+    const fs::path source = StartPath(*media + "/strings.txt");
+    struct stat info {};
+    if (::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    const fs::path folder = fs::path(m_installFolder) / kMediaFolder;
+    if (!Exists(folder) && (!Journal(kMediaFolder) || ::mkdir(folder.c_str(), 0755) != 0))
+        return;
+    if (!Exists(fs::path(m_installFolder) / kMediaStrings) && !Journal(kMediaStrings))
+        return;
+    if (const std::error_code error = CopyBelow(source, m_installFolder, kMediaStrings, 0644)) {
+        m_host.ReportError(WriteError(fs::path(m_installFolder) / kMediaStrings, error));
+        return;
+    }
+    Record(kMediaStrings);
+    Record(kMediaFolder);
+}
+
+std::vector<std::string> Setup::LogLines(const std::vector<std::string> &earlier) const
+{
+    // A first run's log is its list, as the finishing step has always written it.
+    if (m_ownedBefore.empty())
+        return m_installed;
+    std::vector<std::string> lines;
+    std::set<std::string> listed;
+    for (const std::string &line : earlier) {
+        const auto path = Installations::Absolute(m_installFolder, line);
+        if (path && m_ownedBeforePaths.contains(*path)) {
+            lines.push_back(line);
+            listed.insert(*path);
+        }
+    }
+    const auto add = [&](const std::string &entry) {
+        const auto path = Installations::Absolute(m_installFolder, entry);
+        if (path && *path != (fs::path(m_installFolder) / kLogFile).string() && listed.insert(*path).second)
+            lines.push_back(entry);
+    };
+    for (const RecordEntry &entry : m_ownedBefore)
+        add(entry.path);
+    for (const std::string &entry : m_installed)
+        add(entry);
+    return lines;
+}
+
+bool Setup::WriteInstallLog(const std::vector<std::string> &entries)
 {
     const fs::path path = fs::path(m_installFolder) / kLogFile;
+    std::string text;
     // One entry a line: an entry that would break a line is never written.
     for (const std::string &entry : entries) {
         if (!IsOneLine(entry))
             return false;
+        text += entry + "\n";
     }
-    if (!fs::exists(fs::symlink_status(path)) && !Journal(kLogFile))
+    if (!Exists(path) && !Journal(kLogFile))
         return false;
-    std::ofstream out(path, (append ? std::ios::app : std::ios::trunc) | std::ios::binary);
-    for (const std::string &entry : entries)
-        out << entry << "\n";
-    out.flush();
-    return static_cast<bool>(out);
+    if (const std::error_code error = WriteBelow(m_installFolder, kLogFile, text, 0644)) {
+        m_host.ReportError(WriteError(path, error));
+        return false;
+    }
+    return true;
+}
+
+std::string Setup::WriteError(const fs::path &file, std::error_code error) const
+{
+    return NoticeText(m_strings, notices::kCannotWrite, file.string(), error.message());
+}
+
+bool Setup::WriteAddState(const AddState &state)
+{
+    const std::string_view bytes(reinterpret_cast<const char *>(state.data()), state.size());
+    const std::error_code error = WriteBelow(m_installFolder, kStateFile, bytes, 0644);
+    if (error)
+        m_host.ReportError(NoticeText(m_strings, notices::kCannotOpenFile) + " " +
+                           (fs::path(m_installFolder) / kStateFile).string() + "\n" + error.message());
+    return !error;
 }
 
 bool Setup::WriteInstallRegistry()
@@ -120,7 +228,7 @@ bool Setup::WriteInstallRegistry()
         WriteGameValue("VersionString", m_strings.Get("STR_VERSION_STRING"));
         return true;
     } catch (const com::Error &error) {
-        m_host.ReportError("Cannot write the installation's settings: " + error.Description());
+        m_host.ReportError(NoticeText(m_strings, notices::kSettingsLost, error.Description()));
         return false;
     }
 }
@@ -135,16 +243,20 @@ void Setup::FailFinishing(const std::string &message)
 
 bool Setup::MakeShortcutsAndRecords()
 {
-    // The resumed run after a restart makes again what is missing and adds it to the first run's
-    // log and record; what the first run made stays as it is.
+    // The resumed run after a restart makes again what is missing: a run of its own in the folder's
+    // record, so the log keeps everything the first run made and adds what is new.
     const bool resumed = m_flags.additionalInstall;
     const fs::path folder = m_installFolder;
     std::vector<std::string> earlier;
-    if (resumed) {
+    {
         std::ifstream in(folder / kLogFile, std::ios::binary);
         for (std::string line; std::getline(in, line);)
             earlier.push_back(line);
-        (void)m_journal.Continue(m_installFolder);
+    }
+    if (resumed) {
+        m_installed.clear();
+        if (!BeginRun())
+            return true; // the game is installed already; the offers go on
         // The desktop choice of the first run is in its log.
         const std::string desktop = m_paths.desktopFolder.string() + "/";
         m_desktopIcon = std::any_of(earlier.begin(), earlier.end(),
@@ -161,77 +273,72 @@ bool Setup::MakeShortcutsAndRecords()
         return false;
     };
 
-    const std::string gamePath = (folder / Slashes(m_strings.Get("PATH_GAME_EXE"))).string();
+    const Shortcut game{(folder / Slashes(m_strings.Get("PATH_GAME_EXE"))).string(), m_strings.Get("TXT_GAME_ICON_DESCR"),
+                        GameIcon()};
     if (m_desktopIcon && fs::is_directory(m_paths.desktopFolder))
-        (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), m_paths.desktopFolder);
+        (void)CreateShortcut(game, m_paths.desktopFolder);
     else if (m_desktopIcon)
-        m_host.ShowNotice("The desktop folder \"" + m_paths.desktopFolder.string() +
-                          "\" does not exist: no shortcut was put on the desktop.");
+        m_host.ShowNotice(NoticeText(m_strings, notices::kNoDesktopFolder, m_paths.desktopFolder.string()));
 
     const fs::path menu = m_paths.menuFolder / Slashes(m_strings.Get("PATH_GAME_DIR"));
-    for (const fs::path &made : MakeFolders(menu))
+    for (const fs::path &made : MakeFolders(menu, true))
         Record(made.string() + "/");
 
     const fs::path uninstaller = folder / kUninstaller;
-    if (!fs::exists(fs::symlink_status(uninstaller)) && !Journal(uninstaller.string())) {
+    if (!Exists(uninstaller) && !Journal(uninstaller.string())) {
         if (!fail(""))
             return false;
     }
-    std::error_code error;
-    fs::copy_file(StartPath(kUninstaller), uninstaller, fs::copy_options::overwrite_existing, error);
-    if (error) {
-        if (!fail("Cannot copy the uninstaller to \"" + uninstaller.string() + "\": " + error.message()))
+    // A copy that fails leaves the uninstaller of an earlier run as it was.
+    if (const std::error_code error = CopyBelow(StartPath(kUninstaller), m_installFolder, kUninstaller, 0755)) {
+        if (!fail(NoticeText(m_strings, notices::kCannotCopy, uninstaller.string(), error.message())))
             return false;
-    } else {
-        fs::permissions(uninstaller, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                         fs::perms::others_read | fs::perms::others_exec, error);
     }
-    if (fs::exists(uninstaller))
+    if (Exists(uninstaller))
         Record(uninstaller.string());
 
-    (void)CreateShortcut(gamePath, m_strings.Get("TXT_GAME_ICON_DESCR"), menu);
+    (void)CreateShortcut(game, menu);
     const std::pair<const char *, const char *> documents[] = {{"PATH_GAME_REGISTER", "TXT_REGISTER_ICON_DESCR"},
                                                                {"PATH_MANUAL", "TXT_MANUAL_ICON_DESCR"},
                                                                {"PATH_README", "TXT_README_ICON_DESCR"}};
     for (const auto &[key, name] : documents) {
-        if (const std::string value = m_strings.Get(key); !value.empty())
-            (void)CreateShortcut((folder / Slashes(value)).string(), m_strings.Get(name), menu);
+        if (const std::string value = m_strings.Get(key); !value.empty()) {
+            const std::string target = (folder / Slashes(value)).string();
+            (void)CreateShortcut({target, m_strings.Get(name), DocumentIcon(target)}, menu);
+        }
     }
     const std::pair<const char *, const char *> sites[] = {{"URL_HOMEPAGE", "TXT_SITE_ICON_DESCR"},
                                                            {"URL_SPONSOR_HOMEPAGE", "TXT_SPONSOR_SITE_ICON_DESCR"}};
     for (const auto &[key, name] : sites) {
         if (const std::string value = m_strings.Get(key); !value.empty())
-            (void)CreateShortcut(value, m_strings.Get(name), menu);
+            (void)CreateShortcut({value, m_strings.Get(name), DocumentIcon(value)}, menu);
     }
-    (void)CreateShortcut(uninstaller.string(), m_strings.Get("TXT_UNINSTALL_ICON_DESCR"), menu);
+    (void)CreateShortcut({uninstaller.string(), m_strings.Get("TXT_UNINSTALL_ICON_DESCR"), kUninstallIcon}, menu);
     Record(kStateFile);
     Record(kUninstaller);
+    CopyStringTable();
+    // A path the record could not keep was not made: the installation would not be whole.
+    if (m_recordLost && !fail(""))
+        return false;
 
-    // The resumed run only appends what the log does not list yet: the first run's lines are never
-    // rewritten. A fresh run's list is the log, in its order.
-    std::vector<std::string> lines = m_installed;
-    if (resumed) {
-        lines.clear();
-        for (const std::string &entry : m_installed) {
-            if (std::find(earlier.begin(), earlier.end(), entry) == earlier.end() &&
-                std::find(lines.begin(), lines.end(), entry) == lines.end())
-                lines.push_back(entry);
-        }
-    }
-    if (!WriteInstallLog(lines, resumed)) {
-        if (!fail("Cannot write \"" + (folder / kLogFile).string() + "\". Installation will not proceed"))
+    if (!WriteInstallLog(LogLines(earlier))) {
+        if (!fail(NoticeText(m_strings, notices::kCannotWrite, (folder / kLogFile).string(),
+                             NoticeText(m_strings, notices::kWillNotProceed))))
             return false;
     }
     if (!WriteInstallRegistry()) {
         if (!fail(""))
             return false;
     }
-    if (resumed)
-        return true;
-    // Complete: the record stays for the uninstaller, and a later start takes nothing back.
-    if (!m_journal.Finish()) {
-        FailFinishing("Cannot keep the record of the installation in \"" + m_paths.journalFile.string() +
-                      "\". Installation will not proceed");
+    // Complete: the installation owns what the run made, and a later start takes nothing back.
+    if (!m_record.Finish()) {
+        const std::string message =
+            NoticeText(m_strings, notices::kRecordLost, m_record.File().string(), m_record.Error().message());
+        if (resumed) {
+            m_host.ReportError(message);
+            return true;
+        }
+        FailFinishing(message + "\n" + NoticeText(m_strings, notices::kWillNotProceed));
         return false;
     }
     return true;
@@ -257,18 +364,16 @@ void Setup::FinishInstall()
 
     const fs::path folder = m_installFolder;
     const fs::path statePath = folder / kStateFile;
-    const bool stateExisted = fs::exists(statePath);
     AddState state{};
     {
         std::ifstream in(statePath, std::ios::binary);
         in.read(reinterpret_cast<char *>(state.data()), state.size());
     }
-    if (!stateExisted) {
-        if (!Journal(kStateFile)) {
+    if (!m_flags.additionalInstall && !Exists(statePath)) {
+        if (!Journal(kStateFile) || WriteBelow(m_installFolder, kStateFile, "", 0644)) {
             FailFinishing("");
             return;
         }
-        std::ofstream(statePath, std::ios::binary);
     }
 
     if (!MakeShortcutsAndRecords())
@@ -279,29 +384,31 @@ void Setup::FinishInstall()
     for (int n = 0; n < kMaxAdditional; ++n)
         offersOpen = offersOpen || (state[n] != 1 && !m_strings.Get("PATH_ADD_INSTALL_" + std::to_string(n)).empty());
     if (offersOpen) {
-        if (const auto disk = ReadGameValue("ExeCDPath"))
-            (void)WriteAutostartEntry(m_paths.autostartFolder, *disk);
+        if (const auto disk = ReadGameValue("ExeCDPath")) {
+            if (const std::error_code error = WriteAutostartEntry(m_paths.autostartFolder, *disk))
+                m_host.ReportError(WriteError(m_paths.autostartFolder / kAutostartName, error));
+        }
     }
 
     m_flags.shutDown = false;
     for (int n = 0; n < kMaxAdditional; ++n) {
         if (state[n] == 1)
             continue;
-        state[n] = 1;
-        std::ofstream out(statePath, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char *>(state.data()), state.size());
-        if (!out.flush()) {
-            m_host.ReportError("Cannot open file " + statePath.string() + "\n" + std::strerror(errno));
-            break;
-        }
         const std::string program = m_strings.Get("PATH_ADD_INSTALL_" + std::to_string(n));
-        if (program.empty())
-            continue;
-        const std::string question = m_strings.Get("MSG_CONFIRM_ADD_INSTALL_" + std::to_string(n));
-        if (question.empty() || m_boxes.AskYesNo(question)) {
-            const fs::path disk = fs::path(ReadGameValue("ExeCDPath").value_or(m_startFolder + "/")).parent_path();
-            (void)m_runner.Run(LocalPath((disk / Slashes(program)).string()), {}, true);
+        if (!program.empty()) {
+            // An offer is marked made once made: one cut short by a kill comes again at the next
+            // resume. Its mark must be keepable first, or it would come again at every resume.
+            if (!WriteAddState(state))
+                break;
+            const std::string question = m_strings.Get("MSG_CONFIRM_ADD_INSTALL_" + std::to_string(n));
+            if (question.empty() || m_boxes.AskYesNo(question)) {
+                const fs::path disk = fs::path(ReadGameValue("ExeCDPath").value_or(m_startFolder + "/")).parent_path();
+                (void)m_runner.Run(LocalPath((disk / Slashes(program)).string()), {}, true);
+            }
         }
+        state[n] = 1;
+        if (!WriteAddState(state))
+            break;
         if (m_flags.shutDown)
             break;
     }

@@ -1,6 +1,7 @@
 #include "setup/messageboxes.h"
 
 #include "installer/stringtable.h"
+#include "setup/notices.h"
 #include "setup/processrunner.h"
 
 #include <filesystem>
@@ -41,7 +42,7 @@ std::optional<int> MessageBoxes::Show(Box box, const std::string &message)
 {
     const std::optional<int> answer = m_runner.Run(ProgramPath(), Arguments(box, m_strings, message), true);
     if (!answer && m_reportError)
-        m_reportError("Cannot show a message: the program \"" + ProgramPath() + "\" cannot be started.");
+        m_reportError(NoticeText(m_strings, notices::kNoMessageBox, ProgramPath()));
     return answer;
 }
 

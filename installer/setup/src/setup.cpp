@@ -2,10 +2,13 @@
 
 #include "installer/mediapath.h"
 #include "installer/stringtable.h"
+#include "rar/beneath.h"
 #include "rar/unrar.h"
 #include "registry/registry.h"
-#include "rar/beneath.h"
+#include "setup/installations.h"
 #include "setup/messageboxes.h"
+#include "setup/notices.h"
+#include "setup/storedfile.h"
 #include "setup/userdirs.h"
 
 #include <sys/stat.h>
@@ -20,6 +23,7 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace installer {
 
@@ -47,20 +51,23 @@ SetupPaths SetupPaths::FromEnvironment()
     const fs::path homeFolder = home != nullptr ? home : "/";
     const char *data = std::getenv("XDG_DATA_HOME");
     paths.menuFolder = (data != nullptr && *data == '/' ? fs::path(data) : homeFolder / ".local/share") / "applications";
-    paths.journalFile = paths.registryFolder / Setup::kJournalName;
     const char *config = std::getenv("XDG_CONFIG_HOME");
     const fs::path configFolder = config != nullptr && *config == '/' ? fs::path(config) : homeFolder / ".config";
     paths.autostartFolder = configFolder / "autostart";
     paths.desktopFolder = DesktopFolder(homeFolder, configFolder, std::getenv("XDG_DESKTOP_DIR"));
+    paths.homeFolder = homeFolder;
+    paths.userFolders = UserFolders(homeFolder, configFolder);
     return paths;
 }
 
 Setup::Setup(SetupHost &host, WorkerFlags &flags, const StringTable &strings, MessageBoxes &boxes,
              ProcessRunner &runner, SetupPaths paths)
     : m_host(host), m_flags(flags), m_strings(strings), m_boxes(boxes), m_runner(runner), m_paths(std::move(paths)),
-      m_journal(m_paths.journalFile)
+      m_record(m_paths.registryFolder)
 {
 }
+
+Setup::~Setup() = default;
 
 std::string Slashes(std::string text)
 {
@@ -81,20 +88,82 @@ std::vector<fs::path> MissingFolders(const fs::path &path)
 
 bool Setup::Journal(const std::string &entry)
 {
-    if (m_journal.Add(entry))
-        return true;
-    m_host.ReportError("Cannot keep the record of the installation in \"" + m_paths.journalFile.string() +
-                       "\". Installation will not proceed");
+    return !m_recordLost && (m_record.Add(entry) || LoseRecord());
+}
+
+bool Setup::LoseRecord()
+{
+    // Once a line could not be kept nothing more is made, and the user hears of it once.
+    if (!std::exchange(m_recordLost, true))
+        m_host.ReportError(NoticeText(m_strings, notices::kRecordLost, m_record.File().string(),
+                                      m_record.Error().message(), NoticeText(m_strings, notices::kWillNotProceed)));
     return false;
 }
 
-std::vector<fs::path> Setup::MakeFolders(const fs::path &path)
+bool Setup::BeginRun()
+{
+    // What a killed run made goes first, in every folder: one run at a time.
+    m_installations = std::make_unique<Installations>(m_paths);
+    (void)m_installations->TakeBackUnfinishedRuns();
+    m_ownedBefore.clear();
+    m_ownedBeforePaths.clear();
+    m_recordLost = false;
+    if (const StoredRecord *stored = m_installations->Find(m_installFolder)) {
+        m_ownedBefore = stored->record.Owned();
+        for (const RecordEntry &entry : m_ownedBefore) {
+            if (auto path = Installations::Absolute(stored->record.folder, entry.path))
+                m_ownedBeforePaths.insert(*path);
+        }
+    }
+    if (!m_record.Begin(m_installFolder)) {
+        m_host.ReportError(
+            NoticeText(m_strings, notices::kRecordLost, m_record.File().string(), m_record.Error().message()));
+        return false;
+    }
+    return true;
+}
+
+bool Setup::OwnedEarlier(const std::string &entry) const
+{
+    const auto path = Installations::Absolute(m_installFolder, entry);
+    return path && m_ownedBeforePaths.contains(*path);
+}
+
+bool Setup::TakeOver(const std::string &entry)
+{
+    const auto path = Installations::Absolute(m_installFolder, entry);
+    if (!path || !m_installations || !m_installations->OtherOwner(m_installFolder, *path, false) ||
+        !m_installations->MayTouch(m_installFolder, entry))
+        return false;
+    if (!Journal(entry))
+        return false;
+    Record(entry);
+    return true;
+}
+
+std::vector<fs::path> Setup::MakeFolders(const fs::path &path, bool takeOver)
 {
     std::vector<fs::path> made;
-    for (const fs::path &folder : MissingFolders(path)) {
-        if (!Journal(folder.string() + "/") || ::mkdir(folder.c_str(), 0755) != 0)
+    const std::vector<fs::path> missing = MissingFolders(path);
+    if (takeOver) {
+        // The folders that are there, outermost first, down to the first missing one.
+        std::vector<fs::path> there;
+        for (fs::path at = missing.empty() ? path : missing.front().parent_path(); !at.empty() && at != at.parent_path();
+             at = at.parent_path())
+            there.insert(there.begin(), at);
+        for (const fs::path &folder : there) {
+            if (m_installations->MayTouch(m_installFolder, folder.string() + "/"))
+                (void)TakeOver(folder.string() + "/");
+        }
+    }
+    for (const fs::path &folder : missing) {
+        // The desktop's own folders on the way (the menu folder, the data folder above it) are
+        // never an installation's to remove: made, but not the run's.
+        const bool ours = m_installations->MayTouch(m_installFolder, folder.string() + "/");
+        if ((ours && !Journal(folder.string() + "/")) || ::mkdir(folder.c_str(), 0755) != 0)
             break;
-        made.push_back(folder);
+        if (ours)
+            made.push_back(folder);
     }
     return made;
 }
@@ -156,19 +225,15 @@ bool Setup::StartInstall()
         m_boxes.ShowMessageOK(m_strings.Get("MSG_WRONG_PATH"));
         return false;
     }
-    // What a killed run made goes first: one record at a time.
-    (void)RecoverUnfinishedRun(m_paths.journalFile);
     m_installed.clear();
-    if (!m_journal.Begin(m_installFolder)) {
-        m_host.ReportError("Cannot keep the record of the installation in \"" + m_paths.journalFile.string() +
-                           "\": " + std::strerror(errno));
+    if (!BeginRun())
         return false;
-    }
     std::vector<fs::path> made;
     if (!fs::is_directory(folder))
         made = MakeFolders(folder);
     if (!fs::is_directory(folder)) {
-        m_boxes.ShowMessageOK(m_strings.Get("MSG_WRONG_PATH"));
+        if (!m_recordLost) // else said already
+            m_boxes.ShowMessageOK(m_strings.Get("MSG_WRONG_PATH"));
         RollBack();
         return false;
     }
@@ -194,9 +259,11 @@ bool Setup::StartInstall()
 
     // Folders made above the install folder come first; the install folder itself is listed with
     // each package, as the log has it.
-    m_createdInstallFolder = !made.empty();
-    for (size_t i = 0; i + 1 < made.size(); ++i)
-        Record(made[i].string() + "/");
+    m_createdInstallFolder = !made.empty() && made.back() == folder;
+    for (const fs::path &above : made) {
+        if (above != folder)
+            Record(above.string() + "/");
+    }
     const std::string mainRelative = m_strings.Get("PATH_MAIN_EXECUTABLE");
     if (!mainRelative.empty()) {
         const fs::path destination = InstallPath(mainRelative);
@@ -208,17 +275,12 @@ bool Setup::StartInstall()
             RollBack();
             return false;
         }
-        std::error_code error;
-        fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
-        if (!error)
-            fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write | fs::perms::owner_exec |
-                                             fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                                             fs::perms::others_exec, error);
+        // A copy that fails leaves the program of an earlier run as it was.
+        const std::error_code error = CopyBelow(source, destination.parent_path(), destination.filename().string(), 0755);
         if (!existed && Exists(destination))
             Record(destination.string());
         if (error) {
-            m_host.ReportError("Cannot copy the game's program \"" + source.string() + "\" to \"" +
-                               destination.string() + "\": " + error.message());
+            m_host.ReportError(NoticeText(m_strings, notices::kCannotCopy, destination.string(), error.message()));
             RollBack();
             return false;
         }
@@ -321,7 +383,7 @@ bool Setup::ExtractPackage(const std::string &package)
     std::unique_ptr<unrar::Archive, int (*)(unrar::Archive *)> archive(unrar::RAROpenArchive(open),
                                                                          &unrar::RARCloseArchive);
     if (!archive) {
-        m_host.ReportError("Cannot process package: " + package);
+        m_host.ReportError(NoticeText(m_strings, notices::kCannotProcessPackage) + " " + package);
         m_flags.cancel = true;
         return false;
     }
@@ -333,7 +395,8 @@ bool Setup::ExtractPackage(const std::string &package)
     // Handles reach names longer than a path may be.
     const std::optional<unrar::Fd> root = unrar::OpenFolder(m_installFolder);
     if (!root) {
-        m_host.ReportError("Cannot open the installation folder \"" + m_installFolder + "\": " + std::strerror(errno));
+        const std::string reason = std::strerror(errno);
+        m_host.ReportError(NoticeText(m_strings, notices::kCannotOpenFolder, m_installFolder, reason));
         m_flags.cancel = true;
         return false;
     }
@@ -369,8 +432,8 @@ bool Setup::ExtractPackage(const std::string &package)
         if (m_flags.cancel)
             return true;
         if (result != unrar::RAR_OK) {
-            m_host.ReportError("Unpack error. Code: " + std::to_string(result) + " (File:" + header.fileName +
-                               "). Installation will not proceed");
+            m_host.ReportError(NoticeText(m_strings, notices::kUnpackError) + " " + std::to_string(result) +
+                               " (File:" + header.fileName + "). " + NoticeText(m_strings, notices::kWillNotProceed));
             m_flags.cancel = true;
             return false;
         }
@@ -380,9 +443,13 @@ bool Setup::ExtractPackage(const std::string &package)
 
 void Setup::RollBack()
 {
-    // The journal holds everything the list does, and what a failure left half made.
-    (void)RemoveEntries(m_installFolder, m_journal.Owned() ? m_journal.Entries() : m_installed);
-    m_journal.Discard();
+    // The record holds everything the list does, and what a failure left half made; what earlier
+    // runs made stays, and what another installation owns is that one's again.
+    if (m_record.Running()) {
+        Installations installations(m_paths);
+        (void)installations.Remove(m_installFolder, m_record.Entries(), m_ownedBeforePaths);
+    }
+    m_record.Discard();
     m_installed.clear();
 }
 

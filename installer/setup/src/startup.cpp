@@ -3,6 +3,7 @@
 #include "registry/registry.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
+#include "setup/storedfile.h"
 #include "desktopentry.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -24,6 +26,10 @@ constexpr const char *kGameKey = Setup::kGameKey;
 constexpr std::string_view kCdPath = "-CDPath";
 constexpr std::string_view kAdditional = "-AdditionalInstall";
 constexpr std::string_view kCopyFolderPrefix = "tesselund-";
+constexpr const char *kCopyMusic = "Back.ogg";
+// A copy's folder made by another start at the same moment may go under a sweep once; a few
+// tries make a folder that stays.
+constexpr int kCopyFolderTries = 4;
 
 fs::path EnvFolder(const char *name, const fs::path &fallback)
 {
@@ -86,13 +92,13 @@ std::string AutostartEntry(const std::string &diskProgram)
            " -AdditionalInstall\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
 }
 
-bool WriteAutostartEntry(const fs::path &autostartFolder, const std::string &diskProgram)
+std::error_code WriteAutostartEntry(const fs::path &autostartFolder, const std::string &diskProgram)
 {
     std::error_code error;
     fs::create_directories(autostartFolder, error);
-    std::ofstream entry(autostartFolder / kAutostartName, std::ios::trunc);
-    entry << AutostartEntry(diskProgram);
-    return static_cast<bool>(entry.flush());
+    if (error)
+        return error;
+    return WriteBelow(autostartFolder, kAutostartName, AutostartEntry(diskProgram), 0644);
 }
 
 void RemoveAutostartEntry(const fs::path &autostartFolder)
@@ -102,17 +108,96 @@ void RemoveAutostartEntry(const fs::path &autostartFolder)
         ::rmdir(autostartFolder.c_str()); // only when empty
 }
 
+namespace {
+
+bool IsCopyFolderName(const std::string &name)
+{
+    return name.starts_with(kCopyFolderPrefix) && name.size() == kCopyFolderPrefix.size() + 6;
+}
+
+// A private folder, opened without following a link, and locked as asked; -1 when it is not one
+// of ours or the lock is not to be had.
+int LockCopyFolder(int tempFd, const std::string &name, int operation)
+{
+    const int fd = ::openat(tempFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_uid != ::getuid() || ::flock(fd, operation | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void EmptyCopyFolder(int tempFd, int folderFd, const std::string &name)
+{
+    for (const char *file : {kTempProgram, kCopyMusic})
+        ::unlinkat(folderFd, file, 0);
+    ::unlinkat(tempFd, name.c_str(), AT_REMOVEDIR); // only when that emptied it
+}
+
+} // namespace
+
 void RemovePrivateCopy(const fs::path &ownPath, const StartupPaths &paths)
 {
     const fs::path folder = ownPath.parent_path();
     // Only the folder FirstStart makes: "tesselund-XXXXXX" right in the temporary folder.
-    if (folder.parent_path() != paths.tempFolder || !folder.filename().string().starts_with(kCopyFolderPrefix) ||
+    if (folder.parent_path() != paths.tempFolder || !IsCopyFolderName(folder.filename().string()) ||
         ownPath.filename() != kTempProgram)
         return;
-    std::error_code ignored;
-    fs::remove(folder / kTempProgram, ignored);
-    fs::remove(folder / "Back.ogg", ignored);
-    ::rmdir(folder.c_str());
+    const int tempFd = ::open(paths.tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tempFd < 0)
+        return;
+    const int folderFd = ::openat(tempFd, folder.filename().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd >= 0) {
+        EmptyCopyFolder(tempFd, folderFd, folder.filename().string());
+        ::close(folderFd);
+    }
+    ::close(tempFd);
+}
+
+PrivateCopyLock::PrivateCopyLock(const fs::path &ownPath, const StartupPaths &paths)
+{
+    const fs::path folder = ownPath.parent_path();
+    if (folder.parent_path() != paths.tempFolder || !IsCopyFolderName(folder.filename().string()))
+        return;
+    const int tempFd = ::open(paths.tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tempFd < 0)
+        return;
+    m_fd = LockCopyFolder(tempFd, folder.filename().string(), LOCK_SH);
+    ::close(tempFd);
+}
+
+PrivateCopyLock::~PrivateCopyLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::vector<fs::path> RemoveLeftCopies(const StartupPaths &paths)
+{
+    std::vector<fs::path> removed;
+    const int tempFd = ::open(paths.tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tempFd < 0)
+        return removed;
+    std::error_code error;
+    for (const auto &item : fs::directory_iterator(paths.tempFolder, error)) {
+        const std::string name = item.path().filename().string();
+        if (!IsCopyFolderName(name))
+            continue;
+        // Free to lock alone: no copy runs from it, and no first start is filling it.
+        const int folderFd = LockCopyFolder(tempFd, name, LOCK_EX);
+        if (folderFd < 0)
+            continue;
+        EmptyCopyFolder(tempFd, folderFd, name);
+        struct stat info {};
+        if (::fstatat(tempFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            removed.push_back(item.path());
+        ::close(folderFd);
+    }
+    ::close(tempFd);
+    return removed;
 }
 
 FirstStartResult FirstStart(const fs::path &ownPath, const std::vector<std::string> &arguments,
@@ -128,13 +213,33 @@ FirstStartResult FirstStart(const fs::path &ownPath, const std::vector<std::stri
     std::error_code error;
 
     // A new folder of mode 0700 with an unpredictable name: nobody else can plant a program or a
-    // library where the copy runs.
-    std::string pattern = (paths.tempFolder / (std::string(kCopyFolderPrefix) + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        result.error = "Cannot make a temporary folder in " + paths.tempFolder.string();
+    // library where the copy runs. Its lock goes to the copy with its handle (not closed on exec),
+    // so the copy holds it from its first instruction.
+    fs::path folder;
+    int lockFd = -1;
+    for (int attempt = 0; attempt < kCopyFolderTries && lockFd < 0; ++attempt) {
+        std::string pattern = (paths.tempFolder / (std::string(kCopyFolderPrefix) + "XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            result.error = "Cannot make a temporary folder in " + paths.tempFolder.string();
+            return result;
+        }
+        folder = pattern;
+        lockFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        struct stat info {};
+        // Another start may have swept the empty folder between its making and the lock.
+        if (lockFd >= 0 && (::flock(lockFd, LOCK_SH) != 0 || ::fstat(lockFd, &info) != 0 || info.st_nlink == 0)) {
+            ::close(lockFd);
+            lockFd = -1;
+        }
+    }
+    if (lockFd < 0) {
+        result.error = "Cannot keep a temporary folder in " + paths.tempFolder.string();
         return result;
     }
-    const fs::path folder = pattern;
+    struct LockHandle {
+        int fd;
+        ~LockHandle() { ::close(fd); }
+    } lock{lockFd};
     const fs::path copy = folder / kTempProgram;
     fs::copy_file(ownPath, copy, error);
     if (error) {
@@ -143,7 +248,7 @@ FirstStartResult FirstStart(const fs::path &ownPath, const std::vector<std::stri
         return result;
     }
     fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, error);
-    fs::copy_file(ownPath.parent_path() / "MainMedia" / "Back.ogg", folder / "Back.ogg", error); // silence if missing
+    fs::copy_file(ownPath.parent_path() / "MainMedia" / kCopyMusic, folder / kCopyMusic, error); // silence if missing
 
     std::vector<std::string> copyArguments = arguments;
     copyArguments.push_back(std::string(kCdPath));

@@ -72,4 +72,26 @@ fs::path DesktopFolder(const fs::path &home, const fs::path &configFolder, const
     return home / "Desktop";
 }
 
+std::vector<fs::path> UserFolders(const fs::path &home, const fs::path &configFolder)
+{
+    std::vector<fs::path> folders;
+    for (const char *name : {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Public", "Templates", "Videos"})
+        folders.push_back(home / name);
+    std::ifstream in(configFolder / "user-dirs.dirs");
+    for (std::string line; std::getline(in, line);) {
+        const size_t start = line.find_first_not_of(" \t");
+        const size_t equals = line.find('=');
+        if (start == std::string::npos || equals == std::string::npos || equals < start)
+            continue;
+        std::string key = line.substr(start, equals - start);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+            key.pop_back();
+        if (!key.starts_with("XDG_") || !key.ends_with("_DIR"))
+            continue;
+        if (auto folder = UserDirFromLine(line, key, home))
+            folders.push_back(std::move(*folder));
+    }
+    return folders;
+}
+
 } // namespace installer

@@ -1,14 +1,19 @@
 #include "installer/stringtable.h"
 #include "rar4writer.h"
 #include "registry/registry.h"
-#include "setup/journal.h"
+#include "setup/record.h"
 #include "setup/messageboxes.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
+#include "setup/startup.h"
 #include "testsupport/tempdir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <deque>
 #include <fstream>
@@ -166,8 +171,8 @@ struct SetupTest : ::testing::Test {
         paths.registryFolder = home / "registry";
         paths.menuFolder = home / "applications";
         paths.desktopFolder = home / "Desktop";
-        paths.journalFile = home / "registry" / Setup::kJournalName;
         paths.autostartFolder = home / "config/autostart";
+        paths.homeFolder = home;
         paths.restartCommand = {"restart-for-test"};
         setup = std::make_unique<installer::Setup>(host, flags, strings, *boxes, runner, paths);
         setup->SetStartFolder(disk.string());
@@ -226,12 +231,14 @@ TEST_F(SetupTest, TwoDisksInstallIdenticalFilesAndFinish)
     EXPECT_EQ(Value(registry::Hive::LocalMachine, uninstall, "UninstallString"), folder + "/uninstall");
     EXPECT_EQ(ReadAll(menu + "/Tesselund/Tesselund.desktop"),
               "[Desktop Entry]\nType=Application\nName=Tesselund\nExec=\"" + folder + "/Tesselund\"\nPath=" + folder +
-                  "\nTerminal=false\n");
+                  "\nTerminal=false\nIcon=applications-games\nCategories=Game;\n");
     EXPECT_EQ(ReadAll(menu + "/Tesselund/Tesselund readme.desktop"),
               "[Desktop Entry]\nType=Application\nName=Tesselund readme\nExec=xdg-open \"" + folder +
-                  "/readme.txt\"\nPath=" + folder + "\nTerminal=false\n");
+                  "/readme.txt\"\nPath=" + folder + "\nTerminal=false\nIcon=text-x-generic\nCategories=Game;\n");
+    // A web address is an application too: the menus list only those by category.
     EXPECT_EQ(ReadAll(menu + "/Tesselund/Tesselund on the web.desktop"),
-              "[Desktop Entry]\nType=Link\nName=Tesselund on the web\nURL=https://tesselund.example.org/\n");
+              "[Desktop Entry]\nType=Application\nName=Tesselund on the web\nExec=xdg-open "
+              "\"https://tesselund.example.org/\"\nPath=" + folder + "\nTerminal=false\nIcon=web-browser\nCategories=Game;\n");
     EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\1'));
     // The disk program starts again once the lock is free.
     EXPECT_EQ(host.events.back(), "lock released");
@@ -444,6 +451,35 @@ TEST_F(SetupTest, AdditionalInstallationAnsweredNoIsNeverOfferedAgain)
     EXPECT_TRUE(runner.Boxes().empty());
 }
 
+// A run killed while an offer's question is open: the offer was not made, so the resume after the
+// next log-on makes it.
+TEST_F(SetupTest, AnOfferCutShortByAKillComesAgain)
+{
+    extraStrings = "PATH_ADD_INSTALL_0\tEditor\\setup\nMSG_CONFIRM_ADD_INSTALL_0\tInstall the editor?\n";
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    Install();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        runner.onBox = [](const ScriptedRunner::Call &) { ::raise(SIGKILL); };
+        setup->FinishInstall();
+        ::_exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\0'));
+    EXPECT_TRUE(fs::exists(home / "config/autostart" / kAutostartName)) << "the resume is still to come";
+
+    flags.additionalInstall = true;
+    flags.extractionFinished = true;
+    runner.answers = {0};
+    setup->FinishInstall();
+    ASSERT_EQ(runner.Boxes().size(), 1u);
+    EXPECT_EQ(runner.Boxes()[0].arguments.at(3), "Install the editor?");
+    EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\1'));
+    EXPECT_FALSE(fs::exists(home / "config/autostart" / kAutostartName));
+}
+
 // A log-off while the first run's offers were open, and the resume after the next log-on: what
 // went missing meanwhile is made again, what the disk now names is added, and the first run's log
 // and record stay whole, with the additions after them.
@@ -463,8 +499,10 @@ TEST_F(SetupTest, ResumedRunMakesAgainWhatIsMissingAndAppendsToTheLog)
     fs::remove(install / "uninstall");
     WriteFile(disk / "uninstall", "uninstaller 2");
 
-    // The next log-on: a new process, the disk's strings now naming a manual too.
+    // The next log-on: a new process, the disk's strings now naming a manual too, which the user
+    // has put into the folder meanwhile.
     extraStrings += "PATH_MANUAL\tmanual.pdf\nTXT_MANUAL_ICON_DESCR\tTesselund manual\n";
+    WriteFile(install / "manual.pdf", "%PDF-1.4\n");
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
     setup->SetInstallFolder("");
     runner = {};
@@ -479,10 +517,13 @@ TEST_F(SetupTest, ResumedRunMakesAgainWhatIsMissingAndAppendsToTheLog)
     EXPECT_TRUE(fs::exists(menu / "Tesselund.desktop"));
     EXPECT_EQ(ReadAll(install / "uninstall"), "uninstaller 2");
     EXPECT_EQ(ReadAll(install / "install.log"), firstLog + (menu / "Tesselund manual.desktop").string() + "\n");
-    const auto record = Journal::Read(home / "registry" / Setup::kJournalName);
+    const auto record = ReadRecord(RecordFile(home / "registry", install.string()));
     ASSERT_TRUE(record.has_value());
-    EXPECT_TRUE(record->finished);
-    EXPECT_EQ(record->entries.back(), (menu / "Tesselund manual.desktop").string()) << "the uninstaller's to take";
+    ASSERT_EQ(record->runs.size(), 2u);
+    EXPECT_TRUE(record->runs[1].finished);
+    EXPECT_THAT(record->runs[1].entries, ::testing::Contains(::testing::Field(&RecordEntry::path,
+                                                                             (menu / "Tesselund manual.desktop").string())))
+        << "the uninstaller's to take";
     // Only the open offer is made again.
     EXPECT_TRUE(runner.Boxes().empty());
     EXPECT_EQ(runner.calls.at(0).program, (disk / "Tools/tool").string());
@@ -540,22 +581,77 @@ TEST_F(SetupTest, ForcedRestartAnsweredNoRestartsNothing)
     EXPECT_EQ(runner.calls.back().program, (disk / "installer").string());
 }
 
-TEST_F(SetupTest, MissingDesktopFolderIsToldNotSkipped)
+// Every entry is one the desktop's menus take, with its category and picture, and one that opens
+// something: a document the disk names but the installation lacks gets none.
+TEST_F(SetupTest, MenuEntriesValidateAndOpenOnlyWhatTheInstallationHas)
 {
-    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
-    fs::remove(home / "Desktop");
+    if (std::system("desktop-file-validate --help > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "desktop-file-validate is missing (Debian: desktop-file-utils)";
+    ASSERT_TRUE(rar4::WriteArchive((disk / "Packages/docs.rar").string(),
+                                   {{"register.html", "<p>register</p>"}, {"Art", "", rar4::Entry::Directory},
+                                    {"Art/tesselund.png", "\x89PNG picture"}}));
+    extraStrings = "PATH_GAME_ICON\tArt\\tesselund.png\nPATH_GAME_REGISTER\tregister.html\nPATH_MANUAL\tManual\\manual.pdf\n"
+                   "TXT_REGISTER_ICON_DESCR\tRegister Tesselund\nTXT_MANUAL_ICON_DESCR\tTesselund manual\n"
+                   "URL_SPONSOR_HOMEPAGE\thttps://orrindale.example.org/?a=1&b=%20\n"
+                   "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale on the web\n";
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\nPATH_SOURCE1\tDisk1:Packages\\docs.rar 30\n");
     Install();
     setup->FinishInstall();
-    EXPECT_EQ(host.endCode, 0) << "the rest of the installation goes on";
-    EXPECT_THAT(host.events, ::testing::Contains(::testing::AllOf(::testing::StartsWith("notice "),
-                                                                  ::testing::HasSubstr((home / "Desktop").string()))));
-    EXPECT_FALSE(fs::exists(home / "Desktop"));
+    ASSERT_EQ(host.endCode, 0) << ::testing::PrintToString(host.errors);
+
+    const fs::path menu = home / "applications/Orrindale/Tesselund";
+    const fs::path icon = install / "Art/tesselund.png";
+    std::vector<fs::path> entries{home / "Desktop/Tesselund.desktop"};
+    for (const auto &entry : fs::directory_iterator(menu))
+        entries.push_back(entry.path());
+    std::sort(entries.begin() + 1, entries.end());
+    EXPECT_EQ(entries, (std::vector<fs::path>{home / "Desktop/Tesselund.desktop", menu / "Orrindale on the web.desktop",
+                                              menu / "Register Tesselund.desktop", menu / "Tesselund on the web.desktop",
+                                              menu / "Tesselund readme.desktop", menu / "Tesselund.desktop",
+                                              menu / "Uninstall Tesselund.desktop"}))
+        << "no entry for the manual the installation lacks";
+    EXPECT_THAT(ReadAll(install / "install.log"), ::testing::Not(::testing::HasSubstr("manual")));
+    for (const fs::path &entry : entries) {
+        SCOPED_TRACE(entry.string());
+        const std::string text = ReadAll(entry);
+        EXPECT_THAT(text, ::testing::HasSubstr("\nCategories=Game;\n"));
+        EXPECT_THAT(text, ::testing::ContainsRegex("\nIcon=[^\n]+\n"));
+        const std::string validate = "desktop-file-validate '" + entry.string() + "' > '" + root.Path() + "/validate' 2>&1";
+        EXPECT_EQ(std::system(validate.c_str()), 0) << ReadAll(fs::path(root.Path()) / "validate") << text;
+    }
+    EXPECT_THAT(ReadAll(menu / "Tesselund.desktop"), ::testing::HasSubstr("\nIcon=" + icon.string() + "\n"));
+    EXPECT_THAT(ReadAll(home / "Desktop/Tesselund.desktop"), ::testing::HasSubstr("\nIcon=" + icon.string() + "\n"));
+    EXPECT_THAT(ReadAll(menu / "Register Tesselund.desktop"), ::testing::HasSubstr("\nIcon=text-html\n"));
+    EXPECT_THAT(ReadAll(menu / "Orrindale on the web.desktop"),
+                ::testing::HasSubstr("\nExec=xdg-open \"https://orrindale.example.org/?a=1&b=%%20\"\n"));
+}
+
+// Told in the disk's language, or in English by a disk without the text.
+TEST_F(SetupTest, MissingDesktopFolderIsToldNotSkipped)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "The desktop folder does not exist, so no shortcut was put on the desktop:"},
+        {"MSG_NO_DESKTOP_FOLDER\tLe dossier du bureau n'existe pas :\n", "Le dossier du bureau n'existe pas :"}};
+    for (const auto &[line, text] : cases) {
+        SCOPED_TRACE(text);
+        extraStrings = line;
+        Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+        fs::remove_all(install);
+        fs::remove_all(home / "Desktop");
+        host = {};
+        Install();
+        setup->FinishInstall();
+        EXPECT_EQ(host.endCode, 0) << "the rest of the installation goes on";
+        EXPECT_THAT(host.events, ::testing::Contains("notice " + text + "\n" + (home / "Desktop").string()));
+        EXPECT_FALSE(fs::exists(home / "Desktop"));
+    }
 }
 
 TEST(DesktopEntry, QuotesTheTarget)
 {
-    EXPECT_EQ(DesktopEntry("/g/a \"b\" $c%", "N\nx", "/g"),
-              "[Desktop Entry]\nType=Application\nName=N\\nx\nExec=xdg-open \"/g/a \\\\\"b\\\\\" \\\\$c%%\"\nPath=/g\nTerminal=false\n");
+    EXPECT_EQ(DesktopEntry({"/g/a \"b\" $c%", "N\nx", "/g/i\\c"}, "/g"),
+              "[Desktop Entry]\nType=Application\nName=N\\nx\nExec=xdg-open \"/g/a \\\\\"b\\\\\" \\\\$c%%\"\nPath=/g\nTerminal=false\n"
+              "Icon=/g/i\\\\c\nCategories=Game;\n");
 }
 
 } // namespace

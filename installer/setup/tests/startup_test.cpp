@@ -7,8 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -115,17 +117,65 @@ TEST_F(Startup, FirstStartThatCannotStartTheCopyLeavesNoFolder)
 
 TEST_F(Startup, AutostartEntryComesAndGoesWithItsFolder)
 {
-    ASSERT_TRUE(WriteAutostartEntry(paths.autostartFolder, (disk / "installer").string()));
+    ASSERT_EQ(WriteAutostartEntry(paths.autostartFolder, (disk / "installer").string()), std::error_code());
     EXPECT_EQ(ReadAll(paths.autostartFolder / kAutostartName),
               "[Desktop Entry]\nType=Application\nName=Tesselund Installation\nExec=\"" + (disk / "installer").string() +
                   "\" -AdditionalInstall\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n");
     RemoveAutostartEntry(paths.autostartFolder);
     EXPECT_FALSE(fs::exists(paths.autostartFolder));
     // Another program's entry keeps the folder.
-    ASSERT_TRUE(WriteAutostartEntry(paths.autostartFolder, "/d/installer"));
+    ASSERT_EQ(WriteAutostartEntry(paths.autostartFolder, "/d/installer"), std::error_code());
     std::ofstream(paths.autostartFolder / "mine.desktop") << "mine";
     RemoveAutostartEntry(paths.autostartFolder);
     EXPECT_EQ(ReadAll(paths.autostartFolder / "mine.desktop"), "mine");
+}
+
+// What a killed copy left goes at the next start; a copy that runs (its first start's lock handed
+// on to it) keeps its folder, and nothing that is not such a folder is touched.
+TEST_F(Startup, ALeftCopyGoesAndARunningOneStays)
+{
+    const auto copyFolder = [this](const std::string &name) {
+        const fs::path folder = paths.tempFolder / name;
+        fs::create_directories(folder);
+        std::ofstream(folder / "installer") << "program";
+        std::ofstream(folder / "Back.ogg") << "music";
+        return folder;
+    };
+    const fs::path left = copyFolder("tesselund-Abc123");
+    const fs::path running = copyFolder("tesselund-Run123");
+    const fs::path notOurs = copyFolder("tesselund-notacopy");
+    const fs::path elsewhere = copyFolder("../elsewhere");
+    fs::create_directory_symlink(elsewhere, paths.tempFolder / "tesselund-Lnk123");
+    std::ofstream(left.parent_path() / "tesselund-File12") << "a file";
+
+    // The running copy holds its folder from another process.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t copy = ::fork();
+    if (copy == 0) {
+        const PrivateCopyLock held(running / "installer", paths);
+        char byte = 1;
+        (void)::write(ready[1], &byte, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+    EXPECT_THAT(RemoveLeftCopies(paths), ::testing::ElementsAre(left));
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(ReadAll(running / "installer"), "program");
+    EXPECT_TRUE(fs::exists(notOurs / "installer"));
+    EXPECT_TRUE(fs::exists(elsewhere / "installer"));
+    EXPECT_TRUE(fs::exists(paths.tempFolder / "tesselund-File12"));
+
+    // Killed: its folder goes at the next start.
+    ::kill(copy, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(copy, &status, 0), copy);
+    EXPECT_THAT(RemoveLeftCopies(paths), ::testing::ElementsAre(running));
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 TEST_F(Startup, OneCopyAtATime)

@@ -256,15 +256,33 @@ void QualityScreen::ChooseQuality()
 }
 
 Screens::Screens(UiContext &context, ScreenRegistry &registry, ScreenHost &host, StringTable &strings)
-    : language(ScreenEnvironment{context, registry, host, strings, *this}),
-      installMenu(ScreenEnvironment{context, registry, host, strings, *this}),
-      licence(ScreenEnvironment{context, registry, host, strings, *this}),
-      options(ScreenEnvironment{context, registry, host, strings, *this}),
-      playMenu(ScreenEnvironment{context, registry, host, strings, *this}),
-      progress(ScreenEnvironment{context, registry, host, strings, *this}),
-      quality(ScreenEnvironment{context, registry, host, strings, *this}), m_context(context), m_registry(registry),
-      m_host(host), m_strings(strings)
+    : m_context(context), m_registry(registry), m_host(host), m_strings(strings)
 {
+}
+
+std::vector<Screen *> Screens::Set(ScreenSet set)
+{
+    constexpr auto Bit = [](ScreenSet s) { return 1u << static_cast<unsigned>(s); };
+    constexpr unsigned newInstallation = Bit(ScreenSet::AfterLanguage);
+    constexpr unsigned installed = Bit(ScreenSet::Installed);
+    constexpr unsigned additional = Bit(ScreenSet::AdditionalInstall);
+    const struct {
+        Screen &screen;
+        unsigned sets;
+    } rows[] = {
+        {language, Bit(ScreenSet::Language)},
+        {installMenu, newInstallation | installed},
+        {options, newInstallation | installed},
+        {licence, newInstallation | installed},
+        {playMenu, newInstallation | installed},
+        {progress, newInstallation | installed | additional},
+        {quality, newInstallation | additional},
+    };
+    std::vector<Screen *> screens;
+    for (const auto &row : rows)
+        if (row.sets & Bit(set))
+            screens.push_back(&row.screen);
+    return screens;
 }
 
 } // namespace installer

@@ -42,7 +42,7 @@ bool Screens::ApplyLanguage(int number)
     if (const auto charset = CharsetFromName(charsetName); !charsetName.empty() && charset)
         SetFontCharset(*charset);
 
-    Screen *const built[] = {&installMenu, &options, &licence, &playMenu, &progress, &quality};
+    const std::vector<Screen *> built = Set(ScreenSet::AfterLanguage);
     for (Screen *screen : built)
         m_registry.RegisterScreen(*screen);
     for (Screen *screen : built)

@@ -1,43 +1,99 @@
 // uninstall [FOLDER]: removes the game installed in FOLDER (by default the folder of this program)
-// as its "install.log" and the installation's record list it, with the autostart entry of the
-// additional installations, the installer's lock file and the installation's registry values.
+// as the installation's record lists it, with the autostart entry of the additional installations
+// and the installation's registry values, and says in a box what it did or why it stopped (on
+// the standard error too, every path). Exit code 0 once nothing of the game is left, else 1.
+#include "installer/stringtable.h"
+#include "msgboxargs.h"
+#include "report.h"
+#include "setup/installations.h"
+#include "setup/messageboxes.h"
 #include "setup/setup.h"
 #include "setup/startup.h"
+#include "showbox.h"
 #include "uninstall/uninstall.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The installer that started us from its play menu lets its lock go as it ends.
+constexpr auto kLockWait = std::chrono::seconds(5);
+constexpr auto kLockPoll = std::chrono::milliseconds(100);
+
+void Tell(const installer::StringTable &strings, const std::string &message)
+{
+    std::fprintf(stderr, "uninstall: %s\n", message.c_str());
+    std::vector<std::string> arguments =
+        installer::MessageBoxes::Arguments(installer::MessageBoxes::Box::Ok, strings, message);
+    // Title and button of a folder without the installation's texts.
+    for (const auto &[index, text] : {std::pair<size_t, const char *>{1, "Tesselund"}, {5, "OK"}, {7, "OK"}}) {
+        if (arguments.at(index).empty())
+            arguments[index] = text;
+    }
+    std::string error;
+    const auto box = msgbox::ParseArguments(arguments, error);
+    if (box)
+        (void)msgbox::ShowBox(*box); // without a display the standard error is all there is
+}
+
+void List(const char *what, const std::vector<std::string> &paths)
+{
+    for (const std::string &path : paths)
+        std::fprintf(stderr, "uninstall: %s: %s\n", what, path.c_str());
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    namespace fs = std::filesystem;
     std::error_code error;
     const fs::path folder = argc > 1 ? fs::absolute(argv[1], error) : fs::read_symlink("/proc/self/exe", error).parent_path();
     if (error) {
         std::fprintf(stderr, "uninstall: %s\n", error.message().c_str());
         return 1;
     }
+    // Read before the game's files go: the texts in the language of the installation.
+    installer::StringTable strings;
+    (void)strings.Load((folder / "Media" / "strings.txt").string());
     const installer::SetupPaths paths = installer::SetupPaths::FromEnvironment();
     const installer::StartupPaths startup = installer::StartupPaths::FromEnvironment();
-    // An installer at work would find its files going under it.
-    installer::InstanceLock lock(startup.lockFile);
-    if (!lock.TryAcquire()) {
-        std::fprintf(stderr, "uninstall: the installer is running; close it first\n");
+    std::optional<uninstall::Result> result;
+    std::optional<std::string> next;
+    {
+        // An installer at work would find its files going under it.
+        installer::InstanceLock lock(startup.lockFile);
+        const auto until = std::chrono::steady_clock::now() + kLockWait;
+        while (!lock.TryAcquire() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(kLockPoll);
+        if (lock.TryAcquire()) {
+            result = uninstall::Uninstall(folder, paths);
+            if (result->outcome == uninstall::Result::Outcome::Removed) {
+                const std::vector<std::string> others = installer::Installations(paths).OthersInstalled(folder.string());
+                if (!others.empty())
+                    next = others.front();
+                const uninstall::RegistryResult values = uninstall::RemoveInstallRegistry(paths.registryFolder, folder, next);
+                if (!values.error.empty())
+                    std::fprintf(stderr, "uninstall: the installation's settings stay: %s\n", values.error.c_str());
+                // The offers still open were this installation's; another one's resume stays.
+                if (!next)
+                    installer::RemoveAutostartEntry(paths.autostartFolder);
+            }
+        }
+    }
+    // The box waits for the user with the lock let go.
+    if (!result) {
+        Tell(strings, uninstall::BusyText(strings));
         return 1;
     }
-    const uninstall::Result result = uninstall::Uninstall(folder, paths.journalFile);
-    if (!result.error.empty()) {
-        std::fprintf(stderr, "uninstall: %s\n", result.error.c_str());
-        return 1;
-    }
-    const uninstall::RegistryResult values = uninstall::RemoveInstallRegistry(paths.registryFolder, folder);
-    if (!values.error.empty())
-        std::fprintf(stderr, "uninstall: the installation's settings stay: %s\n", values.error.c_str());
-    installer::RemoveAutostartEntry(paths.autostartFolder);
-    fs::remove(startup.lockFile, error); // held by us: nobody else is waiting on it
-    for (const std::string &entry : result.refused)
-        std::fprintf(stderr, "uninstall: left alone, not made by the installation: %s\n", entry.c_str());
-    for (const std::string &entry : result.kept)
-        std::fprintf(stderr, "uninstall: kept (not empty or not removable): %s\n", entry.c_str());
-    return 0;
+    List("left alone, not made by the installation", result->refused);
+    List("kept for another installation", result->shared);
+    List("could not be removed", result->remaining);
+    List("kept, holds files of your own", result->kept);
+    Tell(strings, uninstall::ReportText(*result, folder, strings));
+    return result->outcome == uninstall::Result::Outcome::Removed ? 0 : 1;
 }

@@ -82,8 +82,8 @@ TEST(Uninstall, RemovesExactlyWhatWasInstalled)
     QuietHost host;
     installer::WorkerFlags flags;
     installer::MessageBoxes boxes(runner, strings, disk.string(), {});
-    installer::SetupPaths paths{home / "registry", home / "applications", home / "Desktop",
-                                home / "registry" / installer::Setup::kJournalName, home / "config/autostart", {}};
+    installer::SetupPaths paths{home / "registry", home / "applications", home / "Desktop", home / "config/autostart",
+                                {}, home, {}};
     installer::Setup setup(host, flags, strings, boxes, runner, paths);
     setup.SetStartFolder(disk.string());
     setup.SetInstallFolder(install.string());
@@ -96,7 +96,8 @@ TEST(Uninstall, RemovesExactlyWhatWasInstalled)
     ASSERT_TRUE(fs::exists(install / "install.log"));
     ASSERT_TRUE(fs::exists(home / "Desktop/Tesselund.desktop"));
 
-    const Result result = Uninstall(install, paths.journalFile);
+    const Result result = Uninstall(install, paths);
+    EXPECT_EQ(result.outcome, Result::Outcome::Removed);
     EXPECT_THAT(result.refused, ::testing::IsEmpty());
     auto after = Snapshot(root.Path());
     EXPECT_EQ(after.erase("games/Tesselund/Data/Sub/mine.sav"), 1u);
@@ -106,21 +107,23 @@ TEST(Uninstall, RemovesExactlyWhatWasInstalled)
     EXPECT_EQ(after, before);
 }
 
-TEST(Uninstall, LeavesEverythingOutsideItsFoldersAlone)
+// A log alone cannot tell the game's files from the user's: without the installation's record
+// nothing is taken, whatever the log names.
+TEST(Uninstall, WithoutARecordNothingIsRemoved)
 {
     testsupport::TempDir root{"uninstall"};
     const fs::path install = fs::path(root.Path()) / "game";
     const fs::path sentinel = fs::path(root.Path()) / "sentinel.txt";
     WriteFile(sentinel, "keep");
     WriteFile(install / "file.txt", "x");
-    WriteFile(install / "install.log", "../sentinel.txt\n" + sentinel.string() + "\n" + install.string() +
-                                           "/../sentinel.txt\nfile.txt\n");
-    const Result result = Uninstall(install, fs::path(root.Path()) / "no-record");
-    EXPECT_EQ(result.refused.size(), 3u);
-    EXPECT_TRUE(fs::exists(sentinel));
-    EXPECT_FALSE(fs::exists(install / "file.txt"));
-    EXPECT_FALSE(fs::exists(install / "install.log"));
-    EXPECT_TRUE(fs::exists(install)) << "not made by the installation, so not removed";
+    WriteFile(install / "install.log", "../sentinel.txt\n" + sentinel.string() + "\nfile.txt\n");
+    const auto before = Snapshot(root.Path());
+    installer::SetupPaths paths;
+    paths.registryFolder = fs::path(root.Path()) / "registry";
+    paths.homeFolder = root.Path();
+    const Result result = Uninstall(install, paths);
+    EXPECT_EQ(result.outcome, Result::Outcome::NoRecord);
+    EXPECT_EQ(Snapshot(root.Path()), before);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "codec/keysource.h"
 
 #include "com/error.h"
+#include "com/text.h"
 
 #include <openssl/rand.h>
 
@@ -10,19 +11,10 @@ std::optional<Key> ParseKeyHex(std::string_view text)
 {
     if (text.size() != KeySize * 2)
         return std::nullopt;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     Key key{};
     for (size_t i = 0; i < KeySize; ++i) {
-        const int hi = nibble(text[2 * i]);
-        const int lo = nibble(text[2 * i + 1]);
+        const int hi = com::HexDigit(text[2 * i]);
+        const int lo = com::HexDigit(text[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         key[i] = static_cast<uint8_t>(hi << 4 | lo);

@@ -132,10 +132,32 @@ TEST(Compressor, RefusesCutShortCorruptAndTrailingData)
 
 TEST(Compressor, RefusesDataThatUnpacksBeyondTheLimit)
 {
-    const codec::Compressor compressor(100000);
-    const std::string bomb = compressor.Compress(std::string(100001, '\0'));
-    EXPECT_NE(ErrorOf([&] { compressor.Decompress(bomb); }).find("more than"), std::string::npos);
-    EXPECT_EQ(compressor.Decompress(compressor.Compress(std::string(100000, '\0'))).size(), 100000u);
+    for (const size_t limit : {size_t{100000}, (size_t{8} << 20) + 3}) {
+        SCOPED_TRACE(limit);
+        const codec::Compressor compressor(limit);
+        const std::string bomb = compressor.Compress(std::string(limit + 1, '\0'));
+        EXPECT_NE(ErrorOf([&] { compressor.Decompress(bomb); }).find("more than"), std::string::npos);
+        EXPECT_EQ(compressor.Decompress(compressor.Compress(std::string(limit, '\0'))).size(), limit);
+    }
+}
+
+// Large texts, and texts that unpack to many times their size, come back whole: every byte in its
+// place, at the edges of a step of unpacking too.
+TEST(Compressor, LargeTextsComeBackWhole)
+{
+    const codec::Compressor compressor;
+    for (const size_t size : {(size_t{4} << 20) - 1, size_t{4} << 20, (size_t{4} << 20) + 1, (size_t{9} << 20) + 7}) {
+        SCOPED_TRACE(size);
+        std::string text = RandomBytes(size, static_cast<unsigned>(size));
+        for (size_t at = 0; at < size; at += 3)
+            text[at] = 'x'; // compressible, but not all alike
+        EXPECT_EQ(compressor.Decompress(compressor.Compress(text)), text);
+    }
+    // Far more than sixteen times its packed size.
+    std::string repeated;
+    for (int i = 0; repeated.size() < (size_t{5} << 20); ++i)
+        repeated += "<a a_id=\"" + std::to_string(i % 100) + "\"/>";
+    EXPECT_EQ(compressor.Decompress(compressor.Compress(repeated)), repeated);
 }
 
 TEST(Encoder, EncodesTheStandardVectors)

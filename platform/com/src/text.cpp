@@ -16,9 +16,26 @@ std::string_view Trim(std::string_view text, std::string_view blanks)
 
 bool EqualsNoCase(std::string_view a, std::string_view b)
 {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+std::string Lower(std::string_view text)
+{
+    std::string lower(text);
+    for (char &c : lower)
+        c = Lower(c);
+    return lower;
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string replaced(text);
+    if (from.empty())
+        return replaced;
+    for (size_t at = replaced.find(from); at != std::string::npos; at = replaced.find(from, at + to.size()))
+        replaced.replace(at, from.size(), to);
+    return replaced;
 }
 
 std::optional<int64_t> ParseWhole(std::string_view text)

@@ -22,6 +22,44 @@ TEST(Text, EqualsNoCaseFoldsOnlyAsciiLetters)
     EXPECT_FALSE(EqualsNoCase("[", "{"));
 }
 
+// Whatever locale a program sets, a UTF-8 character's bytes are never folded.
+TEST(Text, LowerFoldsOnlyAsciiLetters)
+{
+    EXPECT_EQ(Lower("Kestrune-Box:8080 \xc3\x89T\xc3\x89"), "kestrune-box:8080 \xc3\x89t\xc3\x89");
+    EXPECT_EQ(Lower('Z'), 'z');
+    EXPECT_EQ(Lower('['), '[');
+    EXPECT_EQ(Lower('\xc4'), '\xc4');
+}
+
+TEST(Text, ReplaceAllReplacesLeftToRightAndNeverWhatItBroughtIn)
+{
+    struct Case {
+        const char *text, *from, *to, *expected;
+    };
+    const Case cases[] = {
+        {"kestrune_kestrune.exe", "kestrune", "ks", "ks_ks.exe"},
+        {"Kestrune.exe", "kestrune", "ks", "Kestrune.exe"}, // case counts
+        {"aaa", "a", "aa", "aaaaaa"},                      // the replacement is not searched again
+        {"aaaa", "aa", "b", "bb"},
+        {"host", "", "x", "host"},
+        {"", "a", "b", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text + std::string(" / ") + c.from);
+        EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.expected);
+    }
+}
+
+TEST(Text, HexDigitOfEitherCase)
+{
+    const std::pair<char, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'G', -1},
+                                          {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {'\0', -1}};
+    for (const auto &[digit, value] : cases) {
+        SCOPED_TRACE(digit);
+        EXPECT_EQ(HexDigit(digit), value);
+    }
+}
+
 TEST(Text, ParsesNumbersOrRejectsTheText)
 {
     struct WholeCase {

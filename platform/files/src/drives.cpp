@@ -30,7 +30,7 @@ std::optional<char> DriveLetter(std::string_view name)
 {
     if (name.size() != 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0])))
         return std::nullopt;
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    return com::Lower(name[0]);
 }
 
 // What std::isspace takes for blanks in the "C" locale.
@@ -121,7 +121,7 @@ DriveTable DriveTable::FromEnvironment(const Environment &environment)
 
 std::optional<std::string> DriveTable::Folder(char letter) const
 {
-    letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    letter = com::Lower(letter);
     for (const auto &drive : m_drives) {
         if (drive.letter == letter)
             return drive.folder;

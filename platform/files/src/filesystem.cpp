@@ -2,6 +2,8 @@
 
 #include "files/version.h"
 
+#include "resolve_p.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -18,6 +20,13 @@
 namespace files {
 
 namespace {
+struct DirCloser {
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+} // namespace
+
+namespace detail {
 
 std::string Join(const std::string &folder, std::string_view name)
 {
@@ -34,15 +43,7 @@ bool Exists(const std::string &path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-std::string SystemMessage(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-struct DirCloser {
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-// The entry of `folder` whose name equals `name` but for case: the byte-wise smallest of them.
-std::optional<std::string> FindIgnoringCase(const std::string &folder, std::string_view name)
+std::optional<std::string> ListAndFind(const std::string &folder, std::string_view name)
 {
     DirHandle dir(::opendir(folder.c_str()));
     if (!dir)
@@ -59,7 +60,8 @@ std::optional<std::string> FindIgnoringCase(const std::string &folder, std::stri
     return found;
 }
 
-std::string Resolve(const std::string &base, const std::vector<std::string> &components, size_t first)
+std::string Resolve(const std::string &base, const std::vector<std::string> &components, size_t first,
+                    const FindEntry &find)
 {
     std::string direct = base;
     for (size_t i = first; i < components.size(); ++i)
@@ -73,7 +75,7 @@ std::string Resolve(const std::string &base, const std::vector<std::string> &com
             current = std::move(candidate);
             continue;
         }
-        auto match = FindIgnoringCase(current, components[i]);
+        auto match = find(current, components[i]);
         if (!match) {
             for (size_t j = i; j < components.size(); ++j)
                 current = Join(current, components[j]);
@@ -83,6 +85,33 @@ std::string Resolve(const std::string &base, const std::vector<std::string> &com
     }
     return current;
 }
+
+std::optional<std::pair<std::string, size_t>> ShareFolder(const std::vector<Mount> &mounts, const ParsedPath &path)
+{
+    std::optional<std::pair<std::string, size_t>> best;
+    for (const auto &mount : mounts) {
+        if (!IsNetworkFileSystem(mount.type))
+            continue;
+        auto unc = UncNameOf(mount);
+        auto share = unc ? ParsePath(*unc) : std::nullopt;
+        if (!share || !NamesEqual(share->server, path.server) || share->components.size() > path.components.size())
+            continue;
+        bool matches = std::equal(share->components.begin(), share->components.end(), path.components.begin(),
+                                  [](const std::string &a, const std::string &b) { return NamesEqual(a, b); });
+        // The later of two equal mounts is the one in force.
+        if (matches && (!best || share->components.size() >= best->second))
+            best.emplace(mount.mountPoint, share->components.size());
+    }
+    return best;
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::Join;
+
+std::string SystemMessage(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 std::optional<std::string> RealPath(const std::string &path)
 {
@@ -120,21 +149,7 @@ std::vector<Mount> FileSystem::ReadMounts() const
 
 std::optional<std::pair<std::string, size_t>> FileSystem::ShareFolder(const ParsedPath &path) const
 {
-    std::optional<std::pair<std::string, size_t>> best;
-    for (const auto &mount : ReadMounts()) {
-        if (!IsNetworkFileSystem(mount.type))
-            continue;
-        auto unc = UncNameOf(mount);
-        auto share = unc ? ParsePath(*unc) : std::nullopt;
-        if (!share || !NamesEqual(share->server, path.server) || share->components.size() > path.components.size())
-            continue;
-        bool matches = std::equal(share->components.begin(), share->components.end(), path.components.begin(),
-                                  [](const std::string &a, const std::string &b) { return NamesEqual(a, b); });
-        // The later of two equal mounts is the one in force.
-        if (matches && (!best || share->components.size() >= best->second))
-            best.emplace(mount.mountPoint, share->components.size());
-    }
-    return best;
+    return detail::ShareFolder(ReadMounts(), path);
 }
 
 std::optional<std::string> FileSystem::LinuxPath(std::string_view path) const
@@ -146,12 +161,12 @@ std::optional<std::string> FileSystem::LinuxPath(std::string_view path) const
         auto share = ShareFolder(*parsed);
         if (!share)
             return std::nullopt;
-        return Resolve(share->first, parsed->components, share->second);
+        return detail::Resolve(share->first, parsed->components, share->second, detail::ListAndFind);
     }
     auto folder = m_drives.Folder(parsed->drive);
     if (!folder)
         return std::nullopt;
-    return Resolve(*folder, parsed->components, 0);
+    return detail::Resolve(*folder, parsed->components, 0, detail::ListAndFind);
 }
 
 std::optional<std::string> FileSystem::WindowsPath(std::string_view path) const

@@ -1,6 +1,6 @@
 #include "files/paths.h"
+#include "com/text.h"
 
-#include <algorithm>
 #include <cctype>
 
 namespace files {
@@ -66,7 +66,7 @@ std::optional<ParsedPath> ParsePath(std::string_view path)
         return parsed;
     }
     if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
-        parsed.drive = static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
+        parsed.drive = com::Lower(path[0]);
         parsed.components = Normalize(SplitComponents(path.substr(2)), 0);
         return parsed;
     }

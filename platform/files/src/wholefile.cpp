@@ -3,10 +3,12 @@
 #include "files/filedescriptor.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace files {
 
@@ -34,7 +36,7 @@ std::filesystem::path FolderOf(const std::filesystem::path &path)
 }
 
 // Hidden, and named after the file, so that a leftover is recognised as this file's.
-std::string TemporaryPrefix(const std::filesystem::path &path) { return "." + path.filename().string() + ".tmp."; }
+std::string TemporaryPrefix(const std::string &name) { return "." + name + ".tmp."; }
 
 std::string RandomSuffix()
 {
@@ -47,33 +49,45 @@ std::string RandomSuffix()
     return out;
 }
 
-void RemoveLeftovers(const std::filesystem::path &path)
+void RemoveLeftovers(int folder, const std::string &name)
 {
-    std::error_code ec;
-    const std::string prefix = TemporaryPrefix(path);
-    for (const auto &entry : std::filesystem::directory_iterator(FolderOf(path), ec)) {
-        if (entry.path().filename().string().starts_with(prefix))
-            std::filesystem::remove(entry.path(), ec);
+    // A listing of its own: reading the folder moves the offset of the descriptor it reads.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR *dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
     }
+    const std::string prefix = TemporaryPrefix(name);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::string_view(entry->d_name).starts_with(prefix))
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 // The new file beside the old one; removed again unless it took the name.
 class TemporaryFile {
 public:
+    explicit TemporaryFile(int folder) : m_folder(folder) {}
     ~TemporaryFile()
     {
         m_fd.Reset();
-        if (!m_path.empty() && !m_kept)
-            ::unlink(m_path.c_str());
+        if (!m_name.empty() && !m_kept)
+            ::unlinkat(m_folder, m_name.c_str(), 0);
     }
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
 
-    std::error_code Create(const std::filesystem::path &target, mode_t mode)
+    std::error_code Create(const std::string &target, mode_t mode)
     {
         for (int attempt = 0;; ++attempt) {
-            const auto candidate = FolderOf(target) / (TemporaryPrefix(target) + RandomSuffix());
-            m_fd.Reset(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            const std::string candidate = TemporaryPrefix(target) + RandomSuffix();
+            m_fd.Reset(::openat(m_folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
             if (m_fd) {
-                m_path = candidate;
+                m_name = candidate;
                 return {};
             }
             if (errno != EEXIST || attempt == 10)
@@ -82,28 +96,96 @@ public:
     }
 
     FileDescriptor &Descriptor() { return m_fd; }
-    const std::filesystem::path &Path() const { return m_path; }
+    const std::string &Name() const { return m_name; }
     void Keep() { m_kept = true; }
 
 private:
+    int m_folder;
     FileDescriptor m_fd;
-    std::filesystem::path m_path;
+    std::string m_name;
     bool m_kept = false;
 };
 
-void SyncFolder(const std::filesystem::path &path)
+// What fills the temporary file; a failure names its step and file itself.
+using Filler = std::function<std::optional<ReplaceFailure>(int fd, const std::string &temporaryName)>;
+
+std::optional<ReplaceFailure> ReplaceIn(int folder, const std::string &name, const Filler &fill,
+                                        const ReplaceOptions &options)
 {
-    const FileDescriptor fd(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd)
-        ::fsync(fd.Get()); // the rename is done; a folder that cannot sync loses nothing of it
+    using Step = ReplaceFailure::Step;
+    if (options.removeLeftovers)
+        RemoveLeftovers(folder, name);
+    TemporaryFile temp(folder);
+    if (auto ec = temp.Create(name, options.mode))
+        return ReplaceFailure{Step::Create, ec, {}};
+    auto &fd = temp.Descriptor();
+    struct stat old {};
+    if (options.keepPermissions && ::fstatat(folder, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd.Get(), (old.st_mode & 0777) | S_IWUSR);
+    if (auto failure = fill(fd.Get(), temp.Name()))
+        return failure;
+    std::error_code ec;
+    if (options.syncToDisk && ::fsync(fd.Get()) != 0)
+        ec = LastError();
+    if (!ec)
+        ec = fd.Close();
+    if (ec)
+        return ReplaceFailure{Step::Write, ec, temp.Name()};
+    if (options.beforeReplace)
+        options.beforeReplace();
+    if (::renameat(folder, temp.Name().c_str(), folder, name.c_str()) != 0)
+        return ReplaceFailure{Step::Rename, LastError(), name};
+    temp.Keep();
+    if (options.syncToDisk) {
+        // The rename is done; a folder that cannot sync loses nothing of it.
+        const FileDescriptor synced(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (synced)
+            ::fsync(synced.Get());
+    }
+    return std::nullopt;
+}
+
+Filler Content(std::string_view content)
+{
+    return [content](int fd, const std::string &temporaryName) -> std::optional<ReplaceFailure> {
+        if (auto ec = WriteAll(fd, content))
+            return ReplaceFailure{ReplaceFailure::Step::Write, ec, temporaryName};
+        return std::nullopt;
+    };
+}
+
+// The path forms work in the folder that the path names; failures name whole paths.
+std::optional<ReplaceFailure> ReplaceAtPath(const std::filesystem::path &path, const Filler &fill,
+                                            const ReplaceOptions &options)
+{
+    const std::filesystem::path folder = FolderOf(path);
+    // A folder the writer may write in but not list is written in all the same.
+    const FileDescriptor fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
+        return ReplaceFailure{ReplaceFailure::Step::Create, LastError(), folder};
+    auto failure = ReplaceIn(fd.Get(), path.filename().string(), fill, options);
+    if (failure) {
+        switch (failure->step) {
+        case ReplaceFailure::Step::Create: failure->file = folder; break;
+        case ReplaceFailure::Step::Write: failure->file = folder / failure->file; break;
+        case ReplaceFailure::Step::Rename: failure->file = path; break;
+        case ReplaceFailure::Step::Read: break;
+        }
+    }
+    return failure;
 }
 
 } // namespace
 
 std::error_code ReadWholeFile(const std::filesystem::path &path, std::string &text, int extraFlags)
 {
+    return ReadWholeFileAt(AT_FDCWD, path.string(), text, extraFlags);
+}
+
+std::error_code ReadWholeFileAt(int folder, const std::string &name, std::string &text, int extraFlags)
+{
     text.clear();
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | extraFlags));
+    const FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | extraFlags));
     if (!fd)
         return LastError();
     struct stat info {};
@@ -126,31 +208,39 @@ std::error_code ReadWholeFile(const std::filesystem::path &path, std::string &te
 std::optional<ReplaceFailure> ReplaceFile(const std::filesystem::path &path, std::string_view content,
                                           const ReplaceOptions &options)
 {
+    return ReplaceAtPath(path, Content(content), options);
+}
+
+std::optional<ReplaceFailure> ReplaceFileAt(int folder, const std::string &name, std::string_view content,
+                                            const ReplaceOptions &options)
+{
+    return ReplaceIn(folder, name, Content(content), options);
+}
+
+std::optional<ReplaceFailure> ReplaceFileWithCopy(const std::filesystem::path &path,
+                                                  const std::filesystem::path &source, const ReplaceOptions &options)
+{
     using Step = ReplaceFailure::Step;
-    if (options.removeLeftovers)
-        RemoveLeftovers(path);
-    TemporaryFile temp;
-    if (auto ec = temp.Create(path, options.mode))
-        return ReplaceFailure{Step::Create, ec, FolderOf(path)};
-    auto &fd = temp.Descriptor();
-    struct stat old {};
-    if (options.keepPermissions && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd.Get(), (old.st_mode & 0777) | S_IWUSR);
-    auto ec = WriteAll(fd.Get(), content);
-    if (!ec && options.syncToDisk && ::fsync(fd.Get()) != 0)
-        ec = LastError();
-    if (!ec)
-        ec = fd.Close();
-    if (ec)
-        return ReplaceFailure{Step::Write, ec, temp.Path()};
-    if (options.beforeReplace)
-        options.beforeReplace();
-    if (::rename(temp.Path().c_str(), path.c_str()) != 0)
-        return ReplaceFailure{Step::Rename, LastError(), path};
-    temp.Keep();
-    if (options.syncToDisk)
-        SyncFolder(path);
-    return std::nullopt;
+    const FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!from)
+        return ReplaceFailure{Step::Read, LastError(), source};
+    return ReplaceAtPath(
+        path,
+        [&](int fd, const std::string &temporaryName) -> std::optional<ReplaceFailure> {
+            std::vector<char> buffer(1 << 20);
+            for (;;) {
+                const ssize_t n = ::read(from.Get(), buffer.data(), buffer.size());
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    return ReplaceFailure{Step::Read, LastError(), source};
+                if (n == 0)
+                    return std::nullopt;
+                if (auto ec = WriteAll(fd, std::string_view(buffer.data(), static_cast<size_t>(n))))
+                    return ReplaceFailure{Step::Write, ec, temporaryName};
+            }
+        },
+        options);
 }
 
 } // namespace files

@@ -1,4 +1,5 @@
 #include "files/filesystem.h"
+#include "files/pathresolver.h"
 
 #include "testsupport/tempdir.h"
 #include "zpath.h"
@@ -41,9 +42,11 @@ protected:
 
 } // namespace
 
+// The resolver of a job gives what the file system gives, whatever it looked up before.
 TEST_F(FileSystemTest, WindowsPathsResolveCaseInsensitively)
 {
     files::FileSystem fileSystem(m_environment);
+    files::PathResolver resolver(fileSystem);
     struct Case {
         const char *windows;
         std::optional<std::string> linuxPath;
@@ -54,6 +57,8 @@ TEST_F(FileSystemTest, WindowsPathsResolveCaseInsensitively)
         {"C:/GAMES/foo/Bar.exe", m_tmp / "c/Games/Foo/BAR.EXE"},
         {"C:\\Games\\Foo\\..\\FOO\\.\\bar.exe", m_tmp / "c/Games/Foo/BAR.EXE"},
         {"C:\\games\\Missing\\X.txt", m_tmp / "c/Games/Missing/X.txt"}, // found part matched, rest as given
+        {"C:\\games\\missing\\foo", m_tmp / "c/Games/missing/foo"},
+        {"C:\\games\\foo\\bar.exe\\X", m_tmp / "c/Games/Foo/BAR.EXE/X"}, // a file is no folder
         {"C:\\Games\\", m_tmp / "c/Games"},
         {"C:", m_tmp / "c"},
         {"c:\\", m_tmp / "c"},
@@ -68,12 +73,15 @@ TEST_F(FileSystemTest, WindowsPathsResolveCaseInsensitively)
         {"Q:\\x", std::nullopt},
         {"Games\\x", std::nullopt},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.windows);
-        EXPECT_EQ(fileSystem.LinuxPath(c.windows), c.linuxPath);
-    }
+    for (int round = 0; round < 2; ++round)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.windows);
+            EXPECT_EQ(fileSystem.LinuxPath(c.windows), c.linuxPath);
+            EXPECT_EQ(resolver.LinuxPath(c.windows), c.linuxPath);
+        }
     EXPECT_EQ(fileSystem.LinuxPath(m_tmp / "C/games/FOO"), m_tmp / "c/Games/Foo")
         << "a Linux path is Z:, found the same way";
+    EXPECT_EQ(resolver.LinuxPath(m_tmp / "C/games/FOO"), m_tmp / "c/Games/Foo");
 }
 
 TEST_F(FileSystemTest, PathsToWindowsForm)

@@ -1,10 +1,12 @@
 #include "files/filedescriptor.h"
 #include "files/wholefile.h"
 
+#include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -86,6 +88,73 @@ TEST(ReplaceFile, AFailureBeforeTheRenameLeavesTheOldFileWhole)
     ASSERT_TRUE(renamed);
     EXPECT_EQ(renamed->step, ReplaceFailure::Step::Rename);
     EXPECT_EQ(Names(temp.Path()), (std::vector<std::string>{"data.xml", "taken"}));
+}
+
+// A write cut short and then refused (a file-size limit; a full disk or an input/output error
+// fails the same write) is reported, whichever way the new content comes.
+TEST(ReplaceFile, AWriteThatFailsLeavesTheOldFileWholeAndNoTemporaryFile)
+{
+    TempDir temp;
+    const auto path = temp.Write("data/data.xml", "old");
+    std::string content(3 << 20, 'n');
+    content.back() = 'e';
+    const auto source = temp.Write("source.bin", content);
+    const FileDescriptor folder(::open((temp / "data").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    const auto Said = [&](const std::optional<ReplaceFailure> &failure, const std::filesystem::path &file) {
+        if (!failure)
+            return std::string("replaced");
+        if (failure->step != ReplaceFailure::Step::Write)
+            return "another step failed: " + failure->error.message();
+        return file.parent_path().string() + ": " + failure->error.message();
+    };
+    const std::vector<std::pair<const char *, std::function<std::string()>>> writers = {
+        {"content", [&] { const auto f = ReplaceFile(path, content); return Said(f, f ? f->file : ""); }},
+        {"copy", [&] { const auto f = ReplaceFileWithCopy(path, source); return Said(f, f ? f->file : ""); }},
+        {"in a folder",
+         [&] {
+             const auto f = ReplaceFileAt(folder.Get(), "data.xml", content);
+             return Said(f, f ? temp / "data" / f->file : "");
+         }},
+    };
+    for (const auto &[name, write] : writers) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(testsupport::WithFileSizeLimit(1 << 20, write), temp / "data" + ": " + std::strerror(EFBIG));
+        EXPECT_EQ(TempDir::ReadFile(path), "old");
+        EXPECT_EQ(Names(temp / "data"), std::vector<std::string>{"data.xml"});
+        // The same writer without the limit writes the whole content.
+        EXPECT_EQ(write(), "replaced");
+        EXPECT_TRUE(TempDir::ReadFile(path) == content);
+        TempDir::WriteFile(path, "old");
+    }
+}
+
+TEST(ReplaceFileAt, WritesInTheFolderItWasGivenWhateverItsPathBecomes)
+{
+    TempDir temp;
+    const FileDescriptor folder(::open(temp.Folder("real").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    // The folder's name now leads somewhere else.
+    std::filesystem::rename(temp / "real", temp / "moved");
+    temp.Folder("real");
+    ASSERT_FALSE(ReplaceFileAt(folder.Get(), "view.xslt", "new"));
+    EXPECT_EQ(TempDir::ReadFile(temp / "moved/view.xslt"), "new");
+    EXPECT_EQ(Names(temp / "real"), std::vector<std::string>{});
+
+    std::string text;
+    EXPECT_FALSE(ReadWholeFileAt(folder.Get(), "view.xslt", text));
+    EXPECT_EQ(text, "new");
+}
+
+TEST(ReplaceFileWithCopy, AMissingSourceIsAReadFailure)
+{
+    TempDir temp;
+    const auto path = temp.Write("data.xml", "old");
+    const auto failure = ReplaceFileWithCopy(path, temp / "missing");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step, ReplaceFailure::Step::Read);
+    EXPECT_EQ(failure->file, temp / "missing");
+    EXPECT_EQ(TempDir::ReadFile(path), "old");
 }
 
 TEST(ReplaceFile, RemovesOnlyItsOwnFilesLeftoversAndOnlyWhenAsked)

@@ -1,5 +1,7 @@
 #include "hivefile_p.h"
 
+#include "com/text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -49,8 +51,6 @@ std::optional<std::string> CheckWhole(std::string_view text)
         return "it ends inside its header: the file was cut short";
     return std::nullopt;
 }
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
@@ -154,14 +154,6 @@ void AppendQuoted(std::string &out, std::string_view text)
     out += '"';
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    c = Lower(c);
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // Reads a quoted text at `pos`, leaving `pos` after the closing quote.
 std::optional<std::string> ReadQuoted(std::string_view line, size_t &pos, std::string &error)
 {
@@ -188,8 +180,8 @@ std::optional<std::string> ReadQuoted(std::string_view line, size_t &pos, std::s
         case 'r': text += '\r'; break;
         case 't': text += '\t'; break;
         case 'x': {
-            int hi = pos + 1 < line.size() ? HexDigit(line[pos + 1]) : -1;
-            int lo = pos + 2 < line.size() ? HexDigit(line[pos + 2]) : -1;
+            int hi = pos + 1 < line.size() ? com::HexDigit(line[pos + 1]) : -1;
+            int lo = pos + 2 < line.size() ? com::HexDigit(line[pos + 2]) : -1;
             if (hi < 0 || lo < 0) {
                 error = "\\x must be followed by two hexadecimal digits";
                 return std::nullopt;
@@ -248,7 +240,7 @@ std::optional<HiveValue> ParseValueLine(std::string_view line, std::string &erro
 std::string Folded(std::string_view text)
 {
     std::string folded(text);
-    for (char &c : folded) c = Lower(c);
+    for (char &c : folded) c = com::Lower(c);
     return folded;
 }
 

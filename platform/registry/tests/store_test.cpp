@@ -1,13 +1,16 @@
 #include "registry/registry.h"
 
 #include "com/error.h"
+#include "testsupport/filesizelimit.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <vector>
 #include <sys/stat.h>
 
 using registry::Hive;
@@ -104,6 +107,46 @@ TEST(RegistryStore, DamagedHiveFailsClearlyAndIsNeverOverwritten)
     }
     EXPECT_THROW(store.Read(Hive::LocalMachine, "SOFTWARE", "Kept"), com::Error);
     EXPECT_EQ(testsupport::TempDir::ReadFile(file), before);
+}
+
+// A hive whose write fails for real (cut short, then refused, as on a full disk): every writing
+// call raises it, and the hive keeps every value it had, with no temporary file beside it.
+TEST(RegistryStore, AWriteThatFailsIsRaisedAndKeepsTheHive)
+{
+    testsupport::TempDir temp;
+    Store store(temp.Path());
+    const char *key = "SOFTWARE\\Brindlecote\\Kestrune";
+    store.Write(Hive::LocalMachine, key, "SearchPath", std::string(48 * 1024, 'p'));
+    const auto file = store.HiveFile(Hive::LocalMachine);
+    const std::string before = testsupport::TempDir::ReadFile(file);
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto &entry : std::filesystem::directory_iterator(temp.Path()))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const auto namesBefore = names();
+
+    const std::function<void()> calls[] = {
+        [&] { store.Write(Hive::LocalMachine, key, "Username", std::string(32 * 1024, 'u')); },
+        [&] { store.WriteIfMissing(Hive::LocalMachine, key, "Password", std::string(32 * 1024, 'w')); },
+        [&] { store.CreateKey(Hive::LocalMachine, std::string(key) + "\\" + std::string(32 * 1024, 'k')); },
+    };
+    for (const auto &call : calls) {
+        const std::string said = testsupport::WithFileSizeLimit(64 * 1024, [&] {
+            try {
+                call();
+                return std::string("written");
+            } catch (const com::Error &e) {
+                return e.Description();
+            }
+        });
+        EXPECT_TRUE(said.starts_with("Cannot write " + (temp / ".HKEY_LOCAL_MACHINE.reg.tmp."))) << said;
+        EXPECT_TRUE(said.ends_with(": File too large")) << said;
+        EXPECT_EQ(testsupport::TempDir::ReadFile(file), before);
+        EXPECT_EQ(names(), namesBefore);
+    }
 }
 
 TEST(RegistryStore, RejectsKeyPathsTheFileCannotHold)

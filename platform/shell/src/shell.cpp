@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include "com/text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <spawn.h>
@@ -22,26 +24,6 @@ bool HasControlCharacter(std::string_view text)
     return false;
 }
 
-std::string LowerPrefix(std::string_view text, size_t length)
-{
-    std::string out(text.substr(0, length));
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "file:///a%20b" -> "/a b"; nothing for a host other than the local one or a bad escape.
 std::optional<std::string> FileUrlPath(std::string_view url)
 {
@@ -52,7 +34,7 @@ std::optional<std::string> FileUrlPath(std::string_view url)
         if (slash == std::string_view::npos)
             return std::nullopt;
         const std::string_view host = rest.substr(0, slash);
-        if (!host.empty() && LowerPrefix(host, host.size()) != "localhost")
+        if (!host.empty() && com::Lower(host) != "localhost")
             return std::nullopt;
         rest.remove_prefix(slash);
     }
@@ -62,9 +44,9 @@ std::optional<std::string> FileUrlPath(std::string_view url)
             path.push_back(rest[i]);
             continue;
         }
-        if (i + 2 >= rest.size() || HexDigit(rest[i + 1]) < 0 || HexDigit(rest[i + 2]) < 0)
+        if (i + 2 >= rest.size() || com::HexDigit(rest[i + 1]) < 0 || com::HexDigit(rest[i + 2]) < 0)
             return std::nullopt;
-        path.push_back(static_cast<char>(HexDigit(rest[i + 1]) * 16 + HexDigit(rest[i + 2])));
+        path.push_back(static_cast<char>(com::HexDigit(rest[i + 1]) * 16 + com::HexDigit(rest[i + 2])));
         i += 2;
     }
     return path;
@@ -78,7 +60,7 @@ OpenTarget CheckOpenTarget(std::string_view text)
         return {{}, "Nothing to open"};
     if (HasControlCharacter(text))
         return {{}, "Refused to open a text with control characters"};
-    const std::string lower = LowerPrefix(text, 8);
+    const std::string lower = com::Lower(text.substr(0, 8));
     if (lower.starts_with("http://") || lower.starts_with("https://")) {
         if (text.size() == (lower.starts_with("http://") ? 7u : 8u))
             return {{}, "Refused to open an address without a host"};

@@ -4,9 +4,8 @@
 #include "soap/envelope.h"
 
 #include "com/error.h"
+#include "com/text.h"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace soap {
@@ -15,10 +14,7 @@ namespace {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
+    return text.size() >= prefix.size() && com::EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 [[noreturn]] void Fail(int32_t number, std::string description)

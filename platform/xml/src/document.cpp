@@ -35,24 +35,29 @@ Document::Document(std::shared_ptr<DocumentData> data) : m_data(std::move(data))
 
 bool Document::LoadXml(std::string_view text)
 {
+    // The old tree goes before the new one is built: a large document is never held twice, and
+    // the new tree takes the memory the old one gave back.
+    m_data->ReplaceDocument(detail::NewEmptyDocument());
     return Load(detail::ParseText(text));
 }
 
 bool Document::LoadCompactXml(std::string_view text)
 {
+    m_data->ReplaceDocument(detail::NewEmptyDocument());
     return Load(detail::ParseText(text, true));
 }
 
 bool Document::Load(detail::ParseResult result)
 {
     bool loaded = result.doc != nullptr;
-    m_data->ReplaceDocument(loaded ? result.doc.release() : detail::NewEmptyDocument());
+    m_data->ReplaceDocument(loaded ? result.doc.release() : detail::NewEmptyDocument(), loaded && result.large);
     m_data->parseError = std::move(result.error);
     return loaded;
 }
 
 bool Document::Load(const std::string &path)
 {
+    m_data->ReplaceDocument(detail::NewEmptyDocument());
     return Load(detail::ParseFile(path));
 }
 

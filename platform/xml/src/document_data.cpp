@@ -1,4 +1,5 @@
 #include "document_p.h"
+#include "memory_p.h"
 #include "parse_p.h"
 
 #include <libxml/parser.h>
@@ -72,22 +73,24 @@ DocumentData::~DocumentData()
     // Orphans may point into any of the documents (names, ID tables): free them first.
     for (xmlNodePtr orphan : orphans)
         xmlFreeNode(orphan);
-    xmlFreeDoc(doc);
+    FreeDocument(doc, large.contains(doc));
     for (xmlDocPtr old : retired)
-        xmlFreeDoc(old);
+        FreeDocument(old, large.contains(old));
 }
 
-void DocumentData::ReplaceDocument(xmlDocPtr fresh)
+void DocumentData::ReplaceDocument(xmlDocPtr fresh, bool freshIsLarge)
 {
     std::unordered_set<xmlDocPtr> referenced;
     for (const auto &[node, anchor] : anchors)
         referenced.insert(node->doc);
     retired.push_back(doc);
     doc = fresh;
+    if (freshIsLarge)
+        large.insert(fresh);
     std::erase_if(retired, [&](xmlDocPtr old) {
         if (referenced.contains(old))
             return false;
-        xmlFreeDoc(old);
+        FreeDocument(old, large.erase(old) > 0);
         return true;
     });
 }

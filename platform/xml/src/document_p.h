@@ -31,8 +31,8 @@ struct DocumentData : std::enable_shared_from_this<DocumentData> {
     DocumentData &operator=(const DocumentData &) = delete;
 
     // Puts `fresh` in place of the current document; the old one is freed, or kept while nodes of
-    // it are still referenced.
-    void ReplaceDocument(xmlDocPtr fresh);
+    // it are still referenced. `large`: parsed from a large text (memory_p.h).
+    void ReplaceDocument(xmlDocPtr fresh, bool large = false);
 
     Node Wrap(xmlNodePtr node);
     static NodeAnchor *AnchorOf(const Node &node) { return node.m_anchor.get(); }
@@ -49,6 +49,7 @@ struct DocumentData : std::enable_shared_from_this<DocumentData> {
 
     xmlDocPtr doc = nullptr;
     std::vector<xmlDocPtr> retired;
+    std::unordered_set<xmlDocPtr> large; // of doc and retired, those parsed from a large text
     std::unordered_set<xmlNodePtr> orphans; // roots of detached subtrees
     std::unordered_map<xmlNodePtr, NodeAnchor *> anchors;
     std::string parseError;

@@ -471,6 +471,11 @@ NodeList Node::SelectNodes(std::string_view pattern) const
     return detail::Select(*m_anchor->owner, Raw(m_node), pattern, false);
 }
 
+size_t Node::CountNodes(std::string_view pattern) const
+{
+    return m_node ? detail::Count(Raw(m_node), pattern) : 0;
+}
+
 Node Node::SelectSingleNode(std::string_view pattern) const
 {
     if (!m_node)

@@ -1,8 +1,11 @@
 #include "parse_p.h"
 
+#include "memory_p.h"
+
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -46,6 +49,19 @@ void SetUtf8(xmlDocPtr doc)
     doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
 }
 
+struct TextSource {
+    std::string_view rest;
+
+    static int Read(void *context, char *buffer, int length)
+    {
+        auto &source = *static_cast<TextSource *>(context);
+        const size_t count = std::min(source.rest.size(), static_cast<size_t>(std::max(length, 0)));
+        std::memcpy(buffer, source.rest.data(), count);
+        source.rest.remove_prefix(count);
+        return static_cast<int>(count);
+    }
+};
+
 // Runs one parse on a context of its own, its first error kept.
 template <typename Read>
 ParseResult ParseWith(Read read)
@@ -65,6 +81,25 @@ ParseResult ParseWith(Read read)
         result.error = sink.first.empty() ? "the text is not well-formed XML" : sink.first;
     else
         SetUtf8(result.doc.get());
+    return result;
+}
+
+ParseResult Parse(std::string_view text, const char *url, const char *encoding, int options = kParseOptions)
+{
+    if (text.size() > static_cast<size_t>(INT_MAX)) {
+        ParseResult result;
+        result.error = "the text is too large to load";
+        return result;
+    }
+    // Read a piece at a time, as from a file: handed the whole text at once, the parser would first
+    // copy all of it, and a large document would be held twice while its tree is built.
+    TextSource source{text};
+    ParseResult result = ParseWith([&](xmlParserCtxtPtr context) {
+        return xmlCtxtReadIO(context, &TextSource::Read, nullptr, &source, url, encoding, options);
+    });
+    result.large = text.size() >= kLargeText;
+    if (result.large)
+        ReturnFreeMemory();
     return result;
 }
 
@@ -104,27 +139,6 @@ ParseResult CannotRead(const std::string &path, int error)
     return result;
 }
 
-ParseResult Parse(std::string_view text, const char *url, const char *encoding, int options = kParseOptions)
-{
-    if (text.size() > static_cast<size_t>(INT_MAX)) {
-        ParseResult result;
-        result.error = "the text is too large to load";
-        return result;
-    }
-    return ParseWith([&](xmlParserCtxtPtr context) {
-        return xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), url, encoding, options);
-    });
-}
-
-} // namespace
-
-ParseResult ParseText(std::string_view text, bool compact)
-{
-    return Parse(text, nullptr, "UTF-8", compact ? kCompactOptions : kParseOptions);
-}
-
-namespace {
-
 ParseResult ParseWholeFile(const std::string &path, int options)
 {
     int error = 0;
@@ -150,6 +164,11 @@ ParseResult ParseWholeFile(const std::string &path, int options)
 
 } // namespace
 
+ParseResult ParseText(std::string_view text, bool compact)
+{
+    return Parse(text, nullptr, "UTF-8", compact ? kCompactOptions : kParseOptions);
+}
+
 ParseResult ParseFile(const std::string &path)
 {
     return ParseWholeFile(path, kParseOptions);
@@ -166,10 +185,13 @@ ParseResult ParseLargeFile(const std::string &path)
     int fd = OpenRegularFile(path, error);
     if (fd < 0)
         return CannotRead(path, error);
+    struct stat info {};
+    const bool sized = ::fstat(fd, &info) == 0;
     ParseResult result = ParseWith([&](xmlParserCtxtPtr context) {
         return xmlCtxtReadIO(context, &ReadPiece, nullptr, &fd, path.c_str(), "UTF-8", kCompactOptions);
     });
     ::close(fd);
+    result.large = sized && static_cast<size_t>(info.st_size) >= kLargeText;
     return result;
 }
 

@@ -17,9 +17,10 @@ struct DocFree {
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
 struct ParseResult {
-    DocPtr doc;        // null on failure
-    std::string error; // empty on success
-    bool unreadable = false; // the file could not be read at all
+    DocPtr doc;               // null on failure
+    std::string error;        // empty on success
+    bool large = false;       // from a text of kLargeText or more (memory_p.h)
+    bool unreadable = false;  // the file could not be read at all
 };
 
 // Text in memory is UTF-8 whatever its declaration says. Compact: see Document::LoadCompactXml.

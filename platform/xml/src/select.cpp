@@ -26,9 +26,10 @@ struct XPathObjectFree {
     void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
 };
 
-} // namespace
-
-NodeList Select(DocumentData &owner, xmlNodePtr context, std::string_view pattern, bool firstOnly)
+// The nodes that `pattern` selects from `context`, in document order, handed to `visit` until it
+// answers false. Namespace nodes are left out: they are copies that live only as long as the result.
+template <typename Visit>
+void Evaluate(xmlNodePtr context, std::string_view pattern, Visit visit)
 {
     const std::string xpath = TranslatePattern(pattern);
     std::unique_ptr<xmlXPathContext, XPathContextFree> xpathContext(xmlXPathNewContext(context->doc));
@@ -49,19 +50,34 @@ NodeList Select(DocumentData &owner, xmlNodePtr context, std::string_view patter
     }
     if (result->type != XPATH_NODESET)
         throw std::invalid_argument("the pattern \"" + std::string(pattern) + "\" does not select nodes");
-
-    NodeList nodes;
     if (xmlNodeSetPtr set = result->nodesetval) {
         for (int i = 0; i < set->nodeNr; ++i) {
-            xmlNodePtr node = set->nodeTab[i];
-            if (!IsHandleKind(node))
-                continue; // namespace nodes are copies that live only as long as the result
-            nodes.push_back(owner.Wrap(node));
-            if (firstOnly)
+            if (IsHandleKind(set->nodeTab[i]) && !visit(set->nodeTab[i]))
                 break;
         }
     }
+}
+
+} // namespace
+
+NodeList Select(DocumentData &owner, xmlNodePtr context, std::string_view pattern, bool firstOnly)
+{
+    NodeList nodes;
+    Evaluate(context, pattern, [&](xmlNodePtr node) {
+        nodes.push_back(owner.Wrap(node));
+        return !firstOnly;
+    });
     return nodes;
+}
+
+size_t Count(xmlNodePtr context, std::string_view pattern)
+{
+    size_t count = 0;
+    Evaluate(context, pattern, [&](xmlNodePtr) {
+        ++count;
+        return true;
+    });
+    return count;
 }
 
 } // namespace xml::detail

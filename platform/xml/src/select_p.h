@@ -10,5 +10,7 @@ namespace xml::detail {
 // The nodes that `pattern` selects from `context`, in document order; only the first when
 // `firstOnly`. Throws std::invalid_argument when the pattern cannot be parsed.
 NodeList Select(DocumentData &owner, xmlNodePtr context, std::string_view pattern, bool firstOnly);
+// How many nodes Select would give, without a handle for any of them.
+size_t Count(xmlNodePtr context, std::string_view pattern);
 
 } // namespace xml::detail

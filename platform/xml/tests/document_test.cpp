@@ -105,6 +105,32 @@ TEST(Document, LoadReadsFileAndReportsUnreadableOnes)
     }
 }
 
+// Texts of many megabytes are read a piece at a time and their trees freed with care of their own:
+// every element arrives, a node kept from a replaced tree stays readable, and a malformed large
+// text fails as a small one does.
+TEST(Document, LargeTextsLoadWholeAndReplaceEachOther)
+{
+    const auto text = [](int elements, const char *tag) {
+        std::string out = "<r>";
+        for (int i = 0; i < elements; ++i)
+            out += std::string("<") + tag + " n=\"" + std::to_string(i) + "\" pad=\"" + std::string(40, 'x') + "\"/>";
+        return out + "</r>";
+    };
+    const std::string first = text(150000, "a"), second = text(160000, "b");
+    ASSERT_GT(first.size(), size_t{8} << 20);
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadCompactXml(first)) << doc.ParseError();
+    EXPECT_EQ(doc.DocumentElement().CountNodes("a"), 150000u);
+    const xml::Node last = doc.DocumentElement().LastChild();
+    ASSERT_TRUE(doc.LoadXml(second)) << doc.ParseError();
+    EXPECT_EQ(doc.DocumentElement().CountNodes("b"), 160000u);
+    EXPECT_EQ(doc.Xml(), second);
+    EXPECT_EQ(last.GetAttribute("n"), "149999") << "a node of the replaced tree";
+    EXPECT_FALSE(doc.LoadXml(first.substr(0, first.size() - 1)));
+    EXPECT_NE(doc.ParseError().find("line 1"), std::string::npos) << doc.ParseError();
+    EXPECT_FALSE(doc.DocumentElement());
+}
+
 TEST(Document, CopiesAndMovesShareOneTree)
 {
     xml::Document first = LoadedXml("<r/>");

@@ -145,6 +145,7 @@ TEST(Select, EveryQueryFormFindsWhatItShould)
         ASSERT_TRUE(context);
         xml::NodeList nodes = context.SelectNodes(c.pattern);
         EXPECT_EQ(Describe(nodes), c.selected);
+        EXPECT_EQ(context.CountNodes(c.pattern), nodes.size());
         xml::Node first = context.SelectSingleNode(c.pattern);
         EXPECT_EQ(first, nodes.empty() ? xml::Node() : nodes.front());
     }
@@ -165,12 +166,14 @@ TEST(Select, BadPatternThrowsAndEmptyDocumentSelectsNothing)
     ASSERT_TRUE(doc.LoadXml(kFixture));
     EXPECT_THROW(doc.SelectNodes("//a[@a_id='1'"), std::invalid_argument);
     EXPECT_THROW(doc.DocumentElement().SelectSingleNode("a &"), std::invalid_argument);
+    EXPECT_THROW(doc.DocumentElement().CountNodes("a &"), std::invalid_argument);
 
     xml::Document empty;
     EXPECT_FALSE(empty.LoadXml("<broken"));
     EXPECT_TRUE(empty.SelectNodes("//c").empty());
     EXPECT_FALSE(empty.SelectSingleNode("//c"));
     EXPECT_FALSE(empty.DocumentElement().SelectSingleNode("//c"));
+    EXPECT_EQ(empty.DocumentElement().CountNodes("//c"), 0u);
 }
 
 TEST(Select, RemovingSelectedNodesKeepsTheRestOfTheListValid)

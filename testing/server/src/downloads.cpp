@@ -157,6 +157,29 @@ std::optional<Content> Downloads::Find(const std::string &path)
     return FromFile(file);
 }
 
+namespace {
+
+// A time as an HTTP date ("Tue, 14 Nov 2023 22:13:20 GMT").
+std::string HttpDate(std::time_t when)
+{
+    std::tm utc{};
+    ::gmtime_r(&when, &utc);
+    char text[64];
+    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return text;
+}
+
+// The first version's time; each later one a minute after the one before.
+constexpr std::time_t kFirstVersion = 1700000000;
+
+} // namespace
+
+std::string Downloads::DateNow()
+{
+    std::lock_guard lock(m_mutex);
+    return HttpDate(m_validators == Validators::LastModifiedSameSecond ? kFirstVersion : std::time(nullptr));
+}
+
 // Tells the version of a file from memory; false when the request's If-Range names another,
 // so that the whole file is answered.
 bool Downloads::Validate(const httplib::Request &request, httplib::Response &response)
@@ -165,19 +188,26 @@ bool Downloads::Validate(const httplib::Request &request, httplib::Response &res
     const auto version = m_versions.find(request.path);
     if (m_validators == Validators::None || version == m_versions.end() || !m_files.count(request.path))
         return true;
-    std::string name, value;
-    if (m_validators == Validators::ETag) {
+    const std::string tag =
+        "\"v" + std::to_string(version->second) + "-" + std::to_string(m_files[request.path]->size()) + "\"";
+    std::string name = "Last-Modified";
+    std::string value;
+    switch (m_validators) {
+    case Validators::ETag:
         name = "ETag";
-        value = "\"v" + std::to_string(version->second) + "-" + std::to_string(m_files[request.path]->size()) + "\"";
-    } else {
-        // Each version a minute after the last one.
-        const std::time_t when = 1700000000 + 60 * static_cast<std::time_t>(version->second);
-        std::tm utc{};
-        ::gmtime_r(&when, &utc);
-        char text[64];
-        std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &utc);
-        name = "Last-Modified";
-        value = text;
+        value = tag;
+        break;
+    case Validators::LastModified:
+        value = HttpDate(kFirstVersion + 60 * static_cast<std::time_t>(version->second));
+        break;
+    case Validators::WeakETag:
+        response.set_header("ETag", "W/" + tag);
+        value = HttpDate(kFirstVersion);
+        break;
+    case Validators::LastModifiedSameSecond:
+    case Validators::None:
+        value = HttpDate(kFirstVersion);
+        break;
     }
     response.set_header(name, value);
     return !request.has_header("If-Range") || request.get_header_value("If-Range") == value;
@@ -190,6 +220,7 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
         m_switches.WaitForRelease();
     // The answer's range is ours to make: the library must not cut the body a second time.
     const_cast<httplib::Request &>(req).ranges.clear();
+    res.set_header("Date", DateNow());
 
     switch (now) {
     case Fault::NoContent:
@@ -231,7 +262,8 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
     res.status = 200;
     res.set_header("Accept-Ranges", "bytes");
     const bool sameVersion = Validate(req, res);
-    if (now != Fault::IgnoreRange && sameVersion && req.has_header("Range")) {
+    const bool whole = now == Fault::IgnoreRange || now == Fault::WholeCutShort;
+    if (!whole && sameVersion && req.has_header("Range")) {
         if (auto range = ParseRange(req.get_header_value("Range"))) {
             if (range->first >= content->size) {
                 res.status = 416;
@@ -249,7 +281,19 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
         }
     }
 
-    const uint64_t sendable = now == Fault::DropHalfway ? length / 2 : length;
+    if (now == Fault::MultipartRanges && res.status == 206) {
+        // The one range as the one part of a multipart body, its Content-Range inside the body.
+        std::string bytes(length, '\0');
+        bytes.resize(content->read(first, bytes.size(), bytes.data()));
+        const std::string range = res.get_header_value("Content-Range");
+        res.headers.erase("Content-Range");
+        res.set_content("--SEP\r\nContent-Type: " + content->type + "\r\nContent-Range: " + range + "\r\n\r\n" +
+                            bytes + "\r\n--SEP--\r\n",
+                        "multipart/byteranges; boundary=SEP");
+        return;
+    }
+
+    const uint64_t sendable = now == Fault::DropHalfway || now == Fault::WholeCutShort ? length / 2 : length;
     auto source = std::make_shared<Content>(std::move(*content));
     const uint64_t half = length / 2;
     const bool holdHalfway = now == Fault::HoldHalfway;
@@ -266,7 +310,15 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
         const size_t n = source->read(first + offset, block.size(), block.data());
         return n > 0 && sink.write(block.data(), n);
     };
-    if (now == Fault::NoContentLength || now == Fault::NoContentLengthEmpty) {
+    if (now == Fault::WholeCutShort) {
+        // Neither a length nor chunks: the body ends where the connection does.
+        res.set_header("Connection", "close");
+        res.set_content_provider(source->type, [send](size_t offset, httplib::DataSink &sink) {
+            if (!send(offset, sink))
+                sink.done();
+            return true;
+        });
+    } else if (now == Fault::NoContentLength || now == Fault::NoContentLengthEmpty) {
         const uint64_t sent = now == Fault::NoContentLengthEmpty ? 0 : length;
         res.set_chunked_content_provider(source->type, [send, sent](size_t offset, httplib::DataSink &sink) {
             if (offset >= sent) {

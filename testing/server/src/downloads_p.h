@@ -34,6 +34,7 @@ private:
     std::optional<Content> Find(const std::string &path);
     std::string TypeOf(const std::string &path);
     bool Validate(const httplib::Request &request, httplib::Response &response);
+    std::string DateNow();
 
     Switches &m_switches;
     std::mutex m_mutex;

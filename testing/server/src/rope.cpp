@@ -75,8 +75,13 @@ Rope::Rope(std::shared_ptr<codec::KeySource> keys, std::string selfDomain, std::
 
 std::string Rope::DataFile() const
 {
-    const codec::Encryptor encryptor(m_keys);
-    return encryptor.Encrypt(codec::Compressor().Compress(TestServer::SampleApplicationData()));
+    std::lock_guard lock(m_mutex);
+    if (!m_dataFile) {
+        const codec::Encryptor encryptor(m_keys);
+        m_dataFile = std::make_shared<const std::string>(encryptor.Encrypt(codec::Compressor().Compress(
+            m_applicationData ? *m_applicationData : TestServer::SampleApplicationData())));
+    }
+    return *m_dataFile;
 }
 
 void Rope::SetReplyFault(ReplyFault fault)
@@ -125,6 +130,20 @@ void Rope::SetPatchData(std::optional<std::string> document)
 {
     std::lock_guard lock(m_mutex);
     m_patchData = std::move(document);
+}
+
+void Rope::SetPatchEntries(std::optional<std::map<std::string, std::string>> entries)
+{
+    std::lock_guard lock(m_mutex);
+    m_patchEntries = std::move(entries);
+}
+
+void Rope::SetApplicationData(std::optional<std::string> document, std::string created)
+{
+    std::lock_guard lock(m_mutex);
+    m_applicationData = document ? std::make_shared<const std::string>(std::move(*document)) : nullptr;
+    m_created = std::move(created);
+    m_dataFile.reset();
 }
 
 void Rope::AddLink(int id, std::string url)
@@ -391,11 +410,11 @@ void Rope::ServerStatus(Exchange &x)
 
 void Rope::ApplicationData(Exchange &x)
 {
-    if (OfferPayload(x, TestServer::SampleApplicationData()))
+    if (OfferPayload(x, m_applicationData ? *m_applicationData : TestServer::SampleApplicationData()))
         return;
     // The client fetches the data file itself.
     x.reply.SetAttribute("ignore_data", "1");
-    x.reply.SetAttribute("created", "2026-03-01 10:00:00");
+    x.reply.SetAttribute("created", m_created.empty() ? "2026-03-01 10:00:00" : m_created);
     x.reply.SetAttribute("url", "/data/appdata.ks");
     x.reply.SetAttribute("encrypted", "1");
     x.reply.SetAttribute("compressed", "1");
@@ -411,12 +430,22 @@ void Rope::ClientData(Exchange &x)
 
 void Rope::PatchData(Exchange &x)
 {
-    if (!m_patchData) {
+    if (m_patchData) {
+        x.payload.emplace();
+        x.payload->LoadXml(*m_patchData);
+        return;
+    }
+    if (!m_patchEntries) {
         AddEntries(x, "update_data", "patchentry.xml");
         return;
     }
+    std::string entries = "<update_data>";
+    for (const std::string &id : Split(x.Arg("app_list"))) {
+        if (const auto entry = m_patchEntries->find(id); entry != m_patchEntries->end())
+            entries += entry->second;
+    }
     x.payload.emplace();
-    x.payload->LoadXml(*m_patchData);
+    x.payload->LoadXml(entries + "</update_data>");
 }
 
 void Rope::RatingData(Exchange &x) { AddEntries(x, "rating_data", "ratingentry.xml"); }

@@ -34,6 +34,10 @@ public:
     void SetServerList(std::vector<ServerRow> rows);
     void SetClientData(std::optional<std::string> document);
     void SetPatchData(std::optional<std::string> document);
+    // Entries by a_id, each the markup of its `a`.
+    void SetPatchEntries(std::optional<std::map<std::string, std::string>> entries);
+    // The document and the date its header announces.
+    void SetApplicationData(std::optional<std::string> document, std::string created);
     void AddLink(int id, std::string url);
     std::vector<std::string> Requests() const;
 
@@ -74,6 +78,10 @@ private:
     std::vector<std::string> m_requests;
     std::optional<std::string> m_clientData;
     std::optional<std::string> m_patchData;
+    std::optional<std::map<std::string, std::string>> m_patchEntries;
+    std::shared_ptr<const std::string> m_applicationData; // null: the sample
+    std::string m_created;
+    mutable std::shared_ptr<const std::string> m_dataFile; // packed once, when first asked for
     std::map<int, std::string> m_links;
     int m_nextSession = 1001;
     int m_nextDownload = 501;

@@ -1,5 +1,6 @@
 #include "testserver/testserver.h"
 
+#include "dataset_p.h"
 #include "downloads_p.h"
 #include "pages_p.h"
 #include "service_p.h"
@@ -129,6 +130,27 @@ void TestServer::SetClientData(std::optional<std::string> document)
 void TestServer::SetPatchData(std::optional<std::string> document)
 {
     d->service->Operations().SetPatchData(std::move(document));
+}
+void TestServer::SetPatchEntries(std::optional<std::string> document)
+{
+    if (!document) {
+        d->service->Operations().SetPatchEntries(std::nullopt);
+        return;
+    }
+    d->service->Operations().SetPatchEntries(detail::PatchEntries(*document));
+}
+void TestServer::SetApplicationData(std::optional<std::string> document)
+{
+    std::string created = document ? detail::CreatedDate(*document) : std::string();
+    d->service->Operations().SetApplicationData(std::move(document), std::move(created));
+}
+void TestServer::UseDataFolder(const std::filesystem::path &folder)
+{
+    std::string data = detail::ReadDataFile(folder / "applicationdata.xml");
+    const std::string created = detail::CreatedDate(data);
+    auto entries = detail::PatchEntries(detail::ReadDataFile(folder / "patchdata.xml"));
+    d->service->Operations().SetApplicationData(std::move(data), created);
+    d->service->Operations().SetPatchEntries(std::move(entries));
 }
 void TestServer::AddLink(int id, std::string url) { d->service->Operations().AddLink(id, std::move(url)); }
 void TestServer::SetServerList(std::vector<ServerRow> rows) { d->service->Operations().SetServerList(std::move(rows)); }

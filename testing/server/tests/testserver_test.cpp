@@ -3,6 +3,8 @@
 
 #include "codec/codec.h"
 #include "codec/keysource.h"
+#include "testsupport/tempdir.h"
+#include "testsupport/xmltext.h"
 #include "xml/xml.h"
 
 #include <httplib.h>
@@ -28,6 +30,104 @@ TEST(TestServer, ServesTheWebPagesAndTheDataFile)
     const auto file = client.Get("/data/appdata.ks");
     ASSERT_TRUE(file);
     EXPECT_EQ(codec::Compressor().Decompress(codec::Encryptor(keys).Decrypt(file->body)),
+              testserver::TestServer::SampleApplicationData());
+}
+
+// The payload document of a reply that travels plain.
+xml::Document Payload(testserver::TestServer &server, const std::string &request)
+{
+    xml::Document reply;
+    EXPECT_TRUE(reply.LoadXml(server.Connect(request)));
+    xml::Document payload;
+    const xml::Node element = reply.DocumentElement().FirstChild();
+    if (element && element.FirstChild())
+        payload.LoadXml(element.FirstChild().Xml());
+    return payload;
+}
+
+std::vector<std::string> AppIds(const xml::Document &payload)
+{
+    std::vector<std::string> ids;
+    for (const xml::Node &a : payload.SelectNodes("/update_data/a"))
+        ids.push_back(a.GetAttribute("a_id").value_or("") + ":" + std::to_string(a.SelectNodes("u").size()));
+    return ids;
+}
+
+constexpr std::string_view kEntries =
+    "<update_data><a a_id=\"10\"><l l_id=\"100\"/><u u_id=\"1001\" u_start_seq=\"1\" u_end_seq=\"2\" u_filesize=\"5\"/>"
+    "<u u_id=\"1002\" u_start_seq=\"2\" u_end_seq=\"3\" u_filesize=\"5\"/></a>"
+    "<a a_id=\"20\"><u u_id=\"2001\" u_start_seq=\"1\" u_end_seq=\"2\" u_filesize=\"5\"/></a>"
+    "<a a_id=\"30\"><l l_id=\"300\"/></a></update_data>";
+
+// The patch entries answer each batch with the applications it asks for, in its order; the sample
+// entries (one a application) stay the default, and a whole document set for every batch wins.
+TEST(TestServer, PatchEntriesAnswerEachBatchByApplication)
+{
+    testserver::TestServer server;
+    server.SetPayloadFlags(testserver::PayloadFlags{"0", false, false});
+    const std::string ask = "<kst_getpatchdata session_id=\"1\" app_list=\"30,11,10\"/>";
+    EXPECT_EQ(AppIds(Payload(server, ask)), (std::vector<std::string>{"30:1", "11:1", "10:1"}));
+
+    server.SetPatchEntries(std::string(kEntries));
+    EXPECT_EQ(AppIds(Payload(server, ask)), (std::vector<std::string>{"30:0", "10:2"}));
+    EXPECT_EQ(AppIds(Payload(server, "<kst_getpatchdata session_id=\"1\" app_list=\"20\"/>")),
+              (std::vector<std::string>{"20:1"}));
+    EXPECT_TRUE(AppIds(Payload(server, "<kst_getpatchdata session_id=\"1\" app_list=\"40,\"/>")).empty());
+
+    server.SetPatchData("<update_data><a a_id=\"99\"/></update_data>");
+    EXPECT_EQ(AppIds(Payload(server, ask)), (std::vector<std::string>{"99:0"}));
+    server.SetPatchData(std::nullopt);
+    server.SetPatchEntries(std::nullopt);
+    EXPECT_EQ(AppIds(Payload(server, ask)), (std::vector<std::string>{"30:1", "11:1", "10:1"}));
+    EXPECT_THROW(server.SetPatchEntries("<update_data><a"), std::runtime_error);
+}
+
+// A data folder (as the collection generator writes one) replaces the sample application data in
+// every form the client meets it: the header's date, the payload and the packed data file.
+TEST(TestServer, ServesTheApplicationDataAndPatchEntriesOfAFolder)
+{
+    const auto keys = std::make_shared<codec::FixedKeySource>(codec::Key{9});
+    testserver::TestServer server(testserver::ServerOptions{0, nullptr, keys});
+    testsupport::TempDir folder("testserver-data");
+    const std::string data = "<kst_applicationdata created=\"2026-05-06 07:08:09\"><a a_id=\"10\" a_name=\"Ten\"/>"
+                             "</kst_applicationdata>";
+    folder.Write("good/applicationdata.xml", data);
+    folder.Write("good/patchdata.xml", std::string(kEntries));
+    server.UseDataFolder(folder.Path() + "/good");
+
+    xml::Document header;
+    ASSERT_TRUE(header.LoadXml(server.Connect("<kst_getapplicationdata session_id=\"1\" ignore_data=\"1\"/>")));
+    EXPECT_EQ(header.SelectSingleNode("//kst_getapplicationdata").GetAttribute("created"), "2026-05-06 07:08:09");
+    httplib::Client client("127.0.0.1", server.Port());
+    const auto file = client.Get("/data/appdata.ks");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(codec::Compressor().Decompress(codec::Encryptor(keys).Decrypt(file->body)), data);
+    server.SetPayloadFlags(testserver::PayloadFlags{"0", false, false});
+    EXPECT_EQ(Payload(server, "<kst_getapplicationdata session_id=\"1\" ignore_data=\"0\"/>").Xml(),
+              testsupport::LoadedXml(data).Xml());
+    EXPECT_EQ(AppIds(Payload(server, "<kst_getpatchdata session_id=\"1\" app_list=\"20,10\"/>")),
+              (std::vector<std::string>{"20:1", "10:2"}));
+
+    // A folder that lacks a file or holds one that is not XML is refused, and nothing changes.
+    folder.Write("nopatches/applicationdata.xml", "<kst_applicationdata/>");
+    folder.Write("brokendata/applicationdata.xml", "<kst_applicationdata><a");
+    folder.Write("brokendata/patchdata.xml", "<update_data/>");
+    folder.Write("brokenpatches/applicationdata.xml", "<kst_applicationdata/>");
+    folder.Write("brokenpatches/patchdata.xml", "<update_data><a a_id=\"1\">");
+    for (const char *bad : {"missing", "nopatches", "brokendata", "brokenpatches"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(server.UseDataFolder(folder.Path() + "/" + bad), std::runtime_error);
+        const auto again = client.Get("/data/appdata.ks");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(codec::Compressor().Decompress(codec::Encryptor(keys).Decrypt(again->body)), data);
+        EXPECT_EQ(AppIds(Payload(server, "<kst_getpatchdata session_id=\"1\" app_list=\"10\"/>")),
+                  (std::vector<std::string>{"10:2"}));
+    }
+
+    server.SetApplicationData(std::nullopt);
+    const auto sample = client.Get("/data/appdata.ks");
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(codec::Compressor().Decompress(codec::Encryptor(keys).Decrypt(sample->body)),
               testserver::TestServer::SampleApplicationData());
 }
 

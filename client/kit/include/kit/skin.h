@@ -25,6 +25,18 @@ struct TwipsPerPixel {
 
 TwipsPerPixel ScreenTwipsPerPixel();
 
+// Where a window of the given place goes so that it lies inside `available` (a screen's area
+// without its panels): moved in as little as it takes; a window larger than the area keeps its
+// top left corner, and so its caption row, in the area's. Its size never changes.
+QPoint PlaceInside(const QRect &window, const QRect &available);
+
+// The available area of the screen the window is on (the primary screen before it has one).
+QRect AvailableArea(const QWidget *window);
+
+// Whether the program's connection to its display is gone (the X server has ended): no window can
+// then be shown, and the window system's events must not be served, or Qt ends the process.
+bool DisplayLost();
+
 // A window's outline point table in pixels at 96 dots per inch, in index order. An index the
 // table does not hold is the point (0, 0).
 using PointTable = std::span<const QPoint>;

@@ -173,6 +173,7 @@ private:
     double m_pictureScale = 1.0;
     QEventLoop *m_modalLoop = nullptr;
     bool m_loaded = false;
+    bool m_placed = false; // on the screen where the load put it; later layouts only resize
     bool m_unloaded = false;
 };
 

@@ -76,7 +76,6 @@ private:
     void ShowTypeResults(const std::string &type);
     void ShowSearching(bool shown);
     void RunSearchButton(std::string_view procedure, bool fRefresh);
-    void EndUnstartedRun();
     void ShowRunView();
 
     MainShell &m_shell;

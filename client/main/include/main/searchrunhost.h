@@ -38,6 +38,8 @@ public:
     virtual bool CheckEvents(xml::Document &events) = 0;
     virtual bool CheckDuplicates() = 0;
     virtual bool CheckUpdates() = 0;
+    // Called by the data update while the window is busy: the window's messages run between the
+    // server's requests.
     virtual int32_t UpdatePatches(int16_t view) = 0;
     virtual std::string LastDatabaseUpdate() = 0;
     virtual bool UpdateAutomationData(std::string_view lastCheck) = 0;

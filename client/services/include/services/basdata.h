@@ -6,6 +6,7 @@
 #include "xml/xml.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -38,7 +39,9 @@ bool CheckUpdates(Client &client);
 // Refreshes the patch data of the game and then the driver store from the server, and reloads
 // objUserDataDOM from the store of the view. Returns the patches that apply to managed
 // applications in both stores. A store whose refresh fails at some step is left as it was.
-int32_t UpdatePatches(Client &client, int16_t intView);
+// `betweenRequests` runs between two of the server requests (a caller that holds its window busy
+// lets the window's messages run there).
+int32_t UpdatePatches(Client &client, int16_t intView, const std::function<void()> &betweenRequests = {});
 
 // The application data's `created` date in the working format, or "n/a".
 std::string LastDatabaseUpdate(Client &client);

@@ -10,7 +10,9 @@ namespace Kestrune {
 // user has not changed since it was made is replaced when the shipped file differs (a newer
 // release's view or help); a copy the user changed, or one whose making was not recorded and
 // differs, is kept. What was copied is recorded in `to`/".shipped" (a line per file: a hash of
-// the content copied, a space, the path below `to`). Returns the files that could not be written.
+// the content copied, a space, the path below `to`). A link below `to`, at a copy or at a folder
+// on the way to one, is never written through but left alone, as a copy the user changed; `to`
+// itself may be a link. Returns the files that could not be written, each as its path, ": " and why.
 std::vector<std::string> UpdateShippedFiles(const std::string &from, const std::string &to);
 
 } // namespace Kestrune

@@ -3,7 +3,7 @@
 // Every property is one registry value, read and written at the moment of the call, so every
 // Settings object of every process sees the others' writes at its next read. A value read for the
 // first time is created with its default. The saved password is the exception: it lives in the
-// desktop's secret store, never in the registry, and is not saved where no secret store runs.
+// desktop's secret store, never in the registry, and cannot be saved where no secret store runs.
 //
 // Every operation reports a failure as com::Error with the source
 // "kstConfig.Settings.<procedure>" (an accessor's procedure is "<Property> (Get)" or " (Let)").
@@ -32,7 +32,7 @@ inline constexpr std::string_view DefaultLoginServer = "login.kestrune.net";
 struct SettingsEnvironment {
     std::filesystem::path registryFolder; // the hive files
     std::filesystem::path programFolder;  // the default data and patch folders lie in it
-    std::shared_ptr<secret::Store> secrets; // the saved password; null: never saved
+    std::shared_ptr<secret::Store> secrets; // the saved password; null: no store, nothing is saved
     // Reads a variable of the process environment (the proxy); null: the real environment.
     std::function<std::optional<std::string>(std::string_view name)> environment;
     bool syncToDisk = true; // flush every registry write to disk
@@ -91,8 +91,9 @@ public:
     void SetSearchAutoManage(int16_t value);
     std::string Username();
     void SetUsername(const std::string &value);
-    // Kept in the secret store; empty where none runs. An empty text forgets the saved one. A
-    // store that runs but refuses the change (a locked keyring) raises an error: a new password it
+    // Kept in the secret store; empty where none runs. An empty text forgets the saved one (and
+    // is done where no store runs: nothing was saved). A password that is not kept raises an
+    // error, whether no store runs or it refuses the change (a locked keyring): a new password it
     // refused also forgets the old one where the store lets it.
     std::string Password();
     void SetPassword(const std::string &value);

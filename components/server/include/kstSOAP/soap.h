@@ -80,8 +80,13 @@ public:
     std::string GetApplicationData(bool retrieveData = false);
     // Ask for the data of every application `a` of the installed data, batch identifiers per
     // request, and return the gathered `a` (under "update_data") or `r` (under "rating_data").
-    std::string GetPatchData(std::string_view installedXml, int16_t batch = 10);
-    std::string GetRatingData(std::string_view installedXml, int16_t batch = 10);
+    // `betweenRequests`, when given, runs after each request that another follows: a caller on a
+    // window's thread lets its messages run there, so that hundreds of installations never hold
+    // the window for the whole of their requests.
+    std::string GetPatchData(std::string_view installedXml, int16_t batch = 10,
+                             const std::function<void()> &betweenRequests = {});
+    std::string GetRatingData(std::string_view installedXml, int16_t batch = 10,
+                              const std::function<void()> &betweenRequests = {});
     std::string DownloadStart(int32_t urlId, std::string_view type = "Patch", std::string_view tool = {});
     std::string DownloadEnd(int32_t downloadId, int32_t statusId, Currency bytes);
     std::string DownloadUpdate(int32_t downloadId, Currency bytes);

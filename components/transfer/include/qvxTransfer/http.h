@@ -2,14 +2,20 @@
 // file that a later transfer can continue.
 //
 // A continued transfer asks only for the version of the file the partial file holds: the first
-// answer's validator (a strong ETag, else Last-Modified) is kept beside it ("<partial>.validator")
-// and sent as If-Range, the answer must carry the same one, and the roll-back bytes fetched again
-// are compared with the partial file's before they are written over. A partial file without a
-// validator is not continued but written over from byte 0 (Started, not resumed): nothing could
-// show it is the start of the server's file. A partial file of another version is written over
-// too: by a whole answer (200) as it comes, otherwise by asking again from byte 0 in the same
-// transfer (a second Started, not resumed). A fresh request takes a whole answer (200), and an
-// empty file.
+// answer's validator is kept beside it ("<partial>.validator") and sent as If-Range, the answer
+// must carry the same one, and the roll-back bytes fetched again are compared with the partial
+// file's before they are written over. The validator is a strong ETag or, when the answer has no
+// ETag at all, a Last-Modified at least a second older than the answer's Date (a file changed
+// again within that second would keep the date). A partial file without one is not continued but
+// written over from byte 0 (Started, not resumed): nothing could show it is the start of the
+// server's file. A partial file of another version is written over too: by a whole answer (200)
+// as it comes, otherwise by asking again from byte 0 in the same transfer (a second Started, not
+// resumed). A fresh request takes a whole answer (200), and an empty file.
+//
+// A ranged answer (206) is taken only when its Content-Range is the range asked: from the asked
+// offset to the file's end, the file's length told. Several ranges in one body
+// (multipart/byteranges) are refused with an Error, and so is any other range; a partial file is
+// then left as it was.
 //
 // The file is asked for as it is stored ("Accept-Encoding: identity"); an answer encoded all the
 // same (a compressed copy sent whatever was asked) is refused with an Error, since its bytes are
@@ -93,7 +99,9 @@ public:
     void SetAutoResume(bool resume);
 
     // Runs the whole transfer and returns after its last event; always false (the events tell the
-    // outcome). Failures other than those the Error event reports throw com::Error.
+    // outcome). Failures other than those the Error event reports throw com::Error, with no
+    // Stopped: among them a partial file that cannot be written (a full disk, a file-size limit),
+    // which keeps the bytes written while the destination stays as it was.
     bool StartTransfer(const std::string &source, const std::string &destination);
     // Asks a running transfer to stop at its next step; always false.
     bool StopTransfer();

@@ -96,10 +96,18 @@ public:
     void SetReleaseInstanceLock(std::function<void()> release) { m_releaseLock = std::move(release); }
     // Starts the programs; tests give a scripted one. Set before Init.
     void SetProcessRunner(ProcessRunner &runner);
-    // Answers the folder browser; by default the desktop's folder chooser (ChooseFolder).
-    void SetFolderChooser(std::function<FolderChoice(const std::string &title)> chooser)
+    // Opens the folder browser's chooser; by default the desktop's (OpenFolderChooser).
+    void SetFolderChooser(std::function<std::unique_ptr<OpenChooser>(const std::string &title)> chooser)
     {
-        m_chooseFolder = std::move(chooser);
+        m_openChooser = std::move(chooser);
+    }
+    // While a folder chooser is open the stage is drawn and takes no input, as under a modal dialog.
+    bool FolderChooserOpen() const { return m_chooser != nullptr; }
+    // Shows the installer's system boxes; by default SDL's. Tests see what they say.
+    enum class SystemBox { Error, Notice };
+    void SetSystemBoxes(std::function<void(SystemBox kind, const std::string &message)> show)
+    {
+        m_showSystemBox = std::move(show);
     }
     // Opens a document or web address; by default the desktop's handler.
     void SetOpener(std::function<void(const std::string &)> opener) { m_open = std::move(opener); }
@@ -134,6 +142,8 @@ public:
 
 private:
     class SetupBridge;
+    // Kinds of the events posted to the main thread's loop.
+    enum PostedKind : int32_t { PostedShowScreen = 1, PostedProgress = 2, PostedFolderChoice = 3 };
     bool CreateWindow();
     void ReadMediaDir();
     void OpenValue(const char *key);
@@ -144,6 +154,11 @@ private:
     bool UpdateAndDraw();
     void ApplyCursor();
     void RebuildSetup();
+    // The open chooser's answer, once there is one, goes to the loop as an event.
+    void PollFolderChooser();
+    // The folder browser's end: the chosen folder, or what the user is told.
+    void TakeFolderChoice();
+    void ShowSystemBox(SystemBox kind, const std::string &message);
 
     UiContext m_context;
     ScreenRegistry m_registry{m_context};
@@ -179,7 +194,10 @@ private:
     std::unique_ptr<Setup> m_setup;
     std::thread m_worker;
     std::function<void()> m_releaseLock;
-    std::function<FolderChoice(const std::string &)> m_chooseFolder;
+    std::function<std::unique_ptr<OpenChooser>(const std::string &)> m_openChooser;
+    std::unique_ptr<OpenChooser> m_chooser;
+    std::optional<FolderChoice> m_folderChoice;
+    std::function<void(SystemBox, const std::string &)> m_showSystemBox;
     std::function<void(const std::string &)> m_open;
 };
 

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -62,7 +63,8 @@ private:
 
 // An uncompressed 24-bit TGA, bottom row first, rows not padded: what the installer's loader takes.
 installer::Status WriteTga(const installer::Image &image, const std::string &path);
-// A 24-bit image as an RGB PNG, top row first.
+// A 24-bit image as an RGB PNG, top row first; nothing for another kind of image.
+std::optional<std::string> EncodePng(const installer::Image &image);
 installer::Status WritePng(const installer::Image &image, const std::string &path);
 
 } // namespace sampledisk

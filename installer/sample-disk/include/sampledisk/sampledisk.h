@@ -7,6 +7,9 @@
 //                of the install, licence, options, progress, quality and play screens
 //   cd1 Disk1 Disk2   the disk markers; Packages/*.rar, settingsLow.pak, settingsHigh.pak: stored
 //                RAR 4 packages; Tesselund and Editor/setup: the game's program and the editor's setup
+//   Manual/      manual_en.pdf ... manual_es.pdf, the game's manual in each language, on the disk for
+//                the menus' manual buttons and in the core package with the game's picture
+//                (tesselund.png) for the installed game's menu entries
 #pragma once
 
 #include "installer/status.h"
@@ -25,6 +28,9 @@ struct Language {
 };
 
 const std::vector<Language> &Languages();
+
+// The language's manual, relative to the disk and to the install folder ("Manual/manual_en.pdf").
+std::string ManualPath(const Language &language);
 
 // The game's packages: the disk they are on (its marker file), their path on the disk, their entries.
 struct Package {

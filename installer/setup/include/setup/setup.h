@@ -4,25 +4,31 @@
 // restart).
 //
 // Paths are this system's: the install folder is an absolute folder; the string table's relative
-// paths ("Packages\core.rar") are taken below the start folder with "\" read as "/". The
-// installed-files list (and "install.log") holds only what this run created: entries relative to
-// the install folder, absolute ones for the shortcuts and the folders above. Each path goes to the
-// run's journal before it is made, so a killed run is taken back too. A roll-back removes exactly
-// those, files first, folders only when empty, through folder handles and never through a link;
-// nothing that was there before is deleted.
+// paths ("Packages\core.rar") are taken below the start folder with "\" read as "/". Each path a
+// run creates goes to the folder's record (setup/record.h) before it is made, so a killed run is
+// taken back too; the installed-files list holds what this run created or took over: entries
+// relative to the install folder, absolute ones for the shortcuts and the folders above. A
+// roll-back removes exactly those, files first, folders only when empty, through folder handles
+// and never through a link; nothing that was there before is deleted. "install.log" lists
+// everything the installation owns: what earlier runs into the same folder made stays its own.
 #pragma once
 
-#include "setup/journal.h"
+#include "setup/record.h"
+#include "setup/setuppaths.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace installer {
 
+class Installations;
 class MessageBoxes;
 class ProcessRunner;
 class StringTable;
@@ -54,30 +60,18 @@ public:
     virtual void EndProcess(int code) = 0;
 };
 
-// Where this system keeps what Windows keeps in its own places.
-struct SetupPaths {
-    std::filesystem::path registryFolder; // the registry's hive files
-    std::filesystem::path menuFolder;     // ${XDG_DATA_HOME:-~/.local/share}/applications
-    std::filesystem::path desktopFolder;  // the desktop as user-dirs.dirs names it, else ~/Desktop
-    std::filesystem::path journalFile;    // the run's record, beside the registry's hive files
-    std::filesystem::path autostartFolder; // ${XDG_CONFIG_HOME:-~/.config}/autostart
-    std::vector<std::string> restartCommand{"systemctl", "reboot"};
-
-    static SetupPaths FromEnvironment();
-};
-
 class Setup {
 public:
     static constexpr const char *kUninstaller = "uninstall";
     static constexpr int kMaxPackages = 128;
     static constexpr int kMaxAdditional = 16;
-    static constexpr const char *kJournalName = "Tesselund-install.journal";
     // The game's own registry key (the current user's) and its uninstall entry (the machine's).
     static constexpr const char *kGameKey = "SOFTWARE\\Orrindale\\Tesselund";
     static constexpr const char *kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tesselund";
 
     Setup(SetupHost &host, WorkerFlags &flags, const StringTable &strings, MessageBoxes &boxes,
           ProcessRunner &runner, SetupPaths paths);
+    ~Setup();
 
     // The disk program's folder at the start (the current directory of the copy).
     void SetStartFolder(std::string folder) { m_startFolder = std::move(folder); }
@@ -119,19 +113,39 @@ private:
     std::string StartPath(const std::string &relative) const;
     std::string InstallPath(const std::string &entry) const;
     void Record(std::string entry) { m_installed.push_back(std::move(entry)); }
-    // Before the path is made: false (and an error shown) when the journal cannot keep it.
+    // Before the path is made: false (and an error shown) when the record cannot keep it.
     bool Journal(const std::string &entry);
-    // The missing folders of the path, each journalled before it is made; the folders made.
-    std::vector<std::filesystem::path> MakeFolders(const std::filesystem::path &path);
-    bool CreateShortcut(const std::string &target, const std::string &name, const std::filesystem::path &folder);
-    // Appends to the log, or writes it anew.
-    bool WriteInstallLog(const std::vector<std::string> &entries, bool append);
+    // False, after the one error box of a record that can no longer be written.
+    bool LoseRecord();
+    // The run begun in the folder's record, after what killed runs made is taken back; false
+    // after an error box.
+    bool BeginRun();
+    // The missing folders of the path, each journalled before it is made; the folders made that are
+    // the run's (the desktop's own folders on the way are made, never the run's). Folders on the
+    // way that another installation made become this one's too.
+    std::vector<std::filesystem::path> MakeFolders(const std::filesystem::path &path, bool takeOver = false);
+    // A path another installation made: journalled and listed as this run's too.
+    bool TakeOver(const std::string &entry);
+    bool OwnedEarlier(const std::string &entry) const;
+    // An entry for a web address, or for a file the installation has; none for a file it lacks.
+    bool CreateShortcut(const Shortcut &shortcut, const std::filesystem::path &folder);
+    // The game's own picture where the disk names one the installation has, else the theme's.
+    std::string GameIcon() const;
+    // The string table the installation was made in, for the uninstaller's messages.
+    void CopyStringTable();
+    // Everything the installation owns: the earlier log's lines it owns, what earlier runs made
+    // and this run's list.
+    std::vector<std::string> LogLines(const std::vector<std::string> &earlier) const;
+    bool WriteInstallLog(const std::vector<std::string> &entries);
+    bool WriteAddState(const std::array<uint8_t, 16> &state);
     // The shortcuts, the uninstaller, "install.log" and the registry values; false when the
     // finishing failed and was taken back.
     bool MakeShortcutsAndRecords();
     bool WriteInstallRegistry();
     void AdditionalInstallations();
     void FailFinishing(const std::string &message);
+    // The file that cannot be written and why, as the user reads it.
+    std::string WriteError(const std::filesystem::path &file, std::error_code error) const;
 
     SetupHost &m_host;
     WorkerFlags &m_flags;
@@ -144,7 +158,12 @@ private:
     bool m_desktopIcon = true;
     bool m_createdInstallFolder = false;
     std::vector<std::string> m_installed;
-    installer::Journal m_journal;
+    RecordWriter m_record;
+    bool m_recordLost = false;
+    std::unique_ptr<Installations> m_installations;
+    // What the finished runs of the folder's record made before this run, in their order.
+    std::vector<RecordEntry> m_ownedBefore;
+    std::set<std::string> m_ownedBeforePaths;
     std::atomic<uint64_t> m_bytesDone{0};
     std::atomic<uint64_t> m_totalBytes{0};
     std::atomic<float> m_fraction{0};
@@ -160,7 +179,11 @@ std::vector<std::filesystem::path> MissingFolders(const std::filesystem::path &p
 // MSG_FORCEREBOOT_QUESTION (or an English question when the disk has none).
 std::string RestartQuestion(const StringTable &strings);
 
-// "[Desktop Entry]" text of a shortcut: a program or file started in `workFolder`, or a web address.
-std::string DesktopEntry(const std::string &target, const std::string &name, const std::string &workFolder);
+// "[Desktop Entry]" text of a shortcut among the desktop's games: a program started in
+// `workFolder`, or a document or web address opened with the desktop's program for it.
+std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder);
+
+// The icon theme's picture for an entry that opens a document or a web address.
+std::string DocumentIcon(const std::string &target);
 
 } // namespace installer

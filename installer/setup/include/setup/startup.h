@@ -1,12 +1,14 @@
 // The start-up chain: the first start from the disk prepares a private temporary copy of the
 // program and starts it with "-CDPath"; the copy runs one at a time and takes its private folder
-// away when it ends; after a restart a one-shot autostart entry, there only while an additional
-// installation is still to be offered, resumes them with "-AdditionalInstall".
+// away when it ends, and every start takes away the folders of copies that were killed; after a
+// restart a one-shot autostart entry, there only while an additional installation is still to be
+// offered, resumes them with "-AdditionalInstall".
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace installer {
@@ -36,7 +38,9 @@ inline constexpr const char *kTempProgram = "installer";
 
 // The first start: writes ExeCDPath, copies the program and the music to a new folder only this
 // user can enter, and starts the copy with the arguments, "-CDPath" and the program's folder. The
-// copy's path, or why it could not start (the folder is then gone again).
+// folder is locked (shared) from its making, and the copy inherits the lock, so that no other
+// start takes it for a killed copy's. The copy's path, or why it could not start (the folder is
+// then gone again).
 struct FirstStartResult {
     std::optional<std::filesystem::path> copy;
     std::string error;
@@ -46,14 +50,34 @@ FirstStartResult FirstStart(const std::filesystem::path &ownPath, const std::vec
 
 // The autostart entry that runs the disk program once with "-AdditionalInstall".
 std::string AutostartEntry(const std::string &diskProgram);
-bool WriteAutostartEntry(const std::filesystem::path &autostartFolder, const std::string &diskProgram);
+std::error_code WriteAutostartEntry(const std::filesystem::path &autostartFolder, const std::string &diskProgram);
 // Removes the entry, and the autostart folder when that leaves it empty.
 void RemoveAutostartEntry(const std::filesystem::path &autostartFolder);
 
 // The private copy's folder that `ownPath` runs from, removed; nothing for a program elsewhere.
 void RemovePrivateCopy(const std::filesystem::path &ownPath, const StartupPaths &paths);
 
-// Held while this copy runs; another copy's TryAcquire fails while it is held.
+// Held (shared) by the copy running from `ownPath` for as long as it runs, when it runs from a
+// private folder.
+class PrivateCopyLock {
+public:
+    PrivateCopyLock(const std::filesystem::path &ownPath, const StartupPaths &paths);
+    ~PrivateCopyLock();
+    PrivateCopyLock(const PrivateCopyLock &) = delete;
+    PrivateCopyLock &operator=(const PrivateCopyLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// The private folders in the temporary folder that no running copy holds (a killed copy's) are
+// removed: the program and the music in them, then the folder when that empties it. Only this
+// user's folders, reached without following a link. The folders removed.
+std::vector<std::filesystem::path> RemoveLeftCopies(const StartupPaths &paths);
+
+// Held while this copy runs; another copy's TryAcquire fails while it is held. The lock file is
+// never removed: a start that has opened it but not yet locked it would lock a file no other
+// start sees.
 class InstanceLock {
 public:
     static constexpr const char *kName = "Orrindale-Tesselund-Installer-Lock"; // 34 characters

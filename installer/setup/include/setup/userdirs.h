@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace installer {
 
@@ -17,5 +18,9 @@ std::optional<std::filesystem::path> UserDirFromLine(std::string_view line, std:
 // `configFolder` is $XDG_CONFIG_HOME (or ~/.config); `variable` the XDG_DESKTOP_DIR variable, if set.
 std::filesystem::path DesktopFolder(const std::filesystem::path &home, const std::filesystem::path &configFolder,
                                     const char *variable);
+
+// The user's own folders: every folder "user-dirs.dirs" names, and the desktop's usual ones below
+// the home (Desktop, Documents, Downloads, Music, Pictures, Public, Templates, Videos).
+std::vector<std::filesystem::path> UserFolders(const std::filesystem::path &home, const std::filesystem::path &configFolder);
 
 } // namespace installer

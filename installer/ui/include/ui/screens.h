@@ -11,6 +11,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace installer {
 
@@ -153,7 +154,16 @@ struct LanguageInfo {
 // "MediaSpan", numbered 1 to 5.
 const std::array<LanguageInfo, 5> &InstallerLanguages();
 
-// The seven screens of one run, and the switches between them.
+// Which screens a start of the installer registers.
+enum class ScreenSet {
+    Language,          // a new installation, before its language is chosen
+    AfterLanguage,     // the rest of a new installation, once the language is chosen
+    Installed,         // an installed game: its play menu, and the install menu behind it
+    AdditionalInstall, // the additional installation after a restart
+};
+
+// The seven screens of one run, and the switches between them. A new screen is a member here and
+// a row of Set's table.
 class Screens {
 public:
     static constexpr const char *kDiskPrompt = "Please, place Tesselund install disk back to the drive.";
@@ -168,23 +178,29 @@ public:
     // are still missing after kDiskPrompts prompts.
     bool ApplyLanguage(int number);
 
+    // The screens of a set, in the order they are drawn.
+    std::vector<Screen *> Set(ScreenSet set);
+
     void ShowLicenceScreen() { m_registry.ShowScreen(licence); }
     void ShowOptionsScreen() { m_registry.ShowScreen(options); }
     void ShowInstallMenuScreen() { m_registry.ShowScreen(installMenu); }
 
-    LanguageScreen language;
-    InstallMenuScreen installMenu;
-    LicenceScreen licence;
-    OptionsScreen options;
-    PlayMenuScreen playMenu;
-    ProgressScreen progress;
-    QualityScreen quality;
-
 private:
+    // Made before the screens, which are built on them.
     UiContext &m_context;
     ScreenRegistry &m_registry;
     ScreenHost &m_host;
     StringTable &m_strings;
+    ScreenEnvironment Environment() { return {m_context, m_registry, m_host, m_strings, *this}; }
+
+public:
+    LanguageScreen language{Environment()};
+    InstallMenuScreen installMenu{Environment()};
+    LicenceScreen licence{Environment()};
+    OptionsScreen options{Environment()};
+    PlayMenuScreen playMenu{Environment()};
+    ProgressScreen progress{Environment()};
+    QualityScreen quality{Environment()};
 };
 
 } // namespace installer

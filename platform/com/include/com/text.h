@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace com {
@@ -13,6 +14,26 @@ std::string_view Trim(std::string_view text, std::string_view blanks = " \t");
 
 // Equal but for the case of ASCII letters.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// ASCII letters lower-cased; every other byte, those of UTF-8 characters included, as it is.
+constexpr char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string Lower(std::string_view text);
+
+// Every occurrence of `from` replaced by `to`, from left to right; what `to` brings in is not
+// searched again. An empty `from` replaces nothing.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// The value of a hexadecimal digit of either case; -1 for any other character.
+constexpr int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 // A whole number: an optional "+" or "-", then digits and nothing else (blanks included); nothing
 // for any other text or one out of range.

@@ -77,6 +77,7 @@ public:
     std::string FileVersion(std::string_view path) const;
 
 private:
+    friend class PathResolver;
     std::vector<Mount> ReadMounts() const;
     // The mount folder serving a UNC path and how many of its components the share takes.
     std::optional<std::pair<std::string, size_t>> ShareFolder(const ParsedPath &path) const;

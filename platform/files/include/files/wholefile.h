@@ -17,6 +17,8 @@ namespace files {
 
 // The file's whole content into text (replaced). extraFlags are added to O_RDONLY | O_CLOEXEC.
 std::error_code ReadWholeFile(const std::filesystem::path &path, std::string &text, int extraFlags = 0);
+// The same for the file `name` in the folder open as the descriptor `folder`.
+std::error_code ReadWholeFileAt(int folder, const std::string &name, std::string &text, int extraFlags = 0);
 
 struct ReplaceOptions {
     // Permission bits of the new file, less the process's umask.
@@ -39,15 +41,29 @@ struct ReplaceFailure {
         Create, // no temporary file could be made in the folder (file: the folder)
         Write,  // writing, flushing or closing the temporary file (file: the temporary file)
         Rename, // the temporary file could not take the name (file: the target)
+        Read,   // reading the file to be copied (file: that file)
     };
     Step step;
     std::error_code error;
     std::filesystem::path file;
 };
 
-// Replaces (or creates) path with content; nothing on success. On failure the old file is as it
-// was and no temporary file is left.
+// Replaces (or creates) path with content; nothing on success. On failure (a full disk, a
+// file-size limit, an input/output error: every short or failed write) the old file is as it was
+// and no temporary file is left.
 std::optional<ReplaceFailure> ReplaceFile(const std::filesystem::path &path, std::string_view content,
                                           const ReplaceOptions &options = {});
+
+// The same for the file `name` (one step, no "/") in the folder open as the descriptor `folder`:
+// the file is replaced in that folder, whatever links its path holds or gains meanwhile. The
+// failure's file is named relative to the folder (Create: "").
+std::optional<ReplaceFailure> ReplaceFileAt(int folder, const std::string &name, std::string_view content,
+                                            const ReplaceOptions &options = {});
+
+// Replaces (or creates) path with a copy of the file `source`, read a piece at a time, so a file
+// of any size never lies in memory whole; as ReplaceFile otherwise.
+std::optional<ReplaceFailure> ReplaceFileWithCopy(const std::filesystem::path &path,
+                                                  const std::filesystem::path &source,
+                                                  const ReplaceOptions &options = {});
 
 } // namespace files

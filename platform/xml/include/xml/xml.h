@@ -77,6 +77,9 @@ public:
     // cannot be parsed.
     NodeList SelectNodes(std::string_view pattern) const;
     Node SelectSingleNode(std::string_view pattern) const;
+    // SelectNodes(pattern).size(), without making a handle for each node: for counts over large
+    // documents.
+    size_t CountNodes(std::string_view pattern) const;
 
 private:
     friend class Document;

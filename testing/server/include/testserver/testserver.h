@@ -40,14 +40,24 @@ enum class Fault {
     RangeFromStart,  // 206 whose Content-Range starts at 0, whatever offset was asked
     ShortRange,      // 206 for the asked offset whose Content-Range (and body) stops half-way to the end
     CompressedCopy,  // 200 with the file gzip-compressed and "Content-Encoding: gzip", whatever was asked
+    MultipartRanges, // 206 "multipart/byteranges" with the asked range as its one part, no Content-Range header
+    WholeCutShort,   // 200 with the whole file, whatever was asked, without length or chunks (as HTTP/1.0),
+                     // and the connection closed half-way
 };
 
 // What the answers for files served from memory tell of the file's version. Serving another
 // content at a path (AddFile again) is a changed file: its validators change with it.
+// Every file answer carries a Date: the time it is made (LastModifiedSameSecond: see there).
 enum class Validators {
     None,         // no validator, and If-Range is not looked at
     ETag,         // a strong ETag; a range asked with an If-Range that no longer matches gets the whole file (200)
     LastModified, // Last-Modified, with If-Range compared the same way
+    // As LastModified, on a server whose file changes faster than its clock's second: every version
+    // has the same Last-Modified, and so has every answer's Date.
+    LastModifiedSameSecond,
+    // A weak ETag that changes with the content, beside a Last-Modified that does not (a file copied
+    // with its time kept); If-Range is compared with the date.
+    WeakETag,
 };
 
 // How the service's replies to the following calls of `Connect` are spoilt.
@@ -145,8 +155,21 @@ public:
     // The client data document `kst_getkestrunedata` answers; without it, ClientData().
     void SetClientData(std::optional<std::string> document);
     // The `update_data` document every `kst_getpatchdata` answers, whatever it asks for; without
-    // it, one patch entry per application asked for.
+    // it, the patch entries (SetPatchEntries), else one sample entry per application asked for.
     void SetPatchData(std::optional<std::string> document);
+    // The patch entries by application: `document` holds one `a` per application that has any
+    // (its `a_id`, links `l` and updates `u`), below any root; a `kst_getpatchdata` is answered with
+    // the entries of the applications it asks for, in the order asked, and nothing for the others.
+    // Throws std::runtime_error when the text is not XML. nullopt goes back to the sample entries.
+    void SetPatchEntries(std::optional<std::string> document);
+    // The application data that `kst_getapplicationdata` hands out, and the data file it names
+    // ("/data/appdata.ks"); its root's `created` is the date the header announces. nullopt goes
+    // back to SampleApplicationData().
+    void SetApplicationData(std::optional<std::string> document);
+    // Both from a folder, as kestrune-collection writes them: "applicationdata.xml" and
+    // "patchdata.xml". Throws std::runtime_error, serving what it served before, when one of them
+    // is missing or is not XML.
+    void UseDataFolder(const std::filesystem::path &folder);
     // A link `kst_url_getdetails` knows besides link 7: its identifier and address.
     void AddLink(int id, std::string url);
     // Rows of the server list; without them the list has one row for this server.

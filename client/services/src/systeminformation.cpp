@@ -1,4 +1,4 @@
-#include "sysinfo_p.h"
+#include "systeminformation_p.h"
 
 #include "sysinfo/sysinfo.h"
 

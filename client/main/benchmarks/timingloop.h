@@ -1,0 +1,83 @@
+// The thread's message loop for the benchmarks, noting every turn (each pass over pending work, the
+// jobs' yields included): the longest stretch between two turns, with what the window showed when
+// it began and when it ended, and how many stretches passed a bound.
+#pragma once
+
+#include "loop/loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace Kestrune::bench {
+
+using Clock = std::chrono::steady_clock;
+
+class TimingLoop final : public loop::MessageLoop {
+public:
+    void ProcessPending() override
+    {
+        Mark();
+        inner.ProcessPending();
+        Mark();
+    }
+    loop::TimerId StartTimer(std::chrono::milliseconds delay, std::function<void()> tick) override
+    {
+        return inner.StartTimer(delay, std::move(tick));
+    }
+    void StopTimer(loop::TimerId id) override { inner.StopTimer(id); }
+    void Post(std::function<void()> work) override { inner.Post(std::move(work)); }
+
+    void Mark()
+    {
+        const auto now = Clock::now();
+        const auto stretch = now - last;
+        if (stretch > longest) {
+            longest = stretch;
+            longestFrom = shownAtLast;
+            longestTo = where ? where() : std::string();
+        }
+        if (stretch > bound)
+            ++overBound;
+        last = now;
+        shownAtLast = where ? where() : std::string();
+        ++turns;
+        if (onTurn)
+            onTurn();
+    }
+    // Waiting for a timer is idle time, not time the window was held up.
+    void WaitForNext()
+    {
+        const auto due = inner.NextDue();
+        if (due && *due > Clock::now())
+            std::this_thread::sleep_until(std::min(*due, Clock::now() + std::chrono::milliseconds(1)));
+        last = Clock::now();
+    }
+    void Reset()
+    {
+        longest = {};
+        longestFrom.clear();
+        longestTo.clear();
+        overBound = 0;
+        last = Clock::now();
+        turns = 0;
+    }
+
+    loop::PlainLoop inner;
+    Clock::time_point last = Clock::now();
+    Clock::duration longest{};
+    Clock::duration bound = std::chrono::milliseconds(100);
+    long overBound = 0;
+    long turns = 0;
+    // What the window shows now; read at every turn.
+    std::function<std::string()> where;
+    // Called at every turn, also the turns a job gives inside its own run.
+    std::function<void()> onTurn;
+    std::string shownAtLast;
+    std::string longestFrom;
+    std::string longestTo;
+};
+
+} // namespace Kestrune::bench

@@ -1,0 +1,72 @@
+// The installer's and the uninstaller's own texts: what they tell the user beyond the disk's
+// messages. Each comes from the string table of the installation's language, and a disk that
+// lacks the key gets the English text. A path or a reason goes after the text, on a line of its
+// own, so that no translation has to place it.
+#pragma once
+
+#include "installer/stringtable.h"
+
+#include <string>
+#include <string_view>
+
+namespace installer {
+
+struct Notice {
+    std::string_view key;
+    std::string_view english;
+};
+
+namespace notices {
+
+inline constexpr Notice kNoFolderChooser{
+    "MSG_NO_FOLDER_CHOOSER",
+    "No folder chooser is available on this desktop. Please type the install folder into the box."};
+inline constexpr Notice kNoDesktopFolder{"MSG_NO_DESKTOP_FOLDER",
+                                         "The desktop folder does not exist, so no shortcut was put on the desktop:"};
+inline constexpr Notice kRestartQuestion{"MSG_FORCEREBOOT_QUESTION", "Restart the computer now?"};
+inline constexpr Notice kWillNotProceed{"MSG_WILL_NOT_PROCEED", "Installation will not proceed"};
+inline constexpr Notice kCannotWrite{"MSG_CANNOT_WRITE", "This file cannot be written:"};
+inline constexpr Notice kCannotOpenFile{"MSG_CANNOT_OPEN_FILE", "Cannot open file"};
+inline constexpr Notice kCannotCopy{"MSG_CANNOT_COPY", "This file cannot be copied from the disk:"};
+inline constexpr Notice kCannotOpenFolder{"MSG_CANNOT_OPEN_FOLDER", "The installation folder cannot be opened:"};
+inline constexpr Notice kCannotProcessPackage{"MSG_CANNOT_PROCESS_PACKAGE", "Cannot process package:"};
+inline constexpr Notice kUnpackError{"MSG_UNPACK_ERROR", "Unpack error. Code:"};
+inline constexpr Notice kRecordLost{"MSG_RECORD_LOST", "The record of the installation cannot be kept:"};
+inline constexpr Notice kSettingsLost{"MSG_SETTINGS_LOST", "The installation's settings cannot be written:"};
+inline constexpr Notice kNoMessageBox{"MSG_NO_MESSAGE_BOX",
+                                      "A message cannot be shown, because this program cannot be started:"};
+inline constexpr Notice kUninstallDone{"MSG_UNINSTALL_DONE", "Tesselund has been removed from your computer."};
+inline constexpr Notice kUninstallKept{"MSG_UNINSTALL_KEPT", "These folders hold files of your own and stay:"};
+inline constexpr Notice kUninstallIncomplete{"MSG_UNINSTALL_INCOMPLETE",
+                                             "Tesselund could not be removed completely. These files are still there:"};
+inline constexpr Notice kUninstallNoRecord{
+    "MSG_UNINSTALL_NO_RECORD",
+    "There is no record of an installation of Tesselund in this folder, so nothing was removed:"};
+inline constexpr Notice kUninstallBusy{
+    "MSG_UNINSTALL_BUSY", "The Tesselund installation is running. Close it, then uninstall again. Nothing was removed."};
+
+inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQuestion, kWillNotProceed,
+                                  kCannotWrite, kCannotOpenFile, kCannotCopy, kCannotOpenFolder,
+                                  kCannotProcessPackage, kUnpackError, kRecordLost, kSettingsLost,
+                                  kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallIncomplete,
+                                  kUninstallNoRecord, kUninstallBusy};
+
+} // namespace notices
+
+// The table's text for the notice, else its English text.
+inline std::string NoticeText(const StringTable &strings, const Notice &notice)
+{
+    std::string text = strings.Get(notice.key);
+    return text.empty() ? std::string(notice.english) : text;
+}
+
+// The notice, then each detail (a path, a reason) on a line of its own.
+template <class... Details>
+std::string NoticeText(const StringTable &strings, const Notice &notice, const Details &...details)
+{
+    std::string text = NoticeText(strings, notice);
+    ((text += "\n", text += details), ...);
+    return text;
+}
+
+} // namespace installer

@@ -1,0 +1,116 @@
+// The record of one installation folder: what each run of the installer made there, each path
+// written before it is made, so that a run killed half way is taken back by the next start or by
+// the uninstaller, and the uninstaller removes only what the installation made. A reinstall into
+// the same folder is a further run of the same record: the installation keeps owning what every
+// finished run made.
+//
+// The file, one per install folder beside the registry's hive files ("Tesselund-<hash>.record"):
+//   folder <install folder>
+//   run                                  a run begins
+//   made <entry>                         an entry in the installed-files list's form
+//   shortcut <file>\t<target>\t<name>\t<icon>
+//                                        a shortcut file, with what it starts, its name and its
+//                                        icon (a record of an earlier installer has no icon)
+//   finished                             the run is complete
+// Entries hold no control character, so a line is always one entry and a tab always a separator.
+// A last line without its line feed was cut short and is not read.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace installer {
+
+struct Shortcut {
+    std::string target; // a program or document path, or a web address
+    std::string name;
+    std::string icon; // an image file's path, a name of the desktop's icon theme, or none
+};
+
+struct RecordEntry {
+    std::string path;
+    std::optional<Shortcut> shortcut;
+};
+
+struct RecordRun {
+    std::vector<RecordEntry> entries;
+    bool finished = false;
+};
+
+struct Record {
+    std::string folder;
+    std::vector<RecordRun> runs;
+
+    // What the installation owns: the entries of its finished runs.
+    std::vector<RecordEntry> Owned() const;
+    // What runs that never finished made: taken back before anything else.
+    std::vector<RecordEntry> Unfinished() const;
+    bool Installed() const;
+    bool HasUnfinished() const;
+    std::string Text() const;
+};
+
+// The folder as records name it: absolute, without "." or ".." parts or trailing "/".
+std::string RecordFolder(const std::string &installFolder);
+
+// Where the record of the folder lives.
+std::filesystem::path RecordFile(const std::filesystem::path &registryFolder, const std::string &installFolder);
+
+// Nothing for a missing file, a link, or a file that is no record.
+std::optional<Record> ReadRecord(const std::filesystem::path &file);
+
+struct StoredRecord {
+    std::filesystem::path file;
+    Record record;
+};
+// Every record in the registry folder; an installer's record of an earlier form is taken over.
+std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolder);
+
+// Keeps the finished runs only, or removes the file when there are none.
+std::error_code KeepFinishedRuns(const StoredRecord &stored);
+
+// No control character: a line of the log or the record is always one entry.
+bool IsOneLine(const std::string &text);
+
+// The running installation's side: a run appended to the folder's record, line by line, each line
+// on the disk before the caller goes on.
+class RecordWriter {
+public:
+    explicit RecordWriter(std::filesystem::path registryFolder) : m_registryFolder(std::move(registryFolder)) {}
+    RecordWriter(const RecordWriter &) = delete;
+    RecordWriter &operator=(const RecordWriter &) = delete;
+    ~RecordWriter();
+
+    // A new run in the folder's record, made when missing. False (Error() says why) when it cannot
+    // be written; nothing is changed then.
+    bool Begin(const std::string &installFolder);
+    bool Running() const { return m_fd >= 0; }
+    // False, and the record as it was before the call, when the line cannot be written whole.
+    bool Add(const std::string &entry);
+    bool AddShortcut(const std::string &file, const Shortcut &shortcut);
+    // The run is complete: the installation owns what it made.
+    bool Finish();
+    // The run taken back: its lines go, the earlier runs stay.
+    void Discard();
+
+    const std::vector<RecordEntry> &Entries() const { return m_entries; }
+    const std::filesystem::path &File() const { return m_file; }
+    std::error_code Error() const { return m_error; }
+
+private:
+    bool Append(const std::string &line, bool sync);
+    void Close();
+
+    std::filesystem::path m_registryFolder;
+    std::filesystem::path m_file;
+    int m_fd = -1;
+    long long m_runStart = 0;
+    bool m_created = false;
+    std::vector<RecordEntry> m_entries;
+    std::error_code m_error;
+};
+
+} // namespace installer

@@ -1,0 +1,29 @@
+// The files the installer stores (the log, the offers' state, shortcuts, the uninstaller and the
+// other copies): each written whole to a temporary file beside it and renamed over the old one, so
+// a write that fails or comes up short (a full disk, a file-size limit, an I/O error) is an error
+// and leaves the old file as it was, with no temporary file left. The file is reached below a
+// folder one part at a time without following a link; the folder itself may be a link.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace installer {
+
+// The parts of a path split at "/" alone (a backslash is part of a name here), empty parts dropped.
+std::vector<std::string> PathParts(const std::string &path);
+
+// `relative` is split at "/"; every part but the last is a folder that is there.
+std::error_code WriteBelow(const std::filesystem::path &folder, const std::string &relative, std::string_view content,
+                           mode_t mode);
+
+// The source read whole, then written as WriteBelow writes.
+std::error_code CopyBelow(const std::filesystem::path &source, const std::filesystem::path &folder,
+                          const std::string &relative, mode_t mode);
+
+} // namespace installer

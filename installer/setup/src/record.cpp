@@ -1,0 +1,410 @@
+#include "setup/record.h"
+
+#include "files/wholefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+namespace installer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kFolder = "folder ";
+constexpr std::string_view kRun = "run";
+constexpr std::string_view kMade = "made ";
+constexpr std::string_view kShortcut = "shortcut ";
+constexpr std::string_view kFinished = "finished";
+constexpr const char *kRecordPrefix = "Tesselund-";
+constexpr const char *kRecordSuffix = ".record";
+// The single record of earlier installers, for the last run only.
+constexpr const char *kEarlierRecord = "Tesselund-install.journal";
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// Reads a regular file that is no link; a named pipe or device planted there is not waited on.
+std::optional<std::string> ReadPlainFile(const fs::path &file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    const bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    std::string text;
+    if (!plain || files::ReadWholeFile(file, text, O_NOFOLLOW | O_NONBLOCK))
+        return std::nullopt;
+    return text;
+}
+
+// The whole lines of the text; a last line without its line feed was cut short.
+std::vector<std::string> WholeLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::optional<Record> ParseRecord(const std::string &text)
+{
+    const std::vector<std::string> lines = WholeLines(text);
+    if (lines.empty() || !lines[0].starts_with(kFolder))
+        return std::nullopt;
+    Record record;
+    record.folder = lines[0].substr(kFolder.size());
+    if (!record.folder.starts_with('/') || RecordFolder(record.folder) != record.folder)
+        return std::nullopt;
+    auto current = [&record]() -> RecordRun & {
+        if (record.runs.empty() || record.runs.back().finished)
+            record.runs.emplace_back();
+        return record.runs.back();
+    };
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::string &line = lines[i];
+        if (line == kRun) {
+            record.runs.emplace_back();
+        } else if (line == kFinished) {
+            current().finished = true;
+        } else if (line.starts_with(kMade)) {
+            current().entries.push_back({line.substr(kMade.size()), std::nullopt});
+        } else if (line.starts_with(kShortcut)) {
+            const std::string fields = line.substr(kShortcut.size());
+            const size_t first = fields.find('\t');
+            const size_t second = first == std::string::npos ? first : fields.find('\t', first + 1);
+            if (second == std::string::npos)
+                continue;
+            const size_t third = fields.find('\t', second + 1);
+            Shortcut shortcut{fields.substr(first + 1, second - first - 1), fields.substr(second + 1, third - second - 1),
+                              third == std::string::npos ? std::string() : fields.substr(third + 1)};
+            current().entries.push_back({fields.substr(0, first), std::move(shortcut)});
+        }
+    }
+    return record;
+}
+
+// The earlier installers' single record: "folder", the entries as they are, "finished" at the end.
+std::optional<Record> ParseEarlierRecord(const std::string &text)
+{
+    const std::vector<std::string> lines = WholeLines(text + "\n");
+    if (lines.empty() || !lines[0].starts_with(kFolder))
+        return std::nullopt;
+    Record record;
+    record.folder = RecordFolder(lines[0].substr(kFolder.size()));
+    if (!record.folder.starts_with('/'))
+        return std::nullopt;
+    RecordRun &run = record.runs.emplace_back();
+    for (size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i] == kFinished)
+            run.finished = true;
+        else if (!lines[i].empty())
+            run.entries.push_back({lines[i], std::nullopt});
+    }
+    return record;
+}
+
+void TakeOverEarlierRecord(const fs::path &registryFolder)
+{
+    const fs::path earlier = registryFolder / kEarlierRecord;
+    const std::optional<std::string> text = ReadPlainFile(earlier);
+    if (!text)
+        return;
+    if (const std::optional<Record> record = ParseEarlierRecord(*text)) {
+        const fs::path file = RecordFile(registryFolder, record->folder);
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(file, error)) &&
+            files::ReplaceFile(file, record->Text(), {.mode = 0600}))
+            return; // kept where it is until it can be taken over
+    }
+    ::unlink(earlier.c_str());
+}
+
+uint64_t FolderHash(const std::string &folder)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : folder) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+std::string OneLineName(std::string name)
+{
+    for (char &c : name) {
+        if (!IsOneLine(std::string(1, c)))
+            c = ' ';
+    }
+    return name;
+}
+
+std::string ShortcutLine(const std::string &file, const Shortcut &shortcut)
+{
+    return std::string(kShortcut) + file + "\t" + shortcut.target + "\t" + OneLineName(shortcut.name) + "\t" +
+           shortcut.icon;
+}
+
+} // namespace
+
+bool IsOneLine(const std::string &text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+std::vector<RecordEntry> Record::Owned() const
+{
+    std::vector<RecordEntry> out;
+    for (const RecordRun &run : runs) {
+        if (run.finished)
+            out.insert(out.end(), run.entries.begin(), run.entries.end());
+    }
+    return out;
+}
+
+std::vector<RecordEntry> Record::Unfinished() const
+{
+    std::vector<RecordEntry> out;
+    for (const RecordRun &run : runs) {
+        if (!run.finished)
+            out.insert(out.end(), run.entries.begin(), run.entries.end());
+    }
+    return out;
+}
+
+bool Record::Installed() const
+{
+    for (const RecordRun &run : runs) {
+        if (run.finished)
+            return true;
+    }
+    return false;
+}
+
+bool Record::HasUnfinished() const
+{
+    for (const RecordRun &run : runs) {
+        if (!run.finished)
+            return true;
+    }
+    return false;
+}
+
+std::string Record::Text() const
+{
+    std::string text = std::string(kFolder) + folder + "\n";
+    for (const RecordRun &run : runs) {
+        text += std::string(kRun) + "\n";
+        for (const RecordEntry &entry : run.entries) {
+            if (entry.shortcut)
+                text += ShortcutLine(entry.path, *entry.shortcut) + "\n";
+            else
+                text += std::string(kMade) + entry.path + "\n";
+        }
+        if (run.finished)
+            text += std::string(kFinished) + "\n";
+    }
+    return text;
+}
+
+std::string RecordFolder(const std::string &installFolder)
+{
+    std::string folder = fs::path(installFolder).lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+fs::path RecordFile(const fs::path &registryFolder, const std::string &installFolder)
+{
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(FolderHash(RecordFolder(installFolder))));
+    return registryFolder / (std::string(kRecordPrefix) + hash + kRecordSuffix);
+}
+
+std::optional<Record> ReadRecord(const fs::path &file)
+{
+    const std::optional<std::string> text = ReadPlainFile(file);
+    return text ? ParseRecord(*text) : std::nullopt;
+}
+
+std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder)
+{
+    TakeOverEarlierRecord(registryFolder);
+    std::vector<StoredRecord> out;
+    std::error_code error;
+    for (const auto &item : fs::directory_iterator(registryFolder, error)) {
+        const std::string name = item.path().filename().string();
+        if (!name.starts_with(kRecordPrefix) || !name.ends_with(kRecordSuffix))
+            continue;
+        // A record under another folder's name is no record of that folder.
+        if (std::optional<Record> record = ReadRecord(item.path());
+            record && RecordFile(registryFolder, record->folder) == item.path())
+            out.push_back({item.path(), std::move(*record)});
+    }
+    return out;
+}
+
+std::error_code KeepFinishedRuns(const StoredRecord &stored)
+{
+    Record kept{stored.record.folder, {}};
+    for (const RecordRun &run : stored.record.runs) {
+        if (run.finished)
+            kept.runs.push_back(run);
+    }
+    if (kept.runs.empty())
+        return ::unlink(stored.file.c_str()) == 0 || errno == ENOENT ? std::error_code() : LastError();
+    if (const auto failure = files::ReplaceFile(stored.file, kept.Text(), {.mode = 0600}))
+        return failure->error;
+    return {};
+}
+
+RecordWriter::~RecordWriter() { Close(); }
+
+void RecordWriter::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool RecordWriter::Begin(const std::string &installFolder)
+{
+    Close();
+    m_entries.clear();
+    m_error.clear();
+    const std::string folder = RecordFolder(installFolder);
+    if (!folder.starts_with('/') || !IsOneLine(folder)) {
+        m_error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    if (::mkdir(m_registryFolder.c_str(), 0700) != 0 && errno != EEXIST) {
+        m_error = LastError();
+        return false;
+    }
+    m_file = RecordFile(m_registryFolder, folder);
+    // The earlier runs as they were, without a run that never finished (taken back before) or a
+    // line cut short; a file of another folder or no record at all is not this folder's.
+    const std::optional<std::string> text = ReadPlainFile(m_file);
+    std::optional<Record> earlier = text ? ParseRecord(*text) : std::nullopt;
+    Record base{folder, {}};
+    if (earlier && earlier->folder == folder) {
+        for (const RecordRun &run : earlier->runs) {
+            if (run.finished)
+                base.runs.push_back(run);
+        }
+    }
+    m_created = base.runs.empty();
+    const std::string baseText = base.Text();
+    if (text != baseText) {
+        if (const auto failure = files::ReplaceFile(m_file, baseText, {.mode = 0600})) {
+            m_error = failure->error;
+            return false;
+        }
+    }
+    m_fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (m_fd < 0) {
+        m_error = LastError();
+        return false;
+    }
+    m_runStart = static_cast<long long>(baseText.size());
+    if (!Append(std::string(kRun), true)) {
+        const std::error_code error = m_error;
+        Discard();
+        m_error = error;
+        return false;
+    }
+    return true;
+}
+
+bool RecordWriter::Append(const std::string &line, bool sync)
+{
+    if (m_fd < 0) {
+        m_error = std::make_error_code(std::errc::bad_file_descriptor);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0) {
+        m_error = LastError();
+        return false;
+    }
+    const std::string text = line + "\n";
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t written = ::write(m_fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            m_error = written < 0 ? LastError() : std::make_error_code(std::errc::no_space_on_device);
+            // A part of a line would be read as nothing, but the record stays as it was.
+            (void)::ftruncate(m_fd, info.st_size);
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    if (sync && ::fsync(m_fd) != 0) {
+        m_error = LastError();
+        (void)::ftruncate(m_fd, info.st_size);
+        return false;
+    }
+    return true;
+}
+
+bool RecordWriter::Add(const std::string &entry)
+{
+    if (!IsOneLine(entry)) {
+        m_error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    if (!Append(std::string(kMade) + entry, false))
+        return false;
+    m_entries.push_back({entry, std::nullopt});
+    return true;
+}
+
+bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut)
+{
+    if (!IsOneLine(file) || !IsOneLine(shortcut.target) || !IsOneLine(shortcut.icon)) {
+        m_error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    const Shortcut kept{shortcut.target, OneLineName(shortcut.name), shortcut.icon};
+    if (!Append(ShortcutLine(file, kept), false))
+        return false;
+    m_entries.push_back({file, kept});
+    return true;
+}
+
+bool RecordWriter::Finish()
+{
+    if (!Append(std::string(kFinished), true))
+        return false;
+    Close();
+    return true;
+}
+
+void RecordWriter::Discard()
+{
+    if (m_fd >= 0) {
+        if (m_created)
+            ::unlink(m_file.c_str());
+        else
+            (void)::ftruncate(m_fd, m_runStart);
+    }
+    Close();
+    m_entries.clear();
+}
+
+} // namespace installer

@@ -1,0 +1,81 @@
+#include "setup/storedfile.h"
+
+#include "files/wholefile.h"
+#include "rar/beneath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+namespace installer {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> PathParts(const std::string &path)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : path + "/") {
+        if (c != '/') {
+            part += c;
+        } else if (!part.empty()) {
+            parts.push_back(part);
+            part.clear();
+        }
+    }
+    return parts;
+}
+
+namespace {
+
+// The folder that holds the last of the parts, below `folder`, no link followed on the way.
+std::optional<unrar::Fd> ParentBelow(const fs::path &folder, const std::vector<std::string> &parts, std::error_code &error)
+{
+    for (const std::string &part : parts) {
+        if (part == "." || part == "..") {
+            error = std::make_error_code(std::errc::invalid_argument);
+            return std::nullopt;
+        }
+    }
+    if (parts.empty()) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
+    std::optional<unrar::Fd> root = unrar::OpenFolder(folder.string());
+    std::optional<unrar::Fd> parent = root ? unrar::OpenParentBelow(root->Get(), parts) : std::nullopt;
+    if (!parent)
+        error = {errno == ELOOP ? ENOTDIR : errno, std::generic_category()};
+    return parent;
+}
+
+} // namespace
+
+std::error_code WriteBelow(const fs::path &folder, const std::string &relative, std::string_view content, mode_t mode)
+{
+    const std::vector<std::string> parts = PathParts(relative);
+    std::error_code error;
+    const std::optional<unrar::Fd> parent = ParentBelow(folder, parts, error);
+    if (!parent)
+        return error;
+    const auto failure = files::ReplaceFileAt(parent->Get(), parts.back(), content, {.mode = mode, .removeLeftovers = true});
+    return failure ? failure->error : std::error_code();
+}
+
+std::error_code CopyBelow(const fs::path &source, const fs::path &folder, const std::string &relative, mode_t mode)
+{
+    const std::vector<std::string> parts = PathParts(relative);
+    std::error_code error;
+    const std::optional<unrar::Fd> parent = ParentBelow(folder, parts, error);
+    if (!parent)
+        return error;
+    // The folder's handle stands for its path: the copy, a piece at a time, stays in it.
+    const fs::path at = fs::path("/proc/self/fd") / std::to_string(parent->Get()) / parts.back();
+    const auto failure = files::ReplaceFileWithCopy(at, source, {.mode = mode, .removeLeftovers = true});
+    return failure ? failure->error : std::error_code();
+}
+
+} // namespace installer

@@ -1,0 +1,224 @@
+// The installation's record as a file (runs, lines cut short, the earlier installers' record), and
+// the files the installer stores when a write fails for real (a file-size limit in a process of its
+// own, testsupport/filesizelimit.h).
+#include "setup/installations.h"
+#include "setup/record.h"
+#include "setup/startup.h"
+#include "setup/storedfile.h"
+#include "testsupport/filesizelimit.h"
+#include "testsupport/tempdir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace installer {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::TempDir;
+
+std::string ReadAll(const fs::path &path) { return TempDir::ReadFile(path); }
+
+void WriteFile(const fs::path &path, const std::string &text)
+{
+    fs::create_directories(path.parent_path());
+    TempDir::WriteFile(path, text);
+}
+
+std::vector<std::string> Paths(const std::vector<RecordEntry> &entries)
+{
+    std::vector<std::string> out;
+    for (const RecordEntry &entry : entries)
+        out.push_back(entry.path);
+    return out;
+}
+
+struct RecordTest : ::testing::Test {
+    testsupport::TempDir root{"record"};
+    fs::path registry = fs::path(root.Path()) / "registry";
+    std::string folder = root.Path() + "/games/Tesselund";
+    fs::path file = RecordFile(registry, folder);
+};
+
+TEST_F(RecordTest, RunsFinishedOrNotAndALineCutShort)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+        std::vector<std::string> owned, unfinished;
+    };
+    const std::string head = "folder " + folder + "\n";
+    const Case cases[] = {
+        {"one finished run", head + "run\nmade a\nshortcut /d/x.desktop\t/g/x\tX\nfinished\n", {"a", "/d/x.desktop"}, {}},
+        {"a reinstall killed", head + "run\nmade a\nfinished\nrun\nmade b\n", {"a"}, {"b"}},
+        {"a line cut short", head + "run\nmade a\nfinished\nrun\nmade b\nmade c", {"a"}, {"b"}},
+        {"an entry named like a mark", head + "run\nmade finished\nmade run\n", {}, {"finished", "run"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(file, c.text);
+        const std::optional<Record> record = ReadRecord(file);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->folder, folder);
+        EXPECT_THAT(Paths(record->Owned()), ::testing::ElementsAreArray(c.owned));
+        EXPECT_THAT(Paths(record->Unfinished()), ::testing::ElementsAreArray(c.unfinished));
+    }
+    // An earlier installer's shortcut line has no icon.
+    WriteFile(file, head + "run\nshortcut /d/x.desktop\t/g/x\tX Y\nfinished\n");
+    const std::optional<Shortcut> earlier = ReadRecord(file)->Owned().at(0).shortcut;
+    ASSERT_TRUE(earlier);
+    EXPECT_EQ(earlier->target, "/g/x");
+    EXPECT_EQ(earlier->name, "X Y");
+    EXPECT_EQ(earlier->icon, "");
+    for (const std::string &text : std::vector<std::string>{"run\nmade a\n", "folder relative/path\nrun\n", ""}) {
+        WriteFile(file, text);
+        EXPECT_FALSE(ReadRecord(file)) << text;
+    }
+}
+
+TEST_F(RecordTest, ARunTakenBackLeavesTheEarlierRunsByteForByte)
+{
+    RecordWriter first(registry);
+    ASSERT_TRUE(first.Begin(folder));
+    ASSERT_TRUE(first.Add("Data"));
+    ASSERT_TRUE(first.AddShortcut("/d/Tesselund.desktop", {folder + "/Tesselund", "Tess\tlund", folder + "/t.png"}));
+    ASSERT_TRUE(first.Finish());
+    const std::string finished = ReadAll(file);
+    const std::optional<Shortcut> kept = ReadRecord(file)->Owned().back().shortcut;
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->name, "Tess lund") << "a tab would split the line";
+    EXPECT_EQ(kept->icon, folder + "/t.png");
+
+    RecordWriter second(registry);
+    ASSERT_TRUE(second.Begin(folder + "/"));
+    ASSERT_TRUE(second.Add("Data/new.dat"));
+    second.Discard();
+    EXPECT_EQ(ReadAll(file), finished);
+
+    // A first run taken back leaves no record at all.
+    RecordWriter elsewhere(registry);
+    ASSERT_TRUE(elsewhere.Begin(root.Path() + "/other"));
+    ASSERT_TRUE(elsewhere.Add("x"));
+    elsewhere.Discard();
+    EXPECT_FALSE(fs::exists(RecordFile(registry, root.Path() + "/other")));
+    EXPECT_FALSE(elsewhere.Add("y")) << "no run under way";
+}
+
+TEST_F(RecordTest, TheEarlierInstallersRecordIsTakenOver)
+{
+    WriteFile(registry / "Tesselund-install.journal", "folder " + folder + "/\nData\nData/core.dat\nfinished\n");
+    const std::vector<StoredRecord> records = ReadRecords(registry);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].file, file);
+    EXPECT_THAT(Paths(records[0].record.Owned()), ::testing::ElementsAre("Data", "Data/core.dat"));
+    EXPECT_FALSE(fs::exists(registry / "Tesselund-install.journal"));
+}
+
+std::unique_ptr<RecordWriter> &RunUnderWay()
+{
+    static std::unique_ptr<RecordWriter> writer;
+    return writer;
+}
+
+// Each writer in a process of its own whose files may not grow beyond `limit` bytes.
+struct FailingWrite {
+    const char *what;
+    std::function<fs::path(const fs::path &)> prepare; // the old file, made before the limit
+    std::function<bool(const fs::path &)> write;       // true when the writer said it failed
+    size_t limit;
+};
+
+class WriteThatFails : public ::testing::TestWithParam<FailingWrite> {};
+
+TEST_P(WriteThatFails, IsAnErrorAndLeavesTheOldFileWhole)
+{
+    const FailingWrite &c = GetParam();
+    testsupport::TempDir root{"writes"};
+    const fs::path file = c.prepare(root.Path());
+    const std::string before = ReadAll(file);
+    EXPECT_EQ(testsupport::WithFileSizeLimit(c.limit, [&c, &root] { return c.write(root.Path()) ? "failed" : "done"; }),
+              "failed")
+        << "the writer must say the write failed";
+    EXPECT_EQ(ReadAll(file), before);
+    for (const auto &item : fs::directory_iterator(file.parent_path()))
+        EXPECT_EQ(item.path().filename().string().find(".tmp."), std::string::npos) << item.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StoredFiles, WriteThatFails,
+    ::testing::Values(
+        FailingWrite{"install log",
+                     [](const fs::path &at) {
+                         WriteFile(at / "game/install.log", "Data\n");
+                         return at / "game/install.log";
+                     },
+                     [](const fs::path &at) {
+                         return static_cast<bool>(WriteBelow(at / "game", "install.log", std::string(4096, 'x'), 0644));
+                     },
+                     1024},
+        FailingWrite{"offers state",
+                     [](const fs::path &at) {
+                         WriteFile(at / "game/addinstf.bin", std::string(16, '\0'));
+                         return at / "game/addinstf.bin";
+                     },
+                     [](const fs::path &at) {
+                         return static_cast<bool>(WriteBelow(at / "game", "addinstf.bin", std::string(16, '\1'), 0644));
+                     },
+                     8},
+        FailingWrite{"copy of the uninstaller",
+                     [](const fs::path &at) {
+                         WriteFile(at / "disk/uninstall", std::string(8192, 'n'));
+                         WriteFile(at / "game/uninstall", "old uninstaller");
+                         return at / "game/uninstall";
+                     },
+                     [](const fs::path &at) {
+                         return static_cast<bool>(CopyBelow(at / "disk/uninstall", at / "game", "uninstall", 0755));
+                     },
+                     4096},
+        FailingWrite{"menu shortcut",
+                     [](const fs::path &at) {
+                         WriteFile(at / "applications/Orrindale/Tesselund.desktop", "[Desktop Entry]\nold\n");
+                         return at / "applications/Orrindale/Tesselund.desktop";
+                     },
+                     [](const fs::path &at) {
+                         SetupPaths paths;
+                         paths.registryFolder = at / "registry";
+                         paths.menuFolder = at / "applications";
+                         paths.homeFolder = at / "home";
+                         return static_cast<bool>(Installations(paths).WriteShortcut(
+                             (at / "game").string(), (at / "applications/Orrindale/Tesselund.desktop").string(),
+                             std::string(4096, 'x')));
+                     },
+                     1024},
+        FailingWrite{"autostart entry",
+                     [](const fs::path &at) {
+                         WriteFile(at / "autostart" / kAutostartName, "[Desktop Entry]\nold\n");
+                         return at / "autostart" / kAutostartName;
+                     },
+                     [](const fs::path &at) {
+                         return static_cast<bool>(WriteAutostartEntry(at / "autostart", "/disk/" + std::string(2048, 'd')));
+                     },
+                     1024},
+        FailingWrite{"a line of the record",
+                     [](const fs::path &at) {
+                         // A run under way, which the process of the write goes on with.
+                         RunUnderWay() = std::make_unique<RecordWriter>(at / "registry");
+                         RunUnderWay()->Begin((at / "game").string());
+                         RunUnderWay()->Add("Data");
+                         return RecordFile(at / "registry", (at / "game").string());
+                     },
+                     [](const fs::path &) { return !RunUnderWay()->Add(std::string(2048, 'e')); },
+                     1024}),
+    [](const ::testing::TestParamInfo<FailingWrite> &info) {
+        std::string name;
+        for (const char *p = info.param.what; *p != '\0'; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+} // namespace
+} // namespace installer

@@ -1,0 +1,46 @@
+#include "report.h"
+
+#include "installer/stringtable.h"
+#include "setup/notices.h"
+
+namespace uninstall {
+
+namespace {
+
+// A box shows a few lines; the rest goes to the standard error.
+constexpr size_t kListed = 5;
+
+std::string List(const std::vector<std::string> &paths)
+{
+    std::string out;
+    for (size_t i = 0; i < paths.size() && i < kListed; ++i)
+        out += "\n" + paths[i];
+    if (paths.size() > kListed)
+        out += "\n(+" + std::to_string(paths.size() - kListed) + ")";
+    return out;
+}
+
+} // namespace
+
+std::string ReportText(const Result &result, const std::filesystem::path &folder, const installer::StringTable &strings)
+{
+    switch (result.outcome) {
+    case Result::Outcome::NoRecord:
+        return installer::NoticeText(strings, installer::notices::kUninstallNoRecord, folder.string());
+    case Result::Outcome::Incomplete:
+        return installer::NoticeText(strings, installer::notices::kUninstallIncomplete) + List(result.remaining);
+    case Result::Outcome::Removed:
+        break;
+    }
+    std::string text = installer::NoticeText(strings, installer::notices::kUninstallDone);
+    if (!result.kept.empty())
+        text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallKept) + List(result.kept);
+    return text;
+}
+
+std::string BusyText(const installer::StringTable &strings)
+{
+    return installer::NoticeText(strings, installer::notices::kUninstallBusy);
+}
+
+} // namespace uninstall
