@@ -64,7 +64,7 @@ ClientProgram::ClientProgram(std::string folder) : d(std::make_unique<Private>(s
 ClientProgram::~ClientProgram()
 {
     // A program that started and was never closed still releases its objects the ordinary way.
-    if (!d->closed && d->client.Session().objSOAP)
+    if (!d->closed && d->client.Session().HasSoap())
         CloseApp(d->client, d->shell, false);
 }
 
@@ -77,7 +77,7 @@ bool ClientProgram::Start(const std::string &commandLine)
         !QApplication::activeWindow() && d->shell.MainHidden())
         d->client.Program().frmMain->Show();
     if (d->started)
-        std::fprintf(stderr, "kestrune: running, login server %s\n", d->client.Session().strLoginServer.host.c_str());
+        std::fprintf(stderr, "kestrune: running, login server %s\n", d->client.Session().Server().host.c_str());
     return d->started;
 }
 
@@ -88,7 +88,7 @@ void ClientProgram::Close(bool fEnd)
     d->closed = true;
     // A copy that made no objects (the second copy, a start that failed) has nothing to close, and
     // must not report their absence into the running copy's error log.
-    if (d->client.Session().objSOAP)
+    if (d->client.Session().HasSoap())
         CloseApp(d->client, d->shell, fEnd);
     std::fprintf(stderr, "kestrune: closed\n");
     if (onClosed)

@@ -14,7 +14,7 @@ namespace Kestrune {
 
 int32_t ClientLoginAccount::SessionID() { return m_client.Session().SessionID(); }
 
-bool ClientLoginAccount::UpdateRequired() { return m_client.Session().fUpdateRequired; }
+bool ClientLoginAccount::UpdateRequired() { return m_client.Session().UpdateRequired(); }
 
 void ClientLoginAccount::UserLogin(const std::string &username, const std::string &password)
 {

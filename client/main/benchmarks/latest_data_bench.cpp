@@ -126,9 +126,9 @@ int main(int argc, char **argv)
         client.objSettings->SetSearchOptions(client.objSettings->SearchBuildOptions(true, true, true, false, false));
         client.Data().objGameDataStore->WriteData(games);
         const auto logIn = [&](const bench::ServerProcess &server) {
-            client.Session().strLoginServer.host = server.Domain();
+            client.Session().SetHost(server.Domain());
             UserLogin(client, "ann", "secret");
-            return client.Session().objSOAP->SessionID() > 0;
+            return client.Session().Soap().SessionID() > 0;
         };
         if (!logIn(older)) {
             std::fprintf(stderr, "the test server refused the login\n");

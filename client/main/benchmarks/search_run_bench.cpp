@@ -165,7 +165,7 @@ int main(int argc, char **argv)
         test::SessionFixture session;
         Client &client = *session.client;
         if (server)
-            client.Session().strLoginServer.host = server->Domain();
+            client.Session().SetHost(server->Domain());
         client.objSettings->SetSearchPath(searchFolder);
         client.objSettings->SetSearchOptions(
             collectionFolder.empty()
@@ -177,7 +177,7 @@ int main(int argc, char **argv)
             collectionFolder.empty() ? testserver::TestServer::SampleApplicationData()
                                      : testsupport::TempDir::ReadFile(collectionFolder + "/server/applicationdata.xml"));
         UserLogin(client, "ann", "secret");
-        if (client.Session().objSOAP->SessionID() <= 0) {
+        if (client.Session().Soap().SessionID() <= 0) {
             std::fprintf(stderr, "the test server refused the login\n");
             return 1;
         }

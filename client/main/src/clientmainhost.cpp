@@ -60,7 +60,7 @@ public:
         : skin([&client] { return client.objSettings->ChangeStamp(); },
                [&client] { return client.objSettings->InterfaceSkinID(); }, SettingsCheckEvery, clock),
           connection(online ? std::move(online)
-                            : std::function<bool()>([&client] { return client.Session().fLocalServer; }),
+                            : std::function<bool()>([&client] { return client.Session().IsLocalServer(); }),
                      ConnectionAnswerAge, clock)
     {
     }
@@ -101,8 +101,8 @@ std::string ClientMainHost::Username() { return m_client.objSettings->Username()
 
 int32_t ClientMainHost::SessionID() { return m_client.Session().SessionID(); }
 
-std::string ClientMainHost::LoginServer() { return m_client.Session().strLoginServer.host; }
-std::string ClientMainHost::LoginServerPage(const std::string &path) { return m_client.Session().strLoginServer.Address(path); }
+std::string ClientMainHost::LoginServer() { return m_client.Session().Server().host; }
+std::string ClientMainHost::LoginServerPage(const std::string &path) { return m_client.Session().Server().Address(path); }
 std::string ClientMainHost::Version() { return m_client.Program().strVersion; }
 std::string ClientMainHost::ProgramName() { return kit::ProgramName(); }
 std::string ClientMainHost::IconPath() { return (kit::SharedFolder() + "/KS.ico").toStdString(); }

@@ -79,14 +79,14 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
              [&] { m_shell.ConnectionStatus(); },
              [&] {
                  m_view.SetCaption("lblGetLatest",
-                                   "Checking " + m_host.Session().strLoginServer.host + " for new data...");
+                                   "Checking " + m_host.Session().Server().host + " for new data...");
              },
              [&] { loop::ProcessPending(); });
 
     // A header that cannot be fetched or read leaves the data as it is.
     xml::Document header;
     bool headerRead = false;
-    proc.Run([&] { headerRead = header.LoadXml(m_host.Session().objSOAP->GetApplicationData(false)); },
+    proc.Run([&] { headerRead = header.LoadXml(m_host.Session().Soap().GetApplicationData(false)); },
              [&] { loop::ProcessPending(); });
     const xml::Node root = headerRead ? header.DocumentElement() : xml::Node();
     const std::string url = root ? root.GetAttribute("url").value_or("") : "";
@@ -99,7 +99,7 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
         fresh = local == "n/a" || !server || !localDate || Earlier(*localDate, *server);
     });
     // The header names a path on the login server; one that leads elsewhere ("@other.host/x") is refused.
-    const session::LoginServer &server = m_host.Session().strLoginServer;
+    const session::LoginServer &server = m_host.Session().Server();
     const std::optional<std::string> address = inet::UrlOnServer(server.scheme, server.host, url);
     const bool encrypted = root && root.GetAttribute("encrypted").value_or("") == "1";
     const bool compressed = root && root.GetAttribute("compressed").value_or("") == "1";
@@ -111,7 +111,7 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
     } else if (!fresh) {
         status = "There is no new data to download\r\n\r\nUpdate complete";
     } else if (!address) {
-        status = "The server named an address for its data that is not on " + m_host.Session().strLoginServer.host +
+        status = "The server named an address for its data that is not on " + m_host.Session().Server().host +
                  "\r\n\r\nNothing was downloaded and the data you have is kept";
     } else if (fDownload) {
         status = "Downloading new data...";

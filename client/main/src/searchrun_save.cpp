@@ -105,7 +105,7 @@ void SearchRun::SaveResults()
             // The window's messages run between the requests: the type's data is taken once, so
             // whatever they do, the patch data is merged into the data it was asked for.
             const std::string installed = data.Xml();
-            const std::string patches = m_host.Session().objSOAP->GetPatchData(installed, 10, YieldBetweenRequests);
+            const std::string patches = m_host.Session().Soap().GetPatchData(installed, 10, YieldBetweenRequests);
             const std::string text = m_host.Data().objPatches->AddPatches(installed, patches, true);
             if (!working.LoadXml(text))
                 throw com::Error(ClientError, "Kestrune Client.frmMain.SaveResults",
@@ -133,7 +133,7 @@ void SearchRun::SaveResults()
             } else {
                 proc.Run([&] {
                              const std::string ratings =
-                                 m_host.Session().objSOAP->GetRatingData(data.Xml(), 10, YieldBetweenRequests);
+                                 m_host.Session().Soap().GetRatingData(data.Xml(), 10, YieldBetweenRequests);
                              m_host.Data().objRatings->AddRatings(data, ratings);
                          },
                          [&] { data.SetAttribute("graphics_card", description); },

@@ -40,7 +40,7 @@ HostObjects::HostObjects()
     for (auto *document : {&data.objAppDataDOM, &data.objUserDataDOM, &data.objSearchTypesDOM,
                            &data.objSearchOptionsDOM, &data.objSearchResultsDOM})
         *document = std::make_unique<xml::Document>();
-    session.objSOAP = std::make_unique<kstSOAP::SOAP>();
+    session.SetSoap(std::make_unique<kstSOAP::SOAP>());
 }
 
 HostObjects::~HostObjects() = default;

@@ -113,10 +113,10 @@ TEST_P(FailedDownload, KeepsTheOldFile)
     testserver::TestServer files;
     files.AddFile("/failing/data/appdata.ks", std::string(200000, 'x'));
     files.SetFault(GetParam());
-    const std::string loginServer = session.client->Session().strLoginServer.host;
-    session.client->Session().strLoginServer.host = files.Domain() + "/failing";
+    const std::string loginServer = session.client->Session().Server().host;
+    session.client->Session().SetHost(files.Domain() + "/failing");
     EXPECT_TRUE(shell.Update().GetLatestData(true, true));
-    session.client->Session().strLoginServer.host = loginServer;
+    session.client->Session().SetHost(loginServer);
     EXPECT_EQ(files.RequestCount(), 1u);
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Read(AppDataFile()), before);
@@ -165,7 +165,7 @@ TEST_F(LatestData, AnAddressOffTheLoginServerIsRefused)
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Read(AppDataFile()), before);
     EXPECT_EQ(view.captions["lblGetLatest"], "The server named an address for its data that is not on " +
-                                                 session.client->Session().strLoginServer.host +
+                                                 session.client->Session().Server().host +
                                                  "\r\n\r\nNothing was downloaded and the data you have is kept");
 }
 
@@ -215,7 +215,7 @@ TEST_P(AutomaticRun, LogsOutOnlyWithoutADownload)
     view.shown = !GetParam().hidden;
     shell.fAutomatedRun = true;
     shell.Update().GetLatestData(true, true);
-    EXPECT_EQ(session.client->Session().objSOAP->SessionID() > 0, GetParam().loggedInAfter);
+    EXPECT_EQ(session.client->Session().Soap().SessionID() > 0, GetParam().loggedInAfter);
     EXPECT_FALSE(shell.fBusy);
 }
 

@@ -45,7 +45,7 @@ std::string Preferences::ChosenFolder(const std::string &prompt, bool newStyle)
 void Preferences::butGeneralAccount_Click()
 {
     Handler proc(m_client, "butGeneralAccount_Click");
-    proc.Run([&] { Kestrune::LaunchBrowser(m_client, m_client.Session().strLoginServer.Address("/client_login.asp")); });
+    proc.Run([&] { Kestrune::LaunchBrowser(m_client, m_client.Session().Server().Address("/client_login.asp")); });
 }
 
 void Preferences::butGeneralSendDetails_Click()

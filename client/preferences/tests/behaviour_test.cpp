@@ -388,7 +388,7 @@ TEST(SearchFolders, ALinuxFolderIsStoredInItsWindowsForm)
 TEST(Actions, VersionCheckAccountAndDetails)
 {
     Fixture f(WithFolders);
-    f.client->Session().strLoginServer.host = "login.example.org";
+    f.client->Session().SetHost("login.example.org");
     f.P().Form_Load();
     f.P().TextTyped("txtGeneralAccount", "typed@example.org");
     f.P().ClickButton("butCheckVersion");

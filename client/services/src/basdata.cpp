@@ -124,7 +124,7 @@ int32_t UpdatePatches(Client &client, int16_t intView, const std::function<void(
             }))
             return;
         if (!proc.Run([&] {
-                patchData = detail::Need(client.Session().objSOAP).GetPatchData(installed, 10, betweenRequests);
+                patchData = detail::Soap(client).GetPatchData(installed, 10, betweenRequests);
             }))
             return;
         if (!proc.Run([&] {

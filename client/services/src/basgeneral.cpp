@@ -52,7 +52,11 @@ bool CreateObjects(Client &client, ObjectFactory &factory)
         {"kstData.Store (User Driver Data)", [&] { return Made(client.Data().objDriverDataStore, factory.CreateStore()); }},
         {"kstData.Patches", [&] { return Made(client.Data().objPatches, factory.CreatePatches()); }},
         {"kstData.Ratings", [&] { return Made(client.Data().objRatings, factory.CreateRatings()); }},
-        {"kstSOAP.SOAP", [&] { return Made(client.Session().objSOAP, factory.CreateSOAP()); }},
+        {"kstSOAP.SOAP",
+         [&] {
+             client.Session().SetSoap(factory.CreateSOAP());
+             return client.Session().HasSoap();
+         }},
         {"DOMDocument30 (System Application Data)", [&] { return Made(client.Data().objAppDataDOM, factory.CreateDocument()); }},
         {"DOMDocument30 (User Application Data)", [&] { return Made(client.Data().objUserDataDOM, factory.CreateDocument()); }},
         {"DOMDocument30 (Search Types Data)", [&] { return Made(client.Data().objSearchTypesDOM, factory.CreateDocument()); }},

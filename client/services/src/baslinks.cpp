@@ -119,7 +119,7 @@ bool ExtractURL(Client &client, int32_t &lngURLID, std::string &strURL, int16_t 
     bool update = false;
     const int32_t asked = lngURLID;
     xml::Document details;
-    if (!proc.Run([&] { details.LoadXml(detail::Need(client.Session().objSOAP).URLGetDetails(asked)); },
+    if (!proc.Run([&] { details.LoadXml(detail::Soap(client).URLGetDetails(asked)); },
                   [&] {
                       const xml::Node link = detail::RootOf(details).SelectSingleNode(".//l");
                       if (!link) {
@@ -206,7 +206,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
     session::DownloadRequest arguments;
     arguments.lngURLID = lngURLID;
     arguments.strSource = url;
-    arguments.strServerURL = client.Session().strLoginServer;
+    arguments.strServerURL = client.Session().Server();
     const std::string program = ProgramName();
     if (kind == "u") {
         if (!proc.Run([&] {
@@ -266,7 +266,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
             return false;
     }
     return proc.Run([&] {
-        arguments.lngSessionID = detail::Need(client.Session().objSOAP).SessionID();
+        arguments.lngSessionID = detail::Soap(client).SessionID();
         StartDownloadTool(client, arguments);
     });
 }

@@ -54,7 +54,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
     }
     if (!CreateObjects(client, factory))
         return false;
-    client.Session().fUpdateRequired = false;
+    client.Session().SetUpdateRequired(false);
     client.Program().strVersion = VersionText();
     std::string dataFolder;
     proc.Run([&] {
@@ -71,16 +71,16 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
              [&] {
                  // The saved server carries its scheme, so an HTTPS server stays one at the next start.
                  session::LoginServer server = session::LoginServer::Parse(commandLine);
-                 client.Session().fLoginServerSaved = server.host.empty();
-                 if (server.host.empty()) {
+                 const bool saved = server.host.empty();
+                 if (saved) {
                      server = session::LoginServer::Parse(detail::Need(client.objSettings).ConnectionLoginServer());
                      if (server.host.empty())
                          server.host = std::string(kstConfig::DefaultLoginServer);
                  }
-                 client.Session().strLoginServer = server;
+                 client.Session().SetServer(server, saved);
              },
              [&] {
-                 detail::Need(client.Session().objSOAP);
+                 detail::Soap(client);
                  client.Session().ApplyConnectionSettings(detail::Need(client.objSettings));
              },
              [&] { shell.ShowSplashIn(); }, [&] { shell.ConnectSplashIn("Connecting to database..."); },
@@ -141,7 +141,7 @@ void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
     ClientProcedure proc(client, Module, "CloseApp");
     bool open = false;
     bool loggedOut = true;
-    proc.Run([&] { open = detail::Need(client.Session().objSOAP).SessionID() > 0; });
+    proc.Run([&] { open = detail::Soap(client).SessionID() > 0; });
     if (open) {
         if (!fEnd)
             proc.Run([&] { shell.ShowSplashOut(); }, [&] { shell.ProcessPending(); });
@@ -154,7 +154,7 @@ void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
                  [&] {
                      client.dialogs.ShowError(client.Program().hWndMain, "Error",
                                               "There was a problem logging out from " +
-                                                  client.Session().strLoginServer.host);
+                                                  client.Session().Server().host);
                  });
     proc.Run([&] { shell.UnloadAllWindows(); });
     client.Program().frmMain = nullptr;
@@ -167,7 +167,7 @@ void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
     client.Data().objGameDataStore.reset();
     client.Data().objDriverDataStore.reset();
     // With the logout refused, the server object tries it once more as it goes.
-    client.Session().objSOAP.reset();
+    client.Session().ReleaseSoap();
     client.Data().objSearchResultsDOM.reset();
     client.Data().objSearchOptionsDOM.reset();
     client.Data().objSearchTypesDOM.reset();

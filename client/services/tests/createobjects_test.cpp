@@ -69,7 +69,7 @@ std::vector<bool> Made(const Client &client)
 {
     return {client.Data().objAppDataStore != nullptr,    client.Data().objGameDataStore != nullptr,
             client.Data().objDriverDataStore != nullptr, client.Data().objPatches != nullptr,
-            client.Data().objRatings != nullptr,         client.Session().objSOAP != nullptr,
+            client.Data().objRatings != nullptr,         client.Session().HasSoap(),
             client.Data().objAppDataDOM != nullptr,      client.Data().objUserDataDOM != nullptr,
             client.Data().objSearchTypesDOM != nullptr,  client.Data().objSearchOptionsDOM != nullptr,
             client.Data().objSearchResultsDOM != nullptr, client.objSettings != nullptr,

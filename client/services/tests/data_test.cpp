@@ -35,8 +35,8 @@ protected:
     {
         ASSERT_TRUE(fixture.MakeObjects());
         Client &client = *fixture.client;
-        client.Session().objSOAP->SetWSDL_URL(server.Url("/Soap/kstRope.wsdl"));
-        client.Session().objSOAP->SetSOAPTimeout(10000);
+        client.Session().Soap().SetWSDL_URL(server.Url("/Soap/kstRope.wsdl"));
+        client.Session().Soap().SetSOAPTimeout(10000);
         data = fixture.tmp.Folder("Data");
         for (auto *store : {client.Data().objGameDataStore.get(), client.Data().objDriverDataStore.get()})
             store->SetXMLRoot("installed_apps");

@@ -43,7 +43,7 @@ struct LinksFixture : SessionFixture {
     LinksFixture()
     {
         SetLoginServer(*client, "ann");
-        client->Session().objSOAP->SetSessionID(555);
+        client->Session().Soap().SetSessionID(555);
         client->Data().objUserDataDOM->LoadXml(
             "<kst_gamedata><c><m><d><a a_id=\"2\" a_name=\"Siege: Part/../2\">"
             "<l l_id=\"7\" l_server=\"Mirror One\"/>"
@@ -68,7 +68,7 @@ TEST(basLinks, PatchLinkDownloadsIntoItsApplicationsFolder)
     EXPECT_EQ(f.LastToolFields(),
               (std::vector<std::string>{"555", "7", f.server->Url("/files/patch-7.exe"),
                                         f.tmp.Path() + "/patches/Siege - Part_.._2/.._.._evil.sh", "Siege - Part_.._2",
-                                        f.client->Session().strLoginServer.host, "M", "patch", "0"}));
+                                        f.client->Session().Server().host, "M", "patch", "0"}));
 }
 
 TEST(basLinks, ApplicationAndBonusLinksGoToTheDemosFolder)
@@ -127,7 +127,7 @@ TEST(basLinks, UnknownLinksAreRefused)
     EXPECT_EQ(id, -1);
     EXPECT_EQ(f.dialogs.generic.back(), "The link is not known");
 
-    f.client->Session().objSOAP->SetSessionID(0);
+    f.client->Session().Soap().SetSessionID(0);
     f.client->objSettings->SetStartupLogin(false);
     id = 7;
     EXPECT_FALSE(ExtractURL(*f.client, id, url, 5));

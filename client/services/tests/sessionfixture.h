@@ -44,9 +44,7 @@ struct SessionFixture : ClientFixture {
         server->AddUser("ann", "secret");
         SessionFactory factory(tmp.Path(), https ? certificates.caPem : "");
         made = CreateObjects(*client, factory);
-        client->Session().strLoginServer.scheme = https ? "https" : "http";
-        client->Session().strLoginServer.host = server->Domain();
-        client->Session().fLoginServerSaved = true;
+        client->Session().SetServer({server->Domain(), https ? "https" : "http"}, true);
         client->Program().strInstallFolder = tmp.Folder("install");
         std::filesystem::copy_file("/proc/self/exe", client->Program().strInstallFolder + "/kestrune");
         argumentFolder = tmp.Folder("runtime");

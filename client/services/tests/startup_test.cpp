@@ -73,9 +73,9 @@ TEST(Main, StartsWithTheCommandLinesServerAndShowsTheMainWindow)
 {
     StartFixture f;
     ASSERT_TRUE(f.Start("https://login.example:8443/"));
-    EXPECT_EQ(f.client->Session().strLoginServer.host, "login.example:8443");
-    EXPECT_EQ(f.client->Session().strLoginServer.scheme, "https");
-    EXPECT_FALSE(f.client->Session().fLoginServerSaved);
+    EXPECT_EQ(f.client->Session().Server().host, "login.example:8443");
+    EXPECT_EQ(f.client->Session().Server().scheme, "https");
+    EXPECT_FALSE(f.client->Session().ServerSaved());
     EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), kstConfig::DefaultLoginServer) << "saved only by a login";
     EXPECT_EQ(f.client->objSettings->DataPath(), f.client->Program().programFolder + "/Data");
     EXPECT_TRUE(std::filesystem::exists(f.client->Program().programFolder + "/Data/MyGames.xslt")) << "shipped files copied in";
@@ -93,7 +93,7 @@ TEST(Main, BrokenGameDataIsReportedOnceAndTheWindowStillOpens)
     std::filesystem::create_directories(f.client->Program().programFolder + "/Data");
     std::ofstream(f.client->Program().programFolder + "/Data/gamedata.xml") << "<kst_gamedata><broken";
     ASSERT_TRUE(f.Start(""));
-    EXPECT_TRUE(f.client->Session().fLoginServerSaved);
+    EXPECT_TRUE(f.client->Session().ServerSaved());
     EXPECT_EQ(f.desktop.messageBoxes,
               std::vector<std::string>{"Kestrune Client: Unable to load installed games list\r\n\r\nPlease run 'Search' again"});
     EXPECT_EQ(f.shell.main.shown, 1);
@@ -106,9 +106,9 @@ TEST(Main, HttpsLoginServerServesTheNextRunAndItsDownloads)
 {
     SessionFixture f(true);
     ASSERT_TRUE(f.made);
-    f.client->Session().fLoginServerSaved = false; // given on the command line
+    f.client->Session().SetServer(f.client->Session().Server(), false); // given on the command line
     UserLogin(*f.client, "ann", "secret");
-    ASSERT_GT(f.client->Session().objSOAP->SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
+    ASSERT_GT(f.client->Session().Soap().SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
     const std::string saved = "https://" + f.server->Domain();
     EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), saved);
     ASSERT_TRUE(UserLogout(*f.client));
@@ -121,11 +121,11 @@ TEST(Main, HttpsLoginServerServesTheNextRunAndItsDownloads)
     SessionFactory factory(f.tmp.Path(), f.certificates.caPem);
     FakeShell shell;
     ASSERT_TRUE(Main(*f.client, factory, shell, "", f.tmp.Folder("share")));
-    EXPECT_EQ(f.client->Session().strLoginServer.scheme, "https");
-    EXPECT_EQ(f.client->Session().strLoginServer.host, f.server->Domain());
+    EXPECT_EQ(f.client->Session().Server().scheme, "https");
+    EXPECT_EQ(f.client->Session().Server().host, f.server->Domain());
 
     UserLogin(*f.client, "ann", "secret");
-    ASSERT_GT(f.client->Session().objSOAP->SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
+    ASSERT_GT(f.client->Session().Soap().SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
     EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), saved);
     f.client->Data().objUserDataDOM->LoadXml("<kst_gamedata><a a_id=\"2\" a_name=\"Siege\">"
                                       "<u u_id=\"21\" u_filename=\"fix.exe\"><l l_id=\"7\" l_server=\"M\"/></u>"
@@ -164,7 +164,7 @@ TEST(CloseApp, WithAndWithoutASession)
         FakeShell shell;
         if (c.session) {
             UserLogin(*f.client, "ann", "secret");
-            ASSERT_GT(f.client->Session().objSOAP->SessionID(), 0);
+            ASSERT_GT(f.client->Session().Soap().SessionID(), 0);
         }
         f.dialogs.errors.clear();
         if (c.refuse)
@@ -173,9 +173,9 @@ TEST(CloseApp, WithAndWithoutASession)
         EXPECT_EQ(shell.steps, c.steps);
         std::vector<std::string> errors = c.errors;
         if (!errors.empty())
-            errors[0] += f.client->Session().strLoginServer.host;
+            errors[0] += f.client->Session().Server().host;
         EXPECT_EQ(f.dialogs.errors, errors);
-        EXPECT_EQ(f.client->Session().objSOAP == nullptr, c.released);
+        EXPECT_EQ(!f.client->Session().HasSoap(), c.released);
         EXPECT_EQ(f.client->Data().objAppDataStore == nullptr, c.released);
         EXPECT_NE(f.client->objSettings, nullptr) << "the settings go with the process";
         if (c.refuse) {

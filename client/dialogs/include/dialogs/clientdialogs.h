@@ -13,7 +13,7 @@ class KitHost;
 namespace Kestrune {
 
 // The login window's account over the client: basConnect's login and account services, the
-// server object's session and the client's fUpdateRequired.
+// server object's session and whether the client must be updated first.
 class ClientLoginAccount final : public LoginAccount {
 public:
     explicit ClientLoginAccount(Client &client) : m_client(client) {}
