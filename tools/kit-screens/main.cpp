@@ -29,6 +29,7 @@
 #include "preferences/frmpreferences.h"
 #include "services/client.h"
 #include "services/desktop.h"
+#include "services/objectfactory.h"
 #include "services/qtdesktop.h"
 #include "xml/xml.h"
 
@@ -121,8 +122,9 @@ int RenderPreferences(const QString &folder)
         NoMainWindow main;
         Kestrune::Client client(desktop, dialogs, environment.programFolder.string());
         client.objSettings = std::make_unique<kstConfig::Settings>(environment);
-        client.Data().objAppDataDOM = std::make_unique<xml::Document>();
-        client.Data().objAppDataDOM->LoadXml("<kst_applicationdata created='2024-03-05 14:07:09'/>");
+        Kestrune::ObjectFactory factory;
+        client.Data().Create(Kestrune::DataObject::AppDataDOM, factory);
+        client.Data().AppDataDOM().LoadXml("<kst_applicationdata created='2024-03-05 14:07:09'/>");
         kstConfig::Settings &settings = *client.objSettings;
         settings.SetUsername("ann@example.org");
         // As the settings keep them: the patch folder as chosen, the search folders and an older
@@ -360,9 +362,10 @@ int main(int argc, char **argv)
             Kestrune::ClientDialogs dialogs;
             Kestrune::Client client(desktop, dialogs, home.path().toStdString());
             dialogs.Attach(client, host);
-            client.Data().objSearchResultsDOM = std::make_unique<xml::Document>();
-            client.Data().objSearchResultsDOM->LoadXml(SampleResults);
-            const xml::NodeList copies = client.Data().objSearchResultsDOM->SelectNodes("//a");
+            Kestrune::ObjectFactory factory;
+            client.Data().Create(Kestrune::DataObject::SearchResultsDOM, factory);
+            client.Data().SearchResultsDOM().LoadXml(SampleResults);
+            const xml::NodeList copies = client.Data().SearchResultsDOM().SelectNodes("//a");
             const QString suffix = factor == 1.0 ? "1.0" : "0.8";
             const auto save = [&](QWidget &window, const QString &name) {
                 if (!kit::RenderWindow(window).save(QString("%1/%2-%3.png").arg(folder, name, suffix)))

@@ -462,7 +462,7 @@ void LatestData(Road &road)
     Click(road.Control("butGetLatest"));
     ASSERT_TRUE(updated.Until([&] { return road.Caption("lblGetLatest").contains("Update complete"); }))
         << road.Caption("lblGetLatest").toStdString() << "\n" << road.Diagnostics(updated);
-    EXPECT_EQ(road.client().Data().objAppDataDOM->DocumentElement().SelectNodes("a").size(), 4u);
+    EXPECT_EQ(road.client().Data().AppDataDOM().DocumentElement().SelectNodes("a").size(), 4u);
 }
 
 void SearchGames(Road &road)

@@ -88,7 +88,7 @@ namespace {
 xml::Node FindCopy(Client &client, const std::string &computerName, const std::string &folderName,
                    int32_t applicationID)
 {
-    const xml::Node root = client.Data().objSearchResultsDOM ? client.Data().objSearchResultsDOM->DocumentElement() : xml::Node();
+    const xml::Node root = client.Data().SearchResultsDOM().DocumentElement();
     if (!root)
         throw com::Error(ClientError, com::Source(ProjectTitle, Module, "FindCopy"), "No search results");
     const std::string id = std::to_string(applicationID);
@@ -119,7 +119,7 @@ void MultipleChoiceForm::UpdateDefaults(int16_t index)
         if (optDuplicate == DuplicateDontAskAgain)
             copy.SetAttribute("a_dupes_q", "0");
         else
-            SetAllAttributes(m_client, ".//a", "a_dupes_q", "1", *m_client.Data().objSearchResultsDOM);
+            SetAllAttributes(m_client, ".//a", "a_dupes_q", "1", m_client.Data().SearchResultsDOM());
     });
 }
 

@@ -120,9 +120,7 @@ void UpdateAppForm::UpdateDefault()
 {
     ClientProcedure proc(m_client, Module, "UpdateDefault");
     proc.Run([&] {
-        if (!m_client.Data().objSearchResultsDOM)
-            throw com::Error(ClientError, com::Source(ProjectTitle, Module, "UpdateDefault"), "No search results");
-        xml::Document &results = *m_client.Data().objSearchResultsDOM;
+        xml::Document &results = m_client.Data().SearchResultsDOM();
         const xml::Node root = results.DocumentElement();
         switch (intOption) {
         case OptionAlwaysAsk:

@@ -44,12 +44,13 @@ struct MultipleChoiceFixture : ::testing::Test {
 
     void SetUp() override
     {
-        client.Data().objSearchResultsDOM = std::make_unique<xml::Document>();
-        ASSERT_TRUE(client.Data().objSearchResultsDOM->LoadXml(Results));
+        ObjectFactory factory;
+        client.Data().Create(DataObject::SearchResultsDOM, factory);
+        ASSERT_TRUE(client.Data().SearchResultsDOM().LoadXml(Results));
     }
     xml::Node Application(const std::string &key)
     {
-        return SelectWhere(client.Data().objSearchResultsDOM->DocumentElement(), ".//a", {{"k", key}}).at(0);
+        return SelectWhere(client.Data().SearchResultsDOM().DocumentElement(), ".//a", {{"k", key}}).at(0);
     }
     xml::NodeList Copies(const std::vector<const char *> &keys)
     {
@@ -62,7 +63,7 @@ struct MultipleChoiceFixture : ::testing::Test {
     std::string Flags()
     {
         std::string out;
-        for (const xml::Node &a : client.Data().objSearchResultsDOM->SelectNodes("//a"))
+        for (const xml::Node &a : client.Data().SearchResultsDOM().SelectNodes("//a"))
             out += a.GetAttribute("k").value_or("") + "=" + a.GetAttribute("a_manage").value_or("-") + "/" +
                    a.GetAttribute("a_dupes_q").value_or("-") + " ";
         return out;
@@ -173,13 +174,13 @@ TEST_F(MultipleChoiceFixture, WindowOpensUnmarkedAndSelectAllManagesEveryCopy)
 
 TEST_F(MultipleChoiceFixture, WindowClosedWithoutOKWritesNothing)
 {
-    const std::string before = client.Data().objSearchResultsDOM->Xml();
+    const std::string before = client.Data().SearchResultsDOM().Xml();
     frmMultipleChoice window(host, nullptr, client, Copies({"foo1", "foo2"}));
     window.Load();
     window.butSelectAll_Click();
     window.close();
     EXPECT_TRUE(window.Unloaded());
-    EXPECT_EQ(client.Data().objSearchResultsDOM->Xml(), before);
+    EXPECT_EQ(client.Data().SearchResultsDOM().Xml(), before);
 }
 
 } // namespace

@@ -42,17 +42,18 @@ struct UpdateAppFixture : ::testing::Test {
 
     void SetUp() override
     {
-        client.Data().objSearchResultsDOM = std::make_unique<xml::Document>();
-        ASSERT_TRUE(client.Data().objSearchResultsDOM->LoadXml(Results));
+        ObjectFactory factory;
+        client.Data().Create(DataObject::SearchResultsDOM, factory);
+        ASSERT_TRUE(client.Data().SearchResultsDOM().LoadXml(Results));
     }
     xml::Node Application(const std::string &key)
     {
-        return SelectWhere(client.Data().objSearchResultsDOM->DocumentElement(), ".//a", {{"k", key}}).at(0);
+        return SelectWhere(client.Data().SearchResultsDOM().DocumentElement(), ".//a", {{"k", key}}).at(0);
     }
     std::map<std::string, std::string> Flags()
     {
         std::map<std::string, std::string> flags;
-        for (const xml::Node &a : client.Data().objSearchResultsDOM->SelectNodes("//a"))
+        for (const xml::Node &a : client.Data().SearchResultsDOM().SelectNodes("//a"))
             flags[a.GetAttribute("k").value_or("")] = a.GetAttribute("a_update_q").value_or("-");
         return flags;
     }
@@ -111,7 +112,7 @@ TEST_F(UpdateAppFixture, StepsShowTheChangeThenTheQuestion)
 
 TEST_F(UpdateAppFixture, UnidentifiedVersionEndsWithAdviceAndWritesNothing)
 {
-    const std::string before = client.Data().objSearchResultsDOM->Xml();
+    const std::string before = client.Data().SearchResultsDOM().Xml();
     UpdateAppForm form(client, Application("baz"), "Kestrune");
     form.Start();
     EXPECT_EQ(form.View().lblStep1, "Your copy of Baz has changed\r\n\r\nKestrune is not able to identify the new version");
@@ -123,7 +124,7 @@ TEST_F(UpdateAppFixture, UnidentifiedVersionEndsWithAdviceAndWritesNothing)
     EXPECT_NE(form.View().lblStep2.find("'Get Latest Updates' and then 'Search for My Games' may help Kestrune"),
               std::string::npos);
     EXPECT_TRUE(form.OK());
-    EXPECT_EQ(client.Data().objSearchResultsDOM->Xml(), before);
+    EXPECT_EQ(client.Data().SearchResultsDOM().Xml(), before);
 }
 
 // The check after a games search, with the real window logic answering: a choice that clears the
@@ -145,7 +146,7 @@ TEST_F(UpdateAppFixture, CheckUpdatesAsksOnceWhenTheAnswerCoversTheOtherCopies)
 
 TEST_F(UpdateAppFixture, WindowStartsAtStepOneWithOptionZeroAndClosingWritesNothing)
 {
-    const std::string before = client.Data().objSearchResultsDOM->Xml();
+    const std::string before = client.Data().SearchResultsDOM().Xml();
     for (const double factor : {1.0, 0.8}) {
         host.factor = factor;
         frmUpdateApp window(host, nullptr, client, Application("foo1"));
@@ -162,7 +163,7 @@ TEST_F(UpdateAppFixture, WindowStartsAtStepOneWithOptionZeroAndClosingWritesNoth
         EXPECT_TRUE(window.Control("fraOptions")->isVisibleTo(&window));
         window.close(); // closed another way in step 2
         EXPECT_TRUE(window.Unloaded());
-        EXPECT_EQ(client.Data().objSearchResultsDOM->Xml(), before);
+        EXPECT_EQ(client.Data().SearchResultsDOM().Xml(), before);
     }
     EXPECT_TRUE(host.errors.empty()) << host.errors.front();
 }

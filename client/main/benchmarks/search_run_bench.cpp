@@ -173,7 +173,7 @@ int main(int argc, char **argv)
                   "s_include=\"1\" s_progress_bar=\"1\" s_message=\"1\" s_processed=\"0\"/></kst_searchoptions>"
                 : client.objSettings->SearchBuildOptions(true, true, true, false, false));
         test::SetUpStores(client);
-        client.Data().objAppDataStore->WriteData(
+        client.Data().AppDataStore().WriteData(
             collectionFolder.empty() ? testserver::TestServer::SampleApplicationData()
                                      : testsupport::TempDir::ReadFile(collectionFolder + "/server/applicationdata.xml"));
         UserLogin(client, "ann", "secret");
@@ -224,7 +224,7 @@ int main(int argc, char **argv)
             const double peak = StatusKiB("VmHWM") / 1024.0;
             const double gap = std::chrono::duration<double, std::milli>(timing.longest).count();
             xml::Document stored;
-            stored.LoadXml(client.Data().objGameDataStore->ReadData());
+            stored.LoadXml(client.Data().GameDataStore().ReadData());
             std::string result = std::to_string(stored.SelectNodes("//a").size()) + " stored games";
             if (!truth.empty()) {
                 const size_t right = RightInstallations(stored, truth);

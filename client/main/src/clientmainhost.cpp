@@ -106,12 +106,12 @@ std::string ClientMainHost::LoginServerPage(const std::string &path) { return m_
 std::string ClientMainHost::Version() { return m_client.Program().strVersion; }
 std::string ClientMainHost::ProgramName() { return kit::ProgramName(); }
 std::string ClientMainHost::IconPath() { return (kit::SharedFolder() + "/KS.ico").toStdString(); }
-std::string ClientMainHost::GameDataFile() { return m_client.Data().objGameDataStore->DataFile(); }
-std::string ClientMainHost::DriverDataFile() { return m_client.Data().objDriverDataStore->DataFile(); }
-std::string ClientMainHost::GameTemplate() { return m_client.Data().objGameDataStore->XSLTFile(); }
-std::string ClientMainHost::DriverTemplate() { return m_client.Data().objDriverDataStore->XSLTFile(); }
-void ClientMainHost::SetGameTemplate(const std::string &file) { m_client.Data().objGameDataStore->SetXSLTFile(file); }
-void ClientMainHost::SetDriverTemplate(const std::string &file) { m_client.Data().objDriverDataStore->SetXSLTFile(file); }
+std::string ClientMainHost::GameDataFile() { return m_client.Data().GameDataStore().DataFile(); }
+std::string ClientMainHost::DriverDataFile() { return m_client.Data().DriverDataStore().DataFile(); }
+std::string ClientMainHost::GameTemplate() { return m_client.Data().GameDataStore().XSLTFile(); }
+std::string ClientMainHost::DriverTemplate() { return m_client.Data().DriverDataStore().XSLTFile(); }
+void ClientMainHost::SetGameTemplate(const std::string &file) { m_client.Data().GameDataStore().SetXSLTFile(file); }
+void ClientMainHost::SetDriverTemplate(const std::string &file) { m_client.Data().DriverDataStore().SetXSLTFile(file); }
 
 bool ClientMainHost::IsConnectionOnline()
 {
@@ -207,9 +207,9 @@ void ClientMainHost::ShowPreferences()
 
 void ClientMainHost::ReloadUserData(bool drivers)
 {
-    const auto &store = drivers ? m_client.Data().objDriverDataStore : m_client.Data().objGameDataStore;
-    if (m_client.Data().objUserDataDOM && store)
-        m_client.Data().objUserDataDOM->LoadXml(store->ReadData());
+    DataStores &data = m_client.Data();
+    if (data.Has(DataObject::UserDataDOM) && data.Has(drivers ? DataObject::DriverDataStore : DataObject::GameDataStore))
+        data.LoadUserData(drivers);
 }
 
 void ClientMainHost::CloseApp()

@@ -141,7 +141,7 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
     proc.Run([&] { m_view.SetCaption("lblGetLatest", status); });
 
     if (download) {
-        kstData::Store &store = *m_host.Data().objAppDataStore;
+        kstData::Store &store = m_host.Data().AppDataStore();
         m_run.appDataEncrypt = store.Encrypt();
         m_run.appDataCompress = store.Compress();
         m_run.transferStopped = false;
@@ -199,9 +199,9 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
     proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { m_progress.SetValue(0); });
     if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
         std::string first;
-        proc.Run([&] { m_host.Data().objAppDataDOM->LoadCompactXml(m_host.Data().objAppDataStore->ReadData()); },
+        proc.Run([&] { m_host.Data().AppDataDOM().LoadCompactXml(m_host.Data().AppDataStore().ReadData()); },
                  [&] {
-                     const xml::Node root = m_host.Data().objAppDataDOM->DocumentElement();
+                     const xml::Node root = m_host.Data().AppDataDOM().DocumentElement();
                      const size_t count = root.CountNodes("//a");
                      first = "Data for " + std::to_string(count) +
                              " application versions found in database\r\nLatest application version data downloaded";
@@ -221,8 +221,8 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
                  [&] { m_view.SetCaption("lblGetLatest", first + "\r\n\r\n" + second + "\r\n\r\nUpdate complete"); });
     } else {
         // The old data file is still in place: its flags come back with it.
-        proc.Run([&] { m_host.Data().objAppDataStore->SetEncrypt(m_run.appDataEncrypt); },
-                 [&] { m_host.Data().objAppDataStore->SetCompress(m_run.appDataCompress); },
+        proc.Run([&] { m_host.Data().AppDataStore().SetEncrypt(m_run.appDataEncrypt); },
+                 [&] { m_host.Data().AppDataStore().SetCompress(m_run.appDataCompress); },
                  [&] {
                      m_view.SetCaption("lblGetLatest", "The download did not complete\r\n\r\nThe data you have is "
                                                        "kept: please try again later");

@@ -190,11 +190,11 @@ bool SearchRun::PrepareSearch(bool fRefresh)
     if (fRefresh) {
         bool managed = false;
         proc.Run([&] {
-            xml::Document &user = *m_host.Data().objUserDataDOM;
+            xml::Document &user = m_host.Data().UserDataDOM();
             // No view has loaded the user data yet: the current view's store is it.
             if (!user.DocumentElement())
-                user.LoadXml(m_shell.intScreen == ScreenDriversView ? m_host.Data().objDriverDataStore->ReadData()
-                                                            : m_host.Data().objGameDataStore->ReadData());
+                user.LoadXml(m_shell.intScreen == ScreenDriversView ? m_host.Data().DriverDataStore().ReadData()
+                                                            : m_host.Data().GameDataStore().ReadData());
             managed = bool(user.DocumentElement().SelectSingleNode(".//a[@a_manage='1']"));
         });
         if (!managed)
@@ -203,7 +203,7 @@ bool SearchRun::PrepareSearch(bool fRefresh)
 
     proc.Run([&] { m_shell.DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); }, [&] { m_shell.intView = shown; },
              [&] { m_host.GetSearchTypes(m_shell.intView); },
-             [&] { m_host.Data().objSearchResultsDOM->LoadXml(ResultsStart(m_host.Settings().DataPath())); });
+             [&] { m_host.Data().SearchResultsDOM().LoadXml(ResultsStart(m_host.Settings().DataPath())); });
     return true;
 }
 
@@ -215,9 +215,9 @@ bool SearchRun::LoadApplicationData()
         bool loaded = false;
         proc.Run([&] {
             // Held as the start-up and the data update hold it: a compact tree.
-            xml::Document &data = *m_host.Data().objAppDataDOM;
+            xml::Document &data = m_host.Data().AppDataDOM();
             const xml::Node root =
-                data.LoadCompactXml(m_host.Data().objAppDataStore->ReadData()) ? data.DocumentElement() : xml::Node();
+                data.LoadCompactXml(m_host.Data().AppDataStore().ReadData()) ? data.DocumentElement() : xml::Node();
             loaded = root && root.SelectSingleNode("//a");
         });
         if (loaded)
@@ -262,16 +262,15 @@ bool SearchRun::StartSearch()
              [&] { loop::ProcessPending(); });
     if (stopped())
         return false;
-    DataStores &data = m_host.Data();
     proc.Run([&] {
-        data.objSearchType = data.objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
+        m_run.searchType = m_host.Data().SearchTypesDOM().DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
     });
-    if (!m_host.Data().objSearchType)
+    if (!m_run.searchType)
         return false;
-    const std::string type = Attribute(m_host.Data().objSearchType, "s_a_type");
+    const std::string type = Attribute(m_run.searchType, "s_a_type");
     proc.Run([&] { m_host.GetSearchOptions(m_shell.intView, type); });
     proc.Run([&] {
-        const xml::Node first = m_host.Data().objSearchOptionsDOM->DocumentElement().FirstChild();
+        const xml::Node first = m_host.Data().SearchOptionsDOM().DocumentElement().FirstChild();
         m_run.progressWanted = Attribute(first, "s_progress_bar") == "1";
     });
 
@@ -280,7 +279,7 @@ bool SearchRun::StartSearch()
     bool subFolders = true;
     if (type == "5" || type == "6") {
         subFolders = false;
-        proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(m_host.Data().objDriverDataStore->ReadData()); });
+        proc.Run([&] { m_host.Data().UserDataDOM().LoadXml(m_host.Data().DriverDataStore().ReadData()); });
         if (type == "5") {
             std::string description;
             bool adapter = false;
@@ -296,10 +295,10 @@ bool SearchRun::StartSearch()
             proc.Run([&] { searchList = m_host.SystemFolder(); });
         }
     } else {
-        proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(m_host.Data().objGameDataStore->ReadData()); });
+        proc.Run([&] { m_host.Data().UserDataDOM().LoadXml(m_host.Data().GameDataStore().ReadData()); });
         if (m_shell.intScreen == ScreenRefresh) {
             refresh = true;
-            proc.Run([&] { searchList = m_host.Data().objUserDataDOM->DocumentElement().Xml(); });
+            proc.Run([&] { searchList = m_host.Data().UserDataDOM().DocumentElement().Xml(); });
         } else {
             proc.Run([&] { searchList = m_host.Settings().SearchPath(); });
         }
@@ -314,7 +313,7 @@ bool SearchRun::StartSearch()
     proc.Run([&] { m_shell.kstSearch->SetProcessInline(false); }, [&] { m_shell.kstSearch->SetEnableFeedback(true); },
              [&] { m_shell.kstSearch->SetAutoFileTypes(true); }, [&] { m_shell.kstSearch->SetSubFolders(subFolders); },
              [&] { m_shell.kstSearch->SetSearchCounter(m_run.progressWanted); },
-             [&] { m_shell.kstSearch->Start(searchList, m_host.Data().objAppDataDOM->Xml(), refresh, ""); });
+             [&] { m_shell.kstSearch->Start(searchList, m_host.Data().AppDataDOM().Xml(), refresh, ""); });
     // Nothing to search (no folders) or the component still busy: the run waits for Cancel.
     if (m_shell.kstSearch == nullptr || m_shell.kstSearch->Status() != JobStatus::Timer)
         return false;
@@ -343,7 +342,7 @@ void SearchRun::StartCompare(const std::string &strFileList)
              [&] { ShowSearching(true); },
              [&] { m_view.SetCaption("lblSearchStatus", "Finished Searching\r\nPreparing application data..."); },
              [&] {
-                 const xml::Node options = m_host.Data().objSearchOptionsDOM->DocumentElement().SelectSingleNode("s");
+                 const xml::Node options = m_host.Data().SearchOptionsDOM().DocumentElement().SelectSingleNode("s");
                  const std::string name = Attribute(options, "s_a_name");
                  m_view.SetCaption("lblCompareType", "Searching for " + name);
                  m_view.SetCaption("lblResultsType", name + " Found:");
@@ -352,8 +351,8 @@ void SearchRun::StartCompare(const std::string &strFileList)
              },
              [&] { m_shell.kstCompare->SetProcessInline(false); }, [&] { m_shell.kstCompare->SetEnableFeedback(true); },
              [&] {
-                 m_shell.kstCompare->Start(strFileList, m_host.Data().objAppDataDOM->Xml(), m_host.Data().objUserDataDOM->Xml(),
-                                   m_host.Data().objSearchOptionsDOM->Xml());
+                 m_shell.kstCompare->Start(strFileList, m_host.Data().AppDataDOM().Xml(), m_host.Data().UserDataDOM().Xml(),
+                                   m_host.Data().SearchOptionsDOM().Xml());
              });
     // A job that did not start leaves the run waiting for Cancel; a job of an earlier run that still
     // holds the component does not report into this one.
@@ -379,7 +378,7 @@ void SearchRun::StartFilter(const std::string &strMatchXML)
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Finished Comparing\r\nPreparing filter options..."); },
              [&] { m_progress.SetValue(0); }, [&] { ShowSearching(true); },
              [&] { m_shell.kstFilter->SetProcessInline(false); }, [&] { m_shell.kstFilter->SetEnableFeedback(true); },
-             [&] { m_shell.kstFilter->Start(strMatchXML, m_host.Data().objUserDataDOM->Xml(), 255); });
+             [&] { m_shell.kstFilter->Start(strMatchXML, m_host.Data().UserDataDOM().Xml(), 255); });
     // As in StartCompare.
     if (m_shell.kstFilter != nullptr && m_shell.kstFilter->Status() == JobStatus::Timer)
         m_run.filterRun = m_run.run;
@@ -406,9 +405,9 @@ void SearchRun::FilterComplete(const std::string &strMatchXML)
     }
     if (stopped())
         return;
-    xml::Node type = m_host.Data().objSearchType;
+    xml::Node type = m_run.searchType;
     proc.Run([&] { type.SetAttribute("s_processed", "1"); }, [&] { type.AppendChild(result.DocumentElement()); },
-             [&] { m_host.Data().objSearchResultsDOM->DocumentElement().AppendChild(type); },
+             [&] { m_host.Data().SearchResultsDOM().DocumentElement().AppendChild(type); },
              [&] {
                  m_view.SetCaption("lblSearchStatus",
                                    Attribute(type, "s_a_name") + " search complete\r\nProcessing results...");
@@ -423,7 +422,7 @@ void SearchRun::FilterComplete(const std::string &strMatchXML)
 
     bool more = false;
     proc.Run([&] {
-        more = bool(m_host.Data().objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']"));
+        more = bool(m_host.Data().SearchTypesDOM().DocumentElement().SelectSingleNode(".//s[@s_processed='0']"));
     });
     if (!more) {
         SaveResults();

@@ -50,8 +50,8 @@ void SearchRun::ShowRunView()
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
     const bool drivers = m_shell.intView == ScreenDriversView;
-    kstData::Store &store = drivers ? *m_host.Data().objDriverDataStore : *m_host.Data().objGameDataStore;
-    proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(store.ReadData()); },
+    kstData::Store &store = drivers ? m_host.Data().DriverDataStore() : m_host.Data().GameDataStore();
+    proc.Run([&] { m_host.Data().UserDataDOM().LoadXml(store.ReadData()); },
              [&] { m_shell.LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
 }
 
@@ -86,7 +86,7 @@ void SearchRun::SaveResults()
              [&] { loop::ProcessPending(); });
 
     xml::NodeList processed;
-    proc.Run([&] { processed = m_host.Data().objSearchResultsDOM->DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
+    proc.Run([&] { processed = m_host.Data().SearchResultsDOM().DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
     for (xml::Node s : processed) {
         xml::Node data;
         proc.Run([&] { data = FirstElementChild(s); },
@@ -106,7 +106,7 @@ void SearchRun::SaveResults()
             // whatever they do, the patch data is merged into the data it was asked for.
             const std::string installed = data.Xml();
             const std::string patches = m_host.Session().Soap().GetPatchData(installed, 10, YieldBetweenRequests);
-            const std::string text = m_host.Data().objPatches->AddPatches(installed, patches, true);
+            const std::string text = m_host.Data().Patches().AddPatches(installed, patches, true);
             if (!working.LoadXml(text))
                 throw com::Error(ClientError, "Kestrune Client.frmMain.SaveResults",
                                  "Unable to load data for installed applications");
@@ -115,10 +115,10 @@ void SearchRun::SaveResults()
         });
         int32_t patchCount = 0;
         if (merged)
-            proc.Run([&] { patchCount = m_host.Data().objPatches->CountPatches(data.Xml()); });
+            proc.Run([&] { patchCount = m_host.Data().Patches().CountPatches(data.Xml()); });
 
         if (merged && type == "2") {
-            proc.Run([&] { m_host.Data().objGameDataStore->WriteData(data.Xml()); });
+            proc.Run([&] { m_host.Data().GameDataStore().WriteData(data.Xml()); });
         } else if (merged && type == "5") {
             std::string driverPath, description;
             bool adapter = false;
@@ -134,25 +134,25 @@ void SearchRun::SaveResults()
                 proc.Run([&] {
                              const std::string ratings =
                                  m_host.Session().Soap().GetRatingData(data.Xml(), 10, YieldBetweenRequests);
-                             m_host.Data().objRatings->AddRatings(data, ratings);
+                             m_host.Data().Ratings().AddRatings(data, ratings);
                          },
                          [&] { data.SetAttribute("graphics_card", description); },
-                         [&] { m_host.Data().objDriverDataStore->WriteData(data.Xml()); });
+                         [&] { m_host.Data().DriverDataStore().WriteData(data.Xml()); });
             }
         } else if (merged && type == "6") {
             proc.Run([&] {
                 const xml::Node application = data.SelectSingleNode(".//a");
                 if (!application)
                     return;
-                xml::Document &user = *m_host.Data().objUserDataDOM;
-                user.LoadXml(m_host.Data().objDriverDataStore->ReadData());
+                xml::Document &user = m_host.Data().UserDataDOM();
+                user.LoadXml(m_host.Data().DriverDataStore().ReadData());
                 xml::Node folder = user.DocumentElement() ? user.DocumentElement().SelectSingleNode(".//d")
                                                                 : xml::Node();
                 if (folder) {
                     folder.AppendChild(application);
-                    m_host.Data().objDriverDataStore->WriteData(user.DocumentElement().Xml());
+                    m_host.Data().DriverDataStore().WriteData(user.DocumentElement().Xml());
                 } else {
-                    m_host.Data().objDriverDataStore->WriteData(data.Xml());
+                    m_host.Data().DriverDataStore().WriteData(data.Xml());
                 }
             });
         }
@@ -176,7 +176,7 @@ void SearchRun::SaveResults()
         bool message = false;
         proc.Run([&] { m_host.GetSearchOptions(m_shell.intView, type); },
                  [&] {
-                     message = Attribute(FirstElementChild(m_host.Data().objSearchOptionsDOM->DocumentElement()),
+                     message = Attribute(FirstElementChild(m_host.Data().SearchOptionsDOM().DocumentElement()),
                                          "s_message") == "1";
                  });
         if (!message)
@@ -185,7 +185,7 @@ void SearchRun::SaveResults()
         const std::string two = "There " + is + " " + std::to_string(patchCount) + " " + patchWord +
                                 " available for " + those + " " + name;
         proc.Run([&] {
-            xml::Document &results = *m_host.Data().objSearchResultsDOM;
+            xml::Document &results = m_host.Data().SearchResultsDOM();
             xml::Node matches = s.AppendChild(results.CreateElement("matches"));
             matches.SetAttribute("count", std::to_string(managed));
             matches.AppendChild(results.CreateCDataSection(one));

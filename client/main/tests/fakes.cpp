@@ -6,19 +6,18 @@
 #include "kstData/ratings.h"
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
+#include "services/objectfactory.h"
 
 namespace Kestrune::test {
 
 namespace {
 
-std::unique_ptr<kstData::Store> StoreOn(const std::string &root, const std::string &file, bool packed)
+void PutOn(kstData::Store &store, const std::string &root, const std::string &file, bool packed)
 {
-    auto store = std::make_unique<kstData::Store>();
-    store->SetXMLRoot(root);
-    store->SetEncrypt(packed);
-    store->SetCompress(packed);
-    store->SetDataFile(file);
-    return store;
+    store.SetXMLRoot(root);
+    store.SetEncrypt(packed);
+    store.SetCompress(packed);
+    store.SetDataFile(file);
 }
 
 } // namespace
@@ -32,14 +31,15 @@ HostObjects::HostObjects()
     settings = std::make_unique<kstConfig::Settings>(environment);
     const std::string dataFolder = folder.Folder("data");
     settings->SetDataPath(dataFolder);
-    data.objAppDataStore = StoreOn("kst_applicationdata", dataFolder + "/appdata.ks", true);
-    data.objGameDataStore = StoreOn("kst_gamedata", dataFolder + "/gamedata.xml", false);
-    data.objDriverDataStore = StoreOn("kst_driverdata", dataFolder + "/driverdata.xml", false);
-    data.objPatches = std::make_unique<kstData::Patches>();
-    data.objRatings = std::make_unique<kstData::Ratings>();
-    for (auto *document : {&data.objAppDataDOM, &data.objUserDataDOM, &data.objSearchTypesDOM,
-                           &data.objSearchOptionsDOM, &data.objSearchResultsDOM})
-        *document = std::make_unique<xml::Document>();
+    ObjectFactory factory;
+    for (const DataObject object :
+         {DataObject::AppDataStore, DataObject::GameDataStore, DataObject::DriverDataStore, DataObject::Patches,
+          DataObject::Ratings, DataObject::AppDataDOM, DataObject::UserDataDOM, DataObject::SearchTypesDOM,
+          DataObject::SearchOptionsDOM, DataObject::SearchResultsDOM})
+        data.Create(object, factory);
+    PutOn(data.AppDataStore(), "kst_applicationdata", dataFolder + "/appdata.ks", true);
+    PutOn(data.GameDataStore(), "kst_gamedata", dataFolder + "/gamedata.xml", false);
+    PutOn(data.DriverDataStore(), "kst_driverdata", dataFolder + "/driverdata.xml", false);
     session.SetSoap(std::make_unique<kstSOAP::SOAP>());
 }
 

@@ -10,6 +10,7 @@
 #include "services/datastores.h"
 #include "session/serversession.h"
 #include "testsupport/tempdir.h"
+#include "xml/xml.h"
 
 #include <functional>
 #include <map>
@@ -203,7 +204,7 @@ public:
     bool GetSearchTypes(int16_t view) override
     {
         log.push_back("GetSearchTypes " + std::to_string(view));
-        objects.data.objSearchTypesDOM->LoadXml(searchTypes);
+        objects.data.SearchTypesDOM().LoadXml(searchTypes);
         return true;
     }
     bool GetSearchOptions(int16_t view, std::string_view appType) override

@@ -44,9 +44,9 @@ protected:
         settings.SetSearchOptions(settings.SearchBuildOptions(true, true, true, false, false)); // games and demos
         SetUpStores(c);
         // The data as an update leaves it: the server's own document in the store.
-        c.Data().objAppDataStore->WriteData(
+        c.Data().AppDataStore().WriteData(
             testsupport::TempDir::ReadFile(folder.Path() + "/out/server/applicationdata.xml"));
-        c.Data().objAppDataDOM->LoadXml(c.Data().objAppDataStore->ReadData());
+        c.Data().AppDataDOM().LoadXml(c.Data().AppDataStore().ReadData());
         UserLogin(c, "ann", "secret");
         session.dialogs.errors.clear(); // the login's welcome
         host.Attach(c);
@@ -89,7 +89,7 @@ TEST_F(LargeCollection, TheGamesSearchFindsEveryInstallationAtItsVersionWithItsO
     shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
 
-    const xml::Document games = Load(session.client->Data().objGameDataStore->ReadData());
+    const xml::Document games = Load(session.client->Data().GameDataStore().ReadData());
     std::map<std::string, xml::Node> found; // by the folder, in lower case
     for (const xml::Node &a : games.SelectNodes("//a")) {
         const xml::Node folder = a.ParentNode(), drive = folder.ParentNode();

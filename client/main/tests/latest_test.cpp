@@ -17,7 +17,7 @@ using ::testing::IsEmpty;
 
 class LatestData : public RunFixture {
 protected:
-    std::string AppDataFile() { return session.client->Data().objAppDataStore->DataFile(); }
+    std::string AppDataFile() { return session.client->Data().AppDataStore().DataFile(); }
     size_t Downloads()
     {
         size_t count = 0;
@@ -32,8 +32,8 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
     // A game is stored: its patches are refreshed after the download.
     shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
-    session.client->Data().objGameDataStore->WriteData(
-        testsupport::TempDir::ReadFile(session.client->Data().objGameDataStore->DataFile()));
+    session.client->Data().GameDataStore().WriteData(
+        testsupport::TempDir::ReadFile(session.client->Data().GameDataStore().DataFile()));
     shell.DisplayGraphics(ScreenGamesView);
 
     EXPECT_TRUE(shell.Update().GetLatestData(true, false));
@@ -41,7 +41,7 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
     EXPECT_EQ(shell.intScreen, ScreenDataUpdate);
     EXPECT_EQ(Downloads(), 1u);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
-    const xml::Node root = session.client->Data().objAppDataDOM->DocumentElement();
+    const xml::Node root = session.client->Data().AppDataDOM().DocumentElement();
     ASSERT_TRUE(root);
     EXPECT_EQ(root.SelectNodes("//a").size(), 4u) << "the server's sample data replaced ours";
     EXPECT_EQ(view.captions["lblGetLatest"],
@@ -60,7 +60,7 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
 // requests, and stores the same data as without.
 TEST_F(LatestData, ThePatchRefreshTurnsTheLoopBetweenItsRequests)
 {
-    session.client->Data().objGameDataStore->WriteData(ManyGames(25));
+    session.client->Data().GameDataStore().WriteData(ManyGames(25));
     const std::vector<size_t> &turns = PatchRequestsAtEachTurn();
     EXPECT_TRUE(shell.Update().GetLatestData(true, false));
     EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("\r\n\r\n25 patches found for installed applications\r\n"));
@@ -73,8 +73,8 @@ TEST_F(LatestData, ThePatchRefreshTurnsTheLoopBetweenItsRequests)
 
 TEST_F(LatestData, TheSameDateDoesNothing)
 {
-    session.client->Data().objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
-    session.client->Data().objAppDataDOM->LoadXml(session.client->Data().objAppDataStore->ReadData());
+    session.client->Data().AppDataStore().WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
+    session.client->Data().AppDataDOM().LoadXml(session.client->Data().AppDataStore().ReadData());
     const std::string before = Read(AppDataFile());
     session.client->objSettings->SetAutoLastCheck("n/a");
 
@@ -122,7 +122,7 @@ TEST_P(FailedDownload, KeepsTheOldFile)
     EXPECT_EQ(Read(AppDataFile()), before);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-01-01 00:00:00");
     xml::Document reread;
-    ASSERT_TRUE(reread.LoadXml(session.client->Data().objAppDataStore->ReadData()));
+    ASSERT_TRUE(reread.LoadXml(session.client->Data().AppDataStore().ReadData()));
     EXPECT_EQ(reread.SelectNodes("//a").size(), 4u);
     EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("The data you have is kept"));
     EXPECT_EQ(shell.intScreen, ScreenDataUpdate) << "no refresh starts after a failed download";
@@ -208,8 +208,8 @@ class AutomaticRun : public LatestData, public ::testing::WithParamInterface<Aut
 TEST_P(AutomaticRun, LogsOutOnlyWithoutADownload)
 {
     if (!GetParam().newData) {
-        session.client->Data().objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
-        session.client->Data().objAppDataDOM->LoadXml(session.client->Data().objAppDataStore->ReadData());
+        session.client->Data().AppDataStore().WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
+        session.client->Data().AppDataDOM().LoadXml(session.client->Data().AppDataStore().ReadData());
     }
     shell.SetInTray(true);
     view.shown = !GetParam().hidden;
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutomaticRun,
 
 TEST_F(LatestData, MissingApplicationDataBeforeASearchIsFetchedFirst)
 {
-    session.client->Data().objAppDataStore->WriteData("<kst_applicationdata/>");
+    session.client->Data().AppDataStore().WriteData("<kst_applicationdata/>");
     session.dialogs.answers = {6};
     shell.Search().butGamesSearch_Click();
     EXPECT_EQ(Downloads(), 1u);

@@ -105,8 +105,8 @@ protected:
         settings.SetSearchPath("C:\\Games");
         settings.SetSearchOptions(Options(true, false));
         SetUpStores(c);
-        c.Data().objAppDataStore->WriteData(FixtureApplicationData());
-        c.Data().objAppDataDOM->LoadXml(c.Data().objAppDataStore->ReadData());
+        c.Data().AppDataStore().WriteData(FixtureApplicationData());
+        c.Data().AppDataDOM().LoadXml(c.Data().AppDataStore().ReadData());
 
         UserLogin(c, "ann", "secret");
         session.dialogs.errors.clear();
@@ -187,13 +187,13 @@ protected:
     xml::Document GameData()
     {
         xml::Document document;
-        document.LoadXml(session.client->Data().objGameDataStore->ReadData());
+        document.LoadXml(session.client->Data().GameDataStore().ReadData());
         return document;
     }
     xml::Document DriverData()
     {
         xml::Document document;
-        document.LoadXml(session.client->Data().objDriverDataStore->ReadData());
+        document.LoadXml(session.client->Data().DriverDataStore().ReadData());
         return document;
     }
 

@@ -40,8 +40,8 @@ TEST_P(RunGates, StopWithTheirMessageAndLeaveTheWindowFree)
     host.sessionID = c.loggedIn ? 7 : 0;
     host.Settings().SetSearchPath(c.searchPath);
     if (c.applicationData)
-        host.Data().objAppDataStore->WriteData("<kst_applicationdata><a a_id=\"2\"/></kst_applicationdata>");
-    host.Data().objGameDataStore->WriteData("<kst_gamedata/>");
+        host.Data().AppDataStore().WriteData("<kst_applicationdata><a a_id=\"2\"/></kst_applicationdata>");
+    host.Data().GameDataStore().WriteData("<kst_gamedata/>");
     shell.Form_Load();
     view.main.calls.clear();
 

@@ -28,9 +28,9 @@ inline void SetUpStores(Client &client)
         s.SetCompress(packed);
         s.SetDataFile(file);
     };
-    store(*client.Data().objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
-    store(*client.Data().objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
-    store(*client.Data().objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
+    store(client.Data().AppDataStore(), "kst_applicationdata", true, data + "/appdata.ks");
+    store(client.Data().GameDataStore(), "kst_gamedata", false, data + "/gamedata.xml");
+    store(client.Data().DriverDataStore(), "kst_driverdata", false, data + "/driverdata.xml");
 }
 
 class RunHost : public FakeHost {

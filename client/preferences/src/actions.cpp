@@ -155,15 +155,10 @@ void Preferences::butMasterReset_Click()
     if (!yes)
         return;
     Kestrune::Client &c = m_client;
-    proc.Run([&] { c.Data().objAppDataStore->DeleteDataFile(); },
-             [&] { c.Data().objAppDataDOM->LoadXml(c.Data().objAppDataStore->ReadData()); },
-             [&] { c.Data().objGameDataStore->DeleteDataFile(); }, [&] { c.Data().objDriverDataStore->DeleteDataFile(); },
-             [&] {
-                 kstData::Store &store = c.Data().objUserDataDOM->DocumentElement().NodeName() == "kst_gamedata"
-                                             ? *c.Data().objGameDataStore
-                                             : *c.Data().objDriverDataStore;
-                 c.Data().objUserDataDOM->LoadXml(store.ReadData());
-             },
+    proc.Run([&] { c.Data().AppDataStore().DeleteDataFile(); },
+             [&] { c.Data().AppDataDOM().LoadXml(c.Data().AppDataStore().ReadData()); },
+             [&] { c.Data().GameDataStore().DeleteDataFile(); }, [&] { c.Data().DriverDataStore().DeleteDataFile(); },
+             [&] { c.Data().LoadUserData(c.Data().UserDataDOM().DocumentElement().NodeName() != "kst_gamedata"); },
              [&] { m_controls["lblAutoLastData"].text = DisplayDate(Kestrune::LastDatabaseUpdate(c)); },
              [&] { m_main.RefreshBrowser(); },
              [&] {
@@ -183,9 +178,9 @@ void Preferences::butSearchAutoManage_Click()
                  if (setFocus)
                      setFocus("butApply");
              },
-             [&] { c.Data().objUserDataDOM->LoadXml(c.Data().objGameDataStore->ReadData()); },
-             [&] { c.Data().objPatches->ResetManageFlags(*c.Data().objUserDataDOM); },
-             [&] { c.Data().objGameDataStore->WriteData(c.Data().objUserDataDOM->Xml()); },
+             [&] { c.Data().LoadUserData(false); },
+             [&] { c.Data().Patches().ResetManageFlags(c.Data().UserDataDOM()); },
+             [&] { c.Data().GameDataStore().WriteData(c.Data().UserDataDOM().Xml()); },
              [&] { Tell("You will now be notified about duplicate games", hWnd); });
 }
 
@@ -193,9 +188,9 @@ void Preferences::butSearchAutoTrack_Click()
 {
     Handler proc(m_client, "butSearchAutoTrack_Click");
     Kestrune::Client &c = m_client;
-    proc.Run([&] { c.Data().objUserDataDOM->LoadXml(c.Data().objGameDataStore->ReadData()); },
-             [&] { c.Data().objPatches->ResetUpdateFlags(*c.Data().objUserDataDOM); },
-             [&] { c.Data().objGameDataStore->WriteData(c.Data().objUserDataDOM->Xml()); },
+    proc.Run([&] { c.Data().LoadUserData(false); },
+             [&] { c.Data().Patches().ResetUpdateFlags(c.Data().UserDataDOM()); },
+             [&] { c.Data().GameDataStore().WriteData(c.Data().UserDataDOM().Xml()); },
              [&] {
                  if (setFocus)
                      setFocus("butApply");

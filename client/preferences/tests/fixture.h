@@ -85,15 +85,12 @@ struct Fixture {
             store.SetCompress(secret);
             store.SetDataFile(data + "/" + file);
         };
-        name(*client->Data().objAppDataStore, "kst_applicationdata", "appdata.ks", true);
-        name(*client->Data().objGameDataStore, "kst_gamedata", "gamedata.xml", false);
-        name(*client->Data().objDriverDataStore, "kst_driverdata", "driverdata.xml", false);
+        name(client->Data().AppDataStore(), "kst_applicationdata", "appdata.ks", true);
+        name(client->Data().GameDataStore(), "kst_gamedata", "gamedata.xml", false);
+        name(client->Data().DriverDataStore(), "kst_driverdata", "driverdata.xml", false);
         // As the main window leaves them after loading the data files.
-        for (auto *document : {&client->Data().objAppDataDOM, &client->Data().objUserDataDOM})
-            if (!*document)
-                *document = std::make_unique<xml::Document>();
-        client->Data().objAppDataDOM->LoadXml("<kst_applicationdata/>");
-        client->Data().objUserDataDOM->LoadXml("<kst_gamedata/>");
+        client->Data().AppDataDOM().LoadXml("<kst_applicationdata/>");
+        client->Data().UserDataDOM().LoadXml("<kst_gamedata/>");
         prefs = std::make_unique<Preferences>(*client, main);
         prefs->programName = "Kestrune";
         prefs->hWnd = 42;

@@ -65,7 +65,7 @@ bool CheckDuplicates(Client &client)
 {
     ClientProcedure proc(client, Module, "CheckDuplicates");
     xml::NodeList computers;
-    proc.Run([&] { computers = detail::RootOf(client.Data().objSearchResultsDOM).SelectNodes(".//c"); });
+    proc.Run([&] { computers = detail::RootOf(client.Data().SearchResultsDOM()).SelectNodes(".//c"); });
     for (const xml::Node &computer : computers) {
         std::vector<std::string> ids;
         proc.Run([&] {
@@ -91,7 +91,7 @@ bool CheckUpdates(Client &client)
 {
     ClientProcedure proc(client, Module, "CheckUpdates");
     xml::NodeList applications;
-    proc.Run([&] { applications = detail::RootOf(client.Data().objSearchResultsDOM).SelectNodes(".//a[@a_update_q='1']"); });
+    proc.Run([&] { applications = detail::RootOf(client.Data().SearchResultsDOM()).SelectNodes(".//a[@a_update_q='1']"); });
     for (const xml::Node &application : applications) {
         proc.Run([&] {
             const std::string version = application.GetAttribute("v_id").value_or("");
@@ -111,15 +111,15 @@ int32_t UpdatePatches(Client &client, int16_t intView, const std::function<void(
     int32_t count = 0;
     // A store's steps stop at its first failure: going on would merge into, or write back, what the
     // user data document held before (the other store's data, or nothing).
-    auto refresh = [&](const std::unique_ptr<kstData::Store> &store) {
-        xml::Document &document = detail::Need(client.Data().objUserDataDOM);
+    auto refresh = [&](bool drivers) {
+        xml::Document &document = client.Data().UserDataDOM();
         // The text the patch data is asked for is the text it is merged into, whatever runs
         // between the requests.
         std::string installed;
         std::string patchData;
         int32_t storeCount = 0;
         if (!proc.Run([&] {
-                LoadOrFail(document, detail::Need(store).ReadData(), "the installed data");
+                LoadOrFail(document, client.Data().InstalledStore(drivers).ReadData(), "the installed data");
                 installed = detail::RootOf(document).Xml();
             }))
             return;
@@ -128,20 +128,22 @@ int32_t UpdatePatches(Client &client, int16_t intView, const std::function<void(
             }))
             return;
         if (!proc.Run([&] {
-                LoadOrFail(document, detail::Need(client.Data().objPatches).AddPatches(installed, patchData, true),
+                LoadOrFail(document, client.Data().Patches().AddPatches(installed, patchData, true),
                            "the merged patch data");
             }))
             return;
-        if (!proc.Run([&] { storeCount = client.Data().objPatches->CountPatches(detail::RootOf(document).Xml()); }))
+        if (!proc.Run([&] { storeCount = client.Data().Patches().CountPatches(detail::RootOf(document).Xml()); }))
             return;
         count += storeCount;
-        proc.Run([&] { store->WriteData(document.Xml()); });
+        proc.Run([&] { client.Data().InstalledStore(drivers).WriteData(document.Xml()); });
     };
-    if (proc.Run([&] { detail::Need(client.Data().objUserDataDOM); })) {
-        refresh(client.Data().objGameDataStore);
-        refresh(client.Data().objDriverDataStore);
-        const auto &current = intView == DriversView ? client.Data().objDriverDataStore : client.Data().objGameDataStore;
-        proc.Run([&] { LoadOrFail(*client.Data().objUserDataDOM, detail::Need(current).ReadData(), "the installed data"); });
+    if (proc.Run([&] { client.Data().UserDataDOM(); })) {
+        refresh(false);
+        refresh(true);
+        proc.Run([&] {
+            LoadOrFail(client.Data().UserDataDOM(), client.Data().InstalledStore(intView == DriversView).ReadData(),
+                       "the installed data");
+        });
     }
     return count;
 }
@@ -150,7 +152,7 @@ std::string LastDatabaseUpdate(Client &client)
 {
     std::string result;
     ClientProcedure(client, Module, "LastDatabaseUpdate").Run([&] {
-        const std::string created = ConvNull(detail::RootOf(client.Data().objAppDataDOM).GetAttribute("created"), "");
+        const std::string created = ConvNull(detail::RootOf(client.Data().AppDataDOM()).GetAttribute("created"), "");
         if (created.empty()) {
             result = "n/a";
             return;

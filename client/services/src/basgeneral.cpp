@@ -46,24 +46,23 @@ bool CreateObjects(Client &client, ObjectFactory &factory)
         const char *description;
         std::function<bool()> make;
     };
+    const auto data = [&](DataObject object) { return [&client, &factory, object] { return client.Data().Create(object, factory); }; };
     const Step steps[] = {
-        {"kstData.Store (System Application Data)", [&] { return Made(client.Data().objAppDataStore, factory.CreateStore()); }},
-        {"kstData.Store (User Game Data)", [&] { return Made(client.Data().objGameDataStore, factory.CreateStore()); }},
-        {"kstData.Store (User Driver Data)", [&] { return Made(client.Data().objDriverDataStore, factory.CreateStore()); }},
-        {"kstData.Patches", [&] { return Made(client.Data().objPatches, factory.CreatePatches()); }},
-        {"kstData.Ratings", [&] { return Made(client.Data().objRatings, factory.CreateRatings()); }},
+        {"kstData.Store (System Application Data)", data(DataObject::AppDataStore)},
+        {"kstData.Store (User Game Data)", data(DataObject::GameDataStore)},
+        {"kstData.Store (User Driver Data)", data(DataObject::DriverDataStore)},
+        {"kstData.Patches", data(DataObject::Patches)},
+        {"kstData.Ratings", data(DataObject::Ratings)},
         {"kstSOAP.SOAP",
          [&] {
              client.Session().SetSoap(factory.CreateSOAP());
              return client.Session().HasSoap();
          }},
-        {"DOMDocument30 (System Application Data)", [&] { return Made(client.Data().objAppDataDOM, factory.CreateDocument()); }},
-        {"DOMDocument30 (User Application Data)", [&] { return Made(client.Data().objUserDataDOM, factory.CreateDocument()); }},
-        {"DOMDocument30 (Search Types Data)", [&] { return Made(client.Data().objSearchTypesDOM, factory.CreateDocument()); }},
-        {"DOMDocument30 (Search Options Data)",
-         [&] { return Made(client.Data().objSearchOptionsDOM, factory.CreateDocument()); }},
-        {"DOMDocument30 (Search Results Data)",
-         [&] { return Made(client.Data().objSearchResultsDOM, factory.CreateDocument()); }},
+        {"DOMDocument30 (System Application Data)", data(DataObject::AppDataDOM)},
+        {"DOMDocument30 (User Application Data)", data(DataObject::UserDataDOM)},
+        {"DOMDocument30 (Search Types Data)", data(DataObject::SearchTypesDOM)},
+        {"DOMDocument30 (Search Options Data)", data(DataObject::SearchOptionsDOM)},
+        {"DOMDocument30 (Search Results Data)", data(DataObject::SearchResultsDOM)},
         {"kstConfig.Settings", [&] { return Made(client.objSettings, factory.CreateSettings()); }},
         {"qvxUtils.SysInfo", [&] { return Made(client.Program().objSysInfo, factory.CreateSysInfo()); }},
     };

@@ -51,9 +51,9 @@ void Delete(const std::string &path, std::string_view procedure)
 
 // The `l` of the user data with this identifier, found by comparing rather than by a query made
 // from the number.
-xml::Node FindLink(const DataStores &data, int32_t id)
+xml::Node FindLink(DataStores &data, int32_t id)
 {
-    const auto links = SelectWhere(detail::RootOf(data.objUserDataDOM), ".//l", {{"l_id", std::to_string(id)}});
+    const auto links = SelectWhere(detail::RootOf(data.UserDataDOM()), ".//l", {{"l_id", std::to_string(id)}});
     return links.empty() ? xml::Node() : links.front();
 }
 
@@ -277,7 +277,7 @@ bool ExecuteFile(Client &client, int32_t lngUpdateID, int16_t)
     std::string path;
     if (!proc.Run([&] {
             const auto updates =
-                SelectWhere(detail::RootOf(client.Data().objUserDataDOM), ".//u", {{"u_id", std::to_string(lngUpdateID)}});
+                SelectWhere(detail::RootOf(client.Data().UserDataDOM()), ".//u", {{"u_id", std::to_string(lngUpdateID)}});
             if (updates.empty())
                 throw OwnError("ExecuteFile", "The update " + std::to_string(lngUpdateID) + " is not in the user data");
             const xml::Node update = updates.front();

@@ -10,9 +10,6 @@
 
 namespace Kestrune {
 
-DataStores::DataStores() = default;
-DataStores::~DataStores() = default;
-
 ProgramState::ProgramState(std::string programFolderIn)
     : programFolder(std::move(programFolderIn)), strInstallFolder(kit::ProgramFolder())
 {

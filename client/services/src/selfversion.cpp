@@ -180,7 +180,7 @@ bool FindUpdate(Client &client, ClientProcedure &proc, SelfCheck &check)
         [&] {
             const std::string installed = detail::RootOf(check.selfData).Xml();
             const std::string patches = detail::Soap(client).GetPatchData(installed, 10);
-            check.selfData.LoadXml(detail::Need(client.Data().objPatches).AddPatches(installed, patches, false));
+            check.selfData.LoadXml(client.Data().Patches().AddPatches(installed, patches, false));
         },
         [&] { updates = check.selfData.SelectNodes("//u[@u_status='cur' or @u_status='any']"); });
     if (updates.empty())

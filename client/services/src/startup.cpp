@@ -86,14 +86,14 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
              [&] { shell.ShowSplashIn(); }, [&] { shell.ConnectSplashIn("Connecting to database..."); },
              [&] { shell.ProcessPending(); },
              [&] {
-                 kstData::Store &store = detail::Need(client.Data().objAppDataStore);
+                 kstData::Store &store = client.Data().AppDataStore();
                  store.SetXMLRoot("kst_applicationdata");
                  store.SetEncrypt(true);
                  store.SetCompress(true);
                  store.SetDataFile(detail::Need(client.objSettings).DataPath() + "/appdata.ks");
              },
              [&] {
-                 kstData::Store &store = detail::Need(client.Data().objGameDataStore);
+                 kstData::Store &store = client.Data().GameDataStore();
                  const std::string data = detail::Need(client.objSettings).DataPath();
                  store.SetXMLRoot("kst_gamedata");
                  store.SetEncrypt(false);
@@ -103,7 +103,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                      store.SetXSLTFile(data + "/MyGames.xslt");
              },
              [&] {
-                 kstData::Store &store = detail::Need(client.Data().objDriverDataStore);
+                 kstData::Store &store = client.Data().DriverDataStore();
                  const std::string data = detail::Need(client.objSettings).DataPath();
                  store.SetXMLRoot("kst_driverdata");
                  store.SetEncrypt(false);
@@ -115,11 +115,11 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
              // The application data is large and only read: its tree shares names and keeps short texts in
              // its nodes.
              [&] {
-                 detail::Need(client.Data().objAppDataDOM)
-                     .LoadCompactXml(detail::Need(client.Data().objAppDataStore).ReadData());
+                 client.Data().AppDataDOM()
+                     .LoadCompactXml(client.Data().AppDataStore().ReadData());
              },
              [&] {
-                 if (!detail::Need(client.Data().objUserDataDOM).LoadXml(detail::Need(client.Data().objGameDataStore).ReadData()))
+                 if (!client.Data().LoadUserData(false))
                      client.desktop.ShowErrorMessage("Unable to load installed games list\r\n\r\nPlease run 'Search' again",
                                                      std::string(ProjectTitle));
              },
@@ -163,16 +163,9 @@ void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
         shell.EndProcess();
         return;
     }
-    client.Data().objAppDataStore.reset();
-    client.Data().objGameDataStore.reset();
-    client.Data().objDriverDataStore.reset();
+    client.Data().Release();
     // With the logout refused, the server object tries it once more as it goes.
     client.Session().ReleaseSoap();
-    client.Data().objSearchResultsDOM.reset();
-    client.Data().objSearchOptionsDOM.reset();
-    client.Data().objSearchTypesDOM.reset();
-    client.Data().objAppDataDOM.reset();
-    client.Data().objUserDataDOM.reset();
     client.Program().objEventLogger.reset();
 }
 

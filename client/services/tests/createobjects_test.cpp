@@ -67,12 +67,13 @@ const char *const kDescriptions[] = {
 
 std::vector<bool> Made(const Client &client)
 {
-    return {client.Data().objAppDataStore != nullptr,    client.Data().objGameDataStore != nullptr,
-            client.Data().objDriverDataStore != nullptr, client.Data().objPatches != nullptr,
-            client.Data().objRatings != nullptr,         client.Session().HasSoap(),
-            client.Data().objAppDataDOM != nullptr,      client.Data().objUserDataDOM != nullptr,
-            client.Data().objSearchTypesDOM != nullptr,  client.Data().objSearchOptionsDOM != nullptr,
-            client.Data().objSearchResultsDOM != nullptr, client.objSettings != nullptr,
+    const DataStores &data = client.Data();
+    return {data.Has(DataObject::AppDataStore),     data.Has(DataObject::GameDataStore),
+            data.Has(DataObject::DriverDataStore),  data.Has(DataObject::Patches),
+            data.Has(DataObject::Ratings),          client.Session().HasSoap(),
+            data.Has(DataObject::AppDataDOM),       data.Has(DataObject::UserDataDOM),
+            data.Has(DataObject::SearchTypesDOM),   data.Has(DataObject::SearchOptionsDOM),
+            data.Has(DataObject::SearchResultsDOM), client.objSettings != nullptr,
             client.Program().objSysInfo != nullptr};
 }
 

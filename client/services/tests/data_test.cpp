@@ -38,7 +38,7 @@ protected:
         client.Session().Soap().SetWSDL_URL(server.Url("/Soap/kstRope.wsdl"));
         client.Session().Soap().SetSOAPTimeout(10000);
         data = fixture.tmp.Folder("Data");
-        for (auto *store : {client.Data().objGameDataStore.get(), client.Data().objDriverDataStore.get()})
+        for (kstData::Store *store : {&client.Data().GameDataStore(), &client.Data().DriverDataStore()})
             store->SetXMLRoot("installed_apps");
         std::vector<std::string> games;
         for (int id = 1; id <= 12; ++id)
@@ -46,10 +46,10 @@ protected:
         games.push_back("13:1:0"); // not managed: its patch is not counted
         TempDir::WriteFile(data + "/MyGames.xml", Installed(games));
         TempDir::WriteFile(data + "/MyDrivers.xml", Installed({"501:1:1", "502:2:1"})); // 502 is past the update
-        client.Data().objGameDataStore->SetDataFile(data + "/MyGames.xml");
-        client.Data().objDriverDataStore->SetDataFile(data + "/MyDrivers.xml");
-        client.Data().objGameDataStore->SetXSLTFile("MyGames.xslt");
-        client.Data().objDriverDataStore->SetXSLTFile("MyDrivers.xslt");
+        client.Data().GameDataStore().SetDataFile(data + "/MyGames.xml");
+        client.Data().DriverDataStore().SetDataFile(data + "/MyDrivers.xml");
+        client.Data().GameDataStore().SetXSLTFile("MyGames.xslt");
+        client.Data().DriverDataStore().SetXSLTFile("MyDrivers.xslt");
     }
 
     std::vector<std::string> PatchRequests() const
@@ -88,7 +88,7 @@ TEST_F(PatchRefresh, BothStoresRefreshedInBatchesAndTheViewReloaded)
         std::sort(present.begin(), present.end());
         EXPECT_EQ(present, files) << "no temporary file is left";
 
-        const xml::Node first = fixture.client->Data().objUserDataDOM->SelectSingleNode("//a");
+        const xml::Node first = fixture.client->Data().UserDataDOM().SelectSingleNode("//a");
         ASSERT_TRUE(first);
         EXPECT_EQ(first.GetAttribute("a_id"), view == DriversView ? "501" : "1");
     }
@@ -102,7 +102,7 @@ TEST_F(PatchRefresh, WhatRunsBetweenTheRequestsChangesNothingThatIsStored)
     int turns = 0;
     const auto turn = [&] {
         ++turns;
-        fixture.client->Data().objUserDataDOM->LoadXml(Installed({"99:1:1"}));
+        fixture.client->Data().UserDataDOM().LoadXml(Installed({"99:1:1"}));
     };
     EXPECT_EQ(UpdatePatches(*fixture.client, GamesView, turn), 12 + 1);
     EXPECT_EQ(turns, 1) << "between the two requests of the games; the drivers take one";
@@ -113,7 +113,7 @@ TEST_F(PatchRefresh, WhatRunsBetweenTheRequestsChangesNothingThatIsStored)
         EXPECT_EQ(stored.SelectNodes("//a/u").size(), applications) << file;
         EXPECT_FALSE(stored.SelectSingleNode("//a[@a_id='99']")) << file;
     }
-    EXPECT_EQ(fixture.client->Data().objUserDataDOM->SelectNodes("//a").size(), 13u) << "the game store, reloaded";
+    EXPECT_EQ(fixture.client->Data().UserDataDOM().SelectNodes("//a").size(), 13u) << "the game store, reloaded";
 }
 
 TEST_F(PatchRefresh, AFailedRequestLeavesTheStoreAsItWas)
@@ -124,7 +124,7 @@ TEST_F(PatchRefresh, AFailedRequestLeavesTheStoreAsItWas)
     EXPECT_EQ(UpdatePatches(*fixture.client, GamesView), 0);
     EXPECT_EQ(TempDir::ReadFile(data + "/MyGames.xml"), games);
     EXPECT_EQ(TempDir::ReadFile(data + "/MyDrivers.xml"), drivers);
-    EXPECT_EQ(fixture.client->Data().objUserDataDOM->SelectNodes("//a").size(), 13u) << "the game store, reloaded";
+    EXPECT_EQ(fixture.client->Data().UserDataDOM().SelectNodes("//a").size(), 13u) << "the game store, reloaded";
 
     const std::string log = TempDir::ReadFile(fixture.client->objSettings->DataPath() + "/error.log");
     EXPECT_NE(log.find("basData\tUpdatePatches\tKestrune SOAP Interface.SOAP.GetPatchData"), std::string::npos) << log;
@@ -135,7 +135,7 @@ TEST_F(PatchRefresh, AnUnreadableStoreIsNotOverwrittenWithTheOtherStoresData)
     TempDir::WriteFile(data + "/MyGames.xml", "<installed_apps><broken");
     EXPECT_EQ(UpdatePatches(*fixture.client, DriversView), 1);
     EXPECT_EQ(TempDir::ReadFile(data + "/MyGames.xml"), "<installed_apps><broken");
-    EXPECT_EQ(fixture.client->Data().objUserDataDOM->SelectNodes("//a/u").size(), 2u);
+    EXPECT_EQ(fixture.client->Data().UserDataDOM().SelectNodes("//a/u").size(), 2u);
 }
 
 // Search results: computers with their applications ("name:a_id:a_dupes_q").
@@ -177,7 +177,7 @@ TEST(DataChecks, DuplicatesPerComputerInTheOrderOfFirstAppearance)
         ClientFixture fixture;
         ASSERT_TRUE(fixture.MakeObjects());
         fixture.client->Program().hWndMain = 5;
-        ASSERT_TRUE(fixture.client->Data().objSearchResultsDOM->LoadXml(Results(c.computers)));
+        ASSERT_TRUE(fixture.client->Data().SearchResultsDOM().LoadXml(Results(c.computers)));
         EXPECT_TRUE(CheckDuplicates(*fixture.client));
         EXPECT_EQ(fixture.dialogs.multipleChoice, c.windows);
         EXPECT_EQ(fixture.dialogs.owners, std::vector<WindowHandle>(c.windows.size(), 5));
@@ -189,7 +189,7 @@ TEST(DataChecks, ChangedVersionsWhileStillAsked)
     ClientFixture fixture;
     ASSERT_TRUE(fixture.MakeObjects());
     Client &client = *fixture.client;
-    ASSERT_TRUE(client.Data().objSearchResultsDOM->LoadXml(
+    ASSERT_TRUE(client.Data().SearchResultsDOM().LoadXml(
         "<installed_apps><c c_name='PC1'><m><d>"
         "<a a_name='new' v_id='12' a_previous_v_id='' a_update_q='1'/>"
         "<a a_name='same' v_id='12' a_previous_v_id='12' a_update_q='1'/>"
@@ -204,9 +204,9 @@ TEST(DataChecks, ChangedVersionsWhileStillAsked)
     // The window's choice clears the question on every application: the rest of the list is skipped.
     fixture.dialogs.updateApp.clear();
     fixture.dialogs.onUpdateApp = [&](const xml::Node &) {
-        SetAllAttributes(client, ".//a", "a_update_q", "0", *client.Data().objSearchResultsDOM);
+        SetAllAttributes(client, ".//a", "a_update_q", "0", client.Data().SearchResultsDOM());
     };
-    SetAllAttributes(client, ".//a", "a_update_q", "1", *client.Data().objSearchResultsDOM);
+    SetAllAttributes(client, ".//a", "a_update_q", "1", client.Data().SearchResultsDOM());
     EXPECT_TRUE(CheckUpdates(client));
     EXPECT_EQ(fixture.dialogs.updateApp, std::vector<std::string>{"lost"});
 }
@@ -215,7 +215,7 @@ TEST(DataChecks, AttributesSetOnTheSelectionOrOnValuesCompared)
 {
     ClientFixture fixture;
     ASSERT_TRUE(fixture.MakeObjects());
-    xml::Document &results = *fixture.client->Data().objSearchResultsDOM;
+    xml::Document &results = fixture.client->Data().SearchResultsDOM();
     ASSERT_TRUE(results.LoadXml(Results({{"a1:7:0", "a2:8:0"}, {"b1:7:0"}})));
     SetAllAttributes(*fixture.client, ".//c[@c_name='PC1']//a", "a_dupes_q", "1", results);
     EXPECT_EQ(results.SelectNodes(".//a[@a_dupes_q='1']").size(), 2u);
@@ -246,7 +246,7 @@ TEST(DataChecks, LastDatabaseUpdate)
         SCOPED_TRACE(c.root);
         ClientFixture fixture;
         ASSERT_TRUE(fixture.MakeObjects());
-        ASSERT_TRUE(fixture.client->Data().objAppDataDOM->LoadXml(c.root));
+        ASSERT_TRUE(fixture.client->Data().AppDataDOM().LoadXml(c.root));
         EXPECT_EQ(LastDatabaseUpdate(*fixture.client), c.date);
     }
 }

@@ -44,7 +44,7 @@ struct LinksFixture : SessionFixture {
     {
         SetLoginServer(*client, "ann");
         client->Session().Soap().SetSessionID(555);
-        client->Data().objUserDataDOM->LoadXml(
+        client->Data().UserDataDOM().LoadXml(
             "<kst_gamedata><c><m><d><a a_id=\"2\" a_name=\"Siege: Part/../2\">"
             "<l l_id=\"7\" l_server=\"Mirror One\"/>"
             "<u u_id=\"21\" u_filename=\"../../evil.sh\"><l l_id=\"7\" l_server=\"Mirror Two\"/></u>"
@@ -59,7 +59,7 @@ TEST(basLinks, PatchLinkDownloadsIntoItsApplicationsFolder)
     LinksFixture f;
     ASSERT_TRUE(f.made);
     // The first link with l_id 7 in document order is the application's; move it away to reach the update's.
-    f.client->Data().objUserDataDOM->LoadXml("<kst_gamedata><a a_id=\"2\" a_name=\"Siege: Part/../2\">"
+    f.client->Data().UserDataDOM().LoadXml("<kst_gamedata><a a_id=\"2\" a_name=\"Siege: Part/../2\">"
                                       "<u u_id=\"21\" u_filename=\"../../evil.sh\"><l l_id=\"7\" l_server=\"M\"/></u>"
                                       "</a></kst_gamedata>");
     EXPECT_TRUE(DownloadFile(*f.client, 7, "1", 5));

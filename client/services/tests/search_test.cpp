@@ -31,7 +31,7 @@ protected:
     std::vector<std::string> Options()
     {
         std::vector<std::string> out;
-        for (const auto &row : fixture.client->Data().objSearchOptionsDOM->SelectNodes("//s"))
+        for (const auto &row : fixture.client->Data().SearchOptionsDOM().SelectNodes("//s"))
             out.push_back(row.GetAttribute("s_a_type").value_or("-") + ":" + row.GetAttribute("s_include").value_or(""));
         return out;
     }
@@ -95,7 +95,7 @@ TEST_F(SearchOptions, SearchTypesOnePerIncludedTypeNamedByItsFirstRow)
         SCOPED_TRACE(c.what);
         Store(c.rows);
         EXPECT_TRUE(GetSearchTypes(*fixture.client, c.view));
-        EXPECT_EQ(fixture.client->Data().objSearchTypesDOM->Xml(), c.types);
+        EXPECT_EQ(fixture.client->Data().SearchTypesDOM().Xml(), c.types);
     }
     EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
 }

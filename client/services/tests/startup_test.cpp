@@ -79,7 +79,7 @@ TEST(Main, StartsWithTheCommandLinesServerAndShowsTheMainWindow)
     EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), kstConfig::DefaultLoginServer) << "saved only by a login";
     EXPECT_EQ(f.client->objSettings->DataPath(), f.client->Program().programFolder + "/Data");
     EXPECT_TRUE(std::filesystem::exists(f.client->Program().programFolder + "/Data/MyGames.xslt")) << "shipped files copied in";
-    EXPECT_EQ(f.client->Data().objGameDataStore->XSLTFile(), f.client->Program().programFolder + "/Data/MyGames.xslt");
+    EXPECT_EQ(f.client->Data().GameDataStore().XSLTFile(), f.client->Program().programFolder + "/Data/MyGames.xslt");
     EXPECT_EQ(f.shell.steps, (std::vector<std::string>{"splash in", "connect Connecting to database...", "load main",
                                                        "unload splash in"}));
     EXPECT_EQ(f.shell.main.shown, 1);
@@ -127,7 +127,7 @@ TEST(Main, HttpsLoginServerServesTheNextRunAndItsDownloads)
     UserLogin(*f.client, "ann", "secret");
     ASSERT_GT(f.client->Session().Soap().SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
     EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), saved);
-    f.client->Data().objUserDataDOM->LoadXml("<kst_gamedata><a a_id=\"2\" a_name=\"Siege\">"
+    f.client->Data().UserDataDOM().LoadXml("<kst_gamedata><a a_id=\"2\" a_name=\"Siege\">"
                                       "<u u_id=\"21\" u_filename=\"fix.exe\"><l l_id=\"7\" l_server=\"M\"/></u>"
                                       "</a></kst_gamedata>");
     ASSERT_TRUE(DownloadFile(*f.client, 7, "1", 5));
@@ -176,7 +176,7 @@ TEST(CloseApp, WithAndWithoutASession)
             errors[0] += f.client->Session().Server().host;
         EXPECT_EQ(f.dialogs.errors, errors);
         EXPECT_EQ(!f.client->Session().HasSoap(), c.released);
-        EXPECT_EQ(f.client->Data().objAppDataStore == nullptr, c.released);
+        EXPECT_EQ(!f.client->Data().Has(DataObject::AppDataStore), c.released);
         EXPECT_NE(f.client->objSettings, nullptr) << "the settings go with the process";
         if (c.refuse) {
             // The server object tries the logout once more as it goes: let it succeed.

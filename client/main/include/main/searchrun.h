@@ -6,6 +6,8 @@
 
 #include "main/runprogress.h"
 
+#include "xml/xml.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -72,6 +74,8 @@ private:
         };
         std::map<std::string, TypeShown> shown;
         std::string type;
+        // The search type the run is on: a node of the search types document.
+        xml::Node searchType;
     };
     void ShowTypeResults(const std::string &type);
     void ShowSearching(bool shown);

@@ -37,7 +37,7 @@ bool CheckDuplicates(Client &client);
 bool CheckUpdates(Client &client);
 
 // Refreshes the patch data of the game and then the driver store from the server, and reloads
-// objUserDataDOM from the store of the view. Returns the patches that apply to managed
+// the user data document from the store of the view. Returns the patches that apply to managed
 // applications in both stores. A store whose refresh fails at some step is left as it was.
 // `betweenRequests` runs between two of the server requests (a caller that holds its window busy
 // lets the window's messages run there).
