@@ -73,9 +73,9 @@ bool ClientProgram::Start(const std::string &commandLine)
     d->started = Main(d->client, d->factory, d->shell, commandLine, kit::SharedFolder().toStdString());
     // Minimised to the tray where the desktop has no notification area, the program would have
     // neither a window nor an icon: the user must always be able to reach it.
-    if (d->started && d->client.Program().frmMain && !QSystemTrayIcon::isSystemTrayAvailable() &&
+    if (d->started && d->client.Program().Main() && !QSystemTrayIcon::isSystemTrayAvailable() &&
         !QApplication::activeWindow() && d->shell.MainHidden())
-        d->client.Program().frmMain->Show();
+        d->client.Program().Main()->Show();
     if (d->started)
         std::fprintf(stderr, "kestrune: running, login server %s\n", d->client.Session().Server().host.c_str());
     return d->started;

@@ -103,7 +103,7 @@ int32_t ClientMainHost::SessionID() { return m_client.Session().SessionID(); }
 
 std::string ClientMainHost::LoginServer() { return m_client.Session().Server().host; }
 std::string ClientMainHost::LoginServerPage(const std::string &path) { return m_client.Session().Server().Address(path); }
-std::string ClientMainHost::Version() { return m_client.Program().strVersion; }
+std::string ClientMainHost::Version() { return m_client.Program().Version(); }
 std::string ClientMainHost::ProgramName() { return kit::ProgramName(); }
 std::string ClientMainHost::IconPath() { return (kit::SharedFolder() + "/KS.ico").toStdString(); }
 std::string ClientMainHost::GameDataFile() { return m_client.Data().GameDataStore().DataFile(); }
@@ -165,7 +165,7 @@ void ClientMainHost::SetStartupScreen(bool show) { m_client.objSettings->SetStar
 
 std::string ClientMainHost::Now()
 {
-    const std::time_t now = m_client.Program().now();
+    const std::time_t now = m_client.Program().Now();
     std::tm local{};
     localtime_r(&now, &local);
     const DateTime present{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
@@ -180,7 +180,7 @@ int32_t ClientMainHost::CountChildWindows()
 
 bool ClientMainHost::MainWindowInFront()
 {
-    return m_client.Program().hWndMain != 0 && GetCurrentAppWindow(m_client) == m_client.Program().hWndMain;
+    return m_client.Program().MainHandle() != 0 && GetCurrentAppWindow(m_client) == m_client.Program().MainHandle();
 }
 
 bool ClientMainHost::ScreenSaverOn() { return Kestrune::ScreenSaverOn(m_client); }
@@ -250,7 +250,7 @@ void ClientMainHost::OpenMailLink(const std::string &address)
 DataStores &ClientMainHost::Data() { return m_client.Data(); }
 session::ServerSession &ClientMainHost::Session() { return m_client.Session(); }
 kstConfig::Settings &ClientMainHost::Settings() { return *m_client.objSettings; }
-std::string ClientMainHost::SystemFolder() { return m_client.Program().objSysInfo->SystemFolder(); }
+std::string ClientMainHost::SystemFolder() { return m_client.Program().SystemInformation().SystemFolder(); }
 bool ClientMainHost::IsLoggedIn() { return Kestrune::IsLoggedIn(m_client); }
 bool ClientMainHost::GetSearchTypes(int16_t view) { return Kestrune::GetSearchTypes(m_client, view); }
 
@@ -285,7 +285,7 @@ bool ClientMainHost::UpdateAutomationData(std::string_view lastCheck)
 
 int32_t ClientMainHost::ShowGeneric(const std::string &text, bool question)
 {
-    return m_client.dialogs.ShowGeneric(m_client.Program().hWndMain, text, question);
+    return m_client.dialogs.ShowGeneric(m_client.Program().MainHandle(), text, question);
 }
 
 } // namespace Kestrune

@@ -100,7 +100,7 @@ protected:
         AddAdapter();
 
         Client &c = *session.client;
-        static_cast<FakeSysInfo &>(*c.Program().objSysInfo).systemFolder = "C:\\Windows\\System32\\";
+        static_cast<FakeSysInfo &>(c.Program().SystemInformation()).systemFolder = "C:\\Windows\\System32\\";
         kstConfig::Settings &settings = *c.objSettings;
         settings.SetSearchPath("C:\\Games");
         settings.SetSearchOptions(Options(true, false));

@@ -90,7 +90,7 @@ bool IsLoggedIn(Client &client)
         if (settings.StartupLogin())
             UserLogin(client, settings.Username(), settings.ConnectionSavePassword() ? settings.Password() : "");
         else
-            client.dialogs.ShowLogin(client.Program().hWndMain);
+            client.dialogs.ShowLogin(client.Program().MainHandle());
     });
     proc.Run([&] { loggedIn = detail::Soap(client).SessionID() > 0; });
     return loggedIn;
@@ -110,7 +110,7 @@ void UserLogin(Client &client, const std::string &strUsername, const std::string
     proc.Run([&] {
         kstConfig::Settings &settings = detail::Need(client.objSettings);
         answer = detail::Soap(client).UserLogin(
-            strUsername, strPassword, detail::Need(client.Program().objSysInfo).ComputerName(), "",
+            strUsername, strPassword, client.Program().SystemInformation().ComputerName(), "",
             settings.ConnectionOpenSessionID(), settings.ConnectionLastSessionID(), ProjectTitle,
             settings.InterfaceSkinID());
     });
@@ -218,7 +218,7 @@ bool SetLoginServer(Client &client, const std::string &strUsername)
     if (!strUsername.empty()) {
         if (!proc.Run([&] {
                 detail::Soap(client);
-                client.Session().PointAtLoginServer(detail::Need(client.Program().objSysInfo).ComputerName());
+                client.Session().PointAtLoginServer(client.Program().SystemInformation().ComputerName());
             }))
             return false;
         if (client.Session().IsLocalServer()) {
@@ -267,7 +267,7 @@ bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSign
             openPage = true;
         } else {
             proc.Run([&] {
-                client.dialogs.ShowGeneric(client.Program().hWndMain,
+                client.dialogs.ShowGeneric(client.Program().MainHandle(),
                                            "You are already signed up to " + program + " with the username '" +
                                                strUsername + "'",
                                            false);

@@ -80,7 +80,7 @@ bool CheckDuplicates(Client &client)
                 // The identifier is compared, never put into the query.
                 xml::NodeList copies = SelectWhere(computer, ".//a", {{"a_id", id}, {"a_dupes_q", "1"}});
                 if (copies.size() > 1)
-                    client.dialogs.ShowMultipleChoice(client.Program().hWndMain, copies);
+                    client.dialogs.ShowMultipleChoice(client.Program().MainHandle(), copies);
             });
         }
     }
@@ -99,7 +99,7 @@ bool CheckUpdates(Client &client)
             // Read again: the window may have cleared the flag on applications still to come.
             const std::string ask = application.GetAttribute("a_update_q").value_or("");
             if (!previous.empty() && previous != version && ask == "1")
-                client.dialogs.ShowUpdateApp(client.Program().hWndMain, application);
+                client.dialogs.ShowUpdateApp(client.Program().MainHandle(), application);
         });
     }
     return true;

@@ -26,13 +26,6 @@ com::Error OwnError(std::string_view procedure, std::string description)
     return com::Error(ClientError, com::Source(ProjectTitle, Module, procedure), std::move(description));
 }
 
-template <typename T>
-bool Made(std::unique_ptr<T> &slot, std::unique_ptr<T> made)
-{
-    slot = std::move(made);
-    return slot != nullptr;
-}
-
 std::optional<int64_t> WholeNumber(const std::optional<std::string> &text)
 {
     return text ? com::ParseWhole(*text) : std::nullopt;
@@ -63,8 +56,16 @@ bool CreateObjects(Client &client, ObjectFactory &factory)
         {"DOMDocument30 (Search Types Data)", data(DataObject::SearchTypesDOM)},
         {"DOMDocument30 (Search Options Data)", data(DataObject::SearchOptionsDOM)},
         {"DOMDocument30 (Search Results Data)", data(DataObject::SearchResultsDOM)},
-        {"kstConfig.Settings", [&] { return Made(client.objSettings, factory.CreateSettings()); }},
-        {"qvxUtils.SysInfo", [&] { return Made(client.Program().objSysInfo, factory.CreateSysInfo()); }},
+        {"kstConfig.Settings",
+         [&] {
+             client.objSettings = factory.CreateSettings();
+             return client.objSettings != nullptr;
+         }},
+        {"qvxUtils.SysInfo",
+         [&] {
+             client.Program().SetSystemInformation(factory.CreateSysInfo());
+             return client.Program().HasSystemInformation();
+         }},
     };
     for (const Step &step : steps) {
         bool made = false;
@@ -129,7 +130,7 @@ bool CheckEvents(Client &client, xml::Document &objEventsDOM)
                                      "Invalid procedure call or argument");
                 text = wrapped.substr(9, wrapped.size() - 12);
             },
-            [&] { client.dialogs.ShowGeneric(client.Program().hWndMain, heading + "\r\n\r\n" + text, false); });
+            [&] { client.dialogs.ShowGeneric(client.Program().MainHandle(), heading + "\r\n\r\n" + text, false); });
     }
     proc.Run([&] {
         const xml::Node eventsElement = objEventsDOM.SelectSingleNode("//events");
@@ -207,7 +208,7 @@ WindowHandle GetCurrentAppWindow(Client &client)
         WindowHandle window = client.desktop.ForegroundWindow();
         // Owner chains are short; the bound only guards against a cycle.
         for (int depth = 0; depth < 256 && window != 0; ++depth) {
-            if (window == client.Program().hWndMain) {
+            if (window == client.Program().MainHandle()) {
                 found = window;
                 return;
             }

@@ -163,8 +163,8 @@ bool ExtractURL(Client &client, int32_t &lngURLID, std::string &strURL, int16_t 
     if (update)
         proc.Run([&] { UpdatePatches(client, intView); },
                  [&] {
-                     if (client.Program().frmMain)
-                         client.Program().frmMain->RefreshBrowser();
+                     if (client.Program().Main())
+                         client.Program().Main()->RefreshBrowser();
                  });
     return result;
 }
@@ -234,7 +234,8 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
                 kstConfig::Settings &settings = detail::Need(client.objSettings);
                 folder = files::LocalPath(settings.DemosPath());
                 if (folder.empty()) {
-                    folder = BrowseForFolder(client, client.Program().hWndMain, "Please select a folder for this download.", true);
+                    folder = BrowseForFolder(client, client.Program().MainHandle(),
+                                             "Please select a folder for this download.", true);
                     if (folder.empty())
                         return;
                     if (detail::Ask(client,

@@ -106,7 +106,7 @@ bool GetGraphicsDetails(Client &client, std::string &strDriverPath, std::string 
     std::string driverPath;
     if (!proc.Run([&] { description = std::string(com::Trim(adapter->description, " ")); },
                   [&] {
-                      const std::string folder = detail::Need(client.Program().objSysInfo).SystemFolder();
+                      const std::string folder = client.Program().SystemInformation().SystemFolder();
                       driverPath = folder + std::string(com::Trim(DriverFileFrom(folder, *adapter), " "));
                   }))
         return false;

@@ -68,7 +68,7 @@ std::string ClientKitHost::Password()
     });
 }
 
-std::string ClientKitHost::Version() { return m_client.Program().strVersion; }
+std::string ClientKitHost::Version() { return m_client.Program().Version(); }
 
 kit::ErrorAction ClientKitHost::HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
                                             kit::ProcedureKind kind)

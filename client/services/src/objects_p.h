@@ -53,7 +53,7 @@ inline kstSOAP::SOAP &Soap(Client &client)
 // answer.
 inline int32_t Ask(Client &client, const std::string &text, bool question)
 {
-    return client.dialogs.ShowGeneric(client.Program().hWndMain, text, question);
+    return client.dialogs.ShowGeneric(client.Program().MainHandle(), text, question);
 }
 
 } // namespace Kestrune::detail

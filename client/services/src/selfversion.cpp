@@ -57,7 +57,7 @@ std::string SelfSearchOptions(const std::string &program)
 
 DateTime Present(const ProgramState &program)
 {
-    const std::time_t now = program.now();
+    const std::time_t now = program.Now();
     std::tm local{};
     localtime_r(&now, &local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
@@ -142,7 +142,7 @@ void IdentifyInstallation(Client &client, ClientProcedure &proc, SelfCheck &chec
     proc.Run([&] { check.clientData.LoadXml(detail::Soap(client).GetKestruneData(true)); });
     proc.Run([&] {
         const xml::Node root = check.clientData.DocumentElement();
-        check.selfData.LoadXml(InlineSearch(client, client.Program().strInstallFolder, root ? root.Xml() : "", "*",
+        check.selfData.LoadXml(InlineSearch(client, client.Program().InstallFolder(), root ? root.Xml() : "", "*",
                                             SelfSearchOptions(check.program)));
     });
     check.current = GetCurrentVersionID(client, check.selfData.AsNode());

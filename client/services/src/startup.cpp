@@ -55,10 +55,10 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
     if (!CreateObjects(client, factory))
         return false;
     client.Session().SetUpdateRequired(false);
-    client.Program().strVersion = VersionText();
+    client.Program().SetVersion(VersionText());
     std::string dataFolder;
     proc.Run([&] {
-        dataFolder = client.Program().programFolder + "/Data";
+        dataFolder = client.Program().ProgramFolder() + "/Data";
         std::filesystem::create_directories(dataFolder);
         detail::Need(client.objSettings).SetDataPath(dataFolder);
     },
@@ -124,16 +124,15 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                                                      std::string(ProjectTitle));
              },
              [&] {
-                 client.Program().frmMain = shell.LoadMain();
-                 client.Program().hWndMain = client.Program().frmMain ? client.Program().frmMain->Handle() : 0;
+                 client.Program().SetMainWindow(shell.LoadMain());
              },
              [&] { shell.UnloadSplashIn(); },
              [&] {
                  kstConfig::Settings &settings = detail::Need(client.objSettings);
-                 if (!(settings.StartupMinimise() && settings.AutoSystemTray()) && client.Program().frmMain)
-                     client.Program().frmMain->Show();
+                 if (!(settings.StartupMinimise() && settings.AutoSystemTray()) && client.Program().Main())
+                     client.Program().Main()->Show();
              });
-    return !proc.Left() && client.Program().frmMain != nullptr;
+    return !proc.Left() && client.Program().Main() != nullptr;
 }
 
 void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
@@ -152,13 +151,12 @@ void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
     if (!loggedOut)
         proc.Run([&] { client.desktop.RestoreCursor(); }, [&] { shell.ProcessPending(); },
                  [&] {
-                     client.dialogs.ShowError(client.Program().hWndMain, "Error",
+                     client.dialogs.ShowError(client.Program().MainHandle(), "Error",
                                               "There was a problem logging out from " +
                                                   client.Session().Server().host);
                  });
     proc.Run([&] { shell.UnloadAllWindows(); });
-    client.Program().frmMain = nullptr;
-    client.Program().hWndMain = 0;
+    client.Program().SetMainWindow(nullptr);
     if (fEnd) {
         shell.EndProcess();
         return;
@@ -166,7 +164,7 @@ void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
     client.Data().Release();
     // With the logout refused, the server object tries it once more as it goes.
     client.Session().ReleaseSoap();
-    client.Program().objEventLogger.reset();
+    client.Program().ReleaseErrorLog();
 }
 
 } // namespace Kestrune

@@ -130,11 +130,11 @@ TEST(ErrorEntry, AfterStartUpTheLogIsInTheDataFolderAndOneLoggerServesTheRun)
     std::filesystem::create_directories(dataPath);
 
     HandleError(*fixture.client, 1, "one", 1, ProjectTitle, "basData", "UpdatePatches", false, false, "", 0, true);
-    const logger::EventLogger *first = fixture.client->Program().objEventLogger.get();
+    const logger::EventLogger *first = fixture.client->Program().ErrorLog();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->Mode(), logger::ModeAsk);
     HandleError(*fixture.client, 2, "two", 1, ProjectTitle, "basData", "UpdatePatches", false, false, "", 0, true);
-    EXPECT_EQ(fixture.client->Program().objEventLogger.get(), first);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), first);
 
     EXPECT_EQ(Lines(dataPath + "/error.log").size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(fixture.tmp / "program/error.log"));
@@ -145,7 +145,7 @@ TEST(ErrorEntry, ARunWithoutErrorsMakesNoLogger)
     ClientFixture fixture;
     ASSERT_TRUE(fixture.MakeObjects());
     ClientProcedure(*fixture.client, "basGeneral", "Main", ProcedureKind::EventHandler).Run([] {});
-    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr);
 }
 
 } // namespace

@@ -74,7 +74,7 @@ std::vector<bool> Made(const Client &client)
             data.Has(DataObject::AppDataDOM),       data.Has(DataObject::UserDataDOM),
             data.Has(DataObject::SearchTypesDOM),   data.Has(DataObject::SearchOptionsDOM),
             data.Has(DataObject::SearchResultsDOM), client.objSettings != nullptr,
-            client.Program().objSysInfo != nullptr};
+            client.Program().HasSystemInformation()};
 }
 
 TEST(CreateObjects, AFailureNamesItsObjectAndStopsThere)
@@ -91,7 +91,7 @@ TEST(CreateObjects, AFailureNamesItsObjectAndStopsThere)
             std::vector<bool> expected(13, false);
             std::fill(expected.begin(), expected.begin() + failAt - 1, true);
             EXPECT_EQ(Made(*fixture.client), expected);
-            EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr) << "the error entry is not called";
+            EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr) << "the error entry is not called";
         }
     }
 }

@@ -92,7 +92,7 @@ TEST_F(PatchRefresh, BothStoresRefreshedInBatchesAndTheViewReloaded)
         ASSERT_TRUE(first);
         EXPECT_EQ(first.GetAttribute("a_id"), view == DriversView ? "501" : "1");
     }
-    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr);
 }
 
 // The main window lets its messages run between the requests; whatever they load into the user
@@ -176,7 +176,8 @@ TEST(DataChecks, DuplicatesPerComputerInTheOrderOfFirstAppearance)
         SCOPED_TRACE(c.what);
         ClientFixture fixture;
         ASSERT_TRUE(fixture.MakeObjects());
-        fixture.client->Program().hWndMain = 5;
+        test::FakeMainWindow main(5);
+        fixture.client->Program().SetMainWindow(&main);
         ASSERT_TRUE(fixture.client->Data().SearchResultsDOM().LoadXml(Results(c.computers)));
         EXPECT_TRUE(CheckDuplicates(*fixture.client));
         EXPECT_EQ(fixture.dialogs.multipleChoice, c.windows);
@@ -223,11 +224,11 @@ TEST(DataChecks, AttributesSetOnTheSelectionOrOnValuesCompared)
     EXPECT_EQ(results.SelectNodes(".//a[@a_manage='1']").size(), 2u);
     EXPECT_TRUE(SelectWhere(results.DocumentElement(), ".//a", {{"a_id", "7' or '1'='1"}}).empty());
     SetAllAttributes(*fixture.client, ".//nothing", "x", "1", results);
-    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr);
 
     xml::Document empty;
     SetAllAttributes(*fixture.client, ".//a", "x", "1", empty);
-    EXPECT_NE(fixture.client->Program().objEventLogger, nullptr) << "no root is reported";
+    EXPECT_NE(fixture.client->Program().ErrorLog(), nullptr) << "no root is reported";
 }
 
 TEST(DataChecks, LastDatabaseUpdate)

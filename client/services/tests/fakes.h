@@ -153,6 +153,17 @@ public:
     std::function<void(const xml::Node &application)> onUpdateApp;
 };
 
+class FakeMainWindow final : public MainWindow {
+public:
+    explicit FakeMainWindow(WindowHandle handle = 99) : handle(handle) {}
+    WindowHandle Handle() override { return handle; }
+    void Show() override { ++shown; }
+    void RefreshBrowser() override { ++refreshed; }
+    WindowHandle handle;
+    int shown = 0;
+    int refreshed = 0;
+};
+
 class FakeSysInfo final : public SysInfo {
 public:
     std::string ComputerName() override { return "HOST"; }

@@ -97,7 +97,7 @@ TEST_F(SearchOptions, SearchTypesOnePerIncludedTypeNamedByItsFirstRow)
         EXPECT_TRUE(GetSearchTypes(*fixture.client, c.view));
         EXPECT_EQ(fixture.client->Data().SearchTypesDOM().Xml(), c.types);
     }
-    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr);
 }
 
 TEST_F(SearchOptions, StoredOptionsThatAreNoXmlAreReported)
@@ -134,7 +134,10 @@ protected:
         tmp.Write("usr/lib/modules/6.1.0-18-amd64/modules.dep",
                   builtIn ? "" : "kernel/drivers/gpu/drm/amd/amdgpu/amdgpu.ko: kernel/drivers/gpu/drm/drm.ko\n");
     }
-    test::FakeSysInfo &SysInfo() { return static_cast<test::FakeSysInfo &>(*fixture.client->Program().objSysInfo); }
+    test::FakeSysInfo &SysInfo()
+    {
+        return static_cast<test::FakeSysInfo &>(fixture.client->Program().SystemInformation());
+    }
 
     ClientFixture fixture;
     testsupport::TempDir tmp{"sysfs"};
@@ -184,7 +187,7 @@ TEST_F(GraphicsDetails, NoAdapterLeavesBothUnchangedAndReportsNothing)
     EXPECT_FALSE(GetGraphicsDetails(*fixture.client, path, description, environment));
     EXPECT_EQ(path, "keep");
     EXPECT_EQ(description, "keep");
-    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr);
 }
 
 } // namespace

@@ -45,8 +45,8 @@ struct SessionFixture : ClientFixture {
         SessionFactory factory(tmp.Path(), https ? certificates.caPem : "");
         made = CreateObjects(*client, factory);
         client->Session().SetServer({server->Domain(), https ? "https" : "http"}, true);
-        client->Program().strInstallFolder = tmp.Folder("install");
-        std::filesystem::copy_file("/proc/self/exe", client->Program().strInstallFolder + "/kestrune");
+        client->Program().SetInstallFolder(tmp.Folder("install"));
+        std::filesystem::copy_file("/proc/self/exe", client->Program().InstallFolder() + "/kestrune");
         argumentFolder = tmp.Folder("runtime");
         ::setenv("XDG_RUNTIME_DIR", argumentFolder.c_str(), 1);
         client->objSettings->SetPatchPath(tmp.Folder("patches"));

@@ -11,14 +11,6 @@
 namespace Kestrune::test {
 namespace {
 
-class FakeMain final : public MainWindow {
-public:
-    WindowHandle Handle() override { return 99; }
-    void Show() override { ++shown; }
-    void RefreshBrowser() override {}
-    int shown = 0;
-};
-
 class FakeShell final : public ProgramShell {
 public:
     bool AnotherCopyRunning() override { return another; }
@@ -42,7 +34,7 @@ public:
     void EndProcess() override { steps.push_back("end"); }
 
     bool another = false;
-    FakeMain main;
+    FakeMainWindow main;
     std::vector<std::string> steps;
 };
 
@@ -77,21 +69,22 @@ TEST(Main, StartsWithTheCommandLinesServerAndShowsTheMainWindow)
     EXPECT_EQ(f.client->Session().Server().scheme, "https");
     EXPECT_FALSE(f.client->Session().ServerSaved());
     EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), kstConfig::DefaultLoginServer) << "saved only by a login";
-    EXPECT_EQ(f.client->objSettings->DataPath(), f.client->Program().programFolder + "/Data");
-    EXPECT_TRUE(std::filesystem::exists(f.client->Program().programFolder + "/Data/MyGames.xslt")) << "shipped files copied in";
-    EXPECT_EQ(f.client->Data().GameDataStore().XSLTFile(), f.client->Program().programFolder + "/Data/MyGames.xslt");
+    EXPECT_EQ(f.client->objSettings->DataPath(), f.client->Program().ProgramFolder() + "/Data");
+    EXPECT_TRUE(std::filesystem::exists(f.client->Program().ProgramFolder() + "/Data/MyGames.xslt"))
+        << "shipped files copied in";
+    EXPECT_EQ(f.client->Data().GameDataStore().XSLTFile(), f.client->Program().ProgramFolder() + "/Data/MyGames.xslt");
     EXPECT_EQ(f.shell.steps, (std::vector<std::string>{"splash in", "connect Connecting to database...", "load main",
                                                        "unload splash in"}));
     EXPECT_EQ(f.shell.main.shown, 1);
-    EXPECT_EQ(f.client->Program().hWndMain, 99);
+    EXPECT_EQ(f.client->Program().MainHandle(), 99);
     EXPECT_TRUE(f.desktop.messageBoxes.empty());
 }
 
 TEST(Main, BrokenGameDataIsReportedOnceAndTheWindowStillOpens)
 {
     StartFixture f;
-    std::filesystem::create_directories(f.client->Program().programFolder + "/Data");
-    std::ofstream(f.client->Program().programFolder + "/Data/gamedata.xml") << "<kst_gamedata><broken";
+    std::filesystem::create_directories(f.client->Program().ProgramFolder() + "/Data");
+    std::ofstream(f.client->Program().ProgramFolder() + "/Data/gamedata.xml") << "<kst_gamedata><broken";
     ASSERT_TRUE(f.Start(""));
     EXPECT_TRUE(f.client->Session().ServerSaved());
     EXPECT_EQ(f.desktop.messageBoxes,
@@ -114,10 +107,10 @@ TEST(Main, HttpsLoginServerServesTheNextRunAndItsDownloads)
     ASSERT_TRUE(UserLogout(*f.client));
 
     // The next run: a new client over the same settings, started without a server.
-    const std::string programFolder = f.client->Program().programFolder;
-    const std::string installFolder = f.client->Program().strInstallFolder;
+    const std::string programFolder = f.client->Program().ProgramFolder();
+    const std::string installFolder = f.client->Program().InstallFolder();
     f.client = std::make_unique<Client>(f.desktop, f.dialogs, programFolder);
-    f.client->Program().strInstallFolder = installFolder;
+    f.client->Program().SetInstallFolder(installFolder);
     SessionFactory factory(f.tmp.Path(), f.certificates.caPem);
     FakeShell shell;
     ASSERT_TRUE(Main(*f.client, factory, shell, "", f.tmp.Folder("share")));
