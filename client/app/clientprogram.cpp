@@ -39,16 +39,18 @@ private:
 
 class ClientProgram::Private {
 public:
+    // The client keeps a reference to its dialogs, which are made over the client and its kit
+    // host just after it: nothing shows a dialog while the three are being made.
     explicit Private(std::string folder)
-        : client(desktop, dialogs, folder), host(client), shell(client, host, instance), factory(folder)
+        : client(desktop, dialogs, folder), host(client), dialogs(client, host), shell(client, host, instance),
+          factory(folder)
     {
-        dialogs.Attach(client, host);
     }
 
     QtDesktop desktop;
-    ClientDialogs dialogs;
     Client client;
     ClientKitHost host;
+    ClientDialogs dialogs;
     SingleInstance instance;
     QtProgramShell shell;
     ProgramFactory factory;

@@ -10,6 +10,7 @@
 #include "main/clientmainhost.h"
 #include "main/frmmain.h"
 #include "main/mainshell.h"
+#include "preferences/clientpreferenceshost.h"
 #include "preferences/frmpreferences.h"
 #include "preferences/preferences.h"
 
@@ -69,7 +70,9 @@ ProgramMainWindow::ProgramMainWindow(Client &client, ClientKitHost &kit)
                 if (onClose)
                     onClose(fEnd);
             });
-            m_preferences = std::make_unique<preferences::Preferences>(client, *m_preferencesLink);
+            m_preferencesHost = std::make_unique<preferences::ClientPreferencesHost>(client);
+            m_preferences = std::make_unique<preferences::Preferences>(*client.objSettings, client.Data(),
+                                                                       *m_preferencesHost, *m_preferencesLink);
         }
         preferences::frmPreferences window(kit, *m_preferences, owner);
         window.ShowModal();

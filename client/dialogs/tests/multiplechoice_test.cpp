@@ -72,7 +72,7 @@ struct MultipleChoiceFixture : ::testing::Test {
 
 TEST_F(MultipleChoiceFixture, ListsTheCopiesWithTheirFolders)
 {
-    MultipleChoiceForm form(client, Copies({"foo1", "foo2", "foo3"}), "Kestrune");
+    MultipleChoiceForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Copies({"foo1", "foo2", "foo3"}), "Kestrune");
     form.LoadData();
     EXPECT_EQ(form.lblTitle, "Multiple installations of 'Foo & Sons' have been found on 'HOST'.\r\n\r\n"
                              "Select the copies you would like Kestrune to manage:");
@@ -89,7 +89,7 @@ TEST_F(MultipleChoiceFixture, ListsTheCopiesWithTheirFolders)
     form.LoadData();
     EXPECT_EQ(form.lstApps.size(), 3u) << "a second load starts from an empty list";
 
-    MultipleChoiceForm other(client, Copies({"bar1", "bar2"}), "Kestrune");
+    MultipleChoiceForm other(host.ErrorEntry(), client.Data().SearchResultsDOM(), Copies({"bar1", "bar2"}), "Kestrune");
     other.LoadData();
     ASSERT_EQ(other.lstApps.size(), 2u);
     // Another computer: its name, then the share key as stored.
@@ -122,7 +122,7 @@ TEST_F(MultipleChoiceFixture, AnswersLandOnTheCopies)
     for (const Case &c : cases) {
         SetUp();
         SCOPED_TRACE(c.expected);
-        MultipleChoiceForm form(client, Copies(c.copies), "Kestrune");
+        MultipleChoiceForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Copies(c.copies), "Kestrune");
         form.LoadData();
         form.optDuplicate = c.option;
         form.OK(c.marks);
@@ -132,7 +132,7 @@ TEST_F(MultipleChoiceFixture, AnswersLandOnTheCopies)
 
 TEST_F(MultipleChoiceFixture, CopyGoneFromTheResultsIsSkipped)
 {
-    MultipleChoiceForm form(client, Copies({"foo1", "foo2"}), "Kestrune");
+    MultipleChoiceForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Copies({"foo1", "foo2"}), "Kestrune");
     form.LoadData();
     xml::Node gone = Application("foo1");
     gone.ParentNode().RemoveChild(gone);
@@ -147,7 +147,7 @@ TEST_F(MultipleChoiceFixture, WindowOpensUnmarkedAndSelectAllManagesEveryCopy)
     for (const double factor : {1.0, 0.8}) {
         SetUp();
         host.factor = factor;
-        frmMultipleChoice window(host, nullptr, client, Copies({"foo1", "foo2", "foo3"}));
+        frmMultipleChoice window(host, nullptr, client.Data().SearchResultsDOM(), Copies({"foo1", "foo2", "foo3"}));
         window.Load();
         QListWidget *list = window.List();
         ASSERT_EQ(list->count(), 3);
@@ -175,7 +175,7 @@ TEST_F(MultipleChoiceFixture, WindowOpensUnmarkedAndSelectAllManagesEveryCopy)
 TEST_F(MultipleChoiceFixture, WindowClosedWithoutOKWritesNothing)
 {
     const std::string before = client.Data().SearchResultsDOM().Xml();
-    frmMultipleChoice window(host, nullptr, client, Copies({"foo1", "foo2"}));
+    frmMultipleChoice window(host, nullptr, client.Data().SearchResultsDOM(), Copies({"foo1", "foo2"}));
     window.Load();
     window.butSelectAll_Click();
     window.close();

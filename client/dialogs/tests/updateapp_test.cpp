@@ -79,7 +79,7 @@ TEST_F(UpdateAppFixture, EachOptionWritesTheAskAgainFlagWhereItShould)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.option);
         SetUp();
-        UpdateAppForm form(client, Application("foo1"), "Kestrune");
+        UpdateAppForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Application("foo1"), "Kestrune");
         form.Start();
         EXPECT_FALSE(form.OK()) << "step 1 leads on to the question";
         EXPECT_EQ(form.intMode, ModeQuestion);
@@ -91,7 +91,7 @@ TEST_F(UpdateAppFixture, EachOptionWritesTheAskAgainFlagWhereItShould)
 
 TEST_F(UpdateAppFixture, StepsShowTheChangeThenTheQuestion)
 {
-    UpdateAppForm form(client, Application("foo1"), "Kestrune");
+    UpdateAppForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Application("foo1"), "Kestrune");
     std::vector<UpdateAppView> shown;
     form.onDisplay = [&](const UpdateAppView &view) { shown.push_back(view); };
     form.Start();
@@ -113,7 +113,7 @@ TEST_F(UpdateAppFixture, StepsShowTheChangeThenTheQuestion)
 TEST_F(UpdateAppFixture, UnidentifiedVersionEndsWithAdviceAndWritesNothing)
 {
     const std::string before = client.Data().SearchResultsDOM().Xml();
-    UpdateAppForm form(client, Application("baz"), "Kestrune");
+    UpdateAppForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Application("baz"), "Kestrune");
     form.Start();
     EXPECT_EQ(form.View().lblStep1, "Your copy of Baz has changed\r\n\r\nKestrune is not able to identify the new version");
     form.optSettings_Click(OptionNeverAsk);
@@ -134,7 +134,7 @@ TEST_F(UpdateAppFixture, CheckUpdatesAsksOnceWhenTheAnswerCoversTheOtherCopies)
     Application("foo2").SetAttribute("v_id", "102"); // changed as well
     Application("office-foo").SetAttribute("a_previous_v_id", "1");
     fixture.dialogs.onUpdateApp = [&](const xml::Node &application) {
-        UpdateAppForm form(client, application, "Kestrune");
+        UpdateAppForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), application, "Kestrune");
         form.Start();
         form.OK();
         form.optSettings_Click(OptionNotThisGame);
@@ -149,7 +149,7 @@ TEST_F(UpdateAppFixture, WindowStartsAtStepOneWithOptionZeroAndClosingWritesNoth
     const std::string before = client.Data().SearchResultsDOM().Xml();
     for (const double factor : {1.0, 0.8}) {
         host.factor = factor;
-        frmUpdateApp window(host, nullptr, client, Application("foo1"));
+        frmUpdateApp window(host, nullptr, client.Data().SearchResultsDOM(), Application("foo1"));
         window.Load();
         EXPECT_EQ(window.Form().intMode, ModeChanged);
         EXPECT_TRUE(static_cast<QRadioButton *>(window.Control("optSettings(0)"))->isChecked());
@@ -170,7 +170,7 @@ TEST_F(UpdateAppFixture, WindowStartsAtStepOneWithOptionZeroAndClosingWritesNoth
 
 TEST_F(UpdateAppFixture, WindowAppliesTheClickedOption)
 {
-    frmUpdateApp window(host, nullptr, client, Application("foo1"));
+    frmUpdateApp window(host, nullptr, client.Data().SearchResultsDOM(), Application("foo1"));
     window.Load();
     window.butOK_Click();
     static_cast<QRadioButton *>(window.Control("optSettings(1)"))->click();

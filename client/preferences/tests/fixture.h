@@ -5,6 +5,7 @@
 #include "fakes.h" // the services' scripted desktop and test object factory
 
 #include "kit/kithost.h"
+#include "preferences/clientpreferenceshost.h"
 #include "preferences/preferences.h"
 
 #include "kstConfig/settings.h"
@@ -36,8 +37,8 @@ public:
             answers.pop_front();
         return answer;
     }
-    void ShowMultipleChoice(Kestrune::WindowHandle, const xml::NodeList &) override {}
-    void ShowUpdateApp(Kestrune::WindowHandle, const xml::Node &) override {}
+    void ShowMultipleChoice(Kestrune::WindowHandle, xml::Document &, const xml::NodeList &) override {}
+    void ShowUpdateApp(Kestrune::WindowHandle, xml::Document &, const xml::Node &) override {}
     void ShowError(Kestrune::WindowHandle, const std::string &, const std::string &) override {}
     void ShowLogin(Kestrune::WindowHandle) override {}
 
@@ -91,7 +92,8 @@ struct Fixture {
         // As the main window leaves them after loading the data files.
         client->Data().AppDataDOM().LoadXml("<kst_applicationdata/>");
         client->Data().UserDataDOM().LoadXml("<kst_gamedata/>");
-        prefs = std::make_unique<Preferences>(*client, main);
+        host = std::make_unique<ClientPreferencesHost>(*client);
+        prefs = std::make_unique<Preferences>(*client->objSettings, client->Data(), *host, main);
         prefs->programName = "Kestrune";
         prefs->hWnd = 42;
         prefs->unloadWindow = [this] { ++unloads; };
@@ -106,6 +108,7 @@ struct Fixture {
     ScriptedDialogs dialogs;
     std::unique_ptr<Kestrune::Client> client;
     RecordingMain main;
+    std::unique_ptr<ClientPreferencesHost> host;
     std::unique_ptr<Preferences> prefs;
     int unloads = 0;
 };

@@ -43,20 +43,20 @@ xml::NodeList SelectWhere(const xml::Node &from, std::string_view query,
     return out;
 }
 
-void SetAllAttributes(Client &client, std::string_view strQuery, std::string_view strAttribute,
+void SetAllAttributes(logger::ErrorEntry &errors, std::string_view strQuery, std::string_view strAttribute,
                       std::string_view strValue, xml::Document &objDOM)
 {
-    ClientProcedure proc(client, Module, "SetAllAttributes");
+    logger::Procedure proc(errors, Module, "SetAllAttributes");
     xml::NodeList nodes;
     proc.Run([&] { nodes = detail::RootOf(objDOM).SelectNodes(strQuery); });
     for (xml::Node node : nodes)
         proc.Run([&] { node.SetAttribute(strAttribute, strValue); });
 }
 
-void SetAllAttributes(Client &client, const xml::NodeList &nodes, std::string_view strAttribute,
+void SetAllAttributes(logger::ErrorEntry &errors, const xml::NodeList &nodes, std::string_view strAttribute,
                       std::string_view strValue)
 {
-    ClientProcedure proc(client, Module, "SetAllAttributes");
+    logger::Procedure proc(errors, Module, "SetAllAttributes");
     for (xml::Node node : nodes)
         proc.Run([&] { node.SetAttribute(strAttribute, strValue); });
 }
@@ -80,7 +80,8 @@ bool CheckDuplicates(Client &client)
                 // The identifier is compared, never put into the query.
                 xml::NodeList copies = SelectWhere(computer, ".//a", {{"a_id", id}, {"a_dupes_q", "1"}});
                 if (copies.size() > 1)
-                    client.dialogs.ShowMultipleChoice(client.Program().MainHandle(), copies);
+                    client.dialogs.ShowMultipleChoice(client.Program().MainHandle(), client.Data().SearchResultsDOM(),
+                                                      copies);
             });
         }
     }
@@ -99,7 +100,8 @@ bool CheckUpdates(Client &client)
             // Read again: the window may have cleared the flag on applications still to come.
             const std::string ask = application.GetAttribute("a_update_q").value_or("");
             if (!previous.empty() && previous != version && ask == "1")
-                client.dialogs.ShowUpdateApp(client.Program().MainHandle(), application);
+                client.dialogs.ShowUpdateApp(client.Program().MainHandle(), client.Data().SearchResultsDOM(),
+                                             application);
         });
     }
     return true;

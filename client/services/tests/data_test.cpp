@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
+#include "services/baseventhandler.h"
 #include "services/bassearch.h"
 #include "testserver/testserver.h"
 
@@ -204,10 +205,11 @@ TEST(DataChecks, ChangedVersionsWhileStillAsked)
 
     // The window's choice clears the question on every application: the rest of the list is skipped.
     fixture.dialogs.updateApp.clear();
+    ClientErrorEntry errors(client, ProcedureKind::Routine);
     fixture.dialogs.onUpdateApp = [&](const xml::Node &) {
-        SetAllAttributes(client, ".//a", "a_update_q", "0", client.Data().SearchResultsDOM());
+        SetAllAttributes(errors, ".//a", "a_update_q", "0", client.Data().SearchResultsDOM());
     };
-    SetAllAttributes(client, ".//a", "a_update_q", "1", client.Data().SearchResultsDOM());
+    SetAllAttributes(errors, ".//a", "a_update_q", "1", client.Data().SearchResultsDOM());
     EXPECT_TRUE(CheckUpdates(client));
     EXPECT_EQ(fixture.dialogs.updateApp, std::vector<std::string>{"lost"});
 }
@@ -218,16 +220,17 @@ TEST(DataChecks, AttributesSetOnTheSelectionOrOnValuesCompared)
     ASSERT_TRUE(fixture.MakeObjects());
     xml::Document &results = fixture.client->Data().SearchResultsDOM();
     ASSERT_TRUE(results.LoadXml(Results({{"a1:7:0", "a2:8:0"}, {"b1:7:0"}})));
-    SetAllAttributes(*fixture.client, ".//c[@c_name='PC1']//a", "a_dupes_q", "1", results);
+    ClientErrorEntry errors(*fixture.client, ProcedureKind::Routine);
+    SetAllAttributes(errors, ".//c[@c_name='PC1']//a", "a_dupes_q", "1", results);
     EXPECT_EQ(results.SelectNodes(".//a[@a_dupes_q='1']").size(), 2u);
-    SetAllAttributes(*fixture.client, SelectWhere(results.DocumentElement(), ".//a", {{"a_id", "7"}}), "a_manage", "1");
+    SetAllAttributes(errors, SelectWhere(results.DocumentElement(), ".//a", {{"a_id", "7"}}), "a_manage", "1");
     EXPECT_EQ(results.SelectNodes(".//a[@a_manage='1']").size(), 2u);
     EXPECT_TRUE(SelectWhere(results.DocumentElement(), ".//a", {{"a_id", "7' or '1'='1"}}).empty());
-    SetAllAttributes(*fixture.client, ".//nothing", "x", "1", results);
+    SetAllAttributes(errors, ".//nothing", "x", "1", results);
     EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr);
 
     xml::Document empty;
-    SetAllAttributes(*fixture.client, ".//a", "x", "1", empty);
+    SetAllAttributes(errors, ".//a", "x", "1", empty);
     EXPECT_NE(fixture.client->Program().ErrorLog(), nullptr) << "no root is reported";
 }
 

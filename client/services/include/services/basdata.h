@@ -12,16 +12,21 @@
 #include <string_view>
 #include <utility>
 
+namespace logger {
+class ErrorEntry;
+}
+
 namespace Kestrune {
 
 class Client;
 
-// Sets the attribute on every element the query selects under the document's root.
-void SetAllAttributes(Client &client, std::string_view strQuery, std::string_view strAttribute,
+// Sets the attribute on every element the query selects under the document's root; a failure
+// goes to `errors` as a routine's (the procedure goes on).
+void SetAllAttributes(logger::ErrorEntry &errors, std::string_view strQuery, std::string_view strAttribute,
                       std::string_view strValue, xml::Document &objDOM);
 // The same on elements already chosen (with SelectWhere), for queries that would otherwise carry a
 // value of the data.
-void SetAllAttributes(Client &client, const xml::NodeList &nodes, std::string_view strAttribute,
+void SetAllAttributes(logger::ErrorEntry &errors, const xml::NodeList &nodes, std::string_view strAttribute,
                       std::string_view strValue);
 
 // The elements a fixed query selects under `from` whose attributes equal the given values: the way
