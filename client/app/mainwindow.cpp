@@ -78,10 +78,10 @@ ProgramMainWindow::ProgramMainWindow(Client &client, ClientKitHost &kit)
         window.ShowModal();
     };
 #ifdef KESTRUNE_WEB_ENGINE
-    m_window = std::make_unique<frmMain>(*m_host, nullptr,
+    m_window = std::make_unique<frmMain>(m_host->Hosts(), nullptr,
                                          browser::EnginePanes([host = m_host.get()] { return host->DataPath(); }));
 #else
-    m_window = std::make_unique<frmMain>(*m_host);
+    m_window = std::make_unique<frmMain>(m_host->Hosts());
 #endif
     m_host->SetMainWindow(m_window.get());
 #ifdef KESTRUNE_WEB_ENGINE

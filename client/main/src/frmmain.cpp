@@ -110,14 +110,14 @@ const std::map<std::string_view, void (*)(MainShell &)> &ClickButtons()
 
 } // namespace
 
-frmMain::frmMain(MainHost &host, QWidget *owner, PaneFactory panes)
-    : kit::SkinnedWindow(host.Kit(), owner), m_host(host), m_panes(std::move(panes))
+frmMain::frmMain(const MainHosts &hosts, QWidget *owner, PaneFactory panes)
+    : kit::SkinnedWindow(hosts.program.Kit(), owner), m_hosts(hosts), m_panes(std::move(panes))
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     CreateControls();
     const QPixmap hand = kit::SharedPicture("skin/hand.png");
     m_hand = hand.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(hand, HandHotSpot.x(), HandHotSpot.y());
-    m_shell = std::make_unique<MainShell>(host, *this);
+    m_shell = std::make_unique<MainShell>(hosts, *this);
     m_tmrMain = new QTimer(this);
     m_tmrMain->setInterval(TickInterval);
     connect(m_tmrMain, &QTimer::timeout, this, [this] { m_shell->tmrMain_Timer(); });
@@ -336,7 +336,7 @@ void frmMain::SetRect(std::string_view control, kit::TwipRect rect)
     kit::FormControl *model = MutableLayout().Find(control);
     if (model == nullptr)
         return;
-    const double factor = m_host.InterfaceDPIFactor();
+    const double factor = m_hosts.browser.InterfaceDPIFactor();
     model->height = rect.height * factor;
     model->left = rect.left * factor;
     model->top = rect.top * factor;
@@ -490,19 +490,19 @@ void frmMain::SetWidth(std::string_view control, int32_t twips)
     kit::FormControl *model = MutableLayout().Find(control);
     if (model == nullptr)
         return;
-    model->width = twips * m_host.InterfaceDPIFactor();
+    model->width = twips * m_hosts.browser.InterfaceDPIFactor();
     ApplyLayout();
 }
 
 void frmMain::AddToolTip(std::string_view control, const std::string &text)
 {
     if (QWidget *widget = Widget(control))
-        kit::AddCustomToolTip(m_host.Kit(), widget, WindowsText(text), this);
+        kit::AddCustomToolTip(m_hosts.program.Kit(), widget, WindowsText(text), this);
 }
 
 void frmMain::ShowErrorWindow(const std::string &title, const std::string &message)
 {
-    kit::frmError::Show(m_host.Kit(), this, title, message);
+    kit::frmError::Show(m_hosts.program.Kit(), this, title, message);
 }
 
 void frmMain::ReleaseRegion()
@@ -527,9 +527,9 @@ void frmMain::BringToFront()
     activateWindow();
 }
 
-void frmMain::ShowAboutWindow() { kit::frmAbout::Show(m_host.Kit(), this); }
+void frmMain::ShowAboutWindow() { kit::frmAbout::Show(m_hosts.program.Kit(), this); }
 
-void frmMain::ShowLoginWindow() { m_host.Login().ShowLoginWindow(this); }
+void frmMain::ShowLoginWindow() { m_hosts.tray.Login().ShowLoginWindow(this); }
 
 bool frmMain::Checked(std::string_view control)
 {
@@ -647,7 +647,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     if (!m_shell->fBusy)
-        m_host.CloseApp();
+        m_hosts.tray.CloseApp();
 }
 
 } // namespace Kestrune

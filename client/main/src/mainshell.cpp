@@ -45,7 +45,7 @@ class MainShell::Listeners final : public brcLocator::SearchEvents,
                                    public brcLocator::FilterEvents,
                                    public qvxTransfer::HTTPEvents {
 public:
-    Listeners(MainHost &host, MainShell &shell) : entry(host.Kit()), shell(shell) {}
+    Listeners(ProgramHost &program, MainShell &shell) : entry(program.Kit()), shell(shell) {}
     KitErrorEntry entry;
     MainShell &shell;
 
@@ -95,15 +95,15 @@ public:
     }
 };
 
-MainShell::MainShell(MainHost &host, MainView &view)
-    : m_host(host),
+MainShell::MainShell(const MainHosts &hosts, MainView &view)
+    : m_hosts(hosts),
       m_view(view),
-      m_browser(std::make_unique<MainBrowser>(*this, host, host, view, Screens())),
-      m_commands(std::make_unique<MainCommands>(*this, host, view, Screens(), jobs)),
-      m_tray(std::make_unique<MainTray>(*this, host, host, view, Screens(), jobs, *m_commands)),
-      m_listeners(std::make_unique<Listeners>(host, *this)),
-      m_search(std::make_unique<SearchRun>(*this, host, host, view)),
-      m_update(std::make_unique<DataUpdate>(*this, host, host, view))
+      m_browser(std::make_unique<MainBrowser>(*this, hosts.program, hosts.browser, view, Screens())),
+      m_commands(std::make_unique<MainCommands>(*this, m_hosts, view, Screens(), jobs)),
+      m_tray(std::make_unique<MainTray>(*this, hosts.program, hosts.tray, view, Screens(), jobs, *m_commands)),
+      m_listeners(std::make_unique<Listeners>(hosts.program, *this)),
+      m_search(std::make_unique<SearchRun>(*this, hosts.program, hosts.search, view)),
+      m_update(std::make_unique<DataUpdate>(*this, hosts.program, hosts.search, view))
 {
     jobs.GetLatestData = [this](bool fDownload, bool fRefresh) { return m_update->GetLatestData(fDownload, fRefresh); };
     jobs.butGamesSearch_Click = [this] { m_search->butGamesSearch_Click(); };
@@ -134,7 +134,7 @@ void MainShell::SetInTray(bool inTray)
 
 std::vector<std::pair<std::string, std::string>> MainShell::ToolTips()
 {
-    const std::string name = m_host.ProgramName();
+    const std::string name = m_hosts.program.ProgramName();
     return {
         {"butLogin", "Log onto the " + name + " server"},
         {"butGetLatest", "Download the latest game and patch info\r\nfrom the " + name + " servers"},
@@ -166,18 +166,18 @@ void MainShell::Form_Load()
              [&] { kstCompare = std::make_unique<brcLocator::Compare>(m_listeners.get()); },
              [&] { kstFilter = std::make_unique<brcLocator::Filter>(m_listeners.get()); },
              [&] { kstFileTransfer = std::make_unique<qvxTransfer::HTTP>(m_listeners.get()); },
-             [&] { m_host.CreateSystemMenu(false, 0); });
+             [&] { m_hosts.tray.CreateSystemMenu(false, 0); });
     m_tray->LoadSysTray(load);
     load.Run([&] { ApplySkinPictures(); },
              [&] { BrandApp(); },
              [&] {
-                 const std::string dataPath = m_host.DataPath();
-                 if (!m_host.FolderExists(dataPath))
-                     m_host.CreateFolder(dataPath);
+                 const std::string dataPath = m_hosts.shell.DataPath();
+                 if (!m_hosts.shell.FolderExists(dataPath))
+                     m_hosts.shell.CreateFolder(dataPath);
              },
              [&] { CheckPatchFolder(); },
              [&] {
-                 if (m_host.InterfaceEnableTooltips())
+                 if (m_hosts.shell.InterfaceEnableTooltips())
                      for (const auto &[control, text] : ToolTips())
                          m_view.AddToolTip(control, text);
              },
@@ -187,10 +187,10 @@ void MainShell::Form_Load()
                  intScreen = ScreenGamesView;
              },
              [&] {
-                 if (m_host.StartupScreen())
+                 if (m_hosts.shell.StartupScreen())
                      DisplayGraphics(ScreenIntroduction);
                  else
-                     LoadBrowser(m_host.GameDataFile(), intScreen, false);
+                     LoadBrowser(m_hosts.program.GameDataFile(), intScreen, false);
              },
              [&] { fAutomatedRun = false; },
              [&] { m_view.SetKeyPreview(true); });
@@ -198,20 +198,20 @@ void MainShell::Form_Load()
 
 void MainShell::CheckPatchFolder()
 {
-    const std::string patchPath = m_host.PatchPath();
-    if (!m_host.DriveExists(patchPath)) {
+    const std::string patchPath = m_hosts.shell.PatchPath();
+    if (!m_hosts.shell.DriveExists(patchPath)) {
         m_view.ShowErrorWindow("Error", "The drive containing your patches folder '" + patchPath +
                                             "' cannot be found.\r\n\r\nPlease select another location from within "
                                             "'Preferences' or reconnect the drive.");
-    } else if (!m_host.FolderExists(patchPath)) {
-        m_host.CreateFolder(patchPath);
+    } else if (!m_hosts.shell.FolderExists(patchPath)) {
+        m_hosts.shell.CreateFolder(patchPath);
     }
 }
 
 void MainShell::Form_Unload()
 {
     Procedure unload(m_listeners->entry, MainModule, "Form_Unload", FollowAnswer);
-    unload.Run([&] { m_view.ReleaseRegion(); }, [&] { m_host.DestroySystemMenu(); },
+    unload.Run([&] { m_view.ReleaseRegion(); }, [&] { m_hosts.tray.DestroySystemMenu(); },
                [&] { objEventsDOM.reset(); }, [&] { kstFileTransfer.reset(); }, [&] { kstFilter.reset(); },
                [&] { kstCompare.reset(); }, [&] { kstSearch.reset(); }, [&] { m_tray->kstSysTray.reset(); });
 }
@@ -230,12 +230,12 @@ void MainShell::DisplayGraphics(int32_t screen)
     ScreenShown shown;
     proc.Run([&] { Set_All_Invisible(); },
              [&] {
-                 const bool partnerLink = screen == ScreenDriversView && ShowsPartnerLink(m_host.InterfaceSkinID());
+                 const bool partnerLink = screen == ScreenDriversView && ShowsPartnerLink(m_hosts.browser.InterfaceSkinID());
                  shown = ControlsOfScreen(screen, intView, partnerLink);
              },
              [&] {
                  // On every screen; where the web-page buttons show, they lie above it.
-                 if (ShowsAntiVirusBadge(m_host.PluginsUseAVTool(), m_host.PluginsAVToolPath()))
+                 if (ShowsAntiVirusBadge(m_hosts.shell.PluginsUseAVTool(), m_hosts.shell.PluginsAVToolPath()))
                      m_view.SetVisible("PicFSecure", true);
              },
              [&] { ConnectionStatus(); });
@@ -257,9 +257,9 @@ void MainShell::ConnectionStatus()
 {
     Procedure proc(m_listeners->entry, MainModule, "ConnectionStatus");
     proc.Run([&] {
-        if (m_host.SessionID() > 0) {
+        if (m_hosts.tray.SessionID() > 0) {
             m_view.SetCaption("lblStatus",
-                              "Online - '" + m_host.Username() + "' connected to " + m_host.LoginServer());
+                              "Online - '" + m_hosts.shell.Username() + "' connected to " + m_hosts.browser.LoginServer());
             m_view.SetForeColor("lblStatus", ColourBlack);
         } else {
             m_view.SetCaption("lblStatus", "Offline");
@@ -291,9 +291,9 @@ void MainShell::LoadBrowser(const std::string &url, int16_t screen, bool applyTe
         proc.Run([&] {
             const std::string file = GetTemplate();
             if (intScreen == ScreenGamesView)
-                m_host.SetGameTemplate(file);
+                m_hosts.shell.SetGameTemplate(file);
             else if (intScreen == ScreenDriversView)
-                m_host.SetDriverTemplate(file);
+                m_hosts.shell.SetDriverTemplate(file);
         });
     }
     proc.Run([&] { m_view.brwMain().DeleteUrlCacheEntry(url); }, [&] { m_view.brwMain().Stop(); },
@@ -335,7 +335,7 @@ void MainShell::SelectDataView(int16_t view)
 {
     Procedure proc(m_listeners->entry, MainModule, "SelectDataView");
     proc.Run([&] {
-        std::string file = view == ScreenDriversView ? m_host.DriverTemplate() : m_host.GameTemplate();
+        std::string file = view == ScreenDriversView ? m_hosts.shell.DriverTemplate() : m_hosts.shell.GameTemplate();
         // The data file's header names its view by a Windows or a Linux path.
         if (const size_t slash = file.find_last_of("\\/"); slash != std::string::npos)
             file.erase(0, slash + 1);
@@ -358,15 +358,15 @@ void MainShell::cboXSLT_Click(int16_t index)
         if (fBusy)
             return;
         if (index == 0)
-            LoadBrowser(m_host.GameDataFile(), intScreen, true);
+            LoadBrowser(m_hosts.program.GameDataFile(), intScreen, true);
         else if (index == 1)
-            LoadBrowser(m_host.DriverDataFile(), intScreen, true);
+            LoadBrowser(m_hosts.browser.DriverDataFile(), intScreen, true);
     });
 }
 
 void MainShell::ApplySkinPictures()
 {
-    const PictureSet set = PictureSetOf(m_host.InterfaceSkinID());
+    const PictureSet set = PictureSetOf(m_hosts.browser.InterfaceSkinID());
     if (set == PictureSet::Own)
         return;
     Procedure proc(m_listeners->entry, MainModule, "Form_Load", FollowAnswer);
@@ -389,7 +389,7 @@ void MainShell::BrandApp()
              [&] { panel.SetOption(BrowserOption::TheaterMode, false); },
              [&] { m_view.SetVisible("brwBrand", false); });
     std::string skin;
-    proc.Run([&] { skin = UpperSkin(m_host.InterfaceSkinID()); });
+    proc.Run([&] { skin = UpperSkin(m_hosts.browser.InterfaceSkinID()); });
     if (const auto logo = PartnerLogoOf(skin)) {
         proc.Run([&] { m_view.SetPicture("picLogo", logo->picture); },
                  [&] { m_view.SetRect("picLogo", logo->rect); }, [&] { m_view.SetVisible("picLogo", true); },
@@ -399,7 +399,7 @@ void MainShell::BrandApp()
     proc.Run([&] { m_view.ClearPicture("picLogo"); }, [&] { m_view.SetVisible("picLogo", false); });
     if (skin == "KVX001") {
         proc.Run([&] {
-            if (m_host.IsConnectionOnline()) {
+            if (m_hosts.program.IsConnectionOnline()) {
                 m_view.SetVisible("brwBrand", true);
                 panel.Navigate2(std::string(KovexPanelPages[0]));
             }
@@ -414,14 +414,14 @@ void MainShell::picLogo_Click()
     Procedure proc(m_listeners->entry, MainModule, "picLogo_Click", FollowAnswer);
     proc.Run([&] {
         if (!strLogoURL.empty())
-            m_host.LaunchBrowser(strLogoURL);
+            m_hosts.browser.LaunchBrowser(strLogoURL);
     });
 }
 
 void MainShell::butKovexLink_Click()
 {
     Procedure proc(m_listeners->entry, MainModule, "butKovexLink_Click", FollowAnswer);
-    proc.Run([&] { m_host.LaunchBrowser(std::string(KovexSiteURL)); });
+    proc.Run([&] { m_hosts.browser.LaunchBrowser(std::string(KovexSiteURL)); });
 }
 
 void MainShell::PositionGraphics(kit::FormLayout &form)
@@ -429,8 +429,8 @@ void MainShell::PositionGraphics(kit::FormLayout &form)
     Procedure proc(m_listeners->entry, MainModule, "PositionGraphics");
     proc.Run([&] { PlaceMainControls(form); });
     double factor = 1.0;
-    proc.Run([&] { factor = m_host.InterfaceDPIFactor(); });
-    proc.Run([&] { kit::ScaleObjects(m_host.Kit(), form, factor); });
+    proc.Run([&] { factor = m_hosts.browser.InterfaceDPIFactor(); });
+    proc.Run([&] { kit::ScaleObjects(m_hosts.program.Kit(), form, factor); });
 }
 
 void MainShell::tmrMain_Timer()
@@ -443,7 +443,7 @@ void MainShell::tmrMain_Timer()
     if (!tick.Run([&] { under = m_view.ControlUnderCursor(); }))
         return;
     bool session = false;
-    const bool sessionRead = tick.Run([&] { session = m_host.SessionID() > 0; });
+    const bool sessionRead = tick.Run([&] { session = m_hosts.tray.SessionID() > 0; });
     if (!sessionRead && tick.Left())
         return;
     // Only this tick gives the picture-swapping buttons their pictures: with the same control
@@ -475,8 +475,8 @@ void MainShell::tmrMain_Timer()
     if (!given)
         m_hoverPictures = allGiven ? std::optional<HoverPictures>(pictures) : std::nullopt;
     if (!tick.Run([&] {
-            const bool online = m_host.IsConnectionOnline();
-            m_view.SetVisible("brwBrand", online && ShowsPartnerPanel(m_host.InterfaceSkinID(), online));
+            const bool online = m_hosts.program.IsConnectionOnline();
+            m_view.SetVisible("brwBrand", online && ShowsPartnerPanel(m_hosts.browser.InterfaceSkinID(), online));
         }) &&
         tick.Left())
         return;

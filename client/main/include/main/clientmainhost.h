@@ -2,7 +2,7 @@
 // modules, the files through the file-system layer.
 #pragma once
 
-#include "main/mainhost.h"
+#include "main/mainhosts.h"
 
 #include <chrono>
 #include <functional>
@@ -15,14 +15,24 @@ namespace Kestrune {
 class Client;
 class ClientKitHost;
 
-class ClientMainHost final : public MainHost {
+// One object serves every part's host.
+class ClientMainHost final : public ProgramHost,
+                             public ShellHost,
+                             public BrowserHost,
+                             public TrayHost,
+                             public SearchRunHost,
+                             public CommandsHost {
 public:
     // isConnectionOnline: the connection test of the program's connection module, asked again once
     // its answer is a second old. The skin is read again when the settings changed, looked at four
     // times a second. clock: the steady clock unless given.
     ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline,
                    std::function<std::chrono::steady_clock::time_point()> clock = {});
-    ~ClientMainHost() override;
+    ~ClientMainHost();
+    ClientMainHost(const ClientMainHost &) = delete;
+    ClientMainHost &operator=(const ClientMainHost &) = delete;
+
+    MainHosts Hosts() { return {*this, *this, *this, *this, *this, *this}; }
 
     kit::KitHost &Kit() override;
     kit::StartupLoginHost &Login() override;

@@ -34,7 +34,7 @@ using PaneFactory = std::function<PaneWidget(QWidget *parent, std::string_view n
 
 class frmMain : public kit::SkinnedWindow, public MainView {
 public:
-    frmMain(MainHost &host, QWidget *owner = nullptr, PaneFactory panes = {});
+    frmMain(const MainHosts &hosts, QWidget *owner = nullptr, PaneFactory panes = {});
     ~frmMain() override;
 
     MainShell &Shell() { return *m_shell; }
@@ -99,7 +99,7 @@ private:
     // The hover-table control that widget is; empty for any other.
     std::string HoverControl(const QWidget *widget) const;
 
-    MainHost &m_host;
+    MainHosts m_hosts;
     BrowserPane *m_brwMain = nullptr;
     BrowserPane *m_brwBrand = nullptr;
     std::map<std::string, QPixmap, std::less<>> m_holders;

@@ -2,12 +2,12 @@
 // shares, the component objects it owns, its load and unload, the screens and status line, the
 // co-brand additions, the layout and the hover tick. It owns the window's parts: the view pane
 // (Browser), the tray (Tray) and the keys and commands (Commands), whose handlers the window calls
-// on the part. It draws through a MainView and reaches the program through a MainHost, so tests
+// on the part. It draws through a MainView and reaches the program through its parts' hosts (MainHosts), so tests
 // drive it without a display.
 #pragma once
 
 #include "main/dataupdate.h"
-#include "main/mainhost.h"
+#include "main/mainhosts.h"
 #include "main/mainjobs.h"
 #include "main/mainscreens.h"
 #include "main/mainstate.h"
@@ -45,7 +45,7 @@ class MainTray;
 // The state every part shares (fBusy, intScreen …) is the shell's MainState, lent to the parts.
 class MainShell : public MainState, private MainScreens {
 public:
-    MainShell(MainHost &host, MainView &view);
+    MainShell(const MainHosts &hosts, MainView &view);
     ~MainShell();
     MainShell(const MainShell &) = delete;
     MainShell &operator=(const MainShell &) = delete;
@@ -128,7 +128,8 @@ private:
     std::optional<HoverPictures> m_hoverPictures;
 
     class Listeners;
-    MainHost &m_host;
+    // A copy: the references outlive the shell.
+    MainHosts m_hosts;
     MainView &m_view;
     std::unique_ptr<MainBrowser> m_browser;
     std::unique_ptr<MainCommands> m_commands;
