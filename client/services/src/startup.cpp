@@ -112,11 +112,12 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                  if (store.XSLTFile().empty())
                      store.SetXSLTFile(data + "/MyDrivers.xslt");
              },
-             // The application data is large and only read: its tree shares names and keeps short texts in
-             // its nodes.
+             // The application data is large and mostly handed on as text: it keeps the text it came from,
+             // and its tree (names shared, short texts inside their nodes) is built only for a reader
+             // that needs it.
              [&] {
                  detail::Need(client.Data().objAppDataDOM)
-                     .LoadCompactXml(detail::Need(client.Data().objAppDataStore).ReadData());
+                     .LoadKeepingText(detail::Need(client.Data().objAppDataStore).ReadData());
              },
              [&] {
                  if (!detail::Need(client.Data().objUserDataDOM).LoadXml(detail::Need(client.Data().objGameDataStore).ReadData()))
