@@ -702,8 +702,9 @@ void Road::Take(Step step)
     const QPointer<QWidget> main = Main();
     const WId native = main && main->windowHandle() ? main->winId() : 0;
     found->second(*this);
-    if (native != 0 && main && main->windowHandle())
+    if (native != 0 && main && main->windowHandle()) {
         EXPECT_EQ(main->winId(), native) << "the main window's native window was replaced";
+    }
     windows->LeaveOpen(false);
     const std::vector<std::string> unexpected = windows->TakeUnexpected();
     for (const std::string &window : unexpected)

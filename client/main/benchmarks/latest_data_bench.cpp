@@ -125,7 +125,7 @@ int main(int argc, char **argv)
         test::SetUpStores(client);
         client.objSettings->SetSearchOptions(client.objSettings->SearchBuildOptions(true, true, true, false, false));
         client.Data().GameDataStore().WriteData(games);
-        const auto logIn = [&](const bench::ServerProcess &server) {
+        const auto logIn = [&](bench::ServerProcess &server) {
             client.Session().SetHost(server.Domain());
             UserLogin(client, "ann", "secret");
             return client.Session().Soap().SessionID() > 0;

@@ -164,8 +164,6 @@ int main(int argc, char **argv)
         testsupport::ScopedEnv drives("KESTRUNE_DRIVES", "c:=" + drive);
         test::SessionFixture session;
         Client &client = *session.client;
-        if (server)
-            client.Session().SetHost(server->Domain());
         client.objSettings->SetSearchPath(searchFolder);
         client.objSettings->SetSearchOptions(
             collectionFolder.empty()
@@ -176,6 +174,11 @@ int main(int argc, char **argv)
         client.Data().AppDataStore().WriteData(
             collectionFolder.empty() ? testserver::TestServer::SampleApplicationData()
                                      : testsupport::TempDir::ReadFile(collectionFolder + "/server/applicationdata.xml"));
+        // Loaded as the client's start-up loads it, before the main window.
+        client.Data().AppDataDOM().LoadKeepingText(client.Data().AppDataStore().ReadData());
+        // The server has read its data meanwhile.
+        if (server)
+            client.Session().SetHost(server->Domain());
         UserLogin(client, "ann", "secret");
         if (client.Session().Soap().SessionID() <= 0) {
             std::fprintf(stderr, "the test server refused the login\n");
@@ -234,12 +237,12 @@ int main(int argc, char **argv)
             allRight = allRight && stopped.empty();
             std::printf("run %d: %.3f s%s; search %.3f s, compare %.3f s (%.1f %%), filter %.3f s, patches and save %.3f "
                         "s; peak %.1f MiB (%.1f MiB before the run); longest stretch without a loop turn %.1f ms, "
-                        "from \"%s\" to \"%s\", %ld stretches over 100 ms, %ld turns; %s\n",
+                        "from \"%s\" to \"%s\", %ld stretches over 100 ms (%s), %ld turns; %s\n",
                         run + 1, wall, stopped.c_str(),
                         span(start, at("Finished searching")), compare, wall > 0 ? 100 * compare / wall : 0,
                         span(at("Finished comparing"), at("Finished filtering")), span(at("Finished filtering"), end),
                         peak, before / 1024.0, gap, timing.longestFrom.c_str(), timing.longestTo.c_str(),
-                        timing.overBound, timing.turns, result.c_str());
+                        timing.overBound, timing.overBoundList.c_str(), timing.turns, result.c_str());
             std::fflush(stdout);
             seconds.push_back(wall);
             compares.push_back(compare);

@@ -33,23 +33,31 @@ ServerProcess::ServerProcess(const std::vector<std::string> &arguments)
         ::close(out[0]);
         throw std::runtime_error("cannot start " + program);
     }
+    m_output = out[0];
+}
+
+const std::string &ServerProcess::Domain()
+{
+    if (m_output < 0)
+        return m_domain;
     // It prints its address ("http://127.0.0.1:<port>/") once it listens.
     std::string line;
     char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n')
+    while (::read(m_output, &c, 1) == 1 && c != '\n')
         line += c;
-    ::close(out[0]);
+    ::close(m_output);
+    m_output = -1;
     const std::string scheme = "http://";
-    if (!line.starts_with(scheme) || !line.ends_with("/")) {
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
-        throw std::runtime_error(program + " did not start: \"" + line + "\"");
-    }
+    if (!line.starts_with(scheme) || !line.ends_with("/"))
+        throw std::runtime_error("the test server did not start: \"" + line + "\"");
     m_domain = line.substr(scheme.size(), line.size() - scheme.size() - 1);
+    return m_domain;
 }
 
 ServerProcess::~ServerProcess()
 {
+    if (m_output >= 0)
+        ::close(m_output);
     ::kill(m_pid, SIGTERM);
     ::waitpid(m_pid, nullptr, 0);
 }

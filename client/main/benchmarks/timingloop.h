@@ -39,8 +39,13 @@ public:
             longestFrom = shownAtLast;
             longestTo = where ? where() : std::string();
         }
-        if (stretch > bound)
+        if (stretch > bound) {
             ++overBound;
+            const std::string to = where ? where() : std::string();
+            overBoundList += (overBoundList.empty() ? "" : "; ") +
+                             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(stretch).count()) +
+                             " ms from \"" + shownAtLast + "\" to \"" + to + "\"";
+        }
         last = now;
         shownAtLast = where ? where() : std::string();
         ++turns;
@@ -61,6 +66,7 @@ public:
         longestFrom.clear();
         longestTo.clear();
         overBound = 0;
+        overBoundList.clear();
         last = Clock::now();
         turns = 0;
     }
@@ -70,6 +76,8 @@ public:
     Clock::duration longest{};
     Clock::duration bound = std::chrono::milliseconds(100);
     long overBound = 0;
+    // Each stretch over the bound: its length, the status at its start and at its end.
+    std::string overBoundList;
     long turns = 0;
     // What the window shows now; read at every turn.
     std::function<std::string()> where;

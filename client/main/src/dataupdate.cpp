@@ -10,6 +10,7 @@
 #include "main/screens.h"
 #include "main/searchrunhost.h"
 
+#include "services/applicationdata.h"
 #include "services/datastores.h"
 #include "session/serversession.h"
 #include "services/dates.h"
@@ -199,10 +200,9 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
     proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { m_progress.SetValue(0); });
     if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
         std::string first;
-        proc.Run([&] { m_host.Data().AppDataDOM().LoadCompactXml(m_host.Data().AppDataStore().ReadData()); },
+        proc.Run([&] { m_host.Data().AppDataDOM().LoadKeepingText(m_host.Data().AppDataStore().ReadData()); },
                  [&] {
-                     const xml::Node root = m_host.Data().AppDataDOM().DocumentElement();
-                     const size_t count = root.CountNodes("//a");
+                     const size_t count = CountApplications(m_host.Data().AppDataDOM());
                      first = "Data for " + std::to_string(count) +
                              " application versions found in database\r\nLatest application version data downloaded";
                  },

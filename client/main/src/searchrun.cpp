@@ -11,6 +11,7 @@
 #include "main/screens.h"
 #include "main/searchrunhost.h"
 
+#include "services/applicationdata.h"
 #include "services/bassearch.h"
 #include "services/client.h"
 #include "services/datastores.h"
@@ -89,6 +90,17 @@ std::string EventsOf(const std::string &result)
     if (root.FirstChild() != root.LastChild() || root.FirstChild() != root.SelectSingleNode("events"))
         return result;
     return slice;
+}
+
+// The text of a document for a component's Start: the text it was loaded from while its tree is
+// as loaded (the application data, tens of megabytes, is then not written out for every job), else
+// its tree written out into `written`.
+const std::string &TextOf(const xml::Document &document, std::string &written)
+{
+    if (const std::string *loaded = document.LoadedText())
+        return *loaded;
+    written = document.Xml();
+    return written;
 }
 
 // The filter's result is the comparison's, changed in place: it still holds the comparison's
@@ -214,11 +226,11 @@ bool SearchRun::LoadApplicationData()
     for (;;) {
         bool loaded = false;
         proc.Run([&] {
-            // Held as the start-up and the data update hold it: a compact tree.
+            // Held as the start-up and the data update hold it, with the text it was loaded from: the
+            // same text again (the file unchanged) leaves it as it is, and the search and the
+            // comparison are handed that text.
             xml::Document &data = m_host.Data().AppDataDOM();
-            const xml::Node root =
-                data.LoadCompactXml(m_host.Data().AppDataStore().ReadData()) ? data.DocumentElement() : xml::Node();
-            loaded = root && root.SelectSingleNode("//a");
+            loaded = data.LoadKeepingText(m_host.Data().AppDataStore().ReadData()) && HoldsApplications(data);
         });
         if (loaded)
             return true;
@@ -313,7 +325,10 @@ bool SearchRun::StartSearch()
     proc.Run([&] { m_shell.kstSearch->SetProcessInline(false); }, [&] { m_shell.kstSearch->SetEnableFeedback(true); },
              [&] { m_shell.kstSearch->SetAutoFileTypes(true); }, [&] { m_shell.kstSearch->SetSubFolders(subFolders); },
              [&] { m_shell.kstSearch->SetSearchCounter(m_run.progressWanted); },
-             [&] { m_shell.kstSearch->Start(searchList, m_host.Data().AppDataDOM().Xml(), refresh, ""); });
+             [&] {
+                 std::string written;
+                 m_shell.kstSearch->Start(searchList, TextOf(m_host.Data().AppDataDOM(), written), refresh, "");
+             });
     // Nothing to search (no folders) or the component still busy: the run waits for Cancel.
     if (m_shell.kstSearch == nullptr || m_shell.kstSearch->Status() != JobStatus::Timer)
         return false;
@@ -351,8 +366,9 @@ void SearchRun::StartCompare(const std::string &strFileList)
              },
              [&] { m_shell.kstCompare->SetProcessInline(false); }, [&] { m_shell.kstCompare->SetEnableFeedback(true); },
              [&] {
-                 m_shell.kstCompare->Start(strFileList, m_host.Data().AppDataDOM().Xml(), m_host.Data().UserDataDOM().Xml(),
-                                   m_host.Data().SearchOptionsDOM().Xml());
+                 std::string written;
+                 m_shell.kstCompare->Start(strFileList, TextOf(m_host.Data().AppDataDOM(), written),
+                                           m_host.Data().UserDataDOM().Xml(), m_host.Data().SearchOptionsDOM().Xml());
              });
     // A job that did not start leaves the run waiting for Cancel; a job of an earlier run that still
     // holds the component does not report into this one.

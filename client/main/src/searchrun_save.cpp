@@ -114,11 +114,14 @@ void SearchRun::SaveResults()
             merged = true;
         });
         int32_t patchCount = 0;
+        // The games' data is stored as it was counted: written out once.
+        std::string counted;
         if (merged)
-            proc.Run([&] { patchCount = m_host.Data().Patches().CountPatches(data.Xml()); });
+            proc.Run([&] { counted = data.Xml(); },
+                     [&] { patchCount = m_host.Data().Patches().CountPatches(counted); });
 
         if (merged && type == "2") {
-            proc.Run([&] { m_host.Data().GameDataStore().WriteData(data.Xml()); });
+            proc.Run([&] { m_host.Data().GameDataStore().WriteData(counted.empty() ? data.Xml() : counted); });
         } else if (merged && type == "5") {
             std::string driverPath, description;
             bool adapter = false;

@@ -4,6 +4,7 @@
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
 #include "objects_p.h"
+#include "services/applicationdata.h"
 #include "services/basgeneral.h"
 #include "services/bassearch.h"
 #include "services/baseventhandler.h"
@@ -12,6 +13,7 @@
 #include "services/desktop.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace Kestrune {
@@ -75,10 +77,22 @@ bool CheckDuplicates(Client &client)
                     ids.push_back(id);
             }
         });
+        // The computer's applications by identifier, in document order, gathered once: looking
+        // through all of them again for each identifier took a time that grew with their square.
+        // The identifier is compared, never put into a query. The windows change only flags, so
+        // a_dupes_q is read again for each identifier.
+        std::unordered_map<std::string, xml::NodeList> byId;
+        proc.Run([&] {
+            for (const xml::Node &application : computer.SelectNodes(".//a"))
+                if (std::optional<std::string> id = application.GetAttribute("a_id"))
+                    byId[*id].push_back(application);
+        });
         for (const std::string &id : ids) {
             proc.Run([&] {
-                // The identifier is compared, never put into the query.
-                xml::NodeList copies = SelectWhere(computer, ".//a", {{"a_id", id}, {"a_dupes_q", "1"}});
+                xml::NodeList copies;
+                for (const xml::Node &application : byId[id])
+                    if (application.GetAttribute("a_dupes_q") == "1")
+                        copies.push_back(application);
                 if (copies.size() > 1)
                     client.dialogs.ShowMultipleChoice(client.Program().MainHandle(), client.Data().SearchResultsDOM(),
                                                       copies);
@@ -154,7 +168,10 @@ std::string LastDatabaseUpdate(Client &client)
 {
     std::string result;
     ClientProcedure(client, Module, "LastDatabaseUpdate").Run([&] {
-        const std::string created = ConvNull(detail::RootOf(client.Data().AppDataDOM()).GetAttribute("created"), "");
+        const xml::Document &data = client.Data().AppDataDOM();
+        if (!data.LoadedText())
+            detail::RootOf(data); // fails without a document element
+        const std::string created = ConvNull(RootAttribute(data, "created"), "");
         if (created.empty()) {
             result = "n/a";
             return;

@@ -112,11 +112,12 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                  if (store.XSLTFile().empty())
                      store.SetXSLTFile(data + "/MyDrivers.xslt");
              },
-             // The application data is large and only read: its tree shares names and keeps short texts in
-             // its nodes.
+             // The application data is large and mostly handed on as text: it keeps the text it came from,
+             // and its tree (names shared, short texts inside their nodes) is built only for a reader
+             // that needs it.
              [&] {
                  client.Data().AppDataDOM()
-                     .LoadCompactXml(client.Data().AppDataStore().ReadData());
+                     .LoadKeepingText(client.Data().AppDataStore().ReadData());
              },
              [&] {
                  if (!client.Data().LoadUserData(false))

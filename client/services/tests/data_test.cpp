@@ -184,6 +184,28 @@ TEST(DataChecks, DuplicatesPerComputerInTheOrderOfFirstAppearance)
         EXPECT_EQ(fixture.dialogs.multipleChoice, c.windows);
         EXPECT_EQ(fixture.dialogs.owners, std::vector<WindowHandle>(c.windows.size(), 5));
     }
+
+    // Each window's choice counts for the identifiers after it: "Always ask about duplicates" puts
+    // the question back on every application, "Don't ask about these copies again" takes it off the
+    // listed copies only.
+    for (const bool alwaysAsk : {true, false}) {
+        SCOPED_TRACE(alwaysAsk ? "always ask" : "don't ask again");
+        ClientFixture fixture;
+        ASSERT_TRUE(fixture.MakeObjects());
+        Client &client = *fixture.client;
+        ASSERT_TRUE(client.Data().SearchResultsDOM().LoadXml(Results({{"b1:9:1", "a1:7:1", "b2:9:1", "a2:7:0"}})));
+        ClientErrorEntry errors(client, ProcedureKind::Routine);
+        fixture.dialogs.onMultipleChoice = [&](const xml::NodeList &copies) {
+            if (alwaysAsk)
+                SetAllAttributes(errors, ".//a", "a_dupes_q", "1", client.Data().SearchResultsDOM());
+            else
+                SetAllAttributes(errors, copies, "a_dupes_q", "0");
+        };
+        EXPECT_TRUE(CheckDuplicates(client));
+        const std::vector<std::string> expected =
+            alwaysAsk ? std::vector<std::string>{"b1,b2", "a1,a2"} : std::vector<std::string>{"b1,b2"};
+        EXPECT_EQ(fixture.dialogs.multipleChoice, expected);
+    }
 }
 
 TEST(DataChecks, ChangedVersionsWhileStillAsked)
@@ -247,11 +269,15 @@ TEST(DataChecks, LastDatabaseUpdate)
         {"<kst_applicationdata/>", "n/a"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.root);
-        ClientFixture fixture;
-        ASSERT_TRUE(fixture.MakeObjects());
-        ASSERT_TRUE(fixture.client->Data().AppDataDOM().LoadXml(c.root));
-        EXPECT_EQ(LastDatabaseUpdate(*fixture.client), c.date);
+        // Loaded as a view loads a document, and as the start-up loads the application data.
+        for (const bool keptText : {false, true}) {
+            SCOPED_TRACE(std::string(c.root) + (keptText ? ", text kept" : ""));
+            ClientFixture fixture;
+            ASSERT_TRUE(fixture.MakeObjects());
+            xml::Document &data = fixture.client->Data().AppDataDOM();
+            ASSERT_TRUE(keptText ? data.LoadKeepingText(c.root) : data.LoadXml(c.root));
+            EXPECT_EQ(LastDatabaseUpdate(*fixture.client), c.date);
+        }
     }
 }
 

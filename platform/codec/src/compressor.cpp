@@ -28,6 +28,10 @@ constexpr size_t kBlockSize = size_t{4} << 20;
 
 std::string StreamDecompress(std::string_view text, size_t maxDecompressedSize);
 
+struct CompressorFree {
+    void operator()(libdeflate_compressor *compressor) const { libdeflate_free_compressor(compressor); }
+};
+
 struct DecompressorFree {
     void operator()(libdeflate_decompressor *decompressor) const { libdeflate_free_decompressor(decompressor); }
 };
@@ -57,28 +61,27 @@ std::optional<std::string> FastDecompress(std::string_view text, size_t maxDecom
     }
 }
 
-// Owns a z_stream for its inflate or deflate life.
-class Stream {
+// Owns a z_stream for its inflate life.
+class InflateStream {
 public:
-    explicit Stream(bool inflating) : m_inflating(inflating) {}
-    ~Stream()
+    InflateStream() = default;
+    ~InflateStream()
     {
         if (m_open)
-            m_inflating ? inflateEnd(&z) : deflateEnd(&z);
+            inflateEnd(&z);
     }
-    Stream(const Stream &) = delete;
-    Stream &operator=(const Stream &) = delete;
+    InflateStream(const InflateStream &) = delete;
+    InflateStream &operator=(const InflateStream &) = delete;
 
     bool Open()
     {
-        m_open = (m_inflating ? inflateInit(&z) : deflateInit(&z, Z_DEFAULT_COMPRESSION)) == Z_OK;
+        m_open = inflateInit(&z) == Z_OK;
         return m_open;
     }
 
     z_stream z{};
 
 private:
-    bool m_inflating;
     bool m_open = false;
 };
 
@@ -89,17 +92,15 @@ std::string Compressor::Compress(std::string_view text) const
     constexpr std::string_view proc = "Compress";
     if (text.size() > UINT_MAX)
         Fail(proc, com::UnspecifiedError, "The text is too large to compress");
-    Stream stream(false);
-    if (!stream.Open())
+    // zlib's own format at its default level, about twice as fast as zlib writes it.
+    const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(6));
+    if (!compressor)
         Fail(proc, com::UnspecifiedError, "The compressor cannot be set up");
-    std::string out(deflateBound(&stream.z, static_cast<uLong>(text.size())), '\0');
-    stream.z.next_in = Bytes(text);
-    stream.z.avail_in = static_cast<uInt>(text.size());
-    stream.z.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.z.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&stream.z, Z_FINISH) != Z_STREAM_END)
+    std::string out(libdeflate_zlib_compress_bound(compressor.get(), text.size()), '\0');
+    const size_t written = libdeflate_zlib_compress(compressor.get(), text.data(), text.size(), out.data(), out.size());
+    if (written == 0)
         Fail(proc, com::UnspecifiedError, "The text could not be compressed");
-    out.resize(stream.z.total_out);
+    out.resize(written);
     return out;
 }
 
@@ -119,7 +120,7 @@ namespace {
 std::string StreamDecompress(std::string_view text, size_t maxDecompressedSize)
 {
     constexpr std::string_view proc = "Decompress";
-    Stream stream(true);
+    InflateStream stream;
     if (!stream.Open())
         Fail(proc, com::UnspecifiedError, "The decompressor cannot be set up");
     stream.z.next_in = Bytes(text);

@@ -4,6 +4,7 @@
 #include "com/error.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 
@@ -151,7 +152,16 @@ TEST(Compressor, LargeTextsComeBackWhole)
         std::string text = RandomBytes(size, static_cast<unsigned>(size));
         for (size_t at = 0; at < size; at += 3)
             text[at] = 'x'; // compressible, but not all alike
-        EXPECT_EQ(compressor.Decompress(compressor.Compress(text)), text);
+        const std::string packed = compressor.Compress(text);
+        EXPECT_EQ(compressor.Decompress(packed), text);
+        // Peers and files written before read it with zlib itself.
+        std::string unpacked(size, '\0');
+        uLongf unpackedSize = size;
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef *>(unpacked.data()), &unpackedSize,
+                             reinterpret_cast<const Bytef *>(packed.data()), packed.size()),
+                  Z_OK);
+        EXPECT_EQ(unpackedSize, size);
+        EXPECT_EQ(unpacked, text);
     }
     // Far more than sixteen times its packed size.
     std::string repeated;

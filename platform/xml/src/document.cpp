@@ -2,6 +2,8 @@
 #include "parse_p.h"
 #include "select_p.h"
 
+#include "xml/reader.h"
+
 #include <stdexcept>
 
 namespace xml {
@@ -47,6 +49,26 @@ bool Document::LoadCompactXml(std::string_view text)
     return Load(detail::ParseText(text, true));
 }
 
+bool Document::LoadKeepingText(std::string text)
+{
+    // Handles into the tree would see the reload: after it they must point at nodes of the old tree.
+    if (m_data->textKept && m_data->anchors.empty() && m_data->loadedText == text)
+        return true;
+    m_data->ReplaceDocument(detail::NewEmptyDocument());
+    // Only checked now: many readers of a large document want no more than its text.
+    if (!ScanElements(text, [](const ElementStart &) {}, m_data->parseError))
+        return false;
+    m_data->loadedText = std::move(text);
+    m_data->textKept = true;
+    m_data->treeDeferred = true;
+    return true;
+}
+
+const std::string *Document::LoadedText() const
+{
+    return m_data->textKept ? &m_data->loadedText : nullptr;
+}
+
 bool Document::Load(detail::ParseResult result)
 {
     bool loaded = result.doc != nullptr;
@@ -68,12 +90,12 @@ const std::string &Document::ParseError() const
 
 std::string Document::Xml() const
 {
-    return detail::SerializeDocument(m_data->doc);
+    return detail::SerializeDocument(m_data->Tree());
 }
 
 Node Document::DocumentElement() const
 {
-    return m_data->Wrap(xmlDocGetRootElement(m_data->doc));
+    return m_data->Wrap(xmlDocGetRootElement(m_data->Tree()));
 }
 
 void Document::SetDocumentElement(const Node &element)
@@ -89,7 +111,7 @@ void Document::SetDocumentElement(const Node &element)
 
 Node Document::AsNode() const
 {
-    return m_data->Wrap(reinterpret_cast<xmlNodePtr>(m_data->doc));
+    return m_data->Wrap(reinterpret_cast<xmlNodePtr>(m_data->Tree()));
 }
 
 namespace {
@@ -108,20 +130,20 @@ Node Document::CreateElement(std::string_view name)
 {
     const std::string tag(name);
     RequireValidName(tag, "CreateElement");
-    return Adopt(*m_data, xmlNewDocNode(m_data->doc, nullptr, detail::XmlText(tag), nullptr));
+    return Adopt(*m_data, xmlNewDocNode(m_data->Tree(), nullptr, detail::XmlText(tag), nullptr));
 }
 
 Node Document::CreateTextNode(std::string_view text)
 {
     detail::RequireNodeText(XML_TEXT_NODE, text, "CreateTextNode");
-    return Adopt(*m_data, xmlNewDocText(m_data->doc, detail::XmlText(std::string(text))));
+    return Adopt(*m_data, xmlNewDocText(m_data->Tree(), detail::XmlText(std::string(text))));
 }
 
 Node Document::CreateCDataSection(std::string_view text)
 {
     detail::RequireNodeText(XML_CDATA_SECTION_NODE, text, "CreateCDataSection");
     const std::string content(text);
-    return Adopt(*m_data, xmlNewCDataBlock(m_data->doc, detail::XmlText(content), static_cast<int>(content.size())));
+    return Adopt(*m_data, xmlNewCDataBlock(m_data->Tree(), detail::XmlText(content), static_cast<int>(content.size())));
 }
 
 Node Document::CreateProcessingInstruction(std::string_view target, std::string_view data)
@@ -132,13 +154,13 @@ Node Document::CreateProcessingInstruction(std::string_view target, std::string_
     if (xmlStrcasecmp(detail::XmlText(name), BAD_CAST "xml") == 0)
         throw std::invalid_argument("CreateProcessingInstruction: the target \"" + name + "\" is reserved");
     detail::RequireNodeText(XML_PI_NODE, data, "CreateProcessingInstruction");
-    return Adopt(*m_data, xmlNewDocPI(m_data->doc, detail::XmlText(name), detail::XmlText(std::string(data))));
+    return Adopt(*m_data, xmlNewDocPI(m_data->Tree(), detail::XmlText(name), detail::XmlText(std::string(data))));
 }
 
 Node Document::CreateComment(std::string_view text)
 {
     detail::RequireNodeText(XML_COMMENT_NODE, text, "CreateComment");
-    return Adopt(*m_data, xmlNewDocComment(m_data->doc, detail::XmlText(std::string(text))));
+    return Adopt(*m_data, xmlNewDocComment(m_data->Tree(), detail::XmlText(std::string(text))));
 }
 
 Node Document::ImportNode(const Node &node, bool deep)
@@ -149,6 +171,7 @@ Node Document::ImportNode(const Node &node, bool deep)
     if (detail::IsDocumentNode(source))
         throw std::invalid_argument("ImportNode: a document node cannot be imported; import its element");
     xmlNodePtr copy = nullptr;
+    m_data->Tree(); // the copy belongs to the tree, built first if it waits
     if (source->type == XML_ATTRIBUTE_NODE) {
         // Copied without an element, the attribute would lose its prefix.
         const xmlNsPtr ns = source->ns ? detail::KeptNamespace(m_data->doc, source->ns) : nullptr;
@@ -165,12 +188,12 @@ Node Document::ImportNode(const Node &node, bool deep)
 
 NodeList Document::SelectNodes(std::string_view pattern) const
 {
-    return detail::Select(*m_data, reinterpret_cast<xmlNodePtr>(m_data->doc), pattern, false);
+    return detail::Select(*m_data, reinterpret_cast<xmlNodePtr>(m_data->Tree()), pattern, false);
 }
 
 Node Document::SelectSingleNode(std::string_view pattern) const
 {
-    NodeList nodes = detail::Select(*m_data, reinterpret_cast<xmlNodePtr>(m_data->doc), pattern, true);
+    NodeList nodes = detail::Select(*m_data, reinterpret_cast<xmlNodePtr>(m_data->Tree()), pattern, true);
     return nodes.empty() ? Node() : nodes.front();
 }
 

@@ -78,8 +78,30 @@ DocumentData::~DocumentData()
         FreeDocument(old, large.contains(old));
 }
 
+void DocumentData::DropText()
+{
+    textKept = false;
+    treeDeferred = false;
+    std::string().swap(loadedText);
+}
+
+void DocumentData::BuildTree()
+{
+    ParseResult parsed = ParseText(loadedText, true);
+    // The same parser found the text well-formed when it was loaded.
+    if (!parsed.doc)
+        throw std::runtime_error("the document's kept text no longer loads: " + parsed.error);
+    // The stand-in was never handed out, so nothing refers to it.
+    FreeDocument(doc, false);
+    doc = parsed.doc.release();
+    if (parsed.large)
+        large.insert(doc);
+    treeDeferred = false;
+}
+
 void DocumentData::ReplaceDocument(xmlDocPtr fresh, bool freshIsLarge)
 {
+    DropText();
     std::unordered_set<xmlDocPtr> referenced;
     for (const auto &[node, anchor] : anchors)
         referenced.insert(node->doc);

@@ -24,6 +24,8 @@ namespace xml::detail {
 
 struct NodeAnchor;
 
+xmlNodePtr TreeRoot(xmlNodePtr node);
+
 struct DocumentData : std::enable_shared_from_this<DocumentData> {
     DocumentData();
     ~DocumentData();
@@ -33,6 +35,14 @@ struct DocumentData : std::enable_shared_from_this<DocumentData> {
     // Puts `fresh` in place of the current document; the old one is freed, or kept while nodes of
     // it are still referenced. `large`: parsed from a large text (memory_p.h).
     void ReplaceDocument(xmlDocPtr fresh, bool large = false);
+    // The document, its tree built first when it was loaded as a kept text and nothing has looked
+    // at it since.
+    xmlDocPtr Tree()
+    {
+        if (treeDeferred)
+            BuildTree();
+        return doc;
+    }
 
     Node Wrap(xmlNodePtr node);
     static NodeAnchor *AnchorOf(const Node &node) { return node.m_anchor.get(); }
@@ -40,6 +50,16 @@ struct DocumentData : std::enable_shared_from_this<DocumentData> {
     NodeAnchor *FindAnchor(xmlNodePtr node) const;
     bool HasAnchorsIn(xmlNodePtr root) const;
     std::vector<NodeAnchor *> AnchorsIn(xmlNodePtr root) const;
+
+    // Called before `node` (or its subtree) changes: when it is part of the tree the text was
+    // loaded from, that text no longer stands for the tree.
+    void Changing(xmlNodePtr node)
+    {
+        if (textKept && TreeRoot(node) == reinterpret_cast<xmlNodePtr>(doc))
+            DropText();
+    }
+    void DropText();
+    void BuildTree();
 
     // Unlinks `node` from its tree; it becomes an orphan, or is freed at once when nothing refers
     // to it.
@@ -53,6 +73,12 @@ struct DocumentData : std::enable_shared_from_this<DocumentData> {
     std::unordered_set<xmlNodePtr> orphans; // roots of detached subtrees
     std::unordered_map<xmlNodePtr, NodeAnchor *> anchors;
     std::string parseError;
+    // What LoadKeepingText loaded `doc` from, while `doc` is unchanged.
+    std::string loadedText;
+    bool textKept = false;
+    // The text was found well-formed, but its tree is built only once something looks at it: until
+    // then `doc` is an empty stand-in.
+    bool treeDeferred = false;
 };
 
 struct NodeAnchor : std::enable_shared_from_this<NodeAnchor> {
@@ -93,7 +119,6 @@ bool IsDocumentNode(xmlNodePtr node);
 // Nodes a handle may point to. Declarations inside a DTD are never handed out: removing one would
 // leave entity references pointing at freed memory.
 bool IsHandleKind(xmlNodePtr node);
-xmlNodePtr TreeRoot(xmlNodePtr node);
 std::string ToString(const xmlChar *text);
 std::string Serialize(xmlNodePtr node);
 // The top-level nodes of a document joined by "\n", without XML declaration.

@@ -139,6 +139,8 @@ void Insert(DocumentData &parentOwner, xmlNodePtr parent, const Node &childHandl
         return;
 
     std::shared_ptr<DocumentData> childOwner = DocumentData::AnchorOf(childHandle)->owner;
+    parentOwner.Changing(parent);
+    childOwner->Changing(child);
     xmlNodePtr oldParent = child->parent;
     if (oldParent)
         detail::Unlink(child);
@@ -237,6 +239,7 @@ void Node::SetText(std::string_view text)
     xmlNodePtr node = Raw(m_node);
     detail::RequireNodeText(node->type, text, "SetText");
     const std::string value(text);
+    m_anchor->owner->Changing(node);
     switch (node->type) {
     case XML_ELEMENT_NODE: {
         DocumentData &owner = *m_anchor->owner;
@@ -296,6 +299,7 @@ void Node::AppendMarkup(std::string_view markup)
     xmlNodePtr node = Raw(m_node);
     if (node->type != XML_ELEMENT_NODE)
         throw std::invalid_argument("AppendMarkup: only an element holds markup");
+    m_anchor->owner->Changing(node);
     xmlNodePtr text = xmlNewDocTextLen(node->doc, reinterpret_cast<const xmlChar *>(markup.data()),
                                        static_cast<int>(markup.size()));
     if (!text)
@@ -316,6 +320,7 @@ void Node::SetAttribute(std::string_view name, std::string_view value)
     if (xmlValidateName(detail::XmlText(attrName), 0) != 0)
         throw std::invalid_argument("SetAttribute: \"" + attrName + "\" is not a valid attribute name");
     detail::RequireXmlText(value, "SetAttribute");
+    m_anchor->owner->Changing(node);
     if (xmlAttrPtr attr = FindAttribute(node, name)) {
         SetAttributeValue(reinterpret_cast<xmlNodePtr>(attr), std::string(value));
         return;
@@ -327,8 +332,10 @@ void Node::SetAttribute(std::string_view name, std::string_view value)
 void Node::RemoveAttribute(std::string_view name)
 {
     RequireNode(m_node, "RemoveAttribute");
-    if (xmlAttrPtr attr = FindAttribute(Raw(m_node), name))
+    if (xmlAttrPtr attr = FindAttribute(Raw(m_node), name)) {
+        m_anchor->owner->Changing(Raw(m_node));
         m_anchor->owner->Detach(reinterpret_cast<xmlNodePtr>(attr));
+    }
 }
 
 std::vector<std::pair<std::string, std::string>> Node::Attributes() const
@@ -421,6 +428,7 @@ Node Node::RemoveChild(const Node &child)
     xmlNodePtr node = Raw(child.m_node);
     if (node->parent != Raw(m_node) || node->type == XML_ATTRIBUTE_NODE)
         throw std::invalid_argument("RemoveChild: the node is not a child of this node");
+    m_anchor->owner->Changing(node);
     m_anchor->owner->Detach(node); // the handle we hold keeps it as an orphan
     return child;
 }

@@ -49,19 +49,6 @@ void SetUtf8(xmlDocPtr doc)
     doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
 }
 
-struct TextSource {
-    std::string_view rest;
-
-    static int Read(void *context, char *buffer, int length)
-    {
-        auto &source = *static_cast<TextSource *>(context);
-        const size_t count = std::min(source.rest.size(), static_cast<size_t>(std::max(length, 0)));
-        std::memcpy(buffer, source.rest.data(), count);
-        source.rest.remove_prefix(count);
-        return static_cast<int>(count);
-    }
-};
-
 // Runs one parse on a context of its own, its first error kept.
 template <typename Read>
 ParseResult ParseWith(Read read)
@@ -163,6 +150,15 @@ ParseResult ParseWholeFile(const std::string &path, int options)
 }
 
 } // namespace
+
+int TextSource::Read(void *context, char *buffer, int length)
+{
+    auto &source = *static_cast<TextSource *>(context);
+    const size_t count = std::min(source.rest.size(), static_cast<size_t>(std::max(length, 0)));
+    std::memcpy(buffer, source.rest.data(), count);
+    source.rest.remove_prefix(count);
+    return static_cast<int>(count);
+}
 
 ParseResult ParseText(std::string_view text, bool compact)
 {

@@ -23,6 +23,13 @@ struct ParseResult {
     bool unreadable = false;  // the file could not be read at all
 };
 
+// Text in memory handed to the parser a piece at a time, as from a file: handed the whole text at
+// once, the parser would first copy all of it, and a large text would be held twice.
+struct TextSource {
+    std::string_view rest;
+    static int Read(void *context, char *buffer, int length); // an xmlInputReadCallback
+};
+
 // Text in memory is UTF-8 whatever its declaration says. Compact: see Document::LoadCompactXml.
 ParseResult ParseText(std::string_view text, bool compact = false);
 // A file's encoding comes from its declaration (UTF-8 without one); its path is the base for

@@ -57,7 +57,7 @@ struct ScanState {
         return *static_cast<ScanState *>(static_cast<xmlParserCtxtPtr>(context)->_private);
     }
 
-    static void StartElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *,
+    static void StartElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri,
                              int, const xmlChar **, int attributeCount, int, const xmlChar **attributes)
     {
         ScanState &state = Of(context);
@@ -72,6 +72,7 @@ struct ScanState {
         } else {
             start.m_name = View(localName);
         }
+        start.m_namespaceUri = View(uri);
         start.m_parser = context;
         start.m_attributes = attributes;
         start.m_attributeCount = attributeCount;
@@ -122,8 +123,10 @@ bool ScanElements(std::string_view text, const std::function<void(const ElementS
         return false;
     }
     xmlInitParser();
+    detail::TextSource source{text};
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(
-        xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())), &xmlFreeParserCtxt);
+        xmlCreateIOParserCtxt(nullptr, nullptr, &detail::TextSource::Read, nullptr, &source, XML_CHAR_ENCODING_NONE),
+        &xmlFreeParserCtxt);
     if (!context)
         throw std::bad_alloc();
     if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))

@@ -156,8 +156,8 @@ std::string Document::TransformNode(const Document &styleSheet) const
 
     // libxslt takes ownership of the sheet's tree and stamps the source's elements with their
     // order, so both work on copies.
-    detail::DocPtr sheetCopy(xmlCopyDoc(styleSheet.m_data->doc, 1));
-    detail::DocPtr sourceCopy(xmlCopyDoc(m_data->doc, 1));
+    detail::DocPtr sheetCopy(xmlCopyDoc(styleSheet.m_data->Tree(), 1));
+    detail::DocPtr sourceCopy(xmlCopyDoc(m_data->Tree(), 1));
     if (!sheetCopy || !sourceCopy)
         throw std::bad_alloc();
     if (!xmlDocGetRootElement(sheetCopy.get()))

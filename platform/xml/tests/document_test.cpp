@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -344,6 +345,62 @@ TEST(Tree, CompactDocumentBehavesLikeAPlainOne)
     back.DocumentElement().AppendChild(moved);
     plain = xml::Document();
     EXPECT_EQ(back.Xml(), "<b><a id=\"one\" n=\"short\">u<p v=\"x\"/></a></b>");
+}
+
+// The text a document was loaded from stands for its tree only while the tree is as loaded: any
+// change lets go of it, and loading the same text again gives the text's tree, never a changed one
+// nor one that a node handle from before the load still reaches.
+TEST(Tree, KeptTextStandsForTheTreeUntilItChanges)
+{
+    const std::string text = "<?xml version=\"1.0\"?>\n<s>\n <a id='1'>t</a>\n <a id=\"2\"/>\n</s>";
+    const std::string tree = "<s><a id=\"1\">t</a><a id=\"2\"/></s>";
+    xml::Document doc;
+    ASSERT_TRUE(doc.LoadKeepingText(text));
+    ASSERT_NE(doc.LoadedText(), nullptr);
+    EXPECT_EQ(*doc.LoadedText(), text);
+    EXPECT_EQ(doc.Xml(), tree);
+
+    struct Change {
+        const char *what;
+        std::function<void(xml::Document &)> make;
+    };
+    const Change changes[] = {
+        {"attribute set", [](xml::Document &d) { d.SelectSingleNode("//a").SetAttribute("id", "9"); }},
+        {"attribute removed", [](xml::Document &d) { d.SelectSingleNode("//a").RemoveAttribute("id"); }},
+        {"text set", [](xml::Document &d) { d.SelectSingleNode("//a").SetText("u"); }},
+        {"child appended", [](xml::Document &d) { d.DocumentElement().AppendChild(d.CreateElement("b")); }},
+        {"child removed", [](xml::Document &d) { d.DocumentElement().RemoveChild(d.SelectSingleNode("//a")); }},
+        {"child replaced",
+         [](xml::Document &d) { d.DocumentElement().ReplaceChild(d.CreateElement("b"), d.SelectSingleNode("//a")); }},
+        {"markup appended", [](xml::Document &d) { d.DocumentElement().AppendMarkup("<m/>"); }},
+        {"node moved to another document",
+         [](xml::Document &d) { LoadedXml("<o/>").DocumentElement().AppendChild(d.SelectSingleNode("//a")); }},
+        {"loaded from other text", [](xml::Document &d) { d.LoadCompactXml("<s/>"); }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.what);
+        ASSERT_TRUE(doc.LoadKeepingText(text));
+        change.make(doc);
+        EXPECT_EQ(doc.LoadedText(), nullptr);
+        ASSERT_TRUE(doc.LoadKeepingText(text));
+        EXPECT_EQ(doc.Xml(), tree);
+        ASSERT_NE(doc.LoadedText(), nullptr);
+    }
+
+    // A handle from before a reload reaches the old tree, not the document.
+    const xml::Node held = doc.SelectSingleNode("//a");
+    ASSERT_TRUE(doc.LoadKeepingText(text));
+    held.ParentNode().RemoveChild(held);
+    EXPECT_EQ(doc.Xml(), tree);
+    EXPECT_NE(doc.LoadedText(), nullptr);
+
+    const std::string bad = "<s>\n<a></s>";
+    EXPECT_FALSE(doc.LoadKeepingText(bad));
+    EXPECT_EQ(doc.LoadedText(), nullptr);
+    EXPECT_FALSE(doc.DocumentElement());
+    xml::Document plain;
+    plain.LoadXml(bad);
+    EXPECT_EQ(doc.ParseError(), plain.ParseError());
 }
 
 // A node that left its place kept pointing at the namespace declaration of an element it left,

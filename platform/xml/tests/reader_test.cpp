@@ -95,16 +95,18 @@ TEST(ScanElements, SeesEveryElementStartWithDepthNameAndAttributes)
     std::vector<std::string> seen;
     std::string error = "unset";
     const bool ok = xml::ScanElements(
-        "<!DOCTYPE r [<!ENTITY e \"v\">]><r k=\"0\"><a a_type=\"2\" t=\"&lt;&amp;&e;\"><v/></a>text<k:b xmlns:k=\"urn:k\" k:x=\"1\"/></r>",
+        "<!DOCTYPE r [<!ENTITY e \"v\">]><r k=\"0\"><a a_type=\"2\" t=\"&lt;&amp;&e;\"><v/></a>text<k:b xmlns:k=\"urn:k\" k:x=\"1\"/>"
+        "<a xmlns=\"urn:d\"/></r>",
         [&](const xml::ElementStart &start) {
             seen.push_back(std::to_string(start.Depth()) + " " + std::string(start.Name()) + " " +
                            start.GetAttribute("a_type").value_or("-") + " " + start.GetAttribute("t").value_or("-") +
-                           " " + start.GetAttribute("k:x").value_or("-"));
+                           " " + start.GetAttribute("k:x").value_or("-") + " " + std::string(start.NamespaceUri()));
         },
         error);
     EXPECT_TRUE(ok);
     EXPECT_EQ(error, "");
-    const std::vector<std::string> expected = {"1 r - - -", "2 a 2 <&v -", "3 v - - -", "2 k:b - - 1"};
+    const std::vector<std::string> expected = {"1 r - - - ", "2 a 2 <&v - ", "3 v - - - ", "2 k:b - - 1 urn:k",
+                                               "2 a - - - urn:d"};
     EXPECT_EQ(seen, expected);
 }
 

@@ -1,5 +1,6 @@
 #include "dataset_p.h"
 
+#include "xml/reader.h"
 #include "xml/xml.h"
 
 #include <fstream>
@@ -14,10 +15,10 @@ std::string ReadDataFile(const std::filesystem::path &file)
     if (!in)
         throw std::runtime_error("The test server cannot read its data file " + file.string());
     std::string text(std::istreambuf_iterator<char>(in), {});
-    xml::Document document;
-    if (!document.LoadCompactXml(text))
-        throw std::runtime_error("The test server's data file " + file.string() + " is not XML: " +
-                                 document.ParseError());
+    // Checked in one pass, without a tree: the data may be tens of megabytes.
+    std::string error;
+    if (!xml::ScanElements(text, [](const xml::ElementStart &) {}, error))
+        throw std::runtime_error("The test server's data file " + file.string() + " is not XML: " + error);
     return text;
 }
 

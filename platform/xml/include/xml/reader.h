@@ -19,12 +19,16 @@ class ElementStart {
 public:
     int Depth() const { return m_depth; } // 1 for the document element
     std::string_view Name() const { return m_name; }
+    // The namespace the element is in; empty for none (the only elements a pattern's unprefixed
+    // name selects).
+    std::string_view NamespaceUri() const { return m_namespaceUri; }
     std::optional<std::string> GetAttribute(std::string_view name) const;
 
 private:
     friend struct ScanState;
     int m_depth = 0;
     std::string_view m_name;
+    std::string_view m_namespaceUri;
     void *m_parser = nullptr;           // the parser and its attribute table, while the call lasts
     const void *m_attributes = nullptr;
     int m_attributeCount = 0;

@@ -110,6 +110,17 @@ public:
     // the document and short texts sit inside their nodes, so the tree takes about half the
     // allocations, builds and frees faster and takes less memory. Everything else works the same.
     bool LoadCompactXml(std::string_view text);
+    // As LoadCompactXml, and the document keeps `text` for as long as its tree stays as loaded:
+    // for a large document that is read from a file again and again, seldom changed, and mostly
+    // handed on as text. The text is checked at once (false and ParseError() as LoadXml gives them),
+    // but the tree is built only when something first looks at it. Meanwhile LoadedText() hands
+    // the text out, and loading the same text again, while no node of the tree is held, keeps the
+    // document as it is instead of parsing it again.
+    bool LoadKeepingText(std::string text);
+    // The text that LoadKeepingText built the tree from, while no change has been made to the tree
+    // since; else null. It reads as the same document as Xml() (same elements, attributes and
+    // texts), though its markup may differ (a declaration, whitespace between elements, quotes).
+    const std::string *LoadedText() const;
     // As LoadXml, from a file whose declaration names its encoding (UTF-8 without one); an
     // unreadable file gives false and a ParseError() that names the file and the reason.
     bool Load(const std::string &path);

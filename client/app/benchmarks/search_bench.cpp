@@ -1,0 +1,207 @@
+// The main window's games search over a generated collection, as a user makes it with the real
+// client and its windows: the login through the login window (user "demo", password "demo"), GET
+// LATEST DATA of the collection's application data from the test server, then SEARCH GAMES over the
+// search folder, timed from the click to the first window the run opens (the multiple-installations
+// window, for the games installed twice) and to its end (the summary, shown once the results are
+// stored), each window it opens answered at once with OK. Beside the times: the processor time and the peak memory of the
+// process during the search, and the longest wait of a 5 ms timer on the window's thread until the
+// first window (the window's longest stretch without a turn of its loop).
+//   kestrune_search_bench <login server host> <search folder>
+// Run inside a machine's environment whose drive C: is the collection's, against the test server
+// with the collection's data (collection_search.sh does both). Prints one line:
+// "first <s> end <s> cpu <s> peak <MiB> stall <ms> stored <installations>".
+#include "../tests/windowdriver.h"
+#include "clientprogram.h"
+
+#include "browser/webenginepane.h"
+#include "kit/qtloop.h"
+#include "kstConfig/settings.h"
+#include "kstData/store.h"
+#include "loop/loop.h"
+#include "services/client.h"
+#include "services/datastores.h"
+#include "services/startup.h"
+#include "xml/xml.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
+
+double ProcessorSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:"))
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+QString Caption(const char *name)
+{
+    QWidget *main = TopLevel("frmMain");
+    auto *label = main ? main->findChild<QLabel *>(name) : nullptr;
+    return label ? label->text() : QString();
+}
+
+// The run's windows, each answered with OK once it shows: the moment the first showed, and the
+// moment the run's summary (the last window, after the results are stored) closed.
+class Answerer {
+public:
+    Answerer()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+        m_timer.start();
+    }
+    bool Seen() const { return m_first.has_value(); }
+    bool Done() const { return m_done.has_value(); }
+    Clock::time_point First() const { return *m_first; }
+    Clock::time_point End() const { return *m_done; }
+
+private:
+    void Look()
+    {
+        if (m_open && !m_open->isVisible()) {
+            if (m_open->objectName() == "frmGeneric")
+                m_done = Clock::now();
+            m_open = nullptr;
+        }
+        if (m_open)
+            return;
+        for (const char *name : {"frmMultipleChoice", "frmGeneric", "frmUpdateApp"}) {
+            QWidget *window = TopLevel(name);
+            if (window == nullptr)
+                continue;
+            if (!m_first)
+                m_first = Clock::now();
+            m_open = window;
+            QTimer::singleShot(0, window, [window] { Click(window->findChild<QWidget *>("butOK")); });
+            return;
+        }
+    }
+
+    QTimer m_timer;
+    std::optional<Clock::time_point> m_first;
+    std::optional<Clock::time_point> m_done;
+    QPointer<QWidget> m_open;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <login server host> <search folder>\n", argv[0]);
+        return 2;
+    }
+    browser::RegisterViewScheme();
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    kit::QtLoop qtLoop;
+    loop::Install(&qtLoop);
+    int status = 1;
+    {
+        const std::string folder = Kestrune::ApplicationFolder();
+        std::filesystem::create_directories(folder);
+        Kestrune::app::ClientProgram program(folder);
+        if (!program.Start(argv[1]) || !WaitFor([] { return TopLevel("frmMain") != nullptr; })) {
+            std::fprintf(stderr, "the client did not start\n");
+            return 1;
+        }
+        Kestrune::Client &client = program.client();
+        client.objSettings->SetSearchPath(argv[2]);
+        // Games, as the collection holds them; no drivers.
+        client.objSettings->SetSearchOptions(client.objSettings->SearchBuildOptions(true, true, true, false, false));
+        {
+            Windows windows;
+            windows.Expect("frmLogin", [](QWidget *login) {
+                QTest::keyClicks(login->findChild<QLineEdit *>("txtUsername"), "demo");
+                QTest::keyClicks(login->findChild<QLineEdit *>("txtPassword"), "demo");
+                Click(login->findChild<QWidget *>("butLogin"));
+            });
+            Deadline loggedIn(60000);
+            Click(TopLevel("frmMain")->findChild<QWidget *>("butLogin"));
+            if (!loggedIn.Until([&] { return client.Session().SessionID() > 0 && windows.Pending().empty(); })) {
+                std::fprintf(stderr, "the login did not complete\n%s", loggedIn.Report().c_str());
+                program.Close();
+                return 1;
+            }
+        }
+        Deadline updated(300000);
+        Click(TopLevel("frmMain")->findChild<QWidget *>("butGetLatest"));
+        if (!updated.Until([] { return Caption("lblGetLatest").contains("Update complete"); })) {
+            std::fprintf(stderr, "GET LATEST DATA did not complete: %s\n", Caption("lblGetLatest").toStdString().c_str());
+            program.Close();
+            return 1;
+        }
+        WaitFor([] { return false; }, 1000); // the views settle
+
+        // The window's thread: the longest wait of a 5 ms timer.
+        Clock::time_point lastTick = Clock::now();
+        Clock::duration stall{};
+        QTimer probe;
+        probe.setInterval(5);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            stall = std::max(stall, now - lastTick);
+            lastTick = now;
+        });
+
+        Answerer answerer;
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const double cpuBefore = ProcessorSeconds();
+        double cpuAtFirst = 0;
+        long peakAtFirst = 0;
+        Clock::duration stallToFirst{};
+        const auto start = Clock::now();
+        lastTick = start;
+        probe.start();
+        Deadline searched(1800000);
+        QTimer::singleShot(0, [] { Click(TopLevel("frmMain")->findChild<QWidget *>("butGamesSearch")); });
+        const bool first = searched.Until([&] { return answerer.Seen(); });
+        if (first) {
+            cpuAtFirst = ProcessorSeconds() - cpuBefore;
+            peakAtFirst = PeakKiB();
+            stallToFirst = stall;
+        }
+        const bool ended = first && searched.Until([&] { return answerer.Done(); });
+        probe.stop();
+        if (ended) {
+            xml::Document stored;
+            stored.LoadXml(client.Data().GameDataStore().ReadData());
+            std::printf("first %.3f end %.3f cpu %.3f peak %.1f stall %.1f stored %zu\n", Seconds(answerer.First() - start),
+                        Seconds(answerer.End() - start), cpuAtFirst, peakAtFirst / 1024.0,
+                        std::chrono::duration<double, std::milli>(stallToFirst).count(), stored.SelectNodes("//a").size());
+            status = 0;
+        } else {
+            std::fprintf(stderr, "the search did not end: %s\n%s", Caption("lblSearchStatus").toStdString().c_str(),
+                         searched.Report().c_str());
+        }
+        program.Close();
+    }
+    loop::Install(nullptr);
+    return status;
+}

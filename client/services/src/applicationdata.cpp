@@ -1,0 +1,72 @@
+#include "services/applicationdata.h"
+
+#include "xml/reader.h"
+
+namespace Kestrune {
+
+namespace {
+
+struct Enough {};
+
+// What an unprefixed name in a pattern selects: an element of that name in no namespace.
+bool IsApplication(const xml::ElementStart &element)
+{
+    return element.Name() == "a" && element.NamespaceUri().empty();
+}
+
+// Counts the applications of the loaded text, stopping at `enough`. The text was found
+// well-formed when it was loaded.
+size_t CountInText(const std::string &text, size_t enough)
+{
+    size_t count = 0;
+    std::string error;
+    try {
+        xml::ScanElements(text,
+                          [&](const xml::ElementStart &element) {
+                              if (IsApplication(element) && ++count == enough)
+                                  throw Enough{};
+                          },
+                          error);
+    } catch (const Enough &) {
+    }
+    return count;
+}
+
+} // namespace
+
+size_t CountApplications(const xml::Document &data)
+{
+    if (const std::string *text = data.LoadedText())
+        return CountInText(*text, 0);
+    const xml::Node root = data.DocumentElement();
+    return root ? root.CountNodes("//a") : 0;
+}
+
+bool HoldsApplications(const xml::Document &data)
+{
+    if (const std::string *text = data.LoadedText())
+        return CountInText(*text, 1) > 0;
+    const xml::Node root = data.DocumentElement();
+    return root && root.SelectSingleNode("//a");
+}
+
+std::optional<std::string> RootAttribute(const xml::Document &data, std::string_view name)
+{
+    const std::string *text = data.LoadedText();
+    if (!text)
+        return data.DocumentElement().GetAttribute(name);
+    std::optional<std::string> value;
+    std::string error;
+    try {
+        xml::ScanElements(*text,
+                          [&](const xml::ElementStart &element) {
+                              value = element.GetAttribute(name);
+                              throw Enough{};
+                          },
+                          error);
+    } catch (const Enough &) {
+    }
+    return value;
+}
+
+} // namespace Kestrune
