@@ -22,6 +22,7 @@
 #include "../../services/tests/sessionfixture.h"
 
 #include "main/mainshell.h"
+#include "main/searchrun.h"
 
 #include "collection/collection.h"
 #include "com/text.h"

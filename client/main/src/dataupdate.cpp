@@ -2,7 +2,9 @@
 // download of newer data through the window's transfer object, and the patch refresh after it.
 #include "main/dataupdate.h"
 
-#include "main/mainshell.h"
+#include "main/mainjobs.h"
+#include "main/mainscreens.h"
+#include "main/mainstate.h"
 #include "main/programhost.h"
 #include "main/searchrun.h"
 
@@ -48,9 +50,48 @@ int32_t Bytes(com::Currency value)
 
 } // namespace
 
-DataUpdate::DataUpdate(MainShell &shell, ProgramHost &program, SearchRunHost &host, MainView &view)
-    : m_shell(shell), m_program(program), m_host(host), m_view(view)
+// The transfer's events, each to its handler.
+class DataUpdate::Listener final : public qvxTransfer::HTTPEvents {
+public:
+    explicit Listener(DataUpdate &update) : m_update(update) {}
+
+    void Started(const std::string &source, const std::string &destination, const std::string &tempPath,
+                 com::Currency totalBytes, bool resumed) override
+    {
+        m_update.kstFileTransfer_Started(source, destination, tempPath, totalBytes, resumed);
+    }
+    void Update(com::Currency bytesReceived, com::Currency totalBytes, com::Currency rate, com::Currency time,
+                int16_t percentage) override
+    {
+        m_update.kstFileTransfer_Update(bytesReceived, totalBytes, rate, time, percentage);
+    }
+    void Stopped(qvxTransfer::Status status, com::Currency bytesReceived, com::Currency totalBytes,
+                 com::Currency rate, com::Currency time) override
+    {
+        m_update.kstFileTransfer_Stopped(int16_t(status), bytesReceived, totalBytes, rate, time);
+    }
+
+private:
+    DataUpdate &m_update;
+};
+
+DataUpdate::DataUpdate(MainState &state, ProgramHost &program, SearchRunHost &host, MainView &view,
+                       MainScreens &screens, MainJobs &jobs)
+    : m_state(state), m_program(program), m_host(host), m_view(view), m_screens(screens), m_jobs(jobs),
+      m_listener(std::make_unique<Listener>(*this))
 {
+}
+
+DataUpdate::~DataUpdate() = default;
+
+void DataUpdate::Load(Procedure &load)
+{
+    load.Run([&] { kstFileTransfer = std::make_unique<qvxTransfer::HTTP>(m_listener.get()); });
+}
+
+void DataUpdate::Unload(Procedure &unload)
+{
+    unload.Run([&] { kstFileTransfer.reset(); });
 }
 
 void DataUpdate::butGetLatest_Click()
@@ -59,12 +100,12 @@ void DataUpdate::butGetLatest_Click()
     Procedure proc(entry, MainModule, "butGetLatest_click", FollowAnswer);
     proc.Run([&] { GetLatestData(true, true); });
     if (proc.Left())
-        m_shell.fBusy = false;
+        m_state.fBusy = false;
 }
 
 bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
 {
-    if (m_shell.fBusy)
+    if (m_state.fBusy)
         return false;
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "GetLatestData");
@@ -76,8 +117,8 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
         return false;
     }
 
-    proc.Run([&] { m_shell.fBusy = true; }, [&] { loop::ProcessPending(); }, [&] { m_shell.DisplayGraphics(ScreenDataUpdate); },
-             [&] { m_shell.ConnectionStatus(); },
+    proc.Run([&] { m_state.fBusy = true; }, [&] { loop::ProcessPending(); }, [&] { m_screens.DisplayGraphics(ScreenDataUpdate); },
+             [&] { m_screens.ConnectionStatus(); },
              [&] {
                  m_view.SetCaption("lblGetLatest",
                                    "Checking " + m_host.Session().Server().host + " for new data...");
@@ -150,26 +191,26 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
         // download leaves the old data readable with its old flags.
         proc.Run([&] { m_progress.SetValue(0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
                  [&] { store.SetEncrypt(encrypted); }, [&] { store.SetCompress(compressed); },
-                 [&] { m_shell.kstFileTransfer->SetOverwrite(true); }, [&] { m_shell.kstFileTransfer->SetAutoResume(true); },
-                 [&] { m_shell.kstFileTransfer->StartTransfer(*address, store.DataFile()); });
+                 [&] { kstFileTransfer->SetOverwrite(true); }, [&] { kstFileTransfer->SetAutoResume(true); },
+                 [&] { kstFileTransfer->StartTransfer(*address, store.DataFile()); });
         if (!m_run.transferStopped) {
             proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
                      [&] { m_view.SetCaption("lblGetLatest", "The new data could not be downloaded\r\n\r\nThe data you "
                                                              "have is kept: please try again later"); });
         }
         proc.Run([&] {
-            if (m_host.Settings().AutoRefresh() && fRefresh)
-                m_shell.Search().butGamesRefresh_Click();
+            if (m_host.Settings().AutoRefresh() && fRefresh && m_jobs.butGamesRefresh_Click)
+                m_jobs.butGamesRefresh_Click();
         });
-    } else if (m_shell.fAutomatedRun) {
+    } else if (m_state.fAutomatedRun) {
         proc.Run([&] {
-            if (!m_view.WindowVisible() && m_shell.InTray())
+            if (!m_view.WindowVisible() && m_screens.InTray())
                 m_host.UserLogout();
         });
     }
     proc.Run([&] { m_host.UpdateAutomationData(m_program.Now()); }, [&] {
-        if (m_shell.intScreen == ScreenDataUpdate)
-            m_shell.fBusy = false;
+        if (m_state.intScreen == ScreenDataUpdate)
+            m_state.fBusy = false;
     });
     return download;
 }
@@ -212,7 +253,7 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
                  },
                  [&] { loop::ProcessPending(); });
         int32_t patches = 0;
-        proc.Run([&] { patches = m_host.UpdatePatches(m_shell.intScreen); });
+        proc.Run([&] { patches = m_host.UpdatePatches(m_state.intScreen); });
         const std::string second = std::to_string(patches) +
                                    (patches == 1 ? " patch found for installed applications"
                                                  : " patches found for installed applications") +
@@ -228,7 +269,7 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
                                                        "kept: please try again later");
                  });
     }
-    proc.Run([&] { m_shell.fBusy = false; });
+    proc.Run([&] { m_state.fBusy = false; });
 }
 
 } // namespace Kestrune

@@ -1,12 +1,14 @@
 #include "main/frmmain.h"
 
 #include "main/cobrand.h"
+#include "main/dataupdate.h"
 #include "main/mainbrowser.h"
 #include "main/maincommands.h"
 #include "main/mainlayout.h"
 #include "main/maintray.h"
 #include "main/picturebox.h"
 #include "main/placeholderpane.h"
+#include "main/searchrun.h"
 
 #include "kit/fonts.h"
 #include "kit/frmerror.h"

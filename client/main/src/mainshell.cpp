@@ -8,10 +8,9 @@
 #include "main/maintray.h"
 #include "main/screens.h"
 
-#include "brcLocator/compare.h"
-#include "brcLocator/filter.h"
-#include "brcLocator/search.h"
-#include "qvxTransfer/http.h"
+#include "main/dataupdate.h"
+#include "main/searchrun.h"
+
 #include "xml/xml.h"
 
 #include "kit/formlayout.h"
@@ -38,72 +37,15 @@ std::string Lower(std::string text)
 
 } // namespace
 
-// The component objects' events, handed to the window. The search run and the data update fill
-// in what the window does with them.
-class MainShell::Listeners final : public brcLocator::SearchEvents,
-                                   public brcLocator::CompareEvents,
-                                   public brcLocator::FilterEvents,
-                                   public qvxTransfer::HTTPEvents {
-public:
-    Listeners(ProgramHost &program, MainShell &shell) : entry(program.Kit()), shell(shell) {}
-    KitErrorEntry entry;
-    MainShell &shell;
-
-    void StatusUpdate(brcLocator::JobStatus status, int32_t totalFolders, int32_t folderCount, int32_t totalFiles,
-                      int32_t fileCount, const std::string &fileList) override
-    {
-        shell.Search().kstSearch_StatusUpdate(int16_t(status), totalFolders, folderCount, totalFiles, fileCount, fileList);
-    }
-    void SearchUpdate(const std::string &folder, int32_t totalFolders, int32_t folderCount, int32_t totalFiles,
-                      int32_t fileCount) override
-    {
-        shell.Search().kstSearch_SearchUpdate(folder, totalFolders, folderCount, totalFiles, fileCount);
-    }
-    void StatusUpdate(brcLocator::JobStatus status, int32_t totalApps, int32_t appCount, int32_t matchCount,
-                      const std::string &matchXml) override
-    {
-        shell.Search().kstCompare_StatusUpdate(int16_t(status), totalApps, appCount, matchCount, matchXml);
-    }
-    void MatchUpdate(const std::string &appName, int32_t appTypeId, int32_t appCount, int32_t matchCount,
-                     bool matched) override
-    {
-        shell.Search().kstCompare_MatchUpdate(appName, appTypeId, appCount, matchCount, matched);
-    }
-    void StatusUpdate(brcLocator::JobStatus status, int32_t totalMatches, int32_t matchCount,
-                      const std::string &matchXml) override
-    {
-        shell.Search().kstFilter_StatusUpdate(int16_t(status), totalMatches, matchCount, matchXml);
-    }
-    void FilterUpdate(const std::string &appName, int32_t totalMatches, int32_t matchCount) override
-    {
-        shell.Search().kstFilter_FilterUpdate(appName, totalMatches, matchCount);
-    }
-    void Started(const std::string &source, const std::string &destination, const std::string &tempPath,
-                 com::Currency totalBytes, bool resumed) override
-    {
-        shell.Update().kstFileTransfer_Started(source, destination, tempPath, totalBytes, resumed);
-    }
-    void Update(com::Currency bytesReceived, com::Currency totalBytes, com::Currency rate, com::Currency time,
-                int16_t percentage) override
-    {
-        shell.Update().kstFileTransfer_Update(bytesReceived, totalBytes, rate, time, percentage);
-    }
-    void Stopped(qvxTransfer::Status status, com::Currency bytesReceived, com::Currency totalBytes,
-                 com::Currency rate, com::Currency time) override
-    {
-        shell.Update().kstFileTransfer_Stopped(int16_t(status), bytesReceived, totalBytes, rate, time);
-    }
-};
-
 MainShell::MainShell(const MainHosts &hosts, MainView &view)
     : m_hosts(hosts),
       m_view(view),
       m_browser(std::make_unique<MainBrowser>(*this, hosts.program, hosts.browser, view, Screens())),
       m_commands(std::make_unique<MainCommands>(*this, m_hosts, view, Screens(), jobs)),
       m_tray(std::make_unique<MainTray>(*this, hosts.program, hosts.tray, view, Screens(), jobs, *m_commands)),
-      m_listeners(std::make_unique<Listeners>(hosts.program, *this)),
-      m_search(std::make_unique<SearchRun>(*this, hosts.program, hosts.search, view)),
-      m_update(std::make_unique<DataUpdate>(*this, hosts.program, hosts.search, view))
+      m_entry(std::make_unique<KitErrorEntry>(hosts.program.Kit())),
+      m_search(std::make_unique<SearchRun>(*this, hosts.program, hosts.search, view, Screens(), jobs)),
+      m_update(std::make_unique<DataUpdate>(*this, hosts.program, hosts.search, view, Screens(), jobs))
 {
     jobs.GetLatestData = [this](bool fDownload, bool fRefresh) { return m_update->GetLatestData(fDownload, fRefresh); };
     jobs.butGamesSearch_Click = [this] { m_search->butGamesSearch_Click(); };
@@ -161,12 +103,10 @@ std::vector<std::pair<std::string, std::string>> MainShell::ToolTips()
 
 void MainShell::Form_Load()
 {
-    Procedure load(m_listeners->entry, MainModule, "Form_Load", FollowAnswer);
-    load.Run([&] { kstSearch = std::make_unique<brcLocator::Search>(m_listeners.get()); },
-             [&] { kstCompare = std::make_unique<brcLocator::Compare>(m_listeners.get()); },
-             [&] { kstFilter = std::make_unique<brcLocator::Filter>(m_listeners.get()); },
-             [&] { kstFileTransfer = std::make_unique<qvxTransfer::HTTP>(m_listeners.get()); },
-             [&] { m_hosts.tray.CreateSystemMenu(false, 0); });
+    Procedure load(*m_entry, MainModule, "Form_Load", FollowAnswer);
+    m_search->Load(load);
+    m_update->Load(load);
+    load.Run([&] { m_hosts.tray.CreateSystemMenu(false, 0); });
     m_tray->LoadSysTray(load);
     load.Run([&] { ApplySkinPictures(); },
              [&] { BrandApp(); },
@@ -210,15 +150,16 @@ void MainShell::CheckPatchFolder()
 
 void MainShell::Form_Unload()
 {
-    Procedure unload(m_listeners->entry, MainModule, "Form_Unload", FollowAnswer);
-    unload.Run([&] { m_view.ReleaseRegion(); }, [&] { m_hosts.tray.DestroySystemMenu(); },
-               [&] { objEventsDOM.reset(); }, [&] { kstFileTransfer.reset(); }, [&] { kstFilter.reset(); },
-               [&] { kstCompare.reset(); }, [&] { kstSearch.reset(); }, [&] { m_tray->kstSysTray.reset(); });
+    Procedure unload(*m_entry, MainModule, "Form_Unload", FollowAnswer);
+    unload.Run([&] { m_view.ReleaseRegion(); }, [&] { m_hosts.tray.DestroySystemMenu(); });
+    m_update->Unload(unload);
+    m_search->Unload(unload);
+    unload.Run([&] { m_tray->kstSysTray.reset(); });
 }
 
 void MainShell::DisplayGraphics(int32_t screen)
 {
-    Procedure proc(m_listeners->entry, MainModule, "DisplayGraphics");
+    Procedure proc(*m_entry, MainModule, "DisplayGraphics");
     if (screen > 0) {
         proc.Run([&] { intView = intScreen; },
                  [&] {
@@ -248,14 +189,14 @@ void MainShell::DisplayGraphics(int32_t screen)
 
 void MainShell::Set_All_Invisible()
 {
-    Procedure proc(m_listeners->entry, MainModule, "Set_All_Invisible");
+    Procedure proc(*m_entry, MainModule, "Set_All_Invisible");
     for (std::string_view control : ScreenControls())
         proc.Run([&] { m_view.SetVisible(control, false); });
 }
 
 void MainShell::ConnectionStatus()
 {
-    Procedure proc(m_listeners->entry, MainModule, "ConnectionStatus");
+    Procedure proc(*m_entry, MainModule, "ConnectionStatus");
     proc.Run([&] {
         if (m_hosts.tray.SessionID() > 0) {
             m_view.SetCaption("lblStatus",
@@ -270,7 +211,7 @@ void MainShell::ConnectionStatus()
 
 void MainShell::SetLegend(int16_t screen)
 {
-    Procedure proc(m_listeners->entry, MainModule, "SetLegend");
+    Procedure proc(*m_entry, MainModule, "SetLegend");
     proc.Run([&] {
         const int16_t view = LegendView(screen, intView);
         if (view != ScreenGamesView && view != ScreenDriversView)
@@ -285,7 +226,7 @@ void MainShell::SetLegend(int16_t screen)
 
 void MainShell::LoadBrowser(const std::string &url, int16_t screen, bool applyTemplate)
 {
-    Procedure proc(m_listeners->entry, MainModule, "LoadBrowser");
+    Procedure proc(*m_entry, MainModule, "LoadBrowser");
     proc.Run([&] { DisplayGraphics(screen); });
     if (applyTemplate) {
         proc.Run([&] {
@@ -303,7 +244,7 @@ void MainShell::LoadBrowser(const std::string &url, int16_t screen, bool applyTe
 std::string MainShell::GetTemplate()
 {
     std::string file;
-    Procedure proc(m_listeners->entry, MainModule, "GetTemplate");
+    Procedure proc(*m_entry, MainModule, "GetTemplate");
     proc.Run([&] {
         if (intScreen == ScreenGamesView)
             file = m_view.ListIndex(GamesList) == 1 ? "VMCGames.xslt" : "MyGames.xslt";
@@ -315,7 +256,7 @@ std::string MainShell::GetTemplate()
 
 void MainShell::LoadTemplates()
 {
-    Procedure proc(m_listeners->entry, MainModule, "LoadTemplates");
+    Procedure proc(*m_entry, MainModule, "LoadTemplates");
     proc.Run([&] { fBusy = true; },
              [&] {
                  m_view.ClearList(GamesList);
@@ -333,7 +274,7 @@ void MainShell::LoadTemplates()
 
 void MainShell::SelectDataView(int16_t view)
 {
-    Procedure proc(m_listeners->entry, MainModule, "SelectDataView");
+    Procedure proc(*m_entry, MainModule, "SelectDataView");
     proc.Run([&] {
         std::string file = view == ScreenDriversView ? m_hosts.shell.DriverTemplate() : m_hosts.shell.GameTemplate();
         // The data file's header names its view by a Windows or a Linux path.
@@ -353,7 +294,7 @@ void MainShell::SelectDataView(int16_t view)
 
 void MainShell::cboXSLT_Click(int16_t index)
 {
-    Procedure proc(m_listeners->entry, MainModule, "cboXSLT_click", FollowAnswer);
+    Procedure proc(*m_entry, MainModule, "cboXSLT_click", FollowAnswer);
     proc.Run([&] {
         if (fBusy)
             return;
@@ -369,14 +310,14 @@ void MainShell::ApplySkinPictures()
     const PictureSet set = PictureSetOf(m_hosts.browser.InterfaceSkinID());
     if (set == PictureSet::Own)
         return;
-    Procedure proc(m_listeners->entry, MainModule, "Form_Load", FollowAnswer);
+    Procedure proc(*m_entry, MainModule, "Form_Load", FollowAnswer);
     for (const SkinTarget &target : SkinPictureTable())
         proc.Run([&] { m_view.SetPicture(target.target, set == PictureSet::Opla ? target.opla : target.kovex); });
 }
 
 void MainShell::BrandApp()
 {
-    Procedure proc(m_listeners->entry, MainModule, "BrandApp");
+    Procedure proc(*m_entry, MainModule, "BrandApp");
     BrowserPane &panel = m_view.brwBrand();
     proc.Run([&] { panel.SetOption(BrowserOption::AddressBar, false); },
              [&] { panel.SetOption(BrowserOption::FullScreen, false); },
@@ -411,7 +352,7 @@ void MainShell::BrandApp()
 
 void MainShell::picLogo_Click()
 {
-    Procedure proc(m_listeners->entry, MainModule, "picLogo_Click", FollowAnswer);
+    Procedure proc(*m_entry, MainModule, "picLogo_Click", FollowAnswer);
     proc.Run([&] {
         if (!strLogoURL.empty())
             m_hosts.browser.LaunchBrowser(strLogoURL);
@@ -420,13 +361,13 @@ void MainShell::picLogo_Click()
 
 void MainShell::butKovexLink_Click()
 {
-    Procedure proc(m_listeners->entry, MainModule, "butKovexLink_Click", FollowAnswer);
+    Procedure proc(*m_entry, MainModule, "butKovexLink_Click", FollowAnswer);
     proc.Run([&] { m_hosts.browser.LaunchBrowser(std::string(KovexSiteURL)); });
 }
 
 void MainShell::PositionGraphics(kit::FormLayout &form)
 {
-    Procedure proc(m_listeners->entry, MainModule, "PositionGraphics");
+    Procedure proc(*m_entry, MainModule, "PositionGraphics");
     proc.Run([&] { PlaceMainControls(form); });
     double factor = 1.0;
     proc.Run([&] { factor = m_hosts.browser.InterfaceDPIFactor(); });
@@ -435,7 +376,7 @@ void MainShell::PositionGraphics(kit::FormLayout &form)
 
 void MainShell::tmrMain_Timer()
 {
-    Procedure tick(m_listeners->entry, MainModule, "tmrMain_Timer", FollowAnswer);
+    Procedure tick(*m_entry, MainModule, "tmrMain_Timer", FollowAnswer);
     bool visible = false;
     if (!tick.Run([&] { visible = m_view.WindowVisible(); }) || !visible)
         return;

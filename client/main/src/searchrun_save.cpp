@@ -2,7 +2,9 @@
 // ratings for graphics drivers), stored in its store, counted and told to the user.
 #include "main/searchrun.h"
 
-#include "main/mainshell.h"
+#include "main/mainjobs.h"
+#include "main/mainscreens.h"
+#include "main/mainstate.h"
 #include "main/programhost.h"
 
 #include "kiterrorentry_p.h"
@@ -49,10 +51,10 @@ void SearchRun::ShowRunView()
 {
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
-    const bool drivers = m_shell.intView == ScreenDriversView;
+    const bool drivers = m_state.intView == ScreenDriversView;
     kstData::Store &store = drivers ? m_host.Data().DriverDataStore() : m_host.Data().GameDataStore();
     proc.Run([&] { m_host.Data().UserDataDOM().LoadXml(store.ReadData()); },
-             [&] { m_shell.LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
+             [&] { m_screens.LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
 }
 
 // The search screen as it was at the end of the type's compare: its summary is not shown beside two
@@ -177,7 +179,7 @@ void SearchRun::SaveResults()
         });
 
         bool message = false;
-        proc.Run([&] { m_host.GetSearchOptions(m_shell.intView, type); },
+        proc.Run([&] { m_host.GetSearchOptions(m_state.intView, type); },
                  [&] {
                      message = Attribute(FirstElementChild(m_host.Data().SearchOptionsDOM().DocumentElement()),
                                          "s_message") == "1";
@@ -213,10 +215,10 @@ void SearchRun::SaveResults()
 
     proc.Run([&] { m_view.SetVisible("butCancel", false); }, [&] { ShowRunView(); },
              [&] {
-                 if (m_shell.fAutomatedRun && !m_view.WindowVisible() && m_shell.InTray())
+                 if (m_state.fAutomatedRun && !m_view.WindowVisible() && m_screens.InTray())
                      m_host.UserLogout();
              },
-             [&] { m_shell.fBusy = false; });
+             [&] { m_state.fBusy = false; });
 }
 
 } // namespace Kestrune

@@ -9,7 +9,9 @@
 
 #include "../../services/tests/sessionfixture.h"
 
+#include "main/dataupdate.h"
 #include "main/mainshell.h"
+#include "main/searchrun.h"
 
 #include "kstConfig/settings.h"
 #include "kstData/store.h"

@@ -1,7 +1,9 @@
 // The search run and the data update over the host's objects: what stops them before they start.
 #include "fakes.h"
 
+#include "main/dataupdate.h"
 #include "main/mainshell.h"
+#include "main/searchrun.h"
 #include "main/screens.h"
 
 #include "kstConfig/settings.h"

@@ -1,7 +1,8 @@
 // The main window's data update: the server's application data header against the local data's
-// date, the download of newer data through the window's transfer object with its progress, and
-// the patch refresh after it. It works on the window's shared state (MainShell), draws through its
-// MainView and reaches the client's objects through its SearchRunHost.
+// date, the download of newer data through the transfer object it owns, with its progress, and the
+// patch refresh after it. It works on the window's shared state, shows its screen through
+// MainScreens, starts the refresh search through MainJobs, draws through its MainView and reaches
+// the client's objects through its SearchRunHost.
 #pragma once
 
 #include "main/runprogress.h"
@@ -9,21 +10,40 @@
 #include "com/currency.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+namespace logger {
+class Procedure;
+}
+namespace qvxTransfer {
+class HTTP;
+}
+
 namespace Kestrune {
 
-class MainShell;
+class MainScreens;
 class MainView;
 class ProgramHost;
 class SearchRunHost;
+struct MainJobs;
+struct MainState;
 
 class DataUpdate {
 public:
-    DataUpdate(MainShell &shell, ProgramHost &program, SearchRunHost &host, MainView &view);
+    DataUpdate(MainState &state, ProgramHost &program, SearchRunHost &host, MainView &view, MainScreens &screens,
+               MainJobs &jobs);
+    ~DataUpdate();
     DataUpdate(const DataUpdate &) = delete;
     DataUpdate &operator=(const DataUpdate &) = delete;
+
+    // The window's load makes the transfer object, its unload releases it: steps of the window's
+    // own procedures.
+    void Load(logger::Procedure &load);
+    void Unload(logger::Procedure &unload);
+    // Between the load and the unload.
+    bool Loaded() const { return kstFileTransfer != nullptr; }
 
     bool GetLatestData(bool fDownload, bool fRefresh);
     void butGetLatest_Click();
@@ -43,12 +63,20 @@ private:
         bool transferStopped = false;
     };
 
-    MainShell &m_shell;
+    MainState &m_state;
     ProgramHost &m_program;
     SearchRunHost &m_host;
     MainView &m_view;
+    MainScreens &m_screens;
+    MainJobs &m_jobs;
     RunProgress m_progress{m_view, "prgGetLatest"};
     UpdateState m_run;
+
+    // The transfer's events, handed to the handlers above; made before the transfer object, which
+    // holds it, and released after it.
+    class Listener;
+    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<qvxTransfer::HTTP> kstFileTransfer;
 };
 
 } // namespace Kestrune

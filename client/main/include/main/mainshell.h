@@ -6,13 +6,11 @@
 // drive it without a display.
 #pragma once
 
-#include "main/dataupdate.h"
 #include "main/mainhosts.h"
 #include "main/mainjobs.h"
 #include "main/mainscreens.h"
 #include "main/mainstate.h"
 #include "main/mainview.h"
-#include "main/searchrun.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,14 +19,6 @@
 #include <utility>
 #include <vector>
 
-namespace brcLocator {
-class Search;
-class Compare;
-class Filter;
-}
-namespace qvxTransfer {
-class HTTP;
-}
 namespace kit {
 struct FormLayout;
 }
@@ -38,9 +28,12 @@ class Document;
 
 namespace Kestrune {
 
+class DataUpdate;
+class KitErrorEntry;
 class MainBrowser;
 class MainCommands;
 class MainTray;
+class SearchRun;
 
 // The state every part shares (fBusy, intScreen …) is the shell's MainState, lent to the parts.
 class MainShell : public MainState, private MainScreens {
@@ -55,15 +48,8 @@ public:
     MainTray &Tray() { return *m_tray; }
     MainCommands &Commands() { return *m_commands; }
 
-    // The events a search run gathers; the partner logo's web page.
-    std::unique_ptr<xml::Document> objEventsDOM;
+    // The partner logo's web page.
     std::string strLogoURL;
-
-    // The component objects, from the load to the unload.
-    std::unique_ptr<brcLocator::Search> kstSearch;
-    std::unique_ptr<brcLocator::Compare> kstCompare;
-    std::unique_ptr<brcLocator::Filter> kstFilter;
-    std::unique_ptr<qvxTransfer::HTTP> kstFileTransfer;
 
     // The outline's points (0 outside 0 to 40).
     static int16_t GP0X(int16_t n);
@@ -127,14 +113,14 @@ private:
     };
     std::optional<HoverPictures> m_hoverPictures;
 
-    class Listeners;
     // A copy: the references outlive the shell.
     MainHosts m_hosts;
     MainView &m_view;
     std::unique_ptr<MainBrowser> m_browser;
     std::unique_ptr<MainCommands> m_commands;
     std::unique_ptr<MainTray> m_tray;
-    std::unique_ptr<Listeners> m_listeners;
+    // Where the shell's own procedures report.
+    std::unique_ptr<KitErrorEntry> m_entry;
     std::unique_ptr<SearchRun> m_search;
     std::unique_ptr<DataUpdate> m_update;
 };

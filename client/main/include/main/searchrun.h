@@ -1,7 +1,9 @@
 // The main window's search run: the four search buttons, the run's preparation, the chain of the
 // search, compare and filter components' jobs with their events and progress, the cancel button,
-// and the saving of the run's results. It works on the window's shared state (MainShell), draws
-// through its MainView and reaches the client's objects through its SearchRunHost.
+// and the saving of the run's results. It owns the three components and hears their events; it
+// works on the window's shared state, shows its screens through MainScreens, starts the data
+// update through MainJobs, draws through its MainView and reaches the client's objects through its
+// SearchRunHost.
 #pragma once
 
 #include "main/runprogress.h"
@@ -10,22 +12,43 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace brcLocator {
+class Search;
+class Compare;
+class Filter;
+}
+namespace logger {
+class Procedure;
+}
+
 namespace Kestrune {
 
-class MainShell;
+class MainScreens;
 class MainView;
 class ProgramHost;
 class SearchRunHost;
+struct MainJobs;
+struct MainState;
 
 class SearchRun {
 public:
-    SearchRun(MainShell &shell, ProgramHost &program, SearchRunHost &host, MainView &view);
+    SearchRun(MainState &state, ProgramHost &program, SearchRunHost &host, MainView &view, MainScreens &screens,
+              MainJobs &jobs);
+    ~SearchRun();
     SearchRun(const SearchRun &) = delete;
     SearchRun &operator=(const SearchRun &) = delete;
+
+    // The window's load makes the three components, its unload releases them with the events a
+    // run gathered: steps of the window's own procedures.
+    void Load(logger::Procedure &load);
+    void Unload(logger::Procedure &unload);
+    // Between the load and the unload.
+    bool Loaded() const { return kstSearch != nullptr; }
 
     void butGamesSearch_Click();
     void butGamesRefresh_Click();
@@ -82,12 +105,24 @@ private:
     void RunSearchButton(std::string_view procedure, bool fRefresh);
     void ShowRunView();
 
-    MainShell &m_shell;
+    MainState &m_state;
     ProgramHost &m_program;
     SearchRunHost &m_host;
     MainView &m_view;
+    MainScreens &m_screens;
+    MainJobs &m_jobs;
     RunProgress m_progress{m_view, "prgSearching"};
     RunState m_run;
+
+    // The components' events, handed to the handlers above; made before the components, which
+    // hold it, and released after them.
+    class Listener;
+    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<brcLocator::Search> kstSearch;
+    std::unique_ptr<brcLocator::Compare> kstCompare;
+    std::unique_ptr<brcLocator::Filter> kstFilter;
+    // The events a run gathers, by job.
+    std::unique_ptr<xml::Document> objEventsDOM;
 };
 
 } // namespace Kestrune
