@@ -117,87 +117,13 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
         return false;
     }
 
-    proc.Run([&] { m_state.fBusy = true; }, [&] { loop::ProcessPending(); }, [&] { m_screens.DisplayGraphics(ScreenDataUpdate); },
-             [&] { m_screens.ConnectionStatus(); },
-             [&] {
-                 m_view.SetCaption("lblGetLatest",
-                                   "Checking " + m_host.Session().Server().host + " for new data...");
-             },
-             [&] { loop::ProcessPending(); });
-
-    // A header that cannot be fetched or read leaves the data as it is.
-    xml::Document header;
-    bool headerRead = false;
-    proc.Run([&] { headerRead = header.LoadXml(m_host.Session().Soap().GetApplicationData(false)); },
-             [&] { loop::ProcessPending(); });
-    const xml::Node root = headerRead ? header.DocumentElement() : xml::Node();
-    const std::string url = root ? root.GetAttribute("url").value_or("") : "";
-
-    bool fresh = false;
-    proc.Run([&] {
-        const std::string local = m_host.LastDatabaseUpdate();
-        const auto server = ParseDate(root ? root.GetAttribute("created").value_or("") : "");
-        const auto localDate = ParseDate(local);
-        fresh = local == "n/a" || !server || !localDate || Earlier(*localDate, *server);
-    });
-    // The header names a path on the login server; one that leads elsewhere ("@other.host/x") is refused.
-    const session::LoginServer &server = m_host.Session().Server();
-    const std::optional<std::string> address = inet::UrlOnServer(server.scheme, server.host, url);
-    const bool encrypted = root && root.GetAttribute("encrypted").value_or("") == "1";
-    const bool compressed = root && root.GetAttribute("compressed").value_or("") == "1";
-
+    ShowChecking(proc);
+    const ServerData server = ReadServerData(proc);
     std::string status;
-    bool download = false;
-    if (!root || url.empty()) {
-        status = "The server's data could not be checked\r\n\r\nThe data you have is kept: please try again later";
-    } else if (!fresh) {
-        status = "There is no new data to download\r\n\r\nUpdate complete";
-    } else if (!address) {
-        status = "The server named an address for its data that is not on " + m_host.Session().Server().host +
-                 "\r\n\r\nNothing was downloaded and the data you have is kept";
-    } else if (fDownload) {
-        status = "Downloading new data...";
-        download = true;
-    } else {
-        int32_t answer = 7;
-        proc.Run([&] {
-            answer = m_host.ShowGeneric("New data is available but you haven't set your preferences to download it.\r\n\r\n"
-                                 "Would you like to download it now?",
-                                 true);
-        });
-        if (answer != 7) {
-            int32_t always = 7;
-            proc.Run([&] {
-                always = m_host.ShowGeneric("Would you like to download new data automatically in future?", true);
-            });
-            if (always != 7)
-                proc.Run([&] { m_host.Settings().SetAutoDownloadData(true); });
-            download = true;
-        } else {
-            status = "There is new data available, but you have chosen not to download it\r\n\r\nClick the 'Get "
-                     "Latest Updates' button to make sure you have the latest patch information or update your "
-                     "preferences to let " +
-                     m_program.ProgramName() + " download updates automatically";
-        }
-    }
+    const bool download = DecideDownload(proc, server, fDownload, status);
     proc.Run([&] { m_view.SetCaption("lblGetLatest", status); });
-
     if (download) {
-        kstData::Store &store = m_host.Data().AppDataStore();
-        m_run.appDataEncrypt = store.Encrypt();
-        m_run.appDataCompress = store.Compress();
-        m_run.transferStopped = false;
-        // The transfer replaces the data file only once the new one is complete, so a failed
-        // download leaves the old data readable with its old flags.
-        proc.Run([&] { m_progress.SetValue(0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
-                 [&] { store.SetEncrypt(encrypted); }, [&] { store.SetCompress(compressed); },
-                 [&] { kstFileTransfer->SetOverwrite(true); }, [&] { kstFileTransfer->SetAutoResume(true); },
-                 [&] { kstFileTransfer->StartTransfer(*address, store.DataFile()); });
-        if (!m_run.transferStopped) {
-            proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
-                     [&] { m_view.SetCaption("lblGetLatest", "The new data could not be downloaded\r\n\r\nThe data you "
-                                                             "have is kept: please try again later"); });
-        }
+        Download(proc, server);
         proc.Run([&] {
             if (m_host.Settings().AutoRefresh() && fRefresh && m_jobs.butGamesRefresh_Click)
                 m_jobs.butGamesRefresh_Click();
@@ -208,11 +134,115 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
                 m_host.UserLogout();
         });
     }
-    proc.Run([&] { m_host.UpdateAutomationData(m_program.Now()); }, [&] {
-        if (m_state.intScreen == ScreenDataUpdate)
-            m_state.fBusy = false;
-    });
+    EndCheck(proc);
     return download;
+}
+
+void DataUpdate::ShowChecking(Procedure &proc)
+{
+    proc.Run([&] { m_state.fBusy = true; }, [&] { loop::ProcessPending(); },
+             [&] { m_screens.DisplayGraphics(ScreenDataUpdate); }, [&] { m_screens.ConnectionStatus(); },
+             [&] {
+                 m_view.SetCaption("lblGetLatest", "Checking " + m_host.Session().Server().host + " for new data...");
+             },
+             [&] { loop::ProcessPending(); });
+}
+
+DataUpdate::ServerData DataUpdate::ReadServerData(Procedure &proc)
+{
+    // A header that cannot be fetched or read leaves the data as it is.
+    xml::Document header;
+    bool headerRead = false;
+    proc.Run([&] { headerRead = header.LoadXml(m_host.Session().Soap().GetApplicationData(false)); },
+             [&] { loop::ProcessPending(); });
+    const xml::Node root = headerRead ? header.DocumentElement() : xml::Node();
+    ServerData server;
+    server.read = bool(root);
+    server.url = root ? root.GetAttribute("url").value_or("") : "";
+    proc.Run([&] {
+        const std::string local = m_host.LastDatabaseUpdate();
+        const auto created = ParseDate(root ? root.GetAttribute("created").value_or("") : "");
+        const auto localDate = ParseDate(local);
+        server.fresh = local == "n/a" || !created || !localDate || Earlier(*localDate, *created);
+    });
+    // The header names a path on the login server; one that leads elsewhere ("@other.host/x") is refused.
+    const session::LoginServer &login = m_host.Session().Server();
+    server.address = inet::UrlOnServer(login.scheme, login.host, server.url);
+    server.encrypted = root && root.GetAttribute("encrypted").value_or("") == "1";
+    server.compressed = root && root.GetAttribute("compressed").value_or("") == "1";
+    return server;
+}
+
+bool DataUpdate::DecideDownload(Procedure &proc, const ServerData &server, bool fDownload, std::string &status)
+{
+    if (!server.read || server.url.empty()) {
+        status = "The server's data could not be checked\r\n\r\nThe data you have is kept: please try again later";
+        return false;
+    }
+    if (!server.fresh) {
+        status = "There is no new data to download\r\n\r\nUpdate complete";
+        return false;
+    }
+    if (!server.address) {
+        status = "The server named an address for its data that is not on " + m_host.Session().Server().host +
+                 "\r\n\r\nNothing was downloaded and the data you have is kept";
+        return false;
+    }
+    if (fDownload) {
+        status = "Downloading new data...";
+        return true;
+    }
+    int32_t answer = 7;
+    proc.Run([&] {
+        answer = m_host.ShowGeneric("New data is available but you haven't set your preferences to download it.\r\n\r\n"
+                                    "Would you like to download it now?",
+                                    true);
+    });
+    if (answer == 7) {
+        status = "There is new data available, but you have chosen not to download it\r\n\r\nClick the 'Get "
+                 "Latest Updates' button to make sure you have the latest patch information or update your "
+                 "preferences to let " +
+                 m_program.ProgramName() + " download updates automatically";
+        return false;
+    }
+    int32_t always = 7;
+    proc.Run([&] {
+        always = m_host.ShowGeneric("Would you like to download new data automatically in future?", true);
+    });
+    if (always != 7)
+        proc.Run([&] { m_host.Settings().SetAutoDownloadData(true); });
+    return true;
+}
+
+void DataUpdate::Download(Procedure &proc, const ServerData &server)
+{
+    kstData::Store &store = m_host.Data().AppDataStore();
+    m_run.appDataEncrypt = store.Encrypt();
+    m_run.appDataCompress = store.Compress();
+    m_run.transferStopped = false;
+    // The transfer replaces the data file only once the new one is complete, so a failed
+    // download leaves the old data readable with its old flags.
+    proc.Run([&] { m_progress.SetValue(0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
+             [&] { store.SetEncrypt(server.encrypted); }, [&] { store.SetCompress(server.compressed); },
+             [&] { kstFileTransfer->SetOverwrite(true); }, [&] { kstFileTransfer->SetAutoResume(true); },
+             [&] { kstFileTransfer->StartTransfer(*server.address, store.DataFile()); });
+    if (!m_run.transferStopped) {
+        proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
+                 [&] {
+                     m_view.SetCaption("lblGetLatest", "The new data could not be downloaded\r\n\r\nThe data you "
+                                                       "have is kept: please try again later");
+                 });
+    }
+}
+
+void DataUpdate::EndCheck(Procedure &proc)
+{
+    proc.Run([&] { m_host.UpdateAutomationData(m_program.Now()); },
+             [&] {
+                 // A refresh search started after the download has the window now.
+                 if (m_state.intScreen == ScreenDataUpdate)
+                     m_state.fBusy = false;
+             });
 }
 
 void DataUpdate::kstFileTransfer_Started(const std::string &, const std::string &, const std::string &,

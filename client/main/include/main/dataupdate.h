@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,25 @@ public:
                                  com::Currency curRate, com::Currency curTime);
 
 private:
+    // What the server's header says of its application data.
+    struct ServerData {
+        bool read = false; // a header came and was read
+        std::string url;
+        // The data's address on the login server; none when url leads elsewhere.
+        std::optional<std::string> address;
+        bool encrypted = false;
+        bool compressed = false;
+        // Newer than the local data, or either date unreadable.
+        bool fresh = false;
+    };
+    // The update's steps, each reporting into the update's procedure. DecideDownload asks the user
+    // when fDownload is not set, and gives the status text.
+    void ShowChecking(logger::Procedure &proc);
+    ServerData ReadServerData(logger::Procedure &proc);
+    bool DecideDownload(logger::Procedure &proc, const ServerData &server, bool fDownload, std::string &status);
+    void Download(logger::Procedure &proc, const ServerData &server);
+    void EndCheck(logger::Procedure &proc);
+
     // The data file's flags before the download (they come back when it fails) and whether the
     // transfer has stopped.
     struct UpdateState {

@@ -100,6 +100,28 @@ private:
         // The search type the run is on: a node of the search types document.
         xml::Node searchType;
     };
+    // One processed search type of the results, as the saving goes through it: its element, its
+    // installed data (then the copy merged with the patches, and that copy's text as counted),
+    // and its counts.
+    struct SavedType {
+        xml::Node s;
+        xml::Node data;
+        std::string type;
+        std::string name;
+        int32_t managed = 0;
+        int32_t patchCount = 0;
+        bool merged = false;
+        std::string counted;
+    };
+    // The saving's steps, each reporting into the saving's procedure. SaveType and the stores are
+    // false when the saving stops (no graphics adapter to rate the drivers by).
+    bool SaveType(logger::Procedure &proc, const xml::Node &s, xml::Document &working);
+    void MergePatches(logger::Procedure &proc, SavedType &saved, xml::Document &working);
+    bool StoreType(logger::Procedure &proc, SavedType &saved);
+    bool StoreGraphicsDrivers(logger::Procedure &proc, SavedType &saved);
+    void StoreWindowsApi(const SavedType &saved);
+    void TellType(logger::Procedure &proc, const SavedType &saved);
+    void EndSave(logger::Procedure &proc);
     void ShowTypeResults(const std::string &type);
     void ShowSearching(bool shown);
     void RunSearchButton(std::string_view procedure, bool fRefresh);
