@@ -11,12 +11,11 @@
 #include "main/dataupdate.h"
 #include "main/searchrun.h"
 
+#include "com/text.h"
 #include "xml/xml.h"
 
 #include "kit/formlayout.h"
 
-#include <algorithm>
-#include <cctype>
 #include <limits>
 
 namespace Kestrune {
@@ -28,12 +27,6 @@ using kit::FollowAnswer;
 
 constexpr std::string_view GamesList = "cboXSLT(0)";
 constexpr std::string_view DriversList = "cboXSLT(1)";
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
 
 } // namespace
 
@@ -280,7 +273,7 @@ void MainShell::SelectDataView(int16_t view)
         // The data file's header names its view by a Windows or a Linux path.
         if (const size_t slash = file.find_last_of("\\/"); slash != std::string::npos)
             file.erase(0, slash + 1);
-        file = Lower(file);
+        file = com::Lower(file);
         if (file == "mygames.xslt")
             m_view.SetListIndex(GamesList, 0);
         else if (file == "vmcgames.xslt")
