@@ -84,16 +84,17 @@ bool FakeBrowserHost::DownloadFile(int32_t linkID, const std::string &action, in
 bool FakeBrowserHost::ContentLink(int32_t linkID, std::string &url, int16_t view)
 {
     log.push_back("ContentLink " + std::to_string(linkID) + " " + std::to_string(view));
-    const auto page = pages.find(linkID);
-    if (page == pages.end())
-        return false;
-    url = page->second;
-    return true;
+    return Page(linkID, url);
 }
 
 bool FakeBrowserHost::ExtractURL(int32_t &linkID, std::string &url, int16_t view)
 {
     log.push_back("ExtractURL " + std::to_string(linkID) + " " + std::to_string(view));
+    return Page(linkID, url);
+}
+
+bool FakeBrowserHost::Page(int32_t linkID, std::string &url) const
+{
     const auto page = pages.find(linkID);
     if (page == pages.end())
         return false;

@@ -166,6 +166,8 @@ public:
     std::map<int32_t, std::string> pages;
 
 private:
+    bool Page(int32_t linkID, std::string &url) const;
+
     kit::KitHost &m_kit;
 };
 
