@@ -135,8 +135,7 @@ int main(int argc, char **argv)
             return 1;
         }
 
-        test::RunHost host;
-        host.Attach(client);
+        test::RunHost host(client);
         test::FakeView view;
         view.shown = false; // no message windows: the benchmark answers none
         MainShell shell(host, view);

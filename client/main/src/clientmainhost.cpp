@@ -82,6 +82,11 @@ ClientMainHost::ClientMainHost(Client &client, ClientKitHost &kit, std::function
 
 ClientMainHost::~ClientMainHost() = default;
 
+MainHosts ClientMainHost::Hosts()
+{
+    return {*this, *this, *this, *this, *this, *this, {m_client.Data(), m_client.Session(), *m_client.objSettings}};
+}
+
 kit::KitHost &ClientMainHost::Kit() { return m_kit; }
 
 kit::StartupLoginHost &ClientMainHost::Login() { return m_kit; }
@@ -247,9 +252,6 @@ void ClientMainHost::OpenMailLink(const std::string &address)
         throw com::Error(com::UnspecifiedError, "Kestrune", "Cannot open the mail program: " + *failure);
 }
 
-DataStores &ClientMainHost::Data() { return m_client.Data(); }
-session::ServerSession &ClientMainHost::Session() { return m_client.Session(); }
-kstConfig::Settings &ClientMainHost::Settings() { return *m_client.objSettings; }
 std::string ClientMainHost::SystemFolder() { return m_client.Program().SystemInformation().SystemFolder(); }
 bool ClientMainHost::IsLoggedIn() { return Kestrune::IsLoggedIn(m_client); }
 bool ClientMainHost::GetSearchTypes(int16_t view) { return Kestrune::GetSearchTypes(m_client, view); }

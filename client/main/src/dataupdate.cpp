@@ -75,9 +75,9 @@ private:
     DataUpdate &m_update;
 };
 
-DataUpdate::DataUpdate(MainState &state, ProgramHost &program, SearchRunHost &host, MainView &view,
-                       MainScreens &screens, MainJobs &jobs)
-    : m_state(state), m_program(program), m_host(host), m_view(view), m_screens(screens), m_jobs(jobs),
+DataUpdate::DataUpdate(MainState &state, ProgramHost &program, SearchRunHost &host, const RunObjects &objects,
+                       MainView &view, MainScreens &screens, MainJobs &jobs)
+    : m_state(state), m_program(program), m_host(host), m_objects(objects), m_view(view), m_screens(screens), m_jobs(jobs),
       m_listener(std::make_unique<Listener>(*this))
 {
 }
@@ -125,7 +125,7 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
     if (download) {
         Download(proc, server);
         proc.Run([&] {
-            if (m_host.Settings().AutoRefresh() && fRefresh && m_jobs.butGamesRefresh_Click)
+            if (m_objects.settings.AutoRefresh() && fRefresh && m_jobs.butGamesRefresh_Click)
                 m_jobs.butGamesRefresh_Click();
         });
     } else if (m_state.fAutomatedRun) {
@@ -143,7 +143,7 @@ void DataUpdate::ShowChecking(Procedure &proc)
     proc.Run([&] { m_state.fBusy = true; }, [&] { loop::ProcessPending(); },
              [&] { m_screens.DisplayGraphics(ScreenDataUpdate); }, [&] { m_screens.ConnectionStatus(); },
              [&] {
-                 m_view.SetCaption("lblGetLatest", "Checking " + m_host.Session().Server().host + " for new data...");
+                 m_view.SetCaption("lblGetLatest", "Checking " + m_objects.session.Server().host + " for new data...");
              },
              [&] { loop::ProcessPending(); });
 }
@@ -153,7 +153,7 @@ DataUpdate::ServerData DataUpdate::ReadServerData(Procedure &proc)
     // A header that cannot be fetched or read leaves the data as it is.
     xml::Document header;
     bool headerRead = false;
-    proc.Run([&] { headerRead = header.LoadXml(m_host.Session().Soap().GetApplicationData(false)); },
+    proc.Run([&] { headerRead = header.LoadXml(m_objects.session.Soap().GetApplicationData(false)); },
              [&] { loop::ProcessPending(); });
     const xml::Node root = headerRead ? header.DocumentElement() : xml::Node();
     ServerData server;
@@ -166,7 +166,7 @@ DataUpdate::ServerData DataUpdate::ReadServerData(Procedure &proc)
         server.fresh = local == "n/a" || !created || !localDate || Earlier(*localDate, *created);
     });
     // The header names a path on the login server; one that leads elsewhere ("@other.host/x") is refused.
-    const session::LoginServer &login = m_host.Session().Server();
+    const session::LoginServer &login = m_objects.session.Server();
     server.address = inet::UrlOnServer(login.scheme, login.host, server.url);
     server.encrypted = root && root.GetAttribute("encrypted").value_or("") == "1";
     server.compressed = root && root.GetAttribute("compressed").value_or("") == "1";
@@ -184,7 +184,7 @@ bool DataUpdate::DecideDownload(Procedure &proc, const ServerData &server, bool 
         return false;
     }
     if (!server.address) {
-        status = "The server named an address for its data that is not on " + m_host.Session().Server().host +
+        status = "The server named an address for its data that is not on " + m_objects.session.Server().host +
                  "\r\n\r\nNothing was downloaded and the data you have is kept";
         return false;
     }
@@ -210,13 +210,13 @@ bool DataUpdate::DecideDownload(Procedure &proc, const ServerData &server, bool 
         always = m_host.ShowGeneric("Would you like to download new data automatically in future?", true);
     });
     if (always != 7)
-        proc.Run([&] { m_host.Settings().SetAutoDownloadData(true); });
+        proc.Run([&] { m_objects.settings.SetAutoDownloadData(true); });
     return true;
 }
 
 void DataUpdate::Download(Procedure &proc, const ServerData &server)
 {
-    kstData::Store &store = m_host.Data().AppDataStore();
+    kstData::Store &store = m_objects.data.AppDataStore();
     m_run.appDataEncrypt = store.Encrypt();
     m_run.appDataCompress = store.Compress();
     m_run.transferStopped = false;
@@ -271,9 +271,9 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
     proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { m_progress.SetValue(0); });
     if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
         std::string first;
-        proc.Run([&] { m_host.Data().AppDataDOM().LoadKeepingText(m_host.Data().AppDataStore().ReadData()); },
+        proc.Run([&] { m_objects.data.AppDataDOM().LoadKeepingText(m_objects.data.AppDataStore().ReadData()); },
                  [&] {
-                     const size_t count = CountApplications(m_host.Data().AppDataDOM());
+                     const size_t count = CountApplications(m_objects.data.AppDataDOM());
                      first = "Data for " + std::to_string(count) +
                              " application versions found in database\r\nLatest application version data downloaded";
                  },
@@ -292,8 +292,8 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
                  [&] { m_view.SetCaption("lblGetLatest", first + "\r\n\r\n" + second + "\r\n\r\nUpdate complete"); });
     } else {
         // The old data file is still in place: its flags come back with it.
-        proc.Run([&] { m_host.Data().AppDataStore().SetEncrypt(m_run.appDataEncrypt); },
-                 [&] { m_host.Data().AppDataStore().SetCompress(m_run.appDataCompress); },
+        proc.Run([&] { m_objects.data.AppDataStore().SetEncrypt(m_run.appDataEncrypt); },
+                 [&] { m_objects.data.AppDataStore().SetCompress(m_run.appDataCompress); },
                  [&] {
                      m_view.SetCaption("lblGetLatest", "The download did not complete\r\n\r\nThe data you have is "
                                                        "kept: please try again later");

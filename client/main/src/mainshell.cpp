@@ -37,8 +37,8 @@ MainShell::MainShell(const MainHosts &hosts, MainView &view)
       m_commands(std::make_unique<MainCommands>(*this, m_hosts, view, Screens(), jobs)),
       m_tray(std::make_unique<MainTray>(*this, hosts.program, hosts.tray, view, Screens(), jobs, *m_commands)),
       m_entry(std::make_unique<KitErrorEntry>(hosts.program.Kit())),
-      m_search(std::make_unique<SearchRun>(*this, hosts.program, hosts.search, view, Screens(), jobs)),
-      m_update(std::make_unique<DataUpdate>(*this, hosts.program, hosts.search, view, Screens(), jobs))
+      m_search(std::make_unique<SearchRun>(*this, hosts.program, hosts.search, hosts.objects, view, Screens(), jobs)),
+      m_update(std::make_unique<DataUpdate>(*this, hosts.program, hosts.search, hosts.objects, view, Screens(), jobs))
 {
     jobs.GetLatestData = [this](bool fDownload, bool fRefresh) { return m_update->GetLatestData(fDownload, fRefresh); };
     jobs.butGamesSearch_Click = [this] { m_search->butGamesSearch_Click(); };

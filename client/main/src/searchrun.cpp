@@ -167,9 +167,9 @@ private:
     SearchRun &m_run;
 };
 
-SearchRun::SearchRun(MainState &state, ProgramHost &program, SearchRunHost &host, MainView &view,
-                     MainScreens &screens, MainJobs &jobs)
-    : m_state(state), m_program(program), m_host(host), m_view(view), m_screens(screens), m_jobs(jobs),
+SearchRun::SearchRun(MainState &state, ProgramHost &program, SearchRunHost &host, const RunObjects &objects,
+                     MainView &view, MainScreens &screens, MainJobs &jobs)
+    : m_state(state), m_program(program), m_host(host), m_objects(objects), m_view(view), m_screens(screens), m_jobs(jobs),
       m_listener(std::make_unique<Listener>(*this))
 {
 }
@@ -244,7 +244,7 @@ bool SearchRun::PrepareSearch(bool fRefresh)
 
     bool noFolders = false;
     proc.Run([&] {
-        noFolders = m_host.Settings().SearchPath().empty() &&
+        noFolders = m_objects.settings.SearchPath().empty() &&
                     (m_state.intScreen == ScreenGamesView || m_state.intScreen == ScreenDataUpdate);
     });
     if (noFolders) {
@@ -252,7 +252,7 @@ bool SearchRun::PrepareSearch(bool fRefresh)
                  [&] { m_view.SetCaption("lblStatus", "No search folders selected"); },
                  [&] { m_host.ShowPreferences(); });
         bool stillNone = true;
-        proc.Run([&] { stillNone = m_host.Settings().SearchPath().empty(); });
+        proc.Run([&] { stillNone = m_objects.settings.SearchPath().empty(); });
         if (stillNone)
             return false;
     }
@@ -260,11 +260,11 @@ bool SearchRun::PrepareSearch(bool fRefresh)
     if (fRefresh) {
         bool managed = false;
         proc.Run([&] {
-            xml::Document &user = m_host.Data().UserDataDOM();
+            xml::Document &user = m_objects.data.UserDataDOM();
             // No view has loaded the user data yet: the current view's store is it.
             if (!user.DocumentElement())
-                user.LoadXml(m_state.intScreen == ScreenDriversView ? m_host.Data().DriverDataStore().ReadData()
-                                                            : m_host.Data().GameDataStore().ReadData());
+                user.LoadXml(m_state.intScreen == ScreenDriversView ? m_objects.data.DriverDataStore().ReadData()
+                                                            : m_objects.data.GameDataStore().ReadData());
             managed = bool(user.DocumentElement().SelectSingleNode(".//a[@a_manage='1']"));
         });
         if (!managed)
@@ -273,7 +273,7 @@ bool SearchRun::PrepareSearch(bool fRefresh)
 
     proc.Run([&] { m_screens.DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); }, [&] { m_state.intView = shown; },
              [&] { m_host.GetSearchTypes(m_state.intView); },
-             [&] { m_host.Data().SearchResultsDOM().LoadXml(ResultsStart(m_host.Settings().DataPath())); });
+             [&] { m_objects.data.SearchResultsDOM().LoadXml(ResultsStart(m_objects.settings.DataPath())); });
     return true;
 }
 
@@ -287,8 +287,8 @@ bool SearchRun::LoadApplicationData()
             // Held as the start-up and the data update hold it, with the text it was loaded from: the
             // same text again (the file unchanged) leaves it as it is, and the search and the
             // comparison are handed that text.
-            xml::Document &data = m_host.Data().AppDataDOM();
-            loaded = data.LoadKeepingText(m_host.Data().AppDataStore().ReadData()) && HoldsApplications(data);
+            xml::Document &data = m_objects.data.AppDataDOM();
+            loaded = data.LoadKeepingText(m_objects.data.AppDataStore().ReadData()) && HoldsApplications(data);
         });
         if (loaded)
             return true;
@@ -337,14 +337,14 @@ bool SearchRun::StartSearch()
     if (stopped())
         return false;
     proc.Run([&] {
-        m_run.searchType = m_host.Data().SearchTypesDOM().DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
+        m_run.searchType = m_objects.data.SearchTypesDOM().DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
     });
     if (!m_run.searchType)
         return false;
     const std::string type = Attribute(m_run.searchType, "s_a_type");
     proc.Run([&] { m_host.GetSearchOptions(m_state.intView, type); });
     proc.Run([&] {
-        const xml::Node first = m_host.Data().SearchOptionsDOM().DocumentElement().FirstChild();
+        const xml::Node first = m_objects.data.SearchOptionsDOM().DocumentElement().FirstChild();
         m_run.progressWanted = Attribute(first, "s_progress_bar") == "1";
     });
 
@@ -353,7 +353,7 @@ bool SearchRun::StartSearch()
     bool subFolders = true;
     if (type == "5" || type == "6") {
         subFolders = false;
-        proc.Run([&] { m_host.Data().UserDataDOM().LoadXml(m_host.Data().DriverDataStore().ReadData()); });
+        proc.Run([&] { m_objects.data.UserDataDOM().LoadXml(m_objects.data.DriverDataStore().ReadData()); });
         if (type == "5") {
             std::string description;
             bool adapter = false;
@@ -369,12 +369,12 @@ bool SearchRun::StartSearch()
             proc.Run([&] { searchList = m_host.SystemFolder(); });
         }
     } else {
-        proc.Run([&] { m_host.Data().UserDataDOM().LoadXml(m_host.Data().GameDataStore().ReadData()); });
+        proc.Run([&] { m_objects.data.UserDataDOM().LoadXml(m_objects.data.GameDataStore().ReadData()); });
         if (m_state.intScreen == ScreenRefresh) {
             refresh = true;
-            proc.Run([&] { searchList = m_host.Data().UserDataDOM().DocumentElement().Xml(); });
+            proc.Run([&] { searchList = m_objects.data.UserDataDOM().DocumentElement().Xml(); });
         } else {
-            proc.Run([&] { searchList = m_host.Settings().SearchPath(); });
+            proc.Run([&] { searchList = m_objects.settings.SearchPath(); });
         }
     }
 
@@ -389,7 +389,7 @@ bool SearchRun::StartSearch()
              [&] { kstSearch->SetSearchCounter(m_run.progressWanted); },
              [&] {
                  std::string written;
-                 kstSearch->Start(searchList, TextOf(m_host.Data().AppDataDOM(), written), refresh, "");
+                 kstSearch->Start(searchList, TextOf(m_objects.data.AppDataDOM(), written), refresh, "");
              });
     // Nothing to search (no folders) or the component still busy: the run waits for Cancel.
     if (kstSearch == nullptr || kstSearch->Status() != JobStatus::Timer)
@@ -419,7 +419,7 @@ void SearchRun::StartCompare(const std::string &strFileList)
              [&] { ShowSearching(true); },
              [&] { m_view.SetCaption("lblSearchStatus", "Finished Searching\r\nPreparing application data..."); },
              [&] {
-                 const xml::Node options = m_host.Data().SearchOptionsDOM().DocumentElement().SelectSingleNode("s");
+                 const xml::Node options = m_objects.data.SearchOptionsDOM().DocumentElement().SelectSingleNode("s");
                  const std::string name = Attribute(options, "s_a_name");
                  m_view.SetCaption("lblCompareType", "Searching for " + name);
                  m_view.SetCaption("lblResultsType", name + " Found:");
@@ -429,8 +429,8 @@ void SearchRun::StartCompare(const std::string &strFileList)
              [&] { kstCompare->SetProcessInline(false); }, [&] { kstCompare->SetEnableFeedback(true); },
              [&] {
                  std::string written;
-                 kstCompare->Start(strFileList, TextOf(m_host.Data().AppDataDOM(), written),
-                                           m_host.Data().UserDataDOM().Xml(), m_host.Data().SearchOptionsDOM().Xml());
+                 kstCompare->Start(strFileList, TextOf(m_objects.data.AppDataDOM(), written),
+                                           m_objects.data.UserDataDOM().Xml(), m_objects.data.SearchOptionsDOM().Xml());
              });
     // A job that did not start leaves the run waiting for Cancel; a job of an earlier run that still
     // holds the component does not report into this one.
@@ -456,7 +456,7 @@ void SearchRun::StartFilter(const std::string &strMatchXML)
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Finished Comparing\r\nPreparing filter options..."); },
              [&] { m_progress.SetValue(0); }, [&] { ShowSearching(true); },
              [&] { kstFilter->SetProcessInline(false); }, [&] { kstFilter->SetEnableFeedback(true); },
-             [&] { kstFilter->Start(strMatchXML, m_host.Data().UserDataDOM().Xml(), 255); });
+             [&] { kstFilter->Start(strMatchXML, m_objects.data.UserDataDOM().Xml(), 255); });
     // As in StartCompare.
     if (kstFilter != nullptr && kstFilter->Status() == JobStatus::Timer)
         m_run.filterRun = m_run.run;
@@ -485,7 +485,7 @@ void SearchRun::FilterComplete(const std::string &strMatchXML)
         return;
     xml::Node type = m_run.searchType;
     proc.Run([&] { type.SetAttribute("s_processed", "1"); }, [&] { type.AppendChild(result.DocumentElement()); },
-             [&] { m_host.Data().SearchResultsDOM().DocumentElement().AppendChild(type); },
+             [&] { m_objects.data.SearchResultsDOM().DocumentElement().AppendChild(type); },
              [&] {
                  m_view.SetCaption("lblSearchStatus",
                                    Attribute(type, "s_a_name") + " search complete\r\nProcessing results...");
@@ -500,7 +500,7 @@ void SearchRun::FilterComplete(const std::string &strMatchXML)
 
     bool more = false;
     proc.Run([&] {
-        more = bool(m_host.Data().SearchTypesDOM().DocumentElement().SelectSingleNode(".//s[@s_processed='0']"));
+        more = bool(m_objects.data.SearchTypesDOM().DocumentElement().SelectSingleNode(".//s[@s_processed='0']"));
     });
     if (!more) {
         SaveResults();

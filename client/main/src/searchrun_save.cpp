@@ -52,8 +52,8 @@ void SearchRun::ShowRunView()
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
     const bool drivers = m_state.intView == ScreenDriversView;
-    kstData::Store &store = drivers ? m_host.Data().DriverDataStore() : m_host.Data().GameDataStore();
-    proc.Run([&] { m_host.Data().UserDataDOM().LoadXml(store.ReadData()); },
+    kstData::Store &store = drivers ? m_objects.data.DriverDataStore() : m_objects.data.GameDataStore();
+    proc.Run([&] { m_objects.data.UserDataDOM().LoadXml(store.ReadData()); },
              [&] { m_screens.LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
 }
 
@@ -88,7 +88,7 @@ void SearchRun::SaveResults()
              [&] { loop::ProcessPending(); });
 
     xml::NodeList processed;
-    proc.Run([&] { processed = m_host.Data().SearchResultsDOM().DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
+    proc.Run([&] { processed = m_objects.data.SearchResultsDOM().DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
     for (const xml::Node &s : processed)
         if (!SaveType(proc, s, working))
             return;
@@ -99,7 +99,7 @@ bool SearchRun::SaveType(Procedure &proc, const xml::Node &s, xml::Document &wor
 {
     SavedType saved{s};
     proc.Run([&] { saved.data = FirstElementChild(s); },
-             [&] { saved.data.SetAttribute("skin_id", m_host.Settings().InterfaceSkinID()); });
+             [&] { saved.data.SetAttribute("skin_id", m_objects.settings.InterfaceSkinID()); });
     saved.type = Attribute(s, "s_a_type");
     saved.name = Attribute(s, "s_a_name");
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Retrieving " + saved.name + " patch information..."); },
@@ -119,8 +119,8 @@ void SearchRun::MergePatches(Procedure &proc, SavedType &saved, xml::Document &w
         // The window's messages run between the requests: the type's data is taken once, so
         // whatever they do, the patch data is merged into the data it was asked for.
         const std::string installed = saved.data.Xml();
-        const std::string patches = m_host.Session().Soap().GetPatchData(installed, 10, YieldBetweenRequests);
-        const std::string text = m_host.Data().Patches().AddPatches(installed, patches, true);
+        const std::string patches = m_objects.session.Soap().GetPatchData(installed, 10, YieldBetweenRequests);
+        const std::string text = m_objects.data.Patches().AddPatches(installed, patches, true);
         if (!working.LoadXml(text))
             throw com::Error(ClientError, "Kestrune Client.frmMain.SaveResults",
                              "Unable to load data for installed applications");
@@ -130,14 +130,14 @@ void SearchRun::MergePatches(Procedure &proc, SavedType &saved, xml::Document &w
     // The games' data is stored as it was counted: written out once.
     if (saved.merged)
         proc.Run([&] { saved.counted = saved.data.Xml(); },
-                 [&] { saved.patchCount = m_host.Data().Patches().CountPatches(saved.counted); });
+                 [&] { saved.patchCount = m_objects.data.Patches().CountPatches(saved.counted); });
 }
 
 bool SearchRun::StoreType(Procedure &proc, SavedType &saved)
 {
     if (saved.type == "2")
         proc.Run([&] {
-            m_host.Data().GameDataStore().WriteData(saved.counted.empty() ? saved.data.Xml() : saved.counted);
+            m_objects.data.GameDataStore().WriteData(saved.counted.empty() ? saved.data.Xml() : saved.counted);
         });
     else if (saved.type == "5")
         return StoreGraphicsDrivers(proc, saved);
@@ -162,11 +162,11 @@ bool SearchRun::StoreGraphicsDrivers(Procedure &proc, SavedType &saved)
     proc.Run(
         [&] {
             const std::string ratings =
-                m_host.Session().Soap().GetRatingData(saved.data.Xml(), 10, YieldBetweenRequests);
-            m_host.Data().Ratings().AddRatings(saved.data, ratings);
+                m_objects.session.Soap().GetRatingData(saved.data.Xml(), 10, YieldBetweenRequests);
+            m_objects.data.Ratings().AddRatings(saved.data, ratings);
         },
         [&] { saved.data.SetAttribute("graphics_card", description); },
-        [&] { m_host.Data().DriverDataStore().WriteData(saved.data.Xml()); });
+        [&] { m_objects.data.DriverDataStore().WriteData(saved.data.Xml()); });
     return true;
 }
 
@@ -177,14 +177,14 @@ void SearchRun::StoreWindowsApi(const SavedType &saved)
     const xml::Node application = saved.data.SelectSingleNode(".//a");
     if (!application)
         return;
-    xml::Document &user = m_host.Data().UserDataDOM();
-    user.LoadXml(m_host.Data().DriverDataStore().ReadData());
+    xml::Document &user = m_objects.data.UserDataDOM();
+    user.LoadXml(m_objects.data.DriverDataStore().ReadData());
     xml::Node folder = user.DocumentElement() ? user.DocumentElement().SelectSingleNode(".//d") : xml::Node();
     if (folder) {
         folder.AppendChild(application);
-        m_host.Data().DriverDataStore().WriteData(user.DocumentElement().Xml());
+        m_objects.data.DriverDataStore().WriteData(user.DocumentElement().Xml());
     } else {
-        m_host.Data().DriverDataStore().WriteData(saved.data.Xml());
+        m_objects.data.DriverDataStore().WriteData(saved.data.Xml());
     }
 }
 
@@ -210,7 +210,7 @@ void SearchRun::TellType(Procedure &proc, const SavedType &saved)
     bool message = false;
     proc.Run([&] { m_host.GetSearchOptions(m_state.intView, saved.type); },
              [&] {
-                 message = Attribute(FirstElementChild(m_host.Data().SearchOptionsDOM().DocumentElement()),
+                 message = Attribute(FirstElementChild(m_objects.data.SearchOptionsDOM().DocumentElement()),
                                      "s_message") == "1";
              });
     if (!message)
@@ -220,7 +220,7 @@ void SearchRun::TellType(Procedure &proc, const SavedType &saved)
     const std::string two = "There " + is + " " + std::to_string(saved.patchCount) + " " + patchWord +
                             " available for " + those + " " + name;
     proc.Run([&] {
-        xml::Document &results = m_host.Data().SearchResultsDOM();
+        xml::Document &results = m_objects.data.SearchResultsDOM();
         xml::Node s = saved.s;
         xml::Node matches = s.AppendChild(results.CreateElement("matches"));
         matches.SetAttribute("count", std::to_string(saved.managed));

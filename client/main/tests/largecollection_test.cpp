@@ -49,7 +49,6 @@ protected:
         c.Data().AppDataDOM().LoadXml(c.Data().AppDataStore().ReadData());
         UserLogin(c, "ann", "secret");
         session.dialogs.errors.clear(); // the login's welcome
-        host.Attach(c);
         shell.Form_Load();
     }
     ~LargeCollection() override
@@ -77,7 +76,7 @@ protected:
     collection::Summary made = collection::Generate(folder.Path() + "/out", SmallLibrary());
     testsupport::ScopedEnv drives{"KESTRUNE_DRIVES", "c:=" + folder.Path() + "/out/c"};
     SessionFixture session;
-    RunHost host;
+    RunHost host{*session.client};
     RunView view;
     MainShell shell{host, view};
 };

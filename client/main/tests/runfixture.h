@@ -112,7 +112,6 @@ protected:
 
         UserLogin(c, "ann", "secret");
         session.dialogs.errors.clear();
-        host.Attach(c);
         shell.Form_Load();
     }
     ~RunFixture() override
@@ -209,7 +208,7 @@ protected:
     testsupport::ScopedEnv modules{"KESTRUNE_MODULES", machine.Path() + "/modules"};
     testsupport::ScopedEnv pciIds{"KESTRUNE_PCI_IDS", machine.Path() + "/pci.ids"};
     SessionFixture session;
-    RunHost host;
+    RunHost host{*session.client};
     RunView view;
     MainShell shell{host, view};
 };

@@ -40,10 +40,10 @@ TEST_P(RunGates, StopWithTheirMessageAndLeaveTheWindowFree)
     MainShell shell{host, view};
     host.startupScreen = false; // the games view
     host.sessionID = c.loggedIn ? 7 : 0;
-    host.Settings().SetSearchPath(c.searchPath);
+    host.Objects().settings.SetSearchPath(c.searchPath);
     if (c.applicationData)
-        host.Data().AppDataStore().WriteData("<kst_applicationdata><a a_id=\"2\"/></kst_applicationdata>");
-    host.Data().GameDataStore().WriteData("<kst_gamedata/>");
+        host.Objects().data.AppDataStore().WriteData("<kst_applicationdata><a a_id=\"2\"/></kst_applicationdata>");
+    host.Objects().data.GameDataStore().WriteData("<kst_gamedata/>");
     shell.Form_Load();
     view.main.calls.clear();
 

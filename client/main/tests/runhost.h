@@ -14,8 +14,6 @@
 
 namespace Kestrune::test {
 
-// The fake host, with the search run's host (searchrunhost.h) and the clock taken from the real
-// client through the program's own host.
 // The client's three data stores on their files in its data folder: the application data packed
 // (encrypted and compressed), the game and driver data plain.
 inline void SetUpStores(Client &client)
@@ -33,11 +31,16 @@ inline void SetUpStores(Client &client)
     store(client.Data().DriverDataStore(), "kst_driverdata", false, data + "/driverdata.xml");
 }
 
+// The fake hosts, with the search run's host (searchrunhost.h) and the clock taken from the real
+// client through the program's own host, and the real client's objects lent to the run.
 class RunHost : public FakeHost {
 public:
-    DataStores &Data() override { return Real().Data(); }
-    session::ServerSession &Session() override { return Real().Session(); }
-    kstConfig::Settings &Settings() override { return Real().Settings(); }
+    explicit RunHost(Client &c)
+        : client(c), realKit(std::make_unique<ClientKitHost>(c)),
+          real(std::make_unique<ClientMainHost>(c, *realKit, [] { return true; }))
+    {
+    }
+    RunObjects Objects() override { return {client.Data(), client.Session(), *client.objSettings}; }
     std::string SystemFolder() override { return Real().SystemFolder(); }
     bool IsLoggedIn() override { return Real().IsLoggedIn(); }
     bool UserLogout() override { return Real().UserLogout(); }
@@ -65,13 +68,9 @@ public:
         if (onPreferences)
             onPreferences();
     }
-    void Attach(Client &c)
-    {
-        realKit = std::make_unique<ClientKitHost>(c);
-        real = std::make_unique<ClientMainHost>(c, *realKit, [] { return true; });
-    }
     ClientMainHost &Real() { return *real; }
 
+    Client &client;
     std::unique_ptr<ClientKitHost> realKit;
     std::unique_ptr<ClientMainHost> real;
     int preferences = 0;

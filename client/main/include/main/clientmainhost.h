@@ -32,7 +32,8 @@ public:
     ClientMainHost(const ClientMainHost &) = delete;
     ClientMainHost &operator=(const ClientMainHost &) = delete;
 
-    MainHosts Hosts() { return {*this, *this, *this, *this, *this, *this}; }
+    // The client's settings object must exist (the window is made after CreateObjects).
+    MainHosts Hosts();
 
     kit::KitHost &Kit() override;
     kit::StartupLoginHost &Login() override;
@@ -89,9 +90,6 @@ public:
     void ShowPreferences() override;
     void ReloadUserData(bool drivers) override;
     void CloseApp() override;
-    DataStores &Data() override;
-    session::ServerSession &Session() override;
-    kstConfig::Settings &Settings() override;
     std::string SystemFolder() override;
     bool IsLoggedIn() override;
     bool GetSearchTypes(int16_t view) override;

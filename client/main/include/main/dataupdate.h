@@ -6,6 +6,7 @@
 #pragma once
 
 #include "main/runprogress.h"
+#include "main/searchrunhost.h"
 
 #include "com/currency.h"
 
@@ -27,14 +28,13 @@ namespace Kestrune {
 class MainScreens;
 class MainView;
 class ProgramHost;
-class SearchRunHost;
 struct MainJobs;
 struct MainState;
 
 class DataUpdate {
 public:
-    DataUpdate(MainState &state, ProgramHost &program, SearchRunHost &host, MainView &view, MainScreens &screens,
-               MainJobs &jobs);
+    DataUpdate(MainState &state, ProgramHost &program, SearchRunHost &host, const RunObjects &objects, MainView &view,
+               MainScreens &screens, MainJobs &jobs);
     ~DataUpdate();
     DataUpdate(const DataUpdate &) = delete;
     DataUpdate &operator=(const DataUpdate &) = delete;
@@ -86,6 +86,7 @@ private:
     MainState &m_state;
     ProgramHost &m_program;
     SearchRunHost &m_host;
+    RunObjects m_objects;
     MainView &m_view;
     MainScreens &m_screens;
     MainJobs &m_jobs;

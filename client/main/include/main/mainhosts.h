@@ -19,6 +19,7 @@ struct MainHosts {
     TrayHost &tray;
     SearchRunHost &search;
     CommandsHost &commands;
+    RunObjects objects;
 };
 
 } // namespace Kestrune

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "main/runprogress.h"
+#include "main/searchrunhost.h"
 
 #include "xml/xml.h"
 
@@ -31,14 +32,13 @@ namespace Kestrune {
 class MainScreens;
 class MainView;
 class ProgramHost;
-class SearchRunHost;
 struct MainJobs;
 struct MainState;
 
 class SearchRun {
 public:
-    SearchRun(MainState &state, ProgramHost &program, SearchRunHost &host, MainView &view, MainScreens &screens,
-              MainJobs &jobs);
+    SearchRun(MainState &state, ProgramHost &program, SearchRunHost &host, const RunObjects &objects, MainView &view,
+              MainScreens &screens, MainJobs &jobs);
     ~SearchRun();
     SearchRun(const SearchRun &) = delete;
     SearchRun &operator=(const SearchRun &) = delete;
@@ -130,6 +130,7 @@ private:
     MainState &m_state;
     ProgramHost &m_program;
     SearchRunHost &m_host;
+    RunObjects m_objects;
     MainView &m_view;
     MainScreens &m_screens;
     MainJobs &m_jobs;

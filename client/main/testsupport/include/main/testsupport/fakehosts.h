@@ -211,13 +211,12 @@ private:
     kit::SystemMenuDates &m_dates;
 };
 
-// The client's objects are real ones over a temporary folder (HostObjects); the client's routines
-// are recorded and answer as a run without findings would.
+// The client's objects lent to the run are real ones over a temporary folder (HostObjects); the
+// client's routines are recorded and answer as a run without findings would.
 class FakeSearchRunHost : public SearchRunHost, public virtual FakeRecord {
 public:
-    DataStores &Data() override { return objects.data; }
-    session::ServerSession &Session() override { return objects.session; }
-    kstConfig::Settings &Settings() override { return *objects.settings; }
+    // The objects the run is lent: those below unless a test lends others.
+    virtual RunObjects Objects() { return {objects.data, objects.session, *objects.settings}; }
     std::string SystemFolder() override { return "C:\\Windows\\System32\\"; }
     bool IsLoggedIn() override { return sessionID > 0; }
     // Loads searchTypes as the search types of the run.
@@ -283,7 +282,7 @@ public:
     FakeMainHosts(const FakeMainHosts &) = delete;
     FakeMainHosts &operator=(const FakeMainHosts &) = delete;
 
-    MainHosts Hosts() { return {*this, *this, *this, *this, *this, *this}; }
+    MainHosts Hosts() { return {*this, *this, *this, *this, *this, *this, Objects()}; }
     operator MainHosts() { return Hosts(); }
 };
 
