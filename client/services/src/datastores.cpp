@@ -11,11 +11,22 @@ namespace Kestrune {
 
 namespace {
 
-template <typename T>
-bool Made(std::unique_ptr<T> &slot, std::unique_ptr<T> made)
+// What the factory makes for a slot of each type.
+std::unique_ptr<kstData::Store> Make(ObjectFactory &factory, const std::unique_ptr<kstData::Store> &)
 {
-    slot = std::move(made);
-    return slot != nullptr;
+    return factory.CreateStore();
+}
+std::unique_ptr<kstData::Patches> Make(ObjectFactory &factory, const std::unique_ptr<kstData::Patches> &)
+{
+    return factory.CreatePatches();
+}
+std::unique_ptr<kstData::Ratings> Make(ObjectFactory &factory, const std::unique_ptr<kstData::Ratings> &)
+{
+    return factory.CreateRatings();
+}
+std::unique_ptr<xml::Document> Make(ObjectFactory &factory, const std::unique_ptr<xml::Document> &)
+{
+    return factory.CreateDocument();
 }
 
 } // namespace
@@ -23,58 +34,46 @@ bool Made(std::unique_ptr<T> &slot, std::unique_ptr<T> made)
 DataStores::DataStores() = default;
 DataStores::~DataStores() = default;
 
-bool DataStores::Create(DataObject object, ObjectFactory &factory)
+// Calls `use` with the slot of the object: the one place that maps an object to its member.
+template <typename Self, typename Use>
+bool DataStores::WithSlot(Self &self, DataObject object, Use &&use)
 {
     switch (object) {
     case DataObject::AppDataStore:
-        return Made(objAppDataStore, factory.CreateStore());
+        return use(self.objAppDataStore);
     case DataObject::GameDataStore:
-        return Made(objGameDataStore, factory.CreateStore());
+        return use(self.objGameDataStore);
     case DataObject::DriverDataStore:
-        return Made(objDriverDataStore, factory.CreateStore());
+        return use(self.objDriverDataStore);
     case DataObject::Patches:
-        return Made(objPatches, factory.CreatePatches());
+        return use(self.objPatches);
     case DataObject::Ratings:
-        return Made(objRatings, factory.CreateRatings());
+        return use(self.objRatings);
     case DataObject::AppDataDOM:
-        return Made(objAppDataDOM, factory.CreateDocument());
+        return use(self.objAppDataDOM);
     case DataObject::UserDataDOM:
-        return Made(objUserDataDOM, factory.CreateDocument());
+        return use(self.objUserDataDOM);
     case DataObject::SearchTypesDOM:
-        return Made(objSearchTypesDOM, factory.CreateDocument());
+        return use(self.objSearchTypesDOM);
     case DataObject::SearchOptionsDOM:
-        return Made(objSearchOptionsDOM, factory.CreateDocument());
+        return use(self.objSearchOptionsDOM);
     case DataObject::SearchResultsDOM:
-        return Made(objSearchResultsDOM, factory.CreateDocument());
+        return use(self.objSearchResultsDOM);
     }
     return false;
 }
 
+bool DataStores::Create(DataObject object, ObjectFactory &factory)
+{
+    return WithSlot(*this, object, [&factory](auto &slot) {
+        slot = Make(factory, slot);
+        return slot != nullptr;
+    });
+}
+
 bool DataStores::Has(DataObject object) const
 {
-    switch (object) {
-    case DataObject::AppDataStore:
-        return objAppDataStore != nullptr;
-    case DataObject::GameDataStore:
-        return objGameDataStore != nullptr;
-    case DataObject::DriverDataStore:
-        return objDriverDataStore != nullptr;
-    case DataObject::Patches:
-        return objPatches != nullptr;
-    case DataObject::Ratings:
-        return objRatings != nullptr;
-    case DataObject::AppDataDOM:
-        return objAppDataDOM != nullptr;
-    case DataObject::UserDataDOM:
-        return objUserDataDOM != nullptr;
-    case DataObject::SearchTypesDOM:
-        return objSearchTypesDOM != nullptr;
-    case DataObject::SearchOptionsDOM:
-        return objSearchOptionsDOM != nullptr;
-    case DataObject::SearchResultsDOM:
-        return objSearchResultsDOM != nullptr;
-    }
-    return false;
+    return WithSlot(*this, object, [](const auto &slot) { return slot != nullptr; });
 }
 
 void DataStores::Release()

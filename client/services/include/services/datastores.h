@@ -68,6 +68,9 @@ public:
     bool LoadUserData(bool drivers);
 
 private:
+    template <typename Self, typename Use>
+    static bool WithSlot(Self &self, DataObject object, Use &&use);
+
     std::unique_ptr<kstData::Store> objAppDataStore;
     std::unique_ptr<kstData::Store> objGameDataStore;
     std::unique_ptr<kstData::Store> objDriverDataStore;
