@@ -71,7 +71,7 @@ ProgramMainWindow::ProgramMainWindow(Client &client, ClientKitHost &kit)
                     onClose(fEnd);
             });
             m_preferencesHost = std::make_unique<preferences::ClientPreferencesHost>(client);
-            m_preferences = std::make_unique<preferences::Preferences>(*client.objSettings, client.Data(),
+            m_preferences = std::make_unique<preferences::Preferences>(client.Settings(), client.Data(),
                                                                        *m_preferencesHost, *m_preferencesLink);
         }
         preferences::frmPreferences window(kit, *m_preferences, owner);

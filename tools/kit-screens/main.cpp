@@ -121,11 +121,11 @@ int RenderPreferences(const QString &folder)
         NoDialogs dialogs;
         NoMainWindow main;
         Kestrune::Client client(desktop, dialogs, environment.programFolder.string());
-        client.objSettings = std::make_unique<kstConfig::Settings>(environment);
+        client.SetSettings(std::make_unique<kstConfig::Settings>(environment));
         Kestrune::ObjectFactory factory;
         client.Data().Create(Kestrune::DataObject::AppDataDOM, factory);
         client.Data().AppDataDOM().LoadXml("<kst_applicationdata created='2024-03-05 14:07:09'/>");
-        kstConfig::Settings &settings = *client.objSettings;
+        kstConfig::Settings &settings = client.Settings();
         settings.SetUsername("ann@example.org");
         // As the settings keep them: the patch folder as chosen, the search folders and an older
         // scanner path in drive form; the window shows each as the Linux path it is.

@@ -132,9 +132,9 @@ int main(int argc, char **argv)
             return 1;
         }
         Kestrune::Client &client = program.client();
-        client.objSettings->SetSearchPath(argv[2]);
+        client.Settings().SetSearchPath(argv[2]);
         // Games, as the collection holds them; no drivers.
-        client.objSettings->SetSearchOptions(client.objSettings->SearchBuildOptions(true, true, true, false, false));
+        client.Settings().SetSearchOptions(client.Settings().SearchBuildOptions(true, true, true, false, false));
         {
             Windows windows;
             windows.Expect("frmLogin", [](QWidget *login) {

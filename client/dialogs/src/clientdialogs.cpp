@@ -66,10 +66,10 @@ void ClientDialogs::ShowUpdateApp(WindowHandle owner, xml::Document &results, co
 
 void ClientDialogs::ShowLogin(WindowHandle owner)
 {
-    if (!m_client.objSettings)
+    if (!m_client.HasSettings())
         return;
     ClientLoginAccount account(m_client);
-    frmLogin window(m_host, WidgetOf(owner), *m_client.objSettings, account);
+    frmLogin window(m_host, WidgetOf(owner), m_client.Settings(), account);
     window.ShowModal();
 }
 

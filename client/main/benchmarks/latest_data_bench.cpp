@@ -123,7 +123,7 @@ int main(int argc, char **argv)
         test::SessionFixture session;
         Client &client = *session.client;
         test::SetUpStores(client);
-        client.objSettings->SetSearchOptions(client.objSettings->SearchBuildOptions(true, true, true, false, false));
+        client.Settings().SetSearchOptions(client.Settings().SearchBuildOptions(true, true, true, false, false));
         client.Data().GameDataStore().WriteData(games);
         const auto logIn = [&](bench::ServerProcess &server) {
             client.Session().SetHost(server.Domain());

@@ -165,12 +165,12 @@ int main(int argc, char **argv)
         testsupport::ScopedEnv drives("KESTRUNE_DRIVES", "c:=" + drive);
         test::SessionFixture session;
         Client &client = *session.client;
-        client.objSettings->SetSearchPath(searchFolder);
-        client.objSettings->SetSearchOptions(
+        client.Settings().SetSearchPath(searchFolder);
+        client.Settings().SetSearchOptions(
             collectionFolder.empty()
                 ? "<kst_searchoptions><s s_a_type=\"2\" s_a_name=\"Games\" s_e_type=\"1\" s_e_name=\"Game\" "
                   "s_include=\"1\" s_progress_bar=\"1\" s_message=\"1\" s_processed=\"0\"/></kst_searchoptions>"
-                : client.objSettings->SearchBuildOptions(true, true, true, false, false));
+                : client.Settings().SearchBuildOptions(true, true, true, false, false));
         test::SetUpStores(client);
         client.Data().AppDataStore().WriteData(
             collectionFolder.empty() ? testserver::TestServer::SampleApplicationData()

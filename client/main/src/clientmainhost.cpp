@@ -57,8 +57,8 @@ constexpr std::chrono::seconds ConnectionAnswerAge{1};
 class ClientMainHost::Private {
 public:
     Private(Client &client, std::function<bool()> online, SteadyClock clock)
-        : skin([&client] { return client.objSettings->ChangeStamp(); },
-               [&client] { return client.objSettings->InterfaceSkinID(); }, SettingsCheckEvery, clock),
+        : skin([&client] { return client.Settings().ChangeStamp(); },
+               [&client] { return client.Settings().InterfaceSkinID(); }, SettingsCheckEvery, clock),
           connection(online ? std::move(online)
                             : std::function<bool()>([&client] { return client.Session().IsLocalServer(); }),
                      ConnectionAnswerAge, clock)
@@ -84,7 +84,7 @@ ClientMainHost::~ClientMainHost() = default;
 
 MainHosts ClientMainHost::Hosts()
 {
-    return {*this, *this, *this, *this, *this, *this, {m_client.Data(), m_client.Session(), *m_client.objSettings}};
+    return {*this, *this, *this, *this, *this, *this, {m_client.Data(), m_client.Session(), m_client.Settings()}};
 }
 
 kit::KitHost &ClientMainHost::Kit() { return m_kit; }
@@ -93,16 +93,16 @@ kit::StartupLoginHost &ClientMainHost::Login() { return m_kit; }
 
 kit::SystemMenuDates &ClientMainHost::MenuDates() { return m_kit; }
 
-bool ClientMainHost::AutoSystemTray() { return m_client.objSettings->AutoSystemTray(); }
+bool ClientMainHost::AutoSystemTray() { return m_client.Settings().AutoSystemTray(); }
 std::string ClientMainHost::InterfaceSkinID() { return d->skin.Get(); }
-double ClientMainHost::InterfaceDPIFactor() { return m_client.objSettings->InterfaceDPIFactor(); }
-std::string ClientMainHost::DataPath() { return m_client.objSettings->DataPath(); }
-std::string ClientMainHost::PatchPath() { return files::LocalPath(m_client.objSettings->PatchPath()); }
-bool ClientMainHost::InterfaceEnableTooltips() { return m_client.objSettings->InterfaceEnableTooltips(); }
-bool ClientMainHost::StartupScreen() { return m_client.objSettings->StartupScreen(); }
-bool ClientMainHost::PluginsUseAVTool() { return m_client.objSettings->PluginsUseAVTool(); }
-std::string ClientMainHost::PluginsAVToolPath() { return files::LocalPath(m_client.objSettings->PluginsAVToolPath()); }
-std::string ClientMainHost::Username() { return m_client.objSettings->Username(); }
+double ClientMainHost::InterfaceDPIFactor() { return m_client.Settings().InterfaceDPIFactor(); }
+std::string ClientMainHost::DataPath() { return m_client.Settings().DataPath(); }
+std::string ClientMainHost::PatchPath() { return files::LocalPath(m_client.Settings().PatchPath()); }
+bool ClientMainHost::InterfaceEnableTooltips() { return m_client.Settings().InterfaceEnableTooltips(); }
+bool ClientMainHost::StartupScreen() { return m_client.Settings().StartupScreen(); }
+bool ClientMainHost::PluginsUseAVTool() { return m_client.Settings().PluginsUseAVTool(); }
+std::string ClientMainHost::PluginsAVToolPath() { return files::LocalPath(m_client.Settings().PluginsAVToolPath()); }
+std::string ClientMainHost::Username() { return m_client.Settings().Username(); }
 
 int32_t ClientMainHost::SessionID() { return m_client.Session().SessionID(); }
 
@@ -161,12 +161,12 @@ void ClientMainHost::CreateSystemMenu(bool busy, int16_t job)
 
 void ClientMainHost::DestroySystemMenu() { d->hTrayMenu.reset(); }
 
-bool ClientMainHost::StartupLatest() { return m_client.objSettings->StartupLatest(); }
-bool ClientMainHost::StartupRefresh() { return m_client.objSettings->StartupRefresh(); }
-bool ClientMainHost::AutoRefresh() { return m_client.objSettings->AutoRefresh(); }
-bool ClientMainHost::AutoCheckData() { return m_client.objSettings->AutoCheckData(); }
-bool ClientMainHost::AutoDownloadData() { return m_client.objSettings->AutoDownloadData(); }
-void ClientMainHost::SetStartupScreen(bool show) { m_client.objSettings->SetStartupScreen(show); }
+bool ClientMainHost::StartupLatest() { return m_client.Settings().StartupLatest(); }
+bool ClientMainHost::StartupRefresh() { return m_client.Settings().StartupRefresh(); }
+bool ClientMainHost::AutoRefresh() { return m_client.Settings().AutoRefresh(); }
+bool ClientMainHost::AutoCheckData() { return m_client.Settings().AutoCheckData(); }
+bool ClientMainHost::AutoDownloadData() { return m_client.Settings().AutoDownloadData(); }
+void ClientMainHost::SetStartupScreen(bool show) { m_client.Settings().SetStartupScreen(show); }
 
 std::string ClientMainHost::Now()
 {

@@ -44,7 +44,7 @@ TEST_F(HostOverAClient, ASkinAnotherProcessWritesIsSeenWithinAQuarterSecond)
         EXPECT_EQ(host.InterfaceSkinID(), skin);
     }
     // The program's own writes too; within the quarter second the kept value answers.
-    fixture.client->objSettings->SetInterfaceSkinID("OPLA001");
+    fixture.client->Settings().SetInterfaceSkinID("OPLA001");
     EXPECT_EQ(host.InterfaceSkinID(), "0");
     now += std::chrono::milliseconds(250);
     EXPECT_EQ(host.InterfaceSkinID(), "OPLA001");

@@ -39,7 +39,7 @@ protected:
         loop::Install(&plain);
         Client &c = *session.client;
         session.server->UseDataFolder(folder.Path() + "/out/server");
-        kstConfig::Settings &settings = *c.objSettings;
+        kstConfig::Settings &settings = c.Settings();
         settings.SetSearchPath("C:\\Games");
         settings.SetSearchOptions(settings.SearchBuildOptions(true, true, true, false, false)); // games and demos
         SetUpStores(c);

@@ -52,7 +52,7 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
     EXPECT_GT(view.maxima["prgGetLatest"], 1);
     EXPECT_EQ(view.values["prgGetLatest"], 0);
     EXPECT_FALSE(view.outOfRange);
-    EXPECT_NE(session.client->objSettings->AutoLastCheck(), "n/a");
+    EXPECT_NE(session.client->Settings().AutoLastCheck(), "n/a");
     EXPECT_THAT(host.kit.errors, IsEmpty());
 }
 
@@ -76,30 +76,30 @@ TEST_F(LatestData, TheSameDateDoesNothing)
     session.client->Data().AppDataStore().WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
     session.client->Data().AppDataDOM().LoadXml(session.client->Data().AppDataStore().ReadData());
     const std::string before = Read(AppDataFile());
-    session.client->objSettings->SetAutoLastCheck("n/a");
+    session.client->Settings().SetAutoLastCheck("n/a");
 
     EXPECT_FALSE(shell.Update().GetLatestData(true, true));
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Downloads(), 0u);
     EXPECT_EQ(Read(AppDataFile()), before);
     EXPECT_EQ(view.captions["lblGetLatest"], "There is no new data to download\r\n\r\nUpdate complete");
-    EXPECT_NE(session.client->objSettings->AutoLastCheck(), "n/a") << "the check is recorded";
+    EXPECT_NE(session.client->Settings().AutoLastCheck(), "n/a") << "the check is recorded";
     EXPECT_EQ(shell.intScreen, ScreenDataUpdate);
 }
 
 TEST_F(LatestData, DeclinedNewDataNamesTheProgramAndDownloadsNothing)
 {
-    session.client->objSettings->SetAutoDownloadData(false);
+    session.client->Settings().SetAutoDownloadData(false);
     session.dialogs.answers = {7};
     EXPECT_FALSE(shell.Update().GetLatestData(false, true));
     EXPECT_EQ(Downloads(), 0u);
     EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("update your preferences to let Kestrune download updates"));
-    EXPECT_FALSE(session.client->objSettings->AutoDownloadData());
+    EXPECT_FALSE(session.client->Settings().AutoDownloadData());
 
     session.dialogs.answers = {6, 6};
     EXPECT_TRUE(shell.Update().GetLatestData(false, false));
     EXPECT_EQ(Downloads(), 1u);
-    EXPECT_TRUE(session.client->objSettings->AutoDownloadData());
+    EXPECT_TRUE(session.client->Settings().AutoDownloadData());
 }
 
 // A download that fails keeps the old data file, readable with its old flags, and the window
@@ -186,7 +186,7 @@ TEST_F(LatestData, ADownloadWithAutoRefreshStartsTheGamesRefresh)
 {
     shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
-    session.client->objSettings->SetAutoRefresh(true);
+    session.client->Settings().SetAutoRefresh(true);
     shell.Update().butGetLatest_Click();
     EXPECT_TRUE(shell.fBusy) << "the refresh has taken the window over";
     EXPECT_EQ(shell.intScreen, ScreenRefresh);

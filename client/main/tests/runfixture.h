@@ -103,7 +103,7 @@ protected:
 
         Client &c = *session.client;
         static_cast<FakeSysInfo &>(c.Program().SystemInformation()).systemFolder = "C:\\Windows\\System32\\";
-        kstConfig::Settings &settings = *c.objSettings;
+        kstConfig::Settings &settings = c.Settings();
         settings.SetSearchPath("C:\\Games");
         settings.SetSearchOptions(Options(true, false));
         SetUpStores(c);

@@ -18,7 +18,7 @@ namespace Kestrune::test {
 // (encrypted and compressed), the game and driver data plain.
 inline void SetUpStores(Client &client)
 {
-    const std::string data = client.objSettings->DataPath();
+    const std::string data = client.Settings().DataPath();
     std::filesystem::create_directories(data);
     const auto store = [](kstData::Store &s, const char *root, bool packed, const std::string &file) {
         s.SetXMLRoot(root);
@@ -40,7 +40,7 @@ public:
           real(std::make_unique<ClientMainHost>(c, *realKit, [] { return true; }))
     {
     }
-    RunObjects Objects() override { return {client.Data(), client.Session(), *client.objSettings}; }
+    RunObjects Objects() override { return {client.Data(), client.Session(), client.Settings()}; }
     std::string SystemFolder() override { return Real().SystemFolder(); }
     bool IsLoggedIn() override { return Real().IsLoggedIn(); }
     bool UserLogout() override { return Real().UserLogout(); }

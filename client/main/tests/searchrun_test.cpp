@@ -140,7 +140,7 @@ TEST_F(SearchRun, ARefreshAfterAVersionChangeAsksAboutTheChangedGame)
 
 TEST_F(SearchRun, ADriversSearchRatesTheAdapterAndAddsTheApiToItsFolder)
 {
-    session.client->objSettings->SetSearchOptions(Options(true, false));
+    session.client->Settings().SetSearchOptions(Options(true, false));
     shell.LoadBrowser(session.client->Data().DriverDataStore().DataFile(), ScreenDriversView, false);
     shell.Search().butDriversSearch_Click();
     ASSERT_TRUE(RunToEnd());
@@ -265,8 +265,8 @@ TEST_P(StuckRun, WaitsForCancelAndSavesNothing)
 {
     const StuckCase &c = GetParam();
     Client &client = *session.client;
-    client.objSettings->SetSearchOptions(Options(c.games, c.drivers));
-    client.objSettings->SetSearchPath(c.searchPath);
+    client.Settings().SetSearchOptions(Options(c.games, c.drivers));
+    client.Settings().SetSearchPath(c.searchPath);
     if (!c.adapter)
         std::filesystem::remove_all(machine.Path() + "/sys/class/drm/card0");
     client.Data().GameDataStore().WriteData("<kst_gamedata><kept/></kst_gamedata>");
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SearchRun, AnAdapterGoneWhileSavingLeavesTheDriverStoreWhole)
 {
     Client &client = *session.client;
-    client.objSettings->SetSearchOptions(Options(false, true));
+    client.Settings().SetSearchOptions(Options(false, true));
     shell.LoadBrowser(client.Data().DriverDataStore().DataFile(), ScreenDriversView, false);
     shell.Search().butDriversSearch_Click();
     ASSERT_TRUE(RunToEnd());
@@ -348,7 +348,7 @@ TEST_F(SearchRun, AnAdapterGoneWhileSavingLeavesTheDriverStoreWhole)
 
 TEST_F(SearchRun, NoSearchFoldersOnTheGamesViewOpensThePreferences)
 {
-    session.client->objSettings->SetSearchPath("");
+    session.client->Settings().SetSearchPath("");
     shell.DisplayGraphics(ScreenGamesView);
     shell.Search().butGamesSearch_Click();
     EXPECT_EQ(host.preferences, 1);
@@ -356,7 +356,7 @@ TEST_F(SearchRun, NoSearchFoldersOnTheGamesViewOpensThePreferences)
     EXPECT_EQ(view.captions["lblStatus"], "No search folders selected");
 
     // Folders chosen in the preferences: the run goes on.
-    host.onPreferences = [&] { session.client->objSettings->SetSearchPath("C:\\Games"); };
+    host.onPreferences = [&] { session.client->Settings().SetSearchPath("C:\\Games"); };
     shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(GameData().SelectNodes("//a").size(), 2u);
@@ -432,7 +432,7 @@ TEST_F(SearchRun, EachJobsErrorEventReachesTheUserOnce)
 {
     // A missing folder (search) and an application whose type is no number (compare); the
     // filter's result still carries the comparison's event.
-    session.client->objSettings->SetSearchPath("C:\\Games|C:\\Missing");
+    session.client->Settings().SetSearchPath("C:\\Games|C:\\Missing");
     std::string data = FixtureApplicationData();
     data.insert(data.rfind("</kst_applicationdata>"),
                 "<a a_id=\"8\" a_name=\"Broken\" a_cat=\"3\" a_type=\"x\" a_e_type=\"1\" a_parent=\"0\"/>");
@@ -451,7 +451,7 @@ TEST_F(SearchRun, EachJobsErrorEventReachesTheUserOnce)
 TEST_F(SearchRun, ProgressValuesStayInTheBarsRange)
 {
     // Without counting ahead the search's totals are -1: the bar gets a range it can take.
-    session.client->objSettings->SetSearchOptions(Options(true, false, false));
+    session.client->Settings().SetSearchOptions(Options(true, false, false));
     shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_FALSE(view.outOfRange);

@@ -93,13 +93,13 @@ struct Fixture {
         client->Data().AppDataDOM().LoadXml("<kst_applicationdata/>");
         client->Data().UserDataDOM().LoadXml("<kst_gamedata/>");
         host = std::make_unique<ClientPreferencesHost>(*client);
-        prefs = std::make_unique<Preferences>(*client->objSettings, client->Data(), *host, main);
+        prefs = std::make_unique<Preferences>(client->Settings(), client->Data(), *host, main);
         prefs->programName = "Kestrune";
         prefs->hWnd = 42;
         prefs->unloadWindow = [this] { ++unloads; };
     }
 
-    kstConfig::Settings &Settings() { return *client->objSettings; }
+    kstConfig::Settings &Settings() { return client->Settings(); }
     Preferences &P() { return *prefs; }
     Control &C(std::string_view name) { return prefs->Ctl()[name]; }
 

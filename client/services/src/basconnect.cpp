@@ -63,7 +63,7 @@ bool ThisComputerRefused(const session::ServerSession &server, const std::string
 
 void SaveLoginServer(Client &client)
 {
-    detail::Need(client.objSettings).SetConnectionLoginServer(client.Session().Server().Text());
+    client.Settings().SetConnectionLoginServer(client.Session().Server().Text());
 }
 
 } // namespace
@@ -72,7 +72,7 @@ std::string SignUpAddress(Client &client)
 {
     std::string skin;
     try {
-        skin = detail::Need(client.objSettings).InterfaceSkinID();
+        skin = client.Settings().InterfaceSkinID();
     } catch (const com::Error &) {
     }
     return client.Session().Server().Address("/signup.asp?promo=" + skin);
@@ -86,7 +86,7 @@ bool IsLoggedIn(Client &client)
     if (loggedIn)
         return true;
     proc.Run([&] {
-        kstConfig::Settings &settings = detail::Need(client.objSettings);
+        kstConfig::Settings &settings = client.Settings();
         if (settings.StartupLogin())
             UserLogin(client, settings.Username(), settings.ConnectionSavePassword() ? settings.Password() : "");
         else
@@ -103,12 +103,12 @@ void UserLogin(Client &client, const std::string &strUsername, const std::string
     proc.Run([&] { PrepareConnection(client); }, [&] { registered = IsUserRegistered(client, strUsername, false); });
     if (!registered) {
         if (!ThisComputerRefused(client.Session(), strUsername))
-            proc.Run([&] { detail::Need(client.objSettings).SetStartupLogin(false); });
+            proc.Run([&] { client.Settings().SetStartupLogin(false); });
         return;
     }
     std::string answer;
     proc.Run([&] {
-        kstConfig::Settings &settings = detail::Need(client.objSettings);
+        kstConfig::Settings &settings = client.Settings();
         answer = detail::Soap(client).UserLogin(
             strUsername, strPassword, client.Program().SystemInformation().ComputerName(), "",
             settings.ConnectionOpenSessionID(), settings.ConnectionLastSessionID(), ProjectTitle,
@@ -119,15 +119,15 @@ void UserLogin(Client &client, const std::string &strUsername, const std::string
     int32_t session = 0;
     proc.Run([&] { session = detail::Soap(client).SessionID(); });
     if (session < 1) {
-        proc.Run([&] { detail::Need(client.objSettings).SetStartupLogin(false); });
+        proc.Run([&] { client.Settings().SetStartupLogin(false); });
         return;
     }
-    proc.Run([&] { detail::Need(client.objSettings).SetConnectionOpenSessionID(session); });
+    proc.Run([&] { client.Settings().SetConnectionOpenSessionID(session); });
     if (!client.Session().ServerSaved())
         proc.Run([&] { SaveLoginServer(client); });
     proc.Run([&] {
         bool confirm = false;
-        if (!IsCurrentVersion(client, detail::Need(client.objSettings).InterfaceUpdateReminder(), confirm))
+        if (!IsCurrentVersion(client, client.Settings().InterfaceUpdateReminder(), confirm))
             UserLogout(client);
     });
 }
@@ -144,7 +144,7 @@ bool UserLogout(Client &client)
     if (answer.empty())
         return false;
     proc.Run([&] {
-        kstConfig::Settings &settings = detail::Need(client.objSettings);
+        kstConfig::Settings &settings = client.Settings();
         settings.SetConnectionLastSessionID(settings.ConnectionOpenSessionID());
         settings.SetConnectionOpenSessionID(0);
     });
@@ -175,7 +175,7 @@ bool SendUserDetails(Client &client, WindowHandle hWndOwner, std::string strUser
 {
     ClientProcedure proc(client, Module, "SendUserDetails");
     if (strUsername.empty())
-        proc.Run([&] { strUsername = detail::Need(client.objSettings).Username(); });
+        proc.Run([&] { strUsername = client.Settings().Username(); });
     proc.Run([&] { PrepareConnection(client); }, [&] { IsUserRegistered(client, strUsername, false); });
     bool sent = false;
     if (ThisComputerRefused(client.Session(), strUsername)) {

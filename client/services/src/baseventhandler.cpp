@@ -13,11 +13,11 @@ namespace {
 
 std::string LogFolder(Client &client)
 {
-    if (client.objSettings) {
+    if (client.HasSettings()) {
         // The entry has no error path: a data folder that cannot be read leaves the log with the
         // program.
         try {
-            std::string folder = client.objSettings->DataPath();
+            std::string folder = client.Settings().DataPath();
             if (!folder.empty())
                 return folder;
         } catch (...) {

@@ -58,8 +58,8 @@ bool CreateObjects(Client &client, ObjectFactory &factory)
         {"DOMDocument30 (Search Results Data)", data(DataObject::SearchResultsDOM)},
         {"kstConfig.Settings",
          [&] {
-             client.objSettings = factory.CreateSettings();
-             return client.objSettings != nullptr;
+             client.SetSettings(factory.CreateSettings());
+             return client.HasSettings();
          }},
         {"qvxUtils.SysInfo",
          [&] {
@@ -169,9 +169,9 @@ std::string BuildDateDisplayFormat(Client &client)
 bool UpdateAutomationData(Client &client, std::string_view strLastCheck)
 {
     ClientProcedure proc(client, Module, "UpdateAutomationData");
-    if (!proc.Run([&] { detail::Need(client.objSettings); }))
+    if (!proc.Run([&] { client.Settings(); }))
         return true;
-    kstConfig::Settings &settings = *client.objSettings;
+    kstConfig::Settings &settings = client.Settings();
     const auto last = ParseDate(strLastCheck);
     if (!last) {
         proc.Run([&] { settings.SetAutoLastCheck("n/a"); }, [&] { settings.SetAutoNextCheck("n/a"); });

@@ -215,7 +215,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
                 arguments.strAppName = FolderSafeName(update.ParentNode().GetAttribute("a_name").value_or(""));
                 arguments.strType = "patch";
                 arguments.strServerTitle = link.GetAttribute("l_server").value_or("");
-                arguments.strDestination = PathInside(files::LocalPath(detail::Need(client.objSettings).PatchPath()),
+                arguments.strDestination = PathInside(files::LocalPath(client.Settings().PatchPath()),
                                                       {arguments.strAppName, fileName});
             }))
             return false;
@@ -231,7 +231,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
                     arguments.strServerTitle = program + " Download Server";
                     arguments.strAppName = "Bonus Download";
                 }
-                kstConfig::Settings &settings = detail::Need(client.objSettings);
+                kstConfig::Settings &settings = client.Settings();
                 folder = files::LocalPath(settings.DemosPath());
                 if (folder.empty()) {
                     folder = BrowseForFolder(client, client.Program().MainHandle(),
@@ -282,7 +282,7 @@ bool ExecuteFile(Client &client, int32_t lngUpdateID, int16_t)
             if (updates.empty())
                 throw OwnError("ExecuteFile", "The update " + std::to_string(lngUpdateID) + " is not in the user data");
             const xml::Node update = updates.front();
-            path = PathInside(files::LocalPath(detail::Need(client.objSettings).PatchPath()),
+            path = PathInside(files::LocalPath(client.Settings().PatchPath()),
                               {FolderSafeName(update.ParentNode().GetAttribute("a_name").value_or("")),
                                FolderSafeName(update.GetAttribute("u_filename").value_or(""))});
         }))

@@ -44,7 +44,7 @@ bool GetSearchOptions(Client &client, int16_t intView, std::string_view strAppTy
     ClientProcedure proc(client, Module, "GetSearchOptions");
     xml::Node root;
     xml::NodeList rows;
-    proc.Run([&] { client.Data().SearchOptionsDOM().LoadXml(detail::Need(client.objSettings).SearchOptions()); },
+    proc.Run([&] { client.Data().SearchOptionsDOM().LoadXml(client.Settings().SearchOptions()); },
              [&] { root = detail::RootOf(client.Data().SearchOptionsDOM()); },
              [&] { rows = root.SelectNodes(".//s"); });
     for (xml::Node row : rows) {

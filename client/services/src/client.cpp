@@ -42,4 +42,8 @@ Client::Client(Desktop &desktopIn, Dialogs &dialogsIn, std::string programFolder
 
 Client::~Client() = default;
 
+kstConfig::Settings &Client::Settings() { return detail::Need(objSettings); }
+const kstConfig::Settings &Client::Settings() const { return detail::Need(objSettings); }
+void Client::SetSettings(std::unique_ptr<kstConfig::Settings> settings) { objSettings = std::move(settings); }
+
 } // namespace Kestrune

@@ -20,10 +20,10 @@ T Setting(Client &client, std::string_view name, Read read, T fallback = {})
 {
     T value = fallback;
     ClientProcedure(client, "ClientKitHost", name).Run([&] {
-        if (!client.objSettings)
+        if (!client.HasSettings())
             throw com::Error(com::ObjectNotSetError, std::string(ProjectTitle),
                              "Object variable or With block variable not set");
-        value = read(*client.objSettings);
+        value = read(client.Settings());
     });
     return value;
 }

@@ -237,7 +237,7 @@ bool DeclineUpdate(Client &client, ClientProcedure &proc, const SelfCheck &check
     proc.Run([&] {
         const bool remind = detail::Ask(client, "Do you want to be reminded about " + check.program + " updates in future?",
                                         true) == kit::AnswerYes;
-        detail::Need(client.objSettings).SetInterfaceUpdateReminder(remind);
+        client.Settings().SetInterfaceUpdateReminder(remind);
     });
     return true;
 }
@@ -281,7 +281,7 @@ bool AddressTheUpdate(Client &client, ClientProcedure &proc, const SelfCheck &ch
             arguments.strSource = OwnNameInPath(client, link.GetAttribute("l_link").value_or(""), check.program);
         },
         [&] {
-            arguments.strDestination = PathInside(files::LocalPath(detail::Need(client.objSettings).PatchPath()),
+            arguments.strDestination = PathInside(files::LocalPath(client.Settings().PatchPath()),
                                                   {FolderSafeName(check.program), FolderSafeName(update.file)});
         });
 }

@@ -60,7 +60,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
     proc.Run([&] {
         dataFolder = client.Program().ProgramFolder() + "/Data";
         std::filesystem::create_directories(dataFolder);
-        detail::Need(client.objSettings).SetDataPath(dataFolder);
+        client.Settings().SetDataPath(dataFolder);
     },
              [&] {
                  const auto failed = UpdateShippedFiles(sharedFolder, dataFolder);
@@ -73,7 +73,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                  session::LoginServer server = session::LoginServer::Parse(commandLine);
                  const bool saved = server.host.empty();
                  if (saved) {
-                     server = session::LoginServer::Parse(detail::Need(client.objSettings).ConnectionLoginServer());
+                     server = session::LoginServer::Parse(client.Settings().ConnectionLoginServer());
                      if (server.host.empty())
                          server.host = std::string(kstConfig::DefaultLoginServer);
                  }
@@ -81,7 +81,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
              },
              [&] {
                  detail::Soap(client);
-                 client.Session().ApplyConnectionSettings(detail::Need(client.objSettings));
+                 client.Session().ApplyConnectionSettings(client.Settings());
              },
              [&] { shell.ShowSplashIn(); }, [&] { shell.ConnectSplashIn("Connecting to database..."); },
              [&] { shell.ProcessPending(); },
@@ -90,11 +90,11 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                  store.SetXMLRoot("kst_applicationdata");
                  store.SetEncrypt(true);
                  store.SetCompress(true);
-                 store.SetDataFile(detail::Need(client.objSettings).DataPath() + "/appdata.ks");
+                 store.SetDataFile(client.Settings().DataPath() + "/appdata.ks");
              },
              [&] {
                  kstData::Store &store = client.Data().GameDataStore();
-                 const std::string data = detail::Need(client.objSettings).DataPath();
+                 const std::string data = client.Settings().DataPath();
                  store.SetXMLRoot("kst_gamedata");
                  store.SetEncrypt(false);
                  store.SetCompress(false);
@@ -104,7 +104,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
              },
              [&] {
                  kstData::Store &store = client.Data().DriverDataStore();
-                 const std::string data = detail::Need(client.objSettings).DataPath();
+                 const std::string data = client.Settings().DataPath();
                  store.SetXMLRoot("kst_driverdata");
                  store.SetEncrypt(false);
                  store.SetCompress(false);
@@ -129,7 +129,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
              },
              [&] { shell.UnloadSplashIn(); },
              [&] {
-                 kstConfig::Settings &settings = detail::Need(client.objSettings);
+                 kstConfig::Settings &settings = client.Settings();
                  if (!(settings.StartupMinimise() && settings.AutoSystemTray()) && client.Program().Main())
                      client.Program().Main()->Show();
              });

@@ -110,7 +110,7 @@ TEST(ErrorEntry, BeforeTheSettingsExistTheLogStaysInTheProgramFolderForTheRun)
     HandleError(*fixture.client, com::ObjectError(513), "first", 1, ProjectTitle, "basGeneral", "Main", false, false,
                 "Kestrune Client.basGeneral.Main", 0, true);
     ASSERT_TRUE(fixture.MakeObjects());
-    const std::string dataPath = fixture.client->objSettings->DataPath();
+    const std::string dataPath = fixture.client->Settings().DataPath();
     HandleError(*fixture.client, 91, "second", 1, ProjectTitle, "frmMain", "Form_Load", false, false, "", 0, true);
 
     const auto lines = Lines(fixture.tmp / "program/error.log");
@@ -126,7 +126,7 @@ TEST(ErrorEntry, AfterStartUpTheLogIsInTheDataFolderAndOneLoggerServesTheRun)
 {
     ClientFixture fixture;
     ASSERT_TRUE(fixture.MakeObjects());
-    const std::string dataPath = fixture.client->objSettings->DataPath();
+    const std::string dataPath = fixture.client->Settings().DataPath();
     std::filesystem::create_directories(dataPath);
 
     HandleError(*fixture.client, 1, "one", 1, ProjectTitle, "basData", "UpdatePatches", false, false, "", 0, true);

@@ -30,7 +30,7 @@ TEST(basConnect, LoginAndLogoutKeepBothSessionIdentifiers)
 {
     SessionFixture f;
     ASSERT_TRUE(f.made);
-    kstConfig::Settings &settings = *f.client->objSettings;
+    kstConfig::Settings &settings = f.client->Settings();
     settings.SetConnectionLastSessionID(77);
 
     UserLogin(*f.client, "ann", "secret");
@@ -56,14 +56,14 @@ TEST(basConnect, RefusedLoginTurnsStartupLoginOff)
 {
     SessionFixture f;
     ASSERT_TRUE(f.made);
-    f.client->objSettings->SetStartupLogin(true);
-    f.client->objSettings->SetUsername("ann");
+    f.client->Settings().SetStartupLogin(true);
+    f.client->Settings().SetUsername("ann");
 
     EXPECT_FALSE(IsLoggedIn(*f.client)) << "no saved password: the wrong one";
     EXPECT_EQ(CountRequests(*f.server, "kst_user_login"), 1u);
     EXPECT_EQ(f.dialogs.errors, std::vector<std::string>{"Error: The username or password is wrong"});
-    EXPECT_FALSE(f.client->objSettings->StartupLogin());
-    EXPECT_EQ(f.client->objSettings->ConnectionOpenSessionID(), 0);
+    EXPECT_FALSE(f.client->Settings().StartupLogin());
+    EXPECT_EQ(f.client->Settings().ConnectionOpenSessionID(), 0);
 }
 
 TEST(basConnect, UserEventsAreHeadedByStatus)
@@ -78,17 +78,17 @@ TEST(basConnect, UnknownUserIsOfferedTheSignUpPage)
 {
     SessionFixture f;
     ASSERT_TRUE(f.made);
-    f.client->objSettings->SetStartupLogin(true);
-    f.client->objSettings->SetInterfaceSkinID("PROMO1");
+    f.client->Settings().SetStartupLogin(true);
+    f.client->Settings().SetInterfaceSkinID("PROMO1");
     f.dialogs.answers = {kit::AnswerYes};
 
     UserLogin(*f.client, "zed", "x");
     EXPECT_EQ(CountRequests(*f.server, "kst_user_login"), 0u);
-    EXPECT_FALSE(f.client->objSettings->StartupLogin());
+    EXPECT_FALSE(f.client->Settings().StartupLogin());
     ASSERT_EQ(f.dialogs.generic.size(), 1u);
     EXPECT_NE(f.dialogs.generic[0].find("cannot find the username 'zed' in the user database."), std::string::npos);
     EXPECT_EQ(f.client->Session().Server().host, kstConfig::DefaultLoginServer);
-    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), kstConfig::DefaultLoginServer);
+    EXPECT_EQ(f.client->Settings().ConnectionLoginServer(), kstConfig::DefaultLoginServer);
     EXPECT_EQ(f.desktop.opened,
               std::vector<std::string>{"http://" + std::string(kstConfig::DefaultLoginServer) + "/signup.asp?promo=PROMO1"});
 }
@@ -112,7 +112,7 @@ TEST(basConnect, RefusedLogoutKeepsTheSettings)
     ASSERT_GT(session, 0);
     f.server->SetReplyFault(testserver::ReplyFault::EmptyEnvelope);
     EXPECT_FALSE(UserLogout(*f.client));
-    EXPECT_EQ(f.client->objSettings->ConnectionOpenSessionID(), session);
+    EXPECT_EQ(f.client->Settings().ConnectionOpenSessionID(), session);
     f.server->SetReplyFault(testserver::ReplyFault::None);
 }
 
@@ -165,8 +165,8 @@ TEST(basConnect, LoginServerNamedLikeThisComputerIsToldPlainlyAndKept)
         SessionFixture f;
         ASSERT_TRUE(f.made);
         f.client->Session().SetHost("host"); // the fake computer name is "HOST"
-        f.client->objSettings->SetConnectionLoginServer("host");
-        f.client->objSettings->SetStartupLogin(true);
+        f.client->Settings().SetConnectionLoginServer("host");
+        f.client->Settings().SetStartupLogin(true);
 
         c.choose(*f.client);
         ASSERT_EQ(f.dialogs.generic.size(), 1u);
@@ -175,8 +175,8 @@ TEST(basConnect, LoginServerNamedLikeThisComputerIsToldPlainlyAndKept)
         EXPECT_TRUE(f.dialogs.errors.empty()) << ::testing::PrintToString(f.dialogs.errors);
         EXPECT_TRUE(f.desktop.opened.empty()) << "no sign-up page";
         EXPECT_EQ(f.client->Session().Server().host, "host");
-        EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), "host");
-        EXPECT_TRUE(f.client->objSettings->StartupLogin());
+        EXPECT_EQ(f.client->Settings().ConnectionLoginServer(), "host");
+        EXPECT_TRUE(f.client->Settings().StartupLogin());
         EXPECT_TRUE(f.server->ServiceRequests().empty());
         EXPECT_TRUE(f.client->Session().IsLocalServer());
         f.desktop.reachable = false;
@@ -200,7 +200,7 @@ TEST_P(LoginServerChoice, UserFoundOnAnotherServer)
     UserLogin(*f.client, "bob", "pw");
     EXPECT_EQ(f.client->Session().Server().host, other.Domain());
     EXPECT_EQ(f.client->Session().EmailDomain(), "b.test");
-    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), (GetParam() ? "https://" : "") + other.Domain())
+    EXPECT_EQ(f.client->Settings().ConnectionLoginServer(), (GetParam() ? "https://" : "") + other.Domain())
         << "saved with its scheme";
     EXPECT_EQ(CountRequests(*f.server, "kst_user_login"), 1u);
     EXPECT_EQ(CountRequests(other, "kst_user_login"), 0u);

@@ -73,7 +73,7 @@ std::vector<bool> Made(const Client &client)
             data.Has(DataObject::Ratings),          client.Session().HasSoap(),
             data.Has(DataObject::AppDataDOM),       data.Has(DataObject::UserDataDOM),
             data.Has(DataObject::SearchTypesDOM),   data.Has(DataObject::SearchOptionsDOM),
-            data.Has(DataObject::SearchResultsDOM), client.objSettings != nullptr,
+            data.Has(DataObject::SearchResultsDOM), client.HasSettings(),
             client.Program().HasSystemInformation()};
 }
 

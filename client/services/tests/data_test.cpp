@@ -127,7 +127,7 @@ TEST_F(PatchRefresh, AFailedRequestLeavesTheStoreAsItWas)
     EXPECT_EQ(TempDir::ReadFile(data + "/MyDrivers.xml"), drivers);
     EXPECT_EQ(fixture.client->Data().UserDataDOM().SelectNodes("//a").size(), 13u) << "the game store, reloaded";
 
-    const std::string log = TempDir::ReadFile(fixture.client->objSettings->DataPath() + "/error.log");
+    const std::string log = TempDir::ReadFile(fixture.client->Settings().DataPath() + "/error.log");
     EXPECT_NE(log.find("basData\tUpdatePatches\tKestrune SOAP Interface.SOAP.GetPatchData"), std::string::npos) << log;
 }
 

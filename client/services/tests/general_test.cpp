@@ -74,7 +74,7 @@ TEST(DateFormats, WorkingFormatRoundTrips)
 class Automation : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(fixture.MakeObjects()); }
-    kstConfig::Settings &Settings() { return *fixture.client->objSettings; }
+    kstConfig::Settings &Settings() { return fixture.client->Settings(); }
     ClientFixture fixture;
 };
 

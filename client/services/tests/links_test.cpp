@@ -83,7 +83,7 @@ TEST(basLinks, ApplicationAndBonusLinksGoToTheDemosFolder)
         SCOPED_TRACE(c.action);
         LinksFixture f;
         ASSERT_TRUE(f.made);
-        f.client->objSettings->SetDemosPath(f.demos);
+        f.client->Settings().SetDemosPath(f.demos);
         EXPECT_TRUE(DownloadFile(*f.client, 7, c.action, 5));
         const auto fields = f.LastToolFields();
         ASSERT_EQ(fields.size(), 9u);
@@ -99,7 +99,7 @@ TEST(basLinks, NothingStartsWithoutAFolderOrWhenTheFileIsKept)
     {
         LinksFixture f;
         ASSERT_TRUE(f.made);
-        f.client->objSettings->SetDemosPath("");
+        f.client->Settings().SetDemosPath("");
         EXPECT_FALSE(DownloadFile(*f.client, 7, "download", 5));
         EXPECT_EQ(f.desktop.pickerCalls.size(), 1u);
         EXPECT_EQ(f.dialogs.generic.back(), "You must select a folder before downloading the file");
@@ -108,7 +108,7 @@ TEST(basLinks, NothingStartsWithoutAFolderOrWhenTheFileIsKept)
     {
         LinksFixture f;
         ASSERT_TRUE(f.made);
-        f.client->objSettings->SetDemosPath(f.demos);
+        f.client->Settings().SetDemosPath(f.demos);
         std::ofstream(f.demos + "/patch-7.exe") << "kept";
         f.dialogs.answers = {kit::AnswerNo};
         EXPECT_FALSE(DownloadFile(*f.client, 7, "download", 5));
@@ -128,7 +128,7 @@ TEST(basLinks, UnknownLinksAreRefused)
     EXPECT_EQ(f.dialogs.generic.back(), "The link is not known");
 
     f.client->Session().Soap().SetSessionID(0);
-    f.client->objSettings->SetStartupLogin(false);
+    f.client->Settings().SetStartupLogin(false);
     id = 7;
     EXPECT_FALSE(ExtractURL(*f.client, id, url, 5));
     EXPECT_EQ(f.dialogs.logins, 1);

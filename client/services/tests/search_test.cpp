@@ -25,7 +25,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(fixture.MakeObjects()); }
     void Store(const std::string &rows)
     {
-        fixture.client->objSettings->SetSearchOptions("<kst_searchoptions>" + rows + "</kst_searchoptions>");
+        fixture.client->Settings().SetSearchOptions("<kst_searchoptions>" + rows + "</kst_searchoptions>");
     }
     // "type:include" of each row left in the options document.
     std::vector<std::string> Options()
@@ -59,7 +59,7 @@ TEST_F(SearchOptions, NarrowedToTheViewAndTheType)
         Store(rows);
         EXPECT_TRUE(GetSearchOptions(*fixture.client, c.view, c.type));
         EXPECT_EQ(Options(), c.left);
-        EXPECT_EQ(fixture.client->objSettings->SearchOptions(),
+        EXPECT_EQ(fixture.client->Settings().SearchOptions(),
                   "<kst_searchoptions>" + rows + "</kst_searchoptions>")
             << "never written back";
     }
@@ -102,9 +102,9 @@ TEST_F(SearchOptions, SearchTypesOnePerIncludedTypeNamedByItsFirstRow)
 
 TEST_F(SearchOptions, StoredOptionsThatAreNoXmlAreReported)
 {
-    fixture.client->objSettings->SetSearchOptions("<kst_searchoptions>");
+    fixture.client->Settings().SetSearchOptions("<kst_searchoptions>");
     EXPECT_TRUE(GetSearchTypes(*fixture.client, GamesView));
-    const std::string log = testsupport::TempDir::ReadFile(fixture.client->objSettings->DataPath() + "/error.log");
+    const std::string log = testsupport::TempDir::ReadFile(fixture.client->Settings().DataPath() + "/error.log");
     EXPECT_NE(log.find("basSearch\tGetSearchOptions"), std::string::npos) << log;
     EXPECT_NE(log.find("basSearch\tGetSearchTypes"), std::string::npos) << log;
 }

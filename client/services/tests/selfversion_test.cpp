@@ -75,7 +75,7 @@ TEST_P(SelfVersion, AgainstTheServer)
     f.server->SetPatchData(kTwoUpdates);
     f.server->AddLink(90, f.server->Url("/files/kestrune-9.run"));
     f.client->Session().Soap().SetSessionID(4321);
-    f.client->objSettings->SetInterfaceUpdateReminder(true);
+    f.client->Settings().SetInterfaceUpdateReminder(true);
     f.dialogs.answers = c.answers;
     const std::string program = kit::ProgramName();
     const std::string destination = f.tmp.Path() + "/patches/" + program + "/" + program + "-9.run";
@@ -95,7 +95,7 @@ TEST_P(SelfVersion, AgainstTheServer)
         EXPECT_TRUE(f.dialogs.generic.empty()) << ::testing::PrintToString(f.dialogs.generic);
     }
     if (c.reminderAfter >= 0) {
-        EXPECT_EQ(f.client->objSettings->InterfaceUpdateReminder(), c.reminderAfter == 1);
+        EXPECT_EQ(f.client->Settings().InterfaceUpdateReminder(), c.reminderAfter == 1);
     }
     EXPECT_EQ(f.client->Session().Soap().SessionID() == 0, c.loggedOut);
 

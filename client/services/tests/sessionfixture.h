@@ -49,7 +49,7 @@ struct SessionFixture : ClientFixture {
         std::filesystem::copy_file("/proc/self/exe", client->Program().InstallFolder() + "/kestrune");
         argumentFolder = tmp.Folder("runtime");
         ::setenv("XDG_RUNTIME_DIR", argumentFolder.c_str(), 1);
-        client->objSettings->SetPatchPath(tmp.Folder("patches"));
+        client->Settings().SetPatchPath(tmp.Folder("patches"));
     }
 
     // The fields of the argument file the last download tool start was given.

@@ -58,7 +58,7 @@ TEST(Main, SecondCopyIsRefusedAndTheFirstBroughtForward)
                                  "message " + kit::ProgramName() + ": There is already a copy of " + kit::ProgramName() +
                                      " running on this PC",
                                  "forward"}));
-    EXPECT_EQ(f.client->objSettings, nullptr) << "nothing is created";
+    EXPECT_FALSE(f.client->HasSettings()) << "nothing is created";
 }
 
 TEST(Main, StartsWithTheCommandLinesServerAndShowsTheMainWindow)
@@ -68,8 +68,8 @@ TEST(Main, StartsWithTheCommandLinesServerAndShowsTheMainWindow)
     EXPECT_EQ(f.client->Session().Server().host, "login.example:8443");
     EXPECT_EQ(f.client->Session().Server().scheme, "https");
     EXPECT_FALSE(f.client->Session().ServerSaved());
-    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), kstConfig::DefaultLoginServer) << "saved only by a login";
-    EXPECT_EQ(f.client->objSettings->DataPath(), f.client->Program().ProgramFolder() + "/Data");
+    EXPECT_EQ(f.client->Settings().ConnectionLoginServer(), kstConfig::DefaultLoginServer) << "saved only by a login";
+    EXPECT_EQ(f.client->Settings().DataPath(), f.client->Program().ProgramFolder() + "/Data");
     EXPECT_TRUE(std::filesystem::exists(f.client->Program().ProgramFolder() + "/Data/MyGames.xslt"))
         << "shipped files copied in";
     EXPECT_EQ(f.client->Data().GameDataStore().XSLTFile(), f.client->Program().ProgramFolder() + "/Data/MyGames.xslt");
@@ -103,7 +103,7 @@ TEST(Main, HttpsLoginServerServesTheNextRunAndItsDownloads)
     UserLogin(*f.client, "ann", "secret");
     ASSERT_GT(f.client->Session().Soap().SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
     const std::string saved = "https://" + f.server->Domain();
-    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), saved);
+    EXPECT_EQ(f.client->Settings().ConnectionLoginServer(), saved);
     ASSERT_TRUE(UserLogout(*f.client));
 
     // The next run: a new client over the same settings, started without a server.
@@ -119,7 +119,7 @@ TEST(Main, HttpsLoginServerServesTheNextRunAndItsDownloads)
 
     UserLogin(*f.client, "ann", "secret");
     ASSERT_GT(f.client->Session().Soap().SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
-    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), saved);
+    EXPECT_EQ(f.client->Settings().ConnectionLoginServer(), saved);
     f.client->Data().UserDataDOM().LoadXml("<kst_gamedata><a a_id=\"2\" a_name=\"Siege\">"
                                       "<u u_id=\"21\" u_filename=\"fix.exe\"><l l_id=\"7\" l_server=\"M\"/></u>"
                                       "</a></kst_gamedata>");
@@ -170,7 +170,7 @@ TEST(CloseApp, WithAndWithoutASession)
         EXPECT_EQ(f.dialogs.errors, errors);
         EXPECT_EQ(!f.client->Session().HasSoap(), c.released);
         EXPECT_EQ(!f.client->Data().Has(DataObject::AppDataStore), c.released);
-        EXPECT_NE(f.client->objSettings, nullptr) << "the settings go with the process";
+        EXPECT_TRUE(f.client->HasSettings()) << "the settings go with the process";
         if (c.refuse) {
             // The server object tries the logout once more as it goes: let it succeed.
             f.server->SetReplyFault(testserver::ReplyFault::None);
