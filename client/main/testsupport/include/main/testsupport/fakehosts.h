@@ -32,6 +32,11 @@ namespace Kestrune::test {
 // What the fakes share: the calls they were asked to make, in order, and the server session's
 // identifier (above 0 while a user is logged in).
 struct FakeRecord {
+    FakeRecord() = default;
+    // One record for the fakes that share it: never copied.
+    FakeRecord(const FakeRecord &) = delete;
+    FakeRecord &operator=(const FakeRecord &) = delete;
+
     std::vector<std::string> log;
     int32_t sessionID = 0;
 };
