@@ -72,7 +72,8 @@ struct MultipleChoiceFixture : ::testing::Test {
 
 TEST_F(MultipleChoiceFixture, ListsTheCopiesWithTheirFolders)
 {
-    MultipleChoiceForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Copies({"foo1", "foo2", "foo3"}), "Kestrune");
+    MultipleChoiceForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Copies({"foo1", "foo2", "foo3"}),
+                            "Kestrune");
     form.LoadData();
     EXPECT_EQ(form.lblTitle, "Multiple installations of 'Foo & Sons' have been found on 'HOST'.\r\n\r\n"
                              "Select the copies you would like Kestrune to manage:");
@@ -132,7 +133,8 @@ TEST_F(MultipleChoiceFixture, AnswersLandOnTheCopies)
 
 TEST_F(MultipleChoiceFixture, CopyGoneFromTheResultsIsSkipped)
 {
-    MultipleChoiceForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Copies({"foo1", "foo2"}), "Kestrune");
+    MultipleChoiceForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Copies({"foo1", "foo2"}),
+                            "Kestrune");
     form.LoadData();
     xml::Node gone = Application("foo1");
     gone.ParentNode().RemoveChild(gone);

@@ -77,8 +77,8 @@ private:
 
 DataUpdate::DataUpdate(MainState &state, ProgramHost &program, SearchRunHost &host, const RunObjects &objects,
                        MainView &view, MainScreens &screens, MainJobs &jobs)
-    : m_state(state), m_program(program), m_host(host), m_objects(objects), m_view(view), m_screens(screens), m_jobs(jobs),
-      m_listener(std::make_unique<Listener>(*this))
+    : m_state(state), m_program(program), m_host(host), m_objects(objects), m_view(view), m_screens(screens),
+      m_jobs(jobs), m_listener(std::make_unique<Listener>(*this))
 {
 }
 

@@ -196,7 +196,8 @@ void MainCommands::butSignUp_Click()
 {
     KitErrorEntry entry(m_hosts.program.Kit());
     Procedure proc(entry, MainModule, "butSignUp_Click", FollowAnswer);
-    proc.Run([&] { m_hosts.commands.PrepareConnection(); }, [&] { m_hosts.commands.IsUserRegistered(m_hosts.shell.Username(), true); });
+    proc.Run([&] { m_hosts.commands.PrepareConnection(); },
+             [&] { m_hosts.commands.IsUserRegistered(m_hosts.shell.Username(), true); });
 }
 
 void MainCommands::chkStartupScreen_Click()

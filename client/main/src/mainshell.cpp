@@ -164,7 +164,8 @@ void MainShell::DisplayGraphics(int32_t screen)
     ScreenShown shown;
     proc.Run([&] { Set_All_Invisible(); },
              [&] {
-                 const bool partnerLink = screen == ScreenDriversView && ShowsPartnerLink(m_hosts.browser.InterfaceSkinID());
+                 const bool partnerLink =
+                     screen == ScreenDriversView && ShowsPartnerLink(m_hosts.browser.InterfaceSkinID());
                  shown = ControlsOfScreen(screen, intView, partnerLink);
              },
              [&] {
@@ -192,8 +193,8 @@ void MainShell::ConnectionStatus()
     Procedure proc(*m_entry, MainModule, "ConnectionStatus");
     proc.Run([&] {
         if (m_hosts.tray.SessionID() > 0) {
-            m_view.SetCaption("lblStatus",
-                              "Online - '" + m_hosts.shell.Username() + "' connected to " + m_hosts.browser.LoginServer());
+            m_view.SetCaption("lblStatus", "Online - '" + m_hosts.shell.Username() + "' connected to " +
+                                               m_hosts.browser.LoginServer());
             m_view.SetForeColor("lblStatus", ColourBlack);
         } else {
             m_view.SetCaption("lblStatus", "Offline");

@@ -169,8 +169,8 @@ private:
 
 SearchRun::SearchRun(MainState &state, ProgramHost &program, SearchRunHost &host, const RunObjects &objects,
                      MainView &view, MainScreens &screens, MainJobs &jobs)
-    : m_state(state), m_program(program), m_host(host), m_objects(objects), m_view(view), m_screens(screens), m_jobs(jobs),
-      m_listener(std::make_unique<Listener>(*this))
+    : m_state(state), m_program(program), m_host(host), m_objects(objects), m_view(view), m_screens(screens),
+      m_jobs(jobs), m_listener(std::make_unique<Listener>(*this))
 {
 }
 
@@ -271,7 +271,8 @@ bool SearchRun::PrepareSearch(bool fRefresh)
             return false;
     }
 
-    proc.Run([&] { m_screens.DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); }, [&] { m_state.intView = shown; },
+    proc.Run([&] { m_screens.DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); },
+             [&] { m_state.intView = shown; },
              [&] { m_host.GetSearchTypes(m_state.intView); },
              [&] { m_objects.data.SearchResultsDOM().LoadXml(ResultsStart(m_objects.settings.DataPath())); });
     return true;

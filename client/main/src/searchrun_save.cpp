@@ -88,7 +88,9 @@ void SearchRun::SaveResults()
              [&] { loop::ProcessPending(); });
 
     xml::NodeList processed;
-    proc.Run([&] { processed = m_objects.data.SearchResultsDOM().DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
+    proc.Run([&] {
+        processed = m_objects.data.SearchResultsDOM().DocumentElement().SelectNodes(".//s[@s_processed='1']");
+    });
     for (const xml::Node &s : processed)
         if (!SaveType(proc, s, working))
             return;
@@ -97,7 +99,8 @@ void SearchRun::SaveResults()
 
 bool SearchRun::SaveType(Procedure &proc, const xml::Node &s, xml::Document &working)
 {
-    SavedType saved{s};
+    SavedType saved;
+    saved.s = s;
     proc.Run([&] { saved.data = FirstElementChild(s); },
              [&] { saved.data.SetAttribute("skin_id", m_objects.settings.InterfaceSkinID()); });
     saved.type = Attribute(s, "s_a_type");

@@ -39,7 +39,9 @@ bool CreateObjects(Client &client, ObjectFactory &factory)
         const char *description;
         std::function<bool()> make;
     };
-    const auto data = [&](DataObject object) { return [&client, &factory, object] { return client.Data().Create(object, factory); }; };
+    const auto data = [&](DataObject object) {
+        return [&client, &factory, object] { return client.Data().Create(object, factory); };
+    };
     const Step steps[] = {
         {"kstData.Store (System Application Data)", data(DataObject::AppDataStore)},
         {"kstData.Store (User Game Data)", data(DataObject::GameDataStore)},
