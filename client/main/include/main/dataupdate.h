@@ -1,8 +1,9 @@
 // The main window's data update: the server's application data header against the local data's
 // date, the download of newer data through the transfer object it owns, with its progress, and the
 // patch refresh after it. It works on the window's shared state, shows its screen through
-// MainScreens, starts the refresh search through MainJobs, draws through its MainView and reaches
-// the client's objects through its SearchRunHost.
+// MainScreens, starts the refresh search through MainJobs, draws through its MainView, works on the
+// client's objects it is lent (RunObjects) and calls the client's routines through its
+// SearchRunHost.
 #pragma once
 
 #include "main/runprogress.h"

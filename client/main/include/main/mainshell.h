@@ -1,9 +1,9 @@
 // The main window's logic (frmMain without its widgets): the state every part of the window
-// shares, the component objects it owns, its load and unload, the screens and status line, the
-// co-brand additions, the layout and the hover tick. It owns the window's parts: the view pane
-// (Browser), the tray (Tray) and the keys and commands (Commands), whose handlers the window calls
-// on the part. It draws through a MainView and reaches the program through its parts' hosts (MainHosts), so tests
-// drive it without a display.
+// shares, its load and unload, the screens and status line, the co-brand additions, the layout and
+// the hover tick. It owns the window's parts: the view pane (Browser), the tray (Tray), the keys
+// and commands (Commands), the search run (Search) and the data update (Update), whose handlers the
+// window calls on the part; the parts own the components they run. It draws through a MainView and
+// lends each part the host it calls (MainHosts), so tests drive it without a display.
 #pragma once
 
 #include "main/mainhosts.h"
@@ -21,9 +21,6 @@
 
 namespace kit {
 struct FormLayout;
-}
-namespace xml {
-class Document;
 }
 
 namespace Kestrune {

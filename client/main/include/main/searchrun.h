@@ -2,8 +2,8 @@
 // search, compare and filter components' jobs with their events and progress, the cancel button,
 // and the saving of the run's results. It owns the three components and hears their events; it
 // works on the window's shared state, shows its screens through MainScreens, starts the data
-// update through MainJobs, draws through its MainView and reaches the client's objects through its
-// SearchRunHost.
+// update through MainJobs, draws through its MainView, works on the client's objects it is lent
+// (RunObjects) and calls the client's routines through its SearchRunHost.
 #pragma once
 
 #include "main/runprogress.h"
