@@ -39,16 +39,18 @@ private:
 
 class ClientProgram::Private {
 public:
+    // The client keeps a reference to its dialogs, which are made over the client and its kit
+    // host just after it: nothing shows a dialog while the three are being made.
     explicit Private(std::string folder)
-        : client(desktop, dialogs, folder), host(client), shell(client, host, instance), factory(folder)
+        : client(desktop, dialogs, folder), host(client), dialogs(client, host), shell(client, host, instance),
+          factory(folder)
     {
-        dialogs.Attach(client, host);
     }
 
     QtDesktop desktop;
-    ClientDialogs dialogs;
     Client client;
     ClientKitHost host;
+    ClientDialogs dialogs;
     SingleInstance instance;
     QtProgramShell shell;
     ProgramFactory factory;
@@ -64,7 +66,7 @@ ClientProgram::ClientProgram(std::string folder) : d(std::make_unique<Private>(s
 ClientProgram::~ClientProgram()
 {
     // A program that started and was never closed still releases its objects the ordinary way.
-    if (!d->closed && d->client.Session().objSOAP)
+    if (!d->closed && d->client.Session().HasSoap())
         CloseApp(d->client, d->shell, false);
 }
 
@@ -73,11 +75,11 @@ bool ClientProgram::Start(const std::string &commandLine)
     d->started = Main(d->client, d->factory, d->shell, commandLine, kit::SharedFolder().toStdString());
     // Minimised to the tray where the desktop has no notification area, the program would have
     // neither a window nor an icon: the user must always be able to reach it.
-    if (d->started && d->client.Program().frmMain && !QSystemTrayIcon::isSystemTrayAvailable() &&
+    if (d->started && d->client.Program().Main() && !QSystemTrayIcon::isSystemTrayAvailable() &&
         !QApplication::activeWindow() && d->shell.MainHidden())
-        d->client.Program().frmMain->Show();
+        d->client.Program().Main()->Show();
     if (d->started)
-        std::fprintf(stderr, "kestrune: running, login server %s\n", d->client.Session().strLoginServer.host.c_str());
+        std::fprintf(stderr, "kestrune: running, login server %s\n", d->client.Session().Server().host.c_str());
     return d->started;
 }
 
@@ -88,7 +90,7 @@ void ClientProgram::Close(bool fEnd)
     d->closed = true;
     // A copy that made no objects (the second copy, a start that failed) has nothing to close, and
     // must not report their absence into the running copy's error log.
-    if (d->client.Session().objSOAP)
+    if (d->client.Session().HasSoap())
         CloseApp(d->client, d->shell, fEnd);
     std::fprintf(stderr, "kestrune: closed\n");
     if (onClosed)

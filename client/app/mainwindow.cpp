@@ -10,6 +10,7 @@
 #include "main/clientmainhost.h"
 #include "main/frmmain.h"
 #include "main/mainshell.h"
+#include "preferences/clientpreferenceshost.h"
 #include "preferences/frmpreferences.h"
 #include "preferences/preferences.h"
 
@@ -69,16 +70,18 @@ ProgramMainWindow::ProgramMainWindow(Client &client, ClientKitHost &kit)
                 if (onClose)
                     onClose(fEnd);
             });
-            m_preferences = std::make_unique<preferences::Preferences>(client, *m_preferencesLink);
+            m_preferencesHost = std::make_unique<preferences::ClientPreferencesHost>(client);
+            m_preferences = std::make_unique<preferences::Preferences>(client.Settings(), client.Data(),
+                                                                       *m_preferencesHost, *m_preferencesLink);
         }
         preferences::frmPreferences window(kit, *m_preferences, owner);
         window.ShowModal();
     };
 #ifdef KESTRUNE_WEB_ENGINE
-    m_window = std::make_unique<frmMain>(*m_host, nullptr,
+    m_window = std::make_unique<frmMain>(m_host->Hosts(), nullptr,
                                          browser::EnginePanes([host = m_host.get()] { return host->DataPath(); }));
 #else
-    m_window = std::make_unique<frmMain>(*m_host);
+    m_window = std::make_unique<frmMain>(m_host->Hosts());
 #endif
     m_host->SetMainWindow(m_window.get());
 #ifdef KESTRUNE_WEB_ENGINE

@@ -15,6 +15,7 @@ class frmMain;
 namespace preferences {
 class MainWindowLink;
 class Preferences;
+class PreferencesHost;
 }
 
 namespace Kestrune::app {
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<ClientMainHost> m_host;
     std::unique_ptr<frmMain> m_window;
     std::unique_ptr<preferences::MainWindowLink> m_preferencesLink;
+    std::unique_ptr<preferences::PreferencesHost> m_preferencesHost;
     std::unique_ptr<preferences::Preferences> m_preferences;
 };
 

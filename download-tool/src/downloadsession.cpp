@@ -62,10 +62,10 @@ public:
     }
     kstSOAP::SOAP &Server()
     {
-        if (!host.Session().objSOAP)
+        if (!host.Session().HasSoap())
             throw com::Error(com::ObjectNotSetError, com::Source(ProjectTitle, kModule, "SOAP"),
                              "Object variable or With block variable not set");
-        return *host.Session().objSOAP;
+        return host.Session().Soap();
     }
     std::string Fit(Label label, const std::string &text)
     {
@@ -221,10 +221,9 @@ bool DownloadSession::Private::PointAtLoginServer(const session::DownloadRequest
     const auto step = [&](const std::function<void()> &statement) { Step("DownloadFile", statement); };
     step([&] { Server().SetSessionID(request.lngSessionID); });
     session::ServerSession &server = host.Session();
-    server.strLoginServer = request.strServerURL;
-    if (server.strLoginServer.host.empty())
-        server.strLoginServer.host = host.Environment().defaultLoginServer;
-    server.fLocalServer = false;
+    server.SetServer(request.strServerURL);
+    if (server.Server().host.empty())
+        server.SetHost(host.Environment().defaultLoginServer);
     step([&] {
         const auto computerName = host.Environment().computerName;
         Server();
@@ -234,9 +233,9 @@ bool DownloadSession::Private::PointAtLoginServer(const session::DownloadRequest
         Server();
         server.ApplyConnectionSettings(*host.Settings());
     });
-    if (!server.fLocalServer)
+    if (!server.IsLocalServer())
         return true;
-    step([&] { Report(session::ThisComputerMessage(server.strLoginServer, "Kestrune")); });
+    step([&] { Report(session::ThisComputerMessage(server.Server(), "Kestrune")); });
     step([&] { Server().SetSessionID(0); });
     return false;
 }

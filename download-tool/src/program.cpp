@@ -43,10 +43,10 @@ public:
     // Sets SessionID to 0 before letting the object go, so the client's session is never logged out.
     void ReleaseSOAP()
     {
-        if (!session.objSOAP)
+        if (!session.HasSoap())
             return;
-        session.objSOAP->SetSessionID(0);
-        session.objSOAP.reset();
+        session.Soap().SetSessionID(0);
+        session.ReleaseSoap();
     }
 };
 
@@ -72,7 +72,7 @@ void Program::Main()
         return;
     if (!step([&] {
             d->ReleaseSOAP();
-            d->session.objSOAP = d->environment.newSOAP();
+            d->session.SetSoap(d->environment.newSOAP());
         }))
         return;
 
@@ -130,8 +130,8 @@ void Program::CloseApp()
         Step(*this, kModule, "CloseApp", CloseAppFlags, statement);
     };
     step([&] {
-        if (d->session.objSOAP)
-            d->session.objSOAP->SetSessionID(0);
+        if (d->session.HasSoap())
+            d->session.Soap().SetSessionID(0);
     });
     step([&] {
         if (d->window && d->window->Loaded())

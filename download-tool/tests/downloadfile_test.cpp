@@ -37,7 +37,7 @@ struct Attempt {
         settings.programFolder = temp.Path();
         settings.syncToDisk = false;
         host.settings = std::make_unique<kstConfig::Settings>(settings);
-        host.session.objSOAP = std::make_unique<kstSOAP::SOAP>();
+        host.session.SetSoap(std::make_unique<kstSOAP::SOAP>());
         host.environment = DefaultEnvironment();
         host.environment.newView = [this](DownloadSession &) {
             auto made = std::make_unique<FakeView>();

@@ -2,7 +2,6 @@
 // account and version dialogs, as the user sees it (cut to its outline, transparent outside), at
 // display factors 1.0 and 0.8, plus the browser pane's page pictures, and a contact sheet of them
 // all at 1.0. For people to look at; the tests check the same windows by their numbers.
-#include "dialogs/clientdialogs.h"
 #include "dialogs/frmlogin.h"
 #include "dialogs/frmmultiplechoice.h"
 #include "dialogs/frmupdateapp.h"
@@ -26,9 +25,11 @@
 
 #include "com/error.h"
 #include "kstConfig/settings.h"
+#include "preferences/clientpreferenceshost.h"
 #include "preferences/frmpreferences.h"
 #include "services/client.h"
 #include "services/desktop.h"
+#include "services/objectfactory.h"
 #include "services/qtdesktop.h"
 #include "xml/xml.h"
 
@@ -88,8 +89,8 @@ struct Screen {
 class NoDialogs final : public Kestrune::Dialogs {
 public:
     int32_t ShowGeneric(Kestrune::WindowHandle, const std::string &, bool) override { return kit::AnswerNone; }
-    void ShowMultipleChoice(Kestrune::WindowHandle, const xml::NodeList &) override {}
-    void ShowUpdateApp(Kestrune::WindowHandle, const xml::Node &) override {}
+    void ShowMultipleChoice(Kestrune::WindowHandle, xml::Document &, const xml::NodeList &) override {}
+    void ShowUpdateApp(Kestrune::WindowHandle, xml::Document &, const xml::Node &) override {}
     void ShowError(Kestrune::WindowHandle, const std::string &, const std::string &) override {}
     void ShowLogin(Kestrune::WindowHandle) override {}
 };
@@ -120,10 +121,11 @@ int RenderPreferences(const QString &folder)
         NoDialogs dialogs;
         NoMainWindow main;
         Kestrune::Client client(desktop, dialogs, environment.programFolder.string());
-        client.objSettings = std::make_unique<kstConfig::Settings>(environment);
-        client.Data().objAppDataDOM = std::make_unique<xml::Document>();
-        client.Data().objAppDataDOM->LoadXml("<kst_applicationdata created='2024-03-05 14:07:09'/>");
-        kstConfig::Settings &settings = *client.objSettings;
+        client.SetSettings(std::make_unique<kstConfig::Settings>(environment));
+        Kestrune::ObjectFactory factory;
+        client.Data().Create(Kestrune::DataObject::AppDataDOM, factory);
+        client.Data().AppDataDOM().LoadXml("<kst_applicationdata created='2024-03-05 14:07:09'/>");
+        kstConfig::Settings &settings = client.Settings();
         settings.SetUsername("ann@example.org");
         // As the settings keep them: the patch folder as chosen, the search folders and an older
         // scanner path in drive form; the window shows each as the Linux path it is.
@@ -139,7 +141,8 @@ int RenderPreferences(const QString &folder)
         settings.SetAutoUpdatePeriodUnits("Hour(s)");
         settings.SetAutoLastCheck("2024-03-06 09:00:00");
         settings.SetAutoNextCheck("2024-03-06 15:00:00");
-        preferences::Preferences logic(client, main);
+        preferences::ClientPreferencesHost programHost(client);
+        preferences::Preferences logic(settings, client.Data(), programHost, main);
         logic.programName = "Kestrune";
         SampleHost host;
         host.factor = shot.factor;
@@ -357,12 +360,12 @@ int main(int argc, char **argv)
         for (double factor : {1.0, 0.8}) {
             SampleHost host;
             host.factor = factor;
-            Kestrune::ClientDialogs dialogs;
+            NoDialogs dialogs;
             Kestrune::Client client(desktop, dialogs, home.path().toStdString());
-            dialogs.Attach(client, host);
-            client.Data().objSearchResultsDOM = std::make_unique<xml::Document>();
-            client.Data().objSearchResultsDOM->LoadXml(SampleResults);
-            const xml::NodeList copies = client.Data().objSearchResultsDOM->SelectNodes("//a");
+            Kestrune::ObjectFactory factory;
+            client.Data().Create(Kestrune::DataObject::SearchResultsDOM, factory);
+            client.Data().SearchResultsDOM().LoadXml(SampleResults);
+            const xml::NodeList copies = client.Data().SearchResultsDOM().SelectNodes("//a");
             const QString suffix = factor == 1.0 ? "1.0" : "0.8";
             const auto save = [&](QWidget &window, const QString &name) {
                 if (!kit::RenderWindow(window).save(QString("%1/%2-%3.png").arg(folder, name, suffix)))
@@ -381,20 +384,20 @@ int main(int argc, char **argv)
             }
             host.skin.clear();
             {
-                Kestrune::frmUpdateApp changed(host, nullptr, client, copies.at(0));
+                Kestrune::frmUpdateApp changed(host, nullptr, client.Data().SearchResultsDOM(), copies.at(0));
                 changed.Load();
                 save(changed, "frmUpdateApp-step1");
                 changed.butOK_Click();
                 save(changed, "frmUpdateApp-step2");
             }
             {
-                Kestrune::frmUpdateApp unknown(host, nullptr, client, copies.at(1));
+                Kestrune::frmUpdateApp unknown(host, nullptr, client.Data().SearchResultsDOM(), copies.at(1));
                 unknown.Load();
                 unknown.butOK_Click();
                 save(unknown, "frmUpdateApp-step3");
             }
             {
-                Kestrune::frmMultipleChoice choice(host, nullptr, client, copies);
+                Kestrune::frmMultipleChoice choice(host, nullptr, client.Data().SearchResultsDOM(), copies);
                 choice.Load();
                 choice.List()->item(0)->setSelected(true);
                 save(choice, "frmMultipleChoice");

@@ -5,13 +5,10 @@
 #endif
 
 #include "main/frmmain.h"
-#include "main/mainhost.h"
-#include "services/datastores.h"
-#include "session/serversession.h"
+#include "main/testsupport/fakehosts.h"
 
 #include "kit/snapshot.h"
 
-#include "com/error.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -29,102 +26,21 @@ public:
     SampleKit() { skin = "0"; }
 };
 
-class NoTray : public Kestrune::TrayIcon {
+// A signed-in user whose folders exist, so that no error window interrupts the load.
+class SampleMainHosts : public Kestrune::test::FakeMainHosts<SampleKit> {
 public:
-    void SetTrayIcon(const std::string &) override {}
-    void SetTrayTip(const std::string &) override {}
-    bool InTray() const override { return false; }
-    void SetInTray(bool) override {}
-};
-
-// A signed-in user with a folder that exists, so that no error window interrupts the load.
-class SampleMainHost : public Kestrune::MainHost {
-public:
-    kit::KitHost &Kit() override { return kit; }
-    kit::StartupLoginHost &Login() override { return kit; }
-    kit::SystemMenuDates &MenuDates() override { return kit; }
-    bool AutoSystemTray() override { return false; }
-    std::string InterfaceSkinID() override { return kit.skin; }
-    double InterfaceDPIFactor() override { return kit.factor; }
-    std::string DataPath() override { return "/tmp"; }
-    std::string PatchPath() override { return "/tmp"; }
-    bool InterfaceEnableTooltips() override { return true; }
-    bool StartupScreen() override { return true; }
-    bool PluginsUseAVTool() override { return true; }
-    std::string PluginsAVToolPath() override { return "/opt/FSAV/bin/fsav"; }
-    std::string Username() override { return "alice@example.com"; }
-    int32_t SessionID() override { return sessionID; }
-    std::string LoginServer() override { return "login.kestrune.example"; }
-    std::string LoginServerPage(const std::string &path) override { return "http://login.kestrune.example" + path; }
-    std::string Version() override { return BuildVersion(); }
-    std::string ProgramName() override { return "Kestrune"; }
-    std::string IconPath() override { return {}; }
-    std::string GameDataFile() override { return gameData; }
-    std::string DriverDataFile() override { return driverData; }
-    std::string GameTemplate() override { return "MyGames.xslt"; }
-    std::string DriverTemplate() override { return "VMCDrivers.xslt"; }
-    void SetGameTemplate(const std::string &) override {}
-    void SetDriverTemplate(const std::string &) override {}
-    bool IsConnectionOnline() override { return true; }
-    void LaunchBrowser(const std::string &) override {}
-    bool DriveExists(const std::string &) override { return true; }
-    bool FolderExists(const std::string &) override { return true; }
-    void CreateFolder(const std::string &) override {}
-    std::unique_ptr<Kestrune::TrayIcon> CreateSysTray(Kestrune::TrayIconEvents &) override
+    SampleMainHosts()
     {
-        return std::make_unique<NoTray>();
+        sessionID = 1042;
+        version = BuildVersion();
+        useAVTool = true;
+        avToolPath = "/opt/FSAV/bin/fsav";
+        driverTemplate = "VMCDrivers.xslt";
+        autoCheckData = false;
+        inFront = true;
+        gameData = "/home/alice/.local/share/kestrune/Data/gamedata.xml";
+        driverData = "/home/alice/.local/share/kestrune/Data/driverdata.xml";
     }
-    void CreateSystemMenu(bool, int16_t) override {}
-    void DestroySystemMenu() override {}
-    bool ExecuteFile(int32_t, int16_t) override { return false; }
-    bool DownloadFile(int32_t, const std::string &, int16_t) override { return false; }
-    bool ContentLink(int32_t, std::string &, int16_t) override { return false; }
-    bool ExtractURL(int32_t &, std::string &, int16_t) override { return false; }
-    void OpenMailLink(const std::string &) override {}
-    bool StartupLatest() override { return false; }
-    bool StartupRefresh() override { return false; }
-    bool AutoRefresh() override { return false; }
-    bool AutoCheckData() override { return false; }
-    bool AutoDownloadData() override { return false; }
-    void SetStartupScreen(bool) override {}
-    std::string Now() override { return "2024-05-01 12:00:00"; }
-    int32_t CountChildWindows() override { return 0; }
-    bool MainWindowInFront() override { return true; }
-    bool ScreenSaverOn() override { return false; }
-    void PopupSystemMenu() override {}
-    bool UserLogout() override { return true; }
-    bool PrepareConnection() override { return true; }
-    bool IsUserRegistered(const std::string &, bool) override { return true; }
-    void ShowPreferences() override {}
-    void ReloadUserData(bool) override {}
-    void CloseApp() override {}
-    // The screens run no search and no data update: their objects stay empty.
-    Kestrune::DataStores &Data() override { return data; }
-    session::ServerSession &Session() override { return serverSession; }
-    kstConfig::Settings &Settings() override
-    {
-        throw com::Error(com::ObjectNotSetError, "kestrune-screens", "The screens have no settings object");
-    }
-    std::string SystemFolder() override { return {}; }
-    bool IsLoggedIn() override { return true; }
-    bool GetSearchTypes(int16_t) override { return true; }
-    bool GetSearchOptions(int16_t, std::string_view) override { return true; }
-    bool GetGraphicsDetails(std::string &, std::string &) override { return false; }
-    bool AddEvents(std::string_view, std::string_view, xml::Document &) override { return false; }
-    bool CheckEvents(xml::Document &) override { return false; }
-    bool CheckDuplicates() override { return true; }
-    bool CheckUpdates() override { return true; }
-    int32_t UpdatePatches(int16_t) override { return 0; }
-    std::string LastDatabaseUpdate() override { return "n/a"; }
-    bool UpdateAutomationData(std::string_view) override { return true; }
-    int32_t ShowGeneric(const std::string &, bool) override { return kit::AnswerNone; }
-
-    SampleKit kit;
-    Kestrune::DataStores data;
-    session::ServerSession serverSession;
-    int32_t sessionID = 1042;
-    std::string gameData = "/home/alice/.local/share/kestrune/Data/gamedata.xml";
-    std::string driverData = "/home/alice/.local/share/kestrune/Data/driverdata.xml";
 };
 
 // What the other parts of the window put on the screens while they work.
@@ -183,7 +99,7 @@ int RenderMainScreens(const QString &folder)
     const std::string driverData = views.DataFile("main-driverdata", "driverdata.xml", "VMCDrivers.xslt").toStdString();
 #endif
     for (const Shot &shot : shots) {
-        SampleMainHost host;
+        SampleMainHosts host;
         host.kit.factor = shot.factor;
         host.kit.skin = shot.skin;
         [[maybe_unused]] const bool dataView = shot.screen == 5 || shot.screen == 6;

@@ -137,9 +137,9 @@ int main(int argc, char **argv)
             return 1;
         }
         Kestrune::Client &client = program.client();
-        client.objSettings->SetSearchPath(argv[2]);
+        client.Settings().SetSearchPath(argv[2]);
         // Games, as the collection holds them; no drivers.
-        client.objSettings->SetSearchOptions(client.objSettings->SearchBuildOptions(true, true, true, false, false));
+        client.Settings().SetSearchOptions(client.Settings().SearchBuildOptions(true, true, true, false, false));
         {
             Windows windows;
             windows.Expect("frmLogin", [](QWidget *login) {
@@ -187,7 +187,7 @@ int main(int argc, char **argv)
         probe.stop();
         if (ended) {
             xml::Document stored;
-            stored.LoadXml(client.Data().objGameDataStore->ReadData());
+            stored.LoadXml(client.Data().GameDataStore().ReadData());
             char first[32] = "-";
             if (answerer.First())
                 std::snprintf(first, sizeof first, "%.3f", Seconds(*answerer.First() - start));

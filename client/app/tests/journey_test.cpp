@@ -363,13 +363,13 @@ void StartupLabel(Road &road)
     ASSERT_TRUE(WaitFor([&] { return box->isVisible() && road.Control("lblStartupScreen")->isVisible(); }, 20000))
         << road.Diagnostics();
     const bool before = box->isChecked();
-    const bool shownBefore = road.client().objSettings->StartupScreen();
+    const bool shownBefore = road.client().Settings().StartupScreen();
     Click(road.Control("lblStartupScreen"));
     EXPECT_NE(box->isChecked(), before);
-    EXPECT_NE(road.client().objSettings->StartupScreen(), shownBefore);
+    EXPECT_NE(road.client().Settings().StartupScreen(), shownBefore);
     Click(road.Control("lblStartupScreen"));
     EXPECT_EQ(box->isChecked(), before);
-    EXPECT_EQ(road.client().objSettings->StartupScreen(), shownBefore);
+    EXPECT_EQ(road.client().Settings().StartupScreen(), shownBefore);
 }
 
 void LogIn(Road &road)
@@ -462,7 +462,7 @@ void LatestData(Road &road)
     Click(road.Control("butGetLatest"));
     ASSERT_TRUE(updated.Until([&] { return road.Caption("lblGetLatest").contains("Update complete"); }))
         << road.Caption("lblGetLatest").toStdString() << "\n" << road.Diagnostics(updated);
-    EXPECT_EQ(road.client().Data().objAppDataDOM->DocumentElement().SelectNodes("a").size(), 4u);
+    EXPECT_EQ(road.client().Data().AppDataDOM().DocumentElement().SelectNodes("a").size(), 4u);
 }
 
 void SearchGames(Road &road)
@@ -592,7 +592,7 @@ void DownloadPatch(Road &road)
         }
     });
     look.start(100);
-    DownloadFromTheView(road, road.client().objSettings->PatchPath());
+    DownloadFromTheView(road, road.client().Settings().PatchPath());
     look.stop();
     road.server->SetFault(testserver::Fault::None);
     road.server->Release();
@@ -603,7 +603,7 @@ void DownloadPatch(Road &road)
 
 void InstallPatch(Road &road)
 {
-    const fs::path patch = PatchIn(road.client().objSettings->PatchPath());
+    const fs::path patch = PatchIn(road.client().Settings().PatchPath());
     Deadline installing(20000);
     ClickLink(road, "about:blank//install/x21x");
     ASSERT_TRUE(installing.Until([&] { return !road.Opened().empty(); })) << road.Diagnostics(installing);
@@ -638,7 +638,7 @@ void OtherPatchFolder(Road &road)
     Deadline answered(20000);
     Click(road.Control("butPreferences"));
     ASSERT_TRUE(answered.Until([&] { return TopLevel("frmPreferences") == nullptr; })) << road.Diagnostics(answered);
-    EXPECT_EQ(fs::path(road.client().objSettings->PatchPath()), chosen);
+    EXPECT_EQ(fs::path(road.client().Settings().PatchPath()), chosen);
     EXPECT_NE(prompt.find("Please select a folder."), std::string::npos) << prompt;
     DownloadFromTheView(road, chosen);
 }
@@ -702,8 +702,9 @@ void Road::Take(Step step)
     const QPointer<QWidget> main = Main();
     const WId native = main && main->windowHandle() ? main->winId() : 0;
     found->second(*this);
-    if (native != 0 && main && main->windowHandle())
+    if (native != 0 && main && main->windowHandle()) {
         EXPECT_EQ(main->winId(), native) << "the main window's native window was replaced";
+    }
     windows->LeaveOpen(false);
     const std::vector<std::string> unexpected = windows->TakeUnexpected();
     for (const std::string &window : unexpected)
@@ -748,7 +749,7 @@ TEST_F(Journey, OverHttpsAcrossTwoStarts)
     Walk(Step::DownloadPatch, Scheme::Https);
     ASSERT_FALSE(HasFailure());
     Road &road = Road::Get();
-    EXPECT_EQ(road.client().objSettings->ConnectionLoginServer(), road.loginServer);
+    EXPECT_EQ(road.client().Settings().ConnectionLoginServer(), road.loginServer);
 
     Deadline closed(20000);
     road.program->Close();
@@ -757,7 +758,7 @@ TEST_F(Journey, OverHttpsAcrossTwoStarts)
     StartClient(road, "");
     ASSERT_FALSE(HasFatalFailure());
     road.Take(Step::LogIn);
-    EXPECT_EQ(road.client().objSettings->ConnectionLoginServer(), road.loginServer);
+    EXPECT_EQ(road.client().Settings().ConnectionLoginServer(), road.loginServer);
 }
 
 // The program closed (a desktop session's end) while the login window is open: the window

@@ -1,12 +1,12 @@
 #include "browser/dataview.h"
 
 #include "files/filesystem.h"
-#include "xml/xml.h"
+#include "xml/transform.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 namespace browser {
 
@@ -38,13 +38,69 @@ std::optional<std::string> PseudoAttribute(std::string_view text, std::string_vi
     return std::nullopt;
 }
 
+// The file's text up to its root element (where the header is), read a piece at a time.
+std::optional<std::string> ReadProlog(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text;
+    char piece[4096];
+    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+        const size_t from = text.size() > 0 ? text.size() - 1 : 0;
+        text.append(piece, static_cast<size_t>(in.gcount()));
+        for (size_t at = text.find('<', from); at != std::string::npos; at = text.find('<', at + 1))
+            if (at + 1 < text.size() && text[at + 1] != '?' && text[at + 1] != '!')
+                return text.substr(0, at);
+    }
+    if (in.bad())
+        return std::nullopt;
+    return text;
+}
+
 std::string FileNameOf(const std::string &href)
 {
     const size_t slash = href.find_last_of("\\/");
     return slash == std::string::npos ? href : href.substr(slash + 1);
 }
 
+// Big enough that a large page takes few blocks, small enough that a small page wastes little.
+constexpr size_t PageBlock = 64 * 1024;
+
 } // namespace
+
+void PageText::Append(std::string_view piece)
+{
+    while (!piece.empty()) {
+        const size_t used = m_size % PageBlock;
+        if (used == 0 && m_size / PageBlock == m_blocks.size())
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(PageBlock));
+        const size_t count = std::min(piece.size(), PageBlock - used);
+        std::memcpy(m_blocks.back().get() + used, piece.data(), count);
+        m_size += count;
+        piece.remove_prefix(count);
+    }
+}
+
+size_t PageText::Read(size_t offset, char *out, size_t count) const
+{
+    size_t copied = 0;
+    while (copied < count && offset < m_size) {
+        const size_t within = offset % PageBlock;
+        const size_t run = std::min({count - copied, PageBlock - within, m_size - offset});
+        std::memcpy(out + copied, m_blocks[offset / PageBlock].get() + within, run);
+        copied += run;
+        offset += run;
+    }
+    return copied;
+}
+
+std::string PageText::Whole() const
+{
+    std::string text(m_size, '\0');
+    Read(0, text.data(), m_size);
+    return text;
+}
 
 std::optional<std::string> StyleSheetHref(std::string_view dataText)
 {
@@ -68,38 +124,38 @@ std::optional<std::string> StyleSheetHref(std::string_view dataText)
     return PseudoAttribute(prolog.substr(start + 16, end - start - 16), "href");
 }
 
-RenderedView RenderDataText(std::string_view dataText, const std::string &templateFolder)
+std::string RenderDataFile(const std::string &path, const std::string &templateFolder, const PageSink &write)
 {
-    const std::optional<std::string> href = StyleSheetHref(dataText);
-    if (!href || href->empty())
-        return {{}, "The data names no view template"};
-    const std::string name = FileNameOf(*href);
+    const std::optional<std::string> prolog = ReadProlog(path);
+    if (!prolog)
+        return "The data file " + path + " cannot be read";
+    const std::optional<std::string> href = StyleSheetHref(*prolog);
+    const std::string name = href ? FileNameOf(*href) : std::string();
     if (name.empty() || name == "." || name == "..")
-        return {{}, "The data names no view template"};
+        return "The data names no view template";
     const std::filesystem::path sheetPath = std::filesystem::path(templateFolder) / name;
-    xml::Document sheet;
-    if (!sheet.Load(sheetPath.string()))
-        return {{}, "The view template " + sheetPath.string() + " cannot be read"};
-    xml::Document data;
-    if (!data.LoadXml(dataText))
-        return {{}, "The data is not a well-formed document"};
-    try {
-        return {data.TransformNode(sheet), {}};
-    } catch (const std::exception &failure) {
-        return {{}, "The view template " + name + " failed: " + failure.what()};
-    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(sheetPath, error))
+        return "The view template " + sheetPath.string() + " cannot be read";
+    const std::string failure = xml::TransformFile(path, sheetPath.string(), write);
+    return failure.empty() ? failure : "The view " + name + " of " + path + " failed: " + failure;
+}
+
+RenderedView RenderDataFile(const std::string &path, const std::string &templateFolder)
+{
+    RenderedView view;
+    view.error = RenderDataFile(path, templateFolder, [&](std::string_view piece) {
+        view.html.Append(piece);
+        return true;
+    });
+    if (!view.error.empty())
+        view.html = {};
+    return view;
 }
 
 RenderedView RenderDataFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {{}, "The data file " + path + " cannot be read"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
-        return {{}, "The data file " + path + " cannot be read"};
-    return RenderDataText(text.str(), std::filesystem::path(path).parent_path().string());
+    return RenderDataFile(path, std::filesystem::path(path).parent_path().string());
 }
 
 std::optional<std::string> LocalDataPath(std::string_view url)

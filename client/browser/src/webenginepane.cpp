@@ -2,9 +2,13 @@
 
 #include "browser/dataview.h"
 
+#include "viewrenders_p.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
@@ -18,7 +22,10 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <malloc.h>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace browser {
 
@@ -74,11 +81,42 @@ void RegisterViewScheme()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+// A rendered page as the engine reads it: from the blocks it was written in, without a copy.
+class PageDevice final : public QIODevice {
+public:
+    PageDevice(std::shared_ptr<const PageText> page, QObject *parent) : QIODevice(parent), m_page(std::move(page))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return qint64(m_page->Size()); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        return qint64(m_page->Read(size_t(pos()), data, size_t(maxSize)));
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<const PageText> m_page;
+};
+
 // What the scheme serves: the views by number (each a data file, transformed once and kept until
-// its entry is dropped), the written documents, and the written pages' pictures.
+// its entry is dropped), the written documents, and the written pages' pictures. A view is
+// transformed on a worker thread: the window's loop keeps turning, and the engine gets the page
+// when it is ready.
 class ViewStore final : public QWebEngineUrlSchemeHandler {
 public:
-    explicit ViewStore(std::function<std::string()> dataFolder) : m_dataFolder(std::move(dataFolder)) {}
+    explicit ViewStore(std::function<std::string()> dataFolder) : m_dataFolder(std::move(dataFolder))
+    {
+        m_workers.setMaxThreadCount(1);
+    }
+    ~ViewStore() override
+    {
+        // A render under way finishes first; what it posts back goes with this object.
+        m_workers.clear();
+        m_workers.waitForDone();
+    }
 
     QUrl AddView(const std::string &raw)
     {
@@ -100,7 +138,7 @@ public:
         const auto it = m_viewPaths.find(url.path().mid(1).toInt());
         return it != m_viewPaths.end() ? it->second : std::string();
     }
-    void Drop(const std::string &raw) { m_cache.erase(raw); }
+    void Drop(const std::string &raw) { m_renders.Drop(raw); }
 
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
@@ -111,15 +149,12 @@ public:
             const std::string raw = RawOf(url);
             if (raw.empty())
                 return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            auto cached = m_cache.find(raw);
-            if (cached == m_cache.end()) {
-                const std::optional<std::string> path = LocalDataPath(raw);
-                RenderedView view = path ? RenderDataFile(*path) : RenderedView{{}, "not a local file"};
-                if (!view.error.empty())
-                    return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-                cached = m_cache.emplace(raw, std::move(view.html)).first;
-            }
-            return Reply(job, "text/html", QByteArray::fromStdString(cached->second));
+            const auto requested = m_renders.Request(raw, QPointer<QWebEngineUrlRequestJob>(job));
+            if (requested.page)
+                return job->reply("text/html", new PageDevice(requested.page, job));
+            if (requested.start != 0)
+                Start(requested.start, raw);
+            return;
         }
         if (url.host() == PageHost) {
             bool number = false;
@@ -132,6 +167,34 @@ public:
     }
 
 private:
+    void Start(int id, const std::string &raw)
+    {
+        const std::optional<std::string> path = LocalDataPath(raw);
+        if (!path)
+            return Rendered(id, {{}, "not a local file"});
+        m_workers.start([this, id, path = *path] {
+            auto view = std::make_shared<RenderedView>(RenderDataFile(path));
+            QMetaObject::invokeMethod(this, [this, id, view] { Rendered(id, std::move(*view)); }, Qt::QueuedConnection);
+            // The documents' millions of small blocks are merged and given back here, on the
+            // worker, rather than by whichever thread next frees a large block of this heap (the
+            // window's, when it drops the page).
+            malloc_trim(0);
+        });
+    }
+
+    void Rendered(int id, RenderedView view)
+    {
+        const auto page = view.error.empty() ? std::make_shared<const PageText>(std::move(view.html)) : nullptr;
+        for (const QPointer<QWebEngineUrlRequestJob> &job : m_renders.Done(id, page)) {
+            if (!job)
+                continue;
+            if (page)
+                job->reply("text/html", new PageDevice(page, job));
+            else
+                job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        }
+    }
+
     static QUrl Url(const char *host, int id)
     {
         return QUrl(QString("%1://%2/%3").arg(ViewScheme, host).arg(id));
@@ -159,9 +222,10 @@ private:
     std::function<std::string()> m_dataFolder;
     std::map<std::string, int> m_viewIds;
     std::map<int, std::string> m_viewPaths;
-    std::map<std::string, std::string> m_cache;
+    ViewRenders<QPointer<QWebEngineUrlRequestJob>> m_renders;
     std::map<int, std::string> m_pages;
     int m_next = 1;
+    QThreadPool m_workers;
 };
 
 // The script's way back: one call, the raw text of a clicked view link.

@@ -3,6 +3,8 @@
 #include "browser/dataview.h"
 #include "main/viewlink.h"
 
+#include "testsupport/tempdir.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/xpath.h>
 
@@ -34,6 +36,22 @@ std::string WithTemplate(const std::string &data, const std::string &sheet)
 {
     const size_t end = data.find("?>");
     return "<?xml-stylesheet type=\"text/xsl\" href=\"" + sheet + "\"?>" + data.substr(end + 2);
+}
+
+// The data text rendered as the pane renders it: a data file (in a folder of its own) with the
+// shipped views.
+struct Rendered {
+    std::string html;
+    std::string error;
+};
+
+Rendered Render(const std::string &dataText)
+{
+    const testsupport::TempDir folder("views");
+    const std::string file = folder.Path() + "/gamedata.xml";
+    std::ofstream(file, std::ios::binary) << dataText;
+    const browser::RenderedView view = browser::RenderDataFile(file, KESTRUNE_VIEWS_DIR);
+    return {view.html.Whole(), view.error};
 }
 
 // A parsed page and the queries the tests make of it.
@@ -88,8 +106,7 @@ class DataViews : public ::testing::TestWithParam<ViewCase> {};
 TEST_P(DataViews, CarryTheirLinksAndValues)
 {
     const ViewCase &c = GetParam();
-    const browser::RenderedView rendered =
-        browser::RenderDataText(WithTemplate(ReadFixture(c.fixture), c.sheet), KESTRUNE_VIEWS_DIR);
+    const Rendered rendered = Render(WithTemplate(ReadFixture(c.fixture), c.sheet));
     ASSERT_EQ(rendered.error, "");
     const Html page(rendered.html);
     ASSERT_TRUE(page.Parsed());
@@ -150,8 +167,7 @@ TEST(DataViewsSafety, MarkupInDataIsShownAsText)
 {
     for (const char *sheet : {"MyGames.xslt", "VMCGames.xslt"}) {
         SCOPED_TRACE(sheet);
-        const browser::RenderedView rendered =
-            browser::RenderDataText(WithTemplate(ReadFixture("gamedata.xml"), sheet), KESTRUNE_VIEWS_DIR);
+        const Rendered rendered = Render(WithTemplate(ReadFixture("gamedata.xml"), sheet));
         ASSERT_EQ(rendered.error, "");
         const Html page(rendered.html);
         EXPECT_TRUE(page.Values("//script").empty());
@@ -185,7 +201,7 @@ TEST(DataViewsSafety, MarkupInANameIsTextInEveryView)
         ASSERT_NE(at, std::string::npos);
         data.replace(at, plain.size(), "a_name=\"" + escaped + "\"");
 
-        const browser::RenderedView rendered = browser::RenderDataText(WithTemplate(data, c.sheet), KESTRUNE_VIEWS_DIR);
+        const Rendered rendered = Render(WithTemplate(data, c.sheet));
         ASSERT_EQ(rendered.error, "");
         const Html page(rendered.html);
         ASSERT_TRUE(page.Parsed());
@@ -199,8 +215,7 @@ TEST(DataViewsSafety, MarkupInANameIsTextInEveryView)
 
 TEST(DataViewsSafety, EmptyStoresSayWhatToDo)
 {
-    const browser::RenderedView games = browser::RenderDataText(
-        "<?xml-stylesheet type=\"text/xsl\" href=\"MyGames.xslt\"?><kst_gamedata/>", KESTRUNE_VIEWS_DIR);
+    const Rendered games = Render("<?xml-stylesheet type=\"text/xsl\" href=\"MyGames.xslt\"?><kst_gamedata/>");
     ASSERT_EQ(games.error, "");
     EXPECT_THAT(Html(games.html).Text(), HasSubstr("No games found yet"));
 }
@@ -224,7 +239,7 @@ TEST(StyleSheetHref, ReadsTheHeader)
     }
 }
 
-TEST(RenderDataText, FailsClearly)
+TEST(RenderDataFile, FailsClearly)
 {
     const struct {
         const char *data;
@@ -235,14 +250,51 @@ TEST(RenderDataText, FailsClearly)
         // Only the file name counts: a header cannot reach a template outside the views' folder.
         {"<?xml-stylesheet type=\"text/xsl\" href=\"/etc/../etc/passwd\"?><kst_gamedata/>", "cannot be read"},
         {"<?xml-stylesheet type=\"text/xsl\" href=\"..\"?><kst_gamedata/>", "names no view template"},
-        {"<?xml-stylesheet type=\"text/xsl\" href=\"MyGames.xslt\"?><kst_gamedata>", "not a well-formed document"},
+        {"<?xml-stylesheet type=\"text/xsl\" href=\"MyGames.xslt\"?><kst_gamedata>", "is not well-formed"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.data);
-        const browser::RenderedView rendered = browser::RenderDataText(c.data, KESTRUNE_VIEWS_DIR);
+        const Rendered rendered = Render(c.data);
         EXPECT_THAT(rendered.error, HasSubstr(c.error));
         EXPECT_EQ(rendered.html, "");
     }
+}
+
+} // namespace
+
+namespace {
+
+// A page is kept in blocks as it is written: whatever the pieces, it reads back as written, from
+// any offset and in reads of any size across the blocks.
+TEST(PageText, ReadsBackWhatWasWrittenAcrossItsBlocks)
+{
+    std::string expected;
+    browser::PageText page;
+    size_t next = 0;
+    for (const size_t size : {size_t(1), size_t(4000), size_t(65535), size_t(1), size_t(70000), size_t(0),
+                              size_t(131072), size_t(3)}) {
+        std::string piece(size, '\0');
+        for (char &c : piece)
+            c = char('a' + (next++ % 26));
+        page.Append(piece);
+        expected += piece;
+    }
+    ASSERT_EQ(page.Size(), expected.size());
+    EXPECT_EQ(page.Whole(), expected);
+    for (const size_t chunk : {size_t(1000), size_t(65536), size_t(100000)}) {
+        SCOPED_TRACE(chunk);
+        std::string read;
+        std::string buffer(chunk, '\0');
+        for (size_t offset = 7; offset < page.Size();) {
+            const size_t count = page.Read(offset, buffer.data(), chunk);
+            ASSERT_GT(count, 0u);
+            read.append(buffer, 0, count);
+            offset += count;
+        }
+        EXPECT_EQ(read, expected.substr(7));
+    }
+    char beyond = 0;
+    EXPECT_EQ(page.Read(page.Size(), &beyond, 1), 0u);
 }
 
 } // namespace

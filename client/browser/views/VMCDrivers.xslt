@@ -6,7 +6,7 @@
   <xsl:output method="html" encoding="UTF-8" indent="no" doctype-system="about:legacy-compat"/>
   <xsl:param name="kind" select="'Drivers'"/>
 
-  <xsl:template match="a" mode="vmc">
+  <xsl:template match="a" mode="vmc-rows">
     <xsl:apply-imports/>
     <xsl:if test="r">
       <tr class="sub"><td colspan="5"><xsl:apply-templates select="r" mode="rating"/></td></tr>

@@ -28,11 +28,12 @@
             </xsl:when>
             <xsl:otherwise>
               <table class="vmc">
+                <xsl:call-template name="columns"/>
                 <tr><th>Name and folder</th><th>Version</th><th>Before</th><th>Flags</th><th>Patches</th></tr>
-                <xsl:apply-templates select="$apps" mode="vmc">
-                  <xsl:sort select="translate(@a_name, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')"/>
-                </xsl:apply-templates>
               </table>
+              <xsl:apply-templates select="$apps" mode="vmc">
+                <xsl:sort select="translate(@a_name, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ')"/>
+              </xsl:apply-templates>
             </xsl:otherwise>
           </xsl:choose>
         </div>
@@ -40,7 +41,22 @@
     </html>
   </xsl:template>
 
+  <!-- The console's columns: every application's rows are a table of their own (so the engine lays
+       out only the ones in sight), and fixed columns line them up as one. -->
+  <xsl:template name="columns">
+    <colgroup><col style="width: 31%"/><col style="width: 24%"/><col style="width: 14%"/><col style="width: 18%"/><col style="width: 13%"/></colgroup>
+  </xsl:template>
+
   <xsl:template match="a" mode="vmc">
+    <div class="vrow">
+      <table class="vmc">
+        <xsl:call-template name="columns"/>
+        <xsl:apply-templates select="." mode="vmc-rows"/>
+      </table>
+    </div>
+  </xsl:template>
+
+  <xsl:template match="a" mode="vmc-rows">
     <tr class="app">
       <td>
         <b><xsl:value-of select="@a_name"/></b>

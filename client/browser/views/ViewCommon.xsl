@@ -18,7 +18,7 @@ body { margin: 0; background: #f7efe6; color: #2a2320; font: 11px/1.35 "DejaVu S
 .wrap { padding: 8px 8px 12px; }
 .empty { margin: 40px 20px; text-align: center; color: #6b5a4c; }
 .empty b { display: block; font-size: 13px; color: #3a2e25; margin-bottom: 6px; }
-.card { background: #fffaf5; border: 1px solid #d8c6b6; border-left: 4px solid #5e9e6e; border-radius: 3px; margin-bottom: 8px; padding: 6px 8px; }
+.card { content-visibility: auto; contain-intrinsic-size: auto 90px; background: #fffaf5; border: 1px solid #d8c6b6; border-left: 4px solid #5e9e6e; border-radius: 3px; margin-bottom: 8px; padding: 6px 8px; }
 .card.patch { border-left-color: #e0a030; }
 .card.newer { border-left-color: #c0392b; }
 .card.unknown { border-left-color: #9a8b7e; }
@@ -60,6 +60,10 @@ a.btn.alt { background: #5e4f43; }
 .flag { font-size: 9px; padding: 0 4px; border-radius: 6px; background: #e9dfd4; color: #5e4f43; white-space: nowrap; }
 .flag.on { background: #dcefe1; color: #1f5a32; }
 .flag.warn { background: #f6e2c4; color: #7a4b06; }
+.vmc { table-layout: fixed; }
+.vmc .ver { white-space: normal; }
+.vmc td { overflow-wrap: anywhere; }
+.vrow { content-visibility: auto; contain-intrinsic-size: auto 40px; }
 .vmc td, .vmc th { font-size: 10px; }
 .vmc tr.app td { border-top: 1px solid #d8c6b6; background: #fffaf5; }
 .vmc tr.sub td { color: #5e4f43; }

@@ -3,6 +3,7 @@
 #include "dialogs/frmlogin.h"
 #include "dialogs/frmmultiplechoice.h"
 #include "dialogs/frmupdateapp.h"
+#include "dialogs/loginaccount.h"
 #include "kit/frmerror.h"
 #include "kit/frmgeneric.h"
 #include "kstSOAP/soap.h"
@@ -12,68 +13,63 @@
 
 namespace Kestrune {
 
-int32_t ClientLoginAccount::SessionID() { return m_client.Session().SessionID(); }
+namespace {
 
-bool ClientLoginAccount::UpdateRequired() { return m_client.Session().fUpdateRequired; }
+// The login window's account over the client: basConnect's login and account services, the
+// server object's session and whether the client must be updated first.
+class ClientLoginAccount final : public LoginAccount {
+public:
+    explicit ClientLoginAccount(Client &client) : m_client(client) {}
+    int32_t SessionID() override { return m_client.Session().SessionID(); }
+    bool UpdateRequired() override { return m_client.Session().UpdateRequired(); }
+    void UserLogin(const std::string &username, const std::string &password) override
+    {
+        Kestrune::UserLogin(m_client, username, password);
+    }
+    void PrepareConnection() override { Kestrune::PrepareConnection(m_client); }
+    bool IsUserRegistered(const std::string &username, bool signUp) override
+    {
+        return Kestrune::IsUserRegistered(m_client, username, signUp);
+    }
+    bool SendUserDetails(QWidget *owner, const std::string &username) override
+    {
+        return Kestrune::SendUserDetails(m_client, HandleOf(owner), username);
+    }
 
-void ClientLoginAccount::UserLogin(const std::string &username, const std::string &password)
-{
-    Kestrune::UserLogin(m_client, username, password);
-}
+private:
+    Client &m_client;
+};
 
-void ClientLoginAccount::PrepareConnection() { Kestrune::PrepareConnection(m_client); }
-
-bool ClientLoginAccount::IsUserRegistered(const std::string &username, bool signUp)
-{
-    return Kestrune::IsUserRegistered(m_client, username, signUp);
-}
-
-bool ClientLoginAccount::SendUserDetails(QWidget *owner, const std::string &username)
-{
-    return Kestrune::SendUserDetails(m_client, HandleOf(owner), username);
-}
-
-void ClientDialogs::Attach(Client &client, kit::KitHost &host)
-{
-    m_client = &client;
-    m_host = &host;
-}
+} // namespace
 
 int32_t ClientDialogs::ShowGeneric(WindowHandle owner, const std::string &message, bool question)
 {
-    if (m_host == nullptr)
-        return kit::AnswerNone;
-    return kit::frmGeneric::Show(*m_host, WidgetOf(owner), message, question);
+    return kit::frmGeneric::Show(m_host, WidgetOf(owner), message, question);
 }
 
 void ClientDialogs::ShowError(WindowHandle owner, const std::string &title, const std::string &message)
 {
-    if (m_host != nullptr)
-        kit::frmError::Show(*m_host, WidgetOf(owner), title, message);
+    kit::frmError::Show(m_host, WidgetOf(owner), title, message);
 }
 
-void ClientDialogs::ShowMultipleChoice(WindowHandle owner, const xml::NodeList &copies)
+void ClientDialogs::ShowMultipleChoice(WindowHandle owner, xml::Document &results, const xml::NodeList &copies)
 {
-    if (m_client == nullptr || m_host == nullptr)
-        return;
-    frmMultipleChoice window(*m_host, WidgetOf(owner), *m_client, copies);
+    frmMultipleChoice window(m_host, WidgetOf(owner), results, copies);
     window.ShowModal();
 }
 
-void ClientDialogs::ShowUpdateApp(WindowHandle owner, const xml::Node &application)
+void ClientDialogs::ShowUpdateApp(WindowHandle owner, xml::Document &results, const xml::Node &application)
 {
-    if (m_client == nullptr || m_host == nullptr)
-        return;
-    frmUpdateApp window(*m_host, WidgetOf(owner), *m_client, application);
+    frmUpdateApp window(m_host, WidgetOf(owner), results, application);
     window.ShowModal();
 }
 
 void ClientDialogs::ShowLogin(WindowHandle owner)
 {
-    if (m_client == nullptr || m_host == nullptr || !m_client->objSettings)
+    if (!m_client.HasSettings())
         return;
-    ClientLoginAccount account(*m_client);
-    frmLogin window(*m_host, WidgetOf(owner), *m_client->objSettings, account);
+    ClientLoginAccount account(m_client);
+    frmLogin window(m_host, WidgetOf(owner), m_client.Settings(), account);
     window.ShowModal();
 }
 

@@ -30,8 +30,8 @@ void PaintBeige(QWidget *widget)
 
 } // namespace
 
-frmMultipleChoice::frmMultipleChoice(kit::KitHost &host, QWidget *owner, Client &client, xml::NodeList copies)
-    : SkinnedWindow(host, owner), m_form(client, std::move(copies), kit::ProgramName())
+frmMultipleChoice::frmMultipleChoice(kit::KitHost &host, QWidget *owner, xml::Document &results, xml::NodeList copies)
+    : SkinnedWindow(host, owner), m_form(host.ErrorEntry(), results, std::move(copies), kit::ProgramName())
 {
     QLabel *title = AddLabel("lblTitle", {885, 345, 5655, 835}, {8.25, false, Qt::AlignLeft | Qt::AlignTop, Qt::black, true});
     PaintBeige(title);

@@ -70,8 +70,8 @@ private:
 
 } // namespace
 
-frmUpdateApp::frmUpdateApp(kit::KitHost &host, QWidget *owner, Client &client, xml::Node application)
-    : SkinnedWindow(host, owner), m_form(client, std::move(application), kit::ProgramName())
+frmUpdateApp::frmUpdateApp(kit::KitHost &host, QWidget *owner, xml::Document &results, xml::Node application)
+    : SkinnedWindow(host, owner), m_form(host.ErrorEntry(), results, std::move(application), kit::ProgramName())
 {
     // Wider than designed, about the same centre: the bold title in our font needs the room.
     AddLabel("lblTitle", {855, 310, 3000, 315}, {12, true, Qt::AlignHCenter | Qt::AlignTop, Qt::black, false},

@@ -1,8 +1,9 @@
 #include "dialogs/multiplechoiceform.h"
 
 #include "services/basdata.h"
-#include "services/baseventhandler.h"
 #include "services/client.h"
+
+#include "logger/procedure.h"
 
 #include <QString>
 
@@ -24,14 +25,15 @@ std::string Upper(const std::string &text)
 
 } // namespace
 
-MultipleChoiceForm::MultipleChoiceForm(Client &client, xml::NodeList copies, std::string programName)
-    : m_client(client), m_copies(std::move(copies)), m_programName(std::move(programName))
+MultipleChoiceForm::MultipleChoiceForm(logger::ErrorEntry &errors, xml::Document &results, xml::NodeList copies,
+                                       std::string programName)
+    : m_errors(errors), m_results(results), m_copies(std::move(copies)), m_programName(std::move(programName))
 {
 }
 
 void MultipleChoiceForm::LoadData()
 {
-    ClientProcedure proc(m_client, Module, "LoadData");
+    logger::Procedure proc(m_errors, Module, "LoadData");
     proc.Run([&] {
         lstApps.clear();
         optDuplicate = DuplicateAlwaysAsk;
@@ -73,7 +75,7 @@ void MultipleChoiceForm::LoadData()
 
 void MultipleChoiceForm::OK(const std::vector<bool> &marks)
 {
-    ClientProcedure proc(m_client, Module, "butOK_Click", ProcedureKind::EventHandler);
+    logger::Procedure proc(m_errors, Module, "butOK_Click", logger::Procedure::OnError::FollowAnswer);
     for (size_t i = 0; i < lstApps.size(); ++i)
         proc.Run([&] { UpdateApplication(lstApps[i].itemData, i < marks.size() && marks[i]); });
     for (size_t i = 0; i < lstApps.size(); ++i)
@@ -85,10 +87,10 @@ namespace {
 // The copy's application element: the first a with the application's identifier in a folder of
 // that name key on a computer of that name. The names are compared, never put into a query, so a
 // name holding an apostrophe finds its element like any other.
-xml::Node FindCopy(Client &client, const std::string &computerName, const std::string &folderName,
+xml::Node FindCopy(const xml::Document &results, const std::string &computerName, const std::string &folderName,
                    int32_t applicationID)
 {
-    const xml::Node root = client.Data().objSearchResultsDOM ? client.Data().objSearchResultsDOM->DocumentElement() : xml::Node();
+    const xml::Node root = results.DocumentElement();
     if (!root)
         throw com::Error(ClientError, com::Source(ProjectTitle, Module, "FindCopy"), "No search results");
     const std::string id = std::to_string(applicationID);
@@ -104,22 +106,22 @@ xml::Node FindCopy(Client &client, const std::string &computerName, const std::s
 
 void MultipleChoiceForm::UpdateApplication(int16_t index, bool managed)
 {
-    ClientProcedure(m_client, Module, "UpdateApplication").Run([&] {
-        FindCopy(m_client, strComputerName, varFolderNames.at(size_t(index)), lngApplicationID)
+    logger::Procedure(m_errors, Module, "UpdateApplication").Run([&] {
+        FindCopy(m_results, strComputerName, varFolderNames.at(size_t(index)), lngApplicationID)
             .SetAttribute("a_manage", managed ? "1" : "0");
     });
 }
 
 void MultipleChoiceForm::UpdateDefaults(int16_t index)
 {
-    ClientProcedure proc(m_client, Module, "UpdateDefaults");
+    logger::Procedure proc(m_errors, Module, "UpdateDefaults");
     xml::Node copy;
-    proc.Run([&] { copy = FindCopy(m_client, strComputerName, varFolderNames.at(size_t(index)), lngApplicationID); });
+    proc.Run([&] { copy = FindCopy(m_results, strComputerName, varFolderNames.at(size_t(index)), lngApplicationID); });
     proc.Run([&] {
         if (optDuplicate == DuplicateDontAskAgain)
             copy.SetAttribute("a_dupes_q", "0");
         else
-            SetAllAttributes(m_client, ".//a", "a_dupes_q", "1", *m_client.Data().objSearchResultsDOM);
+            SetAllAttributes(m_errors, ".//a", "a_dupes_q", "1", m_results);
     });
 }
 

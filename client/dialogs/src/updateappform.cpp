@@ -1,8 +1,8 @@
 #include "dialogs/updateappform.h"
 
 #include "services/basdata.h"
-#include "services/baseventhandler.h"
-#include "services/client.h"
+
+#include "logger/procedure.h"
 
 namespace Kestrune {
 
@@ -24,8 +24,9 @@ xml::Node ComputerOf(const xml::Node &application)
 
 } // namespace
 
-UpdateAppForm::UpdateAppForm(Client &client, xml::Node application, std::string programName)
-    : m_client(client), m_application(std::move(application)), m_programName(std::move(programName))
+UpdateAppForm::UpdateAppForm(logger::ErrorEntry &errors, xml::Document &results, xml::Node application,
+                             std::string programName)
+    : m_errors(errors), m_results(results), m_application(std::move(application)), m_programName(std::move(programName))
 {
 }
 
@@ -43,7 +44,7 @@ void UpdateAppForm::Start()
 
 void UpdateAppForm::DisplayMode(int16_t mode)
 {
-    ClientProcedure proc(m_client, Module, "DisplayMode");
+    logger::Procedure proc(m_errors, Module, "DisplayMode");
     const std::string &E = m_programName;
     switch (mode) {
     case ModeChanged:
@@ -118,22 +119,20 @@ bool UpdateAppForm::OK()
 
 void UpdateAppForm::UpdateDefault()
 {
-    ClientProcedure proc(m_client, Module, "UpdateDefault");
+    logger::Procedure proc(m_errors, Module, "UpdateDefault");
     proc.Run([&] {
-        if (!m_client.Data().objSearchResultsDOM)
-            throw com::Error(ClientError, com::Source(ProjectTitle, Module, "UpdateDefault"), "No search results");
-        xml::Document &results = *m_client.Data().objSearchResultsDOM;
+        xml::Document &results = m_results;
         const xml::Node root = results.DocumentElement();
         switch (intOption) {
         case OptionAlwaysAsk:
-            SetAllAttributes(m_client, ".//a", "a_update_q", "1", results);
+            SetAllAttributes(m_errors, ".//a", "a_update_q", "1", results);
             break;
         case OptionNotThisCopy:
             m_application.SetAttribute("a_update_q", "0");
             break;
         case OptionNotThisGame:
             // The identifiers are compared, never put into a query.
-            SetAllAttributes(m_client, SelectWhere(root, ".//a", {{"a_id", Attribute(m_application, "a_id")}}),
+            SetAllAttributes(m_errors, SelectWhere(root, ".//a", {{"a_id", Attribute(m_application, "a_id")}}),
                              "a_update_q", "0");
             break;
         case OptionNotThisPC: {
@@ -142,11 +141,11 @@ void UpdateAppForm::UpdateDefault()
             for (const xml::Node &c : SelectWhere(root, ".//c", {{"c_id", computer}}))
                 for (const xml::Node &a : c.SelectNodes(".//a"))
                     applications.push_back(a);
-            SetAllAttributes(m_client, applications, "a_update_q", "0");
+            SetAllAttributes(m_errors, applications, "a_update_q", "0");
             break;
         }
         case OptionNeverAsk:
-            SetAllAttributes(m_client, ".//a", "a_update_q", "0", results);
+            SetAllAttributes(m_errors, ".//a", "a_update_q", "0", results);
             break;
         default:
             break;

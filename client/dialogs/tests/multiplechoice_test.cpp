@@ -44,12 +44,13 @@ struct MultipleChoiceFixture : ::testing::Test {
 
     void SetUp() override
     {
-        client.Data().objSearchResultsDOM = std::make_unique<xml::Document>();
-        ASSERT_TRUE(client.Data().objSearchResultsDOM->LoadXml(Results));
+        ObjectFactory factory;
+        client.Data().Create(DataObject::SearchResultsDOM, factory);
+        ASSERT_TRUE(client.Data().SearchResultsDOM().LoadXml(Results));
     }
     xml::Node Application(const std::string &key)
     {
-        return SelectWhere(client.Data().objSearchResultsDOM->DocumentElement(), ".//a", {{"k", key}}).at(0);
+        return SelectWhere(client.Data().SearchResultsDOM().DocumentElement(), ".//a", {{"k", key}}).at(0);
     }
     xml::NodeList Copies(const std::vector<const char *> &keys)
     {
@@ -62,7 +63,7 @@ struct MultipleChoiceFixture : ::testing::Test {
     std::string Flags()
     {
         std::string out;
-        for (const xml::Node &a : client.Data().objSearchResultsDOM->SelectNodes("//a"))
+        for (const xml::Node &a : client.Data().SearchResultsDOM().SelectNodes("//a"))
             out += a.GetAttribute("k").value_or("") + "=" + a.GetAttribute("a_manage").value_or("-") + "/" +
                    a.GetAttribute("a_dupes_q").value_or("-") + " ";
         return out;
@@ -71,7 +72,8 @@ struct MultipleChoiceFixture : ::testing::Test {
 
 TEST_F(MultipleChoiceFixture, ListsTheCopiesWithTheirFolders)
 {
-    MultipleChoiceForm form(client, Copies({"foo1", "foo2", "foo3"}), "Kestrune");
+    MultipleChoiceForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Copies({"foo1", "foo2", "foo3"}),
+                            "Kestrune");
     form.LoadData();
     EXPECT_EQ(form.lblTitle, "Multiple installations of 'Foo & Sons' have been found on 'HOST'.\r\n\r\n"
                              "Select the copies you would like Kestrune to manage:");
@@ -88,7 +90,7 @@ TEST_F(MultipleChoiceFixture, ListsTheCopiesWithTheirFolders)
     form.LoadData();
     EXPECT_EQ(form.lstApps.size(), 3u) << "a second load starts from an empty list";
 
-    MultipleChoiceForm other(client, Copies({"bar1", "bar2"}), "Kestrune");
+    MultipleChoiceForm other(host.ErrorEntry(), client.Data().SearchResultsDOM(), Copies({"bar1", "bar2"}), "Kestrune");
     other.LoadData();
     ASSERT_EQ(other.lstApps.size(), 2u);
     // Another computer: its name, then the share key as stored.
@@ -121,7 +123,7 @@ TEST_F(MultipleChoiceFixture, AnswersLandOnTheCopies)
     for (const Case &c : cases) {
         SetUp();
         SCOPED_TRACE(c.expected);
-        MultipleChoiceForm form(client, Copies(c.copies), "Kestrune");
+        MultipleChoiceForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Copies(c.copies), "Kestrune");
         form.LoadData();
         form.optDuplicate = c.option;
         form.OK(c.marks);
@@ -131,7 +133,8 @@ TEST_F(MultipleChoiceFixture, AnswersLandOnTheCopies)
 
 TEST_F(MultipleChoiceFixture, CopyGoneFromTheResultsIsSkipped)
 {
-    MultipleChoiceForm form(client, Copies({"foo1", "foo2"}), "Kestrune");
+    MultipleChoiceForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Copies({"foo1", "foo2"}),
+                            "Kestrune");
     form.LoadData();
     xml::Node gone = Application("foo1");
     gone.ParentNode().RemoveChild(gone);
@@ -146,7 +149,7 @@ TEST_F(MultipleChoiceFixture, WindowOpensUnmarkedAndSelectAllManagesEveryCopy)
     for (const double factor : {1.0, 0.8}) {
         SetUp();
         host.factor = factor;
-        frmMultipleChoice window(host, nullptr, client, Copies({"foo1", "foo2", "foo3"}));
+        frmMultipleChoice window(host, nullptr, client.Data().SearchResultsDOM(), Copies({"foo1", "foo2", "foo3"}));
         window.Load();
         QListWidget *list = window.List();
         ASSERT_EQ(list->count(), 3);
@@ -173,13 +176,13 @@ TEST_F(MultipleChoiceFixture, WindowOpensUnmarkedAndSelectAllManagesEveryCopy)
 
 TEST_F(MultipleChoiceFixture, WindowClosedWithoutOKWritesNothing)
 {
-    const std::string before = client.Data().objSearchResultsDOM->Xml();
-    frmMultipleChoice window(host, nullptr, client, Copies({"foo1", "foo2"}));
+    const std::string before = client.Data().SearchResultsDOM().Xml();
+    frmMultipleChoice window(host, nullptr, client.Data().SearchResultsDOM(), Copies({"foo1", "foo2"}));
     window.Load();
     window.butSelectAll_Click();
     window.close();
     EXPECT_TRUE(window.Unloaded());
-    EXPECT_EQ(client.Data().objSearchResultsDOM->Xml(), before);
+    EXPECT_EQ(client.Data().SearchResultsDOM().Xml(), before);
 }
 
 } // namespace

@@ -42,17 +42,18 @@ struct UpdateAppFixture : ::testing::Test {
 
     void SetUp() override
     {
-        client.Data().objSearchResultsDOM = std::make_unique<xml::Document>();
-        ASSERT_TRUE(client.Data().objSearchResultsDOM->LoadXml(Results));
+        ObjectFactory factory;
+        client.Data().Create(DataObject::SearchResultsDOM, factory);
+        ASSERT_TRUE(client.Data().SearchResultsDOM().LoadXml(Results));
     }
     xml::Node Application(const std::string &key)
     {
-        return SelectWhere(client.Data().objSearchResultsDOM->DocumentElement(), ".//a", {{"k", key}}).at(0);
+        return SelectWhere(client.Data().SearchResultsDOM().DocumentElement(), ".//a", {{"k", key}}).at(0);
     }
     std::map<std::string, std::string> Flags()
     {
         std::map<std::string, std::string> flags;
-        for (const xml::Node &a : client.Data().objSearchResultsDOM->SelectNodes("//a"))
+        for (const xml::Node &a : client.Data().SearchResultsDOM().SelectNodes("//a"))
             flags[a.GetAttribute("k").value_or("")] = a.GetAttribute("a_update_q").value_or("-");
         return flags;
     }
@@ -78,7 +79,7 @@ TEST_F(UpdateAppFixture, EachOptionWritesTheAskAgainFlagWhereItShould)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.option);
         SetUp();
-        UpdateAppForm form(client, Application("foo1"), "Kestrune");
+        UpdateAppForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Application("foo1"), "Kestrune");
         form.Start();
         EXPECT_FALSE(form.OK()) << "step 1 leads on to the question";
         EXPECT_EQ(form.intMode, ModeQuestion);
@@ -90,7 +91,7 @@ TEST_F(UpdateAppFixture, EachOptionWritesTheAskAgainFlagWhereItShould)
 
 TEST_F(UpdateAppFixture, StepsShowTheChangeThenTheQuestion)
 {
-    UpdateAppForm form(client, Application("foo1"), "Kestrune");
+    UpdateAppForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Application("foo1"), "Kestrune");
     std::vector<UpdateAppView> shown;
     form.onDisplay = [&](const UpdateAppView &view) { shown.push_back(view); };
     form.Start();
@@ -111,8 +112,8 @@ TEST_F(UpdateAppFixture, StepsShowTheChangeThenTheQuestion)
 
 TEST_F(UpdateAppFixture, UnidentifiedVersionEndsWithAdviceAndWritesNothing)
 {
-    const std::string before = client.Data().objSearchResultsDOM->Xml();
-    UpdateAppForm form(client, Application("baz"), "Kestrune");
+    const std::string before = client.Data().SearchResultsDOM().Xml();
+    UpdateAppForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), Application("baz"), "Kestrune");
     form.Start();
     EXPECT_EQ(form.View().lblStep1, "Your copy of Baz has changed\r\n\r\nKestrune is not able to identify the new version");
     form.optSettings_Click(OptionNeverAsk);
@@ -123,7 +124,7 @@ TEST_F(UpdateAppFixture, UnidentifiedVersionEndsWithAdviceAndWritesNothing)
     EXPECT_NE(form.View().lblStep2.find("'Get Latest Updates' and then 'Search for My Games' may help Kestrune"),
               std::string::npos);
     EXPECT_TRUE(form.OK());
-    EXPECT_EQ(client.Data().objSearchResultsDOM->Xml(), before);
+    EXPECT_EQ(client.Data().SearchResultsDOM().Xml(), before);
 }
 
 // The check after a games search, with the real window logic answering: a choice that clears the
@@ -133,7 +134,7 @@ TEST_F(UpdateAppFixture, CheckUpdatesAsksOnceWhenTheAnswerCoversTheOtherCopies)
     Application("foo2").SetAttribute("v_id", "102"); // changed as well
     Application("office-foo").SetAttribute("a_previous_v_id", "1");
     fixture.dialogs.onUpdateApp = [&](const xml::Node &application) {
-        UpdateAppForm form(client, application, "Kestrune");
+        UpdateAppForm form(host.ErrorEntry(), client.Data().SearchResultsDOM(), application, "Kestrune");
         form.Start();
         form.OK();
         form.optSettings_Click(OptionNotThisGame);
@@ -145,10 +146,10 @@ TEST_F(UpdateAppFixture, CheckUpdatesAsksOnceWhenTheAnswerCoversTheOtherCopies)
 
 TEST_F(UpdateAppFixture, WindowStartsAtStepOneWithOptionZeroAndClosingWritesNothing)
 {
-    const std::string before = client.Data().objSearchResultsDOM->Xml();
+    const std::string before = client.Data().SearchResultsDOM().Xml();
     for (const double factor : {1.0, 0.8}) {
         host.factor = factor;
-        frmUpdateApp window(host, nullptr, client, Application("foo1"));
+        frmUpdateApp window(host, nullptr, client.Data().SearchResultsDOM(), Application("foo1"));
         window.Load();
         EXPECT_EQ(window.Form().intMode, ModeChanged);
         EXPECT_TRUE(static_cast<QRadioButton *>(window.Control("optSettings(0)"))->isChecked());
@@ -162,14 +163,14 @@ TEST_F(UpdateAppFixture, WindowStartsAtStepOneWithOptionZeroAndClosingWritesNoth
         EXPECT_TRUE(window.Control("fraOptions")->isVisibleTo(&window));
         window.close(); // closed another way in step 2
         EXPECT_TRUE(window.Unloaded());
-        EXPECT_EQ(client.Data().objSearchResultsDOM->Xml(), before);
+        EXPECT_EQ(client.Data().SearchResultsDOM().Xml(), before);
     }
     EXPECT_TRUE(host.errors.empty()) << host.errors.front();
 }
 
 TEST_F(UpdateAppFixture, WindowAppliesTheClickedOption)
 {
-    frmUpdateApp window(host, nullptr, client, Application("foo1"));
+    frmUpdateApp window(host, nullptr, client.Data().SearchResultsDOM(), Application("foo1"));
     window.Load();
     window.butOK_Click();
     static_cast<QRadioButton *>(window.Control("optSettings(1)"))->click();

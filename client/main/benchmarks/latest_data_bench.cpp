@@ -123,20 +123,19 @@ int main(int argc, char **argv)
         test::SessionFixture session;
         Client &client = *session.client;
         test::SetUpStores(client);
-        client.objSettings->SetSearchOptions(client.objSettings->SearchBuildOptions(true, true, true, false, false));
-        client.Data().objGameDataStore->WriteData(games);
+        client.Settings().SetSearchOptions(client.Settings().SearchBuildOptions(true, true, true, false, false));
+        client.Data().GameDataStore().WriteData(games);
         const auto logIn = [&](bench::ServerProcess &server) {
-            client.Session().strLoginServer.host = server.Domain();
+            client.Session().SetHost(server.Domain());
             UserLogin(client, "ann", "secret");
-            return client.Session().objSOAP->SessionID() > 0;
+            return client.Session().Soap().SessionID() > 0;
         };
         if (!logIn(older)) {
             std::fprintf(stderr, "the test server refused the login\n");
             return 1;
         }
 
-        test::RunHost host;
-        host.Attach(client);
+        test::RunHost host(client);
         test::FakeView view;
         view.shown = false; // no message windows: the benchmark answers none
         MainShell shell(host, view);
@@ -188,7 +187,7 @@ int main(int argc, char **argv)
                     before, StatusMiB("VmRSS"), StatusMiB("VmHWM"), status("lblGetLatest").c_str());
 
         // The save of a games search whose results are the same installations.
-        client.Data().objSearchResultsDOM->LoadXml("<kst_searchresults><s s_a_type=\"2\" s_a_name=\"Game\" "
+        client.Data().SearchResultsDOM().LoadXml("<kst_searchresults><s s_a_type=\"2\" s_a_name=\"Game\" "
                                                     "s_processed=\"1\">" + games + "</s></kst_searchresults>");
         timing.where = [&] { return status("lblSearchStatus"); };
         timing.onTurn = nullptr;
@@ -199,7 +198,7 @@ int main(int argc, char **argv)
         shell.Search().SaveResults();
         timing.Mark();
         xml::Document stored;
-        stored.LoadXml(client.Data().objGameDataStore->ReadData());
+        stored.LoadXml(client.Data().GameDataStore().ReadData());
         const bool saved = !shell.fBusy && stored.SelectNodes("//d/a").size() == truth.size();
         right = right && saved;
         std::printf("save, %zu installations: %s; %.3f s; longest stretch without a loop turn %.1f ms, from \"%s\" to "

@@ -22,6 +22,7 @@
 #include "../../services/tests/sessionfixture.h"
 
 #include "main/mainshell.h"
+#include "main/searchrun.h"
 
 #include "collection/collection.h"
 #include "com/text.h"
@@ -164,29 +165,28 @@ int main(int argc, char **argv)
         testsupport::ScopedEnv drives("KESTRUNE_DRIVES", "c:=" + drive);
         test::SessionFixture session;
         Client &client = *session.client;
-        client.objSettings->SetSearchPath(searchFolder);
-        client.objSettings->SetSearchOptions(
+        client.Settings().SetSearchPath(searchFolder);
+        client.Settings().SetSearchOptions(
             collectionFolder.empty()
                 ? "<kst_searchoptions><s s_a_type=\"2\" s_a_name=\"Games\" s_e_type=\"1\" s_e_name=\"Game\" "
                   "s_include=\"1\" s_progress_bar=\"1\" s_message=\"1\" s_processed=\"0\"/></kst_searchoptions>"
-                : client.objSettings->SearchBuildOptions(true, true, true, false, false));
+                : client.Settings().SearchBuildOptions(true, true, true, false, false));
         test::SetUpStores(client);
-        client.Data().objAppDataStore->WriteData(
+        client.Data().AppDataStore().WriteData(
             collectionFolder.empty() ? testserver::TestServer::SampleApplicationData()
                                      : testsupport::TempDir::ReadFile(collectionFolder + "/server/applicationdata.xml"));
         // Loaded as the client's start-up loads it, before the main window.
-        client.Data().objAppDataDOM->LoadKeepingText(client.Data().objAppDataStore->ReadData());
+        client.Data().AppDataDOM().LoadKeepingText(client.Data().AppDataStore().ReadData());
         // The server has read its data meanwhile.
         if (server)
-            client.Session().strLoginServer.host = server->Domain();
+            client.Session().SetHost(server->Domain());
         UserLogin(client, "ann", "secret");
-        if (client.Session().objSOAP->SessionID() <= 0) {
+        if (client.Session().Soap().SessionID() <= 0) {
             std::fprintf(stderr, "the test server refused the login\n");
             return 1;
         }
 
-        test::RunHost host;
-        host.Attach(client);
+        test::RunHost host(client);
         StepView view;
         view.shown = false; // no message windows: the benchmark answers none
         MainShell shell(host, view);
@@ -227,7 +227,7 @@ int main(int argc, char **argv)
             const double peak = StatusKiB("VmHWM") / 1024.0;
             const double gap = std::chrono::duration<double, std::milli>(timing.longest).count();
             xml::Document stored;
-            stored.LoadXml(client.Data().objGameDataStore->ReadData());
+            stored.LoadXml(client.Data().GameDataStore().ReadData());
             std::string result = std::to_string(stored.SelectNodes("//a").size()) + " stored games";
             if (!truth.empty()) {
                 const size_t right = RightInstallations(stored, truth);

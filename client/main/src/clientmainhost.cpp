@@ -2,6 +2,8 @@
 
 #include "main/kittrayicon.h"
 
+#include "keptanswers_p.h"
+
 #include "services/basconnect.h"
 #include "services/basdata.h"
 #include "services/basgeneral.h"
@@ -47,19 +49,43 @@ constexpr int32_t PathAccessError = 75;
 
 } // namespace
 
+// The hover tick asks for the skin and the connection 20 times a second: the settings' file is
+// looked at four times a second for a change (by any process), the connection asked once a second.
+constexpr std::chrono::milliseconds SettingsCheckEvery{250};
+constexpr std::chrono::seconds ConnectionAnswerAge{1};
+
 class ClientMainHost::Private {
 public:
+    Private(Client &client, std::function<bool()> online, SteadyClock clock)
+        : skin([&client] { return client.Settings().ChangeStamp(); },
+               [&client] { return client.Settings().InterfaceSkinID(); }, SettingsCheckEvery, clock),
+          connection(online ? std::move(online)
+                            : std::function<bool()>([&client] { return client.Session().IsLocalServer(); }),
+                     ConnectionAnswerAge, clock)
+    {
+    }
+
     files::FileSystem fileSystem{files::Environment::FromProcess()};
     QPointer<QWidget> window;
     std::unique_ptr<QMenu> hTrayMenu;
+    KeptSetting<std::string> skin;
+    KeptAnswer connection;
 };
 
-ClientMainHost::ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline)
-    : m_client(client), m_kit(kit), m_online(std::move(isConnectionOnline)), d(std::make_unique<Private>())
+ClientMainHost::ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline,
+                               std::function<std::chrono::steady_clock::time_point()> clock)
+    : m_client(client), m_kit(kit),
+      d(std::make_unique<Private>(client, std::move(isConnectionOnline),
+                                  clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }))
 {
 }
 
 ClientMainHost::~ClientMainHost() = default;
+
+MainHosts ClientMainHost::Hosts()
+{
+    return {*this, *this, *this, *this, *this, *this, {m_client.Data(), m_client.Session(), m_client.Settings()}};
+}
 
 kit::KitHost &ClientMainHost::Kit() { return m_kit; }
 
@@ -67,34 +93,34 @@ kit::StartupLoginHost &ClientMainHost::Login() { return m_kit; }
 
 kit::SystemMenuDates &ClientMainHost::MenuDates() { return m_kit; }
 
-bool ClientMainHost::AutoSystemTray() { return m_client.objSettings->AutoSystemTray(); }
-std::string ClientMainHost::InterfaceSkinID() { return m_client.objSettings->InterfaceSkinID(); }
-double ClientMainHost::InterfaceDPIFactor() { return m_client.objSettings->InterfaceDPIFactor(); }
-std::string ClientMainHost::DataPath() { return m_client.objSettings->DataPath(); }
-std::string ClientMainHost::PatchPath() { return files::LocalPath(m_client.objSettings->PatchPath()); }
-bool ClientMainHost::InterfaceEnableTooltips() { return m_client.objSettings->InterfaceEnableTooltips(); }
-bool ClientMainHost::StartupScreen() { return m_client.objSettings->StartupScreen(); }
-bool ClientMainHost::PluginsUseAVTool() { return m_client.objSettings->PluginsUseAVTool(); }
-std::string ClientMainHost::PluginsAVToolPath() { return files::LocalPath(m_client.objSettings->PluginsAVToolPath()); }
-std::string ClientMainHost::Username() { return m_client.objSettings->Username(); }
+bool ClientMainHost::AutoSystemTray() { return m_client.Settings().AutoSystemTray(); }
+std::string ClientMainHost::InterfaceSkinID() { return d->skin.Get(); }
+double ClientMainHost::InterfaceDPIFactor() { return m_client.Settings().InterfaceDPIFactor(); }
+std::string ClientMainHost::DataPath() { return m_client.Settings().DataPath(); }
+std::string ClientMainHost::PatchPath() { return files::LocalPath(m_client.Settings().PatchPath()); }
+bool ClientMainHost::InterfaceEnableTooltips() { return m_client.Settings().InterfaceEnableTooltips(); }
+bool ClientMainHost::StartupScreen() { return m_client.Settings().StartupScreen(); }
+bool ClientMainHost::PluginsUseAVTool() { return m_client.Settings().PluginsUseAVTool(); }
+std::string ClientMainHost::PluginsAVToolPath() { return files::LocalPath(m_client.Settings().PluginsAVToolPath()); }
+std::string ClientMainHost::Username() { return m_client.Settings().Username(); }
 
 int32_t ClientMainHost::SessionID() { return m_client.Session().SessionID(); }
 
-std::string ClientMainHost::LoginServer() { return m_client.Session().strLoginServer.host; }
-std::string ClientMainHost::LoginServerPage(const std::string &path) { return m_client.Session().strLoginServer.Address(path); }
-std::string ClientMainHost::Version() { return m_client.Program().strVersion; }
+std::string ClientMainHost::LoginServer() { return m_client.Session().Server().host; }
+std::string ClientMainHost::LoginServerPage(const std::string &path) { return m_client.Session().Server().Address(path); }
+std::string ClientMainHost::Version() { return m_client.Program().Version(); }
 std::string ClientMainHost::ProgramName() { return kit::ProgramName(); }
 std::string ClientMainHost::IconPath() { return (kit::SharedFolder() + "/KS.ico").toStdString(); }
-std::string ClientMainHost::GameDataFile() { return m_client.Data().objGameDataStore->DataFile(); }
-std::string ClientMainHost::DriverDataFile() { return m_client.Data().objDriverDataStore->DataFile(); }
-std::string ClientMainHost::GameTemplate() { return m_client.Data().objGameDataStore->XSLTFile(); }
-std::string ClientMainHost::DriverTemplate() { return m_client.Data().objDriverDataStore->XSLTFile(); }
-void ClientMainHost::SetGameTemplate(const std::string &file) { m_client.Data().objGameDataStore->SetXSLTFile(file); }
-void ClientMainHost::SetDriverTemplate(const std::string &file) { m_client.Data().objDriverDataStore->SetXSLTFile(file); }
+std::string ClientMainHost::GameDataFile() { return m_client.Data().GameDataStore().DataFile(); }
+std::string ClientMainHost::DriverDataFile() { return m_client.Data().DriverDataStore().DataFile(); }
+std::string ClientMainHost::GameTemplate() { return m_client.Data().GameDataStore().XSLTFile(); }
+std::string ClientMainHost::DriverTemplate() { return m_client.Data().DriverDataStore().XSLTFile(); }
+void ClientMainHost::SetGameTemplate(const std::string &file) { m_client.Data().GameDataStore().SetXSLTFile(file); }
+void ClientMainHost::SetDriverTemplate(const std::string &file) { m_client.Data().DriverDataStore().SetXSLTFile(file); }
 
 bool ClientMainHost::IsConnectionOnline()
 {
-    return m_online ? m_online() : m_client.Session().fLocalServer;
+    return d->connection.Get();
 }
 
 void ClientMainHost::LaunchBrowser(const std::string &url)
@@ -135,16 +161,16 @@ void ClientMainHost::CreateSystemMenu(bool busy, int16_t job)
 
 void ClientMainHost::DestroySystemMenu() { d->hTrayMenu.reset(); }
 
-bool ClientMainHost::StartupLatest() { return m_client.objSettings->StartupLatest(); }
-bool ClientMainHost::StartupRefresh() { return m_client.objSettings->StartupRefresh(); }
-bool ClientMainHost::AutoRefresh() { return m_client.objSettings->AutoRefresh(); }
-bool ClientMainHost::AutoCheckData() { return m_client.objSettings->AutoCheckData(); }
-bool ClientMainHost::AutoDownloadData() { return m_client.objSettings->AutoDownloadData(); }
-void ClientMainHost::SetStartupScreen(bool show) { m_client.objSettings->SetStartupScreen(show); }
+bool ClientMainHost::StartupLatest() { return m_client.Settings().StartupLatest(); }
+bool ClientMainHost::StartupRefresh() { return m_client.Settings().StartupRefresh(); }
+bool ClientMainHost::AutoRefresh() { return m_client.Settings().AutoRefresh(); }
+bool ClientMainHost::AutoCheckData() { return m_client.Settings().AutoCheckData(); }
+bool ClientMainHost::AutoDownloadData() { return m_client.Settings().AutoDownloadData(); }
+void ClientMainHost::SetStartupScreen(bool show) { m_client.Settings().SetStartupScreen(show); }
 
 std::string ClientMainHost::Now()
 {
-    const std::time_t now = m_client.Program().now();
+    const std::time_t now = m_client.Program().Now();
     std::tm local{};
     localtime_r(&now, &local);
     const DateTime present{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
@@ -159,7 +185,7 @@ int32_t ClientMainHost::CountChildWindows()
 
 bool ClientMainHost::MainWindowInFront()
 {
-    return m_client.Program().hWndMain != 0 && GetCurrentAppWindow(m_client) == m_client.Program().hWndMain;
+    return m_client.Program().MainHandle() != 0 && GetCurrentAppWindow(m_client) == m_client.Program().MainHandle();
 }
 
 bool ClientMainHost::ScreenSaverOn() { return Kestrune::ScreenSaverOn(m_client); }
@@ -186,9 +212,9 @@ void ClientMainHost::ShowPreferences()
 
 void ClientMainHost::ReloadUserData(bool drivers)
 {
-    const auto &store = drivers ? m_client.Data().objDriverDataStore : m_client.Data().objGameDataStore;
-    if (m_client.Data().objUserDataDOM && store)
-        m_client.Data().objUserDataDOM->LoadXml(store->ReadData());
+    DataStores &data = m_client.Data();
+    if (data.Has(DataObject::UserDataDOM) && data.Has(drivers ? DataObject::DriverDataStore : DataObject::GameDataStore))
+        data.LoadUserData(drivers);
 }
 
 void ClientMainHost::CloseApp()
@@ -226,10 +252,7 @@ void ClientMainHost::OpenMailLink(const std::string &address)
         throw com::Error(com::UnspecifiedError, "Kestrune", "Cannot open the mail program: " + *failure);
 }
 
-DataStores &ClientMainHost::Data() { return m_client.Data(); }
-session::ServerSession &ClientMainHost::Session() { return m_client.Session(); }
-kstConfig::Settings &ClientMainHost::Settings() { return *m_client.objSettings; }
-std::string ClientMainHost::SystemFolder() { return m_client.Program().objSysInfo->SystemFolder(); }
+std::string ClientMainHost::SystemFolder() { return m_client.Program().SystemInformation().SystemFolder(); }
 bool ClientMainHost::IsLoggedIn() { return Kestrune::IsLoggedIn(m_client); }
 bool ClientMainHost::GetSearchTypes(int16_t view) { return Kestrune::GetSearchTypes(m_client, view); }
 
@@ -264,7 +287,7 @@ bool ClientMainHost::UpdateAutomationData(std::string_view lastCheck)
 
 int32_t ClientMainHost::ShowGeneric(const std::string &text, bool question)
 {
-    return m_client.dialogs.ShowGeneric(m_client.Program().hWndMain, text, question);
+    return m_client.dialogs.ShowGeneric(m_client.Program().MainHandle(), text, question);
 }
 
 } // namespace Kestrune

@@ -2,7 +2,9 @@
 // download of newer data through the window's transfer object, and the patch refresh after it.
 #include "main/dataupdate.h"
 
-#include "main/mainshell.h"
+#include "main/mainjobs.h"
+#include "main/mainscreens.h"
+#include "main/mainstate.h"
 #include "main/programhost.h"
 #include "main/searchrun.h"
 
@@ -48,9 +50,48 @@ int32_t Bytes(com::Currency value)
 
 } // namespace
 
-DataUpdate::DataUpdate(MainShell &shell, ProgramHost &program, SearchRunHost &host, MainView &view)
-    : m_shell(shell), m_program(program), m_host(host), m_view(view)
+// The transfer's events, each to its handler.
+class DataUpdate::Listener final : public qvxTransfer::HTTPEvents {
+public:
+    explicit Listener(DataUpdate &update) : m_update(update) {}
+
+    void Started(const std::string &source, const std::string &destination, const std::string &tempPath,
+                 com::Currency totalBytes, bool resumed) override
+    {
+        m_update.kstFileTransfer_Started(source, destination, tempPath, totalBytes, resumed);
+    }
+    void Update(com::Currency bytesReceived, com::Currency totalBytes, com::Currency rate, com::Currency time,
+                int16_t percentage) override
+    {
+        m_update.kstFileTransfer_Update(bytesReceived, totalBytes, rate, time, percentage);
+    }
+    void Stopped(qvxTransfer::Status status, com::Currency bytesReceived, com::Currency totalBytes,
+                 com::Currency rate, com::Currency time) override
+    {
+        m_update.kstFileTransfer_Stopped(int16_t(status), bytesReceived, totalBytes, rate, time);
+    }
+
+private:
+    DataUpdate &m_update;
+};
+
+DataUpdate::DataUpdate(MainState &state, ProgramHost &program, SearchRunHost &host, const RunObjects &objects,
+                       MainView &view, MainScreens &screens, MainJobs &jobs)
+    : m_state(state), m_program(program), m_host(host), m_objects(objects), m_view(view), m_screens(screens),
+      m_jobs(jobs), m_listener(std::make_unique<Listener>(*this))
 {
+}
+
+DataUpdate::~DataUpdate() = default;
+
+void DataUpdate::Load(Procedure &load)
+{
+    load.Run([&] { kstFileTransfer = std::make_unique<qvxTransfer::HTTP>(m_listener.get()); });
+}
+
+void DataUpdate::Unload(Procedure &unload)
+{
+    unload.Run([&] { kstFileTransfer.reset(); });
 }
 
 void DataUpdate::butGetLatest_Click()
@@ -59,12 +100,12 @@ void DataUpdate::butGetLatest_Click()
     Procedure proc(entry, MainModule, "butGetLatest_click", FollowAnswer);
     proc.Run([&] { GetLatestData(true, true); });
     if (proc.Left())
-        m_shell.fBusy = false;
+        m_state.fBusy = false;
 }
 
 bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
 {
-    if (m_shell.fBusy)
+    if (m_state.fBusy)
         return false;
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "GetLatestData");
@@ -76,102 +117,132 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
         return false;
     }
 
-    proc.Run([&] { m_shell.fBusy = true; }, [&] { loop::ProcessPending(); }, [&] { m_shell.DisplayGraphics(ScreenDataUpdate); },
-             [&] { m_shell.ConnectionStatus(); },
-             [&] {
-                 m_view.SetCaption("lblGetLatest",
-                                   "Checking " + m_host.Session().strLoginServer.host + " for new data...");
-             },
-             [&] { loop::ProcessPending(); });
-
-    // A header that cannot be fetched or read leaves the data as it is.
-    xml::Document header;
-    bool headerRead = false;
-    proc.Run([&] { headerRead = header.LoadXml(m_host.Session().objSOAP->GetApplicationData(false)); },
-             [&] { loop::ProcessPending(); });
-    const xml::Node root = headerRead ? header.DocumentElement() : xml::Node();
-    const std::string url = root ? root.GetAttribute("url").value_or("") : "";
-
-    bool fresh = false;
-    proc.Run([&] {
-        const std::string local = m_host.LastDatabaseUpdate();
-        const auto server = ParseDate(root ? root.GetAttribute("created").value_or("") : "");
-        const auto localDate = ParseDate(local);
-        fresh = local == "n/a" || !server || !localDate || Earlier(*localDate, *server);
-    });
-    // The header names a path on the login server; one that leads elsewhere ("@other.host/x") is refused.
-    const session::LoginServer &server = m_host.Session().strLoginServer;
-    const std::optional<std::string> address = inet::UrlOnServer(server.scheme, server.host, url);
-    const bool encrypted = root && root.GetAttribute("encrypted").value_or("") == "1";
-    const bool compressed = root && root.GetAttribute("compressed").value_or("") == "1";
-
+    ShowChecking(proc);
+    const ServerData server = ReadServerData(proc);
     std::string status;
-    bool download = false;
-    if (!root || url.empty()) {
-        status = "The server's data could not be checked\r\n\r\nThe data you have is kept: please try again later";
-    } else if (!fresh) {
-        status = "There is no new data to download\r\n\r\nUpdate complete";
-    } else if (!address) {
-        status = "The server named an address for its data that is not on " + m_host.Session().strLoginServer.host +
-                 "\r\n\r\nNothing was downloaded and the data you have is kept";
-    } else if (fDownload) {
-        status = "Downloading new data...";
-        download = true;
-    } else {
-        int32_t answer = 7;
-        proc.Run([&] {
-            answer = m_host.ShowGeneric("New data is available but you haven't set your preferences to download it.\r\n\r\n"
-                                 "Would you like to download it now?",
-                                 true);
-        });
-        if (answer != 7) {
-            int32_t always = 7;
-            proc.Run([&] {
-                always = m_host.ShowGeneric("Would you like to download new data automatically in future?", true);
-            });
-            if (always != 7)
-                proc.Run([&] { m_host.Settings().SetAutoDownloadData(true); });
-            download = true;
-        } else {
-            status = "There is new data available, but you have chosen not to download it\r\n\r\nClick the 'Get "
-                     "Latest Updates' button to make sure you have the latest patch information or update your "
-                     "preferences to let " +
-                     m_program.ProgramName() + " download updates automatically";
-        }
-    }
+    const bool download = DecideDownload(proc, server, fDownload, status);
     proc.Run([&] { m_view.SetCaption("lblGetLatest", status); });
-
     if (download) {
-        kstData::Store &store = *m_host.Data().objAppDataStore;
-        m_run.appDataEncrypt = store.Encrypt();
-        m_run.appDataCompress = store.Compress();
-        m_run.transferStopped = false;
-        // The transfer replaces the data file only once the new one is complete, so a failed
-        // download leaves the old data readable with its old flags.
-        proc.Run([&] { m_progress.SetValue(0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
-                 [&] { store.SetEncrypt(encrypted); }, [&] { store.SetCompress(compressed); },
-                 [&] { m_shell.kstFileTransfer->SetOverwrite(true); }, [&] { m_shell.kstFileTransfer->SetAutoResume(true); },
-                 [&] { m_shell.kstFileTransfer->StartTransfer(*address, store.DataFile()); });
-        if (!m_run.transferStopped) {
-            proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
-                     [&] { m_view.SetCaption("lblGetLatest", "The new data could not be downloaded\r\n\r\nThe data you "
-                                                             "have is kept: please try again later"); });
-        }
+        Download(proc, server);
         proc.Run([&] {
-            if (m_host.Settings().AutoRefresh() && fRefresh)
-                m_shell.Search().butGamesRefresh_Click();
+            if (m_objects.settings.AutoRefresh() && fRefresh && m_jobs.butGamesRefresh_Click)
+                m_jobs.butGamesRefresh_Click();
         });
-    } else if (m_shell.fAutomatedRun) {
+    } else if (m_state.fAutomatedRun) {
         proc.Run([&] {
-            if (!m_view.WindowVisible() && m_shell.InTray())
+            if (!m_view.WindowVisible() && m_screens.InTray())
                 m_host.UserLogout();
         });
     }
-    proc.Run([&] { m_host.UpdateAutomationData(m_program.Now()); }, [&] {
-        if (m_shell.intScreen == ScreenDataUpdate)
-            m_shell.fBusy = false;
-    });
+    EndCheck(proc);
     return download;
+}
+
+void DataUpdate::ShowChecking(Procedure &proc)
+{
+    proc.Run([&] { m_state.fBusy = true; }, [&] { loop::ProcessPending(); },
+             [&] { m_screens.DisplayGraphics(ScreenDataUpdate); }, [&] { m_screens.ConnectionStatus(); },
+             [&] {
+                 m_view.SetCaption("lblGetLatest", "Checking " + m_objects.session.Server().host + " for new data...");
+             },
+             [&] { loop::ProcessPending(); });
+}
+
+DataUpdate::ServerData DataUpdate::ReadServerData(Procedure &proc)
+{
+    // A header that cannot be fetched or read leaves the data as it is.
+    xml::Document header;
+    bool headerRead = false;
+    proc.Run([&] { headerRead = header.LoadXml(m_objects.session.Soap().GetApplicationData(false)); },
+             [&] { loop::ProcessPending(); });
+    const xml::Node root = headerRead ? header.DocumentElement() : xml::Node();
+    ServerData server;
+    server.read = bool(root);
+    server.url = root ? root.GetAttribute("url").value_or("") : "";
+    proc.Run([&] {
+        const std::string local = m_host.LastDatabaseUpdate();
+        const auto created = ParseDate(root ? root.GetAttribute("created").value_or("") : "");
+        const auto localDate = ParseDate(local);
+        server.fresh = local == "n/a" || !created || !localDate || Earlier(*localDate, *created);
+    });
+    // The header names a path on the login server; one that leads elsewhere ("@other.host/x") is refused.
+    const session::LoginServer &login = m_objects.session.Server();
+    server.address = inet::UrlOnServer(login.scheme, login.host, server.url);
+    server.encrypted = root && root.GetAttribute("encrypted").value_or("") == "1";
+    server.compressed = root && root.GetAttribute("compressed").value_or("") == "1";
+    return server;
+}
+
+bool DataUpdate::DecideDownload(Procedure &proc, const ServerData &server, bool fDownload, std::string &status)
+{
+    if (!server.read || server.url.empty()) {
+        status = "The server's data could not be checked\r\n\r\nThe data you have is kept: please try again later";
+        return false;
+    }
+    if (!server.fresh) {
+        status = "There is no new data to download\r\n\r\nUpdate complete";
+        return false;
+    }
+    if (!server.address) {
+        status = "The server named an address for its data that is not on " + m_objects.session.Server().host +
+                 "\r\n\r\nNothing was downloaded and the data you have is kept";
+        return false;
+    }
+    if (fDownload) {
+        status = "Downloading new data...";
+        return true;
+    }
+    int32_t answer = 7;
+    proc.Run([&] {
+        answer = m_host.ShowGeneric("New data is available but you haven't set your preferences to download it.\r\n\r\n"
+                                    "Would you like to download it now?",
+                                    true);
+    });
+    if (answer == 7) {
+        status = "There is new data available, but you have chosen not to download it\r\n\r\nClick the 'Get "
+                 "Latest Updates' button to make sure you have the latest patch information or update your "
+                 "preferences to let " +
+                 m_program.ProgramName() + " download updates automatically";
+        return false;
+    }
+    int32_t always = 7;
+    proc.Run([&] {
+        always = m_host.ShowGeneric("Would you like to download new data automatically in future?", true);
+    });
+    if (always != 7)
+        proc.Run([&] { m_objects.settings.SetAutoDownloadData(true); });
+    return true;
+}
+
+void DataUpdate::Download(Procedure &proc, const ServerData &server)
+{
+    kstData::Store &store = m_objects.data.AppDataStore();
+    m_run.appDataEncrypt = store.Encrypt();
+    m_run.appDataCompress = store.Compress();
+    m_run.transferStopped = false;
+    // The transfer replaces the data file only once the new one is complete, so a failed
+    // download leaves the old data readable with its old flags.
+    proc.Run([&] { m_progress.SetValue(0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
+             [&] { store.SetEncrypt(server.encrypted); }, [&] { store.SetCompress(server.compressed); },
+             [&] { kstFileTransfer->SetOverwrite(true); }, [&] { kstFileTransfer->SetAutoResume(true); },
+             [&] { kstFileTransfer->StartTransfer(*server.address, store.DataFile()); });
+    if (!m_run.transferStopped) {
+        proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
+                 [&] {
+                     m_view.SetCaption("lblGetLatest", "The new data could not be downloaded\r\n\r\nThe data you "
+                                                       "have is kept: please try again later");
+                 });
+    }
+}
+
+void DataUpdate::EndCheck(Procedure &proc)
+{
+    proc.Run([&] { m_host.UpdateAutomationData(m_program.Now()); },
+             [&] {
+                 // A refresh search started after the download has the window now.
+                 if (m_state.intScreen == ScreenDataUpdate)
+                     m_state.fBusy = false;
+             });
 }
 
 void DataUpdate::kstFileTransfer_Started(const std::string &, const std::string &, const std::string &,
@@ -200,9 +271,9 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
     proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { m_progress.SetValue(0); });
     if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
         std::string first;
-        proc.Run([&] { m_host.Data().objAppDataDOM->LoadKeepingText(m_host.Data().objAppDataStore->ReadData()); },
+        proc.Run([&] { m_objects.data.AppDataDOM().LoadKeepingText(m_objects.data.AppDataStore().ReadData()); },
                  [&] {
-                     const size_t count = CountApplications(*m_host.Data().objAppDataDOM);
+                     const size_t count = CountApplications(m_objects.data.AppDataDOM());
                      first = "Data for " + std::to_string(count) +
                              " application versions found in database\r\nLatest application version data downloaded";
                  },
@@ -212,7 +283,7 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
                  },
                  [&] { loop::ProcessPending(); });
         int32_t patches = 0;
-        proc.Run([&] { patches = m_host.UpdatePatches(m_shell.intScreen); });
+        proc.Run([&] { patches = m_host.UpdatePatches(m_state.intScreen); });
         const std::string second = std::to_string(patches) +
                                    (patches == 1 ? " patch found for installed applications"
                                                  : " patches found for installed applications") +
@@ -221,14 +292,14 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
                  [&] { m_view.SetCaption("lblGetLatest", first + "\r\n\r\n" + second + "\r\n\r\nUpdate complete"); });
     } else {
         // The old data file is still in place: its flags come back with it.
-        proc.Run([&] { m_host.Data().objAppDataStore->SetEncrypt(m_run.appDataEncrypt); },
-                 [&] { m_host.Data().objAppDataStore->SetCompress(m_run.appDataCompress); },
+        proc.Run([&] { m_objects.data.AppDataStore().SetEncrypt(m_run.appDataEncrypt); },
+                 [&] { m_objects.data.AppDataStore().SetCompress(m_run.appDataCompress); },
                  [&] {
                      m_view.SetCaption("lblGetLatest", "The download did not complete\r\n\r\nThe data you have is "
                                                        "kept: please try again later");
                  });
     }
-    proc.Run([&] { m_shell.fBusy = false; });
+    proc.Run([&] { m_state.fBusy = false; });
 }
 
 } // namespace Kestrune

@@ -1,12 +1,14 @@
 #include "main/frmmain.h"
 
 #include "main/cobrand.h"
+#include "main/dataupdate.h"
 #include "main/mainbrowser.h"
 #include "main/maincommands.h"
 #include "main/mainlayout.h"
 #include "main/maintray.h"
 #include "main/picturebox.h"
 #include "main/placeholderpane.h"
+#include "main/searchrun.h"
 
 #include "kit/fonts.h"
 #include "kit/frmerror.h"
@@ -110,14 +112,14 @@ const std::map<std::string_view, void (*)(MainShell &)> &ClickButtons()
 
 } // namespace
 
-frmMain::frmMain(MainHost &host, QWidget *owner, PaneFactory panes)
-    : kit::SkinnedWindow(host.Kit(), owner), m_host(host), m_panes(std::move(panes))
+frmMain::frmMain(const MainHosts &hosts, QWidget *owner, PaneFactory panes)
+    : kit::SkinnedWindow(hosts.program.Kit(), owner), m_hosts(hosts), m_panes(std::move(panes))
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     CreateControls();
     const QPixmap hand = kit::SharedPicture("skin/hand.png");
     m_hand = hand.isNull() ? QCursor(Qt::PointingHandCursor) : QCursor(hand, HandHotSpot.x(), HandHotSpot.y());
-    m_shell = std::make_unique<MainShell>(host, *this);
+    m_shell = std::make_unique<MainShell>(hosts, *this);
     m_tmrMain = new QTimer(this);
     m_tmrMain->setInterval(TickInterval);
     connect(m_tmrMain, &QTimer::timeout, this, [this] { m_shell->tmrMain_Timer(); });
@@ -218,6 +220,7 @@ void frmMain::CreateControls()
         }
         widget->setObjectName(Name(definition.name));
         widget->hide();
+        m_widgets.emplace(definition.name, widget);
     }
     // Controls that every screen shows, or that the window shows for good.
     for (const char *shown : {"butAbout", "picTabs", "picControlBox", "mskBoxBrowser", "brwMain", "mskBoxSearchList",
@@ -251,7 +254,8 @@ void frmMain::CreateControls()
 
 QWidget *frmMain::Widget(std::string_view control) const
 {
-    return findChild<QWidget *>(Name(control));
+    const auto known = m_widgets.find(control);
+    return known != m_widgets.end() ? known->second : findChild<QWidget *>(Name(control));
 }
 
 kit::WindowDesign frmMain::Design()
@@ -339,7 +343,7 @@ void frmMain::SetRect(std::string_view control, kit::TwipRect rect)
     kit::FormControl *model = MutableLayout().Find(control);
     if (model == nullptr)
         return;
-    const double factor = m_host.InterfaceDPIFactor();
+    const double factor = m_hosts.browser.InterfaceDPIFactor();
     model->height = rect.height * factor;
     model->left = rect.left * factor;
     model->top = rect.top * factor;
@@ -427,18 +431,37 @@ bool frmMain::WindowVisible()
 
 std::string frmMain::ControlUnderCursor()
 {
-    const QWidget *under = QApplication::widgetAt(QCursor::pos());
-    if (under == nullptr || under->window() != this || !under->isVisible())
+    if (QApplication::activeModalWidget() != nullptr) {
+        // A modal window keeps the pointer's comings and goings from this one: ask the display.
+        const QWidget *under = QApplication::widgetAt(QCursor::pos());
+        return under != nullptr && under->window() == this && under->isVisible() ? HoverControl(under) : std::string();
+    }
+    // The window system tells the window when the pointer enters and leaves it (another window in
+    // front included) and where it moves inside it; the control there is looked up in the window's
+    // own layout, again only once the pointer or a control has moved, shown or hidden since.
+    if (!underMouse() || !m_pointerInside)
         return {};
-    const std::string name = under->objectName().toStdString();
+    if (!m_underKnown) {
+        const QWidget *under = childAt(m_pointerAt);
+        m_under = under != nullptr && under->isVisible() ? HoverControl(under) : std::string();
+        m_underKnown = true;
+    }
+    return m_under;
+}
+
+std::string frmMain::HoverControl(const QWidget *widget) const
+{
     for (const HoverRow &row : HoverTable())
-        if (row.control == name)
-            return name;
+        if (const auto known = m_widgets.find(row.control); known != m_widgets.end() && known->second == widget)
+            return std::string(row.control);
     return {};
 }
 
 void frmMain::SetMousePointer(int16_t pointer)
 {
+    // The hover tick sets the pointer on every tick; only a change goes to the window system.
+    if (pointer == m_pointer)
+        return;
     m_pointer = pointer;
     switch (pointer) {
     case PointerHourglass:
@@ -474,19 +497,19 @@ void frmMain::SetWidth(std::string_view control, int32_t twips)
     kit::FormControl *model = MutableLayout().Find(control);
     if (model == nullptr)
         return;
-    model->width = twips * m_host.InterfaceDPIFactor();
+    model->width = twips * m_hosts.browser.InterfaceDPIFactor();
     ApplyLayout();
 }
 
 void frmMain::AddToolTip(std::string_view control, const std::string &text)
 {
     if (QWidget *widget = Widget(control))
-        kit::AddCustomToolTip(m_host.Kit(), widget, WindowsText(text), this);
+        kit::AddCustomToolTip(m_hosts.program.Kit(), widget, WindowsText(text), this);
 }
 
 void frmMain::ShowErrorWindow(const std::string &title, const std::string &message)
 {
-    kit::frmError::Show(m_host.Kit(), this, title, message);
+    kit::frmError::Show(m_hosts.program.Kit(), this, title, message);
 }
 
 void frmMain::ReleaseRegion()
@@ -511,9 +534,9 @@ void frmMain::BringToFront()
     activateWindow();
 }
 
-void frmMain::ShowAboutWindow() { kit::frmAbout::Show(m_host.Kit(), this); }
+void frmMain::ShowAboutWindow() { kit::frmAbout::Show(m_hosts.program.Kit(), this); }
 
-void frmMain::ShowLoginWindow() { m_host.Login().ShowLoginWindow(this); }
+void frmMain::ShowLoginWindow() { m_hosts.tray.Login().ShowLoginWindow(this); }
 
 bool frmMain::Checked(std::string_view control)
 {
@@ -571,6 +594,30 @@ int16_t MouseButton(Qt::MouseButton button)
 
 bool frmMain::eventFilter(QObject *watched, QEvent *event)
 {
+    // Where the pointer is while it is over the window, and whether the control under it may have
+    // changed, for the hover tick.
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+    case QEvent::Leave:
+        if (windowHandle() != nullptr && watched == windowHandle()) {
+            const auto *pointer = dynamic_cast<const QSinglePointEvent *>(event);
+            m_pointerInside = event->type() != QEvent::Leave && pointer != nullptr;
+            if (m_pointerInside)
+                m_pointerAt = pointer->position().toPoint();
+            m_underKnown = false;
+        }
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ZOrderChange:
+        m_underKnown = false;
+        break;
+    default:
+        break;
+    }
     // A key reaches the window-system window once, before the focused control and its parents
     // (where it would be seen again at each step up); a dialog's keys go to its own window.
     if (event->type() == QEvent::KeyPress && windowHandle() != nullptr && watched == windowHandle()) {
@@ -607,7 +654,7 @@ void frmMain::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     if (!m_shell->fBusy)
-        m_host.CloseApp();
+        m_hosts.tray.CloseApp();
 }
 
 } // namespace Kestrune

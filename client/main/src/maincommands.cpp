@@ -2,7 +2,7 @@
 #include "main/maincommands.h"
 
 #include "kiterrorentry_p.h"
-#include "main/mainhost.h"
+#include "main/mainhosts.h"
 #include "main/mainjobs.h"
 #include "main/mainscreens.h"
 #include "main/mainstate.h"
@@ -32,21 +32,22 @@ constexpr double CloseFrom = 1066, CloseTo = 1380;
 
 } // namespace
 
-MainCommands::MainCommands(MainState &state, MainHost &host, MainView &view, MainScreens &screens, MainJobs &jobs)
-    : m_state(state), m_host(host), m_view(view), m_screens(screens), m_jobs(jobs)
+MainCommands::MainCommands(MainState &state, const MainHosts &hosts, MainView &view, MainScreens &screens,
+                           MainJobs &jobs)
+    : m_state(state), m_hosts(hosts), m_view(view), m_screens(screens), m_jobs(jobs)
 {
 }
 
 void MainCommands::Form_KeyDown(int16_t keyCode, int16_t shift)
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_hosts.program.Kit());
     Procedure proc(entry, MainModule, "Form_KeyDown", FollowAnswer);
     proc.Run([&] {
         if (m_state.fBusy)
             return;
         const bool alt = (shift & AltBit) != 0;
         if (keyCode == KeyF4 && alt) {
-            m_host.CloseApp();
+            m_hosts.tray.CloseApp();
             return;
         }
         if (keyCode == KeyF1) {
@@ -55,7 +56,7 @@ void MainCommands::Form_KeyDown(int16_t keyCode, int16_t shift)
         }
         if (!alt)
             return;
-        const auto loginPage = [&](const char *path) { return m_host.LoginServerPage(path); };
+        const auto loginPage = [&](const char *path) { return m_hosts.browser.LoginServerPage(path); };
         switch (keyCode) {
         case 'H':
             butHelp_Click();
@@ -79,10 +80,10 @@ void MainCommands::Form_KeyDown(int16_t keyCode, int16_t shift)
             butPreferences_Click();
             break;
         case 'M':
-            m_screens.LoadBrowser(m_host.GameDataFile(), ScreenGamesView, false);
+            m_screens.LoadBrowser(m_hosts.program.GameDataFile(), ScreenGamesView, false);
             break;
         case 'D':
-            m_screens.LoadBrowser(m_host.DriverDataFile(), ScreenDriversView, false);
+            m_screens.LoadBrowser(m_hosts.browser.DriverDataFile(), ScreenDriversView, false);
             break;
         case 'X':
             m_screens.LoadBrowser(loginPage("/minisite/demos.asp"), ScreenDownloads, false);
@@ -107,10 +108,10 @@ void MainCommands::picControlBox_MouseUp(int16_t button, int16_t, float x, float
         ~ClearBusy() { busy = false; }
     } clear{m_state.fBusy};
 
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_hosts.program.Kit());
     Procedure proc(entry, MainModule, "picControlBox_MouseUp", FollowAnswer);
     double twips = x;
-    if (!proc.Run([&] { twips = x / m_host.InterfaceDPIFactor(); }) && proc.Left())
+    if (!proc.Run([&] { twips = x / m_hosts.browser.InterfaceDPIFactor(); }) && proc.Left())
         return;
     if (button != LeftButton)
         return;
@@ -120,10 +121,10 @@ void MainCommands::picControlBox_MouseUp(int16_t button, int16_t, float x, float
         proc.Run([&] { m_view.MinimiseWindow(); });
     } else if (twips >= CloseFrom && twips <= CloseTo) {
         bool trayMode = false;
-        if (!proc.Run([&] { trayMode = m_host.AutoSystemTray(); }) && proc.Left())
+        if (!proc.Run([&] { trayMode = m_hosts.tray.AutoSystemTray(); }) && proc.Left())
             return;
         if (trayMode) {
-            proc.Run([&] { m_host.UserLogout(); },
+            proc.Run([&] { m_hosts.search.UserLogout(); },
                      [&] {
                          // Hidden without an icon to bring it back, the program would be out of
                          // reach: where the desktop shows no tray icon it goes to the taskbar.
@@ -135,25 +136,25 @@ void MainCommands::picControlBox_MouseUp(int16_t button, int16_t, float x, float
         } else {
             proc.Run(
                 [&] {
-                    if (m_host.SessionID() > 0)
+                    if (m_hosts.tray.SessionID() > 0)
                         m_view.SetCaption("lblStatus", "Logging out..");
                 },
-                [&] { m_host.CloseApp(); });
+                [&] { m_hosts.tray.CloseApp(); });
         }
     }
 }
 
 void MainCommands::butLogin_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_hosts.program.Kit());
     Procedure proc(entry, MainModule, "butLogin_Click", FollowAnswer);
     if (m_state.fBusy)
         return;
-    kit::StartupLoginHost &login = m_host.Login();
+    kit::StartupLoginHost &login = m_hosts.tray.Login();
     proc.Run([&] { m_screens.ConnectionStatus(); },
              [&] {
-                 if (m_host.SessionID() > 0)
-                     m_host.UserLogout();
+                 if (m_hosts.tray.SessionID() > 0)
+                     m_hosts.search.UserLogout();
                  else if (login.StartupLogin() && login.ConnectionSavePassword())
                      login.UserLogin(login.Username(), login.Password());
                  else
@@ -164,50 +165,51 @@ void MainCommands::butLogin_Click()
 
 void MainCommands::butPreferences_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_hosts.program.Kit());
     Procedure proc(entry, MainModule, "butPreferences_click", FollowAnswer);
     if (m_state.fBusy)
         return;
-    proc.Run([&] { m_host.ShowPreferences(); },
+    proc.Run([&] { m_hosts.search.ShowPreferences(); },
              [&] {
-                 if (!m_host.AutoSystemTray())
+                 if (!m_hosts.tray.AutoSystemTray())
                      m_view.ShowWindow(false);
              },
              [&] { m_screens.DisplayGraphics(m_state.intScreen); },
-             [&] { m_host.ReloadUserData(m_state.intScreen == ScreenDriversView); });
+             [&] { m_hosts.browser.ReloadUserData(m_state.intScreen == ScreenDriversView); });
 }
 
 void MainCommands::butAbout_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_hosts.program.Kit());
     Procedure proc(entry, MainModule, "butAbout_Click", FollowAnswer);
     proc.Run([&] { m_view.ShowAboutWindow(); });
 }
 
 void MainCommands::butHelp_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_hosts.program.Kit());
     Procedure proc(entry, MainModule, "butHelp_Click");
-    proc.Run([&] { m_host.LaunchBrowser(m_host.DataPath() + "/help/help.html"); });
+    proc.Run([&] { m_hosts.browser.LaunchBrowser(m_hosts.shell.DataPath() + "/help/help.html"); });
 }
 
 void MainCommands::butSignUp_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_hosts.program.Kit());
     Procedure proc(entry, MainModule, "butSignUp_Click", FollowAnswer);
-    proc.Run([&] { m_host.PrepareConnection(); }, [&] { m_host.IsUserRegistered(m_host.Username(), true); });
+    proc.Run([&] { m_hosts.commands.PrepareConnection(); },
+             [&] { m_hosts.commands.IsUserRegistered(m_hosts.shell.Username(), true); });
 }
 
 void MainCommands::chkStartupScreen_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_hosts.program.Kit());
     Procedure proc(entry, MainModule, "chkStartupScreen_Click", FollowAnswer);
-    proc.Run([&] { m_host.SetStartupScreen(!m_view.Checked("chkStartupScreen")); });
+    proc.Run([&] { m_hosts.commands.SetStartupScreen(!m_view.Checked("chkStartupScreen")); });
 }
 
 void MainCommands::lblStartupScreen_Click()
 {
-    KitErrorEntry entry(m_host.Kit());
+    KitErrorEntry entry(m_hosts.program.Kit());
     Procedure proc(entry, MainModule, "lblStartupScreen_Click", FollowAnswer);
     // Setting the box's value raises its click, which writes the setting.
     proc.Run([&] { m_view.SetChecked("chkStartupScreen", !m_view.Checked("chkStartupScreen")); },

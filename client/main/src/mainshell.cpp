@@ -8,16 +8,14 @@
 #include "main/maintray.h"
 #include "main/screens.h"
 
-#include "brcLocator/compare.h"
-#include "brcLocator/filter.h"
-#include "brcLocator/search.h"
-#include "qvxTransfer/http.h"
+#include "main/dataupdate.h"
+#include "main/searchrun.h"
+
+#include "com/text.h"
 #include "xml/xml.h"
 
 #include "kit/formlayout.h"
 
-#include <algorithm>
-#include <cctype>
 #include <limits>
 
 namespace Kestrune {
@@ -30,80 +28,17 @@ using kit::FollowAnswer;
 constexpr std::string_view GamesList = "cboXSLT(0)";
 constexpr std::string_view DriversList = "cboXSLT(1)";
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 } // namespace
 
-// The component objects' events, handed to the window. The search run and the data update fill
-// in what the window does with them.
-class MainShell::Listeners final : public brcLocator::SearchEvents,
-                                   public brcLocator::CompareEvents,
-                                   public brcLocator::FilterEvents,
-                                   public qvxTransfer::HTTPEvents {
-public:
-    Listeners(MainHost &host, MainShell &shell) : entry(host.Kit()), shell(shell) {}
-    KitErrorEntry entry;
-    MainShell &shell;
-
-    void StatusUpdate(brcLocator::JobStatus status, int32_t totalFolders, int32_t folderCount, int32_t totalFiles,
-                      int32_t fileCount, const std::string &fileList) override
-    {
-        shell.Search().kstSearch_StatusUpdate(int16_t(status), totalFolders, folderCount, totalFiles, fileCount, fileList);
-    }
-    void SearchUpdate(const std::string &folder, int32_t totalFolders, int32_t folderCount, int32_t totalFiles,
-                      int32_t fileCount) override
-    {
-        shell.Search().kstSearch_SearchUpdate(folder, totalFolders, folderCount, totalFiles, fileCount);
-    }
-    void StatusUpdate(brcLocator::JobStatus status, int32_t totalApps, int32_t appCount, int32_t matchCount,
-                      const std::string &matchXml) override
-    {
-        shell.Search().kstCompare_StatusUpdate(int16_t(status), totalApps, appCount, matchCount, matchXml);
-    }
-    void MatchUpdate(const std::string &appName, int32_t appTypeId, int32_t appCount, int32_t matchCount,
-                     bool matched) override
-    {
-        shell.Search().kstCompare_MatchUpdate(appName, appTypeId, appCount, matchCount, matched);
-    }
-    void StatusUpdate(brcLocator::JobStatus status, int32_t totalMatches, int32_t matchCount,
-                      const std::string &matchXml) override
-    {
-        shell.Search().kstFilter_StatusUpdate(int16_t(status), totalMatches, matchCount, matchXml);
-    }
-    void FilterUpdate(const std::string &appName, int32_t totalMatches, int32_t matchCount) override
-    {
-        shell.Search().kstFilter_FilterUpdate(appName, totalMatches, matchCount);
-    }
-    void Started(const std::string &source, const std::string &destination, const std::string &tempPath,
-                 com::Currency totalBytes, bool resumed) override
-    {
-        shell.Update().kstFileTransfer_Started(source, destination, tempPath, totalBytes, resumed);
-    }
-    void Update(com::Currency bytesReceived, com::Currency totalBytes, com::Currency rate, com::Currency time,
-                int16_t percentage) override
-    {
-        shell.Update().kstFileTransfer_Update(bytesReceived, totalBytes, rate, time, percentage);
-    }
-    void Stopped(qvxTransfer::Status status, com::Currency bytesReceived, com::Currency totalBytes,
-                 com::Currency rate, com::Currency time) override
-    {
-        shell.Update().kstFileTransfer_Stopped(int16_t(status), bytesReceived, totalBytes, rate, time);
-    }
-};
-
-MainShell::MainShell(MainHost &host, MainView &view)
-    : m_host(host),
+MainShell::MainShell(const MainHosts &hosts, MainView &view)
+    : m_hosts(hosts),
       m_view(view),
-      m_browser(std::make_unique<MainBrowser>(*this, host, host, view, Screens())),
-      m_commands(std::make_unique<MainCommands>(*this, host, view, Screens(), jobs)),
-      m_tray(std::make_unique<MainTray>(*this, host, host, view, Screens(), jobs, *m_commands)),
-      m_listeners(std::make_unique<Listeners>(host, *this)),
-      m_search(std::make_unique<SearchRun>(*this, host, host, view)),
-      m_update(std::make_unique<DataUpdate>(*this, host, host, view))
+      m_browser(std::make_unique<MainBrowser>(*this, hosts.program, hosts.browser, view, Screens())),
+      m_commands(std::make_unique<MainCommands>(*this, m_hosts, view, Screens(), jobs)),
+      m_tray(std::make_unique<MainTray>(*this, hosts.program, hosts.tray, view, Screens(), jobs, *m_commands)),
+      m_entry(std::make_unique<KitErrorEntry>(hosts.program.Kit())),
+      m_search(std::make_unique<SearchRun>(*this, hosts.program, hosts.search, hosts.objects, view, Screens(), jobs)),
+      m_update(std::make_unique<DataUpdate>(*this, hosts.program, hosts.search, hosts.objects, view, Screens(), jobs))
 {
     jobs.GetLatestData = [this](bool fDownload, bool fRefresh) { return m_update->GetLatestData(fDownload, fRefresh); };
     jobs.butGamesSearch_Click = [this] { m_search->butGamesSearch_Click(); };
@@ -134,7 +69,7 @@ void MainShell::SetInTray(bool inTray)
 
 std::vector<std::pair<std::string, std::string>> MainShell::ToolTips()
 {
-    const std::string name = m_host.ProgramName();
+    const std::string name = m_hosts.program.ProgramName();
     return {
         {"butLogin", "Log onto the " + name + " server"},
         {"butGetLatest", "Download the latest game and patch info\r\nfrom the " + name + " servers"},
@@ -161,23 +96,21 @@ std::vector<std::pair<std::string, std::string>> MainShell::ToolTips()
 
 void MainShell::Form_Load()
 {
-    Procedure load(m_listeners->entry, MainModule, "Form_Load", FollowAnswer);
-    load.Run([&] { kstSearch = std::make_unique<brcLocator::Search>(m_listeners.get()); },
-             [&] { kstCompare = std::make_unique<brcLocator::Compare>(m_listeners.get()); },
-             [&] { kstFilter = std::make_unique<brcLocator::Filter>(m_listeners.get()); },
-             [&] { kstFileTransfer = std::make_unique<qvxTransfer::HTTP>(m_listeners.get()); },
-             [&] { m_host.CreateSystemMenu(false, 0); });
+    Procedure load(*m_entry, MainModule, "Form_Load", FollowAnswer);
+    m_search->Load(load);
+    m_update->Load(load);
+    load.Run([&] { m_hosts.tray.CreateSystemMenu(false, 0); });
     m_tray->LoadSysTray(load);
     load.Run([&] { ApplySkinPictures(); },
              [&] { BrandApp(); },
              [&] {
-                 const std::string dataPath = m_host.DataPath();
-                 if (!m_host.FolderExists(dataPath))
-                     m_host.CreateFolder(dataPath);
+                 const std::string dataPath = m_hosts.shell.DataPath();
+                 if (!m_hosts.shell.FolderExists(dataPath))
+                     m_hosts.shell.CreateFolder(dataPath);
              },
              [&] { CheckPatchFolder(); },
              [&] {
-                 if (m_host.InterfaceEnableTooltips())
+                 if (m_hosts.shell.InterfaceEnableTooltips())
                      for (const auto &[control, text] : ToolTips())
                          m_view.AddToolTip(control, text);
              },
@@ -187,10 +120,10 @@ void MainShell::Form_Load()
                  intScreen = ScreenGamesView;
              },
              [&] {
-                 if (m_host.StartupScreen())
+                 if (m_hosts.shell.StartupScreen())
                      DisplayGraphics(ScreenIntroduction);
                  else
-                     LoadBrowser(m_host.GameDataFile(), intScreen, false);
+                     LoadBrowser(m_hosts.program.GameDataFile(), intScreen, false);
              },
              [&] { fAutomatedRun = false; },
              [&] { m_view.SetKeyPreview(true); });
@@ -198,27 +131,28 @@ void MainShell::Form_Load()
 
 void MainShell::CheckPatchFolder()
 {
-    const std::string patchPath = m_host.PatchPath();
-    if (!m_host.DriveExists(patchPath)) {
+    const std::string patchPath = m_hosts.shell.PatchPath();
+    if (!m_hosts.shell.DriveExists(patchPath)) {
         m_view.ShowErrorWindow("Error", "The drive containing your patches folder '" + patchPath +
                                             "' cannot be found.\r\n\r\nPlease select another location from within "
                                             "'Preferences' or reconnect the drive.");
-    } else if (!m_host.FolderExists(patchPath)) {
-        m_host.CreateFolder(patchPath);
+    } else if (!m_hosts.shell.FolderExists(patchPath)) {
+        m_hosts.shell.CreateFolder(patchPath);
     }
 }
 
 void MainShell::Form_Unload()
 {
-    Procedure unload(m_listeners->entry, MainModule, "Form_Unload", FollowAnswer);
-    unload.Run([&] { m_view.ReleaseRegion(); }, [&] { m_host.DestroySystemMenu(); },
-               [&] { objEventsDOM.reset(); }, [&] { kstFileTransfer.reset(); }, [&] { kstFilter.reset(); },
-               [&] { kstCompare.reset(); }, [&] { kstSearch.reset(); }, [&] { m_tray->kstSysTray.reset(); });
+    Procedure unload(*m_entry, MainModule, "Form_Unload", FollowAnswer);
+    unload.Run([&] { m_view.ReleaseRegion(); }, [&] { m_hosts.tray.DestroySystemMenu(); });
+    m_update->Unload(unload);
+    m_search->Unload(unload);
+    unload.Run([&] { m_tray->kstSysTray.reset(); });
 }
 
 void MainShell::DisplayGraphics(int32_t screen)
 {
-    Procedure proc(m_listeners->entry, MainModule, "DisplayGraphics");
+    Procedure proc(*m_entry, MainModule, "DisplayGraphics");
     if (screen > 0) {
         proc.Run([&] { intView = intScreen; },
                  [&] {
@@ -230,12 +164,13 @@ void MainShell::DisplayGraphics(int32_t screen)
     ScreenShown shown;
     proc.Run([&] { Set_All_Invisible(); },
              [&] {
-                 const bool partnerLink = screen == ScreenDriversView && ShowsPartnerLink(m_host.InterfaceSkinID());
+                 const bool partnerLink =
+                     screen == ScreenDriversView && ShowsPartnerLink(m_hosts.browser.InterfaceSkinID());
                  shown = ControlsOfScreen(screen, intView, partnerLink);
              },
              [&] {
                  // On every screen; where the web-page buttons show, they lie above it.
-                 if (ShowsAntiVirusBadge(m_host.PluginsUseAVTool(), m_host.PluginsAVToolPath()))
+                 if (ShowsAntiVirusBadge(m_hosts.shell.PluginsUseAVTool(), m_hosts.shell.PluginsAVToolPath()))
                      m_view.SetVisible("PicFSecure", true);
              },
              [&] { ConnectionStatus(); });
@@ -248,18 +183,18 @@ void MainShell::DisplayGraphics(int32_t screen)
 
 void MainShell::Set_All_Invisible()
 {
-    Procedure proc(m_listeners->entry, MainModule, "Set_All_Invisible");
+    Procedure proc(*m_entry, MainModule, "Set_All_Invisible");
     for (std::string_view control : ScreenControls())
         proc.Run([&] { m_view.SetVisible(control, false); });
 }
 
 void MainShell::ConnectionStatus()
 {
-    Procedure proc(m_listeners->entry, MainModule, "ConnectionStatus");
+    Procedure proc(*m_entry, MainModule, "ConnectionStatus");
     proc.Run([&] {
-        if (m_host.SessionID() > 0) {
-            m_view.SetCaption("lblStatus",
-                              "Online - '" + m_host.Username() + "' connected to " + m_host.LoginServer());
+        if (m_hosts.tray.SessionID() > 0) {
+            m_view.SetCaption("lblStatus", "Online - '" + m_hosts.shell.Username() + "' connected to " +
+                                               m_hosts.browser.LoginServer());
             m_view.SetForeColor("lblStatus", ColourBlack);
         } else {
             m_view.SetCaption("lblStatus", "Offline");
@@ -270,7 +205,7 @@ void MainShell::ConnectionStatus()
 
 void MainShell::SetLegend(int16_t screen)
 {
-    Procedure proc(m_listeners->entry, MainModule, "SetLegend");
+    Procedure proc(*m_entry, MainModule, "SetLegend");
     proc.Run([&] {
         const int16_t view = LegendView(screen, intView);
         if (view != ScreenGamesView && view != ScreenDriversView)
@@ -285,15 +220,15 @@ void MainShell::SetLegend(int16_t screen)
 
 void MainShell::LoadBrowser(const std::string &url, int16_t screen, bool applyTemplate)
 {
-    Procedure proc(m_listeners->entry, MainModule, "LoadBrowser");
+    Procedure proc(*m_entry, MainModule, "LoadBrowser");
     proc.Run([&] { DisplayGraphics(screen); });
     if (applyTemplate) {
         proc.Run([&] {
             const std::string file = GetTemplate();
             if (intScreen == ScreenGamesView)
-                m_host.SetGameTemplate(file);
+                m_hosts.shell.SetGameTemplate(file);
             else if (intScreen == ScreenDriversView)
-                m_host.SetDriverTemplate(file);
+                m_hosts.shell.SetDriverTemplate(file);
         });
     }
     proc.Run([&] { m_view.brwMain().DeleteUrlCacheEntry(url); }, [&] { m_view.brwMain().Stop(); },
@@ -303,7 +238,7 @@ void MainShell::LoadBrowser(const std::string &url, int16_t screen, bool applyTe
 std::string MainShell::GetTemplate()
 {
     std::string file;
-    Procedure proc(m_listeners->entry, MainModule, "GetTemplate");
+    Procedure proc(*m_entry, MainModule, "GetTemplate");
     proc.Run([&] {
         if (intScreen == ScreenGamesView)
             file = m_view.ListIndex(GamesList) == 1 ? "VMCGames.xslt" : "MyGames.xslt";
@@ -315,7 +250,7 @@ std::string MainShell::GetTemplate()
 
 void MainShell::LoadTemplates()
 {
-    Procedure proc(m_listeners->entry, MainModule, "LoadTemplates");
+    Procedure proc(*m_entry, MainModule, "LoadTemplates");
     proc.Run([&] { fBusy = true; },
              [&] {
                  m_view.ClearList(GamesList);
@@ -333,13 +268,13 @@ void MainShell::LoadTemplates()
 
 void MainShell::SelectDataView(int16_t view)
 {
-    Procedure proc(m_listeners->entry, MainModule, "SelectDataView");
+    Procedure proc(*m_entry, MainModule, "SelectDataView");
     proc.Run([&] {
-        std::string file = view == ScreenDriversView ? m_host.DriverTemplate() : m_host.GameTemplate();
+        std::string file = view == ScreenDriversView ? m_hosts.shell.DriverTemplate() : m_hosts.shell.GameTemplate();
         // The data file's header names its view by a Windows or a Linux path.
         if (const size_t slash = file.find_last_of("\\/"); slash != std::string::npos)
             file.erase(0, slash + 1);
-        file = Lower(file);
+        file = com::Lower(file);
         if (file == "mygames.xslt")
             m_view.SetListIndex(GamesList, 0);
         else if (file == "vmcgames.xslt")
@@ -353,30 +288,30 @@ void MainShell::SelectDataView(int16_t view)
 
 void MainShell::cboXSLT_Click(int16_t index)
 {
-    Procedure proc(m_listeners->entry, MainModule, "cboXSLT_click", FollowAnswer);
+    Procedure proc(*m_entry, MainModule, "cboXSLT_click", FollowAnswer);
     proc.Run([&] {
         if (fBusy)
             return;
         if (index == 0)
-            LoadBrowser(m_host.GameDataFile(), intScreen, true);
+            LoadBrowser(m_hosts.program.GameDataFile(), intScreen, true);
         else if (index == 1)
-            LoadBrowser(m_host.DriverDataFile(), intScreen, true);
+            LoadBrowser(m_hosts.browser.DriverDataFile(), intScreen, true);
     });
 }
 
 void MainShell::ApplySkinPictures()
 {
-    const PictureSet set = PictureSetOf(m_host.InterfaceSkinID());
+    const PictureSet set = PictureSetOf(m_hosts.browser.InterfaceSkinID());
     if (set == PictureSet::Own)
         return;
-    Procedure proc(m_listeners->entry, MainModule, "Form_Load", FollowAnswer);
+    Procedure proc(*m_entry, MainModule, "Form_Load", FollowAnswer);
     for (const SkinTarget &target : SkinPictureTable())
         proc.Run([&] { m_view.SetPicture(target.target, set == PictureSet::Opla ? target.opla : target.kovex); });
 }
 
 void MainShell::BrandApp()
 {
-    Procedure proc(m_listeners->entry, MainModule, "BrandApp");
+    Procedure proc(*m_entry, MainModule, "BrandApp");
     BrowserPane &panel = m_view.brwBrand();
     proc.Run([&] { panel.SetOption(BrowserOption::AddressBar, false); },
              [&] { panel.SetOption(BrowserOption::FullScreen, false); },
@@ -389,7 +324,7 @@ void MainShell::BrandApp()
              [&] { panel.SetOption(BrowserOption::TheaterMode, false); },
              [&] { m_view.SetVisible("brwBrand", false); });
     std::string skin;
-    proc.Run([&] { skin = UpperSkin(m_host.InterfaceSkinID()); });
+    proc.Run([&] { skin = UpperSkin(m_hosts.browser.InterfaceSkinID()); });
     if (const auto logo = PartnerLogoOf(skin)) {
         proc.Run([&] { m_view.SetPicture("picLogo", logo->picture); },
                  [&] { m_view.SetRect("picLogo", logo->rect); }, [&] { m_view.SetVisible("picLogo", true); },
@@ -399,7 +334,7 @@ void MainShell::BrandApp()
     proc.Run([&] { m_view.ClearPicture("picLogo"); }, [&] { m_view.SetVisible("picLogo", false); });
     if (skin == "KVX001") {
         proc.Run([&] {
-            if (m_host.IsConnectionOnline()) {
+            if (m_hosts.program.IsConnectionOnline()) {
                 m_view.SetVisible("brwBrand", true);
                 panel.Navigate2(std::string(KovexPanelPages[0]));
             }
@@ -411,61 +346,72 @@ void MainShell::BrandApp()
 
 void MainShell::picLogo_Click()
 {
-    Procedure proc(m_listeners->entry, MainModule, "picLogo_Click", FollowAnswer);
+    Procedure proc(*m_entry, MainModule, "picLogo_Click", FollowAnswer);
     proc.Run([&] {
         if (!strLogoURL.empty())
-            m_host.LaunchBrowser(strLogoURL);
+            m_hosts.browser.LaunchBrowser(strLogoURL);
     });
 }
 
 void MainShell::butKovexLink_Click()
 {
-    Procedure proc(m_listeners->entry, MainModule, "butKovexLink_Click", FollowAnswer);
-    proc.Run([&] { m_host.LaunchBrowser(std::string(KovexSiteURL)); });
+    Procedure proc(*m_entry, MainModule, "butKovexLink_Click", FollowAnswer);
+    proc.Run([&] { m_hosts.browser.LaunchBrowser(std::string(KovexSiteURL)); });
 }
 
 void MainShell::PositionGraphics(kit::FormLayout &form)
 {
-    Procedure proc(m_listeners->entry, MainModule, "PositionGraphics");
+    Procedure proc(*m_entry, MainModule, "PositionGraphics");
     proc.Run([&] { PlaceMainControls(form); });
     double factor = 1.0;
-    proc.Run([&] { factor = m_host.InterfaceDPIFactor(); });
-    proc.Run([&] { kit::ScaleObjects(m_host.Kit(), form, factor); });
+    proc.Run([&] { factor = m_hosts.browser.InterfaceDPIFactor(); });
+    proc.Run([&] { kit::ScaleObjects(m_hosts.program.Kit(), form, factor); });
 }
 
 void MainShell::tmrMain_Timer()
 {
-    Procedure tick(m_listeners->entry, MainModule, "tmrMain_Timer", FollowAnswer);
+    Procedure tick(*m_entry, MainModule, "tmrMain_Timer", FollowAnswer);
     bool visible = false;
     if (!tick.Run([&] { visible = m_view.WindowVisible(); }) || !visible)
         return;
     std::string under;
     if (!tick.Run([&] { under = m_view.ControlUnderCursor(); }))
         return;
+    bool session = false;
+    const bool sessionRead = tick.Run([&] { session = m_hosts.tray.SessionID() > 0; });
+    if (!sessionRead && tick.Left())
+        return;
+    // Only this tick gives the picture-swapping buttons their pictures: with the same control
+    // under the pointer and the same session as at the last tick that gave them all, they hold
+    // them still.
+    const HoverPictures pictures{under, session};
+    const bool given = sessionRead && m_hoverPictures == pictures;
+    bool allGiven = sessionRead;
     bool hot = false;
     bool overCancel = false;
     for (const HoverRow &row : HoverTable()) {
         const bool over = under == row.control;
+        hot = hot || over;
+        if (row.control == "butCancel")
+            overCancel = over;
+        if (given || row.defaultPicture.empty() || (row.control == "butLogin" && !sessionRead))
+            continue;
         const bool ran = tick.Run([&] {
-            if (row.control == "butLogin") {
-                const bool session = m_host.SessionID() > 0;
-                if (over)
-                    m_view.SetPicture(row.control, session ? "swpLogoutOver" : "swpLoginOver");
-                else
-                    m_view.SetPicture(row.control, session ? "swpLogoutDefault" : "swpLoginDefault");
-            } else if (!row.defaultPicture.empty()) {
+            if (row.control == "butLogin")
+                m_view.SetPicture(row.control, over ? (session ? "swpLogoutOver" : "swpLoginOver")
+                                                    : (session ? "swpLogoutDefault" : "swpLoginDefault"));
+            else
                 m_view.SetPicture(row.control, over ? row.overPicture : row.defaultPicture);
-            }
-            hot = hot || over;
-            if (row.control == "butCancel")
-                overCancel = over;
         });
+        allGiven = allGiven && ran;
         if (!ran && tick.Left())
             return;
     }
+    if (!given)
+        m_hoverPictures = allGiven ? std::optional<HoverPictures>(pictures) : std::nullopt;
     if (!tick.Run([&] {
-            const bool online = m_host.IsConnectionOnline();
-            m_view.SetVisible("brwBrand", online && ShowsPartnerPanel(m_host.InterfaceSkinID(), online));
+            const bool online = m_hosts.program.IsConnectionOnline();
+            m_view.SetVisible("brwBrand", online && ShowsPartnerPanel(m_hosts.browser.InterfaceSkinID(), online));
         }) &&
         tick.Left())
         return;
@@ -476,6 +422,5 @@ void MainShell::tmrMain_Timer()
             m_view.SetMousePointer(hot ? PointerCustom : PointerDefault);
     });
 }
-
 
 } // namespace Kestrune

@@ -9,6 +9,10 @@ PictureBox::PictureBox(QWidget *parent) : QWidget(parent) {}
 
 void PictureBox::SetPixmap(const QPixmap &picture)
 {
+    // The picture it shows already (the hover tick gives every button one on every tick) draws
+    // nothing.
+    if (picture.cacheKey() == m_picture.cacheKey())
+        return;
     m_picture = picture;
     update();
 }

@@ -3,8 +3,9 @@
 // the cancel button.
 #include "main/searchrun.h"
 
-#include "main/dataupdate.h"
-#include "main/mainshell.h"
+#include "main/mainjobs.h"
+#include "main/mainscreens.h"
+#include "main/mainstate.h"
 #include "main/programhost.h"
 
 #include "kiterrorentry_p.h"
@@ -126,9 +127,66 @@ void DropRepeatedEvents(xml::Document &events)
 
 } // namespace
 
-SearchRun::SearchRun(MainShell &shell, ProgramHost &program, SearchRunHost &host, MainView &view)
-    : m_shell(shell), m_program(program), m_host(host), m_view(view)
+// The components' events, each to its handler.
+class SearchRun::Listener final : public brcLocator::SearchEvents,
+                                  public brcLocator::CompareEvents,
+                                  public brcLocator::FilterEvents {
+public:
+    explicit Listener(SearchRun &run) : m_run(run) {}
+
+    void StatusUpdate(JobStatus status, int32_t totalFolders, int32_t folderCount, int32_t totalFiles,
+                      int32_t fileCount, const std::string &fileList) override
+    {
+        m_run.kstSearch_StatusUpdate(int16_t(status), totalFolders, folderCount, totalFiles, fileCount, fileList);
+    }
+    void SearchUpdate(const std::string &folder, int32_t totalFolders, int32_t folderCount, int32_t totalFiles,
+                      int32_t fileCount) override
+    {
+        m_run.kstSearch_SearchUpdate(folder, totalFolders, folderCount, totalFiles, fileCount);
+    }
+    void StatusUpdate(JobStatus status, int32_t totalApps, int32_t appCount, int32_t matchCount,
+                      const std::string &matchXml) override
+    {
+        m_run.kstCompare_StatusUpdate(int16_t(status), totalApps, appCount, matchCount, matchXml);
+    }
+    void MatchUpdate(const std::string &appName, int32_t appTypeId, int32_t appCount, int32_t matchCount,
+                     bool matched) override
+    {
+        m_run.kstCompare_MatchUpdate(appName, appTypeId, appCount, matchCount, matched);
+    }
+    void StatusUpdate(JobStatus status, int32_t totalMatches, int32_t matchCount, const std::string &matchXml) override
+    {
+        m_run.kstFilter_StatusUpdate(int16_t(status), totalMatches, matchCount, matchXml);
+    }
+    void FilterUpdate(const std::string &appName, int32_t totalMatches, int32_t matchCount) override
+    {
+        m_run.kstFilter_FilterUpdate(appName, totalMatches, matchCount);
+    }
+
+private:
+    SearchRun &m_run;
+};
+
+SearchRun::SearchRun(MainState &state, ProgramHost &program, SearchRunHost &host, const RunObjects &objects,
+                     MainView &view, MainScreens &screens, MainJobs &jobs)
+    : m_state(state), m_program(program), m_host(host), m_objects(objects), m_view(view), m_screens(screens),
+      m_jobs(jobs), m_listener(std::make_unique<Listener>(*this))
 {
+}
+
+SearchRun::~SearchRun() = default;
+
+void SearchRun::Load(Procedure &load)
+{
+    load.Run([&] { kstSearch = std::make_unique<brcLocator::Search>(m_listener.get()); },
+             [&] { kstCompare = std::make_unique<brcLocator::Compare>(m_listener.get()); },
+             [&] { kstFilter = std::make_unique<brcLocator::Filter>(m_listener.get()); });
+}
+
+void SearchRun::Unload(Procedure &unload)
+{
+    unload.Run([&] { objEventsDOM.reset(); }, [&] { kstFilter.reset(); }, [&] { kstCompare.reset(); },
+               [&] { kstSearch.reset(); });
 }
 
 void SearchRun::ShowSearching(bool shown)
@@ -147,20 +205,20 @@ void SearchRun::RunSearchButton(std::string_view procedure, bool fRefresh)
 {
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, procedure, FollowAnswer);
-    if (m_shell.fBusy)
+    if (m_state.fBusy)
         return;
     bool prepared = false;
     // A run that prepares but cannot start its first type stays busy on the search screen until Cancel.
-    proc.Run([&] { m_shell.fBusy = true; }, [&] { prepared = PrepareSearch(fRefresh); },
+    proc.Run([&] { m_state.fBusy = true; }, [&] { prepared = PrepareSearch(fRefresh); },
              [&] {
                  if (!prepared)
-                     m_shell.fBusy = false;
+                     m_state.fBusy = false;
                  else
                      StartSearch();
              });
     // A run whose handler left on an error must not keep the window busy.
-    if (proc.Left() && m_shell.fBusy && !prepared)
-        m_shell.fBusy = false;
+    if (proc.Left() && m_state.fBusy && !prepared)
+        m_state.fBusy = false;
 }
 
 bool SearchRun::PrepareSearch(bool fRefresh)
@@ -178,7 +236,7 @@ bool SearchRun::PrepareSearch(bool fRefresh)
         proc.Run([&] { m_host.ShowGeneric("You must log in to access the latest patch data", false); });
         return false;
     }
-    int16_t shown = m_shell.intScreen;
+    int16_t shown = m_state.intScreen;
     bool loaded = false;
     proc.Run([&] { loaded = LoadApplicationData(); });
     if (!loaded)
@@ -186,15 +244,15 @@ bool SearchRun::PrepareSearch(bool fRefresh)
 
     bool noFolders = false;
     proc.Run([&] {
-        noFolders = m_host.Settings().SearchPath().empty() &&
-                    (m_shell.intScreen == ScreenGamesView || m_shell.intScreen == ScreenDataUpdate);
+        noFolders = m_objects.settings.SearchPath().empty() &&
+                    (m_state.intScreen == ScreenGamesView || m_state.intScreen == ScreenDataUpdate);
     });
     if (noFolders) {
         proc.Run([&] { m_view.SetForeColor("lblStatus", ColourDarkRed); },
                  [&] { m_view.SetCaption("lblStatus", "No search folders selected"); },
                  [&] { m_host.ShowPreferences(); });
         bool stillNone = true;
-        proc.Run([&] { stillNone = m_host.Settings().SearchPath().empty(); });
+        proc.Run([&] { stillNone = m_objects.settings.SearchPath().empty(); });
         if (stillNone)
             return false;
     }
@@ -202,20 +260,21 @@ bool SearchRun::PrepareSearch(bool fRefresh)
     if (fRefresh) {
         bool managed = false;
         proc.Run([&] {
-            xml::Document &user = *m_host.Data().objUserDataDOM;
+            xml::Document &user = m_objects.data.UserDataDOM();
             // No view has loaded the user data yet: the current view's store is it.
             if (!user.DocumentElement())
-                user.LoadXml(m_shell.intScreen == ScreenDriversView ? m_host.Data().objDriverDataStore->ReadData()
-                                                            : m_host.Data().objGameDataStore->ReadData());
+                user.LoadXml(m_state.intScreen == ScreenDriversView ? m_objects.data.DriverDataStore().ReadData()
+                                                            : m_objects.data.GameDataStore().ReadData());
             managed = bool(user.DocumentElement().SelectSingleNode(".//a[@a_manage='1']"));
         });
         if (!managed)
             return false;
     }
 
-    proc.Run([&] { m_shell.DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); }, [&] { m_shell.intView = shown; },
-             [&] { m_host.GetSearchTypes(m_shell.intView); },
-             [&] { m_host.Data().objSearchResultsDOM->LoadXml(ResultsStart(m_host.Settings().DataPath())); });
+    proc.Run([&] { m_screens.DisplayGraphics(fRefresh ? ScreenRefresh : ScreenSearch); },
+             [&] { m_state.intView = shown; },
+             [&] { m_host.GetSearchTypes(m_state.intView); },
+             [&] { m_objects.data.SearchResultsDOM().LoadXml(ResultsStart(m_objects.settings.DataPath())); });
     return true;
 }
 
@@ -229,8 +288,8 @@ bool SearchRun::LoadApplicationData()
             // Held as the start-up and the data update hold it, with the text it was loaded from: the
             // same text again (the file unchanged) leaves it as it is, and the search and the
             // comparison are handed that text.
-            xml::Document &data = *m_host.Data().objAppDataDOM;
-            loaded = data.LoadKeepingText(m_host.Data().objAppDataStore->ReadData()) && HoldsApplications(data);
+            xml::Document &data = m_objects.data.AppDataDOM();
+            loaded = data.LoadKeepingText(m_objects.data.AppDataStore().ReadData()) && HoldsApplications(data);
         });
         if (loaded)
             return true;
@@ -243,8 +302,12 @@ bool SearchRun::LoadApplicationData()
         if (answer == 7)
             return false;
         // The data update runs only while the window is not busy; the run is busy again after it.
-        proc.Run([&] { m_shell.fBusy = false; }, [&] { m_shell.Update().GetLatestData(true, false); },
-                 [&] { m_shell.fBusy = true; });
+        proc.Run([&] { m_state.fBusy = false; },
+                 [&] {
+                     if (m_jobs.GetLatestData)
+                         m_jobs.GetLatestData(true, false);
+                 },
+                 [&] { m_state.fBusy = true; });
     }
 }
 
@@ -253,8 +316,8 @@ void SearchRun::ResetSearch()
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "ResetSearch");
     proc.Run([&] {
-        m_shell.objEventsDOM = std::make_unique<xml::Document>();
-        m_shell.objEventsDOM->LoadXml("<events/>");
+        objEventsDOM = std::make_unique<xml::Document>();
+        objEventsDOM->LoadXml("<events/>");
     });
     proc.Run([&] { m_view.ClearList("lstCompareList"); }, [&] { m_view.ClearList("lstSearchResults"); });
     for (std::string_view label :
@@ -274,16 +337,15 @@ bool SearchRun::StartSearch()
              [&] { loop::ProcessPending(); });
     if (stopped())
         return false;
-    DataStores &data = m_host.Data();
     proc.Run([&] {
-        data.objSearchType = data.objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
+        m_run.searchType = m_objects.data.SearchTypesDOM().DocumentElement().SelectSingleNode(".//s[@s_processed='0']");
     });
-    if (!m_host.Data().objSearchType)
+    if (!m_run.searchType)
         return false;
-    const std::string type = Attribute(m_host.Data().objSearchType, "s_a_type");
-    proc.Run([&] { m_host.GetSearchOptions(m_shell.intView, type); });
+    const std::string type = Attribute(m_run.searchType, "s_a_type");
+    proc.Run([&] { m_host.GetSearchOptions(m_state.intView, type); });
     proc.Run([&] {
-        const xml::Node first = m_host.Data().objSearchOptionsDOM->DocumentElement().FirstChild();
+        const xml::Node first = m_objects.data.SearchOptionsDOM().DocumentElement().FirstChild();
         m_run.progressWanted = Attribute(first, "s_progress_bar") == "1";
     });
 
@@ -292,7 +354,7 @@ bool SearchRun::StartSearch()
     bool subFolders = true;
     if (type == "5" || type == "6") {
         subFolders = false;
-        proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(m_host.Data().objDriverDataStore->ReadData()); });
+        proc.Run([&] { m_objects.data.UserDataDOM().LoadXml(m_objects.data.DriverDataStore().ReadData()); });
         if (type == "5") {
             std::string description;
             bool adapter = false;
@@ -308,12 +370,12 @@ bool SearchRun::StartSearch()
             proc.Run([&] { searchList = m_host.SystemFolder(); });
         }
     } else {
-        proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(m_host.Data().objGameDataStore->ReadData()); });
-        if (m_shell.intScreen == ScreenRefresh) {
+        proc.Run([&] { m_objects.data.UserDataDOM().LoadXml(m_objects.data.GameDataStore().ReadData()); });
+        if (m_state.intScreen == ScreenRefresh) {
             refresh = true;
-            proc.Run([&] { searchList = m_host.Data().objUserDataDOM->DocumentElement().Xml(); });
+            proc.Run([&] { searchList = m_objects.data.UserDataDOM().DocumentElement().Xml(); });
         } else {
-            proc.Run([&] { searchList = m_host.Settings().SearchPath(); });
+            proc.Run([&] { searchList = m_objects.settings.SearchPath(); });
         }
     }
 
@@ -323,15 +385,15 @@ bool SearchRun::StartSearch()
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Preparing file/folder settings..."); });
     if (m_run.progressWanted)
         proc.Run([&] { m_progress.SetValue(0); }, [&] { ShowSearching(true); });
-    proc.Run([&] { m_shell.kstSearch->SetProcessInline(false); }, [&] { m_shell.kstSearch->SetEnableFeedback(true); },
-             [&] { m_shell.kstSearch->SetAutoFileTypes(true); }, [&] { m_shell.kstSearch->SetSubFolders(subFolders); },
-             [&] { m_shell.kstSearch->SetSearchCounter(m_run.progressWanted); },
+    proc.Run([&] { kstSearch->SetProcessInline(false); }, [&] { kstSearch->SetEnableFeedback(true); },
+             [&] { kstSearch->SetAutoFileTypes(true); }, [&] { kstSearch->SetSubFolders(subFolders); },
+             [&] { kstSearch->SetSearchCounter(m_run.progressWanted); },
              [&] {
                  std::string written;
-                 m_shell.kstSearch->Start(searchList, TextOf(*m_host.Data().objAppDataDOM, written), refresh, "");
+                 kstSearch->Start(searchList, TextOf(m_objects.data.AppDataDOM(), written), refresh, "");
              });
     // Nothing to search (no folders) or the component still busy: the run waits for Cancel.
-    if (m_shell.kstSearch == nullptr || m_shell.kstSearch->Status() != JobStatus::Timer)
+    if (kstSearch == nullptr || kstSearch->Status() != JobStatus::Timer)
         return false;
     m_run.searchRun = run;
     return true;
@@ -343,7 +405,7 @@ void SearchRun::SearchComplete(const std::string &strFileList)
     Procedure proc(entry, MainModule, "SearchComplete");
     const uint32_t run = m_run.run;
     // Gathering reads the whole search data: the window gets a turn before the comparison starts.
-    proc.Run([&] { m_host.AddEvents("search", EventsOf(strFileList), *m_shell.objEventsDOM); },
+    proc.Run([&] { m_host.AddEvents("search", EventsOf(strFileList), *objEventsDOM); },
              [&] { loop::ProcessPending(); });
     if (!strFileList.empty() && !m_run.cancelled && run == m_run.run)
         proc.Run([&] { StartCompare(strFileList); });
@@ -358,22 +420,22 @@ void SearchRun::StartCompare(const std::string &strFileList)
              [&] { ShowSearching(true); },
              [&] { m_view.SetCaption("lblSearchStatus", "Finished Searching\r\nPreparing application data..."); },
              [&] {
-                 const xml::Node options = m_host.Data().objSearchOptionsDOM->DocumentElement().SelectSingleNode("s");
+                 const xml::Node options = m_objects.data.SearchOptionsDOM().DocumentElement().SelectSingleNode("s");
                  const std::string name = Attribute(options, "s_a_name");
                  m_view.SetCaption("lblCompareType", "Searching for " + name);
                  m_view.SetCaption("lblResultsType", name + " Found:");
                  m_run.type = Attribute(options, "s_a_type");
                  m_run.shown[m_run.type] = {"Searching for " + name, name + " Found:", {}, {}};
              },
-             [&] { m_shell.kstCompare->SetProcessInline(false); }, [&] { m_shell.kstCompare->SetEnableFeedback(true); },
+             [&] { kstCompare->SetProcessInline(false); }, [&] { kstCompare->SetEnableFeedback(true); },
              [&] {
                  std::string written;
-                 m_shell.kstCompare->Start(strFileList, TextOf(*m_host.Data().objAppDataDOM, written),
-                                           m_host.Data().objUserDataDOM->Xml(), m_host.Data().objSearchOptionsDOM->Xml());
+                 kstCompare->Start(strFileList, TextOf(m_objects.data.AppDataDOM(), written),
+                                           m_objects.data.UserDataDOM().Xml(), m_objects.data.SearchOptionsDOM().Xml());
              });
     // A job that did not start leaves the run waiting for Cancel; a job of an earlier run that still
     // holds the component does not report into this one.
-    if (m_shell.kstCompare != nullptr && m_shell.kstCompare->Status() == JobStatus::Timer)
+    if (kstCompare != nullptr && kstCompare->Status() == JobStatus::Timer)
         m_run.compareRun = m_run.run;
 }
 
@@ -382,7 +444,7 @@ void SearchRun::CompareComplete(const std::string &strMatchXML)
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "CompareComplete");
     const uint32_t run = m_run.run;
-    proc.Run([&] { m_host.AddEvents("compare", EventsOf(strMatchXML), *m_shell.objEventsDOM); },
+    proc.Run([&] { m_host.AddEvents("compare", EventsOf(strMatchXML), *objEventsDOM); },
              [&] { loop::ProcessPending(); });
     if (!strMatchXML.empty() && !m_run.cancelled && run == m_run.run)
         proc.Run([&] { StartFilter(strMatchXML); });
@@ -394,10 +456,10 @@ void SearchRun::StartFilter(const std::string &strMatchXML)
     Procedure proc(entry, MainModule, "StartFilter");
     proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Finished Comparing\r\nPreparing filter options..."); },
              [&] { m_progress.SetValue(0); }, [&] { ShowSearching(true); },
-             [&] { m_shell.kstFilter->SetProcessInline(false); }, [&] { m_shell.kstFilter->SetEnableFeedback(true); },
-             [&] { m_shell.kstFilter->Start(strMatchXML, m_host.Data().objUserDataDOM->Xml(), 255); });
+             [&] { kstFilter->SetProcessInline(false); }, [&] { kstFilter->SetEnableFeedback(true); },
+             [&] { kstFilter->Start(strMatchXML, m_objects.data.UserDataDOM().Xml(), 255); });
     // As in StartCompare.
-    if (m_shell.kstFilter != nullptr && m_shell.kstFilter->Status() == JobStatus::Timer)
+    if (kstFilter != nullptr && kstFilter->Status() == JobStatus::Timer)
         m_run.filterRun = m_run.run;
 }
 
@@ -414,17 +476,17 @@ void SearchRun::FilterComplete(const std::string &strMatchXML)
         if (!result.LoadXml(strMatchXML))
             throw com::Error(ClientError, "Kestrune Client.frmMain.FilterComplete", "Unable to load matches XML");
     });
-    proc.Run([&] { m_host.AddEvents("filter", EventsOf(strMatchXML), *m_shell.objEventsDOM); },
-             [&] { DropRepeatedEvents(*m_shell.objEventsDOM); }, [&] { m_host.CheckEvents(*m_shell.objEventsDOM); });
+    proc.Run([&] { m_host.AddEvents("filter", EventsOf(strMatchXML), *objEventsDOM); },
+             [&] { DropRepeatedEvents(*objEventsDOM); }, [&] { m_host.CheckEvents(*objEventsDOM); });
     if (Attribute(result.DocumentElement(), "cancelled") == "1") {
         proc.Run([&] { m_host.ShowGeneric("Search cancelled by user", false); });
         return;
     }
     if (stopped())
         return;
-    xml::Node type = m_host.Data().objSearchType;
+    xml::Node type = m_run.searchType;
     proc.Run([&] { type.SetAttribute("s_processed", "1"); }, [&] { type.AppendChild(result.DocumentElement()); },
-             [&] { m_host.Data().objSearchResultsDOM->DocumentElement().AppendChild(type); },
+             [&] { m_objects.data.SearchResultsDOM().DocumentElement().AppendChild(type); },
              [&] {
                  m_view.SetCaption("lblSearchStatus",
                                    Attribute(type, "s_a_name") + " search complete\r\nProcessing results...");
@@ -439,7 +501,7 @@ void SearchRun::FilterComplete(const std::string &strMatchXML)
 
     bool more = false;
     proc.Run([&] {
-        more = bool(m_host.Data().objSearchTypesDOM->DocumentElement().SelectSingleNode(".//s[@s_processed='0']"));
+        more = bool(m_objects.data.SearchTypesDOM().DocumentElement().SelectSingleNode(".//s[@s_processed='0']"));
     });
     if (!more) {
         SaveResults();
@@ -479,7 +541,7 @@ void SearchRun::kstSearch_StatusUpdate(int16_t intStatus, int32_t lngTotalFolder
 void SearchRun::kstSearch_SearchUpdate(const std::string &strFolder, int32_t, int32_t lngFolderCount, int32_t,
                                        int32_t)
 {
-    if (m_shell.intScreen != ScreenSearch || m_run.searchRun != m_run.run)
+    if (m_state.intScreen != ScreenSearch || m_run.searchRun != m_run.run)
         return;
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "kstSearch_SearchUpdate", FollowAnswer);
@@ -575,27 +637,27 @@ void SearchRun::butCancel_Click()
 {
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "butCancel_click", FollowAnswer);
-    if (m_shell.intScreen != ScreenSearch && m_shell.intScreen != ScreenRefresh)
+    if (m_state.intScreen != ScreenSearch && m_state.intScreen != ScreenRefresh)
         return;
     // Also stops the run between two jobs, where no component has a job to cancel.
     m_run.cancelled = true;
     proc.Run([&] {
-                 if (m_shell.kstSearch && m_shell.kstSearch->Status() != JobStatus::Idle)
-                     m_shell.kstSearch->Cancel();
+                 if (kstSearch && kstSearch->Status() != JobStatus::Idle)
+                     kstSearch->Cancel();
              },
              [&] {
-                 if (m_shell.kstCompare && m_shell.kstCompare->Status() != JobStatus::Idle)
-                     m_shell.kstCompare->Cancel();
+                 if (kstCompare && kstCompare->Status() != JobStatus::Idle)
+                     kstCompare->Cancel();
              },
              [&] {
-                 if (m_shell.kstFilter && m_shell.kstFilter->Status() != JobStatus::Idle)
-                     m_shell.kstFilter->Cancel();
+                 if (kstFilter && kstFilter->Status() != JobStatus::Idle)
+                     kstFilter->Cancel();
              },
              [&] { loop::ProcessPending(); }, [&] { ResetSearch(); }, [&] { m_view.SetMousePointer(PointerDefault); },
-             [&] { m_shell.fBusy = false; }, [&] { loop::ProcessPending(); },
+             [&] { m_state.fBusy = false; }, [&] { loop::ProcessPending(); },
              [&] {
                  m_view.SetCaption("lblSearchStatus",
-                                   m_shell.intScreen == ScreenRefresh ? "Refresh cancelled" : "Search cancelled");
+                                   m_state.intScreen == ScreenRefresh ? "Refresh cancelled" : "Search cancelled");
              });
 }
 

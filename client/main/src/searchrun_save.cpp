@@ -2,7 +2,9 @@
 // ratings for graphics drivers), stored in its store, counted and told to the user.
 #include "main/searchrun.h"
 
-#include "main/mainshell.h"
+#include "main/mainjobs.h"
+#include "main/mainscreens.h"
+#include "main/mainstate.h"
 #include "main/programhost.h"
 
 #include "kiterrorentry_p.h"
@@ -49,10 +51,10 @@ void SearchRun::ShowRunView()
 {
     KitErrorEntry entry(m_program.Kit());
     Procedure proc(entry, MainModule, "SaveResults");
-    const bool drivers = m_shell.intView == ScreenDriversView;
-    kstData::Store &store = drivers ? *m_host.Data().objDriverDataStore : *m_host.Data().objGameDataStore;
-    proc.Run([&] { m_host.Data().objUserDataDOM->LoadXml(store.ReadData()); },
-             [&] { m_shell.LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
+    const bool drivers = m_state.intView == ScreenDriversView;
+    kstData::Store &store = drivers ? m_objects.data.DriverDataStore() : m_objects.data.GameDataStore();
+    proc.Run([&] { m_objects.data.UserDataDOM().LoadXml(store.ReadData()); },
+             [&] { m_screens.LoadBrowser(store.DataFile(), drivers ? ScreenDriversView : ScreenGamesView, false); });
 }
 
 // The search screen as it was at the end of the type's compare: its summary is not shown beside two
@@ -86,137 +88,173 @@ void SearchRun::SaveResults()
              [&] { loop::ProcessPending(); });
 
     xml::NodeList processed;
-    proc.Run([&] { processed = m_host.Data().objSearchResultsDOM->DocumentElement().SelectNodes(".//s[@s_processed='1']"); });
-    for (xml::Node s : processed) {
-        xml::Node data;
-        proc.Run([&] { data = FirstElementChild(s); },
-                 [&] { data.SetAttribute("skin_id", m_host.Settings().InterfaceSkinID()); });
-        const std::string type = Attribute(s, "s_a_type");
-        std::string name = Attribute(s, "s_a_name");
-        proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Retrieving " + name + " patch information..."); },
-                 [&] { loop::ProcessPending(); });
+    proc.Run([&] {
+        processed = m_objects.data.SearchResultsDOM().DocumentElement().SelectNodes(".//s[@s_processed='1']");
+    });
+    for (const xml::Node &s : processed)
+        if (!SaveType(proc, s, working))
+            return;
+    EndSave(proc);
+}
 
-        int32_t managed = 0;
-        proc.Run([&] { managed = int32_t(data.CountNodes(".//a[@a_manage='1']")); });
+bool SearchRun::SaveType(Procedure &proc, const xml::Node &s, xml::Document &working)
+{
+    SavedType saved;
+    saved.s = s;
+    proc.Run([&] { saved.data = FirstElementChild(s); },
+             [&] { saved.data.SetAttribute("skin_id", m_objects.settings.InterfaceSkinID()); });
+    saved.type = Attribute(s, "s_a_type");
+    saved.name = Attribute(s, "s_a_name");
+    proc.Run([&] { m_view.SetCaption("lblSearchStatus", "Retrieving " + saved.name + " patch information..."); },
+             [&] { loop::ProcessPending(); });
+    proc.Run([&] { saved.managed = int32_t(saved.data.CountNodes(".//a[@a_manage='1']")); });
+    MergePatches(proc, saved, working);
+    // Only data merged with the server's patches is stored: a failed request keeps the store.
+    if (saved.merged && !StoreType(proc, saved))
+        return false;
+    TellType(proc, saved);
+    return true;
+}
 
-        // Only data merged with the server's patches is stored: a failed request keeps the store.
-        bool merged = false;
+void SearchRun::MergePatches(Procedure &proc, SavedType &saved, xml::Document &working)
+{
+    proc.Run([&] {
+        // The window's messages run between the requests: the type's data is taken once, so
+        // whatever they do, the patch data is merged into the data it was asked for.
+        const std::string installed = saved.data.Xml();
+        const std::string patches = m_objects.session.Soap().GetPatchData(installed, 10, YieldBetweenRequests);
+        const std::string text = m_objects.data.Patches().AddPatches(installed, patches, true);
+        if (!working.LoadXml(text))
+            throw com::Error(ClientError, "Kestrune Client.frmMain.SaveResults",
+                             "Unable to load data for installed applications");
+        saved.data = working.DocumentElement();
+        saved.merged = true;
+    });
+    // The games' data is stored as it was counted: written out once.
+    if (saved.merged)
+        proc.Run([&] { saved.counted = saved.data.Xml(); },
+                 [&] { saved.patchCount = m_objects.data.Patches().CountPatches(saved.counted); });
+}
+
+bool SearchRun::StoreType(Procedure &proc, SavedType &saved)
+{
+    if (saved.type == "2")
         proc.Run([&] {
-            // The window's messages run between the requests: the type's data is taken once, so
-            // whatever they do, the patch data is merged into the data it was asked for.
-            const std::string installed = data.Xml();
-            const std::string patches = m_host.Session().objSOAP->GetPatchData(installed, 10, YieldBetweenRequests);
-            const std::string text = m_host.Data().objPatches->AddPatches(installed, patches, true);
-            if (!working.LoadXml(text))
-                throw com::Error(ClientError, "Kestrune Client.frmMain.SaveResults",
-                                 "Unable to load data for installed applications");
-            data = working.DocumentElement();
-            merged = true;
+            m_objects.data.GameDataStore().WriteData(saved.counted.empty() ? saved.data.Xml() : saved.counted);
         });
-        int32_t patchCount = 0;
-        // The games' data is stored as it was counted: written out once.
-        std::string counted;
-        if (merged)
-            proc.Run([&] { counted = data.Xml(); },
-                     [&] { patchCount = m_host.Data().objPatches->CountPatches(counted); });
+    else if (saved.type == "5")
+        return StoreGraphicsDrivers(proc, saved);
+    else if (saved.type == "6")
+        proc.Run([&] { StoreWindowsApi(saved); });
+    return true;
+}
 
-        if (merged && type == "2") {
-            proc.Run([&] { m_host.Data().objGameDataStore->WriteData(counted.empty() ? data.Xml() : counted); });
-        } else if (merged && type == "5") {
-            std::string driverPath, description;
-            bool adapter = false;
-            proc.Run([&] { adapter = m_host.GetGraphicsDetails(driverPath, description); });
-            if (!adapter) {
-                // Without the adapter the driver data cannot be rated: the saving stops here, before a
-                // later type writes into the driver store, and the window waits for Cancel.
-                proc.Run([&] {
-                    m_host.ShowGeneric("Your PC does not have a graphics adapter with a driver installed", false);
-                });
-                return;
-            } else {
-                proc.Run([&] {
-                             const std::string ratings =
-                                 m_host.Session().objSOAP->GetRatingData(data.Xml(), 10, YieldBetweenRequests);
-                             m_host.Data().objRatings->AddRatings(data, ratings);
-                         },
-                         [&] { data.SetAttribute("graphics_card", description); },
-                         [&] { m_host.Data().objDriverDataStore->WriteData(data.Xml()); });
-            }
-        } else if (merged && type == "6") {
-            proc.Run([&] {
-                const xml::Node application = data.SelectSingleNode(".//a");
-                if (!application)
-                    return;
-                xml::Document &user = *m_host.Data().objUserDataDOM;
-                user.LoadXml(m_host.Data().objDriverDataStore->ReadData());
-                xml::Node folder = user.DocumentElement() ? user.DocumentElement().SelectSingleNode(".//d")
-                                                                : xml::Node();
-                if (folder) {
-                    folder.AppendChild(application);
-                    m_host.Data().objDriverDataStore->WriteData(user.DocumentElement().Xml());
-                } else {
-                    m_host.Data().objDriverDataStore->WriteData(data.Xml());
-                }
-            });
-        }
-
-        std::string verb = "was", those = "this", patchWord = "patch", is = "is";
-        if (managed != 1) {
-            verb = "were";
-            those = "these";
-            name += "s";
-        }
-        if (patchCount != 1) {
-            patchWord = "patches";
-            is = "are";
-        }
+bool SearchRun::StoreGraphicsDrivers(Procedure &proc, SavedType &saved)
+{
+    std::string driverPath, description;
+    bool adapter = false;
+    proc.Run([&] { adapter = m_host.GetGraphicsDetails(driverPath, description); });
+    if (!adapter) {
+        // Without the adapter the driver data cannot be rated: the saving stops here, before a
+        // later type writes into the driver store, and the window waits for Cancel.
         proc.Run([&] {
-            m_view.SetCaption("lblSearchStatus", merged ? std::to_string(patchCount) + " " + name + " " + patchWord +
-                                                              " available"
-                                                        : "Unable to retrieve " + name + " patch information");
+            m_host.ShowGeneric("Your PC does not have a graphics adapter with a driver installed", false);
         });
-
-        bool message = false;
-        proc.Run([&] { m_host.GetSearchOptions(m_shell.intView, type); },
-                 [&] {
-                     message = Attribute(FirstElementChild(m_host.Data().objSearchOptionsDOM->DocumentElement()),
-                                         "s_message") == "1";
-                 });
-        if (!message)
-            continue;
-        const std::string one = "There " + verb + " " + std::to_string(managed) + " " + name + " found in this search";
-        const std::string two = "There " + is + " " + std::to_string(patchCount) + " " + patchWord +
-                                " available for " + those + " " + name;
-        proc.Run([&] {
-            xml::Document &results = *m_host.Data().objSearchResultsDOM;
-            xml::Node matches = s.AppendChild(results.CreateElement("matches"));
-            matches.SetAttribute("count", std::to_string(managed));
-            matches.AppendChild(results.CreateCDataSection(one));
-            if (!merged)
-                return;
-            xml::Node updates = s.AppendChild(results.CreateElement("updates"));
-            updates.SetAttribute("count", std::to_string(patchCount));
-            updates.AppendChild(results.CreateCDataSection(two));
-        });
-        std::string text = one;
-        if (!merged)
-            text += "\r\n\r\nThe patch data could not be fetched from the server: the " + name +
-                    " you had stored are unchanged";
-        else if (managed > 0)
-            text += "\r\n\r\n" + two;
-        proc.Run([&] { ShowTypeResults(type); },
-                 [&] {
-                     if (m_view.WindowVisible())
-                         m_host.ShowGeneric(text, false);
-                 });
+        return false;
     }
+    proc.Run(
+        [&] {
+            const std::string ratings =
+                m_objects.session.Soap().GetRatingData(saved.data.Xml(), 10, YieldBetweenRequests);
+            m_objects.data.Ratings().AddRatings(saved.data, ratings);
+        },
+        [&] { saved.data.SetAttribute("graphics_card", description); },
+        [&] { m_objects.data.DriverDataStore().WriteData(saved.data.Xml()); });
+    return true;
+}
 
+// The type's first application joins the stored driver data in its first folder; stored data
+// without a folder is replaced by the type's.
+void SearchRun::StoreWindowsApi(const SavedType &saved)
+{
+    const xml::Node application = saved.data.SelectSingleNode(".//a");
+    if (!application)
+        return;
+    xml::Document &user = m_objects.data.UserDataDOM();
+    user.LoadXml(m_objects.data.DriverDataStore().ReadData());
+    xml::Node folder = user.DocumentElement() ? user.DocumentElement().SelectSingleNode(".//d") : xml::Node();
+    if (folder) {
+        folder.AppendChild(application);
+        m_objects.data.DriverDataStore().WriteData(user.DocumentElement().Xml());
+    } else {
+        m_objects.data.DriverDataStore().WriteData(saved.data.Xml());
+    }
+}
+
+void SearchRun::TellType(Procedure &proc, const SavedType &saved)
+{
+    std::string name = saved.name;
+    std::string verb = "was", those = "this", patchWord = "patch", is = "is";
+    if (saved.managed != 1) {
+        verb = "were";
+        those = "these";
+        name += "s";
+    }
+    if (saved.patchCount != 1) {
+        patchWord = "patches";
+        is = "are";
+    }
+    proc.Run([&] {
+        m_view.SetCaption("lblSearchStatus", saved.merged ? std::to_string(saved.patchCount) + " " + name + " " +
+                                                                patchWord + " available"
+                                                          : "Unable to retrieve " + name + " patch information");
+    });
+
+    bool message = false;
+    proc.Run([&] { m_host.GetSearchOptions(m_state.intView, saved.type); },
+             [&] {
+                 message = Attribute(FirstElementChild(m_objects.data.SearchOptionsDOM().DocumentElement()),
+                                     "s_message") == "1";
+             });
+    if (!message)
+        return;
+    const std::string one =
+        "There " + verb + " " + std::to_string(saved.managed) + " " + name + " found in this search";
+    const std::string two = "There " + is + " " + std::to_string(saved.patchCount) + " " + patchWord +
+                            " available for " + those + " " + name;
+    proc.Run([&] {
+        xml::Document &results = m_objects.data.SearchResultsDOM();
+        xml::Node s = saved.s;
+        xml::Node matches = s.AppendChild(results.CreateElement("matches"));
+        matches.SetAttribute("count", std::to_string(saved.managed));
+        matches.AppendChild(results.CreateCDataSection(one));
+        if (!saved.merged)
+            return;
+        xml::Node updates = s.AppendChild(results.CreateElement("updates"));
+        updates.SetAttribute("count", std::to_string(saved.patchCount));
+        updates.AppendChild(results.CreateCDataSection(two));
+    });
+    std::string text = one;
+    if (!saved.merged)
+        text += "\r\n\r\nThe patch data could not be fetched from the server: the " + name +
+                " you had stored are unchanged";
+    else if (saved.managed > 0)
+        text += "\r\n\r\n" + two;
+    proc.Run([&] { ShowTypeResults(saved.type); },
+             [&] {
+                 if (m_view.WindowVisible())
+                     m_host.ShowGeneric(text, false);
+             });
+}
+
+void SearchRun::EndSave(Procedure &proc)
+{
     proc.Run([&] { m_view.SetVisible("butCancel", false); }, [&] { ShowRunView(); },
              [&] {
-                 if (m_shell.fAutomatedRun && !m_view.WindowVisible() && m_shell.InTray())
+                 if (m_state.fAutomatedRun && !m_view.WindowVisible() && m_screens.InTray())
                      m_host.UserLogout();
              },
-             [&] { m_shell.fBusy = false; });
+             [&] { m_state.fBusy = false; });
 }
 
 } // namespace Kestrune

@@ -39,17 +39,16 @@ protected:
         loop::Install(&plain);
         Client &c = *session.client;
         session.server->UseDataFolder(folder.Path() + "/out/server");
-        kstConfig::Settings &settings = *c.objSettings;
+        kstConfig::Settings &settings = c.Settings();
         settings.SetSearchPath("C:\\Games");
         settings.SetSearchOptions(settings.SearchBuildOptions(true, true, true, false, false)); // games and demos
         SetUpStores(c);
         // The data as an update leaves it: the server's own document in the store.
-        c.Data().objAppDataStore->WriteData(
+        c.Data().AppDataStore().WriteData(
             testsupport::TempDir::ReadFile(folder.Path() + "/out/server/applicationdata.xml"));
-        c.Data().objAppDataDOM->LoadXml(c.Data().objAppDataStore->ReadData());
+        c.Data().AppDataDOM().LoadXml(c.Data().AppDataStore().ReadData());
         UserLogin(c, "ann", "secret");
         session.dialogs.errors.clear(); // the login's welcome
-        host.Attach(c);
         shell.Form_Load();
     }
     ~LargeCollection() override
@@ -77,7 +76,7 @@ protected:
     collection::Summary made = collection::Generate(folder.Path() + "/out", SmallLibrary());
     testsupport::ScopedEnv drives{"KESTRUNE_DRIVES", "c:=" + folder.Path() + "/out/c"};
     SessionFixture session;
-    RunHost host;
+    RunHost host{*session.client};
     RunView view;
     MainShell shell{host, view};
 };
@@ -89,7 +88,7 @@ TEST_F(LargeCollection, TheGamesSearchFindsEveryInstallationAtItsVersionWithItsO
     shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
 
-    const xml::Document games = Load(session.client->Data().objGameDataStore->ReadData());
+    const xml::Document games = Load(session.client->Data().GameDataStore().ReadData());
     std::map<std::string, xml::Node> found; // by the folder, in lower case
     for (const xml::Node &a : games.SelectNodes("//a")) {
         const xml::Node folder = a.ParentNode(), drive = folder.ParentNode();

@@ -17,7 +17,7 @@ using ::testing::IsEmpty;
 
 class LatestData : public RunFixture {
 protected:
-    std::string AppDataFile() { return session.client->Data().objAppDataStore->DataFile(); }
+    std::string AppDataFile() { return session.client->Data().AppDataStore().DataFile(); }
     size_t Downloads()
     {
         size_t count = 0;
@@ -32,8 +32,8 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
     // A game is stored: its patches are refreshed after the download.
     shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
-    session.client->Data().objGameDataStore->WriteData(
-        testsupport::TempDir::ReadFile(session.client->Data().objGameDataStore->DataFile()));
+    session.client->Data().GameDataStore().WriteData(
+        testsupport::TempDir::ReadFile(session.client->Data().GameDataStore().DataFile()));
     shell.DisplayGraphics(ScreenGamesView);
 
     EXPECT_TRUE(shell.Update().GetLatestData(true, false));
@@ -41,7 +41,7 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
     EXPECT_EQ(shell.intScreen, ScreenDataUpdate);
     EXPECT_EQ(Downloads(), 1u);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
-    const xml::Node root = session.client->Data().objAppDataDOM->DocumentElement();
+    const xml::Node root = session.client->Data().AppDataDOM().DocumentElement();
     ASSERT_TRUE(root);
     EXPECT_EQ(root.SelectNodes("//a").size(), 4u) << "the server's sample data replaced ours";
     EXPECT_EQ(view.captions["lblGetLatest"],
@@ -52,7 +52,7 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
     EXPECT_GT(view.maxima["prgGetLatest"], 1);
     EXPECT_EQ(view.values["prgGetLatest"], 0);
     EXPECT_FALSE(view.outOfRange);
-    EXPECT_NE(session.client->objSettings->AutoLastCheck(), "n/a");
+    EXPECT_NE(session.client->Settings().AutoLastCheck(), "n/a");
     EXPECT_THAT(host.kit.errors, IsEmpty());
 }
 
@@ -60,7 +60,7 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
 // requests, and stores the same data as without.
 TEST_F(LatestData, ThePatchRefreshTurnsTheLoopBetweenItsRequests)
 {
-    session.client->Data().objGameDataStore->WriteData(ManyGames(25));
+    session.client->Data().GameDataStore().WriteData(ManyGames(25));
     const std::vector<size_t> &turns = PatchRequestsAtEachTurn();
     EXPECT_TRUE(shell.Update().GetLatestData(true, false));
     EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("\r\n\r\n25 patches found for installed applications\r\n"));
@@ -73,33 +73,33 @@ TEST_F(LatestData, ThePatchRefreshTurnsTheLoopBetweenItsRequests)
 
 TEST_F(LatestData, TheSameDateDoesNothing)
 {
-    session.client->Data().objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
-    session.client->Data().objAppDataDOM->LoadXml(session.client->Data().objAppDataStore->ReadData());
+    session.client->Data().AppDataStore().WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
+    session.client->Data().AppDataDOM().LoadXml(session.client->Data().AppDataStore().ReadData());
     const std::string before = Read(AppDataFile());
-    session.client->objSettings->SetAutoLastCheck("n/a");
+    session.client->Settings().SetAutoLastCheck("n/a");
 
     EXPECT_FALSE(shell.Update().GetLatestData(true, true));
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Downloads(), 0u);
     EXPECT_EQ(Read(AppDataFile()), before);
     EXPECT_EQ(view.captions["lblGetLatest"], "There is no new data to download\r\n\r\nUpdate complete");
-    EXPECT_NE(session.client->objSettings->AutoLastCheck(), "n/a") << "the check is recorded";
+    EXPECT_NE(session.client->Settings().AutoLastCheck(), "n/a") << "the check is recorded";
     EXPECT_EQ(shell.intScreen, ScreenDataUpdate);
 }
 
 TEST_F(LatestData, DeclinedNewDataNamesTheProgramAndDownloadsNothing)
 {
-    session.client->objSettings->SetAutoDownloadData(false);
+    session.client->Settings().SetAutoDownloadData(false);
     session.dialogs.answers = {7};
     EXPECT_FALSE(shell.Update().GetLatestData(false, true));
     EXPECT_EQ(Downloads(), 0u);
     EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("update your preferences to let Kestrune download updates"));
-    EXPECT_FALSE(session.client->objSettings->AutoDownloadData());
+    EXPECT_FALSE(session.client->Settings().AutoDownloadData());
 
     session.dialogs.answers = {6, 6};
     EXPECT_TRUE(shell.Update().GetLatestData(false, false));
     EXPECT_EQ(Downloads(), 1u);
-    EXPECT_TRUE(session.client->objSettings->AutoDownloadData());
+    EXPECT_TRUE(session.client->Settings().AutoDownloadData());
 }
 
 // A download that fails keeps the old data file, readable with its old flags, and the window
@@ -113,16 +113,16 @@ TEST_P(FailedDownload, KeepsTheOldFile)
     testserver::TestServer files;
     files.AddFile("/failing/data/appdata.ks", std::string(200000, 'x'));
     files.SetFault(GetParam());
-    const std::string loginServer = session.client->Session().strLoginServer.host;
-    session.client->Session().strLoginServer.host = files.Domain() + "/failing";
+    const std::string loginServer = session.client->Session().Server().host;
+    session.client->Session().SetHost(files.Domain() + "/failing");
     EXPECT_TRUE(shell.Update().GetLatestData(true, true));
-    session.client->Session().strLoginServer.host = loginServer;
+    session.client->Session().SetHost(loginServer);
     EXPECT_EQ(files.RequestCount(), 1u);
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Read(AppDataFile()), before);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-01-01 00:00:00");
     xml::Document reread;
-    ASSERT_TRUE(reread.LoadXml(session.client->Data().objAppDataStore->ReadData()));
+    ASSERT_TRUE(reread.LoadXml(session.client->Data().AppDataStore().ReadData()));
     EXPECT_EQ(reread.SelectNodes("//a").size(), 4u);
     EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("The data you have is kept"));
     EXPECT_EQ(shell.intScreen, ScreenDataUpdate) << "no refresh starts after a failed download";
@@ -165,7 +165,7 @@ TEST_F(LatestData, AnAddressOffTheLoginServerIsRefused)
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(Read(AppDataFile()), before);
     EXPECT_EQ(view.captions["lblGetLatest"], "The server named an address for its data that is not on " +
-                                                 session.client->Session().strLoginServer.host +
+                                                 session.client->Session().Server().host +
                                                  "\r\n\r\nNothing was downloaded and the data you have is kept");
 }
 
@@ -186,7 +186,7 @@ TEST_F(LatestData, ADownloadWithAutoRefreshStartsTheGamesRefresh)
 {
     shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
-    session.client->objSettings->SetAutoRefresh(true);
+    session.client->Settings().SetAutoRefresh(true);
     shell.Update().butGetLatest_Click();
     EXPECT_TRUE(shell.fBusy) << "the refresh has taken the window over";
     EXPECT_EQ(shell.intScreen, ScreenRefresh);
@@ -208,14 +208,14 @@ class AutomaticRun : public LatestData, public ::testing::WithParamInterface<Aut
 TEST_P(AutomaticRun, LogsOutOnlyWithoutADownload)
 {
     if (!GetParam().newData) {
-        session.client->Data().objAppDataStore->WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
-        session.client->Data().objAppDataDOM->LoadXml(session.client->Data().objAppDataStore->ReadData());
+        session.client->Data().AppDataStore().WriteData(FixtureApplicationData("2026-03-01 10:00:00"));
+        session.client->Data().AppDataDOM().LoadXml(session.client->Data().AppDataStore().ReadData());
     }
     shell.SetInTray(true);
     view.shown = !GetParam().hidden;
     shell.fAutomatedRun = true;
     shell.Update().GetLatestData(true, true);
-    EXPECT_EQ(session.client->Session().objSOAP->SessionID() > 0, GetParam().loggedInAfter);
+    EXPECT_EQ(session.client->Session().Soap().SessionID() > 0, GetParam().loggedInAfter);
     EXPECT_FALSE(shell.fBusy);
 }
 
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutomaticRun,
 
 TEST_F(LatestData, MissingApplicationDataBeforeASearchIsFetchedFirst)
 {
-    session.client->Data().objAppDataStore->WriteData("<kst_applicationdata/>");
+    session.client->Data().AppDataStore().WriteData("<kst_applicationdata/>");
     session.dialogs.answers = {6};
     shell.Search().butGamesSearch_Click();
     EXPECT_EQ(Downloads(), 1u);

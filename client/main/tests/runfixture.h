@@ -9,7 +9,9 @@
 
 #include "../../services/tests/sessionfixture.h"
 
+#include "main/dataupdate.h"
 #include "main/mainshell.h"
+#include "main/searchrun.h"
 
 #include "kstConfig/settings.h"
 #include "kstData/store.h"
@@ -100,17 +102,16 @@ protected:
         AddAdapter();
 
         Client &c = *session.client;
-        static_cast<FakeSysInfo &>(*c.Program().objSysInfo).systemFolder = "C:\\Windows\\System32\\";
-        kstConfig::Settings &settings = *c.objSettings;
+        static_cast<FakeSysInfo &>(c.Program().SystemInformation()).systemFolder = "C:\\Windows\\System32\\";
+        kstConfig::Settings &settings = c.Settings();
         settings.SetSearchPath("C:\\Games");
         settings.SetSearchOptions(Options(true, false));
         SetUpStores(c);
-        c.Data().objAppDataStore->WriteData(FixtureApplicationData());
-        c.Data().objAppDataDOM->LoadXml(c.Data().objAppDataStore->ReadData());
+        c.Data().AppDataStore().WriteData(FixtureApplicationData());
+        c.Data().AppDataDOM().LoadXml(c.Data().AppDataStore().ReadData());
 
         UserLogin(c, "ann", "secret");
         session.dialogs.errors.clear();
-        host.Attach(c);
         shell.Form_Load();
     }
     ~RunFixture() override
@@ -187,13 +188,13 @@ protected:
     xml::Document GameData()
     {
         xml::Document document;
-        document.LoadXml(session.client->Data().objGameDataStore->ReadData());
+        document.LoadXml(session.client->Data().GameDataStore().ReadData());
         return document;
     }
     xml::Document DriverData()
     {
         xml::Document document;
-        document.LoadXml(session.client->Data().objDriverDataStore->ReadData());
+        document.LoadXml(session.client->Data().DriverDataStore().ReadData());
         return document;
     }
 
@@ -207,7 +208,7 @@ protected:
     testsupport::ScopedEnv modules{"KESTRUNE_MODULES", machine.Path() + "/modules"};
     testsupport::ScopedEnv pciIds{"KESTRUNE_PCI_IDS", machine.Path() + "/pci.ids"};
     SessionFixture session;
-    RunHost host;
+    RunHost host{*session.client};
     RunView view;
     MainShell shell{host, view};
 };

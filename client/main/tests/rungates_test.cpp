@@ -1,7 +1,9 @@
 // The search run and the data update over the host's objects: what stops them before they start.
 #include "fakes.h"
 
+#include "main/dataupdate.h"
 #include "main/mainshell.h"
+#include "main/searchrun.h"
 #include "main/screens.h"
 
 #include "kstConfig/settings.h"
@@ -38,10 +40,10 @@ TEST_P(RunGates, StopWithTheirMessageAndLeaveTheWindowFree)
     MainShell shell{host, view};
     host.startupScreen = false; // the games view
     host.sessionID = c.loggedIn ? 7 : 0;
-    host.Settings().SetSearchPath(c.searchPath);
+    host.Objects().settings.SetSearchPath(c.searchPath);
     if (c.applicationData)
-        host.Data().objAppDataStore->WriteData("<kst_applicationdata><a a_id=\"2\"/></kst_applicationdata>");
-    host.Data().objGameDataStore->WriteData("<kst_gamedata/>");
+        host.Objects().data.AppDataStore().WriteData("<kst_applicationdata><a a_id=\"2\"/></kst_applicationdata>");
+    host.Objects().data.GameDataStore().WriteData("<kst_gamedata/>");
     shell.Form_Load();
     view.main.calls.clear();
 

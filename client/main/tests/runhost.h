@@ -14,13 +14,11 @@
 
 namespace Kestrune::test {
 
-// The fake host, with the search run's host (searchrunhost.h) and the clock taken from the real
-// client through the program's own host.
 // The client's three data stores on their files in its data folder: the application data packed
 // (encrypted and compressed), the game and driver data plain.
 inline void SetUpStores(Client &client)
 {
-    const std::string data = client.objSettings->DataPath();
+    const std::string data = client.Settings().DataPath();
     std::filesystem::create_directories(data);
     const auto store = [](kstData::Store &s, const char *root, bool packed, const std::string &file) {
         s.SetXMLRoot(root);
@@ -28,16 +26,21 @@ inline void SetUpStores(Client &client)
         s.SetCompress(packed);
         s.SetDataFile(file);
     };
-    store(*client.Data().objAppDataStore, "kst_applicationdata", true, data + "/appdata.ks");
-    store(*client.Data().objGameDataStore, "kst_gamedata", false, data + "/gamedata.xml");
-    store(*client.Data().objDriverDataStore, "kst_driverdata", false, data + "/driverdata.xml");
+    store(client.Data().AppDataStore(), "kst_applicationdata", true, data + "/appdata.ks");
+    store(client.Data().GameDataStore(), "kst_gamedata", false, data + "/gamedata.xml");
+    store(client.Data().DriverDataStore(), "kst_driverdata", false, data + "/driverdata.xml");
 }
 
+// The fake hosts, with the search run's host (searchrunhost.h) and the clock taken from the real
+// client through the program's own host, and the real client's objects lent to the run.
 class RunHost : public FakeHost {
 public:
-    DataStores &Data() override { return Real().Data(); }
-    session::ServerSession &Session() override { return Real().Session(); }
-    kstConfig::Settings &Settings() override { return Real().Settings(); }
+    explicit RunHost(Client &c)
+        : client(c), realKit(std::make_unique<ClientKitHost>(c)),
+          real(std::make_unique<ClientMainHost>(c, *realKit, [] { return true; }))
+    {
+    }
+    RunObjects Objects() override { return {client.Data(), client.Session(), client.Settings()}; }
     std::string SystemFolder() override { return Real().SystemFolder(); }
     bool IsLoggedIn() override { return Real().IsLoggedIn(); }
     bool UserLogout() override { return Real().UserLogout(); }
@@ -65,13 +68,9 @@ public:
         if (onPreferences)
             onPreferences();
     }
-    void Attach(Client &c)
-    {
-        realKit = std::make_unique<ClientKitHost>(c);
-        real = std::make_unique<ClientMainHost>(c, *realKit, [] { return true; });
-    }
     ClientMainHost &Real() { return *real; }
 
+    Client &client;
     std::unique_ptr<ClientKitHost> realKit;
     std::unique_ptr<ClientMainHost> real;
     int preferences = 0;

@@ -81,12 +81,12 @@ TEST_F(SearchRun, AGamesSearchStoresBothGamesWithTheirPatches)
                                          "Retrieving Game patch information..."}));
     EXPECT_THAT(view.captionLog["lblFoundCount"], ::testing::Contains("2"));
     EXPECT_EQ(shell.intScreen, ScreenGamesView);
-    EXPECT_EQ(view.main.calls.back(), "Navigate2 " + session.client->Data().objGameDataStore->DataFile());
+    EXPECT_EQ(view.main.calls.back(), "Navigate2 " + session.client->Data().GameDataStore().DataFile());
     EXPECT_FALSE(view.outOfRange);
     EXPECT_EQ(view.pointer, PointerHourglass) << "the hover tick restores the arrow once the run is over";
 
     // The results document: the type filed with its messages.
-    const xml::Node s = session.client->Data().objSearchResultsDOM->DocumentElement().SelectSingleNode("s");
+    const xml::Node s = session.client->Data().SearchResultsDOM().DocumentElement().SelectSingleNode("s");
     ASSERT_TRUE(s);
     EXPECT_EQ(s.GetAttribute("s_processed"), "1");
     EXPECT_EQ(s.SelectSingleNode("matches").GetAttribute("count"), "2");
@@ -140,8 +140,8 @@ TEST_F(SearchRun, ARefreshAfterAVersionChangeAsksAboutTheChangedGame)
 
 TEST_F(SearchRun, ADriversSearchRatesTheAdapterAndAddsTheApiToItsFolder)
 {
-    session.client->objSettings->SetSearchOptions(Options(true, false));
-    shell.LoadBrowser(session.client->Data().objDriverDataStore->DataFile(), ScreenDriversView, false);
+    session.client->Settings().SetSearchOptions(Options(true, false));
+    shell.LoadBrowser(session.client->Data().DriverDataStore().DataFile(), ScreenDriversView, false);
     shell.Search().butDriversSearch_Click();
     ASSERT_TRUE(RunToEnd());
 
@@ -170,7 +170,7 @@ TEST_F(SearchRun, ADriversSearchRatesTheAdapterAndAddsTheApiToItsFolder)
                             "There was 1 DirectX API found in this search\r\n\r\nThere is 1 patch available for this "
                             "DirectX API"));
     EXPECT_EQ(shell.intScreen, ScreenDriversView);
-    EXPECT_EQ(view.main.calls.back(), "Navigate2 " + session.client->Data().objDriverDataStore->DataFile());
+    EXPECT_EQ(view.main.calls.back(), "Navigate2 " + session.client->Data().DriverDataStore().DataFile());
 }
 
 TEST_F(SearchRun, ASecondRunRightAfterTheFirstGivesTheSameStore)
@@ -201,8 +201,8 @@ class CancelRun : public SearchRun, public ::testing::WithParamInterface<CancelC
 
 TEST_P(CancelRun, StopsTheRunAndLeavesTheStore)
 {
-    session.client->Data().objGameDataStore->WriteData("<kst_gamedata><kept/></kst_gamedata>");
-    const std::string before = Read(session.client->Data().objGameDataStore->DataFile());
+    session.client->Data().GameDataStore().WriteData("<kst_gamedata><kept/></kst_gamedata>");
+    const std::string before = Read(session.client->Data().GameDataStore().DataFile());
     bool pressed = false;
     view.onCaption = [&](std::string_view control, const std::string &text) {
         if (!pressed && control == "lblSearchStatus" && text == GetParam().phase) {
@@ -215,7 +215,7 @@ TEST_P(CancelRun, StopsTheRunAndLeavesTheStore)
     plain.RunUntilIdle();
     ASSERT_TRUE(pressed);
     EXPECT_FALSE(shell.fBusy);
-    EXPECT_EQ(Read(session.client->Data().objGameDataStore->DataFile()), before);
+    EXPECT_EQ(Read(session.client->Data().GameDataStore().DataFile()), before);
     EXPECT_EQ(shell.intScreen, ScreenSearch);
     const auto &texts = view.captionLog["lblSearchStatus"];
     const auto cancelled = std::find(texts.begin(), texts.end(), "Search cancelled");
@@ -265,16 +265,16 @@ TEST_P(StuckRun, WaitsForCancelAndSavesNothing)
 {
     const StuckCase &c = GetParam();
     Client &client = *session.client;
-    client.objSettings->SetSearchOptions(Options(c.games, c.drivers));
-    client.objSettings->SetSearchPath(c.searchPath);
+    client.Settings().SetSearchOptions(Options(c.games, c.drivers));
+    client.Settings().SetSearchPath(c.searchPath);
     if (!c.adapter)
         std::filesystem::remove_all(machine.Path() + "/sys/class/drm/card0");
-    client.Data().objGameDataStore->WriteData("<kst_gamedata><kept/></kst_gamedata>");
-    client.Data().objDriverDataStore->WriteData("<kst_driverdata><kept/></kst_driverdata>");
-    const std::string games = Read(client.Data().objGameDataStore->DataFile());
-    const std::string drivers = Read(client.Data().objDriverDataStore->DataFile());
+    client.Data().GameDataStore().WriteData("<kst_gamedata><kept/></kst_gamedata>");
+    client.Data().DriverDataStore().WriteData("<kst_driverdata><kept/></kst_driverdata>");
+    const std::string games = Read(client.Data().GameDataStore().DataFile());
+    const std::string drivers = Read(client.Data().DriverDataStore().DataFile());
     if (c.from == ScreenDriversView)
-        shell.LoadBrowser(client.Data().objDriverDataStore->DataFile(), ScreenDriversView, false);
+        shell.LoadBrowser(client.Data().DriverDataStore().DataFile(), ScreenDriversView, false);
     else
         shell.DisplayGraphics(c.from);
 
@@ -289,8 +289,8 @@ TEST_P(StuckRun, WaitsForCancelAndSavesNothing)
     else
         EXPECT_THAT(session.dialogs.generic, IsEmpty());
     EXPECT_EQ(host.preferences, 0);
-    EXPECT_EQ(Read(client.Data().objGameDataStore->DataFile()), games);
-    EXPECT_EQ(Read(client.Data().objDriverDataStore->DataFile()), drivers);
+    EXPECT_EQ(Read(client.Data().GameDataStore().DataFile()), games);
+    EXPECT_EQ(Read(client.Data().DriverDataStore().DataFile()), drivers);
 
     // Every command that tests the flag is refused meanwhile.
     shell.Update().butGetLatest_Click();
@@ -303,7 +303,7 @@ TEST_P(StuckRun, WaitsForCancelAndSavesNothing)
     EXPECT_FALSE(shell.fBusy);
     EXPECT_EQ(view.pointer, PointerDefault);
     EXPECT_EQ(view.captions["lblSearchStatus"], "Search cancelled");
-    EXPECT_EQ(Read(client.Data().objGameDataStore->DataFile()), games);
+    EXPECT_EQ(Read(client.Data().GameDataStore().DataFile()), games);
 }
 
 constexpr const char *NoAdapter = "Your PC does not have a graphics adapter with a driver installed";
@@ -322,12 +322,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SearchRun, AnAdapterGoneWhileSavingLeavesTheDriverStoreWhole)
 {
     Client &client = *session.client;
-    client.objSettings->SetSearchOptions(Options(false, true));
-    shell.LoadBrowser(client.Data().objDriverDataStore->DataFile(), ScreenDriversView, false);
+    client.Settings().SetSearchOptions(Options(false, true));
+    shell.LoadBrowser(client.Data().DriverDataStore().DataFile(), ScreenDriversView, false);
     shell.Search().butDriversSearch_Click();
     ASSERT_TRUE(RunToEnd());
     ASSERT_EQ(DriverData().SelectNodes("//a[@a_id='6']").size(), 1u);
-    const std::string before = Read(client.Data().objDriverDataStore->DataFile());
+    const std::string before = Read(client.Data().DriverDataStore().DataFile());
     session.dialogs.generic.clear();
 
     view.onCaption = [&](std::string_view control, const std::string &text) {
@@ -337,7 +337,7 @@ TEST_F(SearchRun, AnAdapterGoneWhileSavingLeavesTheDriverStoreWhole)
     shell.Search().butDriversSearch_Click();
     plain.RunUntilIdle();
     EXPECT_THAT(session.dialogs.generic, ElementsAre(NoAdapter));
-    EXPECT_EQ(Read(client.Data().objDriverDataStore->DataFile()), before);
+    EXPECT_EQ(Read(client.Data().DriverDataStore().DataFile()), before);
     EXPECT_EQ(DriverData().SelectNodes("//a[@a_id='6']").size(), 1u);
     EXPECT_TRUE(shell.fBusy);
     EXPECT_EQ(shell.intScreen, ScreenSearch);
@@ -348,7 +348,7 @@ TEST_F(SearchRun, AnAdapterGoneWhileSavingLeavesTheDriverStoreWhole)
 
 TEST_F(SearchRun, NoSearchFoldersOnTheGamesViewOpensThePreferences)
 {
-    session.client->objSettings->SetSearchPath("");
+    session.client->Settings().SetSearchPath("");
     shell.DisplayGraphics(ScreenGamesView);
     shell.Search().butGamesSearch_Click();
     EXPECT_EQ(host.preferences, 1);
@@ -356,7 +356,7 @@ TEST_F(SearchRun, NoSearchFoldersOnTheGamesViewOpensThePreferences)
     EXPECT_EQ(view.captions["lblStatus"], "No search folders selected");
 
     // Folders chosen in the preferences: the run goes on.
-    host.onPreferences = [&] { session.client->objSettings->SetSearchPath("C:\\Games"); };
+    host.onPreferences = [&] { session.client->Settings().SetSearchPath("C:\\Games"); };
     shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(GameData().SelectNodes("//a").size(), 2u);
@@ -382,15 +382,15 @@ TEST_F(SearchRun, ARefreshWithoutManagedGamesDoesNothing)
 
 TEST_F(SearchRun, AFailedPatchRequestSaysSoAndKeepsTheStore)
 {
-    session.client->Data().objGameDataStore->WriteData("<kst_gamedata><kept/></kst_gamedata>");
-    const std::string before = Read(session.client->Data().objGameDataStore->DataFile());
+    session.client->Data().GameDataStore().WriteData("<kst_gamedata><kept/></kst_gamedata>");
+    const std::string before = Read(session.client->Data().GameDataStore().DataFile());
     view.onCaption = [&](std::string_view control, const std::string &text) {
         if (control == "lblSearchStatus" && text == "Retrieving Game patch information...")
             session.server->SetReplyFault(testserver::ReplyFault::SoapFault);
     };
     shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(Read(session.client->Data().objGameDataStore->DataFile()), before);
+    EXPECT_EQ(Read(session.client->Data().GameDataStore().DataFile()), before);
     ASSERT_EQ(session.dialogs.generic.size(), 1u);
     EXPECT_THAT(session.dialogs.generic[0], HasSubstr("There were 2 Games found in this search"));
     EXPECT_THAT(session.dialogs.generic[0], HasSubstr("could not be fetched"));
@@ -404,7 +404,7 @@ TEST_F(SearchRun, AFailedPatchRequestSaysSoAndKeepsTheStore)
 // requests; what they do to the search results does not change what is stored.
 TEST_F(SearchRun, TheSaveTurnsTheLoopBetweenItsPatchRequests)
 {
-    session.client->Data().objSearchResultsDOM->LoadXml(
+    session.client->Data().SearchResultsDOM().LoadXml(
         "<kst_searchresults><s s_a_type=\"2\" s_a_name=\"Game\" s_processed=\"1\">" + ManyGames(25) +
         "</s></kst_searchresults>");
     std::vector<size_t> &turns = PatchRequestsAtEachTurn();
@@ -414,7 +414,7 @@ TEST_F(SearchRun, TheSaveTurnsTheLoopBetweenItsPatchRequests)
             plain.Post(spoil);
             return;
         }
-        for (xml::Node a : session.client->Data().objSearchResultsDOM->SelectNodes("//a"))
+        for (xml::Node a : session.client->Data().SearchResultsDOM().SelectNodes("//a"))
             a.SetAttribute("a_id", "999");
     };
     plain.Post(spoil);
@@ -432,11 +432,11 @@ TEST_F(SearchRun, EachJobsErrorEventReachesTheUserOnce)
 {
     // A missing folder (search) and an application whose type is no number (compare); the
     // filter's result still carries the comparison's event.
-    session.client->objSettings->SetSearchPath("C:\\Games|C:\\Missing");
+    session.client->Settings().SetSearchPath("C:\\Games|C:\\Missing");
     std::string data = FixtureApplicationData();
     data.insert(data.rfind("</kst_applicationdata>"),
                 "<a a_id=\"8\" a_name=\"Broken\" a_cat=\"3\" a_type=\"x\" a_e_type=\"1\" a_parent=\"0\"/>");
-    session.client->Data().objAppDataStore->WriteData(data);
+    session.client->Data().AppDataStore().WriteData(data);
     shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     std::vector<std::string> events;
@@ -451,7 +451,7 @@ TEST_F(SearchRun, EachJobsErrorEventReachesTheUserOnce)
 TEST_F(SearchRun, ProgressValuesStayInTheBarsRange)
 {
     // Without counting ahead the search's totals are -1: the bar gets a range it can take.
-    session.client->objSettings->SetSearchOptions(Options(true, false, false));
+    session.client->Settings().SetSearchOptions(Options(true, false, false));
     shell.Search().butGamesSearch_Click();
     ASSERT_TRUE(RunToEnd());
     EXPECT_FALSE(view.outOfRange);

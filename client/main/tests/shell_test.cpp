@@ -1,9 +1,11 @@
 // The main window's logic: the load, the screens, the status line, the legend and the hover tick.
 #include "fakes.h"
 
+#include "main/dataupdate.h"
 #include "main/mainshell.h"
 #include "main/maintray.h"
 #include "main/screens.h"
+#include "main/searchrun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,10 +41,8 @@ TEST_F(ShellTest, LoadShowsTheIntroductionWhenTheStartupScreenIsOn)
     EXPECT_FALSE(shell.fBusy);
     EXPECT_FALSE(shell.fAutomatedRun);
     EXPECT_TRUE(view.keyPreview);
-    EXPECT_NE(shell.kstSearch, nullptr);
-    EXPECT_NE(shell.kstCompare, nullptr);
-    EXPECT_NE(shell.kstFilter, nullptr);
-    EXPECT_NE(shell.kstFileTransfer, nullptr);
+    EXPECT_TRUE(shell.Search().Loaded());
+    EXPECT_TRUE(shell.Update().Loaded());
     EXPECT_THAT(host.kit.errors, IsEmpty());
 }
 
@@ -133,8 +133,8 @@ TEST_F(ShellTest, UnloadReleasesInOrder)
     shell.Form_Unload();
     EXPECT_THAT(view.log, ElementsAre("ReleaseRegion"));
     EXPECT_THAT(host.log, ElementsAre("DestroySystemMenu", "tray gone"));
-    EXPECT_EQ(shell.kstSearch, nullptr);
-    EXPECT_EQ(shell.kstFileTransfer, nullptr);
+    EXPECT_FALSE(shell.Search().Loaded());
+    EXPECT_FALSE(shell.Update().Loaded());
     EXPECT_EQ(shell.Tray().kstSysTray, nullptr);
 }
 

@@ -9,9 +9,7 @@
 #include "kstConfig/settings.h"
 #include "kstData/patches.h"
 #include "kstData/store.h"
-#include "services/basconnect.h"
-#include "services/basdata.h"
-#include "services/basgeneral.h"
+#include "services/datastores.h"
 #include "xml/xml.h"
 
 #include <algorithm>
@@ -39,32 +37,32 @@ bool PlainFileExists(const std::string &path)
 
 std::string Preferences::ChosenFolder(const std::string &prompt, bool newStyle)
 {
-    return WindowsForm(Kestrune::BrowseForFolder(m_client, hWnd, prompt, newStyle));
+    return WindowsForm(m_host.BrowseForFolder(hWnd, prompt, newStyle));
 }
 
 void Preferences::butGeneralAccount_Click()
 {
-    Handler proc(m_client, "butGeneralAccount_Click");
-    proc.Run([&] { Kestrune::LaunchBrowser(m_client, m_client.Session().strLoginServer.Address("/client_login.asp")); });
+    Handler proc(m_host.Errors(), "butGeneralAccount_Click");
+    proc.Run([&] { m_host.LaunchBrowser(m_host.LoginServerPage("/client_login.asp")); });
 }
 
 void Preferences::butGeneralSendDetails_Click()
 {
-    Handler proc(m_client, "butGeneralSendDetails_Click");
+    Handler proc(m_host.Errors(), "butGeneralSendDetails_Click");
     proc.Run([&] { m_main.SendUserDetails(hWnd, m_controls["txtGeneralAccount"].text); });
 }
 
 void Preferences::butCheckVersion_Click()
 {
-    Handler proc(m_client, "butCheckVersion_Click");
+    Handler proc(m_host.Errors(), "butCheckVersion_Click");
     bool report = true;
     proc.Run([&] { m_main.IsCurrentVersion(true, report); }, [&] { DisplayGraphics(intCurrentTab); });
 }
 
 void Preferences::butGeneralResetDownloadFolder_Click()
 {
-    Handler proc(m_client, "butGeneralResetDownloadFolder_Click");
-    kstConfig::Settings &s = *m_client.objSettings;
+    Handler proc(m_host.Errors(), "butGeneralResetDownloadFolder_Click");
+    kstConfig::Settings &s = m_settings;
     const std::string br2 = std::string(LineBreak) + std::string(LineBreak);
     proc.Run([&] {
         if (s.DemosPath().empty()) {
@@ -86,11 +84,11 @@ void Preferences::butGeneralResetDownloadFolder_Click()
 
 void Preferences::butGeneralPatch_Click()
 {
-    Handler proc(m_client, "butGeneralPatch_Click");
+    Handler proc(m_host.Errors(), "butGeneralPatch_Click");
     std::string folder;
     // The patch folder is kept as the Linux path the user chose: the client, the download tool and
     // the user read it as it is.
-    proc.Run([&] { folder = files::LocalPath(Kestrune::BrowseForFolder(m_client, hWnd, "Please select a folder.", true)); },
+    proc.Run([&] { folder = files::LocalPath(m_host.BrowseForFolder(hWnd, "Please select a folder.", true)); },
              [&] {
                  if (!folder.empty())
                      m_controls.SetText("txtGeneralPatch", folder);
@@ -100,7 +98,7 @@ void Preferences::butGeneralPatch_Click()
 
 void Preferences::butPluginsAV_Click()
 {
-    Handler proc(m_client, "butPluginsAV_Click");
+    Handler proc(m_host.Errors(), "butPluginsAV_Click");
     std::string folder;
     const AVTool *found = nullptr;
     proc.Run([&] {
@@ -141,7 +139,7 @@ void Preferences::butPluginsAV_Click()
 
 void Preferences::butMasterReset_Click()
 {
-    Handler proc(m_client, "butMasterReset_Click");
+    Handler proc(m_host.Errors(), "butMasterReset_Click");
     const std::string br2 = std::string(LineBreak) + std::string(LineBreak);
     bool yes = false;
     proc.Run([&] {
@@ -154,17 +152,11 @@ void Preferences::butMasterReset_Click()
     });
     if (!yes)
         return;
-    Kestrune::Client &c = m_client;
-    proc.Run([&] { c.Data().objAppDataStore->DeleteDataFile(); },
-             [&] { c.Data().objAppDataDOM->LoadXml(c.Data().objAppDataStore->ReadData()); },
-             [&] { c.Data().objGameDataStore->DeleteDataFile(); }, [&] { c.Data().objDriverDataStore->DeleteDataFile(); },
-             [&] {
-                 kstData::Store &store = c.Data().objUserDataDOM->DocumentElement().NodeName() == "kst_gamedata"
-                                             ? *c.Data().objGameDataStore
-                                             : *c.Data().objDriverDataStore;
-                 c.Data().objUserDataDOM->LoadXml(store.ReadData());
-             },
-             [&] { m_controls["lblAutoLastData"].text = DisplayDate(Kestrune::LastDatabaseUpdate(c)); },
+    proc.Run([&] { m_data.AppDataStore().DeleteDataFile(); },
+             [&] { m_data.AppDataDOM().LoadXml(m_data.AppDataStore().ReadData()); },
+             [&] { m_data.GameDataStore().DeleteDataFile(); }, [&] { m_data.DriverDataStore().DeleteDataFile(); },
+             [&] { m_data.LoadUserData(m_data.UserDataDOM().DocumentElement().NodeName() != "kst_gamedata"); },
+             [&] { m_controls["lblAutoLastData"].text = DisplayDate(m_host.LastDatabaseUpdate()); },
              [&] { m_main.RefreshBrowser(); },
              [&] {
                  Tell("Your data files have been cleared" + br2 +
@@ -177,25 +169,23 @@ void Preferences::butMasterReset_Click()
 // rewrite the game data.
 void Preferences::butSearchAutoManage_Click()
 {
-    Handler proc(m_client, "butSearchAutoManage_Click");
-    Kestrune::Client &c = m_client;
+    Handler proc(m_host.Errors(), "butSearchAutoManage_Click");
     proc.Run([&] {
                  if (setFocus)
                      setFocus("butApply");
              },
-             [&] { c.Data().objUserDataDOM->LoadXml(c.Data().objGameDataStore->ReadData()); },
-             [&] { c.Data().objPatches->ResetManageFlags(*c.Data().objUserDataDOM); },
-             [&] { c.Data().objGameDataStore->WriteData(c.Data().objUserDataDOM->Xml()); },
+             [&] { m_data.LoadUserData(false); },
+             [&] { m_data.Patches().ResetManageFlags(m_data.UserDataDOM()); },
+             [&] { m_data.GameDataStore().WriteData(m_data.UserDataDOM().Xml()); },
              [&] { Tell("You will now be notified about duplicate games", hWnd); });
 }
 
 void Preferences::butSearchAutoTrack_Click()
 {
-    Handler proc(m_client, "butSearchAutoTrack_Click");
-    Kestrune::Client &c = m_client;
-    proc.Run([&] { c.Data().objUserDataDOM->LoadXml(c.Data().objGameDataStore->ReadData()); },
-             [&] { c.Data().objPatches->ResetUpdateFlags(*c.Data().objUserDataDOM); },
-             [&] { c.Data().objGameDataStore->WriteData(c.Data().objUserDataDOM->Xml()); },
+    Handler proc(m_host.Errors(), "butSearchAutoTrack_Click");
+    proc.Run([&] { m_data.LoadUserData(false); },
+             [&] { m_data.Patches().ResetUpdateFlags(m_data.UserDataDOM()); },
+             [&] { m_data.GameDataStore().WriteData(m_data.UserDataDOM().Xml()); },
              [&] {
                  if (setFocus)
                      setFocus("butApply");
@@ -205,7 +195,7 @@ void Preferences::butSearchAutoTrack_Click()
 
 void Preferences::Display_AVTool()
 {
-    Routine proc(m_client, "Display_AVTool");
+    Routine proc(m_host.Errors(), "Display_AVTool");
     const AVTool *found = nullptr;
     proc.Run([&] {
         const std::string &path = m_controls["txtPluginsAVToolPath"].text;

@@ -4,7 +4,6 @@
 #include "preferences_p.h"
 
 #include "kstConfig/settings.h"
-#include "services/basgeneral.h"
 
 #include <QLocale>
 #include <QString>
@@ -37,8 +36,8 @@ std::optional<int32_t> NormalisedPeriod(std::string_view text)
 
 void Preferences::butApply_Click()
 {
-    Handler proc(m_client, "butApply_Click");
-    kstConfig::Settings &s = *m_client.objSettings;
+    Handler proc(m_host.Errors(), "butApply_Click");
+    kstConfig::Settings &s = m_settings;
     bool invalid = false;
     std::string message;
     std::string searchPath;
@@ -107,7 +106,7 @@ void Preferences::butApply_Click()
         [&] { s.SetAutoDownloadData(ticked("chkAutoDownloadData")); },
         [&] { s.SetAutoRefresh(ticked("chkAutoRefresh")); },
         [&] { s.SetConnectionAutoDial(ticked("chkConnectionAutoDial")); },
-        [&] { Kestrune::UpdateAutomationData(m_client, s.AutoLastCheck()); }, [&] { SetAdvancedOptions(); },
+        [&] { m_host.UpdateAutomationData(s.AutoLastCheck()); }, [&] { SetAdvancedOptions(); },
         [&] { m_main.SetInTray(s.AutoSystemTray()); },
         [&] { Status("Configuration Changes Saved", ColourBlack); }, [&] { fUnsavedChanges = false; },
         [&] {
@@ -125,7 +124,7 @@ void Preferences::butApply_Click()
 
 void Preferences::butClose_Click()
 {
-    Handler proc(m_client, "butClose_Click");
+    Handler proc(m_host.Errors(), "butClose_Click");
     bool stay = false;
     proc.Run([&] {
         if (!fUnsavedChanges)

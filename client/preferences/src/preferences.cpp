@@ -5,10 +5,8 @@
 #include "files/userfolders.h"
 #include "kit/shared.h"
 #include "kstConfig/settings.h"
-#include "services/basdata.h"
 #include "services/basgeneral.h"
 #include "services/dates.h"
-#include "services/desktop.h"
 #include "xml/xml.h"
 
 namespace preferences {
@@ -20,8 +18,9 @@ std::vector<AVTool> DefaultAVTools()
             {"clamscan", "ClamAV", "swpAVLogoClamAV"}};
 }
 
-Preferences::Preferences(Kestrune::Client &client, MainWindowLink &main)
-    : programName(kit::ProgramName()), m_client(client), m_main(main)
+Preferences::Preferences(kstConfig::Settings &settings, Kestrune::DataStores &data, PreferencesHost &host,
+                         MainWindowLink &main)
+    : programName(kit::ProgramName()), m_settings(settings), m_data(data), m_host(host), m_main(main)
 {
 }
 
@@ -49,8 +48,8 @@ void Preferences::Form_Load()
 {
     m_controls = Controls();
     WireHandlers();
-    kstConfig::Settings &settings = *m_client.objSettings;
-    Handler load(m_client, "Form_Load");
+    kstConfig::Settings &settings = m_settings;
+    Handler load(m_host.Errors(), "Form_Load");
     load.Run(
         [&] {
             m_controls["lblGeneralEnableTooltips"].text = "Enable Tooltips (Requires re-start of " + programName + ")";
@@ -68,9 +67,9 @@ void Preferences::Form_Load()
 std::vector<std::pair<std::string, std::string>> Preferences::Tooltips()
 {
     std::vector<std::pair<std::string, std::string>> tips;
-    Handler load(m_client, "Form_Load");
+    Handler load(m_host.Errors(), "Form_Load");
     load.Run([&] {
-        if (!m_client.objSettings->InterfaceEnableTooltips())
+        if (!m_settings.InterfaceEnableTooltips())
             return;
         const std::string br(LineBreak);
         const std::string &p = programName;
@@ -107,12 +106,12 @@ std::vector<std::pair<std::string, std::string>> Preferences::Tooltips()
 
 void Preferences::GetSearchOptions(bool &progressBar, bool &message, bool &demos, bool &drivers)
 {
-    Routine proc(m_client, "GetSearchOptions");
+    Routine proc(m_host.Errors(), "GetSearchOptions");
     xml::Document document;
     std::string progressText = "0", messageText = "1", demosText = "1", driversText = "1";
     proc.Run(
         [&] {
-            if (!document.LoadXml(m_client.objSettings->SearchOptions()))
+            if (!document.LoadXml(m_settings.SearchOptions()))
                 document.LoadXml("<kst_searchoptions/>");
         },
         [&] {
@@ -144,8 +143,8 @@ int16_t Tick(bool on) { return on ? 1 : 0; }
 
 void Preferences::SetGeneralOptions()
 {
-    kstConfig::Settings &s = *m_client.objSettings;
-    Routine proc(m_client, "SetGeneralOptions");
+    kstConfig::Settings &s = m_settings;
+    Routine proc(m_host.Errors(), "SetGeneralOptions");
     proc.Run([&] { m_controls.SetText("txtGeneralAccount", s.Username()); },
              [&] { m_controls.SetText("txtGeneralPatch", files::LocalPath(s.PatchPath())); },
              [&] { m_controls.SetValue("chkGeneralEnableTooltips", Tick(s.InterfaceEnableTooltips())); },
@@ -154,7 +153,7 @@ void Preferences::SetGeneralOptions()
 
 void Preferences::SetSearchOptions()
 {
-    Routine proc(m_client, "SetSearchOptions");
+    Routine proc(m_host.Errors(), "SetSearchOptions");
     bool progressBar = false, message = true, demos = true, drivers = true;
     proc.Run([&] { GetSearchOptions(progressBar, message, demos, drivers); },
              [&] { m_controls.SetValue("chkSearchProgressBar", Tick(progressBar)); },
@@ -165,7 +164,7 @@ void Preferences::SetSearchOptions()
                  Control &list = m_controls["lstSearchInclude"];
                  list.rows.clear();
                  list.listIndex = -1;
-                 const std::string path = m_client.objSettings->SearchPath();
+                 const std::string path = m_settings.SearchPath();
                  if (path.empty())
                      return;
                  size_t from = 0;
@@ -182,8 +181,8 @@ void Preferences::SetSearchOptions()
 
 void Preferences::SetPluginsOptions()
 {
-    kstConfig::Settings &s = *m_client.objSettings;
-    Routine proc(m_client, "SetPluginsOptions");
+    kstConfig::Settings &s = m_settings;
+    Routine proc(m_host.Errors(), "SetPluginsOptions");
     // The user sees, and Apply keeps, the Linux path; an older drive-form value reads through it.
     proc.Run([&] { m_controls.SetText("txtPluginsAVToolPath", files::LocalPath(s.PluginsAVToolPath())); },
              [&] {
@@ -194,8 +193,8 @@ void Preferences::SetPluginsOptions()
 
 void Preferences::SetStartupOptions()
 {
-    kstConfig::Settings &s = *m_client.objSettings;
-    Routine proc(m_client, "SetStartupOptions");
+    kstConfig::Settings &s = m_settings;
+    Routine proc(m_host.Errors(), "SetStartupOptions");
     proc.Run([&] { m_controls.SetValue("chkStartupLogin", Tick(s.StartupLogin())); },
              [&] {
                  if (s.StartupLatest() || s.StartupRefresh()) {
@@ -213,13 +212,13 @@ void Preferences::SetStartupOptions()
 std::string Preferences::DisplayDate(const std::string &stored)
 {
     const auto date = Kestrune::ParseDate(stored);
-    return date ? Kestrune::FormatDate(*date, Kestrune::BuildDateDisplayFormat(m_client)) : stored;
+    return date ? Kestrune::FormatDate(*date, m_host.DateDisplayFormat()) : stored;
 }
 
 void Preferences::SetAdvancedOptions()
 {
-    kstConfig::Settings &s = *m_client.objSettings;
-    Routine proc(m_client, "SetAdvancedOptions");
+    kstConfig::Settings &s = m_settings;
+    Routine proc(m_host.Errors(), "SetAdvancedOptions");
     proc.Run([&] { m_controls.SetValue("chkAutoSystemTray", Tick(s.AutoSystemTray())); },
              [&] { chkAutoSystemTray_Click(); },
              [&] { m_controls.SetValue("chkAutoCheckData", Tick(s.AutoCheckData())); },
@@ -237,7 +236,7 @@ void Preferences::SetAdvancedOptions()
                  }
              },
              [&] { m_controls.SetValue("chkAutoDownloadData", Tick(s.AutoDownloadData())); },
-             [&] { m_controls["lblAutoLastData"].text = DisplayDate(Kestrune::LastDatabaseUpdate(m_client)); },
+             [&] { m_controls["lblAutoLastData"].text = DisplayDate(m_host.LastDatabaseUpdate()); },
              [&] { m_controls["lblAutoLastCheck"].text = DisplayDate(s.AutoLastCheck()); },
              [&] { m_controls["lblAutoNextCheck"].text = DisplayDate(s.AutoNextCheck()); },
              [&] { m_controls.SetValue("chkAutoRefresh", Tick(s.AutoRefresh())); },
@@ -246,7 +245,7 @@ void Preferences::SetAdvancedOptions()
 
 void Preferences::txtAutoUpdatePeriod_Change()
 {
-    Handler proc(m_client, "txtAutoUpdatePeriod_Change");
+    Handler proc(m_host.Errors(), "txtAutoUpdatePeriod_Change");
     proc.Run([&] { Mark(); });
 }
 
@@ -254,14 +253,14 @@ void Preferences::txtAutoUpdatePeriod_Change()
 
 void Preferences::Set_Options_Invisible()
 {
-    Routine proc(m_client, "Set_Options_Invisible");
+    Routine proc(m_host.Errors(), "Set_Options_Invisible");
     for (std::string_view name : HideOrder())
         proc.Run([&] { m_controls[name].visible = false; });
 }
 
 void Preferences::DisplayGraphics(int16_t tab)
 {
-    Routine proc(m_client, "DisplayGraphics");
+    Routine proc(m_host.Errors(), "DisplayGraphics");
     proc.Run([&] { Set_Options_Invisible(); });
     if (tab < 1 || tab > 5)
         return;
@@ -279,8 +278,8 @@ void Preferences::DisplayGraphics(int16_t tab)
 
 void Preferences::picTabs_MouseUp(int16_t button, int16_t, double x, double y)
 {
-    Handler proc(m_client, "picTabs_MouseUp");
-    const double factor = m_client.objSettings->InterfaceDPIFactor();
+    Handler proc(m_host.Errors(), "picTabs_MouseUp");
+    const double factor = m_settings.InterfaceDPIFactor();
     x /= factor;
     y /= factor;
     if (button != 1 || y < 90 || y > 345)
@@ -296,7 +295,7 @@ void Preferences::tmrMain_Timer(bool windowVisible, std::string_view under)
 {
     if (!windowVisible)
         return;
-    Handler proc(m_client, "tmrMain_Timer");
+    Handler proc(m_host.Errors(), "tmrMain_Timer");
     bool hot = under == "picTabs";
     for (const ButtonRow &button : PictureButtons()) {
         proc.Run([&] {
@@ -324,7 +323,7 @@ void Preferences::LabelClick(std::string_view label)
         if (row.label != label)
             continue;
         const std::string procedure = std::string(label) + "_Click";
-        Handler proc(m_client, procedure);
+        Handler proc(m_host.Errors(), procedure);
         proc.Run([&] {
             // The tray rule disables the minimise box but not its label.
             if (row.box == "chkStartupMinimise" && !m_controls[row.box].enabled)

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "kit/kithost.h"
-#include "services/baseventhandler.h"
+#include "logger/procedure.h"
 
 #include <string>
 #include <string_view>
@@ -13,16 +13,16 @@ inline constexpr std::string_view Module = "frmPreferences";
 inline constexpr std::string_view LineBreak = "\r\n";
 
 // An event handler's steps: each failure goes to the error entry and its answer is followed.
-struct Handler : Kestrune::ClientProcedure {
-    Handler(Kestrune::Client &client, std::string_view procedure)
-        : ClientProcedure(client, Module, procedure, Kestrune::ProcedureKind::EventHandler)
+struct Handler : logger::Procedure {
+    Handler(logger::ErrorEntry &errors, std::string_view procedure)
+        : Procedure(errors, Module, procedure, logger::Procedure::OnError::FollowAnswer)
     {
     }
 };
 
 // A routine's steps: each failure is logged and the next step runs.
-struct Routine : Kestrune::ClientProcedure {
-    Routine(Kestrune::Client &client, std::string_view procedure) : ClientProcedure(client, Module, procedure) {}
+struct Routine : logger::Procedure {
+    Routine(logger::ErrorEntry &errors, std::string_view procedure) : Procedure(errors, Module, procedure) {}
 };
 
 // A picked folder in the Windows form the settings keep: a Linux path goes under its Wine drive,

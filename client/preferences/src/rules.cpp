@@ -4,7 +4,6 @@
 
 #include "preferences_p.h"
 
-#include "services/desktop.h"
 
 #include <QLocale>
 #include <QString>
@@ -13,12 +12,12 @@ namespace preferences {
 
 int32_t Preferences::Ask(const std::string &text, Kestrune::WindowHandle owner)
 {
-    return m_client.dialogs.ShowGeneric(owner, text, true);
+    return m_host.ShowGeneric(owner, text, true);
 }
 
 void Preferences::Tell(const std::string &text, Kestrune::WindowHandle owner)
 {
-    m_client.dialogs.ShowGeneric(owner, text, false);
+    m_host.ShowGeneric(owner, text, false);
 }
 
 void Preferences::Status(const std::string &text, uint32_t colour)
@@ -45,7 +44,7 @@ private:
 
 void Preferences::chkAutoSystemTray_Click()
 {
-    Handler proc(m_client, "chkAutoSystemTray_Click");
+    Handler proc(m_host.Errors(), "chkAutoSystemTray_Click");
     Guard guard(fInSystemTrayClick);
     bool enabled = false;
     proc.Run(
@@ -75,7 +74,7 @@ void Preferences::chkAutoSystemTray_Click()
 
 void Preferences::chkStartupLogin_Click()
 {
-    Handler proc(m_client, "chkStartupLogin_Click");
+    Handler proc(m_host.Errors(), "chkStartupLogin_Click");
     Guard guard(fInStartupLoginClick);
     proc.Run([&] {
         if (fInSystemTrayClick)
@@ -95,7 +94,7 @@ void Preferences::chkStartupLogin_Click()
 
 void Preferences::chkAutoCheckData_Click()
 {
-    Handler proc(m_client, "chkAutoCheckData_Click");
+    Handler proc(m_host.Errors(), "chkAutoCheckData_Click");
     bool enabled = false;
     proc.Run([&] {
         enabled = m_controls["chkAutoCheckData"].value != 0 && m_controls["chkAutoSystemTray"].value != 0;
@@ -121,7 +120,7 @@ void Preferences::chkStartupRefresh_Click()
 
 void Preferences::IntroductionRule(std::string_view procedure, std::string_view own, std::string_view other)
 {
-    Handler proc(m_client, procedure);
+    Handler proc(m_host.Errors(), procedure);
     proc.Run([&] {
         if (intCurrentTab != 4)
             return;
@@ -141,7 +140,7 @@ void Preferences::IntroductionRule(std::string_view procedure, std::string_view 
 
 void Preferences::chkPluginsUseAVTool_Click()
 {
-    Handler proc(m_client, "chkPluginsUseAVTool_Click");
+    Handler proc(m_host.Errors(), "chkPluginsUseAVTool_Click");
     proc.Run([&] {
         if (!m_controls["picAVLogo"].picture.empty())
             m_controls["picAVLogo"].visible = true;
@@ -158,7 +157,7 @@ void Preferences::chkGeneralEnableTooltips_Click()
 bool Preferences::txtAutoUpdatePeriod_Validate()
 {
     bool cancel = false;
-    Handler proc(m_client, "txtAutoUpdatePeriod_Validate");
+    Handler proc(m_host.Errors(), "txtAutoUpdatePeriod_Validate");
     proc.Run([&] {
         bool numeric = false;
         QLocale().toDouble(QString::fromStdString(m_controls["txtAutoUpdatePeriod"].text).trimmed(), &numeric);

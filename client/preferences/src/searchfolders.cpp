@@ -3,7 +3,6 @@
 
 #include "preferences_p.h"
 
-#include "services/desktop.h"
 #include "com/text.h"
 
 #include <algorithm>
@@ -12,7 +11,7 @@ namespace preferences {
 
 void Preferences::butSearchAddPath_Click()
 {
-    Handler proc(m_client, "butSearchAddPath_Click");
+    Handler proc(m_host.Errors(), "butSearchAddPath_Click");
     const std::string title = "Add a " + programName + " Search Path";
     const std::string prompt =
         programName + " allows you to select folders or drives on both your local PC and any networked machines.";
@@ -21,7 +20,7 @@ void Preferences::butSearchAddPath_Click()
     Control &list = m_controls["lstSearchInclude"];
     proc.Run(
         [&] {
-            if (auto chosen = m_client.desktop.PickFolder(hWnd, title, prompt, true))
+            if (auto chosen = m_host.PickFolder(hWnd, title, prompt, true))
                 location = WindowsForm(*chosen);
         },
         [&] {
@@ -61,7 +60,7 @@ void Preferences::butSearchAddPath_Click()
 
 void Preferences::butSearchRemovePath_Click()
 {
-    Handler proc(m_client, "butSearchRemovePath_Click");
+    Handler proc(m_host.Errors(), "butSearchRemovePath_Click");
     Control &list = m_controls["lstSearchInclude"];
     proc.Run(
         [&] {
@@ -81,7 +80,7 @@ void Preferences::butSearchRemovePath_Click()
 
 void Preferences::lstSearchInclude_KeyDown(int16_t keyCode, int16_t)
 {
-    Handler proc(m_client, "lstSearchInclude_KeyDown");
+    Handler proc(m_host.Errors(), "lstSearchInclude_KeyDown");
     if (keyCode == 46)
         proc.Run([&] { butSearchRemovePath_Click(); });
 }

@@ -388,7 +388,7 @@ TEST(SearchFolders, ALinuxFolderIsStoredInItsWindowsForm)
 TEST(Actions, VersionCheckAccountAndDetails)
 {
     Fixture f(WithFolders);
-    f.client->Session().strLoginServer.host = "login.example.org";
+    f.client->Session().SetHost("login.example.org");
     f.P().Form_Load();
     f.P().TextTyped("txtGeneralAccount", "typed@example.org");
     f.P().ClickButton("butCheckVersion");
@@ -479,20 +479,20 @@ TEST(Actions, MasterResetClearsTheDataFilesNotTheSettings)
     Fixture f(WithFolders);
     f.P().Form_Load();
     Kestrune::Client &c = *f.client;
-    c.Data().objAppDataStore->WriteData("<kst_applicationdata created='2024-03-05 14:07:09'><a/></kst_applicationdata>");
-    c.Data().objGameDataStore->WriteData("<kst_gamedata><a a_name='x'/></kst_gamedata>");
-    c.Data().objDriverDataStore->WriteData("<kst_driverdata><a a_name='y'/></kst_driverdata>");
+    c.Data().AppDataStore().WriteData("<kst_applicationdata created='2024-03-05 14:07:09'><a/></kst_applicationdata>");
+    c.Data().GameDataStore().WriteData("<kst_gamedata><a a_name='x'/></kst_gamedata>");
+    c.Data().DriverDataStore().WriteData("<kst_driverdata><a a_name='y'/></kst_driverdata>");
     f.Settings().SetUsername("ann@example.org");
 
     f.dialogs.answers = {kit::AnswerNo};
     f.P().butMasterReset_Click();
-    EXPECT_NE(c.Data().objGameDataStore->ReadData().find("a_name"), std::string::npos) << "No changes nothing";
+    EXPECT_NE(c.Data().GameDataStore().ReadData().find("a_name"), std::string::npos) << "No changes nothing";
 
     f.dialogs.answers = {kit::AnswerYes};
     f.P().butMasterReset_Click();
-    EXPECT_EQ(c.Data().objAppDataDOM->Xml(), "<kst_applicationdata/>");
-    EXPECT_EQ(c.Data().objUserDataDOM->DocumentElement().Xml(), "<kst_gamedata/>");
-    EXPECT_FALSE(std::filesystem::exists(c.Data().objDriverDataStore->DataFile())) << "the other view's file stays deleted";
+    EXPECT_EQ(c.Data().AppDataDOM().Xml(), "<kst_applicationdata/>");
+    EXPECT_EQ(c.Data().UserDataDOM().DocumentElement().Xml(), "<kst_gamedata/>");
+    EXPECT_FALSE(std::filesystem::exists(c.Data().DriverDataStore().DataFile())) << "the other view's file stays deleted";
     EXPECT_EQ(f.C("lblAutoLastData").text, "n/a");
     EXPECT_EQ(f.main.calls, std::vector<std::string>{"Refresh"});
     EXPECT_TRUE(f.dialogs.shown.back().starts_with("!Your data files have been cleared"));
@@ -507,14 +507,14 @@ TEST(Actions, FlagResetsRunOnClickAndRewriteTheGameData)
     Kestrune::Client &c = *f.client;
     std::vector<std::string> focused;
     f.P().setFocus = [&](std::string_view name) { focused.emplace_back(name); };
-    c.Data().objGameDataStore->WriteData("<kst_gamedata><a a_dupes_q='0' a_update_q='0'/></kst_gamedata>");
+    c.Data().GameDataStore().WriteData("<kst_gamedata><a a_dupes_q='0' a_update_q='0'/></kst_gamedata>");
     f.P().ClickButton("butSearchAutoManage");
     f.P().ClickButton("butSearchAutoManage");
-    EXPECT_NE(c.Data().objGameDataStore->ReadData().find("a_dupes_q=\"1\""), std::string::npos);
+    EXPECT_NE(c.Data().GameDataStore().ReadData().find("a_dupes_q=\"1\""), std::string::npos);
     EXPECT_EQ(f.dialogs.shown, (std::vector<std::string>{"!You will now be notified about duplicate games",
                                                          "!You will now be notified about duplicate games"}));
     f.P().ClickButton("butSearchAutoTrack");
-    const std::string data = c.Data().objGameDataStore->ReadData();
+    const std::string data = c.Data().GameDataStore().ReadData();
     EXPECT_NE(data.find("update_q_all=\"1\""), std::string::npos) << data;
     EXPECT_NE(data.find("a_update_q=\"1\""), std::string::npos) << data;
     EXPECT_EQ(focused, (std::vector<std::string>{"butApply", "butApply", "butApply"}));

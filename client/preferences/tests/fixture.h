@@ -5,6 +5,7 @@
 #include "fakes.h" // the services' scripted desktop and test object factory
 
 #include "kit/kithost.h"
+#include "preferences/clientpreferenceshost.h"
 #include "preferences/preferences.h"
 
 #include "kstConfig/settings.h"
@@ -36,8 +37,8 @@ public:
             answers.pop_front();
         return answer;
     }
-    void ShowMultipleChoice(Kestrune::WindowHandle, const xml::NodeList &) override {}
-    void ShowUpdateApp(Kestrune::WindowHandle, const xml::Node &) override {}
+    void ShowMultipleChoice(Kestrune::WindowHandle, xml::Document &, const xml::NodeList &) override {}
+    void ShowUpdateApp(Kestrune::WindowHandle, xml::Document &, const xml::Node &) override {}
     void ShowError(Kestrune::WindowHandle, const std::string &, const std::string &) override {}
     void ShowLogin(Kestrune::WindowHandle) override {}
 
@@ -85,22 +86,20 @@ struct Fixture {
             store.SetCompress(secret);
             store.SetDataFile(data + "/" + file);
         };
-        name(*client->Data().objAppDataStore, "kst_applicationdata", "appdata.ks", true);
-        name(*client->Data().objGameDataStore, "kst_gamedata", "gamedata.xml", false);
-        name(*client->Data().objDriverDataStore, "kst_driverdata", "driverdata.xml", false);
+        name(client->Data().AppDataStore(), "kst_applicationdata", "appdata.ks", true);
+        name(client->Data().GameDataStore(), "kst_gamedata", "gamedata.xml", false);
+        name(client->Data().DriverDataStore(), "kst_driverdata", "driverdata.xml", false);
         // As the main window leaves them after loading the data files.
-        for (auto *document : {&client->Data().objAppDataDOM, &client->Data().objUserDataDOM})
-            if (!*document)
-                *document = std::make_unique<xml::Document>();
-        client->Data().objAppDataDOM->LoadXml("<kst_applicationdata/>");
-        client->Data().objUserDataDOM->LoadXml("<kst_gamedata/>");
-        prefs = std::make_unique<Preferences>(*client, main);
+        client->Data().AppDataDOM().LoadXml("<kst_applicationdata/>");
+        client->Data().UserDataDOM().LoadXml("<kst_gamedata/>");
+        host = std::make_unique<ClientPreferencesHost>(*client);
+        prefs = std::make_unique<Preferences>(client->Settings(), client->Data(), *host, main);
         prefs->programName = "Kestrune";
         prefs->hWnd = 42;
         prefs->unloadWindow = [this] { ++unloads; };
     }
 
-    kstConfig::Settings &Settings() { return *client->objSettings; }
+    kstConfig::Settings &Settings() { return client->Settings(); }
     Preferences &P() { return *prefs; }
     Control &C(std::string_view name) { return prefs->Ctl()[name]; }
 
@@ -109,6 +108,7 @@ struct Fixture {
     ScriptedDialogs dialogs;
     std::unique_ptr<Kestrune::Client> client;
     RecordingMain main;
+    std::unique_ptr<ClientPreferencesHost> host;
     std::unique_ptr<Preferences> prefs;
     int unloads = 0;
 };

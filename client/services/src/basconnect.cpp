@@ -58,12 +58,12 @@ std::string Heading(const std::optional<std::string> &status)
 // user, and there is no account question to act on.
 bool ThisComputerRefused(const session::ServerSession &server, const std::string &strUsername)
 {
-    return !strUsername.empty() && server.fLocalServer;
+    return !strUsername.empty() && server.IsLocalServer();
 }
 
 void SaveLoginServer(Client &client)
 {
-    detail::Need(client.objSettings).SetConnectionLoginServer(client.Session().strLoginServer.Text());
+    client.Settings().SetConnectionLoginServer(client.Session().Server().Text());
 }
 
 } // namespace
@@ -72,27 +72,27 @@ std::string SignUpAddress(Client &client)
 {
     std::string skin;
     try {
-        skin = detail::Need(client.objSettings).InterfaceSkinID();
+        skin = client.Settings().InterfaceSkinID();
     } catch (const com::Error &) {
     }
-    return client.Session().strLoginServer.Address("/signup.asp?promo=" + skin);
+    return client.Session().Server().Address("/signup.asp?promo=" + skin);
 }
 
 bool IsLoggedIn(Client &client)
 {
     ClientProcedure proc(client, Module, "IsLoggedIn");
     bool loggedIn = false;
-    proc.Run([&] { loggedIn = detail::Need(client.Session().objSOAP).SessionID() > 0; });
+    proc.Run([&] { loggedIn = detail::Soap(client).SessionID() > 0; });
     if (loggedIn)
         return true;
     proc.Run([&] {
-        kstConfig::Settings &settings = detail::Need(client.objSettings);
+        kstConfig::Settings &settings = client.Settings();
         if (settings.StartupLogin())
             UserLogin(client, settings.Username(), settings.ConnectionSavePassword() ? settings.Password() : "");
         else
-            client.dialogs.ShowLogin(client.Program().hWndMain);
+            client.dialogs.ShowLogin(client.Program().MainHandle());
     });
-    proc.Run([&] { loggedIn = detail::Need(client.Session().objSOAP).SessionID() > 0; });
+    proc.Run([&] { loggedIn = detail::Soap(client).SessionID() > 0; });
     return loggedIn;
 }
 
@@ -103,31 +103,31 @@ void UserLogin(Client &client, const std::string &strUsername, const std::string
     proc.Run([&] { PrepareConnection(client); }, [&] { registered = IsUserRegistered(client, strUsername, false); });
     if (!registered) {
         if (!ThisComputerRefused(client.Session(), strUsername))
-            proc.Run([&] { detail::Need(client.objSettings).SetStartupLogin(false); });
+            proc.Run([&] { client.Settings().SetStartupLogin(false); });
         return;
     }
     std::string answer;
     proc.Run([&] {
-        kstConfig::Settings &settings = detail::Need(client.objSettings);
-        answer = detail::Need(client.Session().objSOAP).UserLogin(
-            strUsername, strPassword, detail::Need(client.Program().objSysInfo).ComputerName(), "",
+        kstConfig::Settings &settings = client.Settings();
+        answer = detail::Soap(client).UserLogin(
+            strUsername, strPassword, client.Program().SystemInformation().ComputerName(), "",
             settings.ConnectionOpenSessionID(), settings.ConnectionLastSessionID(), ProjectTitle,
             settings.InterfaceSkinID());
     });
     proc.Run([&] { ProcessPending(); });
     proc.Run([&] { ProcessLoginData(client, answer); });
     int32_t session = 0;
-    proc.Run([&] { session = detail::Need(client.Session().objSOAP).SessionID(); });
+    proc.Run([&] { session = detail::Soap(client).SessionID(); });
     if (session < 1) {
-        proc.Run([&] { detail::Need(client.objSettings).SetStartupLogin(false); });
+        proc.Run([&] { client.Settings().SetStartupLogin(false); });
         return;
     }
-    proc.Run([&] { detail::Need(client.objSettings).SetConnectionOpenSessionID(session); });
-    if (!client.Session().fLoginServerSaved)
+    proc.Run([&] { client.Settings().SetConnectionOpenSessionID(session); });
+    if (!client.Session().ServerSaved())
         proc.Run([&] { SaveLoginServer(client); });
     proc.Run([&] {
         bool confirm = false;
-        if (!IsCurrentVersion(client, detail::Need(client.objSettings).InterfaceUpdateReminder(), confirm))
+        if (!IsCurrentVersion(client, client.Settings().InterfaceUpdateReminder(), confirm))
             UserLogout(client);
     });
 }
@@ -136,15 +136,15 @@ bool UserLogout(Client &client)
 {
     ClientProcedure proc(client, Module, "UserLogout");
     bool open = false;
-    proc.Run([&] { open = detail::Need(client.Session().objSOAP).SessionID() != 0; });
+    proc.Run([&] { open = detail::Soap(client).SessionID() != 0; });
     if (!open)
         return true;
     std::string answer;
-    proc.Run([&] { answer = detail::Need(client.Session().objSOAP).UserLogout(); });
+    proc.Run([&] { answer = detail::Soap(client).UserLogout(); });
     if (answer.empty())
         return false;
     proc.Run([&] {
-        kstConfig::Settings &settings = detail::Need(client.objSettings);
+        kstConfig::Settings &settings = client.Settings();
         settings.SetConnectionLastSessionID(settings.ConnectionOpenSessionID());
         settings.SetConnectionOpenSessionID(0);
     });
@@ -175,7 +175,7 @@ bool SendUserDetails(Client &client, WindowHandle hWndOwner, std::string strUser
 {
     ClientProcedure proc(client, Module, "SendUserDetails");
     if (strUsername.empty())
-        proc.Run([&] { strUsername = detail::Need(client.objSettings).Username(); });
+        proc.Run([&] { strUsername = client.Settings().Username(); });
     proc.Run([&] { PrepareConnection(client); }, [&] { IsUserRegistered(client, strUsername, false); });
     bool sent = false;
     if (ThisComputerRefused(client.Session(), strUsername)) {
@@ -184,7 +184,7 @@ bool SendUserDetails(Client &client, WindowHandle hWndOwner, std::string strUser
         proc.Run([&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
                  [&] { client.dialogs.ShowError(hWndOwner, "Error", "Username not set"); });
     } else {
-        const bool asked = proc.Run([&] { sent = detail::Need(client.Session().objSOAP).SendUserDetails(strUsername); });
+        const bool asked = proc.Run([&] { sent = detail::Soap(client).SendUserDetails(strUsername); });
         if (asked && sent) {
             proc.Run([&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
                      [&] {
@@ -197,7 +197,7 @@ bool SendUserDetails(Client &client, WindowHandle hWndOwner, std::string strUser
                          client.dialogs.ShowError(hWndOwner, "Error",
                                                   "There was a problem sending your reminder email\r\n\r\n"
                                                   "Please contact " +
-                                                      std::string(SupportMailbox) + "@" + client.Session().strEmailDomain);
+                                                      std::string(SupportMailbox) + "@" + client.Session().EmailDomain());
                      });
         }
     }
@@ -213,43 +213,41 @@ bool SetLoginServer(Client &client, const std::string &strUsername)
 {
     ClientProcedure proc(client, Module, "SetLoginServer", ProcedureKind::Quiet);
     bool exists = false;
-    if (client.Session().strLoginServer.host.empty())
-        client.Session().strLoginServer.host = std::string(kstConfig::DefaultLoginServer);
+    if (client.Session().Server().host.empty())
+        client.Session().SetHost(std::string(kstConfig::DefaultLoginServer));
     if (!strUsername.empty()) {
         if (!proc.Run([&] {
-                detail::Need(client.Session().objSOAP);
-                client.Session().PointAtLoginServer(detail::Need(client.Program().objSysInfo).ComputerName());
+                detail::Soap(client);
+                client.Session().PointAtLoginServer(client.Program().SystemInformation().ComputerName());
             }))
             return false;
-        if (client.Session().fLocalServer) {
+        if (client.Session().IsLocalServer()) {
             // No server can be reached by this computer's name here: say so plainly, and keep the
             // server the user chose rather than put the default in its place.
             proc.Run([&] {
-                detail::Ask(client, session::ThisComputerMessage(client.Session().strLoginServer, kit::ProgramName()), false);
+                detail::Ask(client, session::ThisComputerMessage(client.Session().Server(), kit::ProgramName()), false);
             });
             return false;
         }
         xml::Document answer;
         try {
-            answer.LoadXml(detail::Need(client.Session().objSOAP).UserGetLoginServer(strUsername, true));
+            answer.LoadXml(detail::Soap(client).UserGetLoginServer(strUsername, true));
         } catch (const com::Error &) {
             // The question's failure leads to the default login server.
         }
         const xml::Node root = answer.DocumentElement();
-        client.Session().strLoginServer.host.clear();
-        client.Session().strEmailDomain.clear();
+        client.Session().SetAccountServer("", "");
         if (root && root.GetAttribute("exists").value_or("") == "1") {
             const std::string host = root.GetAttribute("http_domain").value_or("");
             // The answer names a host only: anything else would change the address built on it.
             if (IsPlainHost(host)) {
                 exists = true;
-                client.Session().strLoginServer.host = host;
-                client.Session().strEmailDomain = root.GetAttribute("email_domain").value_or("");
+                client.Session().SetAccountServer(host, root.GetAttribute("email_domain").value_or(""));
             }
         }
     }
     if (!exists)
-        client.Session().strLoginServer.host = std::string(kstConfig::DefaultLoginServer);
+        client.Session().SetHost(std::string(kstConfig::DefaultLoginServer));
     if (!proc.Run([&] { SaveLoginServer(client); }))
         return false;
     return exists;
@@ -269,7 +267,7 @@ bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSign
             openPage = true;
         } else {
             proc.Run([&] {
-                client.dialogs.ShowGeneric(client.Program().hWndMain,
+                client.dialogs.ShowGeneric(client.Program().MainHandle(),
                                            "You are already signed up to " + program + " with the username '" +
                                                strUsername + "'",
                                            false);
@@ -292,7 +290,7 @@ bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSign
 
 bool IsConnectionOnline(Client &client)
 {
-    if (client.Session().fLocalServer)
+    if (client.Session().IsLocalServer())
         return true;
     bool online = true;
     ClientProcedure(client, Module, "IsConnectionOnline").Run([&] {

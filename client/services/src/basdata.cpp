@@ -45,20 +45,20 @@ xml::NodeList SelectWhere(const xml::Node &from, std::string_view query,
     return out;
 }
 
-void SetAllAttributes(Client &client, std::string_view strQuery, std::string_view strAttribute,
+void SetAllAttributes(logger::ErrorEntry &errors, std::string_view strQuery, std::string_view strAttribute,
                       std::string_view strValue, xml::Document &objDOM)
 {
-    ClientProcedure proc(client, Module, "SetAllAttributes");
+    logger::Procedure proc(errors, Module, "SetAllAttributes");
     xml::NodeList nodes;
     proc.Run([&] { nodes = detail::RootOf(objDOM).SelectNodes(strQuery); });
     for (xml::Node node : nodes)
         proc.Run([&] { node.SetAttribute(strAttribute, strValue); });
 }
 
-void SetAllAttributes(Client &client, const xml::NodeList &nodes, std::string_view strAttribute,
+void SetAllAttributes(logger::ErrorEntry &errors, const xml::NodeList &nodes, std::string_view strAttribute,
                       std::string_view strValue)
 {
-    ClientProcedure proc(client, Module, "SetAllAttributes");
+    logger::Procedure proc(errors, Module, "SetAllAttributes");
     for (xml::Node node : nodes)
         proc.Run([&] { node.SetAttribute(strAttribute, strValue); });
 }
@@ -67,7 +67,7 @@ bool CheckDuplicates(Client &client)
 {
     ClientProcedure proc(client, Module, "CheckDuplicates");
     xml::NodeList computers;
-    proc.Run([&] { computers = detail::RootOf(client.Data().objSearchResultsDOM).SelectNodes(".//c"); });
+    proc.Run([&] { computers = detail::RootOf(client.Data().SearchResultsDOM()).SelectNodes(".//c"); });
     for (const xml::Node &computer : computers) {
         std::vector<std::string> ids;
         proc.Run([&] {
@@ -94,7 +94,8 @@ bool CheckDuplicates(Client &client)
                     if (application.GetAttribute("a_dupes_q") == "1")
                         copies.push_back(application);
                 if (copies.size() > 1)
-                    client.dialogs.ShowMultipleChoice(client.Program().hWndMain, copies);
+                    client.dialogs.ShowMultipleChoice(client.Program().MainHandle(), client.Data().SearchResultsDOM(),
+                                                      copies);
             });
         }
     }
@@ -105,7 +106,7 @@ bool CheckUpdates(Client &client)
 {
     ClientProcedure proc(client, Module, "CheckUpdates");
     xml::NodeList applications;
-    proc.Run([&] { applications = detail::RootOf(client.Data().objSearchResultsDOM).SelectNodes(".//a[@a_update_q='1']"); });
+    proc.Run([&] { applications = detail::RootOf(client.Data().SearchResultsDOM()).SelectNodes(".//a[@a_update_q='1']"); });
     for (const xml::Node &application : applications) {
         proc.Run([&] {
             const std::string version = application.GetAttribute("v_id").value_or("");
@@ -113,7 +114,8 @@ bool CheckUpdates(Client &client)
             // Read again: the window may have cleared the flag on applications still to come.
             const std::string ask = application.GetAttribute("a_update_q").value_or("");
             if (!previous.empty() && previous != version && ask == "1")
-                client.dialogs.ShowUpdateApp(client.Program().hWndMain, application);
+                client.dialogs.ShowUpdateApp(client.Program().MainHandle(), client.Data().SearchResultsDOM(),
+                                             application);
         });
     }
     return true;
@@ -125,37 +127,39 @@ int32_t UpdatePatches(Client &client, int16_t intView, const std::function<void(
     int32_t count = 0;
     // A store's steps stop at its first failure: going on would merge into, or write back, what the
     // user data document held before (the other store's data, or nothing).
-    auto refresh = [&](const std::unique_ptr<kstData::Store> &store) {
-        xml::Document &document = detail::Need(client.Data().objUserDataDOM);
+    auto refresh = [&](bool drivers) {
+        xml::Document &document = client.Data().UserDataDOM();
         // The text the patch data is asked for is the text it is merged into, whatever runs
         // between the requests.
         std::string installed;
         std::string patchData;
         int32_t storeCount = 0;
         if (!proc.Run([&] {
-                LoadOrFail(document, detail::Need(store).ReadData(), "the installed data");
+                LoadOrFail(document, client.Data().InstalledStore(drivers).ReadData(), "the installed data");
                 installed = detail::RootOf(document).Xml();
             }))
             return;
         if (!proc.Run([&] {
-                patchData = detail::Need(client.Session().objSOAP).GetPatchData(installed, 10, betweenRequests);
+                patchData = detail::Soap(client).GetPatchData(installed, 10, betweenRequests);
             }))
             return;
         if (!proc.Run([&] {
-                LoadOrFail(document, detail::Need(client.Data().objPatches).AddPatches(installed, patchData, true),
+                LoadOrFail(document, client.Data().Patches().AddPatches(installed, patchData, true),
                            "the merged patch data");
             }))
             return;
-        if (!proc.Run([&] { storeCount = client.Data().objPatches->CountPatches(detail::RootOf(document).Xml()); }))
+        if (!proc.Run([&] { storeCount = client.Data().Patches().CountPatches(detail::RootOf(document).Xml()); }))
             return;
         count += storeCount;
-        proc.Run([&] { store->WriteData(document.Xml()); });
+        proc.Run([&] { client.Data().InstalledStore(drivers).WriteData(document.Xml()); });
     };
-    if (proc.Run([&] { detail::Need(client.Data().objUserDataDOM); })) {
-        refresh(client.Data().objGameDataStore);
-        refresh(client.Data().objDriverDataStore);
-        const auto &current = intView == DriversView ? client.Data().objDriverDataStore : client.Data().objGameDataStore;
-        proc.Run([&] { LoadOrFail(*client.Data().objUserDataDOM, detail::Need(current).ReadData(), "the installed data"); });
+    if (proc.Run([&] { client.Data().UserDataDOM(); })) {
+        refresh(false);
+        refresh(true);
+        proc.Run([&] {
+            LoadOrFail(client.Data().UserDataDOM(), client.Data().InstalledStore(intView == DriversView).ReadData(),
+                       "the installed data");
+        });
     }
     return count;
 }
@@ -164,7 +168,7 @@ std::string LastDatabaseUpdate(Client &client)
 {
     std::string result;
     ClientProcedure(client, Module, "LastDatabaseUpdate").Run([&] {
-        const xml::Document &data = detail::Need(client.Data().objAppDataDOM);
+        const xml::Document &data = client.Data().AppDataDOM();
         if (!data.LoadedText())
             detail::RootOf(data); // fails without a document element
         const std::string created = ConvNull(RootAttribute(data, "created"), "");

@@ -13,17 +13,17 @@ namespace {
 
 std::string LogFolder(Client &client)
 {
-    if (client.objSettings) {
+    if (client.HasSettings()) {
         // The entry has no error path: a data folder that cannot be read leaves the log with the
         // program.
         try {
-            std::string folder = client.objSettings->DataPath();
+            std::string folder = client.Settings().DataPath();
             if (!folder.empty())
                 return folder;
         } catch (...) {
         }
     }
-    return client.Program().programFolder;
+    return client.Program().ProgramFolder();
 }
 
 } // namespace
@@ -32,7 +32,7 @@ int16_t HandleError(Client &client, int32_t number, std::string_view description
                     std::string_view project, std::string_view module, std::string_view procedure, bool flag1,
                     bool flag2, std::string_view source, int32_t reserved, bool goOn)
 {
-    if (!client.Program().objEventLogger) {
+    logger::EventLogger &log = client.Program().ErrorLog([&client] {
         auto log = std::make_unique<logger::EventLogger>();
         log->SetMode(logger::ModeAsk);
         const std::filesystem::path folder = LogFolder(client);
@@ -42,11 +42,11 @@ int16_t HandleError(Client &client, int32_t number, std::string_view description
         log->SetAnswerWindow([&desktop = client.desktop](const logger::Report &report) {
             return desktop.AskErrorAction(report);
         });
-        client.Program().objEventLogger = std::move(log);
-    }
+        return log;
+    });
     client.desktop.RestoreCursor();
-    const int32_t answer = client.Program().objEventLogger->Log(number, description, eventType, project, module, procedure,
-                                                      flag1, flag2, source, reserved);
+    const int32_t answer =
+        log.Log(number, description, eventType, project, module, procedure, flag1, flag2, source, reserved);
     if (goOn)
         return logger::ActionGoOn;
     return static_cast<int16_t>(answer);

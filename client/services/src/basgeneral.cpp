@@ -26,13 +26,6 @@ com::Error OwnError(std::string_view procedure, std::string description)
     return com::Error(ClientError, com::Source(ProjectTitle, Module, procedure), std::move(description));
 }
 
-template <typename T>
-bool Made(std::unique_ptr<T> &slot, std::unique_ptr<T> made)
-{
-    slot = std::move(made);
-    return slot != nullptr;
-}
-
 std::optional<int64_t> WholeNumber(const std::optional<std::string> &text)
 {
     return text ? com::ParseWhole(*text) : std::nullopt;
@@ -46,22 +39,35 @@ bool CreateObjects(Client &client, ObjectFactory &factory)
         const char *description;
         std::function<bool()> make;
     };
+    const auto data = [&](DataObject object) {
+        return [&client, &factory, object] { return client.Data().Create(object, factory); };
+    };
     const Step steps[] = {
-        {"kstData.Store (System Application Data)", [&] { return Made(client.Data().objAppDataStore, factory.CreateStore()); }},
-        {"kstData.Store (User Game Data)", [&] { return Made(client.Data().objGameDataStore, factory.CreateStore()); }},
-        {"kstData.Store (User Driver Data)", [&] { return Made(client.Data().objDriverDataStore, factory.CreateStore()); }},
-        {"kstData.Patches", [&] { return Made(client.Data().objPatches, factory.CreatePatches()); }},
-        {"kstData.Ratings", [&] { return Made(client.Data().objRatings, factory.CreateRatings()); }},
-        {"kstSOAP.SOAP", [&] { return Made(client.Session().objSOAP, factory.CreateSOAP()); }},
-        {"DOMDocument30 (System Application Data)", [&] { return Made(client.Data().objAppDataDOM, factory.CreateDocument()); }},
-        {"DOMDocument30 (User Application Data)", [&] { return Made(client.Data().objUserDataDOM, factory.CreateDocument()); }},
-        {"DOMDocument30 (Search Types Data)", [&] { return Made(client.Data().objSearchTypesDOM, factory.CreateDocument()); }},
-        {"DOMDocument30 (Search Options Data)",
-         [&] { return Made(client.Data().objSearchOptionsDOM, factory.CreateDocument()); }},
-        {"DOMDocument30 (Search Results Data)",
-         [&] { return Made(client.Data().objSearchResultsDOM, factory.CreateDocument()); }},
-        {"kstConfig.Settings", [&] { return Made(client.objSettings, factory.CreateSettings()); }},
-        {"qvxUtils.SysInfo", [&] { return Made(client.Program().objSysInfo, factory.CreateSysInfo()); }},
+        {"kstData.Store (System Application Data)", data(DataObject::AppDataStore)},
+        {"kstData.Store (User Game Data)", data(DataObject::GameDataStore)},
+        {"kstData.Store (User Driver Data)", data(DataObject::DriverDataStore)},
+        {"kstData.Patches", data(DataObject::Patches)},
+        {"kstData.Ratings", data(DataObject::Ratings)},
+        {"kstSOAP.SOAP",
+         [&] {
+             client.Session().SetSoap(factory.CreateSOAP());
+             return client.Session().HasSoap();
+         }},
+        {"DOMDocument30 (System Application Data)", data(DataObject::AppDataDOM)},
+        {"DOMDocument30 (User Application Data)", data(DataObject::UserDataDOM)},
+        {"DOMDocument30 (Search Types Data)", data(DataObject::SearchTypesDOM)},
+        {"DOMDocument30 (Search Options Data)", data(DataObject::SearchOptionsDOM)},
+        {"DOMDocument30 (Search Results Data)", data(DataObject::SearchResultsDOM)},
+        {"kstConfig.Settings",
+         [&] {
+             client.SetSettings(factory.CreateSettings());
+             return client.HasSettings();
+         }},
+        {"qvxUtils.SysInfo",
+         [&] {
+             client.Program().SetSystemInformation(factory.CreateSysInfo());
+             return client.Program().HasSystemInformation();
+         }},
     };
     for (const Step &step : steps) {
         bool made = false;
@@ -126,7 +132,7 @@ bool CheckEvents(Client &client, xml::Document &objEventsDOM)
                                      "Invalid procedure call or argument");
                 text = wrapped.substr(9, wrapped.size() - 12);
             },
-            [&] { client.dialogs.ShowGeneric(client.Program().hWndMain, heading + "\r\n\r\n" + text, false); });
+            [&] { client.dialogs.ShowGeneric(client.Program().MainHandle(), heading + "\r\n\r\n" + text, false); });
     }
     proc.Run([&] {
         const xml::Node eventsElement = objEventsDOM.SelectSingleNode("//events");
@@ -165,9 +171,9 @@ std::string BuildDateDisplayFormat(Client &client)
 bool UpdateAutomationData(Client &client, std::string_view strLastCheck)
 {
     ClientProcedure proc(client, Module, "UpdateAutomationData");
-    if (!proc.Run([&] { detail::Need(client.objSettings); }))
+    if (!proc.Run([&] { client.Settings(); }))
         return true;
-    kstConfig::Settings &settings = *client.objSettings;
+    kstConfig::Settings &settings = client.Settings();
     const auto last = ParseDate(strLastCheck);
     if (!last) {
         proc.Run([&] { settings.SetAutoLastCheck("n/a"); }, [&] { settings.SetAutoNextCheck("n/a"); });
@@ -204,7 +210,7 @@ WindowHandle GetCurrentAppWindow(Client &client)
         WindowHandle window = client.desktop.ForegroundWindow();
         // Owner chains are short; the bound only guards against a cycle.
         for (int depth = 0; depth < 256 && window != 0; ++depth) {
-            if (window == client.Program().hWndMain) {
+            if (window == client.Program().MainHandle()) {
                 found = window;
                 return;
             }

@@ -51,9 +51,9 @@ void Delete(const std::string &path, std::string_view procedure)
 
 // The `l` of the user data with this identifier, found by comparing rather than by a query made
 // from the number.
-xml::Node FindLink(const DataStores &data, int32_t id)
+xml::Node FindLink(DataStores &data, int32_t id)
 {
-    const auto links = SelectWhere(detail::RootOf(data.objUserDataDOM), ".//l", {{"l_id", std::to_string(id)}});
+    const auto links = SelectWhere(detail::RootOf(data.UserDataDOM()), ".//l", {{"l_id", std::to_string(id)}});
     return links.empty() ? xml::Node() : links.front();
 }
 
@@ -119,7 +119,7 @@ bool ExtractURL(Client &client, int32_t &lngURLID, std::string &strURL, int16_t 
     bool update = false;
     const int32_t asked = lngURLID;
     xml::Document details;
-    if (!proc.Run([&] { details.LoadXml(detail::Need(client.Session().objSOAP).URLGetDetails(asked)); },
+    if (!proc.Run([&] { details.LoadXml(detail::Soap(client).URLGetDetails(asked)); },
                   [&] {
                       const xml::Node link = detail::RootOf(details).SelectSingleNode(".//l");
                       if (!link) {
@@ -163,8 +163,8 @@ bool ExtractURL(Client &client, int32_t &lngURLID, std::string &strURL, int16_t 
     if (update)
         proc.Run([&] { UpdatePatches(client, intView); },
                  [&] {
-                     if (client.Program().frmMain)
-                         client.Program().frmMain->RefreshBrowser();
+                     if (client.Program().Main())
+                         client.Program().Main()->RefreshBrowser();
                  });
     return result;
 }
@@ -206,7 +206,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
     session::DownloadRequest arguments;
     arguments.lngURLID = lngURLID;
     arguments.strSource = url;
-    arguments.strServerURL = client.Session().strLoginServer;
+    arguments.strServerURL = client.Session().Server();
     const std::string program = ProgramName();
     if (kind == "u") {
         if (!proc.Run([&] {
@@ -215,7 +215,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
                 arguments.strAppName = FolderSafeName(update.ParentNode().GetAttribute("a_name").value_or(""));
                 arguments.strType = "patch";
                 arguments.strServerTitle = link.GetAttribute("l_server").value_or("");
-                arguments.strDestination = PathInside(files::LocalPath(detail::Need(client.objSettings).PatchPath()),
+                arguments.strDestination = PathInside(files::LocalPath(client.Settings().PatchPath()),
                                                       {arguments.strAppName, fileName});
             }))
             return false;
@@ -231,10 +231,11 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
                     arguments.strServerTitle = program + " Download Server";
                     arguments.strAppName = "Bonus Download";
                 }
-                kstConfig::Settings &settings = detail::Need(client.objSettings);
+                kstConfig::Settings &settings = client.Settings();
                 folder = files::LocalPath(settings.DemosPath());
                 if (folder.empty()) {
-                    folder = BrowseForFolder(client, client.Program().hWndMain, "Please select a folder for this download.", true);
+                    folder = BrowseForFolder(client, client.Program().MainHandle(),
+                                             "Please select a folder for this download.", true);
                     if (folder.empty())
                         return;
                     if (detail::Ask(client,
@@ -266,7 +267,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
             return false;
     }
     return proc.Run([&] {
-        arguments.lngSessionID = detail::Need(client.Session().objSOAP).SessionID();
+        arguments.lngSessionID = detail::Soap(client).SessionID();
         StartDownloadTool(client, arguments);
     });
 }
@@ -277,11 +278,11 @@ bool ExecuteFile(Client &client, int32_t lngUpdateID, int16_t)
     std::string path;
     if (!proc.Run([&] {
             const auto updates =
-                SelectWhere(detail::RootOf(client.Data().objUserDataDOM), ".//u", {{"u_id", std::to_string(lngUpdateID)}});
+                SelectWhere(detail::RootOf(client.Data().UserDataDOM()), ".//u", {{"u_id", std::to_string(lngUpdateID)}});
             if (updates.empty())
                 throw OwnError("ExecuteFile", "The update " + std::to_string(lngUpdateID) + " is not in the user data");
             const xml::Node update = updates.front();
-            path = PathInside(files::LocalPath(detail::Need(client.objSettings).PatchPath()),
+            path = PathInside(files::LocalPath(client.Settings().PatchPath()),
                               {FolderSafeName(update.ParentNode().GetAttribute("a_name").value_or("")),
                                FolderSafeName(update.GetAttribute("u_filename").value_or(""))});
         }))

@@ -44,8 +44,8 @@ bool GetSearchOptions(Client &client, int16_t intView, std::string_view strAppTy
     ClientProcedure proc(client, Module, "GetSearchOptions");
     xml::Node root;
     xml::NodeList rows;
-    proc.Run([&] { detail::Need(client.Data().objSearchOptionsDOM).LoadXml(detail::Need(client.objSettings).SearchOptions()); },
-             [&] { root = detail::RootOf(client.Data().objSearchOptionsDOM); },
+    proc.Run([&] { client.Data().SearchOptionsDOM().LoadXml(client.Settings().SearchOptions()); },
+             [&] { root = detail::RootOf(client.Data().SearchOptionsDOM()); },
              [&] { rows = root.SelectNodes(".//s"); });
     for (xml::Node row : rows) {
         const auto type = row.GetAttribute("s_a_type");
@@ -65,9 +65,9 @@ bool GetSearchTypes(Client &client, int16_t intView)
     xml::Node optionsRoot;
     xml::Node typesRoot;
     xml::NodeList rows;
-    proc.Run([&] { optionsRoot = detail::RootOf(client.Data().objSearchOptionsDOM); },
-             [&] { detail::Need(client.Data().objSearchTypesDOM).LoadXml("<" + optionsRoot.NodeName() + "/>"); },
-             [&] { typesRoot = detail::RootOf(client.Data().objSearchTypesDOM); },
+    proc.Run([&] { optionsRoot = detail::RootOf(client.Data().SearchOptionsDOM()); },
+             [&] { client.Data().SearchTypesDOM().LoadXml("<" + optionsRoot.NodeName() + "/>"); },
+             [&] { typesRoot = detail::RootOf(client.Data().SearchTypesDOM()); },
              [&] { rows = optionsRoot.SelectNodes(".//s[@s_include='1']"); });
     for (xml::Node row : rows) {
         proc.Run([&] {
@@ -77,7 +77,7 @@ bool GetSearchTypes(Client &client, int16_t intView)
             for (const xml::Node &known : typesRoot.SelectNodes(".//s"))
                 if (known.GetAttribute("s_a_type") == type)
                     return;
-            xml::Node searchType = client.Data().objSearchTypesDOM->CreateElement("s");
+            xml::Node searchType = client.Data().SearchTypesDOM().CreateElement("s");
             searchType.SetAttribute("s_a_type", type);
             searchType.SetAttribute("s_a_name", name);
             searchType.SetAttribute("s_processed", "0");
@@ -106,7 +106,7 @@ bool GetGraphicsDetails(Client &client, std::string &strDriverPath, std::string 
     std::string driverPath;
     if (!proc.Run([&] { description = std::string(com::Trim(adapter->description, " ")); },
                   [&] {
-                      const std::string folder = detail::Need(client.Program().objSysInfo).SystemFolder();
+                      const std::string folder = client.Program().SystemInformation().SystemFolder();
                       driverPath = folder + std::string(com::Trim(DriverFileFrom(folder, *adapter), " "));
                   }))
         return false;

@@ -20,10 +20,10 @@ T Setting(Client &client, std::string_view name, Read read, T fallback = {})
 {
     T value = fallback;
     ClientProcedure(client, "ClientKitHost", name).Run([&] {
-        if (!client.objSettings)
+        if (!client.HasSettings())
             throw com::Error(com::ObjectNotSetError, std::string(ProjectTitle),
                              "Object variable or With block variable not set");
-        value = read(*client.objSettings);
+        value = read(client.Settings());
     });
     return value;
 }
@@ -68,7 +68,7 @@ std::string ClientKitHost::Password()
     });
 }
 
-std::string ClientKitHost::Version() { return m_client.Program().strVersion; }
+std::string ClientKitHost::Version() { return m_client.Program().Version(); }
 
 kit::ErrorAction ClientKitHost::HandleError(const com::Error &error, std::string_view module, std::string_view procedure,
                                             kit::ProcedureKind kind)

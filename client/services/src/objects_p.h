@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 
+namespace kstSOAP {
+class SOAP;
+}
+
 namespace Kestrune::detail {
 
 [[noreturn]] inline void ObjectNotSet()
@@ -37,11 +41,19 @@ inline xml::Node RootOf(const xml::Document &document)
 
 inline xml::Node RootOf(const std::unique_ptr<xml::Document> &document) { return RootOf(Need(document)); }
 
+// The server object, or the client's own object-not-set error.
+inline kstSOAP::SOAP &Soap(Client &client)
+{
+    if (!client.Session().HasSoap())
+        ObjectNotSet();
+    return client.Session().Soap();
+}
+
 // A message (no question) or a Yes/No question in the generic window over the main window; the
 // answer.
 inline int32_t Ask(Client &client, const std::string &text, bool question)
 {
-    return client.dialogs.ShowGeneric(client.Program().hWndMain, text, question);
+    return client.dialogs.ShowGeneric(client.Program().MainHandle(), text, question);
 }
 
 } // namespace Kestrune::detail

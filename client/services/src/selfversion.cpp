@@ -57,7 +57,7 @@ std::string SelfSearchOptions(const std::string &program)
 
 DateTime Present(const ProgramState &program)
 {
-    const std::time_t now = program.now();
+    const std::time_t now = program.Now();
     std::tm local{};
     localtime_r(&now, &local);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
@@ -139,10 +139,10 @@ struct Offer {
 // identifies it, and the two version numbers.
 void IdentifyInstallation(Client &client, ClientProcedure &proc, SelfCheck &check)
 {
-    proc.Run([&] { check.clientData.LoadXml(detail::Need(client.Session().objSOAP).GetKestruneData(true)); });
+    proc.Run([&] { check.clientData.LoadXml(detail::Soap(client).GetKestruneData(true)); });
     proc.Run([&] {
         const xml::Node root = check.clientData.DocumentElement();
-        check.selfData.LoadXml(InlineSearch(client, client.Program().strInstallFolder, root ? root.Xml() : "", "*",
+        check.selfData.LoadXml(InlineSearch(client, client.Program().InstallFolder(), root ? root.Xml() : "", "*",
                                             SelfSearchOptions(check.program)));
     });
     check.current = GetCurrentVersionID(client, check.selfData.AsNode());
@@ -179,8 +179,8 @@ bool FindUpdate(Client &client, ClientProcedure &proc, SelfCheck &check)
         },
         [&] {
             const std::string installed = detail::RootOf(check.selfData).Xml();
-            const std::string patches = detail::Need(client.Session().objSOAP).GetPatchData(installed, 10);
-            check.selfData.LoadXml(detail::Need(client.Data().objPatches).AddPatches(installed, patches, false));
+            const std::string patches = detail::Soap(client).GetPatchData(installed, 10);
+            check.selfData.LoadXml(client.Data().Patches().AddPatches(installed, patches, false));
         },
         [&] { updates = check.selfData.SelectNodes("//u[@u_status='cur' or @u_status='any']"); });
     if (updates.empty())
@@ -208,7 +208,7 @@ Offer DecideOffer(Client &client, const SelfCheck &check, bool &fRemind)
 {
     const std::string &program = check.program;
     if (check.current == -1) {
-        client.Session().fUpdateRequired = true;
+        client.Session().SetUpdateRequired(true);
         fRemind = true;
         return {"Corrupt version of " + program + "!\r\n\r\nYou must re-install " + program + " before logging in",
                 true};
@@ -217,12 +217,12 @@ Offer DecideOffer(Client &client, const SelfCheck &check, bool &fRemind)
     const std::string size = "\r\n\r\nThe size of the download is " + (check.update ? check.update->size : "") +
                              ".  Would you like to update now?";
     if (check.superseded && FormatDate(Present(client.Program()), working) < FormatDate(*check.superseded, working)) {
-        client.Session().fUpdateRequired = false;
+        client.Session().SetUpdateRequired(false);
         return {"An updated version of " + program + " is available and must be applied by " +
                     FormatDate(*check.superseded, BuildDateDisplayFormat(client)) + size,
                 false};
     }
-    client.Session().fUpdateRequired = true;
+    client.Session().SetUpdateRequired(true);
     fRemind = true;
     return {"Your version of " + program + " must be updated before you continue" + size, true};
 }
@@ -237,7 +237,7 @@ bool DeclineUpdate(Client &client, ClientProcedure &proc, const SelfCheck &check
     proc.Run([&] {
         const bool remind = detail::Ask(client, "Do you want to be reminded about " + check.program + " updates in future?",
                                         true) == kit::AnswerYes;
-        detail::Need(client.objSettings).SetInterfaceUpdateReminder(remind);
+        client.Settings().SetInterfaceUpdateReminder(remind);
     });
     return true;
 }
@@ -274,14 +274,14 @@ bool AddressTheUpdate(Client &client, ClientProcedure &proc, const SelfCheck &ch
         },
         [&] {
             xml::Document details;
-            details.LoadXml(detail::Need(client.Session().objSOAP).URLGetDetails(arguments.lngURLID));
+            details.LoadXml(detail::Soap(client).URLGetDetails(arguments.lngURLID));
             const xml::Node link = detail::RootOf(details).SelectSingleNode(".//l");
             if (!link)
                 throw OwnError("IsCurrentVersion", "The server gave no address for the update");
             arguments.strSource = OwnNameInPath(client, link.GetAttribute("l_link").value_or(""), check.program);
         },
         [&] {
-            arguments.strDestination = PathInside(files::LocalPath(detail::Need(client.objSettings).PatchPath()),
+            arguments.strDestination = PathInside(files::LocalPath(client.Settings().PatchPath()),
                                                   {FolderSafeName(check.program), FolderSafeName(update.file)});
         });
 }
@@ -312,9 +312,9 @@ void StartUpdateDownload(Client &client, ClientProcedure &proc, const std::strin
                          session::DownloadRequest &arguments)
 {
     proc.Run([&] {
-        arguments.lngSessionID = detail::Need(client.Session().objSOAP).SessionID();
+        arguments.lngSessionID = detail::Soap(client).SessionID();
         arguments.strAppName = program;
-        arguments.strServerURL = client.Session().strLoginServer;
+        arguments.strServerURL = client.Session().Server();
         arguments.strServerTitle = program;
         arguments.strType = "Patch";
         arguments.fOpenWhenDone = true;
@@ -328,7 +328,7 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
 {
     ClientProcedure proc(client, Module, "IsCurrentVersion");
     SelfCheck check;
-    client.Session().fUpdateRequired = false;
+    client.Session().SetUpdateRequired(false);
 
     IdentifyInstallation(client, proc, check);
     if (check.current == check.latest) {
@@ -341,10 +341,10 @@ bool IsCurrentVersion(Client &client, bool fRemind, const bool &fConfirmCurrent)
         proc.Run([&] {
             detail::Ask(client,
                         "Update information for " + check.program + " could not be obtained\r\n\r\nPlease visit " +
-                            client.Session().strLoginServer.host + " to download the latest version",
+                            client.Session().Server().host + " to download the latest version",
                         false);
         });
-        client.Session().fUpdateRequired = true;
+        client.Session().SetUpdateRequired(true);
         return false;
     }
 

@@ -54,13 +54,13 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
     }
     if (!CreateObjects(client, factory))
         return false;
-    client.Session().fUpdateRequired = false;
-    client.Program().strVersion = VersionText();
+    client.Session().SetUpdateRequired(false);
+    client.Program().SetVersion(VersionText());
     std::string dataFolder;
     proc.Run([&] {
-        dataFolder = client.Program().programFolder + "/Data";
+        dataFolder = client.Program().ProgramFolder() + "/Data";
         std::filesystem::create_directories(dataFolder);
-        detail::Need(client.objSettings).SetDataPath(dataFolder);
+        client.Settings().SetDataPath(dataFolder);
     },
              [&] {
                  const auto failed = UpdateShippedFiles(sharedFolder, dataFolder);
@@ -71,30 +71,30 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
              [&] {
                  // The saved server carries its scheme, so an HTTPS server stays one at the next start.
                  session::LoginServer server = session::LoginServer::Parse(commandLine);
-                 client.Session().fLoginServerSaved = server.host.empty();
-                 if (server.host.empty()) {
-                     server = session::LoginServer::Parse(detail::Need(client.objSettings).ConnectionLoginServer());
+                 const bool saved = server.host.empty();
+                 if (saved) {
+                     server = session::LoginServer::Parse(client.Settings().ConnectionLoginServer());
                      if (server.host.empty())
                          server.host = std::string(kstConfig::DefaultLoginServer);
                  }
-                 client.Session().strLoginServer = server;
+                 client.Session().SetServer(server, saved);
              },
              [&] {
-                 detail::Need(client.Session().objSOAP);
-                 client.Session().ApplyConnectionSettings(detail::Need(client.objSettings));
+                 detail::Soap(client);
+                 client.Session().ApplyConnectionSettings(client.Settings());
              },
              [&] { shell.ShowSplashIn(); }, [&] { shell.ConnectSplashIn("Connecting to database..."); },
              [&] { shell.ProcessPending(); },
              [&] {
-                 kstData::Store &store = detail::Need(client.Data().objAppDataStore);
+                 kstData::Store &store = client.Data().AppDataStore();
                  store.SetXMLRoot("kst_applicationdata");
                  store.SetEncrypt(true);
                  store.SetCompress(true);
-                 store.SetDataFile(detail::Need(client.objSettings).DataPath() + "/appdata.ks");
+                 store.SetDataFile(client.Settings().DataPath() + "/appdata.ks");
              },
              [&] {
-                 kstData::Store &store = detail::Need(client.Data().objGameDataStore);
-                 const std::string data = detail::Need(client.objSettings).DataPath();
+                 kstData::Store &store = client.Data().GameDataStore();
+                 const std::string data = client.Settings().DataPath();
                  store.SetXMLRoot("kst_gamedata");
                  store.SetEncrypt(false);
                  store.SetCompress(false);
@@ -103,8 +103,8 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                      store.SetXSLTFile(data + "/MyGames.xslt");
              },
              [&] {
-                 kstData::Store &store = detail::Need(client.Data().objDriverDataStore);
-                 const std::string data = detail::Need(client.objSettings).DataPath();
+                 kstData::Store &store = client.Data().DriverDataStore();
+                 const std::string data = client.Settings().DataPath();
                  store.SetXMLRoot("kst_driverdata");
                  store.SetEncrypt(false);
                  store.SetCompress(false);
@@ -116,25 +116,24 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
              // and its tree (names shared, short texts inside their nodes) is built only for a reader
              // that needs it.
              [&] {
-                 detail::Need(client.Data().objAppDataDOM)
-                     .LoadKeepingText(detail::Need(client.Data().objAppDataStore).ReadData());
+                 client.Data().AppDataDOM()
+                     .LoadKeepingText(client.Data().AppDataStore().ReadData());
              },
              [&] {
-                 if (!detail::Need(client.Data().objUserDataDOM).LoadXml(detail::Need(client.Data().objGameDataStore).ReadData()))
+                 if (!client.Data().LoadUserData(false))
                      client.desktop.ShowErrorMessage("Unable to load installed games list\r\n\r\nPlease run 'Search' again",
                                                      std::string(ProjectTitle));
              },
              [&] {
-                 client.Program().frmMain = shell.LoadMain();
-                 client.Program().hWndMain = client.Program().frmMain ? client.Program().frmMain->Handle() : 0;
+                 client.Program().SetMainWindow(shell.LoadMain());
              },
              [&] { shell.UnloadSplashIn(); },
              [&] {
-                 kstConfig::Settings &settings = detail::Need(client.objSettings);
-                 if (!(settings.StartupMinimise() && settings.AutoSystemTray()) && client.Program().frmMain)
-                     client.Program().frmMain->Show();
+                 kstConfig::Settings &settings = client.Settings();
+                 if (!(settings.StartupMinimise() && settings.AutoSystemTray()) && client.Program().Main())
+                     client.Program().Main()->Show();
              });
-    return !proc.Left() && client.Program().frmMain != nullptr;
+    return !proc.Left() && client.Program().Main() != nullptr;
 }
 
 void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
@@ -142,7 +141,7 @@ void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
     ClientProcedure proc(client, Module, "CloseApp");
     bool open = false;
     bool loggedOut = true;
-    proc.Run([&] { open = detail::Need(client.Session().objSOAP).SessionID() > 0; });
+    proc.Run([&] { open = detail::Soap(client).SessionID() > 0; });
     if (open) {
         if (!fEnd)
             proc.Run([&] { shell.ShowSplashOut(); }, [&] { shell.ProcessPending(); });
@@ -153,28 +152,20 @@ void CloseApp(Client &client, ProgramShell &shell, bool fEnd)
     if (!loggedOut)
         proc.Run([&] { client.desktop.RestoreCursor(); }, [&] { shell.ProcessPending(); },
                  [&] {
-                     client.dialogs.ShowError(client.Program().hWndMain, "Error",
+                     client.dialogs.ShowError(client.Program().MainHandle(), "Error",
                                               "There was a problem logging out from " +
-                                                  client.Session().strLoginServer.host);
+                                                  client.Session().Server().host);
                  });
     proc.Run([&] { shell.UnloadAllWindows(); });
-    client.Program().frmMain = nullptr;
-    client.Program().hWndMain = 0;
+    client.Program().SetMainWindow(nullptr);
     if (fEnd) {
         shell.EndProcess();
         return;
     }
-    client.Data().objAppDataStore.reset();
-    client.Data().objGameDataStore.reset();
-    client.Data().objDriverDataStore.reset();
+    client.Data().Release();
     // With the logout refused, the server object tries it once more as it goes.
-    client.Session().objSOAP.reset();
-    client.Data().objSearchResultsDOM.reset();
-    client.Data().objSearchOptionsDOM.reset();
-    client.Data().objSearchTypesDOM.reset();
-    client.Data().objAppDataDOM.reset();
-    client.Data().objUserDataDOM.reset();
-    client.Program().objEventLogger.reset();
+    client.Session().ReleaseSoap();
+    client.Program().ReleaseErrorLog();
 }
 
 } // namespace Kestrune

@@ -110,7 +110,7 @@ TEST(ErrorEntry, BeforeTheSettingsExistTheLogStaysInTheProgramFolderForTheRun)
     HandleError(*fixture.client, com::ObjectError(513), "first", 1, ProjectTitle, "basGeneral", "Main", false, false,
                 "Kestrune Client.basGeneral.Main", 0, true);
     ASSERT_TRUE(fixture.MakeObjects());
-    const std::string dataPath = fixture.client->objSettings->DataPath();
+    const std::string dataPath = fixture.client->Settings().DataPath();
     HandleError(*fixture.client, 91, "second", 1, ProjectTitle, "frmMain", "Form_Load", false, false, "", 0, true);
 
     const auto lines = Lines(fixture.tmp / "program/error.log");
@@ -126,15 +126,15 @@ TEST(ErrorEntry, AfterStartUpTheLogIsInTheDataFolderAndOneLoggerServesTheRun)
 {
     ClientFixture fixture;
     ASSERT_TRUE(fixture.MakeObjects());
-    const std::string dataPath = fixture.client->objSettings->DataPath();
+    const std::string dataPath = fixture.client->Settings().DataPath();
     std::filesystem::create_directories(dataPath);
 
     HandleError(*fixture.client, 1, "one", 1, ProjectTitle, "basData", "UpdatePatches", false, false, "", 0, true);
-    const logger::EventLogger *first = fixture.client->Program().objEventLogger.get();
+    const logger::EventLogger *first = fixture.client->Program().ErrorLog();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->Mode(), logger::ModeAsk);
     HandleError(*fixture.client, 2, "two", 1, ProjectTitle, "basData", "UpdatePatches", false, false, "", 0, true);
-    EXPECT_EQ(fixture.client->Program().objEventLogger.get(), first);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), first);
 
     EXPECT_EQ(Lines(dataPath + "/error.log").size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(fixture.tmp / "program/error.log"));
@@ -145,7 +145,7 @@ TEST(ErrorEntry, ARunWithoutErrorsMakesNoLogger)
     ClientFixture fixture;
     ASSERT_TRUE(fixture.MakeObjects());
     ClientProcedure(*fixture.client, "basGeneral", "Main", ProcedureKind::EventHandler).Run([] {});
-    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr);
 }
 
 } // namespace

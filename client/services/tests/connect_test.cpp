@@ -30,20 +30,20 @@ TEST(basConnect, LoginAndLogoutKeepBothSessionIdentifiers)
 {
     SessionFixture f;
     ASSERT_TRUE(f.made);
-    kstConfig::Settings &settings = *f.client->objSettings;
+    kstConfig::Settings &settings = f.client->Settings();
     settings.SetConnectionLastSessionID(77);
 
     UserLogin(*f.client, "ann", "secret");
-    const int32_t first = f.client->Session().objSOAP->SessionID();
+    const int32_t first = f.client->Session().Soap().SessionID();
     ASSERT_GT(first, 0) << ::testing::PrintToString(f.dialogs.errors) << ::testing::PrintToString(f.dialogs.generic);
     EXPECT_EQ(settings.ConnectionOpenSessionID(), first);
     EXPECT_EQ(f.dialogs.errors, std::vector<std::string>{"Information: Welcome back"});
     EXPECT_NE(LastRequest(*f.server, "kst_user_login").find("77"), std::string::npos) << "the last session is sent";
-    EXPECT_FALSE(f.client->Session().fUpdateRequired) << "the build is the latest client";
+    EXPECT_FALSE(f.client->Session().UpdateRequired()) << "the build is the latest client";
     EXPECT_TRUE(IsLoggedIn(*f.client));
 
     EXPECT_TRUE(UserLogout(*f.client));
-    EXPECT_EQ(f.client->Session().objSOAP->SessionID(), 0);
+    EXPECT_EQ(f.client->Session().Soap().SessionID(), 0);
     EXPECT_EQ(settings.ConnectionOpenSessionID(), 0);
     EXPECT_EQ(settings.ConnectionLastSessionID(), first);
 
@@ -56,14 +56,14 @@ TEST(basConnect, RefusedLoginTurnsStartupLoginOff)
 {
     SessionFixture f;
     ASSERT_TRUE(f.made);
-    f.client->objSettings->SetStartupLogin(true);
-    f.client->objSettings->SetUsername("ann");
+    f.client->Settings().SetStartupLogin(true);
+    f.client->Settings().SetUsername("ann");
 
     EXPECT_FALSE(IsLoggedIn(*f.client)) << "no saved password: the wrong one";
     EXPECT_EQ(CountRequests(*f.server, "kst_user_login"), 1u);
     EXPECT_EQ(f.dialogs.errors, std::vector<std::string>{"Error: The username or password is wrong"});
-    EXPECT_FALSE(f.client->objSettings->StartupLogin());
-    EXPECT_EQ(f.client->objSettings->ConnectionOpenSessionID(), 0);
+    EXPECT_FALSE(f.client->Settings().StartupLogin());
+    EXPECT_EQ(f.client->Settings().ConnectionOpenSessionID(), 0);
 }
 
 TEST(basConnect, UserEventsAreHeadedByStatus)
@@ -78,17 +78,17 @@ TEST(basConnect, UnknownUserIsOfferedTheSignUpPage)
 {
     SessionFixture f;
     ASSERT_TRUE(f.made);
-    f.client->objSettings->SetStartupLogin(true);
-    f.client->objSettings->SetInterfaceSkinID("PROMO1");
+    f.client->Settings().SetStartupLogin(true);
+    f.client->Settings().SetInterfaceSkinID("PROMO1");
     f.dialogs.answers = {kit::AnswerYes};
 
     UserLogin(*f.client, "zed", "x");
     EXPECT_EQ(CountRequests(*f.server, "kst_user_login"), 0u);
-    EXPECT_FALSE(f.client->objSettings->StartupLogin());
+    EXPECT_FALSE(f.client->Settings().StartupLogin());
     ASSERT_EQ(f.dialogs.generic.size(), 1u);
     EXPECT_NE(f.dialogs.generic[0].find("cannot find the username 'zed' in the user database."), std::string::npos);
-    EXPECT_EQ(f.client->Session().strLoginServer.host, kstConfig::DefaultLoginServer);
-    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), kstConfig::DefaultLoginServer);
+    EXPECT_EQ(f.client->Session().Server().host, kstConfig::DefaultLoginServer);
+    EXPECT_EQ(f.client->Settings().ConnectionLoginServer(), kstConfig::DefaultLoginServer);
     EXPECT_EQ(f.desktop.opened,
               std::vector<std::string>{"http://" + std::string(kstConfig::DefaultLoginServer) + "/signup.asp?promo=PROMO1"});
 }
@@ -108,11 +108,11 @@ TEST(basConnect, RefusedLogoutKeepsTheSettings)
     SessionFixture f;
     ASSERT_TRUE(f.made);
     UserLogin(*f.client, "ann", "secret");
-    const int32_t session = f.client->Session().objSOAP->SessionID();
+    const int32_t session = f.client->Session().Soap().SessionID();
     ASSERT_GT(session, 0);
     f.server->SetReplyFault(testserver::ReplyFault::EmptyEnvelope);
     EXPECT_FALSE(UserLogout(*f.client));
-    EXPECT_EQ(f.client->objSettings->ConnectionOpenSessionID(), session);
+    EXPECT_EQ(f.client->Settings().ConnectionOpenSessionID(), session);
     f.server->SetReplyFault(testserver::ReplyFault::None);
 }
 
@@ -125,7 +125,7 @@ TEST(basConnect, SendUserDetailsWithoutAUserAsksNothing)
     EXPECT_EQ(f.dialogs.errors.back(), "Error: Username not set");
 
     // The empty user's choice fell back to the built-in server: ask the test server again.
-    f.client->Session().strLoginServer.host = f.server->Domain();
+    f.client->Session().SetHost(f.server->Domain());
     SendUserDetails(*f.client, 42, "ann");
     EXPECT_EQ(f.dialogs.generic.back(), "Your details have been sent to 'ann'");
 }
@@ -141,7 +141,9 @@ TEST(basConnect, ConnectionStateComesFromTheSystemOrLocalMode)
     for (const Case c : {Case{std::nullopt, false, true}, Case{true, false, true}, Case{false, false, false},
                          Case{false, true, true}}) {
         f.desktop.reachable = c.reachable;
-        f.client->Session().fLocalServer = c.local;
+        // The fake computer's name is "HOST": a server by that name is this computer's.
+        f.client->Session().SetServer({c.local ? "host" : f.server->Domain()}, true);
+        f.client->Session().PointAtLoginServer("HOST");
         EXPECT_EQ(IsConnectionOnline(*f.client), c.online);
     }
 }
@@ -162,9 +164,9 @@ TEST(basConnect, LoginServerNamedLikeThisComputerIsToldPlainlyAndKept)
         SCOPED_TRACE(c.name);
         SessionFixture f;
         ASSERT_TRUE(f.made);
-        f.client->Session().strLoginServer.host = "host"; // the fake computer name is "HOST"
-        f.client->objSettings->SetConnectionLoginServer("host");
-        f.client->objSettings->SetStartupLogin(true);
+        f.client->Session().SetHost("host"); // the fake computer name is "HOST"
+        f.client->Settings().SetConnectionLoginServer("host");
+        f.client->Settings().SetStartupLogin(true);
 
         c.choose(*f.client);
         ASSERT_EQ(f.dialogs.generic.size(), 1u);
@@ -172,11 +174,11 @@ TEST(basConnect, LoginServerNamedLikeThisComputerIsToldPlainlyAndKept)
             << f.dialogs.generic[0];
         EXPECT_TRUE(f.dialogs.errors.empty()) << ::testing::PrintToString(f.dialogs.errors);
         EXPECT_TRUE(f.desktop.opened.empty()) << "no sign-up page";
-        EXPECT_EQ(f.client->Session().strLoginServer.host, "host");
-        EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), "host");
-        EXPECT_TRUE(f.client->objSettings->StartupLogin());
+        EXPECT_EQ(f.client->Session().Server().host, "host");
+        EXPECT_EQ(f.client->Settings().ConnectionLoginServer(), "host");
+        EXPECT_TRUE(f.client->Settings().StartupLogin());
         EXPECT_TRUE(f.server->ServiceRequests().empty());
-        EXPECT_TRUE(f.client->Session().fLocalServer);
+        EXPECT_TRUE(f.client->Session().IsLocalServer());
         f.desktop.reachable = false;
         EXPECT_TRUE(IsConnectionOnline(*f.client));
     }
@@ -193,12 +195,12 @@ TEST_P(LoginServerChoice, UserFoundOnAnotherServer)
     testserver::TestServer other(f.options);
     other.AddUser("bob", "pw");
     f.server->SetServerList({{f.server->Domain(), f.server->Domain(), "a.test"}, {other.Domain(), other.Domain(), "b.test"}});
-    f.client->Session().fLoginServerSaved = false;
+    f.client->Session().SetServer(f.client->Session().Server(), false);
 
     UserLogin(*f.client, "bob", "pw");
-    EXPECT_EQ(f.client->Session().strLoginServer.host, other.Domain());
-    EXPECT_EQ(f.client->Session().strEmailDomain, "b.test");
-    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), (GetParam() ? "https://" : "") + other.Domain())
+    EXPECT_EQ(f.client->Session().Server().host, other.Domain());
+    EXPECT_EQ(f.client->Session().EmailDomain(), "b.test");
+    EXPECT_EQ(f.client->Settings().ConnectionLoginServer(), (GetParam() ? "https://" : "") + other.Domain())
         << "saved with its scheme";
     EXPECT_EQ(CountRequests(*f.server, "kst_user_login"), 1u);
     EXPECT_EQ(CountRequests(other, "kst_user_login"), 0u);
@@ -211,7 +213,7 @@ TEST_P(LoginServerChoice, AHostThatIsNoPlainHostIsRefused)
     ASSERT_TRUE(f.made);
     f.server->SetServerList({{"evil.test/path?x=", "evil.test", "e.test"}});
     EXPECT_FALSE(SetLoginServer(*f.client, "bob"));
-    EXPECT_EQ(f.client->Session().strLoginServer.host, kstConfig::DefaultLoginServer);
+    EXPECT_EQ(f.client->Session().Server().host, kstConfig::DefaultLoginServer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, LoginServerChoice, ::testing::Values(false, true),

@@ -67,13 +67,14 @@ const char *const kDescriptions[] = {
 
 std::vector<bool> Made(const Client &client)
 {
-    return {client.Data().objAppDataStore != nullptr,    client.Data().objGameDataStore != nullptr,
-            client.Data().objDriverDataStore != nullptr, client.Data().objPatches != nullptr,
-            client.Data().objRatings != nullptr,         client.Session().objSOAP != nullptr,
-            client.Data().objAppDataDOM != nullptr,      client.Data().objUserDataDOM != nullptr,
-            client.Data().objSearchTypesDOM != nullptr,  client.Data().objSearchOptionsDOM != nullptr,
-            client.Data().objSearchResultsDOM != nullptr, client.objSettings != nullptr,
-            client.Program().objSysInfo != nullptr};
+    const DataStores &data = client.Data();
+    return {data.Has(DataObject::AppDataStore),     data.Has(DataObject::GameDataStore),
+            data.Has(DataObject::DriverDataStore),  data.Has(DataObject::Patches),
+            data.Has(DataObject::Ratings),          client.Session().HasSoap(),
+            data.Has(DataObject::AppDataDOM),       data.Has(DataObject::UserDataDOM),
+            data.Has(DataObject::SearchTypesDOM),   data.Has(DataObject::SearchOptionsDOM),
+            data.Has(DataObject::SearchResultsDOM), client.HasSettings(),
+            client.Program().HasSystemInformation()};
 }
 
 TEST(CreateObjects, AFailureNamesItsObjectAndStopsThere)
@@ -90,7 +91,7 @@ TEST(CreateObjects, AFailureNamesItsObjectAndStopsThere)
             std::vector<bool> expected(13, false);
             std::fill(expected.begin(), expected.begin() + failAt - 1, true);
             EXPECT_EQ(Made(*fixture.client), expected);
-            EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr) << "the error entry is not called";
+            EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr) << "the error entry is not called";
         }
     }
 }

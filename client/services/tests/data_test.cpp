@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
+#include "services/baseventhandler.h"
 #include "services/bassearch.h"
 #include "testserver/testserver.h"
 
@@ -35,10 +36,10 @@ protected:
     {
         ASSERT_TRUE(fixture.MakeObjects());
         Client &client = *fixture.client;
-        client.Session().objSOAP->SetWSDL_URL(server.Url("/Soap/kstRope.wsdl"));
-        client.Session().objSOAP->SetSOAPTimeout(10000);
+        client.Session().Soap().SetWSDL_URL(server.Url("/Soap/kstRope.wsdl"));
+        client.Session().Soap().SetSOAPTimeout(10000);
         data = fixture.tmp.Folder("Data");
-        for (auto *store : {client.Data().objGameDataStore.get(), client.Data().objDriverDataStore.get()})
+        for (kstData::Store *store : {&client.Data().GameDataStore(), &client.Data().DriverDataStore()})
             store->SetXMLRoot("installed_apps");
         std::vector<std::string> games;
         for (int id = 1; id <= 12; ++id)
@@ -46,10 +47,10 @@ protected:
         games.push_back("13:1:0"); // not managed: its patch is not counted
         TempDir::WriteFile(data + "/MyGames.xml", Installed(games));
         TempDir::WriteFile(data + "/MyDrivers.xml", Installed({"501:1:1", "502:2:1"})); // 502 is past the update
-        client.Data().objGameDataStore->SetDataFile(data + "/MyGames.xml");
-        client.Data().objDriverDataStore->SetDataFile(data + "/MyDrivers.xml");
-        client.Data().objGameDataStore->SetXSLTFile("MyGames.xslt");
-        client.Data().objDriverDataStore->SetXSLTFile("MyDrivers.xslt");
+        client.Data().GameDataStore().SetDataFile(data + "/MyGames.xml");
+        client.Data().DriverDataStore().SetDataFile(data + "/MyDrivers.xml");
+        client.Data().GameDataStore().SetXSLTFile("MyGames.xslt");
+        client.Data().DriverDataStore().SetXSLTFile("MyDrivers.xslt");
     }
 
     std::vector<std::string> PatchRequests() const
@@ -88,11 +89,11 @@ TEST_F(PatchRefresh, BothStoresRefreshedInBatchesAndTheViewReloaded)
         std::sort(present.begin(), present.end());
         EXPECT_EQ(present, files) << "no temporary file is left";
 
-        const xml::Node first = fixture.client->Data().objUserDataDOM->SelectSingleNode("//a");
+        const xml::Node first = fixture.client->Data().UserDataDOM().SelectSingleNode("//a");
         ASSERT_TRUE(first);
         EXPECT_EQ(first.GetAttribute("a_id"), view == DriversView ? "501" : "1");
     }
-    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr);
 }
 
 // The main window lets its messages run between the requests; whatever they load into the user
@@ -102,7 +103,7 @@ TEST_F(PatchRefresh, WhatRunsBetweenTheRequestsChangesNothingThatIsStored)
     int turns = 0;
     const auto turn = [&] {
         ++turns;
-        fixture.client->Data().objUserDataDOM->LoadXml(Installed({"99:1:1"}));
+        fixture.client->Data().UserDataDOM().LoadXml(Installed({"99:1:1"}));
     };
     EXPECT_EQ(UpdatePatches(*fixture.client, GamesView, turn), 12 + 1);
     EXPECT_EQ(turns, 1) << "between the two requests of the games; the drivers take one";
@@ -113,7 +114,7 @@ TEST_F(PatchRefresh, WhatRunsBetweenTheRequestsChangesNothingThatIsStored)
         EXPECT_EQ(stored.SelectNodes("//a/u").size(), applications) << file;
         EXPECT_FALSE(stored.SelectSingleNode("//a[@a_id='99']")) << file;
     }
-    EXPECT_EQ(fixture.client->Data().objUserDataDOM->SelectNodes("//a").size(), 13u) << "the game store, reloaded";
+    EXPECT_EQ(fixture.client->Data().UserDataDOM().SelectNodes("//a").size(), 13u) << "the game store, reloaded";
 }
 
 TEST_F(PatchRefresh, AFailedRequestLeavesTheStoreAsItWas)
@@ -124,9 +125,9 @@ TEST_F(PatchRefresh, AFailedRequestLeavesTheStoreAsItWas)
     EXPECT_EQ(UpdatePatches(*fixture.client, GamesView), 0);
     EXPECT_EQ(TempDir::ReadFile(data + "/MyGames.xml"), games);
     EXPECT_EQ(TempDir::ReadFile(data + "/MyDrivers.xml"), drivers);
-    EXPECT_EQ(fixture.client->Data().objUserDataDOM->SelectNodes("//a").size(), 13u) << "the game store, reloaded";
+    EXPECT_EQ(fixture.client->Data().UserDataDOM().SelectNodes("//a").size(), 13u) << "the game store, reloaded";
 
-    const std::string log = TempDir::ReadFile(fixture.client->objSettings->DataPath() + "/error.log");
+    const std::string log = TempDir::ReadFile(fixture.client->Settings().DataPath() + "/error.log");
     EXPECT_NE(log.find("basData\tUpdatePatches\tKestrune SOAP Interface.SOAP.GetPatchData"), std::string::npos) << log;
 }
 
@@ -135,7 +136,7 @@ TEST_F(PatchRefresh, AnUnreadableStoreIsNotOverwrittenWithTheOtherStoresData)
     TempDir::WriteFile(data + "/MyGames.xml", "<installed_apps><broken");
     EXPECT_EQ(UpdatePatches(*fixture.client, DriversView), 1);
     EXPECT_EQ(TempDir::ReadFile(data + "/MyGames.xml"), "<installed_apps><broken");
-    EXPECT_EQ(fixture.client->Data().objUserDataDOM->SelectNodes("//a/u").size(), 2u);
+    EXPECT_EQ(fixture.client->Data().UserDataDOM().SelectNodes("//a/u").size(), 2u);
 }
 
 // Search results: computers with their applications ("name:a_id:a_dupes_q").
@@ -176,8 +177,9 @@ TEST(DataChecks, DuplicatesPerComputerInTheOrderOfFirstAppearance)
         SCOPED_TRACE(c.what);
         ClientFixture fixture;
         ASSERT_TRUE(fixture.MakeObjects());
-        fixture.client->Program().hWndMain = 5;
-        ASSERT_TRUE(fixture.client->Data().objSearchResultsDOM->LoadXml(Results(c.computers)));
+        test::FakeMainWindow main(5);
+        fixture.client->Program().SetMainWindow(&main);
+        ASSERT_TRUE(fixture.client->Data().SearchResultsDOM().LoadXml(Results(c.computers)));
         EXPECT_TRUE(CheckDuplicates(*fixture.client));
         EXPECT_EQ(fixture.dialogs.multipleChoice, c.windows);
         EXPECT_EQ(fixture.dialogs.owners, std::vector<WindowHandle>(c.windows.size(), 5));
@@ -191,12 +193,13 @@ TEST(DataChecks, DuplicatesPerComputerInTheOrderOfFirstAppearance)
         ClientFixture fixture;
         ASSERT_TRUE(fixture.MakeObjects());
         Client &client = *fixture.client;
-        ASSERT_TRUE(client.Data().objSearchResultsDOM->LoadXml(Results({{"b1:9:1", "a1:7:1", "b2:9:1", "a2:7:0"}})));
+        ASSERT_TRUE(client.Data().SearchResultsDOM().LoadXml(Results({{"b1:9:1", "a1:7:1", "b2:9:1", "a2:7:0"}})));
+        ClientErrorEntry errors(client, ProcedureKind::Routine);
         fixture.dialogs.onMultipleChoice = [&](const xml::NodeList &copies) {
             if (alwaysAsk)
-                SetAllAttributes(client, ".//a", "a_dupes_q", "1", *client.Data().objSearchResultsDOM);
+                SetAllAttributes(errors, ".//a", "a_dupes_q", "1", client.Data().SearchResultsDOM());
             else
-                SetAllAttributes(client, copies, "a_dupes_q", "0");
+                SetAllAttributes(errors, copies, "a_dupes_q", "0");
         };
         EXPECT_TRUE(CheckDuplicates(client));
         const std::vector<std::string> expected =
@@ -210,7 +213,7 @@ TEST(DataChecks, ChangedVersionsWhileStillAsked)
     ClientFixture fixture;
     ASSERT_TRUE(fixture.MakeObjects());
     Client &client = *fixture.client;
-    ASSERT_TRUE(client.Data().objSearchResultsDOM->LoadXml(
+    ASSERT_TRUE(client.Data().SearchResultsDOM().LoadXml(
         "<installed_apps><c c_name='PC1'><m><d>"
         "<a a_name='new' v_id='12' a_previous_v_id='' a_update_q='1'/>"
         "<a a_name='same' v_id='12' a_previous_v_id='12' a_update_q='1'/>"
@@ -224,10 +227,11 @@ TEST(DataChecks, ChangedVersionsWhileStillAsked)
 
     // The window's choice clears the question on every application: the rest of the list is skipped.
     fixture.dialogs.updateApp.clear();
+    ClientErrorEntry errors(client, ProcedureKind::Routine);
     fixture.dialogs.onUpdateApp = [&](const xml::Node &) {
-        SetAllAttributes(client, ".//a", "a_update_q", "0", *client.Data().objSearchResultsDOM);
+        SetAllAttributes(errors, ".//a", "a_update_q", "0", client.Data().SearchResultsDOM());
     };
-    SetAllAttributes(client, ".//a", "a_update_q", "1", *client.Data().objSearchResultsDOM);
+    SetAllAttributes(errors, ".//a", "a_update_q", "1", client.Data().SearchResultsDOM());
     EXPECT_TRUE(CheckUpdates(client));
     EXPECT_EQ(fixture.dialogs.updateApp, std::vector<std::string>{"lost"});
 }
@@ -236,19 +240,20 @@ TEST(DataChecks, AttributesSetOnTheSelectionOrOnValuesCompared)
 {
     ClientFixture fixture;
     ASSERT_TRUE(fixture.MakeObjects());
-    xml::Document &results = *fixture.client->Data().objSearchResultsDOM;
+    xml::Document &results = fixture.client->Data().SearchResultsDOM();
     ASSERT_TRUE(results.LoadXml(Results({{"a1:7:0", "a2:8:0"}, {"b1:7:0"}})));
-    SetAllAttributes(*fixture.client, ".//c[@c_name='PC1']//a", "a_dupes_q", "1", results);
+    ClientErrorEntry errors(*fixture.client, ProcedureKind::Routine);
+    SetAllAttributes(errors, ".//c[@c_name='PC1']//a", "a_dupes_q", "1", results);
     EXPECT_EQ(results.SelectNodes(".//a[@a_dupes_q='1']").size(), 2u);
-    SetAllAttributes(*fixture.client, SelectWhere(results.DocumentElement(), ".//a", {{"a_id", "7"}}), "a_manage", "1");
+    SetAllAttributes(errors, SelectWhere(results.DocumentElement(), ".//a", {{"a_id", "7"}}), "a_manage", "1");
     EXPECT_EQ(results.SelectNodes(".//a[@a_manage='1']").size(), 2u);
     EXPECT_TRUE(SelectWhere(results.DocumentElement(), ".//a", {{"a_id", "7' or '1'='1"}}).empty());
-    SetAllAttributes(*fixture.client, ".//nothing", "x", "1", results);
-    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
+    SetAllAttributes(errors, ".//nothing", "x", "1", results);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr);
 
     xml::Document empty;
-    SetAllAttributes(*fixture.client, ".//a", "x", "1", empty);
-    EXPECT_NE(fixture.client->Program().objEventLogger, nullptr) << "no root is reported";
+    SetAllAttributes(errors, ".//a", "x", "1", empty);
+    EXPECT_NE(fixture.client->Program().ErrorLog(), nullptr) << "no root is reported";
 }
 
 TEST(DataChecks, LastDatabaseUpdate)
@@ -269,7 +274,7 @@ TEST(DataChecks, LastDatabaseUpdate)
             SCOPED_TRACE(std::string(c.root) + (keptText ? ", text kept" : ""));
             ClientFixture fixture;
             ASSERT_TRUE(fixture.MakeObjects());
-            xml::Document &data = *fixture.client->Data().objAppDataDOM;
+            xml::Document &data = fixture.client->Data().AppDataDOM();
             ASSERT_TRUE(keptText ? data.LoadKeepingText(c.root) : data.LoadXml(c.root));
             EXPECT_EQ(LastDatabaseUpdate(*fixture.client), c.date);
         }

@@ -48,7 +48,8 @@ std::string ErrorLog(const ClientFixture &fixture) { return testsupport::TempDir
 TEST(Events, GatheredPerJobAndShownInTheOrderOfTheJobs)
 {
     ClientFixture fixture;
-    fixture.client->Program().hWndMain = 42;
+    test::FakeMainWindow main(42);
+    fixture.client->Program().SetMainWindow(&main);
     xml::Document events = EventsDocument();
     EXPECT_TRUE(AddEvents(*fixture.client, "search", SearchResultWithMissingPaths(), events));
     EXPECT_TRUE(AddEvents(*fixture.client, "compare", CompareResultOfUnreadableSearchData(), events));
@@ -85,7 +86,7 @@ TEST(Events, AResultWithoutEventsAddsAnEmptyGroup)
     xml::Document events = EventsDocument();
     EXPECT_FALSE(AddEvents(*fixture.client, "filter", "<installed_apps><events/></installed_apps>", events));
     EXPECT_EQ(events.Xml(), "<events><filter/></events>");
-    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr);
 }
 
 TEST(Events, AResultThatIsNoXmlIsReportedAndAddsAnEmptyGroup)

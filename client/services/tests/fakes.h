@@ -105,7 +105,7 @@ public:
             answers.pop_front();
         return answer;
     }
-    void ShowMultipleChoice(WindowHandle owner, const xml::NodeList &copies) override
+    void ShowMultipleChoice(WindowHandle owner, xml::Document &, const xml::NodeList &copies) override
     {
         std::string ids;
         for (const auto &node : copies)
@@ -116,7 +116,7 @@ public:
         if (onMultipleChoice)
             onMultipleChoice(copies);
     }
-    void ShowUpdateApp(WindowHandle owner, const xml::Node &application) override
+    void ShowUpdateApp(WindowHandle owner, xml::Document &, const xml::Node &application) override
     {
         updateApp.push_back(application.GetAttribute("a_name").value_or("?"));
         shown.push_back("changed version: " + updateApp.back());
@@ -151,6 +151,17 @@ public:
     std::vector<WindowHandle> owners;
     std::function<void(const xml::NodeList &copies)> onMultipleChoice;
     std::function<void(const xml::Node &application)> onUpdateApp;
+};
+
+class FakeMainWindow final : public MainWindow {
+public:
+    explicit FakeMainWindow(WindowHandle handle = 99) : handle(handle) {}
+    WindowHandle Handle() override { return handle; }
+    void Show() override { ++shown; }
+    void RefreshBrowser() override { ++refreshed; }
+    WindowHandle handle;
+    int shown = 0;
+    int refreshed = 0;
 };
 
 class FakeSysInfo final : public SysInfo {

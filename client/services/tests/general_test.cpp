@@ -74,7 +74,7 @@ TEST(DateFormats, WorkingFormatRoundTrips)
 class Automation : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(fixture.MakeObjects()); }
-    kstConfig::Settings &Settings() { return *fixture.client->objSettings; }
+    kstConfig::Settings &Settings() { return fixture.client->Settings(); }
     ClientFixture fixture;
 };
 
@@ -115,7 +115,8 @@ TEST_F(Automation, NextCheckByTheUnitAndPeriod)
 TEST(Windows, TheMainWindowInFrontDirectlyOrThroughItsOwnedWindows)
 {
     ClientFixture fixture;
-    fixture.client->Program().hWndMain = 10;
+    test::FakeMainWindow main(10);
+    fixture.client->Program().SetMainWindow(&main);
     fixture.desktop.windows = {
         {10, 0, true}, {11, 10, true}, {12, 11, true}, {13, 10, false}, {14, 0, true}, {15, 14, true}, {16, 10, true},
     };

@@ -43,8 +43,8 @@ struct LinksFixture : SessionFixture {
     LinksFixture()
     {
         SetLoginServer(*client, "ann");
-        client->Session().objSOAP->SetSessionID(555);
-        client->Data().objUserDataDOM->LoadXml(
+        client->Session().Soap().SetSessionID(555);
+        client->Data().UserDataDOM().LoadXml(
             "<kst_gamedata><c><m><d><a a_id=\"2\" a_name=\"Siege: Part/../2\">"
             "<l l_id=\"7\" l_server=\"Mirror One\"/>"
             "<u u_id=\"21\" u_filename=\"../../evil.sh\"><l l_id=\"7\" l_server=\"Mirror Two\"/></u>"
@@ -59,7 +59,7 @@ TEST(basLinks, PatchLinkDownloadsIntoItsApplicationsFolder)
     LinksFixture f;
     ASSERT_TRUE(f.made);
     // The first link with l_id 7 in document order is the application's; move it away to reach the update's.
-    f.client->Data().objUserDataDOM->LoadXml("<kst_gamedata><a a_id=\"2\" a_name=\"Siege: Part/../2\">"
+    f.client->Data().UserDataDOM().LoadXml("<kst_gamedata><a a_id=\"2\" a_name=\"Siege: Part/../2\">"
                                       "<u u_id=\"21\" u_filename=\"../../evil.sh\"><l l_id=\"7\" l_server=\"M\"/></u>"
                                       "</a></kst_gamedata>");
     EXPECT_TRUE(DownloadFile(*f.client, 7, "1", 5));
@@ -68,7 +68,7 @@ TEST(basLinks, PatchLinkDownloadsIntoItsApplicationsFolder)
     EXPECT_EQ(f.LastToolFields(),
               (std::vector<std::string>{"555", "7", f.server->Url("/files/patch-7.exe"),
                                         f.tmp.Path() + "/patches/Siege - Part_.._2/.._.._evil.sh", "Siege - Part_.._2",
-                                        f.client->Session().strLoginServer.host, "M", "patch", "0"}));
+                                        f.client->Session().Server().host, "M", "patch", "0"}));
 }
 
 TEST(basLinks, ApplicationAndBonusLinksGoToTheDemosFolder)
@@ -83,7 +83,7 @@ TEST(basLinks, ApplicationAndBonusLinksGoToTheDemosFolder)
         SCOPED_TRACE(c.action);
         LinksFixture f;
         ASSERT_TRUE(f.made);
-        f.client->objSettings->SetDemosPath(f.demos);
+        f.client->Settings().SetDemosPath(f.demos);
         EXPECT_TRUE(DownloadFile(*f.client, 7, c.action, 5));
         const auto fields = f.LastToolFields();
         ASSERT_EQ(fields.size(), 9u);
@@ -99,7 +99,7 @@ TEST(basLinks, NothingStartsWithoutAFolderOrWhenTheFileIsKept)
     {
         LinksFixture f;
         ASSERT_TRUE(f.made);
-        f.client->objSettings->SetDemosPath("");
+        f.client->Settings().SetDemosPath("");
         EXPECT_FALSE(DownloadFile(*f.client, 7, "download", 5));
         EXPECT_EQ(f.desktop.pickerCalls.size(), 1u);
         EXPECT_EQ(f.dialogs.generic.back(), "You must select a folder before downloading the file");
@@ -108,7 +108,7 @@ TEST(basLinks, NothingStartsWithoutAFolderOrWhenTheFileIsKept)
     {
         LinksFixture f;
         ASSERT_TRUE(f.made);
-        f.client->objSettings->SetDemosPath(f.demos);
+        f.client->Settings().SetDemosPath(f.demos);
         std::ofstream(f.demos + "/patch-7.exe") << "kept";
         f.dialogs.answers = {kit::AnswerNo};
         EXPECT_FALSE(DownloadFile(*f.client, 7, "download", 5));
@@ -127,8 +127,8 @@ TEST(basLinks, UnknownLinksAreRefused)
     EXPECT_EQ(id, -1);
     EXPECT_EQ(f.dialogs.generic.back(), "The link is not known");
 
-    f.client->Session().objSOAP->SetSessionID(0);
-    f.client->objSettings->SetStartupLogin(false);
+    f.client->Session().Soap().SetSessionID(0);
+    f.client->Settings().SetStartupLogin(false);
     id = 7;
     EXPECT_FALSE(ExtractURL(*f.client, id, url, 5));
     EXPECT_EQ(f.dialogs.logins, 1);

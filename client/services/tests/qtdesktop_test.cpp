@@ -44,7 +44,8 @@ TEST_F(QtWindows, OwnedWindowsCountAndLeadToTheMainWindow)
     QtDesktop desktop;
     test::FakeDialogs dialogs;
     Client client(desktop, dialogs, "/nonexistent");
-    client.Program().hWndMain = HandleOf(&main);
+    test::FakeMainWindow mainWindow(HandleOf(&main));
+    client.Program().SetMainWindow(&mainWindow);
 
     EXPECT_EQ(CountChildWindows(client, HandleOf(&main)), 1) << "the message window; hidden and nested do not count";
     EXPECT_EQ(CountChildWindows(client, HandleOf(&message)), 1);

@@ -25,13 +25,13 @@ protected:
     void SetUp() override { ASSERT_TRUE(fixture.MakeObjects()); }
     void Store(const std::string &rows)
     {
-        fixture.client->objSettings->SetSearchOptions("<kst_searchoptions>" + rows + "</kst_searchoptions>");
+        fixture.client->Settings().SetSearchOptions("<kst_searchoptions>" + rows + "</kst_searchoptions>");
     }
     // "type:include" of each row left in the options document.
     std::vector<std::string> Options()
     {
         std::vector<std::string> out;
-        for (const auto &row : fixture.client->Data().objSearchOptionsDOM->SelectNodes("//s"))
+        for (const auto &row : fixture.client->Data().SearchOptionsDOM().SelectNodes("//s"))
             out.push_back(row.GetAttribute("s_a_type").value_or("-") + ":" + row.GetAttribute("s_include").value_or(""));
         return out;
     }
@@ -59,7 +59,7 @@ TEST_F(SearchOptions, NarrowedToTheViewAndTheType)
         Store(rows);
         EXPECT_TRUE(GetSearchOptions(*fixture.client, c.view, c.type));
         EXPECT_EQ(Options(), c.left);
-        EXPECT_EQ(fixture.client->objSettings->SearchOptions(),
+        EXPECT_EQ(fixture.client->Settings().SearchOptions(),
                   "<kst_searchoptions>" + rows + "</kst_searchoptions>")
             << "never written back";
     }
@@ -95,16 +95,16 @@ TEST_F(SearchOptions, SearchTypesOnePerIncludedTypeNamedByItsFirstRow)
         SCOPED_TRACE(c.what);
         Store(c.rows);
         EXPECT_TRUE(GetSearchTypes(*fixture.client, c.view));
-        EXPECT_EQ(fixture.client->Data().objSearchTypesDOM->Xml(), c.types);
+        EXPECT_EQ(fixture.client->Data().SearchTypesDOM().Xml(), c.types);
     }
-    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr);
 }
 
 TEST_F(SearchOptions, StoredOptionsThatAreNoXmlAreReported)
 {
-    fixture.client->objSettings->SetSearchOptions("<kst_searchoptions>");
+    fixture.client->Settings().SetSearchOptions("<kst_searchoptions>");
     EXPECT_TRUE(GetSearchTypes(*fixture.client, GamesView));
-    const std::string log = testsupport::TempDir::ReadFile(fixture.client->objSettings->DataPath() + "/error.log");
+    const std::string log = testsupport::TempDir::ReadFile(fixture.client->Settings().DataPath() + "/error.log");
     EXPECT_NE(log.find("basSearch\tGetSearchOptions"), std::string::npos) << log;
     EXPECT_NE(log.find("basSearch\tGetSearchTypes"), std::string::npos) << log;
 }
@@ -134,7 +134,10 @@ protected:
         tmp.Write("usr/lib/modules/6.1.0-18-amd64/modules.dep",
                   builtIn ? "" : "kernel/drivers/gpu/drm/amd/amdgpu/amdgpu.ko: kernel/drivers/gpu/drm/drm.ko\n");
     }
-    test::FakeSysInfo &SysInfo() { return static_cast<test::FakeSysInfo &>(*fixture.client->Program().objSysInfo); }
+    test::FakeSysInfo &SysInfo()
+    {
+        return static_cast<test::FakeSysInfo &>(fixture.client->Program().SystemInformation());
+    }
 
     ClientFixture fixture;
     testsupport::TempDir tmp{"sysfs"};
@@ -184,7 +187,7 @@ TEST_F(GraphicsDetails, NoAdapterLeavesBothUnchangedAndReportsNothing)
     EXPECT_FALSE(GetGraphicsDetails(*fixture.client, path, description, environment));
     EXPECT_EQ(path, "keep");
     EXPECT_EQ(description, "keep");
-    EXPECT_EQ(fixture.client->Program().objEventLogger, nullptr);
+    EXPECT_EQ(fixture.client->Program().ErrorLog(), nullptr);
 }
 
 } // namespace

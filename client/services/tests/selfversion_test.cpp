@@ -74,8 +74,8 @@ TEST_P(SelfVersion, AgainstTheServer)
         f.server->SetClientData(c.clientData);
     f.server->SetPatchData(kTwoUpdates);
     f.server->AddLink(90, f.server->Url("/files/kestrune-9.run"));
-    f.client->Session().objSOAP->SetSessionID(4321);
-    f.client->objSettings->SetInterfaceUpdateReminder(true);
+    f.client->Session().Soap().SetSessionID(4321);
+    f.client->Settings().SetInterfaceUpdateReminder(true);
     f.dialogs.answers = c.answers;
     const std::string program = kit::ProgramName();
     const std::string destination = f.tmp.Path() + "/patches/" + program + "/" + program + "-9.run";
@@ -86,7 +86,7 @@ TEST_P(SelfVersion, AgainstTheServer)
 
     const bool confirm = false;
     EXPECT_EQ(IsCurrentVersion(*f.client, c.remind, confirm), c.result);
-    EXPECT_EQ(f.client->Session().fUpdateRequired, c.updateRequired);
+    EXPECT_EQ(f.client->Session().UpdateRequired(), c.updateRequired);
     EXPECT_TRUE(f.desktop.asked.empty()) << ::testing::PrintToString(f.desktop.asked);
     if (*c.firstMessage) {
         ASSERT_FALSE(f.dialogs.generic.empty());
@@ -95,9 +95,9 @@ TEST_P(SelfVersion, AgainstTheServer)
         EXPECT_TRUE(f.dialogs.generic.empty()) << ::testing::PrintToString(f.dialogs.generic);
     }
     if (c.reminderAfter >= 0) {
-        EXPECT_EQ(f.client->objSettings->InterfaceUpdateReminder(), c.reminderAfter == 1);
+        EXPECT_EQ(f.client->Settings().InterfaceUpdateReminder(), c.reminderAfter == 1);
     }
-    EXPECT_EQ(f.client->Session().objSOAP->SessionID() == 0, c.loggedOut);
+    EXPECT_EQ(f.client->Session().Soap().SessionID() == 0, c.loggedOut);
 
     ASSERT_EQ(f.desktop.started.size(), c.toolStarted ? 1u : 0u);
     if (c.toolStarted) {
@@ -110,7 +110,7 @@ TEST_P(SelfVersion, AgainstTheServer)
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         EXPECT_EQ(f.LastToolFields(),
                   (std::vector<std::string>{"4321", "90", f.server->Url("/files/" + program + "-9.run"), destination,
-                                            program, f.client->Session().strLoginServer.host, program, "Patch", "1"}));
+                                            program, f.client->Session().Server().host, program, "Patch", "1"}));
         EXPECT_NE(f.dialogs.generic[0].find("The size of the download is "), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(destination)) << "an old download is deleted first";
     }

@@ -44,14 +44,12 @@ struct SessionFixture : ClientFixture {
         server->AddUser("ann", "secret");
         SessionFactory factory(tmp.Path(), https ? certificates.caPem : "");
         made = CreateObjects(*client, factory);
-        client->Session().strLoginServer.scheme = https ? "https" : "http";
-        client->Session().strLoginServer.host = server->Domain();
-        client->Session().fLoginServerSaved = true;
-        client->Program().strInstallFolder = tmp.Folder("install");
-        std::filesystem::copy_file("/proc/self/exe", client->Program().strInstallFolder + "/kestrune");
+        client->Session().SetServer({server->Domain(), https ? "https" : "http"}, true);
+        client->Program().SetInstallFolder(tmp.Folder("install"));
+        std::filesystem::copy_file("/proc/self/exe", client->Program().InstallFolder() + "/kestrune");
         argumentFolder = tmp.Folder("runtime");
         ::setenv("XDG_RUNTIME_DIR", argumentFolder.c_str(), 1);
-        client->objSettings->SetPatchPath(tmp.Folder("patches"));
+        client->Settings().SetPatchPath(tmp.Folder("patches"));
     }
 
     // The fields of the argument file the last download tool start was given.

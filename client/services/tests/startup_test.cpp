@@ -11,14 +11,6 @@
 namespace Kestrune::test {
 namespace {
 
-class FakeMain final : public MainWindow {
-public:
-    WindowHandle Handle() override { return 99; }
-    void Show() override { ++shown; }
-    void RefreshBrowser() override {}
-    int shown = 0;
-};
-
 class FakeShell final : public ProgramShell {
 public:
     bool AnotherCopyRunning() override { return another; }
@@ -42,7 +34,7 @@ public:
     void EndProcess() override { steps.push_back("end"); }
 
     bool another = false;
-    FakeMain main;
+    FakeMainWindow main;
     std::vector<std::string> steps;
 };
 
@@ -66,34 +58,35 @@ TEST(Main, SecondCopyIsRefusedAndTheFirstBroughtForward)
                                  "message " + kit::ProgramName() + ": There is already a copy of " + kit::ProgramName() +
                                      " running on this PC",
                                  "forward"}));
-    EXPECT_EQ(f.client->objSettings, nullptr) << "nothing is created";
+    EXPECT_FALSE(f.client->HasSettings()) << "nothing is created";
 }
 
 TEST(Main, StartsWithTheCommandLinesServerAndShowsTheMainWindow)
 {
     StartFixture f;
     ASSERT_TRUE(f.Start("https://login.example:8443/"));
-    EXPECT_EQ(f.client->Session().strLoginServer.host, "login.example:8443");
-    EXPECT_EQ(f.client->Session().strLoginServer.scheme, "https");
-    EXPECT_FALSE(f.client->Session().fLoginServerSaved);
-    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), kstConfig::DefaultLoginServer) << "saved only by a login";
-    EXPECT_EQ(f.client->objSettings->DataPath(), f.client->Program().programFolder + "/Data");
-    EXPECT_TRUE(std::filesystem::exists(f.client->Program().programFolder + "/Data/MyGames.xslt")) << "shipped files copied in";
-    EXPECT_EQ(f.client->Data().objGameDataStore->XSLTFile(), f.client->Program().programFolder + "/Data/MyGames.xslt");
+    EXPECT_EQ(f.client->Session().Server().host, "login.example:8443");
+    EXPECT_EQ(f.client->Session().Server().scheme, "https");
+    EXPECT_FALSE(f.client->Session().ServerSaved());
+    EXPECT_EQ(f.client->Settings().ConnectionLoginServer(), kstConfig::DefaultLoginServer) << "saved only by a login";
+    EXPECT_EQ(f.client->Settings().DataPath(), f.client->Program().ProgramFolder() + "/Data");
+    EXPECT_TRUE(std::filesystem::exists(f.client->Program().ProgramFolder() + "/Data/MyGames.xslt"))
+        << "shipped files copied in";
+    EXPECT_EQ(f.client->Data().GameDataStore().XSLTFile(), f.client->Program().ProgramFolder() + "/Data/MyGames.xslt");
     EXPECT_EQ(f.shell.steps, (std::vector<std::string>{"splash in", "connect Connecting to database...", "load main",
                                                        "unload splash in"}));
     EXPECT_EQ(f.shell.main.shown, 1);
-    EXPECT_EQ(f.client->Program().hWndMain, 99);
+    EXPECT_EQ(f.client->Program().MainHandle(), 99);
     EXPECT_TRUE(f.desktop.messageBoxes.empty());
 }
 
 TEST(Main, BrokenGameDataIsReportedOnceAndTheWindowStillOpens)
 {
     StartFixture f;
-    std::filesystem::create_directories(f.client->Program().programFolder + "/Data");
-    std::ofstream(f.client->Program().programFolder + "/Data/gamedata.xml") << "<kst_gamedata><broken";
+    std::filesystem::create_directories(f.client->Program().ProgramFolder() + "/Data");
+    std::ofstream(f.client->Program().ProgramFolder() + "/Data/gamedata.xml") << "<kst_gamedata><broken";
     ASSERT_TRUE(f.Start(""));
-    EXPECT_TRUE(f.client->Session().fLoginServerSaved);
+    EXPECT_TRUE(f.client->Session().ServerSaved());
     EXPECT_EQ(f.desktop.messageBoxes,
               std::vector<std::string>{"Kestrune Client: Unable to load installed games list\r\n\r\nPlease run 'Search' again"});
     EXPECT_EQ(f.shell.main.shown, 1);
@@ -106,28 +99,28 @@ TEST(Main, HttpsLoginServerServesTheNextRunAndItsDownloads)
 {
     SessionFixture f(true);
     ASSERT_TRUE(f.made);
-    f.client->Session().fLoginServerSaved = false; // given on the command line
+    f.client->Session().SetServer(f.client->Session().Server(), false); // given on the command line
     UserLogin(*f.client, "ann", "secret");
-    ASSERT_GT(f.client->Session().objSOAP->SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
+    ASSERT_GT(f.client->Session().Soap().SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
     const std::string saved = "https://" + f.server->Domain();
-    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), saved);
+    EXPECT_EQ(f.client->Settings().ConnectionLoginServer(), saved);
     ASSERT_TRUE(UserLogout(*f.client));
 
     // The next run: a new client over the same settings, started without a server.
-    const std::string programFolder = f.client->Program().programFolder;
-    const std::string installFolder = f.client->Program().strInstallFolder;
+    const std::string programFolder = f.client->Program().ProgramFolder();
+    const std::string installFolder = f.client->Program().InstallFolder();
     f.client = std::make_unique<Client>(f.desktop, f.dialogs, programFolder);
-    f.client->Program().strInstallFolder = installFolder;
+    f.client->Program().SetInstallFolder(installFolder);
     SessionFactory factory(f.tmp.Path(), f.certificates.caPem);
     FakeShell shell;
     ASSERT_TRUE(Main(*f.client, factory, shell, "", f.tmp.Folder("share")));
-    EXPECT_EQ(f.client->Session().strLoginServer.scheme, "https");
-    EXPECT_EQ(f.client->Session().strLoginServer.host, f.server->Domain());
+    EXPECT_EQ(f.client->Session().Server().scheme, "https");
+    EXPECT_EQ(f.client->Session().Server().host, f.server->Domain());
 
     UserLogin(*f.client, "ann", "secret");
-    ASSERT_GT(f.client->Session().objSOAP->SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
-    EXPECT_EQ(f.client->objSettings->ConnectionLoginServer(), saved);
-    f.client->Data().objUserDataDOM->LoadXml("<kst_gamedata><a a_id=\"2\" a_name=\"Siege\">"
+    ASSERT_GT(f.client->Session().Soap().SessionID(), 0) << ::testing::PrintToString(f.dialogs.errors);
+    EXPECT_EQ(f.client->Settings().ConnectionLoginServer(), saved);
+    f.client->Data().UserDataDOM().LoadXml("<kst_gamedata><a a_id=\"2\" a_name=\"Siege\">"
                                       "<u u_id=\"21\" u_filename=\"fix.exe\"><l l_id=\"7\" l_server=\"M\"/></u>"
                                       "</a></kst_gamedata>");
     ASSERT_TRUE(DownloadFile(*f.client, 7, "1", 5));
@@ -164,7 +157,7 @@ TEST(CloseApp, WithAndWithoutASession)
         FakeShell shell;
         if (c.session) {
             UserLogin(*f.client, "ann", "secret");
-            ASSERT_GT(f.client->Session().objSOAP->SessionID(), 0);
+            ASSERT_GT(f.client->Session().Soap().SessionID(), 0);
         }
         f.dialogs.errors.clear();
         if (c.refuse)
@@ -173,11 +166,11 @@ TEST(CloseApp, WithAndWithoutASession)
         EXPECT_EQ(shell.steps, c.steps);
         std::vector<std::string> errors = c.errors;
         if (!errors.empty())
-            errors[0] += f.client->Session().strLoginServer.host;
+            errors[0] += f.client->Session().Server().host;
         EXPECT_EQ(f.dialogs.errors, errors);
-        EXPECT_EQ(f.client->Session().objSOAP == nullptr, c.released);
-        EXPECT_EQ(f.client->Data().objAppDataStore == nullptr, c.released);
-        EXPECT_NE(f.client->objSettings, nullptr) << "the settings go with the process";
+        EXPECT_EQ(!f.client->Session().HasSoap(), c.released);
+        EXPECT_EQ(!f.client->Data().Has(DataObject::AppDataStore), c.released);
+        EXPECT_TRUE(f.client->HasSettings()) << "the settings go with the process";
         if (c.refuse) {
             // The server object tries the logout once more as it goes: let it succeed.
             f.server->SetReplyFault(testserver::ReplyFault::None);

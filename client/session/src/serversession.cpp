@@ -19,7 +19,7 @@ std::string_view HostName(std::string_view host)
 }
 
 // The server object, or the error every program reports for a missing object.
-kstSOAP::SOAP &Server(const std::unique_ptr<kstSOAP::SOAP> &soap)
+kstSOAP::SOAP &NeedSoap(const std::unique_ptr<kstSOAP::SOAP> &soap)
 {
     if (!soap)
         throw com::Error(com::ObjectNotSetError, "Kestrune", "Object variable or With block variable not set");
@@ -89,17 +89,38 @@ ServerSession::ServerSession() = default;
 
 ServerSession::~ServerSession() = default;
 
+kstSOAP::SOAP &ServerSession::Soap() { return NeedSoap(objSOAP); }
+
+void ServerSession::SetSoap(std::unique_ptr<kstSOAP::SOAP> soap) { objSOAP = std::move(soap); }
+
+void ServerSession::ReleaseSoap() { objSOAP.reset(); }
+
 void ServerSession::ApplyConnectionSettings(kstConfig::Settings &settings)
 {
-    session::ApplyConnectionSettings(Server(objSOAP), settings);
+    session::ApplyConnectionSettings(Soap(), settings);
 }
 
 bool ServerSession::PointAtLoginServer(std::string_view computerName)
 {
-    fLocalServer = session::PointAtLoginServer(Server(objSOAP), strLoginServer, computerName);
+    fLocalServer = session::PointAtLoginServer(Soap(), strLoginServer, computerName);
     return fLocalServer;
 }
 
 int32_t ServerSession::SessionID() const { return objSOAP ? objSOAP->SessionID() : 0; }
+
+void ServerSession::SetServer(LoginServer server, bool saved)
+{
+    strLoginServer = std::move(server);
+    fLoginServerSaved = saved;
+    fLocalServer = false;
+}
+
+void ServerSession::SetHost(std::string host) { strLoginServer.host = std::move(host); }
+
+void ServerSession::SetAccountServer(std::string host, std::string emailDomain)
+{
+    strLoginServer.host = std::move(host);
+    strEmailDomain = std::move(emailDomain);
+}
 
 } // namespace session

@@ -390,4 +390,11 @@ void Settings::SetAutoNextCheck(const std::string &value) { d->SetText(Id::AutoN
 std::string Settings::DemosPath() { return d->Text(Id::DemosPath, *this); }
 void Settings::SetDemosPath(const std::string &value) { d->SetText(Id::DemosPath, value); }
 
+Settings::Stamp Settings::ChangeStamp() const
+{
+    // Every setting lives in the local machine's hive; the current user's holds only the display
+    // factor, read once.
+    return d->access.GetStore().ChangeStamp(Hive::LocalMachine);
+}
+
 } // namespace kstConfig

@@ -2,6 +2,7 @@
 
 #include "eventhandler_p.h"
 
+#include "com/text.h"
 #include "files/paths.h"
 #include "logger/eventlogger.h"
 #include "sysinfo/sysinfo.h"
@@ -12,22 +13,6 @@ namespace brcLocator {
 namespace {
 
 constexpr std::string_view Module = "basGeneral";
-
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t pos = 0;;) {
-        const size_t hit = text.find(from, pos);
-        if (hit == std::string_view::npos) {
-            out.append(text.substr(pos));
-            return out;
-        }
-        out.append(text.substr(pos, hit - pos));
-        out.append(to);
-        pos = hit + from.size();
-    }
-}
 
 } // namespace
 
@@ -53,7 +38,7 @@ std::string DecodeAttribute(std::string_view encoded)
 {
     std::string result;
     Procedure(Module, "DecodeAttribute").Run([&] {
-        result = ReplaceAll(ReplaceAll(encoded, "&apos;", "'"), "|", "\\");
+        result = com::ReplaceAll(com::ReplaceAll(encoded, "&apos;", "'"), "|", "\\");
     });
     return result;
 }

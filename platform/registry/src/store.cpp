@@ -228,6 +228,18 @@ bool Store::Delete(Hive hive, std::string_view key, std::string_view name, const
     return true;
 }
 
+Store::Stamp Store::ChangeStamp(Hive hive) const
+{
+    struct stat info {};
+    if (::stat(HiveFile(hive).c_str(), &info) != 0)
+        return {};
+    const auto nanoseconds = [](const timespec &time) {
+        return uint64_t(time.tv_sec) * 1'000'000'000u + uint64_t(time.tv_nsec);
+    };
+    return {uint64_t(info.st_dev), uint64_t(info.st_ino), uint64_t(info.st_size), nanoseconds(info.st_mtim),
+            nanoseconds(info.st_ctim)};
+}
+
 std::optional<std::string> Store::Damage(Hive hive) const
 {
     const auto file = HiveFile(hive);

@@ -25,6 +25,9 @@ constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NODICT | XML_PARSE_NOB
 // Compact: names (and short texts) come from the document's dictionary, other short texts sit in
 // their node; libxml2 copies them when a node moves to a document without that dictionary.
 constexpr int kCompactOptions = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
+// A style sheet's names and texts in its dictionary: the processor then shares the sheet's texts
+// with the results instead of copying them into every result node.
+constexpr int kSheetOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
 
 struct ErrorSink {
     std::string first;
@@ -46,13 +49,11 @@ void SetUtf8(xmlDocPtr doc)
     doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
 }
 
-ParseResult Parse(std::string_view text, const char *url, const char *encoding, int options = kParseOptions)
+// Runs one parse on a context of its own, its first error kept.
+template <typename Read>
+ParseResult ParseWith(Read read)
 {
     ParseResult result;
-    if (text.size() > static_cast<size_t>(INT_MAX)) {
-        result.error = "the text is too large to load";
-        return result;
-    }
     xmlInitParser();
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), &xmlFreeParserCtxt);
     if (!context)
@@ -60,18 +61,92 @@ ParseResult Parse(std::string_view text, const char *url, const char *encoding, 
     ErrorSink sink;
     context->_private = &sink;
     context->sax->serror = &CollectError;
-    TextSource source{text};
-    result.doc.reset(xmlCtxtReadIO(context.get(), &TextSource::Read, nullptr, &source, url, encoding, options));
+    result.doc.reset(read(context.get()));
     if (result.doc && !context->wellFormed)
         result.doc.reset();
-    result.large = text.size() >= kLargeText;
-    if (result.large)
-        ReturnFreeMemory();
     if (!result.doc)
         result.error = sink.first.empty() ? "the text is not well-formed XML" : sink.first;
     else
         SetUtf8(result.doc.get());
     return result;
+}
+
+ParseResult Parse(std::string_view text, const char *url, const char *encoding, int options = kParseOptions)
+{
+    if (text.size() > static_cast<size_t>(INT_MAX)) {
+        ParseResult result;
+        result.error = "the text is too large to load";
+        return result;
+    }
+    // Read a piece at a time, as from a file: handed the whole text at once, the parser would first
+    // copy all of it, and a large document would be held twice while its tree is built.
+    TextSource source{text};
+    ParseResult result = ParseWith([&](xmlParserCtxtPtr context) {
+        return xmlCtxtReadIO(context, &TextSource::Read, nullptr, &source, url, encoding, options);
+    });
+    result.large = text.size() >= kLargeText;
+    if (result.large)
+        ReturnFreeMemory();
+    return result;
+}
+
+// Reads the parser's input from a file descriptor, a piece at a time.
+int ReadPiece(void *file, char *buffer, int length)
+{
+    for (;;) {
+        const ssize_t count = ::read(*static_cast<int *>(file), buffer, static_cast<size_t>(length));
+        if (count >= 0 || errno != EINTR)
+            return static_cast<int>(count);
+    }
+}
+
+// A regular file opened for reading; -1 with the reason in `error` otherwise.
+int OpenRegularFile(const std::string &path, int &error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        error = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+ParseResult CannotRead(const std::string &path, int error)
+{
+    ParseResult result;
+    result.error = "cannot read \"" + path + "\": " + std::strerror(error);
+    result.unreadable = true;
+    return result;
+}
+
+ParseResult ParseWholeFile(const std::string &path, int options)
+{
+    int error = 0;
+    int fd = OpenRegularFile(path, error);
+    if (fd < 0)
+        return CannotRead(path, error);
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const int count = ReadPiece(&fd, buffer, sizeof buffer);
+        if (count < 0) {
+            error = errno;
+            ::close(fd);
+            return CannotRead(path, error);
+        }
+        if (count == 0)
+            break;
+        content.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fd);
+    return Parse(content, path.c_str(), nullptr, options);
 }
 
 } // namespace
@@ -92,37 +167,28 @@ ParseResult ParseText(std::string_view text, bool compact)
 
 ParseResult ParseFile(const std::string &path)
 {
-    auto fail = [&](int error) {
-        ParseResult result;
-        result.error = "cannot read \"" + path + "\": " + std::strerror(error);
-        return result;
-    };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return ParseWholeFile(path, kParseOptions);
+}
+
+ParseResult ParseStyleSheetFile(const std::string &path)
+{
+    return ParseWholeFile(path, kSheetOptions);
+}
+
+ParseResult ParseLargeFile(const std::string &path)
+{
+    int error = 0;
+    int fd = OpenRegularFile(path, error);
     if (fd < 0)
-        return fail(errno);
-    std::string content;
+        return CannotRead(path, error);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return fail(error ? error : EINVAL);
-    }
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            int error = errno;
-            ::close(fd);
-            return fail(error);
-        }
-        if (count == 0)
-            break;
-        content.append(buffer, static_cast<size_t>(count));
-    }
+    const bool sized = ::fstat(fd, &info) == 0;
+    ParseResult result = ParseWith([&](xmlParserCtxtPtr context) {
+        return xmlCtxtReadIO(context, &ReadPiece, nullptr, &fd, path.c_str(), "UTF-8", kCompactOptions);
+    });
     ::close(fd);
-    return Parse(content, path.c_str(), nullptr);
+    result.large = sized && static_cast<size_t>(info.st_size) >= kLargeText;
+    return result;
 }
 
 void KeepFirstError(std::string &first, const xmlError *error)

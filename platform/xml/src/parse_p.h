@@ -17,9 +17,10 @@ struct DocFree {
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
 struct ParseResult {
-    DocPtr doc;         // null on failure
-    std::string error;  // empty on success
-    bool large = false; // from a text of kLargeText or more (memory_p.h)
+    DocPtr doc;               // null on failure
+    std::string error;        // empty on success
+    bool large = false;       // from a text of kLargeText or more (memory_p.h)
+    bool unreadable = false;  // the file could not be read at all
 };
 
 // Text in memory handed to the parser a piece at a time, as from a file: handed the whole text at
@@ -34,6 +35,11 @@ ParseResult ParseText(std::string_view text, bool compact = false);
 // A file's encoding comes from its declaration (UTF-8 without one); its path is the base for
 // relative references (style sheets including others).
 ParseResult ParseFile(const std::string &path);
+// The same for a style sheet that the processor takes over: its names and texts in a dictionary.
+ParseResult ParseStyleSheetFile(const std::string &path);
+// A large data file, compact, read in pieces as it is parsed (no copy of its whole text); its
+// text is UTF-8 whatever its declaration says.
+ParseResult ParseLargeFile(const std::string &path);
 xmlDocPtr NewEmptyDocument();
 // Keeps the first error of a parse in `first`, as ParseError() words it ("line L, column C: …");
 // warnings and later errors are passed over.

@@ -1,10 +1,15 @@
 // XSLT through libxslt. The style sheet may read local files (includes, document()) but never
 // writes files or reaches the network.
+#include "xml/transform.h"
+
 #include "document_p.h"
 #include "parse_p.h"
 
+#include <libxml/encoding.h>
 #include <libxml/parser.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
+#include <libxslt/imports.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xslt.h>
@@ -37,12 +42,12 @@ void AppendMessage(void *context, const char *format, ...)
 
 // Routes libxml2's and libxslt's generic error output into `messages` for the lifetime of the
 // guard (errors raised while a style sheet compiles have no other channel), then puts back what
-// was there.
+// was there. libxslt's channel is one for the process, so guards of every thread take turns.
 class ErrorCapture {
 public:
     explicit ErrorCapture(std::string &messages)
-        : m_xmlFunc(xmlGenericError), m_xmlContext(xmlGenericErrorContext), m_xsltFunc(xsltGenericError),
-          m_xsltContext(xsltGenericErrorContext)
+        : m_turn(Turns()), m_xmlFunc(xmlGenericError), m_xmlContext(xmlGenericErrorContext),
+          m_xsltFunc(xsltGenericError), m_xsltContext(xsltGenericErrorContext)
     {
         xmlSetGenericErrorFunc(&messages, &AppendMessage);
         xsltSetGenericErrorFunc(&messages, &AppendMessage);
@@ -56,6 +61,13 @@ public:
     ErrorCapture &operator=(const ErrorCapture &) = delete;
 
 private:
+    static std::mutex &Turns()
+    {
+        static std::mutex turns;
+        return turns;
+    }
+
+    std::lock_guard<std::mutex> m_turn;
     xmlGenericErrorFunc m_xmlFunc;
     void *m_xmlContext;
     xmlGenericErrorFunc m_xsltFunc;
@@ -88,13 +100,50 @@ struct TransformContextFree {
     void operator()(xsltTransformContextPtr context) const { xsltFreeTransformContext(context); }
 };
 
-[[noreturn]] void Fail(const std::string &what, std::string messages)
+// What went wrong, with the processor's messages on one line.
+std::string Failure(const std::string &what, std::string messages)
 {
     while (!messages.empty() && (messages.back() == '\n' || messages.back() == ' '))
         messages.pop_back();
     for (size_t at = messages.find('\n'); at != std::string::npos; at = messages.find('\n', at))
         messages.replace(at, 1, "; ");
-    throw std::runtime_error("TransformNode: " + what + (messages.empty() ? std::string() : ": " + messages));
+    return what + (messages.empty() ? std::string() : ": " + messages);
+}
+
+[[noreturn]] void Fail(const std::string &what, std::string messages)
+{
+    throw std::runtime_error("TransformNode: " + Failure(what, std::move(messages)));
+}
+
+using StylesheetPtr = std::unique_ptr<xsltStylesheet, StylesheetFree>;
+using TransformContextPtr = std::unique_ptr<xsltTransformContext, TransformContextFree>;
+
+// A context for applying the sheet to the source under the load policy, its errors to `messages`.
+TransformContextPtr NewContext(xsltStylesheetPtr sheet, xmlDocPtr source, std::string &messages)
+{
+    TransformContextPtr context(xsltNewTransformContext(sheet, source));
+    if (!context)
+        throw std::bad_alloc();
+    xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), context.get());
+    xsltSetTransformErrorFunc(context.get(), &messages, &AppendMessage);
+    xsltSetCtxtParseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NODICT);
+    return context;
+}
+
+// The pieces of a serialised result, handed on as the output buffer flushes them.
+struct SinkState {
+    const OutputSink *write;
+    bool stopped = false;
+};
+
+int WritePiece(void *state, const char *buffer, int length)
+{
+    auto *sink = static_cast<SinkState *>(state);
+    if (!(*sink->write)(std::string_view(buffer, static_cast<size_t>(length)))) {
+        sink->stopped = true;
+        return -1;
+    }
+    return length;
 }
 
 } // namespace
@@ -113,19 +162,12 @@ std::string Document::TransformNode(const Document &styleSheet) const
         throw std::bad_alloc();
     if (!xmlDocGetRootElement(sheetCopy.get()))
         Fail("the style sheet is empty", messages);
-    std::unique_ptr<xsltStylesheet, StylesheetFree> sheet(xsltParseStylesheetDoc(sheetCopy.get()));
+    StylesheetPtr sheet(xsltParseStylesheetDoc(sheetCopy.get()));
     if (!sheet)
         Fail("the style sheet is not valid", messages);
     sheetCopy.release(); // owned by the style sheet now
 
-    std::unique_ptr<xsltTransformContext, TransformContextFree> context(
-        xsltNewTransformContext(sheet.get(), sourceCopy.get()));
-    if (!context)
-        throw std::bad_alloc();
-    xsltSetCtxtSecurityPrefs(xsltGetDefaultSecurityPrefs(), context.get());
-    xsltSetTransformErrorFunc(context.get(), &messages, &AppendMessage);
-    xsltSetCtxtParseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NODICT);
-
+    TransformContextPtr context = NewContext(sheet.get(), sourceCopy.get(), messages);
     detail::DocPtr result(xsltApplyStylesheetUser(sheet.get(), sourceCopy.get(), nullptr, nullptr, nullptr,
                                                   context.get()));
     if (!result || context->state != XSLT_STATE_OK)
@@ -138,6 +180,54 @@ std::string Document::TransformNode(const Document &styleSheet) const
     std::string output = text ? std::string(reinterpret_cast<const char *>(text), static_cast<size_t>(length)) : "";
     xmlFree(text);
     return output;
+}
+
+std::string TransformFile(const std::string &dataPath, const std::string &sheetPath, const OutputSink &write)
+{
+    InstallLoadPolicy();
+    detail::ParseResult data = detail::ParseLargeFile(dataPath);
+    if (!data.doc)
+        return data.unreadable ? "the data " + data.error
+                               : "the data in " + dataPath + " is not well-formed: " + data.error;
+    detail::ParseResult sheetDoc = detail::ParseStyleSheetFile(sheetPath);
+    if (!sheetDoc.doc)
+        return sheetDoc.unreadable ? "the style sheet " + sheetDoc.error
+                                   : "the style sheet " + sheetPath + " is not well-formed: " + sheetDoc.error;
+
+    std::string messages;
+    ErrorCapture capture(messages);
+    StylesheetPtr sheet(xsltParseStylesheetDoc(sheetDoc.doc.get()));
+    if (!sheet)
+        return Failure("the style sheet " + sheetPath + " is not valid", messages);
+    sheetDoc.doc.release(); // owned by the style sheet now
+
+    // The source is ours alone, so libxslt may stamp it. The documents go only once the output is
+    // written: freed before, their millions of small blocks would be merged (glibc) as soon as the
+    // output asks for a large one.
+    TransformContextPtr context = NewContext(sheet.get(), data.doc.get(), messages);
+    detail::DocPtr result(
+        xsltApplyStylesheetUser(sheet.get(), data.doc.get(), nullptr, nullptr, nullptr, context.get()));
+    if (!result || context->state != XSLT_STATE_OK)
+        return Failure("the transformation failed", messages);
+
+    // As libxslt writes a result to text: UTF-8 passes through unconverted.
+    const xmlChar *encoding = nullptr;
+    XSLT_GET_IMPORT_PTR(encoding, sheet.get(), encoding)
+    xmlCharEncodingHandlerPtr encoder =
+        encoding ? xmlFindCharEncodingHandler(reinterpret_cast<const char *>(encoding)) : nullptr;
+    if (encoder && xmlStrEqual(reinterpret_cast<const xmlChar *>(encoder->name), BAD_CAST "UTF-8"))
+        encoder = nullptr;
+    SinkState sink{&write};
+    xmlOutputBufferPtr out = xmlOutputBufferCreateIO(&WritePiece, nullptr, &sink, encoder);
+    if (!out)
+        throw std::bad_alloc();
+    const int saved = xsltSaveResultTo(out, result.get(), sheet.get());
+    const int closed = xmlOutputBufferClose(out);
+    if (sink.stopped)
+        return "the writing of the output was stopped";
+    if (saved < 0 || closed < 0)
+        return Failure("the result could not be written", messages);
+    return {};
 }
 
 } // namespace xml

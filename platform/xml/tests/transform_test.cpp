@@ -1,3 +1,4 @@
+#include "xml/transform.h"
 #include "xml/xml.h"
 
 #include "testsupport/tempdir.h"
@@ -9,6 +10,9 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -108,3 +112,126 @@ TEST(Transform, BadSheetsGiveAnError)
 }
 
 } // namespace
+
+// A transformation from files, as the data views run it off the window's thread.
+class TransformFileTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string &name, const std::string &text)
+    {
+        const std::string path = (std::filesystem::path(m_temp.Path()) / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    // The output and the error of one transformation, the pieces joined.
+    std::pair<std::string, std::string> Run(const std::string &data, const std::string &sheet)
+    {
+        std::string output;
+        std::string error = xml::TransformFile(data, sheet, [&](std::string_view piece) {
+            output += piece;
+            return true;
+        });
+        return {output, error};
+    }
+
+    testsupport::TempDir m_temp{"xml"};
+};
+
+TEST_F(TransformFileTest, WritesWhatTransformNodeWrites)
+{
+    const std::string list = "<xsl:for-each select=\"//a\"><li><xsl:value-of select=\"@a_name\"/></li></xsl:for-each>";
+    // A long enough document that the output comes in many pieces.
+    std::string many = "<kst_gamedata>";
+    for (int i = 0; i < 3000; ++i)
+        many += "<d d_text=\"\\Games\\" + std::to_string(i) + "\\\"><a a_name=\"Caf\xC3\xA9 " + std::to_string(i) +
+                "\">text " + std::to_string(i) + "</a></d>";
+    many += "</kst_gamedata>";
+    const std::string sheets[] = {
+        Sheet("<xsl:output method=\"html\"/>", "<html><body><ul>" + list + "</ul></body></html>"),
+        Sheet("<xsl:output method=\"text\" encoding=\"UTF-8\"/>", "<xsl:value-of select=\"count(//a)\"/>"),
+        Sheet("<xsl:output method=\"xml\" omit-xml-declaration=\"yes\"/>", "<r>" + list + "</r>"),
+        // Copies of the source's own nodes outlive the source, which goes before the output is written.
+        Sheet("<xsl:output method=\"xml\"/>", "<r><xsl:copy-of select=\"//d\"/></r>"),
+    };
+    for (const std::string &data : {kData, many}) {
+        const std::string dataFile = Write("data.xml", data);
+        for (const std::string &sheet : sheets) {
+            SCOPED_TRACE(sheet);
+            const auto [output, error] = Run(dataFile, Write("sheet.xslt", sheet));
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(output, LoadedXml(data).TransformNode(LoadedXml(sheet)));
+        }
+    }
+}
+
+TEST_F(TransformFileTest, ReadsTheDataAsUtf8WhateverItsDeclarationSays)
+{
+    const std::string data =
+        Write("data.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a a_name=\"Caf\xC3\xA9\"/></r>");
+    const auto [output, error] =
+        Run(data, Write("sheet.xslt", Sheet("<xsl:output method=\"text\" encoding=\"UTF-8\"/>",
+                                            "<xsl:value-of select=\"//a/@a_name\"/>")));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(output, "Caf\xC3\xA9");
+}
+
+TEST_F(TransformFileTest, FailuresSayWhatFailed)
+{
+    const std::string goodSheet = Write("good.xslt", Sheet("<xsl:output method=\"text\"/>", "ok"));
+    const std::string goodData = Write("good.xml", kData);
+    const struct {
+        std::string data;
+        std::string sheet;
+        const char *error;
+    } cases[] = {
+        {m_temp.Path() + "/missing.xml", goodSheet, "cannot read"},
+        {m_temp.Path(), goodSheet, "cannot read"}, // a folder
+        {Write("cut.xml", "<kst_gamedata><a>"), goodSheet, "is not well-formed"},
+        {goodData, m_temp.Path() + "/missing.xslt", "cannot read"},
+        {goodData, Write("bad.xslt", "<not-a-sheet/>"), "is not valid"},
+        {goodData, Write("stop.xslt", Sheet("", "<xsl:message terminate=\"yes\">stop here</xsl:message>")),
+         "stop here"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.data + " " + c.sheet);
+        const auto [output, error] = Run(c.data, c.sheet);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    // The taker may stop the writing.
+    EXPECT_NE(xml::TransformFile(goodData, goodSheet, [](std::string_view) { return false; }).find("stopped"),
+              std::string::npos);
+}
+
+// Transformations on several threads at once each get their own output and their own messages.
+TEST_F(TransformFileTest, ThreadsTakeTurnsWithTheirOwnDocuments)
+{
+    const std::string count =
+        Write("count.xslt", Sheet("<xsl:output method=\"text\"/>", "<xsl:value-of select=\"count(//a)\"/>"));
+    // A sheet that does not compile: the processor reports that on its one channel for the process.
+    const std::string failing = Write("fail.xslt", Sheet("", "<xsl:value-of select=\"thread[\"/>"));
+    std::vector<std::string> files;
+    for (int i = 0; i < 4; ++i) {
+        std::string data = "<r>";
+        for (int a = 0; a <= i * 50; ++a)
+            data += "<a/>";
+        files.push_back(Write("data" + std::to_string(i) + ".xml", data + "</r>"));
+    }
+    std::vector<std::string> results(files.size() * 2);
+    {
+        std::vector<std::jthread> threads;
+        for (size_t i = 0; i < files.size(); ++i)
+            threads.emplace_back([&, i] {
+                for (int round = 0; round < 20; ++round) {
+                    results[i] = Run(files[i], count).first;
+                    results[files.size() + i] = Run(files[i], failing).second;
+                }
+            });
+        for (int round = 0; round < 20; ++round)
+            EXPECT_THROW(LoadedXml(kData).TransformNode(LoadedXml(Sheet("", "<xsl:value-of select=\"main[\"/>"))),
+                         std::runtime_error);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(results[i], std::to_string(i * 50 + 1));
+        EXPECT_NE(results[files.size() + i].find("thread["), std::string::npos) << results[files.size() + i];
+        EXPECT_EQ(results[files.size() + i].find("main["), std::string::npos) << results[files.size() + i];
+    }
+}

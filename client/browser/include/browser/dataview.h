@@ -1,15 +1,34 @@
 // The data views: a data file whose style-sheet header names a view template, transformed into
-// the HTML the pane shows. Plain code, so the views render the same in the pane and in tests.
+// the HTML the pane shows. Plain code, so the views render the same in the pane and in tests, and
+// on any thread: the pane renders off the window's thread.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace browser {
 
+// A page's text as it was written, in blocks: each byte is stored once, never copied whole.
+class PageText {
+public:
+    void Append(std::string_view piece);
+    size_t Size() const { return m_size; }
+    // Copies up to `count` bytes from `offset` into `out`; returns how many.
+    size_t Read(size_t offset, char *out, size_t count) const;
+    std::string Whole() const;
+
+private:
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_size = 0;
+};
+
 struct RenderedView {
-    std::string html;
+    PageText html;
     std::string error; // empty when html holds the view
 };
 
@@ -17,12 +36,16 @@ struct RenderedView {
 // text has no such header.
 std::optional<std::string> StyleSheetHref(std::string_view dataText);
 
-// Transforms the data text with the template that its header names. The template is looked up by
-// its file name alone in templateFolder, whatever folder the header puts in front of it, so a
-// data file can only name one of the views shipped beside it.
-RenderedView RenderDataText(std::string_view dataText, const std::string &templateFolder);
+// Takes a page as it is written, a piece at a time; returning false stops the render.
+using PageSink = std::function<bool(std::string_view piece)>;
 
-// The same for a data file (a Linux path); the templates are the ones beside it.
+// Transforms the data file (a Linux path) with the template that its header names, writing the page
+// to `write` as it is made; returns why not, empty when the page was written whole. The template is
+// looked up by its file name alone in templateFolder, whatever folder the header puts in front of
+// it, so a data file can only name one of the views shipped beside it.
+std::string RenderDataFile(const std::string &path, const std::string &templateFolder, const PageSink &write);
+// The same into a page in memory; by default with the templates beside the data file.
+RenderedView RenderDataFile(const std::string &path, const std::string &templateFolder);
 RenderedView RenderDataFile(const std::string &path);
 
 // A local path as the window names a data file (a Linux path, a "file:" address, or a Windows

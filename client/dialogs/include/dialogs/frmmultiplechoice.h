@@ -14,7 +14,7 @@ namespace Kestrune {
 
 class frmMultipleChoice : public kit::SkinnedWindow {
 public:
-    frmMultipleChoice(kit::KitHost &host, QWidget *owner, Client &client, xml::NodeList copies);
+    frmMultipleChoice(kit::KitHost &host, QWidget *owner, xml::Document &results, xml::NodeList copies);
 
     static const std::vector<QPoint> &Points();
     int16_t GP0X(int16_t n) const;

@@ -14,7 +14,7 @@ namespace Kestrune {
 
 class frmUpdateApp : public kit::SkinnedWindow {
 public:
-    frmUpdateApp(kit::KitHost &host, QWidget *owner, Client &client, xml::Node application);
+    frmUpdateApp(kit::KitHost &host, QWidget *owner, xml::Document &results, xml::Node application);
 
     static const std::vector<QPoint> &Points();
     int16_t GP0X(int16_t n) const;

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-namespace Kestrune {
+namespace logger {
+class ErrorEntry;
+}
 
-class Client;
+namespace Kestrune {
 
 // The options of optDuplicate.
 enum DuplicateOption : int16_t {
@@ -26,9 +28,11 @@ struct MultipleChoiceEntry {
 
 class MultipleChoiceForm {
 public:
-    // The copies are the application's elements in the search results, read by LoadData;
-    // programName the running program's name without extension.
-    MultipleChoiceForm(Client &client, xml::NodeList copies, std::string programName);
+    // The copies are the application's elements in the search results, read by LoadData, where
+    // OK writes the answers; programName the running program's name without extension. Failures
+    // go to `errors`.
+    MultipleChoiceForm(logger::ErrorEntry &errors, xml::Document &results, xml::NodeList copies,
+                       std::string programName);
 
     // Clears the list and fills everything below from the copies.
     void LoadData();
@@ -48,7 +52,8 @@ public:
     void UpdateDefaults(int16_t index);
 
 private:
-    Client &m_client;
+    logger::ErrorEntry &m_errors;
+    xml::Document &m_results;
     xml::NodeList m_copies;
     std::string m_programName;
 };

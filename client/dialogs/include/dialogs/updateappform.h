@@ -9,9 +9,11 @@
 #include <functional>
 #include <string>
 
-namespace Kestrune {
+namespace logger {
+class ErrorEntry;
+}
 
-class Client;
+namespace Kestrune {
 
 // The steps of intMode.
 enum UpdateAppMode : int16_t { ModeChanged = 1, ModeQuestion = 2, ModeUnidentified = 3 };
@@ -39,9 +41,9 @@ struct UpdateAppView {
 
 class UpdateAppForm {
 public:
-    // The application is the changed element of the search results; programName the running
-    // program's name without extension.
-    UpdateAppForm(Client &client, xml::Node application, std::string programName);
+    // The application is the changed element of the search results, where OK writes the answer;
+    // programName the running program's name without extension. Failures go to `errors`.
+    UpdateAppForm(logger::ErrorEntry &errors, xml::Document &results, xml::Node application, std::string programName);
 
     int16_t intMode = ModeChanged;
     int16_t intOption = OptionAlwaysAsk;
@@ -61,7 +63,8 @@ public:
 private:
     bool Unidentified() const;
 
-    Client &m_client;
+    logger::ErrorEntry &m_errors;
+    xml::Document &m_results;
     xml::Node m_application;
     std::string m_programName;
     UpdateAppView m_view;

@@ -2,8 +2,9 @@
 // modules, the files through the file-system layer.
 #pragma once
 
-#include "main/mainhost.h"
+#include "main/mainhosts.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -14,11 +15,25 @@ namespace Kestrune {
 class Client;
 class ClientKitHost;
 
-class ClientMainHost final : public MainHost {
+// One object serves every part's host.
+class ClientMainHost final : public ProgramHost,
+                             public ShellHost,
+                             public BrowserHost,
+                             public TrayHost,
+                             public SearchRunHost,
+                             public CommandsHost {
 public:
-    // isConnectionOnline: the connection test of the program's connection module.
-    ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline);
-    ~ClientMainHost() override;
+    // isConnectionOnline: the connection test of the program's connection module, asked again once
+    // its answer is a second old. The skin is read again when the settings changed, looked at four
+    // times a second. clock: the steady clock unless given.
+    ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline,
+                   std::function<std::chrono::steady_clock::time_point()> clock = {});
+    ~ClientMainHost();
+    ClientMainHost(const ClientMainHost &) = delete;
+    ClientMainHost &operator=(const ClientMainHost &) = delete;
+
+    // The client's settings object must exist (the window is made after CreateObjects).
+    MainHosts Hosts();
 
     kit::KitHost &Kit() override;
     kit::StartupLoginHost &Login() override;
@@ -75,9 +90,6 @@ public:
     void ShowPreferences() override;
     void ReloadUserData(bool drivers) override;
     void CloseApp() override;
-    DataStores &Data() override;
-    session::ServerSession &Session() override;
-    kstConfig::Settings &Settings() override;
     std::string SystemFolder() override;
     bool IsLoggedIn() override;
     bool GetSearchTypes(int16_t view) override;
@@ -103,7 +115,6 @@ private:
     class Private;
     Client &m_client;
     ClientKitHost &m_kit;
-    std::function<bool()> m_online;
     std::unique_ptr<Private> d;
 };
 

@@ -1,29 +1,51 @@
 // The main window's data update: the server's application data header against the local data's
-// date, the download of newer data through the window's transfer object with its progress, and
-// the patch refresh after it. It works on the window's shared state (MainShell), draws through its
-// MainView and reaches the client's objects through its SearchRunHost.
+// date, the download of newer data through the transfer object it owns, with its progress, and the
+// patch refresh after it. It works on the window's shared state, shows its screen through
+// MainScreens, starts the refresh search through MainJobs, draws through its MainView, works on the
+// client's objects it is lent (RunObjects) and calls the client's routines through its
+// SearchRunHost.
 #pragma once
 
 #include "main/runprogress.h"
+#include "main/searchrunhost.h"
 
 #include "com/currency.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+namespace logger {
+class Procedure;
+}
+namespace qvxTransfer {
+class HTTP;
+}
+
 namespace Kestrune {
 
-class MainShell;
+class MainScreens;
 class MainView;
 class ProgramHost;
-class SearchRunHost;
+struct MainJobs;
+struct MainState;
 
 class DataUpdate {
 public:
-    DataUpdate(MainShell &shell, ProgramHost &program, SearchRunHost &host, MainView &view);
+    DataUpdate(MainState &state, ProgramHost &program, SearchRunHost &host, const RunObjects &objects, MainView &view,
+               MainScreens &screens, MainJobs &jobs);
+    ~DataUpdate();
     DataUpdate(const DataUpdate &) = delete;
     DataUpdate &operator=(const DataUpdate &) = delete;
+
+    // The window's load makes the transfer object, its unload releases it: steps of the window's
+    // own procedures.
+    void Load(logger::Procedure &load);
+    void Unload(logger::Procedure &unload);
+    // Between the load and the unload.
+    bool Loaded() const { return kstFileTransfer != nullptr; }
 
     bool GetLatestData(bool fDownload, bool fRefresh);
     void butGetLatest_Click();
@@ -35,6 +57,25 @@ public:
                                  com::Currency curRate, com::Currency curTime);
 
 private:
+    // What the server's header says of its application data.
+    struct ServerData {
+        bool read = false; // a header came and was read
+        std::string url;
+        // The data's address on the login server; none when url leads elsewhere.
+        std::optional<std::string> address;
+        bool encrypted = false;
+        bool compressed = false;
+        // Newer than the local data, or either date unreadable.
+        bool fresh = false;
+    };
+    // The update's steps, each reporting into the update's procedure. DecideDownload asks the user
+    // when fDownload is not set, and gives the status text.
+    void ShowChecking(logger::Procedure &proc);
+    ServerData ReadServerData(logger::Procedure &proc);
+    bool DecideDownload(logger::Procedure &proc, const ServerData &server, bool fDownload, std::string &status);
+    void Download(logger::Procedure &proc, const ServerData &server);
+    void EndCheck(logger::Procedure &proc);
+
     // The data file's flags before the download (they come back when it fails) and whether the
     // transfer has stopped.
     struct UpdateState {
@@ -43,12 +84,21 @@ private:
         bool transferStopped = false;
     };
 
-    MainShell &m_shell;
+    MainState &m_state;
     ProgramHost &m_program;
     SearchRunHost &m_host;
+    RunObjects m_objects;
     MainView &m_view;
+    MainScreens &m_screens;
+    MainJobs &m_jobs;
     RunProgress m_progress{m_view, "prgGetLatest"};
     UpdateState m_run;
+
+    // The transfer's events, handed to the handlers above; made before the transfer object, which
+    // holds it, and released after it.
+    class Listener;
+    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<qvxTransfer::HTTP> kstFileTransfer;
 };
 
 } // namespace Kestrune

@@ -34,7 +34,7 @@ using PaneFactory = std::function<PaneWidget(QWidget *parent, std::string_view n
 
 class frmMain : public kit::SkinnedWindow, public MainView {
 public:
-    frmMain(MainHost &host, QWidget *owner = nullptr, PaneFactory panes = {});
+    frmMain(const MainHosts &hosts, QWidget *owner = nullptr, PaneFactory panes = {});
     ~frmMain() override;
 
     MainShell &Shell() { return *m_shell; }
@@ -96,14 +96,25 @@ protected:
 private:
     void CreateControls();
     QWidget *Widget(std::string_view control) const;
+    // The hover-table control that widget is; empty for any other.
+    std::string HoverControl(const QWidget *widget) const;
 
-    MainHost &m_host;
+    MainHosts m_hosts;
     BrowserPane *m_brwMain = nullptr;
     BrowserPane *m_brwBrand = nullptr;
     std::map<std::string, QPixmap, std::less<>> m_holders;
+    // The controls by name: the hover tick reaches two dozen of them every 50 ms.
+    std::map<std::string, QWidget *, std::less<>> m_widgets;
     QTimer *m_tmrMain = nullptr;
     QTimer *m_tmrAutomation = nullptr;
     QCursor m_hand;
+    // The pointer's last place over the window (in its coordinates), from the window system's
+    // enter and move events, and the hover-table control found there (known until the pointer or a
+    // control moves, shows or hides).
+    QPoint m_pointerAt;
+    bool m_pointerInside = false;
+    std::string m_under;
+    bool m_underKnown = false;
     int16_t m_pointer = PointerDefault;
     int16_t m_screenPointer = PointerDefault;
     PaneFactory m_panes;

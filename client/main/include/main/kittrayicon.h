@@ -2,7 +2,7 @@
 // kit's object, and its mouse and menu events come back to the main window's logic.
 #pragma once
 
-#include "main/mainhost.h"
+#include "main/trayhost.h"
 
 #include "kit/systray.h"
 

@@ -6,15 +6,16 @@
 
 namespace Kestrune {
 
-class MainHost;
 class MainScreens;
 class MainView;
+struct MainHosts;
 struct MainJobs;
 struct MainState;
 
 class MainCommands {
 public:
-    MainCommands(MainState &state, MainHost &host, MainView &view, MainScreens &screens, MainJobs &jobs);
+    // The commands reach every part's host: they log in, open the preferences and views, and close.
+    MainCommands(MainState &state, const MainHosts &hosts, MainView &view, MainScreens &screens, MainJobs &jobs);
     MainCommands(const MainCommands &) = delete;
     MainCommands &operator=(const MainCommands &) = delete;
 
@@ -33,7 +34,7 @@ public:
 
 private:
     MainState &m_state;
-    MainHost &m_host;
+    const MainHosts &m_hosts;
     MainView &m_view;
     MainScreens &m_screens;
     MainJobs &m_jobs;

@@ -1,50 +1,41 @@
 // The main window's logic (frmMain without its widgets): the state every part of the window
-// shares, the component objects it owns, its load and unload, the screens and status line, the
-// co-brand additions, the layout and the hover tick. It owns the window's parts: the view pane
-// (Browser), the tray (Tray) and the keys and commands (Commands), whose handlers the window calls
-// on the part. It draws through a MainView and reaches the program through a MainHost, so tests
-// drive it without a display.
+// shares, its load and unload, the screens and status line, the co-brand additions, the layout and
+// the hover tick. It owns the window's parts: the view pane (Browser), the tray (Tray), the keys
+// and commands (Commands), the search run (Search) and the data update (Update), whose handlers the
+// window calls on the part; the parts own the components they run. It draws through a MainView and
+// lends each part the host it calls (MainHosts), so tests drive it without a display.
 #pragma once
 
-#include "main/dataupdate.h"
-#include "main/mainhost.h"
+#include "main/mainhosts.h"
 #include "main/mainjobs.h"
 #include "main/mainscreens.h"
 #include "main/mainstate.h"
 #include "main/mainview.h"
-#include "main/searchrun.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace brcLocator {
-class Search;
-class Compare;
-class Filter;
-}
-namespace qvxTransfer {
-class HTTP;
-}
 namespace kit {
 struct FormLayout;
-}
-namespace xml {
-class Document;
 }
 
 namespace Kestrune {
 
+class DataUpdate;
+class KitErrorEntry;
 class MainBrowser;
 class MainCommands;
 class MainTray;
+class SearchRun;
 
 // The state every part shares (fBusy, intScreen …) is the shell's MainState, lent to the parts.
 class MainShell : public MainState, private MainScreens {
 public:
-    MainShell(MainHost &host, MainView &view);
+    MainShell(const MainHosts &hosts, MainView &view);
     ~MainShell();
     MainShell(const MainShell &) = delete;
     MainShell &operator=(const MainShell &) = delete;
@@ -54,15 +45,8 @@ public:
     MainTray &Tray() { return *m_tray; }
     MainCommands &Commands() { return *m_commands; }
 
-    // The events a search run gathers; the partner logo's web page.
-    std::unique_ptr<xml::Document> objEventsDOM;
+    // The partner logo's web page.
     std::string strLogoURL;
-
-    // The component objects, from the load to the unload.
-    std::unique_ptr<brcLocator::Search> kstSearch;
-    std::unique_ptr<brcLocator::Compare> kstCompare;
-    std::unique_ptr<brcLocator::Filter> kstFilter;
-    std::unique_ptr<qvxTransfer::HTTP> kstFileTransfer;
 
     // The outline's points (0 outside 0 to 40).
     static int16_t GP0X(int16_t n);
@@ -118,13 +102,22 @@ private:
     // What the parts call back: the screens, the status line and the tray icon's state.
     MainScreens &Screens() { return *this; }
 
-    class Listeners;
-    MainHost &m_host;
+    // What the hover tick last gave the picture-swapping buttons their pictures by.
+    struct HoverPictures {
+        std::string under;
+        bool session;
+        bool operator==(const HoverPictures &) const = default;
+    };
+    std::optional<HoverPictures> m_hoverPictures;
+
+    // A copy: the references outlive the shell.
+    MainHosts m_hosts;
     MainView &m_view;
     std::unique_ptr<MainBrowser> m_browser;
     std::unique_ptr<MainCommands> m_commands;
     std::unique_ptr<MainTray> m_tray;
-    std::unique_ptr<Listeners> m_listeners;
+    // Where the shell's own procedures report.
+    std::unique_ptr<KitErrorEntry> m_entry;
     std::unique_ptr<SearchRun> m_search;
     std::unique_ptr<DataUpdate> m_update;
 };

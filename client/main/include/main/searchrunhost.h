@@ -1,5 +1,5 @@
 // What the search run, the saving of its results and the data update ask of the program: the
-// client's objects they work on and the client's routines over them.
+// client's routines over the objects they work on, which they are lent themselves (RunObjects).
 #pragma once
 
 #include <cstdint>
@@ -20,11 +20,16 @@ namespace Kestrune {
 
 class DataStores;
 
+// The client's objects the search run, its save and the data update work on: the data stores and
+// their documents, the server session and the settings, lent for the window's life.
+struct RunObjects {
+    DataStores &data;
+    session::ServerSession &session;
+    kstConfig::Settings &settings;
+};
+
 class SearchRunHost {
 public:
-    virtual DataStores &Data() = 0;
-    virtual session::ServerSession &Session() = 0;
-    virtual kstConfig::Settings &Settings() = 0;
     // The system folder, ending in "\": where a graphics driver's file is looked for.
     virtual std::string SystemFolder() = 0;
 

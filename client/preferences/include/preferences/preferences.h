@@ -6,14 +6,21 @@
 #pragma once
 
 #include "preferences/controls.h"
-
-#include "services/client.h"
+#include "preferences/preferenceshost.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace kstConfig {
+class Settings;
+}
+namespace Kestrune {
+class DataStores;
+}
 
 namespace preferences {
 
@@ -47,7 +54,8 @@ inline constexpr int16_t PointerHand = 99;
 
 class Preferences {
 public:
-    Preferences(Kestrune::Client &client, MainWindowLink &main);
+    // Edits `settings`; the resets work on `data`.
+    Preferences(kstConfig::Settings &settings, Kestrune::DataStores &data, PreferencesHost &host, MainWindowLink &main);
 
     // The window's fields.
     bool fUnsavedChanges = false;
@@ -69,7 +77,6 @@ public:
 
     Controls &Ctl() { return m_controls; }
     const Controls &Ctl() const { return m_controls; }
-    Kestrune::Client &Client() { return m_client; }
 
     // Loading: the controls afresh, the composed captions, every option hidden, the options from
     // the settings, the scanner table, the marks cleared and the opening tab shown.
@@ -149,7 +156,9 @@ private:
     std::string DisplayDate(const std::string &stored);
     std::string ChosenFolder(const std::string &prompt, bool newStyle);
 
-    Kestrune::Client &m_client;
+    kstConfig::Settings &m_settings;
+    Kestrune::DataStores &m_data;
+    PreferencesHost &m_host;
     MainWindowLink &m_main;
     Controls m_controls;
 };

@@ -42,11 +42,11 @@ bool PrepareConnection(Client &client);
 // the sign-up page. True when the user's account exists.
 bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSignUp);
 
-// Points the server object at strLoginServer and asks it where the user's account lives; that host
-// becomes strLoginServer (the built-in default when none) and is saved, with its scheme, as
+// Points the server object at the login server and asks it where the user's account lives; that
+// host becomes the login server (the built-in default when none) and is saved, with its scheme, as
 // ConnectionLoginServer. True when the account exists. A login server named like this computer
-// cannot be reached: the user is told so, fLocalServer is set, nothing is asked or saved, and the
-// callers neither offer the sign-up page nor turn StartupLogin off.
+// cannot be reached: the user is told so, the session knows the server as local, nothing is asked
+// or saved, and the callers neither offer the sign-up page nor turn StartupLogin off.
 bool SetLoginServer(Client &client, const std::string &strUsername);
 
 // True in local-server mode; else what the system says of the network, true when it cannot tell.

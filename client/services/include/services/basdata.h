@@ -12,16 +12,21 @@
 #include <string_view>
 #include <utility>
 
+namespace logger {
+class ErrorEntry;
+}
+
 namespace Kestrune {
 
 class Client;
 
-// Sets the attribute on every element the query selects under the document's root.
-void SetAllAttributes(Client &client, std::string_view strQuery, std::string_view strAttribute,
+// Sets the attribute on every element the query selects under the document's root; a failure
+// goes to `errors` as a routine's (the procedure goes on).
+void SetAllAttributes(logger::ErrorEntry &errors, std::string_view strQuery, std::string_view strAttribute,
                       std::string_view strValue, xml::Document &objDOM);
 // The same on elements already chosen (with SelectWhere), for queries that would otherwise carry a
 // value of the data.
-void SetAllAttributes(Client &client, const xml::NodeList &nodes, std::string_view strAttribute,
+void SetAllAttributes(logger::ErrorEntry &errors, const xml::NodeList &nodes, std::string_view strAttribute,
                       std::string_view strValue);
 
 // The elements a fixed query selects under `from` whose attributes equal the given values: the way
@@ -37,7 +42,7 @@ bool CheckDuplicates(Client &client);
 bool CheckUpdates(Client &client);
 
 // Refreshes the patch data of the game and then the driver store from the server, and reloads
-// objUserDataDOM from the store of the view. Returns the patches that apply to managed
+// the user data document from the store of the view. Returns the patches that apply to managed
 // applications in both stores. A store whose refresh fails at some step is left as it was.
 // `betweenRequests` runs between two of the server requests (a caller that holds its window busy
 // lets the window's messages run there).

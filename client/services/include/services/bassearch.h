@@ -21,12 +21,12 @@ class Client;
 inline constexpr int16_t GamesView = 5;
 inline constexpr int16_t DriversView = 6;
 
-// Loads objSearchOptionsDOM from the SearchOptions setting (never written back). In the drivers
+// Loads the search options document from the SearchOptions setting (never written back). In the drivers
 // view only the graphics-driver and Windows API rows ("5", "6") are included; a non-empty type
 // removes the rows of every other type. True.
 bool GetSearchOptions(Client &client, int16_t intView, std::string_view strAppType);
 
-// Rebuilds objSearchTypesDOM: one `s` (s_a_type, s_a_name = the s_e_name of its first included
+// Rebuilds the search types document: one `s` (s_a_type, s_a_name = the s_e_name of its first included
 // row, s_processed "0") per type among the included rows, in the order of their first row. True.
 bool GetSearchTypes(Client &client, int16_t intView);
 

@@ -48,10 +48,15 @@ public:
     ProgramState &Program() { return m_program; }
     const ProgramState &Program() const { return m_program; }
 
-    // The settings object, made once by CreateObjects; null until then.
-    std::unique_ptr<kstConfig::Settings> objSettings;
+    // The settings object, made once by CreateObjects: Settings() throws com::Error (object not
+    // set) until then.
+    bool HasSettings() const { return objSettings != nullptr; }
+    kstConfig::Settings &Settings();
+    const kstConfig::Settings &Settings() const;
+    void SetSettings(std::unique_ptr<kstConfig::Settings> settings);
 
 private:
+    std::unique_ptr<kstConfig::Settings> objSettings;
     session::ServerSession m_session;
     DataStores m_data;
     ProgramState m_program;

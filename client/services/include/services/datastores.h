@@ -1,8 +1,7 @@
 // The client's data: the stores on disk, the patch and rating objects, and the documents loaded from
-// them that the views, the search and the data update work on. Made by CreateObjects; null until then.
+// them that the views, the search and the data update work on. CreateObjects makes each object;
+// until then, and after the program's close, reaching one is the error "object not set".
 #pragma once
-
-#include "xml/xml.h"
 
 #include <memory>
 
@@ -11,8 +10,27 @@ class Store;
 class Patches;
 class Ratings;
 }
+namespace xml {
+class Document;
+}
 
 namespace Kestrune {
+
+class ObjectFactory;
+
+// The objects of DataStores, in the order CreateObjects makes them.
+enum class DataObject {
+    AppDataStore,
+    GameDataStore,
+    DriverDataStore,
+    Patches,
+    Ratings,
+    AppDataDOM,
+    UserDataDOM,
+    SearchTypesDOM,
+    SearchOptionsDOM,
+    SearchResultsDOM,
+};
 
 class DataStores {
 public:
@@ -20,6 +38,38 @@ public:
     ~DataStores();
     DataStores(const DataStores &) = delete;
     DataStores &operator=(const DataStores &) = delete;
+
+    // Makes the object through the factory, in place of one made before; false when the factory
+    // gave none (it may also throw).
+    bool Create(DataObject object, ObjectFactory &factory);
+    bool Has(DataObject object) const;
+    // The program's close: the stores and the documents go (the patch and rating objects stay).
+    void Release();
+
+    // The application data, the installed games' and the installed drivers' stores; the installed
+    // data's store of the drivers or of the games.
+    kstData::Store &AppDataStore();
+    kstData::Store &GameDataStore();
+    kstData::Store &DriverDataStore();
+    kstData::Store &InstalledStore(bool drivers);
+    kstData::Patches &Patches();
+    kstData::Ratings &Ratings();
+
+    // The application data; the installed data of the view shown (the user data); the search types,
+    // search options and search results of a run.
+    xml::Document &AppDataDOM();
+    xml::Document &UserDataDOM();
+    xml::Document &SearchTypesDOM();
+    xml::Document &SearchOptionsDOM();
+    xml::Document &SearchResultsDOM();
+
+    // The user data, loaded again from the drivers' or the games' store; false when the store's
+    // text is no document.
+    bool LoadUserData(bool drivers);
+
+private:
+    template <typename Self, typename Use>
+    static bool WithSlot(Self &self, DataObject object, Use &&use);
 
     std::unique_ptr<kstData::Store> objAppDataStore;
     std::unique_ptr<kstData::Store> objGameDataStore;
@@ -31,8 +81,6 @@ public:
     std::unique_ptr<xml::Document> objSearchTypesDOM;
     std::unique_ptr<xml::Document> objSearchOptionsDOM;
     std::unique_ptr<xml::Document> objSearchResultsDOM;
-    // The search type the search run is on: a node of objSearchTypesDOM.
-    xml::Node objSearchType;
 };
 
 } // namespace Kestrune

@@ -67,11 +67,11 @@ public:
     // 7 No, or 0 when the window closed without a button.
     virtual int32_t ShowGeneric(WindowHandle owner, const std::string &message, bool question) = 0;
     // frmMultipleChoice, on the copies of one application on one computer; its answers land in
-    // the search results document.
-    virtual void ShowMultipleChoice(WindowHandle owner, const xml::NodeList &copies) = 0;
+    // the search results document the copies belong to.
+    virtual void ShowMultipleChoice(WindowHandle owner, xml::Document &results, const xml::NodeList &copies) = 0;
     // frmUpdateApp, on an application of the search results whose version changed; its answer
     // lands in the search results document.
-    virtual void ShowUpdateApp(WindowHandle owner, const xml::Node &application) = 0;
+    virtual void ShowUpdateApp(WindowHandle owner, xml::Document &results, const xml::Node &application) = 0;
     // frmError: the title over the message; owner 0: none.
     virtual void ShowError(WindowHandle owner, const std::string &title, const std::string &message) = 0;
     // frmLogin: logs the user in through UserLogin and closes itself.

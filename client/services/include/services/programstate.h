@@ -45,20 +45,45 @@ public:
     ProgramState(const ProgramState &) = delete;
     ProgramState &operator=(const ProgramState &) = delete;
 
-    const std::string programFolder;
-    std::string strVersion;
+    const std::string &ProgramFolder() const { return m_programFolder; }
+    // The program's version text ("v1.8"), set by the start-up.
+    const std::string &Version() const { return strVersion; }
+    void SetVersion(std::string version) { strVersion = std::move(version); }
     // The folder the client's own version check searches for its installed files: the folder of
-    // the running program.
+    // the running program unless set.
+    const std::string &InstallFolder() const { return strInstallFolder; }
+    void SetInstallFolder(std::string folder) { strInstallFolder = std::move(folder); }
+
+    // The main window, once it is loaded (null before and after): the owner of the modal windows
+    // the modules show, by its handle (0 without one).
+    MainWindow *Main() const { return frmMain; }
+    WindowHandle MainHandle() const { return hWndMain; }
+    void SetMainWindow(MainWindow *window);
+
+    // The system-information object, made by CreateObjects; SystemInformation() throws com::Error
+    // (object not set) while there is none.
+    bool HasSystemInformation() const { return objSysInfo != nullptr; }
+    SysInfo &SystemInformation();
+    void SetSystemInformation(std::unique_ptr<SysInfo> sysInfo) { objSysInfo = std::move(sysInfo); }
+
+    // The error log: made by the first error through `make` and kept until the close; null before.
+    logger::EventLogger *ErrorLog() const { return objEventLogger.get(); }
+    logger::EventLogger &ErrorLog(const std::function<std::unique_ptr<logger::EventLogger>()> &make);
+    void ReleaseErrorLog();
+
+    // The present time; tests set the clock.
+    std::time_t Now() const { return m_clock(); }
+    void SetClock(std::function<std::time_t()> clock) { m_clock = std::move(clock); }
+
+private:
+    const std::string m_programFolder;
+    std::string strVersion;
     std::string strInstallFolder;
-    // The main window, once it is loaded: the owner of the modal windows the modules show.
     WindowHandle hWndMain = 0;
     MainWindow *frmMain = nullptr;
-    std::intptr_t hTrayMenu = 0;
-    // Made by CreateObjects.
     std::unique_ptr<SysInfo> objSysInfo;
-    std::unique_ptr<logger::EventLogger> objEventLogger; // made by the first error
-    // The present time (tests set the clock).
-    std::function<std::time_t()> now = [] { return std::time(nullptr); };
+    std::unique_ptr<logger::EventLogger> objEventLogger;
+    std::function<std::time_t()> m_clock = [] { return std::time(nullptr); };
 };
 
 } // namespace Kestrune

@@ -61,25 +61,47 @@ public:
     ServerSession(const ServerSession &) = delete;
     ServerSession &operator=(const ServerSession &) = delete;
 
-    // The two set-ups of the server object, as the functions above. Without a server object they
-    // throw com::Error (object not set); each program looks for its object first, so that the
-    // error it reports names its own procedure.
+    // The server object. Soap() throws com::Error (object not set) while there is none; each
+    // program looks for its object first where the error it reports must name its own procedure.
+    bool HasSoap() const { return objSOAP != nullptr; }
+    kstSOAP::SOAP &Soap();
+    void SetSoap(std::unique_ptr<kstSOAP::SOAP> soap);
+    // A server object released with a session open logs that session out as it goes.
+    void ReleaseSoap();
+
+    // The two set-ups of the server object, as the functions above; both throw without one.
     void ApplyConnectionSettings(kstConfig::Settings &settings);
-    // Points it at strLoginServer; fLocalServer keeps whether that named this computer.
+    // Points it at the login server and keeps whether that named this computer.
     bool PointAtLoginServer(std::string_view computerName);
     // The open session's identifier, as the server object has it; 0 without one.
     int32_t SessionID() const;
 
-    std::unique_ptr<kstSOAP::SOAP> objSOAP;
     // The login server the program talks to. A server that another server names is reached over
     // the same scheme; the scheme is saved with the server and handed to the download tool with it.
+    const LoginServer &Server() const { return strLoginServer; }
+    // A server to talk to from now on, not yet pointed at. saved: it came from the settings (not
+    // the command line), so a login need not save it again.
+    void SetServer(LoginServer server, bool saved = false);
+    // Another host over the same scheme; the account's e-mail domain stays.
+    void SetHost(std::string host);
+    // The server that holds the user's account, over the same scheme, and the e-mail domain it
+    // names for the account.
+    void SetAccountServer(std::string host, std::string emailDomain);
+    const std::string &EmailDomain() const { return strEmailDomain; }
+    bool ServerSaved() const { return fLoginServerSaved; }
+    // The last PointAtLoginServer found the login server named like this computer.
+    bool IsLocalServer() const { return fLocalServer; }
+
+    // The client's own version must be updated (or installed again) before the user goes on.
+    bool UpdateRequired() const { return fUpdateRequired; }
+    void SetUpdateRequired(bool required) { fUpdateRequired = required; }
+
+private:
+    std::unique_ptr<kstSOAP::SOAP> objSOAP;
     LoginServer strLoginServer;
-    // The user's e-mail domain, as the login server that holds the account names it.
     std::string strEmailDomain;
-    // The login server came from the settings (not the command line), so a login need not save it.
     bool fLoginServerSaved = false;
     bool fLocalServer = false;
-    // The client's own version must be updated (or installed again) before the user goes on.
     bool fUpdateRequired = false;
 };
 

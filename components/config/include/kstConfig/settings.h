@@ -9,6 +9,7 @@
 // "kstConfig.Settings.<procedure>" (an accessor's procedure is "<Property> (Get)" or " (Let)").
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -156,6 +157,12 @@ public:
 
     std::string DemosPath();
     void SetDemosPath(const std::string &value);
+
+    // What the stored settings are now: it changes whenever a setting is written, by this process or
+    // another, and costs one stat, so a caller may keep a setting it reads often and read it again
+    // only when this changes. Compare for equality only.
+    using Stamp = std::array<uint64_t, 5>;
+    Stamp ChangeStamp() const;
 
 private:
     class Private;

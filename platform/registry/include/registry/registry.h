@@ -15,6 +15,7 @@
 
 #include "com/error.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,12 @@ public:
     // that value and type; true when it removed it. A key left with no value and no key goes too
     // (its parents stay). Nothing is written when nothing is removed.
     bool Delete(Hive hive, std::string_view key, std::string_view name, const std::optional<Value> &onlyIf = {});
+
+    // The hive file as it is now (its identity, size and times of change): every write replaces the
+    // file and so changes it, whichever process writes. One stat, so a reader may keep what it
+    // read until the stamp changes. All zero when the file is missing.
+    using Stamp = std::array<uint64_t, 5>;
+    Stamp ChangeStamp(Hive hive) const;
 
     // A damaged hive file (cut short, emptied, not in the hive form) fails every read and write and
     // is never written over. Damage says why the hive's file is damaged; nothing when it is whole or

@@ -1,34 +1,23 @@
-// What the main window's logic asks of the program around it. Each part of the window takes only
-// the interfaces it uses (programhost.h, searchrunhost.h, trayhost.h, browserhost.h); the shell and
-// the commands take the whole, with the settings, files and connection steps of their own below.
-// The program's one is clientmainhost.h; tests use a fake.
+// What the main window's shell asks of the program for itself (the parts have their own hosts):
+// the folders it checks at the load, the settings it shows, and the data views' templates.
 #pragma once
 
-#include "main/browserhost.h"
-#include "main/programhost.h"
-#include "main/searchrunhost.h"
-#include "main/trayhost.h"
-
-#include <cstdint>
 #include <string>
 
 namespace Kestrune {
 
-class MainHost : public ProgramHost, public SearchRunHost, public TrayHost, public BrowserHost {
+class ShellHost {
 public:
-    virtual ~MainHost() = default;
-
     // Settings, read at every call.
     virtual std::string DataPath() = 0;
     virtual std::string PatchPath() = 0;
     virtual bool InterfaceEnableTooltips() = 0;
     virtual bool StartupScreen() = 0;
-    virtual void SetStartupScreen(bool show) = 0;
     virtual bool PluginsUseAVTool() = 0;
     virtual std::string PluginsAVToolPath() = 0;
     virtual std::string Username() = 0;
 
-    // The client's shared state.
+    // The data views' templates, as the stores keep them.
     virtual std::string GameTemplate() = 0;
     virtual std::string DriverTemplate() = 0;
     virtual void SetGameTemplate(const std::string &file) = 0;
@@ -41,9 +30,8 @@ public:
     // Creates the last level only; throws com::Error when it cannot.
     virtual void CreateFolder(const std::string &path) = 0;
 
-    // The login and sign-up commands.
-    virtual bool PrepareConnection() = 0;
-    virtual bool IsUserRegistered(const std::string &username, bool signUp) = 0;
+protected:
+    ~ShellHost() = default;
 };
 
 } // namespace Kestrune

@@ -1,0 +1,80 @@
+// The main window's hover tick under a real pointer on a virtual X display: the Over picture and
+// the hand follow the pointer, and a tick that changes nothing draws nothing.
+#include "fakes.h"
+
+#include "main/frmmain.h"
+
+#include <QCursor>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace Kestrune::test {
+namespace {
+
+// Counts the paints of one control.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget *control) { control->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+bool Shows(frmMain &window, const char *control, const char *holder)
+{
+    return window.Picture(control).cacheKey() == window.Picture(holder).cacheKey();
+}
+
+TEST(MainWindowHover, FollowsThePointerAndDrawsOnlyChanges)
+{
+    FakeHost host;
+    frmMain window(host);
+    window.Load();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget *button = window.Control("butGetLatest");
+    ASSERT_TRUE(button->isVisible());
+
+    QCursor::setPos(button->mapToGlobal(button->rect().center()));
+    QTest::qWait(150); // the 50 ms tick has run
+    EXPECT_TRUE(Shows(window, "butGetLatest", "swpGetLatestOver"));
+    EXPECT_TRUE(Shows(window, "butLogin", "swpLoginDefault"));
+    EXPECT_EQ(window.MousePointer(), PointerCustom);
+
+    // Resting there, the ticks give the same pictures and draw nothing.
+    Paints paints(button);
+    QTest::qWait(300);
+    EXPECT_EQ(paints.count, 0);
+
+    // The session opens: the login button's face follows within a tick, wherever the pointer is.
+    host.sessionID = 7;
+    QTest::qWait(150);
+    EXPECT_TRUE(Shows(window, "butLogin", "swpLogoutDefault"));
+
+    // Over the window's background, then outside the window: no hot control.
+    for (const QPoint place : {window.mapToGlobal(QPoint(300, 20)), window.mapToGlobal(QPoint(-40, -40))}) {
+        QCursor::setPos(place);
+        QTest::qWait(150);
+        EXPECT_TRUE(Shows(window, "butGetLatest", "swpGetLatestDefault"));
+        EXPECT_EQ(window.MousePointer(), PointerDefault);
+    }
+    EXPECT_GT(paints.count, 0); // the button went back to its Default picture
+
+    // Busy: the hourglass, and the hand over Cancel only.
+    window.Shell().fBusy = true;
+    QCursor::setPos(button->mapToGlobal(button->rect().center()));
+    QTest::qWait(150);
+    EXPECT_EQ(window.MousePointer(), PointerHourglass);
+    EXPECT_TRUE(Shows(window, "butGetLatest", "swpGetLatestOver"));
+    window.Shell().fBusy = false;
+    window.Unload();
+}
+
+} // namespace
+} // namespace Kestrune::test

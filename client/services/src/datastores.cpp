@@ -1,0 +1,105 @@
+#include "services/datastores.h"
+
+#include "kstData/patches.h"
+#include "kstData/ratings.h"
+#include "kstData/store.h"
+#include "objects_p.h"
+#include "services/objectfactory.h"
+#include "xml/xml.h"
+
+namespace Kestrune {
+
+namespace {
+
+// What the factory makes for a slot of each type.
+std::unique_ptr<kstData::Store> Make(ObjectFactory &factory, const std::unique_ptr<kstData::Store> &)
+{
+    return factory.CreateStore();
+}
+std::unique_ptr<kstData::Patches> Make(ObjectFactory &factory, const std::unique_ptr<kstData::Patches> &)
+{
+    return factory.CreatePatches();
+}
+std::unique_ptr<kstData::Ratings> Make(ObjectFactory &factory, const std::unique_ptr<kstData::Ratings> &)
+{
+    return factory.CreateRatings();
+}
+std::unique_ptr<xml::Document> Make(ObjectFactory &factory, const std::unique_ptr<xml::Document> &)
+{
+    return factory.CreateDocument();
+}
+
+} // namespace
+
+DataStores::DataStores() = default;
+DataStores::~DataStores() = default;
+
+// Calls `use` with the slot of the object: the one place that maps an object to its member.
+template <typename Self, typename Use>
+bool DataStores::WithSlot(Self &self, DataObject object, Use &&use)
+{
+    switch (object) {
+    case DataObject::AppDataStore:
+        return use(self.objAppDataStore);
+    case DataObject::GameDataStore:
+        return use(self.objGameDataStore);
+    case DataObject::DriverDataStore:
+        return use(self.objDriverDataStore);
+    case DataObject::Patches:
+        return use(self.objPatches);
+    case DataObject::Ratings:
+        return use(self.objRatings);
+    case DataObject::AppDataDOM:
+        return use(self.objAppDataDOM);
+    case DataObject::UserDataDOM:
+        return use(self.objUserDataDOM);
+    case DataObject::SearchTypesDOM:
+        return use(self.objSearchTypesDOM);
+    case DataObject::SearchOptionsDOM:
+        return use(self.objSearchOptionsDOM);
+    case DataObject::SearchResultsDOM:
+        return use(self.objSearchResultsDOM);
+    }
+    return false;
+}
+
+bool DataStores::Create(DataObject object, ObjectFactory &factory)
+{
+    return WithSlot(*this, object, [&factory](auto &slot) {
+        slot = Make(factory, slot);
+        return slot != nullptr;
+    });
+}
+
+bool DataStores::Has(DataObject object) const
+{
+    return WithSlot(*this, object, [](const auto &slot) { return slot != nullptr; });
+}
+
+void DataStores::Release()
+{
+    objAppDataStore.reset();
+    objGameDataStore.reset();
+    objDriverDataStore.reset();
+    objSearchResultsDOM.reset();
+    objSearchOptionsDOM.reset();
+    objSearchTypesDOM.reset();
+    objAppDataDOM.reset();
+    objUserDataDOM.reset();
+}
+
+kstData::Store &DataStores::AppDataStore() { return detail::Need(objAppDataStore); }
+kstData::Store &DataStores::GameDataStore() { return detail::Need(objGameDataStore); }
+kstData::Store &DataStores::DriverDataStore() { return detail::Need(objDriverDataStore); }
+kstData::Store &DataStores::InstalledStore(bool drivers) { return drivers ? DriverDataStore() : GameDataStore(); }
+kstData::Patches &DataStores::Patches() { return detail::Need(objPatches); }
+kstData::Ratings &DataStores::Ratings() { return detail::Need(objRatings); }
+xml::Document &DataStores::AppDataDOM() { return detail::Need(objAppDataDOM); }
+xml::Document &DataStores::UserDataDOM() { return detail::Need(objUserDataDOM); }
+xml::Document &DataStores::SearchTypesDOM() { return detail::Need(objSearchTypesDOM); }
+xml::Document &DataStores::SearchOptionsDOM() { return detail::Need(objSearchOptionsDOM); }
+xml::Document &DataStores::SearchResultsDOM() { return detail::Need(objSearchResultsDOM); }
+
+bool DataStores::LoadUserData(bool drivers) { return UserDataDOM().LoadXml(InstalledStore(drivers).ReadData()); }
+
+} // namespace Kestrune
