@@ -43,6 +43,13 @@ TEST(MainWindowRun, TheListsFillSelectAndEmpty)
     window.SetListIndex("lstCompareList", 1);
     EXPECT_EQ(list->count(), 2);
     EXPECT_EQ(list->currentItem()->text(), "Pale Orchard");
+    // A long list shows its chosen entry by the next turn of the loop.
+    for (int i = 0; i < 500; ++i)
+        window.AddItem("lstCompareList", "Game " + std::to_string(i));
+    window.SetListIndex("lstCompareList", 501);
+    EXPECT_EQ(list->currentItem()->text(), "Game 499");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualItemRect(list->currentItem())));
     window.ClearList("lstCompareList");
     EXPECT_EQ(list->count(), 0);
     window.Unload();
