@@ -5,8 +5,11 @@
 # `rhash --crc32 -r TREE`, one after the other. Then the doublings, each beside the collection
 # itself: the same machine with twice the applications, and twice the files the search walks (from
 # C:\ twice the files on the drive with the same games; from a folder of the games, twice the games
-# and files). Whole processes taken in turn (testing/bench/pairs.sh). Before timing, every
-# collection's search must store each installation at the version its truth gives.
+# and files). Whole processes taken in turn (testing/bench/pairs.sh). A user searches with the
+# application data stored already (after GET LATEST DATA): the client's store of each collection is
+# written once before anything is timed (main_search_bench --prepare), and each timed process loads
+# it as the client's start-up does. Before timing, every collection's search must store each
+# installation at the version its truth gives.
 #
 # Usage: collection_bench.sh [build-folder] [pairs] [games files applications [search folder]]
 #   defaults: build/default, 3, and the large library: 500 games, 1,000,000 files, 20,000
@@ -55,6 +58,7 @@ else
 fi
 
 for c in base apps2 files2; do
+  "$bench" --collection "$work/$c" --prepare
   out=$("$bench" --collection "$work/$c" --search "$search" 1) || { echo "$c: $out" >&2; exit 1; }
   echo "$c, search $search over $(find "$(tree "$work/$c")/" -type f | wc -l) files:"
   echo "$out" | sed 's/^/  /'

@@ -9,6 +9,11 @@
 //       client's store, its patch entries on a test server of its own (kestrune-testserver beside
 //       this program, so that the memory measured is the client's), the search folder C:\Games
 //       unless given; every installation stored is checked against the collection's truth.
+//   main_search_bench --collection FOLDER --prepare
+//       writes the client's store of the collection's application data beside it (FOLDER/client),
+//       as GET LATEST DATA leaves it, and ends. A user searches with the data stored already, so
+//       each process above copies that store into its client and loads it as the client's start-up
+//       does; a process that finds no store, or one older than the data, writes it first.
 // Each run prints its wall time, the time of each step and the compare's share, the process's
 // peak memory during the run, and the longest stretch during which the window's thread did not
 // turn its message loop, with the status the window showed at its start and at its end; then the
@@ -35,6 +40,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -63,27 +69,6 @@ void MakeTree(const std::string &root)
     std::ofstream(root + "/Siege/siege.exe") << std::string(4096, 's');
 }
 
-// The window's status line, with the moment each step of a run ended.
-class StepView final : public test::FakeView {
-public:
-    void SetCaption(std::string_view control, const std::string &text) override
-    {
-        FakeView::SetCaption(control, text);
-        if (control == "lblSearchStatus" && (text == "Finished searching" || text == "Finished comparing" ||
-                                             text == "Finished filtering"))
-            ended.emplace(text, Clock::now());
-    }
-    // On one line: the status may hold a line break.
-    std::string Status()
-    {
-        std::string status = captions["lblSearchStatus"];
-        for (size_t at; (at = status.find("\r\n")) != std::string::npos;)
-            status.replace(at, 2, " / ");
-        return status;
-    }
-    std::map<std::string, Clock::time_point> ended;
-};
-
 // A value of /proc/self/status in KiB ("VmHWM", "VmRSS").
 long StatusKiB(const char *field)
 {
@@ -97,6 +82,33 @@ long StatusKiB(const char *field)
 
 // From here on, VmHWM counts from the memory held now.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The window's status line, with the moment each step of a run ended, and the peak memory up to
+// the search's end (the count from there on starts again).
+class StepView final : public test::FakeView {
+public:
+    void SetCaption(std::string_view control, const std::string &text) override
+    {
+        FakeView::SetCaption(control, text);
+        if (control == "lblSearchStatus" && (text == "Finished searching" || text == "Finished comparing" ||
+                                             text == "Finished filtering"))
+            ended.emplace(text, Clock::now());
+        if (control == "lblSearchStatus" && text == "Finished searching" && searchPeakKiB == 0) {
+            searchPeakKiB = StatusKiB("VmHWM");
+            ResetPeak();
+        }
+    }
+    // On one line: the status may hold a line break.
+    std::string Status()
+    {
+        std::string status = captions["lblSearchStatus"];
+        for (size_t at; (at = status.find("\r\n")) != std::string::npos;)
+            status.replace(at, 2, " / ");
+        return status;
+    }
+    std::map<std::string, Clock::time_point> ended;
+    long searchPeakKiB = 0;
+};
 
 // How many installations of the truth the stored game data holds at their version.
 size_t RightInstallations(const xml::Document &stored, const std::vector<collection::Installation> &truth)
@@ -119,10 +131,33 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The client's packed store of the collection's application data, as the client's own stores are
+// set up (test::SetUpStores): written when asked or when missing or older than the data.
+std::filesystem::path PreparedStore(const std::string &collectionFolder, bool again)
+{
+    const std::filesystem::path data = collectionFolder + "/server/applicationdata.xml";
+    const std::filesystem::path prepared = collectionFolder + "/client/appdata.ks";
+    if (!again && std::filesystem::exists(prepared) &&
+        std::filesystem::last_write_time(prepared) >= std::filesystem::last_write_time(data))
+        return prepared;
+    std::filesystem::create_directories(prepared.parent_path());
+    std::filesystem::remove(prepared);
+    kstData::Store store;
+    store.SetXMLRoot("kst_applicationdata");
+    store.SetEncrypt(true);
+    store.SetCompress(true);
+    store.SetDataFile(prepared.string());
+    store.WriteData(testsupport::TempDir::ReadFile(data));
+    std::fprintf(stderr, "wrote the client's store of the application data: %s\n", prepared.c_str());
+    return prepared;
+}
+
 int Usage(const char *program)
 {
-    std::fprintf(stderr, "usage: %s [--cap SECONDS] [runs] | %s --collection FOLDER [--search 'C:\\Games'] [--cap SECONDS] [runs]\n",
-                 program, program);
+    std::fprintf(stderr,
+                 "usage: %s [--cap SECONDS] [runs] | %s --collection FOLDER [--search 'C:\\Games'] [--cap SECONDS] "
+                 "[runs] | %s --collection FOLDER --prepare\n",
+                 program, program, program);
     return 2;
 }
 
@@ -133,9 +168,12 @@ int main(int argc, char **argv)
     int runs = 5;
     std::chrono::seconds cap(600);
     std::string collectionFolder, searchFolder = "C:\\Games";
+    bool prepare = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--collection") == 0 && i + 1 < argc)
             collectionFolder = argv[++i];
+        else if (std::strcmp(argv[i], "--prepare") == 0)
+            prepare = true;
         else if (std::strcmp(argv[i], "--search") == 0 && i + 1 < argc)
             searchFolder = argv[++i];
         else if (std::strcmp(argv[i], "--cap") == 0 && i + 1 < argc)
@@ -144,6 +182,12 @@ int main(int argc, char **argv)
             runs = std::max(1, std::atoi(argv[i]));
         else
             return Usage(argv[0]);
+    }
+    if (prepare) {
+        if (collectionFolder.empty())
+            return Usage(argv[0]);
+        PreparedStore(collectionFolder, true);
+        return 0;
     }
 
     bench::TimingLoop timing;
@@ -171,10 +215,13 @@ int main(int argc, char **argv)
                 ? "<kst_searchoptions><s s_a_type=\"2\" s_a_name=\"Games\" s_e_type=\"1\" s_e_name=\"Game\" "
                   "s_include=\"1\" s_progress_bar=\"1\" s_message=\"1\" s_processed=\"0\"/></kst_searchoptions>"
                 : client.Settings().SearchBuildOptions(true, true, true, false, false));
+        if (!collectionFolder.empty()) {
+            std::filesystem::create_directories(client.Settings().DataPath());
+            std::filesystem::copy_file(PreparedStore(collectionFolder, false), client.Settings().DataPath() + "/appdata.ks");
+        }
         test::SetUpStores(client);
-        client.Data().AppDataStore().WriteData(
-            collectionFolder.empty() ? testserver::TestServer::SampleApplicationData()
-                                     : testsupport::TempDir::ReadFile(collectionFolder + "/server/applicationdata.xml"));
+        if (collectionFolder.empty())
+            client.Data().AppDataStore().WriteData(testserver::TestServer::SampleApplicationData());
         // Loaded as the client's start-up loads it, before the main window.
         client.Data().AppDataDOM().LoadKeepingText(client.Data().AppDataStore().ReadData());
         // The server has read its data meanwhile.
@@ -196,6 +243,7 @@ int main(int argc, char **argv)
         std::vector<double> seconds, compares, gaps, peaks;
         for (int run = 0; run < runs; ++run) {
             view.ended.clear();
+            view.searchPeakKiB = 0;
             const long before = StatusKiB("VmRSS");
             ResetPeak();
             timing.Reset();
@@ -224,7 +272,9 @@ int main(int argc, char **argv)
                 return std::chrono::duration<double>(std::max(Clock::duration{}, to - from)).count();
             };
             const double wall = span(start, end), compare = span(at("Finished searching"), at("Finished comparing"));
-            const double peak = StatusKiB("VmHWM") / 1024.0;
+            const double laterPeak = StatusKiB("VmHWM") / 1024.0;
+            const double searchPeak = view.searchPeakKiB / 1024.0;
+            const double peak = std::max(searchPeak, laterPeak);
             const double gap = std::chrono::duration<double, std::milli>(timing.longest).count();
             xml::Document stored;
             stored.LoadXml(client.Data().GameDataStore().ReadData());
@@ -236,12 +286,12 @@ int main(int argc, char **argv)
             }
             allRight = allRight && stopped.empty();
             std::printf("run %d: %.3f s%s; search %.3f s, compare %.3f s (%.1f %%), filter %.3f s, patches and save %.3f "
-                        "s; peak %.1f MiB (%.1f MiB before the run); longest stretch without a loop turn %.1f ms, "
+                        "s; peak %.1f MiB (%.1f MiB before the run; to the search's end %.1f MiB, from there on %.1f MiB); longest stretch without a loop turn %.1f ms, "
                         "from \"%s\" to \"%s\", %ld stretches over 100 ms (%s), %ld turns; %s\n",
                         run + 1, wall, stopped.c_str(),
                         span(start, at("Finished searching")), compare, wall > 0 ? 100 * compare / wall : 0,
                         span(at("Finished comparing"), at("Finished filtering")), span(at("Finished filtering"), end),
-                        peak, before / 1024.0, gap, timing.longestFrom.c_str(), timing.longestTo.c_str(),
+                        peak, before / 1024.0, searchPeak, laterPeak, gap, timing.longestFrom.c_str(), timing.longestTo.c_str(),
                         timing.overBound, timing.overBoundList.c_str(), timing.turns, result.c_str());
             std::fflush(stdout);
             seconds.push_back(wall);
