@@ -26,6 +26,7 @@
 #include "xml/xml.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace Kestrune {
 
@@ -94,14 +95,13 @@ std::string EventsOf(const std::string &result)
 }
 
 // The text of a document for a component's Start: the text it was loaded from while its tree is
-// as loaded (the application data, tens of megabytes, is then not written out for every job), else
-// its tree written out into `written`.
-const std::string &TextOf(const xml::Document &document, std::string &written)
+// as loaded (the application data, tens of megabytes, is then neither written out nor copied for
+// every job), else its tree written out.
+std::shared_ptr<const std::string> TextOf(const xml::Document &document)
 {
-    if (const std::string *loaded = document.LoadedText())
-        return *loaded;
-    written = document.Xml();
-    return written;
+    if (auto loaded = document.LoadedText())
+        return loaded;
+    return std::make_shared<const std::string>(document.Xml());
 }
 
 // The filter's result is the comparison's, changed in place: it still holds the comparison's
@@ -388,10 +388,7 @@ bool SearchRun::StartSearch()
     proc.Run([&] { kstSearch->SetProcessInline(false); }, [&] { kstSearch->SetEnableFeedback(true); },
              [&] { kstSearch->SetAutoFileTypes(true); }, [&] { kstSearch->SetSubFolders(subFolders); },
              [&] { kstSearch->SetSearchCounter(m_run.progressWanted); },
-             [&] {
-                 std::string written;
-                 kstSearch->Start(searchList, TextOf(m_objects.data.AppDataDOM(), written), refresh, "");
-             });
+             [&] { kstSearch->Start(searchList, *TextOf(m_objects.data.AppDataDOM()), refresh, ""); });
     // Nothing to search (no folders) or the component still busy: the run waits for Cancel.
     if (kstSearch == nullptr || kstSearch->Status() != JobStatus::Timer)
         return false;
@@ -429,9 +426,8 @@ void SearchRun::StartCompare(const std::string &strFileList)
              },
              [&] { kstCompare->SetProcessInline(false); }, [&] { kstCompare->SetEnableFeedback(true); },
              [&] {
-                 std::string written;
-                 kstCompare->Start(strFileList, TextOf(m_objects.data.AppDataDOM(), written),
-                                           m_objects.data.UserDataDOM().Xml(), m_objects.data.SearchOptionsDOM().Xml());
+                 kstCompare->Start(strFileList, TextOf(m_objects.data.AppDataDOM()), m_objects.data.UserDataDOM().Xml(),
+                                   m_objects.data.SearchOptionsDOM().Xml());
              });
     // A job that did not start leaves the run waiting for Cancel; a job of an earlier run that still
     // holds the component does not report into this one.

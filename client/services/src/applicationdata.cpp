@@ -36,7 +36,7 @@ size_t CountInText(const std::string &text, size_t enough)
 
 size_t CountApplications(const xml::Document &data)
 {
-    if (const std::string *text = data.LoadedText())
+    if (const auto text = data.LoadedText())
         return CountInText(*text, 0);
     const xml::Node root = data.DocumentElement();
     return root ? root.CountNodes("//a") : 0;
@@ -44,7 +44,7 @@ size_t CountApplications(const xml::Document &data)
 
 bool HoldsApplications(const xml::Document &data)
 {
-    if (const std::string *text = data.LoadedText())
+    if (const auto text = data.LoadedText())
         return CountInText(*text, 1) > 0;
     const xml::Node root = data.DocumentElement();
     return root && root.SelectSingleNode("//a");
@@ -52,7 +52,7 @@ bool HoldsApplications(const xml::Document &data)
 
 std::optional<std::string> RootAttribute(const xml::Document &data, std::string_view name)
 {
-    const std::string *text = data.LoadedText();
+    const auto text = data.LoadedText();
     if (!text)
         return data.DocumentElement().GetAttribute(name);
     std::optional<std::string> value;

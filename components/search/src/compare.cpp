@@ -99,7 +99,7 @@ void Compare::Private::Match()
     m_resolver.reset();
     m_readings.clear();
     m_finds.clear();
-    m_appText = std::string();
+    m_appText.reset();
     m_endTime = std::chrono::system_clock::now();
     proc.Run([&] { AddEventsXML(m_result); });
 
@@ -160,9 +160,9 @@ void Compare::Private::AppMatch()
         return !m_frame.Cancelled();
     };
     std::string error;
-    const bool read = m_reader.Read(m_appText, matchOne, error);
+    const bool read = m_reader.Read(AppText(), matchOne, error);
     // The text was checked whole at the start; should the reader still stop early, it is logged.
-    if (!m_frame.Cancelled() && !m_appText.empty() && !read)
+    if (!m_frame.Cancelled() && !AppText().empty() && !read)
         proc.Run([&] { ThrowUnreadable("application data", error, "AppMatch"); });
 }
 
@@ -193,6 +193,12 @@ int32_t Compare::MatchCount() const { return d->m_matchCount; }
 
 std::string Compare::Start(const std::string &filesXml, const std::string &appXml, const std::string &installedXml,
                            const std::string &searchOptions)
+{
+    return Start(filesXml, std::make_shared<const std::string>(appXml), installedXml, searchOptions);
+}
+
+std::string Compare::Start(const std::string &filesXml, std::shared_ptr<const std::string> appXml,
+                           const std::string &installedXml, const std::string &searchOptions)
 {
     Private &p = *d;
     if (!p.m_frame.Admit())
@@ -227,7 +233,7 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
     proc.Run([&] {
         // One quick pass checks the whole text and counts the applications; the job then reads
         // them one by one.
-        p.m_appText.clear();
+        p.m_appText.reset();
         p.m_lookedUp.clear();
         int32_t applications = 0;
         std::string error;
@@ -243,9 +249,11 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
                                                                 : EncodeAttribute(name)));
             }
         };
-        if (!xml::ScanElements(appXml, count, error))
+        p.m_appText = std::move(appXml);
+        if (!xml::ScanElements(p.AppText(), count, error)) {
+            p.m_appText.reset();
             ThrowUnreadable("application data", error);
-        p.m_appText = appXml;
+        }
         p.m_totalApps = applications;
     });
     proc.Run([&] {
@@ -257,9 +265,9 @@ std::string Compare::Start(const std::string &filesXml, const std::string &appXm
     p.m_found = FoundFiles();
     p.m_tree.Reset(p.m_fileSystem.get());
     if (!searchOptions.empty())
-        p.m_appTypes.PrepareAppTypes(searchOptions, false, p.m_appText);
+        p.m_appTypes.PrepareAppTypes(searchOptions, false, p.AppText());
     else
-        p.m_appTypes.PrepareAppTypes(p.m_appTypesText, p.m_autoAppTypes, p.m_appText);
+        p.m_appTypes.PrepareAppTypes(p.m_appTypesText, p.m_autoAppTypes, p.AppText());
 
     p.m_frame.Launch([&p] { p.Match(); });
     if (!p.m_frame.ProcessInline())

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -98,8 +99,9 @@ public:
     std::string m_searchText;
     bool m_searchHasFile = false;
     // The application data as text: read one application at a time, its tree would be the
-    // largest thing the job holds.
-    std::string m_appText;
+    // largest thing the job holds. Shared with whoever handed it in, never changed.
+    std::shared_ptr<const std::string> m_appText;
+    std::string_view AppText() const { return m_appText ? std::string_view(*m_appText) : std::string_view(); }
     xml::Document m_installed;
     xml::Document m_result;
     ApplicationReader m_reader;

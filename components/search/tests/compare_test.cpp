@@ -112,6 +112,23 @@ TEST_F(CompareGameTree, RaisesEventsOnTheTimerRoad)
     EXPECT_EQ(compare.MatchCount(), 1);
 }
 
+// Application data handed in shared is the job's until it ends, whatever its holder loads meanwhile.
+TEST_F(CompareGameTree, KeepsTheSharedDataItWasGivenUntilTheJobEnds)
+{
+    fixture::FakeClockLoop loop;
+    CompareRecorder events;
+    Compare compare(Drives(), &events);
+    xml::Document held;
+    ASSERT_TRUE(held.LoadKeepingText(AppData()));
+    EXPECT_EQ(compare.Start(m_searchData, held.LoadedText(), "<kst_gamedata/>", kGames), "");
+    ASSERT_TRUE(held.LoadKeepingText("<kst_applicationdata/>"));
+    loop.Loop().RunUntilIdle();
+
+    EXPECT_EQ(compare.Status(), JobStatus::Complete);
+    EXPECT_EQ(Candidates(events.documents.back()).size(), 2u);
+    EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(CompareGameTree, CancelFromAnEventEndsAfterTheApplication)
 {
     fixture::FakeClockLoop loop;

@@ -52,21 +52,21 @@ bool Document::LoadCompactXml(std::string_view text)
 bool Document::LoadKeepingText(std::string text)
 {
     // Handles into the tree would see the reload: after it they must point at nodes of the old tree.
-    if (m_data->textKept && m_data->anchors.empty() && m_data->loadedText == text)
+    if (m_data->textKept && m_data->anchors.empty() && *m_data->loadedText == text)
         return true;
     m_data->ReplaceDocument(detail::NewEmptyDocument());
     // Only checked now: many readers of a large document want no more than its text.
     if (!ScanElements(text, [](const ElementStart &) {}, m_data->parseError))
         return false;
-    m_data->loadedText = std::move(text);
+    m_data->loadedText = std::make_shared<const std::string>(std::move(text));
     m_data->textKept = true;
     m_data->treeDeferred = true;
     return true;
 }
 
-const std::string *Document::LoadedText() const
+std::shared_ptr<const std::string> Document::LoadedText() const
 {
-    return m_data->textKept ? &m_data->loadedText : nullptr;
+    return m_data->textKept ? m_data->loadedText : nullptr;
 }
 
 bool Document::Load(detail::ParseResult result)

@@ -82,12 +82,12 @@ void DocumentData::DropText()
 {
     textKept = false;
     treeDeferred = false;
-    std::string().swap(loadedText);
+    loadedText.reset();
 }
 
 void DocumentData::BuildTree()
 {
-    ParseResult parsed = ParseText(loadedText, true);
+    ParseResult parsed = ParseText(*loadedText, true);
     // The same parser found the text well-formed when it was loaded.
     if (!parsed.doc)
         throw std::runtime_error("the document's kept text no longer loads: " + parsed.error);

@@ -74,7 +74,8 @@ struct DocumentData : std::enable_shared_from_this<DocumentData> {
     std::unordered_map<xmlNodePtr, NodeAnchor *> anchors;
     std::string parseError;
     // What LoadKeepingText loaded `doc` from, while `doc` is unchanged.
-    std::string loadedText;
+    // Shared with readers that hand it on past a reload (a job that reads it for its whole run).
+    std::shared_ptr<const std::string> loadedText;
     bool textKept = false;
     // The text was found well-formed, but its tree is built only once something looks at it: until
     // then `doc` is an empty stand-in.

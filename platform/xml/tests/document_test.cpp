@@ -394,6 +394,12 @@ TEST(Tree, KeptTextStandsForTheTreeUntilItChanges)
     EXPECT_EQ(doc.Xml(), tree);
     EXPECT_NE(doc.LoadedText(), nullptr);
 
+    // Handed out, the text stays what it was when the document loads another.
+    const auto handedOut = doc.LoadedText();
+    ASSERT_TRUE(doc.LoadKeepingText("<t/>"));
+    EXPECT_EQ(*handedOut, text);
+    EXPECT_EQ(*doc.LoadedText(), "<t/>");
+
     const std::string bad = "<s>\n<a></s>";
     EXPECT_FALSE(doc.LoadKeepingText(bad));
     EXPECT_EQ(doc.LoadedText(), nullptr);

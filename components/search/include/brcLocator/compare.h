@@ -82,6 +82,9 @@ public:
     // is pending or running).
     std::string Start(const std::string &filesXml, const std::string &appXml, const std::string &installedXml,
                       const std::string &searchOptions = "");
+    // As above, the application data shared instead of copied: the job holds it until it ends.
+    std::string Start(const std::string &filesXml, std::shared_ptr<const std::string> appXml,
+                      const std::string &installedXml, const std::string &searchOptions = "");
     // Asks a running job to stop after the application in hand; it still ends with its result,
     // marked cancelled="1".
     void Cancel();

@@ -120,7 +120,8 @@ public:
     // The text that LoadKeepingText built the tree from, while no change has been made to the tree
     // since; else null. It reads as the same document as Xml() (same elements, attributes and
     // texts), though its markup may differ (a declaration, whitespace between elements, quotes).
-    const std::string *LoadedText() const;
+    // The text is never changed: a holder may keep it past a reload or a change of the tree.
+    std::shared_ptr<const std::string> LoadedText() const;
     // As LoadXml, from a file whose declaration names its encoding (UTF-8 without one); an
     // unreadable file gives false and a ParseError() that names the file and the reason.
     bool Load(const std::string &path);
