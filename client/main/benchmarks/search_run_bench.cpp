@@ -190,6 +190,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    const auto launched = Clock::now();
     bench::TimingLoop timing;
     loop::Install(&timing);
     bool allRight = true;
@@ -223,10 +224,17 @@ int main(int argc, char **argv)
         if (collectionFolder.empty())
             client.Data().AppDataStore().WriteData(testserver::TestServer::SampleApplicationData());
         // Loaded as the client's start-up loads it, before the main window.
+        const auto loading = Clock::now();
         client.Data().AppDataDOM().LoadKeepingText(client.Data().AppDataStore().ReadData());
+        const auto loaded = Clock::now();
         // The server has read its data meanwhile.
         if (server)
             client.Session().SetHost(server->Domain());
+        const auto serverReady = Clock::now();
+        std::printf("set-up %.3f s: the stored application data loaded in %.3f s, the server ready %.3f s after it\n",
+                    std::chrono::duration<double>(serverReady - launched).count(),
+                    std::chrono::duration<double>(loaded - loading).count(),
+                    std::chrono::duration<double>(serverReady - loaded).count());
         UserLogin(client, "ann", "secret");
         if (client.Session().Soap().SessionID() <= 0) {
             std::fprintf(stderr, "the test server refused the login\n");
