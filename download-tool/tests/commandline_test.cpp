@@ -30,8 +30,9 @@ TEST(ToolCommandLine, AnswersOptionsAndLeavesFilesToTheTool)
         const ToolCommandLine line = ReadToolCommandLine(c.arguments);
         EXPECT_EQ(line.action, c.action);
         EXPECT_NE(line.answer.find(c.answerHas), std::string::npos) << line.answer;
-        if (c.action == ToolCommandLine::Action::Refuse)
+        if (c.action == ToolCommandLine::Action::Refuse) {
             EXPECT_EQ(line.answer.find('\n'), std::string::npos) << "one line on standard error";
+        }
     }
 }
 

@@ -11,21 +11,15 @@
 // Run inside a machine's environment whose drive C: is the collection's, against the test server
 // with the collection's data (collection_search.sh does both). Prints one line:
 // "first <s, or - without a window> end <s> cpu <s> peak <MiB> stall <ms> stored <installations>".
-#include "../tests/windowdriver.h"
-#include "clientprogram.h"
+#include "benchclient.h"
 
-#include "browser/webenginepane.h"
-#include "kit/qtloop.h"
 #include "kstConfig/settings.h"
 #include "kstData/store.h"
-#include "loop/loop.h"
 #include "services/client.h"
 #include "services/datastores.h"
-#include "services/startup.h"
 #include "xml/xml.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 
 #include <sys/resource.h>
@@ -122,36 +116,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <login server host> <search folder>\n", argv[0]);
         return 2;
     }
-    browser::RegisterViewScheme();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    kit::QtLoop qtLoop;
-    loop::Install(&qtLoop);
-    int status = 1;
-    {
-        const std::string folder = Kestrune::ApplicationFolder();
-        std::filesystem::create_directories(folder);
-        Kestrune::app::ClientProgram program(folder);
-        if (!program.Start(argv[1]) || !WaitFor([] { return TopLevel("frmMain") != nullptr; })) {
-            std::fprintf(stderr, "the client did not start\n");
-            return 1;
-        }
+    return WithStartedClient(argc, argv, argv[1], [&](Kestrune::app::ClientProgram &program) {
         Kestrune::Client &client = program.client();
         client.Settings().SetSearchPath(argv[2]);
         // Games, as the collection holds them; no drivers.
         client.Settings().SetSearchOptions(client.Settings().SearchBuildOptions(true, true, true, false, false));
         {
             Windows windows;
-            windows.Expect("frmLogin", [](QWidget *login) {
-                QTest::keyClicks(login->findChild<QLineEdit *>("txtUsername"), "demo");
-                QTest::keyClicks(login->findChild<QLineEdit *>("txtPassword"), "demo");
-                Click(login->findChild<QWidget *>("butLogin"));
-            });
+            ExpectDemoLogin(windows);
             Deadline loggedIn(60000);
             Click(TopLevel("frmMain")->findChild<QWidget *>("butLogin"));
             if (!loggedIn.Until([&] { return client.Session().SessionID() > 0 && windows.Pending().empty(); })) {
                 std::fprintf(stderr, "the login did not complete\n%s", loggedIn.Report().c_str());
-                program.Close();
                 return 1;
             }
         }
@@ -159,7 +135,6 @@ int main(int argc, char **argv)
         Click(TopLevel("frmMain")->findChild<QWidget *>("butGetLatest"));
         if (!updated.Until([] { return Caption("lblGetLatest").contains("Update complete"); })) {
             std::fprintf(stderr, "GET LATEST DATA did not complete: %s\n", Caption("lblGetLatest").toStdString().c_str());
-            program.Close();
             return 1;
         }
         WaitFor([] { return false; }, 1000); // the views settle
@@ -194,13 +169,10 @@ int main(int argc, char **argv)
             std::printf("first %s end %.3f cpu %.3f peak %.1f stall %.1f stored %zu\n", first,
                         Seconds(answerer.End() - start), ProcessorSeconds() - cpuBefore, PeakKiB() / 1024.0,
                         std::chrono::duration<double, std::milli>(stall).count(), stored.SelectNodes("//a").size());
-            status = 0;
-        } else {
-            std::fprintf(stderr, "the search did not end: %s\n%s", Caption("lblSearchStatus").toStdString().c_str(),
-                         searched.Report().c_str());
+            return 0;
         }
-        program.Close();
-    }
-    loop::Install(nullptr);
-    return status;
+        std::fprintf(stderr, "the search did not end: %s\n%s", Caption("lblSearchStatus").toStdString().c_str(),
+                     searched.Report().c_str());
+        return 1;
+    });
 }

@@ -5,17 +5,10 @@
 //   kestrune_start_bench <login server host>
 // Run inside a demo machine's environment against the test server (start_bench.sh does both).
 // Prints one line: "shown <s> login <s> pss <MiB>".
-#include "../tests/windowdriver.h"
-#include "clientprogram.h"
+#include "benchclient.h"
 
-#include "browser/webenginepane.h"
-#include "kit/qtloop.h"
 #include "kstSOAP/soap.h"
-#include "loop/loop.h"
 #include "services/client.h"
-#include "services/startup.h"
-
-#include <QLineEdit>
 
 #include <dirent.h>
 #include <unistd.h>
@@ -92,38 +85,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <login server host>\n", argv[0]);
         return 2;
     }
-    browser::RegisterViewScheme();
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    kit::QtLoop qtLoop;
-    loop::Install(&qtLoop);
-    int status = 1;
-    {
-        const std::string folder = Kestrune::ApplicationFolder();
-        std::filesystem::create_directories(folder);
-        Kestrune::app::ClientProgram program(folder);
+    return WithStartedClient(argc, argv, argv[1], [](Kestrune::app::ClientProgram &program) {
+        const double shown = SinceProcessStart();
         Windows windows;
-        if (program.Start(argv[1]) && WaitFor([] { return TopLevel("frmMain") != nullptr; })) {
-            const double shown = SinceProcessStart();
-            windows.Expect("frmLogin", [](QWidget *login) {
-                QTest::keyClicks(login->findChild<QLineEdit *>("txtUsername"), "demo");
-                QTest::keyClicks(login->findChild<QLineEdit *>("txtPassword"), "demo");
-                Click(login->findChild<QWidget *>("butLogin"));
-            });
-            windows.Expect("frmError", Press("butClose"));
-            // A login that fails leaves its window open: the deadline closes it, so the run ends.
-            Deadline loggedIn(60000);
-            Click(TopLevel("frmMain")->findChild<QWidget *>("butLogin"));
-            Kestrune::Client &client = program.client();
-            if (loggedIn.Until([&] { return client.Session().SessionID() > 0 && windows.Pending().empty(); })) {
-                const double login = SinceProcessStart();
-                QTest::qWait(5000);
-                std::printf("shown %.3f login %.3f pss %.1f\n", shown, login, TreePss() / 1024.0);
-                status = 0;
-            }
-        }
-        program.Close();
-    }
-    loop::Install(nullptr);
-    return status;
+        ExpectDemoLogin(windows);
+        windows.Expect("frmError", Press("butClose"));
+        // A login that fails leaves its window open: the deadline closes it, so the run ends.
+        Deadline loggedIn(60000);
+        Click(TopLevel("frmMain")->findChild<QWidget *>("butLogin"));
+        Kestrune::Client &client = program.client();
+        if (!loggedIn.Until([&] { return client.Session().SessionID() > 0 && windows.Pending().empty(); }))
+            return 1;
+        const double login = SinceProcessStart();
+        QTest::qWait(5000);
+        std::printf("shown %.3f login %.3f pss %.1f\n", shown, login, TreePss() / 1024.0);
+        return 0;
+    });
 }

@@ -36,8 +36,9 @@ TEST(ClientCommandLine, TakesTheLoginServerOrAnswersOrRefuses)
         EXPECT_EQ(line.action, c.action);
         EXPECT_EQ(line.loginServer, c.loginServer);
         EXPECT_NE(line.answer.find(c.answerHas), std::string::npos) << line.answer;
-        if (c.action == CommandLine::Action::Refuse)
+        if (c.action == CommandLine::Action::Refuse) {
             EXPECT_EQ(line.answer.find('\n'), std::string::npos) << "one line on standard error";
+        }
     }
 }
 

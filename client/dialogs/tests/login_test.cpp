@@ -252,8 +252,9 @@ TEST(LoginKeyring, SaveSettingsWithoutAKeyringSaysSoOnceAndClearsTheBox)
         // The next closing of the window, the box as the start left it, says nothing more.
         close(false);
         EXPECT_EQ(messages.size(), c.kept ? 0u : 1u);
-        if (!messages.empty())
+        if (!messages.empty()) {
             EXPECT_NE(messages[0].find("could not be saved"), std::string::npos) << messages[0];
+        }
         if (c.locked) {
             keyring.Unlock();
             ASSERT_EQ(keyring.Problem(), "");

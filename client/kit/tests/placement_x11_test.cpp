@@ -54,10 +54,12 @@ TEST(Placement, EveryWindowStartsInsideTheAvailableArea)
             const QRect placed = window->geometry();
             EXPECT_GE(placed.left(), area.left());
             EXPECT_GE(placed.top(), area.top());
-            if (placed.width() <= area.width())
+            if (placed.width() <= area.width()) {
                 EXPECT_LE(placed.right(), area.right());
-            if (placed.height() <= area.height())
+            }
+            if (placed.height() <= area.height()) {
                 EXPECT_LE(placed.bottom(), area.bottom());
+            }
             window->hide();
         }
     }

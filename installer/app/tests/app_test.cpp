@@ -222,8 +222,9 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
         const size_t quote = text.find('"', exec);
         const std::string target = text.substr(quote + 1, text.find('"', quote + 1) - quote - 1);
         EXPECT_TRUE(target.starts_with("https://") || fs::is_regular_file(target)) << target;
-        if (validator)
+        if (validator) {
             EXPECT_EQ(std::system(("desktop-file-validate '" + entry.path().string() + "'").c_str()), 0);
+        }
     }
     for (const sampledisk::Package &package : sampledisk::Packages()) {
         for (const rar4::Entry &entry : package.entries) {

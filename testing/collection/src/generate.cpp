@@ -106,8 +106,6 @@ Summary Generate(const std::filesystem::path &folder, const Shape &shape)
     if (std::filesystem::exists(folder) && !std::filesystem::is_empty(folder, error))
         throw std::runtime_error("The folder " + folder.string() + " is not empty: a collection is written only into "
                                  "an empty or new folder");
-    std::filesystem::create_directories(folder / "c");
-    std::filesystem::create_directories(folder / "server");
 
     Summary summary;
     std::vector<Application> apps;
@@ -116,6 +114,15 @@ Summary Generate(const std::filesystem::path &folder, const Shape &shape)
     for (int i = 0; i < shape.applications; ++i)
         apps.push_back(MakeApplication(shape.seed, i, apps, taken));
     const std::vector<Planned> planned = PlanInstallations(shape, apps);
+    // Refused before anything is written, so that no half collection is left to be taken for one.
+    int64_t gameFiles = 0;
+    for (const Planned &p : planned)
+        gameFiles += p.plan.contentFiles + static_cast<int64_t>(p.plan.version->files.size());
+    if (gameFiles > shape.files)
+        throw std::runtime_error("The games need " + std::to_string(gameFiles) + " files, more than the " +
+                                 std::to_string(shape.files) + " files of the drive");
+    std::filesystem::create_directories(folder / "c");
+    std::filesystem::create_directories(folder / "server");
 
     // The checksums of every file revision that lies on the disk are taken from its bytes; the
     // others need only differ from them.
@@ -145,12 +152,6 @@ Summary Generate(const std::filesystem::path &folder, const Shape &shape)
     WriteText(folder / "server" / "patchdata.xml", PatchDataXml(apps));
 
     // The drive: each game's folder, then the other files in branches of a few thousand.
-    int64_t gameFiles = 0;
-    for (const Planned &p : planned)
-        gameFiles += p.plan.contentFiles + static_cast<int64_t>(p.plan.version->files.size());
-    if (gameFiles > shape.files)
-        throw std::runtime_error("The games need " + std::to_string(gameFiles) + " files, more than the " +
-                                 std::to_string(shape.files) + " files of the drive");
     struct Branch {
         int area;
         int branch;

@@ -230,6 +230,8 @@ TEST(Collection, RefusesAFolderThatHoldsSomethingAndAShapeItCannotMake)
     collection::Shape tooFewFiles = kSmall;
     tooFewFiles.files = 10;
     EXPECT_THROW(collection::Generate(temp.Path() + "/small", tooFewFiles), std::runtime_error);
+    // Nothing written that a benchmark could take for a collection.
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/small"));
     collection::Shape tooFewApps = kSmall;
     tooFewApps.applications = kSmall.games - 1;
     EXPECT_THROW(collection::Generate(temp.Path() + "/apps", tooFewApps), std::runtime_error);
