@@ -225,7 +225,7 @@ int main(int argc, char **argv)
             client.Data().AppDataStore().WriteData(testserver::TestServer::SampleApplicationData());
         // Loaded as the client's start-up loads it, before the main window.
         const auto loading = Clock::now();
-        client.Data().AppDataDOM().LoadKeepingText(client.Data().AppDataStore().ReadData());
+        client.Data().LoadApplicationData();
         const auto loaded = Clock::now();
         // The server has read its data meanwhile.
         if (server)

@@ -271,7 +271,7 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
     proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { m_progress.SetValue(0); });
     if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
         std::string first;
-        proc.Run([&] { m_objects.data.AppDataDOM().LoadKeepingText(m_objects.data.AppDataStore().ReadData()); },
+        proc.Run([&] { m_objects.data.LoadApplicationData(); },
                  [&] {
                      const size_t count = CountApplications(m_objects.data.AppDataDOM());
                      first = "Data for " + std::to_string(count) +

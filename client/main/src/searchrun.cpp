@@ -289,7 +289,7 @@ bool SearchRun::LoadApplicationData()
             // same text again (the file unchanged) leaves it as it is, and the search and the
             // comparison are handed that text.
             xml::Document &data = m_objects.data.AppDataDOM();
-            loaded = data.LoadKeepingText(m_objects.data.AppDataStore().ReadData()) && HoldsApplications(data);
+            loaded = m_objects.data.LoadApplicationData() && HoldsApplications(data);
         });
         if (loaded)
             return true;

@@ -7,9 +7,24 @@
 #include "services/objectfactory.h"
 #include "xml/xml.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace Kestrune {
 
 namespace {
+
+// A file's bytes as they are on disk; nothing when it cannot be read.
+std::optional<std::string> FileBytes(const std::string &path)
+{
+    if (path.empty())
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    if (!file.good() && !file.eof())
+        return std::nullopt;
+    return bytes;
+}
 
 // What the factory makes for a slot of each type.
 std::unique_ptr<kstData::Store> Make(ObjectFactory &factory, const std::unique_ptr<kstData::Store> &)
@@ -101,5 +116,23 @@ xml::Document &DataStores::SearchOptionsDOM() { return detail::Need(objSearchOpt
 xml::Document &DataStores::SearchResultsDOM() { return detail::Need(objSearchResultsDOM); }
 
 bool DataStores::LoadUserData(bool drivers) { return UserDataDOM().LoadXml(InstalledStore(drivers).ReadData()); }
+
+bool DataStores::LoadApplicationData()
+{
+    xml::Document &data = AppDataDOM();
+    kstData::Store &store = AppDataStore();
+    // Read before the store reads it: a file replaced meanwhile differs next time and is read again.
+    std::optional<std::string> file = FileBytes(store.DataFile());
+    const std::shared_ptr<const std::string> held = data.LoadedText();
+    if (file && file == m_appDataFile && held && held == m_appDataText.lock())
+        return true;
+    m_appDataFile.reset();
+    m_appDataText.reset();
+    if (!data.LoadKeepingText(store.ReadData()))
+        return false;
+    m_appDataFile = std::move(file);
+    m_appDataText = data.LoadedText();
+    return true;
+}
 
 } // namespace Kestrune

@@ -116,8 +116,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
              // and its tree (names shared, short texts inside their nodes) is built only for a reader
              // that needs it.
              [&] {
-                 client.Data().AppDataDOM()
-                     .LoadKeepingText(client.Data().AppDataStore().ReadData());
+                 client.Data().LoadApplicationData();
              },
              [&] {
                  if (!client.Data().LoadUserData(false))

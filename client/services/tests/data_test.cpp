@@ -5,7 +5,9 @@
 #include "kstSOAP/soap.h"
 #include "services/baseventhandler.h"
 #include "services/bassearch.h"
+#include "services/datastores.h"
 #include "testserver/testserver.h"
+#include "xml/xml.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -278,6 +280,43 @@ TEST(DataChecks, LastDatabaseUpdate)
             ASSERT_TRUE(keptText ? data.LoadKeepingText(c.root) : data.LoadXml(c.root));
             EXPECT_EQ(LastDatabaseUpdate(*fixture.client), c.date);
         }
+    }
+}
+
+// The application data is read from its store again whenever the file or the document changed,
+// packed or not: a rewrite of the same length within the same moment included.
+TEST(ApplicationData, LoadedAgainWhenItsFileOrItsDocumentChanged)
+{
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "plain");
+        ClientFixture fixture;
+        ASSERT_TRUE(fixture.MakeObjects());
+        DataStores &data = fixture.client->Data();
+        kstData::Store &store = data.AppDataStore();
+        store.SetXMLRoot("kst_applicationdata");
+        store.SetEncrypt(packed);
+        store.SetCompress(packed);
+        store.SetDataFile(fixture.tmp.Folder("Data") + "/appdata");
+        const auto id = [&] { return data.AppDataDOM().SelectSingleNode("//a").GetAttribute("a_id").value_or("-"); };
+
+        ASSERT_TRUE(store.WriteData("<kst_applicationdata><a a_id='1'/></kst_applicationdata>"));
+        ASSERT_TRUE(data.LoadApplicationData());
+        EXPECT_EQ(id(), "1");
+        ASSERT_TRUE(data.LoadApplicationData());
+        EXPECT_EQ(id(), "1");
+
+        for (const char *next : {"2", "3", "4"}) {
+            ASSERT_TRUE(store.WriteData("<kst_applicationdata><a a_id='" + std::string(next) + "'/></kst_applicationdata>"));
+            ASSERT_TRUE(data.LoadApplicationData());
+            EXPECT_EQ(id(), next);
+        }
+
+        data.AppDataDOM().SelectSingleNode("//a").SetAttribute("a_id", "9");
+        ASSERT_TRUE(data.LoadApplicationData());
+        EXPECT_EQ(id(), "4") << "a changed document is loaded from its file again";
+
+        ASSERT_TRUE(store.WriteData("<kst_applicationdata><a"));
+        EXPECT_FALSE(data.LoadApplicationData());
     }
 }
 

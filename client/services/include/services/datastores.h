@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace kstData {
 class Store;
@@ -66,8 +68,14 @@ public:
     // The user data, loaded again from the drivers' or the games' store; false when the store's
     // text is no document.
     bool LoadUserData(bool drivers);
+    // The application data loaded from its store, keeping the text it came from; false when that
+    // text is no document. A store file byte for byte as this last loaded it, with the document
+    // still holding that text, is not unpacked again: the same text would leave the document as it
+    // is, and it is tens of megabytes to unpack where the file itself is a few.
+    bool LoadApplicationData();
 
 private:
+
     template <typename Self, typename Use>
     static bool WithSlot(Self &self, DataObject object, Use &&use);
 
@@ -81,6 +89,9 @@ private:
     std::unique_ptr<xml::Document> objSearchTypesDOM;
     std::unique_ptr<xml::Document> objSearchOptionsDOM;
     std::unique_ptr<xml::Document> objSearchResultsDOM;
+    // What LoadApplicationData last loaded: the file's bytes, and the text the document kept of it.
+    std::optional<std::string> m_appDataFile;
+    std::weak_ptr<const std::string> m_appDataText;
 };
 
 } // namespace Kestrune
