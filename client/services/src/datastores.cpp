@@ -1,14 +1,12 @@
 #include "services/datastores.h"
 
+#include "files/wholefile.h"
 #include "kstData/patches.h"
 #include "kstData/ratings.h"
 #include "kstData/store.h"
 #include "objects_p.h"
 #include "services/objectfactory.h"
 #include "xml/xml.h"
-
-#include <fstream>
-#include <iterator>
 
 namespace Kestrune {
 
@@ -17,11 +15,8 @@ namespace {
 // A file's bytes as they are on disk; nothing when it cannot be read.
 std::optional<std::string> FileBytes(const std::string &path)
 {
-    if (path.empty())
-        return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (!file.good() && !file.eof())
+    std::string bytes;
+    if (path.empty() || files::ReadWholeFile(path, bytes))
         return std::nullopt;
     return bytes;
 }
