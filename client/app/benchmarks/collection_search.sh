@@ -16,31 +16,18 @@ search=${4:-'C:\'}
 bin="$build/bin"
 [ -x "$bin/kestrune_search_bench" ] && [ -x "$bin/kestrune-testserver" ] || { echo "build first" >&2; exit 1; }
 [ -d "$collection/c" ] && [ -f "$collection/server/applicationdata.xml" ] || { echo "no collection in $collection" >&2; exit 1; }
-export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
-[ "$(id -u)" -ne 0 ] || QTWEBENGINE_CHROMIUM_FLAGS="$QTWEBENGINE_CHROMIUM_FLAGS --no-sandbox"
-display=()
-[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a -s "-screen 0 1280x1024x24")
-
-echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
+. "$here/client/app/benchmarks/clientruns.sh"
+# A home of its own for each run, its drive C: the collection's.
+machine_env=("KESTRUNE_DRIVES=c:=$collection/c")
+server_options=(--data "$collection/server")
+
+machine_line
 for run in $(seq "$runs"); do
-  machine=$(mktemp -d -t kestrune-search.XXXXXX)
-  (
-    # A home of its own (tools/demo-machine), its drive C: the collection's.
-    while IFS= read -r line; do export "$line"; done < <("$here/tools/demo-machine" "$machine")
-    export KESTRUNE_DRIVES="c:=$collection/c"
-    "$bin/kestrune-testserver" --user demo:demo --data "$collection/server" "$machine/files" 0 > "$machine/server.url" &
-    server=$!
-    for _ in $(seq 300); do grep -q http "$machine/server.url" && break; sleep 0.1; done
-    host=$(sed -n 's|^http://\([^/]*\)/.*|\1|p' "$machine/server.url")
-    "${display[@]}" "$bin/kestrune_search_bench" "$host" "$search" 2>/dev/null | tee -a "$results" | sed "s/^/run $run: /"
-    kill "$server"; wait "$server" 2>/dev/null || true
-  )
-  rm -rf "$machine"
+  bench_run "$run" "$bin/kestrune_search_bench" "$search"
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-median() { sort -n | awk '{v[NR]=$1} END {if (NR) printf "median %s (%s-%s)", v[int((NR+1)/2)], v[1], v[NR]}'; }
 echo "first window, s:  $(awk '$2 != "-" {print $2}' "$results" | median)"
 echo "end, s:           $(awk '{print $4}' "$results" | median)"
 echo "processor, s:     $(awk '{print $6}' "$results" | median)"
