@@ -96,6 +96,8 @@ void DataStores::Release()
     objSearchTypesDOM.reset();
     objAppDataDOM.reset();
     objUserDataDOM.reset();
+    m_appDataFile.reset();
+    m_appDataText.reset();
 }
 
 kstData::Store &DataStores::AppDataStore() { return detail::Need(objAppDataStore); }
