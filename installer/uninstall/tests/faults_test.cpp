@@ -3,7 +3,6 @@
 // on a full disk): the next start and the next uninstall finish what was cut short, and every
 // failure is said once.
 #include "machine.h"
-#include "rar/unrar.h"
 #include "setup/installations.h"
 #include "testsupport/tracedcalls.h"
 
@@ -173,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(Machine, InstallKilledAtARename,
                                            InstallKillCase{"reinstall, at each rename of an extracted file", true,
                                                            [](const DiskCall &call) {
                                                                return IsRename(call) &&
-                                                                      unrar::IsExtractionTemporary(
-                                                                          fs::path(call.path).filename().string());
+                                                                      fs::path(call.path).filename().string().starts_with(
+                                                                          ".unrar-");
                                                            }}),
                          [](const ::testing::TestParamInfo<InstallKillCase> &info) { return TestName(info.param.what); });
 

@@ -22,6 +22,14 @@ void ForgetWithItsFolders(std::map<std::string, std::string> &after, const std::
     }
 }
 
+std::map<fs::path, std::string> Contents(const std::vector<fs::path> &files)
+{
+    std::map<fs::path, std::string> out;
+    for (const fs::path &file : files)
+        out[file] = ReadAll(file);
+    return out;
+}
+
 std::string MadeLines(const std::vector<fs::path> &paths)
 {
     std::string text;
@@ -56,9 +64,7 @@ TEST_P(PlantedFolderLine, RemovesNothingTakesNothingOverAndSaysWhy)
                                      home / "Desktop/mine.txt", install / "Data/Sub0/f0.dat"};
     for (const auto &item : fs::directory_iterator(registryFolder))
         victims.push_back(item.path()); // the settings hives
-    std::map<fs::path, std::string> kept;
-    for (const fs::path &victim : victims)
-        kept[victim] = ReadAll(victim);
+    const std::map<fs::path, std::string> kept = Contents(victims);
     const bool writable = folder != "/" && fs::is_directory(folder) && !folder.string().starts_with(install.string());
     if (writable) {
         WriteFile(folder / "install.log", "victim.txt\n");
@@ -185,25 +191,22 @@ TEST_F(Machine, TheFolderChoiceRefusesAFolderOfTheUsersOwn)
 // ---------------------------------------------------------------------------------------------
 // A folder of the installation, or one on the way to it, that a link took the place of.
 
-struct LinkCase {
+struct PlantCase {
     const char *what;
-    // Moves things around after the installation; returns the files that must stay as they are.
+    // Done after the installation; returns the user's files that must stay as they are.
     std::function<std::vector<fs::path>(Machine &)> plant;
 };
 
-class LinkInPlace : public Machine, public ::testing::WithParamInterface<LinkCase> {};
+class LinkInPlace : public Machine, public ::testing::WithParamInterface<PlantCase> {};
 
 TEST_P(LinkInPlace, IsNotFollowed)
 {
-    const LinkCase &c = GetParam();
+    const PlantCase &c = GetParam();
     ASSERT_TRUE(InstallElsewhere(install).complete);
     // The record names a file of the home's as the game's own: a path in the game's folder.
     std::ofstream(RecordFile(registryFolder, install.string()), std::ios::app)
-        << "run\nmade victim.txt\nmade Sub0/victim.txt\nmade decoy.txt\nfinished\n";
-    const std::vector<fs::path> stay = c.plant(*this);
-    std::map<fs::path, std::string> kept;
-    for (const fs::path &file : stay)
-        kept[file] = ReadAll(file);
+        << "run\nmade victim.txt\nmade Sub0/victim.txt\nfinished\n";
+    const std::map<fs::path, std::string> kept = Contents(c.plant(*this));
     ASSERT_FALSE(kept.empty());
     (void)RunProgram(disk / "uninstall", {install.string()});
     (void)NextStart();
@@ -216,13 +219,13 @@ TEST_P(LinkInPlace, IsNotFollowed)
 INSTANTIATE_TEST_SUITE_P(
     Machine, LinkInPlace,
     ::testing::Values(
-        LinkCase{"the game's folder a link to the home",
+        PlantCase{"the game's folder a link to the home",
                  [](Machine &m) {
                      fs::rename(m.install, m.home / "Tesselund moved");
                      fs::create_directory_symlink(m.home, m.install);
                      return std::vector<fs::path>{m.home / "victim.txt", m.home / "mine.txt"};
                  }},
-        LinkCase{"the folder above the game's a link to a folder of the user's",
+        PlantCase{"the folder above the game's a link to a folder of the user's",
                  [](Machine &m) {
                      // The user's own folder with a "Tesselund" of the same make-up.
                      WriteFile(m.home / "Documents/Tesselund/victim.txt", "mine");
@@ -234,34 +237,25 @@ INSTANTIATE_TEST_SUITE_P(
                                                   m.home / "Documents/Tesselund/Data/Sub0/f0.dat",
                                                   m.home / "Documents/Tesselund/install.log"};
                  }},
-        LinkCase{"a folder inside the game's a link to the home",
+        PlantCase{"a folder inside the game's a link to the home",
                  [](Machine &m) {
                      fs::remove_all(m.install / "Data/Sub0");
                      fs::create_directory_symlink(m.home, m.install / "Sub0");
                      return std::vector<fs::path>{m.home / "victim.txt"};
                  }}),
-    [](const ::testing::TestParamInfo<LinkCase> &info) { return TestName(info.param.what); });
+    [](const ::testing::TestParamInfo<PlantCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
 // The user's own shortcut files: named by a record, or put in place of the game's.
 
-struct ShortcutCase {
-    const char *what;
-    // After the installation; returns the user's files that must stay as they are.
-    std::function<std::vector<fs::path>(Machine &)> plant;
-};
-
-class UsersShortcut : public Machine, public ::testing::WithParamInterface<ShortcutCase> {};
+class UsersShortcut : public Machine, public ::testing::WithParamInterface<PlantCase> {};
 
 TEST_P(UsersShortcut, IsNeitherRemovedNorTakenOver)
 {
-    const ShortcutCase &c = GetParam();
+    const PlantCase &c = GetParam();
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(install).complete);
-    const std::vector<fs::path> stay = c.plant(*this);
-    std::map<fs::path, std::string> kept;
-    for (const fs::path &file : stay)
-        kept[file] = ReadAll(file);
+    const std::map<fs::path, std::string> kept = Contents(c.plant(*this));
     // A second installation takes over the game's shortcuts while they are the installer's.
     ASSERT_TRUE(InstallElsewhere(second).complete);
     EXPECT_EQ(RunUninstall(install), 0);
@@ -279,7 +273,7 @@ std::string UsersEntry(const char *name) { return std::string("[Desktop Entry]\n
 INSTANTIATE_TEST_SUITE_P(
     Machine, UsersShortcut,
     ::testing::Values(
-        ShortcutCase{"named by a shortcut line of the record",
+        PlantCase{"named by a shortcut line of the record",
                      [](Machine &m) {
                          const fs::path file = m.paths.desktopFolder / "firefox.desktop";
                          WriteFile(file, UsersEntry("Firefox"));
@@ -288,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                              << "\tFirefox\t\nwrote 0000000000000000-0\nfinished\n";
                          return std::vector<fs::path>{file};
                      }},
-        ShortcutCase{"named by a made line of the record",
+        PlantCase{"named by a made line of the record",
                      [](Machine &m) {
                          const fs::path file = m.paths.menuFolder / "firefox.desktop";
                          WriteFile(file, UsersEntry("Firefox"));
@@ -296,19 +290,19 @@ INSTANTIATE_TEST_SUITE_P(
                              << "run\nmade " << file.string() << "\nfinished\n";
                          return std::vector<fs::path>{file};
                      }},
-        ShortcutCase{"in place of the game's desktop shortcut",
+        PlantCase{"in place of the game's desktop shortcut",
                      [](Machine &m) {
                          const fs::path file = m.paths.desktopFolder / "Tesselund.desktop";
                          WriteFile(file, UsersEntry("My Tesselund"));
                          return std::vector<fs::path>{file};
                      }},
-        ShortcutCase{"the game's menu entry changed by the user",
+        PlantCase{"the game's menu entry changed by the user",
                      [](Machine &m) {
                          const fs::path file = m.paths.menuFolder / "Orrindale/Tesselund/Tesselund.desktop";
                          std::ofstream(file, std::ios::app) << "X-Mine=true\n";
                          return std::vector<fs::path>{file};
                      }}),
-    [](const ::testing::TestParamInfo<ShortcutCase> &info) { return TestName(info.param.what); });
+    [](const ::testing::TestParamInfo<PlantCase> &info) { return TestName(info.param.what); });
 
 // The record of the build before kept no fingerprint: the shortcuts as that build wrote them still
 // go with the game, and a file that is no longer the installer's text stays.
