@@ -108,10 +108,12 @@ bool Setup::BeginRun(bool newInstallation)
     if (const std::optional<FolderRefusal> why = m_installations->CheckFolder(m_installFolder, newInstallation)) {
         // An uninstall could not tell the game's files from the user's, or from another game's.
         const std::string name = fs::path(Slashes(m_strings.Get("PATH_GAME_DIR"))).filename().string();
-        const std::string text = why->kind == FolderRefusal::UsersFolder
-                                     ? NoticeText(m_strings, notices::kFolderHoldsUsersFiles,
-                                                  (fs::path(m_installFolder) / (name.empty() ? "Tesselund" : name)).string())
-                                     : NoticeText(m_strings, notices::kFolderInInstallation, why->other);
+        const std::string text =
+            why->kind == FolderRefusal::UsersFolder
+                ? NoticeText(m_strings, notices::kFolderHoldsUsersFiles, m_installFolder) + "\n" +
+                      NoticeText(m_strings, notices::kChooseFolderInside,
+                                 (fs::path(m_installFolder) / (name.empty() ? "Tesselund" : name)).string())
+                : NoticeText(m_strings, notices::kFolderInInstallation, why->other);
         if (newInstallation)
             m_boxes.ShowMessageOK(text);
         else

@@ -182,8 +182,8 @@ TEST_F(Machine, TheFolderChoiceRefusesAFolderOfTheUsersOwn)
             continue;
         }
         ASSERT_EQ(boxes.size(), 1u) << "one box says why";
-        EXPECT_THAT(boxes[0].at(3), ::testing::AnyOf(::testing::HasSubstr("cannot be installed directly into this folder"),
-                                                     ::testing::HasSubstr("inside the folder of another installation")));
+        EXPECT_THAT(boxes[0].at(3), ::testing::AnyOf(::testing::HasSubstr("a folder of your own files"),
+                                                     ::testing::HasSubstr("inside another installation")));
         EXPECT_EQ(Snapshot(), before);
     }
 }
