@@ -55,10 +55,19 @@ int main(int argc, char **argv)
     } privateCopy{own, paths};
 
     InstanceLock lock(paths.lockFile);
-    if (!lock.TryAcquire())
-        return 0;
+    if (!lock.TryAcquire()) {
+        if (!lock.Error())
+            return 0; // another copy runs
+        std::fprintf(stderr, "installer: cannot make the lock file \"%s\": %s\n", paths.lockFile.c_str(),
+                     lock.Error().message().c_str());
+        return 1;
+    }
     // A run killed half way is taken back before anything else looks at the disk.
-    (void)Installations(SetupPaths::FromEnvironment()).TakeBackUnfinishedRuns();
+    Installations installations(SetupPaths::FromEnvironment());
+    (void)installations.TakeBackUnfinishedRuns();
+    for (const RefusedRecord &refused : installations.Refused())
+        std::fprintf(stderr, "installer: %s names the folder \"%s\", which is not a game folder of its own: nothing "
+                     "named in it is removed or changed\n", refused.file.c_str(), refused.folder.c_str());
     fs::current_path(line.cdFolder, error);
     if (error) {
         std::fprintf(stderr, "installer: cannot use the disk folder \"%s\": %s\n", line.cdFolder.c_str(),

@@ -16,8 +16,30 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace unrar {
+
+namespace {
+constexpr std::string_view kTemporaryPrefix = ".unrar-";
+}
+
+std::string ExtractionTemporary(int attempt)
+{
+    return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+}
+
+bool IsExtractionTemporary(const std::string &name)
+{
+    if (!name.starts_with(kTemporaryPrefix))
+        return false;
+    const std::string rest = name.substr(kTemporaryPrefix.size());
+    const size_t dash = rest.find('-');
+    const auto digits = [](const std::string &text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return dash != std::string::npos && digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
+}
 
 struct Archive {
     ::archive *reader = nullptr;
@@ -128,7 +150,7 @@ int ReplaceEntry(Archive &archive, int dirFd, const std::string &leaf)
     // The unnamed file gets a short name of its own for the moment of the rename.
     const std::string fdPath = "/proc/self/fd/" + std::to_string(out.Get());
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string temporary = ".unrar-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        const std::string temporary = ExtractionTemporary(attempt);
         if (::linkat(AT_FDCWD, fdPath.c_str(), dirFd, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             if (errno == EEXIST)
                 continue;

@@ -64,6 +64,16 @@ struct Unrar : ::testing::Test {
 // A reinstall writes over the files of the earlier run: an entry whose write fails (a file-size
 // limit, SIGXFSZ ignored) is an error and leaves the earlier file as it was, with nothing beside it;
 // an entry that completes replaces it.
+// The name a replaced entry's new content has for a moment, and only that name, is one a killed
+// extraction may have left.
+TEST(ExtractionTemporary, IsToldByItsName)
+{
+    EXPECT_TRUE(IsExtractionTemporary(ExtractionTemporary(0)));
+    EXPECT_TRUE(IsExtractionTemporary(ExtractionTemporary(15)));
+    for (const char *name : {".unrar-", ".unrar-12", ".unrar-12-", ".unrar--3", ".unrar-12-3x", "unrar-12-3", ".unrar-a-1"})
+        EXPECT_FALSE(IsExtractionTemporary(name)) << name;
+}
+
 TEST_F(Unrar, AFailedWriteOverAFileLeavesItWhole)
 {
     std::ofstream(dest / "core.dat") << "earlier run";

@@ -73,10 +73,15 @@ std::string RestartQuestion(const StringTable &strings)
 std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder)
 {
     // Documents and web addresses open with the desktop's program for them; programs start
-    // themselves. Every entry is an application, the one type the menus list by category.
+    // themselves.
+    return DesktopEntry(shortcut, workFolder, !IsWebAddress(shortcut.target) && IsExecutable(shortcut.target));
+}
+
+std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder, bool startsItself)
+{
+    // Every entry is an application, the one type the menus list by category.
     const std::string &target = shortcut.target;
-    const std::string exec = !IsWebAddress(target) && IsExecutable(target) ? ExecArgument(target)
-                                                                           : "xdg-open " + ExecArgument(target);
+    const std::string exec = startsItself ? ExecArgument(target) : "xdg-open " + ExecArgument(target);
     std::string text = "[Desktop Entry]\nType=Application\nName=" + EntryValue(shortcut.name) +
                        "\nExec=" + EntryValue(exec) + "\nPath=" + EntryValue(workFolder) + "\nTerminal=false\n";
     if (!shortcut.icon.empty())
@@ -108,6 +113,20 @@ std::string Setup::GameIcon() const
     return "applications-games";
 }
 
+bool Setup::StillOurs(const std::string &path) const
+{
+    // The latest run's word on it.
+    for (auto it = m_ownedBefore.rbegin(); it != m_ownedBefore.rend(); ++it) {
+        if (Installations::Absolute(m_installFolder, it->path) == path) {
+            if (m_installations->StillWritten(m_installFolder, path, *it))
+                return true;
+            break;
+        }
+    }
+    const auto owner = m_installations->OtherOwner(m_installFolder, path, false);
+    return owner && m_installations->StillWritten(owner->folder, path, owner->entry);
+}
+
 bool Setup::CreateShortcut(const Shortcut &shortcut, const fs::path &folder)
 {
     struct stat info {};
@@ -117,18 +136,21 @@ bool Setup::CreateShortcut(const Shortcut &shortcut, const fs::path &folder)
     if (!IsOneLine(file))
         return false;
     if (::lstat(file.c_str(), &info) == 0) {
-        // Another installation's shortcut starts this one's game from now on; the user's own file,
+        // Another installation's shortcut starts this one's game from now on, and an earlier
+        // run's is made anew, while it is still the one the installer wrote; the user's own file,
         // or anything planted at the shortcut's place, is left alone.
         const auto path = Installations::Absolute(m_installFolder, file);
-        if (!S_ISREG(info.st_mode) || !path ||
-            !(OwnedEarlier(file) || m_installations->OtherOwner(m_installFolder, *path, false)))
+        if (!S_ISREG(info.st_mode) || !path || !StillOurs(*path))
             return false;
     }
-    // What it starts goes with it, so that whichever installation keeps it can make it its own.
-    if (m_recordLost || !m_record.AddShortcut(file, shortcut))
+    // What it starts goes with it, so that whichever installation keeps it can make it its own,
+    // and the text's fingerprint, so that it is told from a file the user puts in its place.
+    const std::string text = DesktopEntry(shortcut, m_installFolder);
+    Shortcut written = shortcut;
+    written.fingerprint = Fingerprint(text);
+    if (m_recordLost || !m_record.AddShortcut(file, written))
         return LoseRecord();
-    const std::error_code error =
-        m_installations->WriteShortcut(m_installFolder, file, DesktopEntry(shortcut, m_installFolder));
+    const std::error_code error = m_installations->WriteShortcut(m_installFolder, file, text);
     if (Exists(file) && std::find(m_installed.begin(), m_installed.end(), file) == m_installed.end())
         Record(file);
     return !error;
@@ -189,12 +211,14 @@ bool Setup::WriteInstallLog(const std::vector<std::string> &entries)
     std::string text;
     // One entry a line: an entry that would break a line is never written.
     for (const std::string &entry : entries) {
-        if (!IsOneLine(entry))
+        if (!IsOneLine(entry)) {
+            m_host.ReportError(WriteError(path, std::make_error_code(std::errc::invalid_argument)));
             return false;
+        }
         text += entry + "\n";
     }
     if (!Exists(path) && !Journal(kLogFile))
-        return false;
+        return false; // the record's loss is said
     if (const std::error_code error = WriteBelow(m_installFolder, kLogFile, text, 0644)) {
         m_host.ReportError(WriteError(path, error));
         return false;
@@ -212,9 +236,14 @@ bool Setup::WriteAddState(const AddState &state)
     const std::string_view bytes(reinterpret_cast<const char *>(state.data()), state.size());
     const std::error_code error = WriteBelow(m_installFolder, kStateFile, bytes, 0644);
     if (error)
-        m_host.ReportError(NoticeText(m_strings, notices::kCannotOpenFile) + " " +
-                           (fs::path(m_installFolder) / kStateFile).string() + "\n" + error.message());
+        m_host.ReportError(AddStateError(error));
     return !error;
+}
+
+std::string Setup::AddStateError(std::error_code error) const
+{
+    return NoticeText(m_strings, notices::kCannotOpenFile) + " " + (fs::path(m_installFolder) / kStateFile).string() +
+           "\n" + error.message();
 }
 
 bool Setup::WriteInstallRegistry()
@@ -255,7 +284,7 @@ bool Setup::MakeShortcutsAndRecords()
     }
     if (resumed) {
         m_installed.clear();
-        if (!BeginRun())
+        if (!BeginRun(false))
             return true; // the game is installed already; the offers go on
         // The desktop choice of the first run is in its log.
         const std::string desktop = m_paths.desktopFolder.string() + "/";
@@ -321,11 +350,8 @@ bool Setup::MakeShortcutsAndRecords()
     if (m_recordLost && !fail(""))
         return false;
 
-    if (!WriteInstallLog(LogLines(earlier))) {
-        if (!fail(NoticeText(m_strings, notices::kCannotWrite, (folder / kLogFile).string(),
-                             NoticeText(m_strings, notices::kWillNotProceed))))
-            return false;
-    }
+    if (!WriteInstallLog(LogLines(earlier)) && !fail(""))
+        return false;
     if (!WriteInstallRegistry()) {
         if (!fail(""))
             return false;
@@ -370,8 +396,12 @@ void Setup::FinishInstall()
         in.read(reinterpret_cast<char *>(state.data()), state.size());
     }
     if (!m_flags.additionalInstall && !Exists(statePath)) {
-        if (!Journal(kStateFile) || WriteBelow(m_installFolder, kStateFile, "", 0644)) {
-            FailFinishing("");
+        if (!Journal(kStateFile)) {
+            FailFinishing(""); // the record's loss is said
+            return;
+        }
+        if (const std::error_code error = WriteBelow(m_installFolder, kStateFile, "", 0644)) {
+            FailFinishing(AddStateError(error) + "\n" + NoticeText(m_strings, notices::kWillNotProceed));
             return;
         }
     }

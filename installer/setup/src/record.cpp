@@ -20,6 +20,7 @@ constexpr std::string_view kFolder = "folder ";
 constexpr std::string_view kRun = "run";
 constexpr std::string_view kMade = "made ";
 constexpr std::string_view kShortcut = "shortcut ";
+constexpr std::string_view kWrote = "wrote ";
 constexpr std::string_view kFinished = "finished";
 constexpr const char *kRecordPrefix = "Tesselund-";
 constexpr const char *kRecordSuffix = ".record";
@@ -87,6 +88,11 @@ std::optional<Record> ParseRecord(const std::string &text)
             Shortcut shortcut{fields.substr(first + 1, second - first - 1), fields.substr(second + 1, third - second - 1),
                               third == std::string::npos ? std::string() : fields.substr(third + 1)};
             current().entries.push_back({fields.substr(0, first), std::move(shortcut)});
+        } else if (line.starts_with(kWrote)) {
+            // Belongs to the shortcut line right before it.
+            RecordRun &run = current();
+            if (!run.entries.empty() && run.entries.back().shortcut && run.entries.back().shortcut->fingerprint.empty())
+                run.entries.back().shortcut->fingerprint = line.substr(kWrote.size());
         }
     }
     return record;
@@ -128,10 +134,10 @@ void TakeOverEarlierRecord(const fs::path &registryFolder)
     ::unlink(earlier.c_str());
 }
 
-uint64_t FolderHash(const std::string &folder)
+uint64_t Fnv1a(std::string_view text)
 {
     uint64_t hash = 14695981039346656037ull;
-    for (const char c : folder) {
+    for (const char c : text) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 1099511628211ull;
     }
@@ -147,13 +153,24 @@ std::string OneLineName(std::string name)
     return name;
 }
 
-std::string ShortcutLine(const std::string &file, const Shortcut &shortcut)
+// The shortcut's line and, when known, the fingerprint's line after it: one write for both.
+std::string ShortcutLines(const std::string &file, const Shortcut &shortcut)
 {
-    return std::string(kShortcut) + file + "\t" + shortcut.target + "\t" + OneLineName(shortcut.name) + "\t" +
-           shortcut.icon;
+    std::string text = std::string(kShortcut) + file + "\t" + shortcut.target + "\t" + OneLineName(shortcut.name) +
+                       "\t" + shortcut.icon;
+    if (!shortcut.fingerprint.empty())
+        text += "\n" + std::string(kWrote) + shortcut.fingerprint;
+    return text;
 }
 
 } // namespace
+
+std::string Fingerprint(std::string_view text)
+{
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Fnv1a(text)));
+    return std::string(hex) + "-" + std::to_string(text.size());
+}
 
 bool IsOneLine(const std::string &text)
 {
@@ -210,7 +227,7 @@ std::string Record::Text() const
         text += std::string(kRun) + "\n";
         for (const RecordEntry &entry : run.entries) {
             if (entry.shortcut)
-                text += ShortcutLine(entry.path, *entry.shortcut) + "\n";
+                text += ShortcutLines(entry.path, *entry.shortcut) + "\n";
             else
                 text += std::string(kMade) + entry.path + "\n";
         }
@@ -231,8 +248,13 @@ std::string RecordFolder(const std::string &installFolder)
 fs::path RecordFile(const fs::path &registryFolder, const std::string &installFolder)
 {
     char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(FolderHash(RecordFolder(installFolder))));
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(RecordFolder(installFolder))));
     return registryFolder / (std::string(kRecordPrefix) + hash + kRecordSuffix);
+}
+
+bool IsRecordFileName(const std::string &name)
+{
+    return name == kEarlierRecord || (name.starts_with(kRecordPrefix) && name.ends_with(kRecordSuffix));
 }
 
 std::optional<Record> ReadRecord(const fs::path &file)
@@ -376,12 +398,13 @@ bool RecordWriter::Add(const std::string &entry)
 
 bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut)
 {
-    if (!IsOneLine(file) || !IsOneLine(shortcut.target) || !IsOneLine(shortcut.icon)) {
+    if (!IsOneLine(file) || !IsOneLine(shortcut.target) || !IsOneLine(shortcut.icon) ||
+        !IsOneLine(shortcut.fingerprint)) {
         m_error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    const Shortcut kept{shortcut.target, OneLineName(shortcut.name), shortcut.icon};
-    if (!Append(ShortcutLine(file, kept), false))
+    const Shortcut kept{shortcut.target, OneLineName(shortcut.name), shortcut.icon, shortcut.fingerprint};
+    if (!Append(ShortcutLines(file, kept), false))
         return false;
     m_entries.push_back({file, kept});
     return true;

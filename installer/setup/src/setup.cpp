@@ -100,11 +100,26 @@ bool Setup::LoseRecord()
     return false;
 }
 
-bool Setup::BeginRun()
+bool Setup::BeginRun(bool newInstallation)
 {
     // What a killed run made goes first, in every folder: one run at a time.
     m_installations = std::make_unique<Installations>(m_paths);
     (void)m_installations->TakeBackUnfinishedRuns();
+    if (const std::optional<FolderRefusal> why = m_installations->CheckFolder(m_installFolder, newInstallation)) {
+        // An uninstall could not tell the game's files from the user's, or from another game's.
+        const std::string name = fs::path(Slashes(m_strings.Get("PATH_GAME_DIR"))).filename().string();
+        const std::string text =
+            why->kind == FolderRefusal::UsersFolder
+                ? NoticeText(m_strings, notices::kFolderHoldsUsersFiles, m_installFolder) + "\n" +
+                      NoticeText(m_strings, notices::kChooseFolderInside,
+                                 (fs::path(m_installFolder) / (name.empty() ? "Tesselund" : name)).string())
+                : NoticeText(m_strings, notices::kFolderInInstallation, why->other);
+        if (newInstallation)
+            m_boxes.ShowMessageOK(text);
+        else
+            m_host.ReportError(text);
+        return false;
+    }
     m_ownedBefore.clear();
     m_ownedBeforePaths.clear();
     m_recordLost = false;
@@ -121,12 +136,6 @@ bool Setup::BeginRun()
         return false;
     }
     return true;
-}
-
-bool Setup::OwnedEarlier(const std::string &entry) const
-{
-    const auto path = Installations::Absolute(m_installFolder, entry);
-    return path && m_ownedBeforePaths.contains(*path);
 }
 
 bool Setup::TakeOver(const std::string &entry)
@@ -219,14 +228,18 @@ void Setup::WriteGameValue(const char *name, const std::string &value) const
 
 bool Setup::StartInstall()
 {
-    const fs::path folder = m_installFolder;
     // A line break in the folder would split a line of the log.
-    if (!folder.is_absolute() || !IsOneLine(m_installFolder)) {
+    if (!fs::path(m_installFolder).is_absolute() || !IsOneLine(m_installFolder)) {
         m_boxes.ShowMessageOK(m_strings.Get("MSG_WRONG_PATH"));
         return false;
     }
+    // The folder as it is reached: its record, its removal and its settings name the real folders.
+    std::error_code realError;
+    if (const fs::path real = fs::weakly_canonical(m_installFolder, realError); !realError)
+        m_installFolder = RecordFolder(real.string());
+    const fs::path folder = m_installFolder;
     m_installed.clear();
-    if (!BeginRun())
+    if (!BeginRun(true))
         return false;
     std::vector<fs::path> made;
     if (!fs::is_directory(folder))

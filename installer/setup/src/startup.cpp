@@ -5,6 +5,7 @@
 #include "setup/setup.h"
 #include "setup/storedfile.h"
 #include "desktopentry.h"
+#include "files/wholefile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -104,7 +105,14 @@ std::error_code WriteAutostartEntry(const fs::path &autostartFolder, const std::
 void RemoveAutostartEntry(const fs::path &autostartFolder)
 {
     std::error_code ignored;
-    if (fs::remove(autostartFolder / kAutostartName, ignored))
+    bool removed = fs::remove(autostartFolder / kAutostartName, ignored);
+    // A writer killed before its rename left its temporary file.
+    for (const auto &item : fs::directory_iterator(autostartFolder, ignored)) {
+        const std::string name = item.path().filename().string();
+        if (files::TemporaryTarget(name) == kAutostartName && item.is_regular_file(ignored) && !item.is_symlink(ignored))
+            removed = fs::remove(item.path(), ignored) || removed;
+    }
+    if (removed)
         ::rmdir(autostartFolder.c_str()); // only when empty
 }
 
@@ -266,12 +274,17 @@ bool InstanceLock::TryAcquire()
 {
     if (m_fd >= 0)
         return true;
+    m_error.clear();
     std::error_code ignored;
     fs::create_directories(m_file.parent_path(), ignored);
     m_fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        m_error = {errno, std::generic_category()};
         return false;
+    }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            m_error = {errno, std::generic_category()};
         ::close(m_fd);
         m_fd = -1;
         return false;

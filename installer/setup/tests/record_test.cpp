@@ -108,6 +108,31 @@ TEST_F(RecordTest, ARunTakenBackLeavesTheEarlierRunsByteForByte)
     EXPECT_FALSE(elsewhere.Add("y")) << "no run under way";
 }
 
+// A shortcut's fingerprint rides on a line of its own after the shortcut's, which the build before
+// passes over; a record of that build has none.
+TEST_F(RecordTest, AShortcutsFingerprintIsKeptAndARecordWithoutOneStillReads)
+{
+    RecordWriter writer(registry);
+    ASSERT_TRUE(writer.Begin(folder));
+    ASSERT_TRUE(writer.AddShortcut("/d/a.desktop", {folder + "/a", "A", "icon", Fingerprint("text of a")}));
+    ASSERT_TRUE(writer.AddShortcut("/d/b.desktop", {folder + "/b", "B", "icon"}));
+    ASSERT_TRUE(writer.Finish());
+    const std::string text = ReadAll(file);
+    EXPECT_THAT(text, ::testing::HasSubstr("shortcut /d/a.desktop\t" + folder + "/a\tA\ticon\nwrote " +
+                                           Fingerprint("text of a") + "\n"));
+    const std::vector<RecordEntry> owned = ReadRecord(file)->Owned();
+    ASSERT_EQ(owned.size(), 2u);
+    EXPECT_EQ(owned[0].shortcut->fingerprint, Fingerprint("text of a"));
+    EXPECT_EQ(owned[0].shortcut->icon, "icon") << "the line of the build before is as it was";
+    EXPECT_EQ(owned[1].shortcut->fingerprint, "");
+    EXPECT_EQ(ReadRecord(file)->Text(), text) << "kept as read";
+    EXPECT_NE(Fingerprint("text of a"), Fingerprint("text of b"));
+
+    // A "wrote" line with no shortcut before it belongs to nothing.
+    WriteFile(file, "folder " + folder + "\nrun\nwrote 1\nmade x\nwrote 2\nfinished\n");
+    EXPECT_THAT(Paths(ReadRecord(file)->Owned()), ::testing::ElementsAre("x"));
+}
+
 TEST_F(RecordTest, TheEarlierInstallersRecordIsTakenOver)
 {
     WriteFile(registry / "Tesselund-install.journal", "folder " + folder + "/\nData\nData/core.dat\nfinished\n");

@@ -1,12 +1,13 @@
 // uninstall [FOLDER]: removes the game installed in FOLDER (by default the folder of this program)
 // as the installation's record lists it, with the autostart entry of the additional installations
 // and the installation's registry values, and says in a box what it did or why it stopped (on
-// the standard error too, every path). Exit code 0 once nothing of the game is left, else 1.
+// the standard error too, every path). Exit code 0 once nothing of the game is left, its settings
+// included, else 1.
 #include "installer/stringtable.h"
 #include "msgboxargs.h"
 #include "report.h"
-#include "setup/installations.h"
 #include "setup/messageboxes.h"
+#include "setup/notices.h"
 #include "setup/setup.h"
 #include "setup/startup.h"
 #include "showbox.h"
@@ -63,29 +64,23 @@ int main(int argc, char **argv)
     const installer::SetupPaths paths = installer::SetupPaths::FromEnvironment();
     const installer::StartupPaths startup = installer::StartupPaths::FromEnvironment();
     std::optional<uninstall::Result> result;
-    std::optional<std::string> next;
+    std::error_code lockError;
     {
         // An installer at work would find its files going under it.
         installer::InstanceLock lock(startup.lockFile);
         const auto until = std::chrono::steady_clock::now() + kLockWait;
-        while (!lock.TryAcquire() && std::chrono::steady_clock::now() < until)
+        while (!lock.TryAcquire() && !lock.Error() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(kLockPoll);
-        if (lock.TryAcquire()) {
+        lockError = lock.Error();
+        if (!lockError && lock.TryAcquire())
             result = uninstall::Uninstall(folder, paths);
-            if (result->outcome == uninstall::Result::Outcome::Removed) {
-                const std::vector<std::string> others = installer::Installations(paths).OthersInstalled(folder.string());
-                if (!others.empty())
-                    next = others.front();
-                const uninstall::RegistryResult values = uninstall::RemoveInstallRegistry(paths.registryFolder, folder, next);
-                if (!values.error.empty())
-                    std::fprintf(stderr, "uninstall: the installation's settings stay: %s\n", values.error.c_str());
-                // The offers still open were this installation's; another one's resume stays.
-                if (!next)
-                    installer::RemoveAutostartEntry(paths.autostartFolder);
-            }
-        }
     }
     // The box waits for the user with the lock let go.
+    if (lockError) {
+        Tell(strings, installer::NoticeText(strings, installer::notices::kCannotWrite, startup.lockFile.string(),
+                                            lockError.message()));
+        return 1;
+    }
     if (!result) {
         Tell(strings, uninstall::BusyText(strings));
         return 1;

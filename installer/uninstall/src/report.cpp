@@ -27,8 +27,16 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
     switch (result.outcome) {
     case Result::Outcome::NoRecord:
         return installer::NoticeText(strings, installer::notices::kUninstallNoRecord, folder.string());
+    case Result::Outcome::NotGameFolder: {
+        std::string text = installer::NoticeText(strings, installer::notices::kRecordNotGameFolder, folder.string());
+        if (result.refusal && !result.refusal->other.empty())
+            text += "\n\n" + installer::NoticeText(strings, installer::notices::kFolderInInstallation, result.refusal->other);
+        return text;
+    }
     case Result::Outcome::Incomplete:
         return installer::NoticeText(strings, installer::notices::kUninstallIncomplete) + List(result.remaining);
+    case Result::Outcome::SettingsLeft:
+        return installer::NoticeText(strings, installer::notices::kSettingsLost, result.settingsError);
     case Result::Outcome::Removed:
         break;
     }

@@ -3,14 +3,17 @@
 #include "com/error.h"
 #include "registry/registry.h"
 #include "setup/installations.h"
+#include "setup/installsettings.h"
 #include "setup/record.h"
 #include "setup/setup.h"
+#include "setup/startup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <set>
 
@@ -39,13 +42,26 @@ Result Uninstall(const fs::path &installFolder, const installer::SetupPaths &pat
 {
     using installer::Installations;
     Result result;
-    const std::string folder = installer::RecordFolder(installFolder.string());
+    std::string folder = installer::RecordFolder(installFolder.string());
     Installations installations(paths);
     // A killed run goes first, here or elsewhere: its half-made files are no one's.
     (void)installations.TakeBackUnfinishedRuns();
     const installer::StoredRecord *stored = installations.Find(folder);
+    std::error_code realError;
+    if (const fs::path real = fs::weakly_canonical(installFolder, realError); stored == nullptr && !realError) {
+        // Records name the folder as it is reached.
+        folder = installer::RecordFolder(real.string());
+        stored = installations.Find(folder);
+    }
     if (stored == nullptr || !stored->record.Installed())
         return result;
+    for (const installer::RefusedRecord &refused : installations.Refused()) {
+        if (refused.folder == folder) {
+            result.outcome = Result::Outcome::NotGameFolder;
+            result.refusal = refused.why;
+            return result;
+        }
+    }
 
     const std::string log = (fs::path(folder) / kLogFile).string();
     const std::string uninstaller = (fs::path(folder) / installer::Setup::kUninstaller).string();
@@ -102,54 +118,26 @@ Result Uninstall(const fs::path &installFolder, const installer::SetupPaths &pat
         result.outcome = Result::Outcome::Incomplete;
         return result;
     }
-    ::unlink(stored->file.c_str());
+    // The settings before the record: a run cut short here is finished by the next uninstall.
+    const std::vector<std::string> others = installations.OthersInstalled(folder);
+    const std::optional<std::string> next = others.empty() ? std::nullopt : std::optional<std::string>(others.front());
+    const installer::RegistryResult values = installer::RemoveInstallRegistry(paths.registryFolder, folder, next);
+    if (!values.error.empty()) {
+        result.outcome = Result::Outcome::SettingsLeft;
+        result.settingsError = values.error;
+        return result;
+    }
+    // The offers still open were this installation's; another one's resume stays.
+    if (!next)
+        installer::RemoveAutostartEntry(paths.autostartFolder);
+    if (::unlink(stored->file.c_str()) != 0 && errno != ENOENT) {
+        result.remaining.push_back(stored->file.string());
+        result.outcome = Result::Outcome::Incomplete;
+        return result;
+    }
     result.outcome = Result::Outcome::Removed;
     return result;
 }
 
-RegistryResult RemoveInstallRegistry(const fs::path &registryFolder, const fs::path &installFolder,
-                                     const std::optional<std::string> &next)
-{
-    using installer::Setup;
-    using registry::Hive;
-    RegistryResult result;
-    // As the finishing step wrote them: the folder as it was chosen, the uninstaller inside it.
-    const std::string folder = installer::RecordFolder(installFolder.string());
-    const registry::Value uninstaller = (fs::path(folder) / Setup::kUninstaller).string();
-    try {
-        registry::Store store(registryFolder);
-        const auto changed = [&result](const char *key, const char *name) {
-            result.changed.push_back(std::string(key) + "\\" + name);
-        };
-        auto take = [&](Hive hive, const char *key, const char *name, std::optional<registry::Value> onlyIf = {}) {
-            if (store.Delete(hive, key, name, onlyIf))
-                changed(key, name);
-        };
-        const std::optional<registry::Value> installDir = store.Read(Hive::CurrentUser, Setup::kGameKey, "InstallDir");
-        const auto *named = installDir ? std::get_if<std::string>(&*installDir) : nullptr;
-        if (named && installer::RecordFolder(*named) == folder) {
-            if (next) {
-                store.Write(Hive::CurrentUser, Setup::kGameKey, "InstallDir", *next);
-                changed(Setup::kGameKey, "InstallDir");
-            } else {
-                take(Hive::CurrentUser, Setup::kGameKey, "VersionString");
-                take(Hive::CurrentUser, Setup::kGameKey, "InstallDir", *installDir);
-            }
-        }
-        if (store.Read(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString") == uninstaller) {
-            if (next) {
-                store.Write(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString",
-                            (fs::path(*next) / Setup::kUninstaller).string());
-                changed(Setup::kUninstallKey, "UninstallString");
-            } else {
-                take(Hive::LocalMachine, Setup::kUninstallKey, "DisplayName");
-                take(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString", uninstaller);
-            }
-        }
-    } catch (const com::Error &error) {
-        result.error = error.Description();
-    }
-    return result;
-}
 
 } // namespace uninstall

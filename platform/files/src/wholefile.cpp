@@ -35,16 +35,20 @@ std::filesystem::path FolderOf(const std::filesystem::path &path)
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
 }
 
+constexpr std::string_view kTemporaryMark = ".tmp.";
+constexpr std::string_view kSuffixDigits = "0123456789abcdef";
+constexpr size_t kSuffixLength = 12;
+
 // Hidden, and named after the file, so that a leftover is recognised as this file's.
-std::string TemporaryPrefix(const std::string &name) { return "." + name + ".tmp."; }
+std::string TemporaryPrefix(const std::string &name) { return "." + name + std::string(kTemporaryMark); }
 
 std::string RandomSuffix()
 {
     // Only needs to differ from a name another writer picks at the same moment; O_EXCL makes sure.
     std::random_device random;
-    constexpr std::string_view digits = "0123456789abcdef";
+    constexpr std::string_view digits = kSuffixDigits;
     std::string out;
-    for (int i = 0; i < 12; ++i)
+    for (size_t i = 0; i < kSuffixLength; ++i)
         out += digits[random() & 15];
     return out;
 }
@@ -176,6 +180,18 @@ std::optional<ReplaceFailure> ReplaceAtPath(const std::filesystem::path &path, c
 }
 
 } // namespace
+
+std::optional<std::string> TemporaryTarget(std::string_view name)
+{
+    const size_t least = 1 + 1 + kTemporaryMark.size() + kSuffixLength;
+    if (name.size() < least || name[0] != '.')
+        return std::nullopt;
+    const std::string_view suffix = name.substr(name.size() - kSuffixLength);
+    const std::string_view mark = name.substr(name.size() - kSuffixLength - kTemporaryMark.size(), kTemporaryMark.size());
+    if (mark != kTemporaryMark || suffix.find_first_not_of(kSuffixDigits) != std::string_view::npos)
+        return std::nullopt;
+    return std::string(name.substr(1, name.size() - kSuffixLength - kTemporaryMark.size() - 1));
+}
 
 std::error_code ReadWholeFile(const std::filesystem::path &path, std::string &text, int extraFlags)
 {

@@ -182,6 +182,40 @@ TEST(ReplaceFile, RemovesOnlyItsOwnFilesLeftoversAndOnlyWhenAsked)
     EXPECT_EQ(TempDir::ReadFile(path), "new");
 }
 
+// A leftover is told by its name alone: the writer's own temporary name names its target.
+TEST(TemporaryTarget, NamesTheFileOfAWritersTemporaryFileOnly)
+{
+    TempDir temp;
+    const auto path = temp.Write("install.log", "old");
+    std::string leftover;
+    try {
+        (void)ReplaceFile(path, "lost", {.beforeReplace = [&] {
+                              for (const auto &name : Names(temp.Path()))
+                                  if (name != "install.log")
+                                      leftover = name;
+                              throw std::runtime_error("died");
+                          }});
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_EQ(TemporaryTarget(leftover), "install.log") << leftover;
+    struct Case {
+        const char *name;
+        std::optional<std::string> target;
+    };
+    const Case cases[] = {
+        {".Tesselund.desktop.tmp.0123456789ab", "Tesselund.desktop"},
+        {"...tmp.0123456789ab", "."},
+        {".notes.tmp.txt", std::nullopt},                  // no suffix of the writer's
+        {".notes.tmp.0123456789AB", std::nullopt},         // not its digits
+        {".notes.tmp.0123456789a", std::nullopt},          // one short
+        {"notes.txt.tmp.0123456789ab", std::nullopt},      // not hidden
+        {".tmp.0123456789ab", std::nullopt},               // no target
+        {".a.tmp.0123456789ab.tmp.0123456789ab", "a.tmp.0123456789ab"}, // a leftover of a leftover
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TemporaryTarget(c.name), c.target) << c.name;
+}
+
 TEST(FileDescriptor, ClosesOnceAndMovesOwnership)
 {
     TempDir temp;

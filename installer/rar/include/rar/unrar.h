@@ -51,6 +51,12 @@ using ChangeVolProc = std::function<int(const std::string &nextVolume)>;
 
 struct Archive;
 
+// Whether `name` is one the extraction gives a file of its own for a moment (a replaced entry's
+// new content before its rename): one that a killed extraction may have left.
+bool IsExtractionTemporary(const std::string &name);
+// That name, for the process and the attempt.
+std::string ExtractionTemporary(int attempt);
+
 // Nullptr when the file cannot be opened or is not a RAR archive (openResult says which).
 Archive *RAROpenArchive(OpenArchiveData &data);
 int RARCloseArchive(Archive *archive);

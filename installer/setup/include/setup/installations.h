@@ -1,9 +1,14 @@
 // Every installation's record, and what a record or a log, both outside input, may make the
-// installer or the uninstaller remove. A path is taken only inside the installation's own folder,
-// as a shortcut on the desktop or in the menu folder, or as a folder above the install folder (the
-// ones a run made to reach it); never the home, the desktop, the menu folder, a folder of the
-// user's own or any folder above those, never another installation's folder or anything in it.
-// Below the install, desktop and menu folders every part is opened without following a link.
+// installer or the uninstaller remove. A record's own folder line is outside input too: a record
+// whose folder is the home, the root, the desktop, the menu, autostart or settings folder, a
+// folder of the user's own or a folder above any of them, or lies inside another installation's
+// folder, removes nothing and takes nothing over. A path is taken only inside the installation's
+// own folder, as a shortcut on the desktop or in the menu folder while its text is still the one
+// the installer wrote, or as a folder above the install folder (the ones a run made to reach it);
+// never the home, the desktop, the menu folder, a folder of the user's own or any folder above
+// those, never another installation's folder or anything in it. Paths in and above the install
+// folder are reached from the home (or the root, for a folder elsewhere) one folder at a time
+// without following a link; below the desktop and menu folders likewise.
 //
 // Shortcuts and menu folders may be shared: a second installation takes over what an earlier one
 // made there. A path that another installation still owns (its folder still holds its log) stays
@@ -14,6 +19,7 @@
 #include "setup/record.h"
 #include "setup/setuppaths.h"
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,6 +27,23 @@
 #include <vector>
 
 namespace installer {
+
+// Why no installation may live in a folder.
+struct FolderRefusal {
+    enum Kind {
+        UsersFolder,   // the home, the root, a desktop or settings folder, one of the user's, or above
+        InsideAnother, // inside another installation's folder
+        HoldsAnother,  // holds another installation's folder (refused for a new installation only)
+    } kind;
+    std::string other; // the other installation's folder
+};
+
+// A record whose folder line is refused: it removes nothing and takes nothing over.
+struct RefusedRecord {
+    std::filesystem::path file;
+    std::string folder;
+    FolderRefusal why;
+};
 
 struct RemovalReport {
     std::vector<std::string> removed;
@@ -35,6 +58,11 @@ public:
 
     // The records read again.
     void Reload();
+
+    // Nothing when an installation may live in `folder`; else why not. A new installation may not
+    // hold another one's folder either.
+    std::optional<FolderRefusal> CheckFolder(const std::string &folder, bool newInstallation = false) const;
+    const std::vector<RefusedRecord> &Refused() const { return m_refused; }
     const StoredRecord *Find(const std::string &folder) const;
     // The folders of the other installations whose folder still holds their log, in name order.
     std::vector<std::string> OthersInstalled(const std::string &folder) const;
@@ -63,19 +91,35 @@ public:
     // A shortcut file of the installation in `folder` written whole (made or replaced).
     std::error_code WriteShortcut(const std::string &folder, const std::string &file, const std::string &text) const;
 
-    // What runs that never finished made, taken back in every record; the records keep their
-    // finished runs (or go). True when there was such a run.
+    // What runs that never finished made, taken back in every record, and the hidden temporary
+    // files of the installer's writers that a kill left in the records' folders (TakeBackLitter);
+    // the records keep their finished runs (or go). True when there was such a run.
     bool TakeBackUnfinishedRuns();
+    // The temporary files that a killed writer of the installer left: ".<name>.tmp.<suffix>" beside
+    // a file that a record lists, ".unrar-<pid>-<n>" in a folder of an installation, and a record's
+    // own in the settings folder. Only while no installer or uninstaller is at work (their lock).
+    void TakeBackLitter() const;
+
+    // Whether the shortcut file at `path` is still the one the installer wrote for `entry` of the
+    // installation in `folder`: its text has the fingerprint the record kept, or (a record of an
+    // earlier installer, which kept none) is the text the installer writes for it.
+    bool StillWritten(const std::string &folder, const std::string &path, const RecordEntry &entry) const;
 
 private:
     struct Place;
     std::optional<Place> PlaceOf(const std::string &folder, const std::string &path, bool folderOnly) const;
     bool Protected(const std::string &path) const;
-    void RestoreShortcut(const std::string &path, const Owner &owner) const;
+    bool Refused(const std::string &folder) const;
+    bool ThereBelow(const Place &place) const;
+    std::optional<std::string> ReadBelow(const Place &place) const;
+    void RestoreShortcut(const std::string &path, const RecordEntry &own, const std::string &folder,
+                         const Owner &owner) const;
 
     SetupPaths m_paths;
+    std::vector<std::string> m_protected; // the user's folders: none of them or above is an installation's
     std::vector<StoredRecord> m_records;
     std::set<std::string> m_installed; // folders whose log is there
+    std::vector<RefusedRecord> m_refused;
     // path -> (record index, entry) of every finished run
     std::multimap<std::string, std::pair<size_t, RecordEntry>> m_owners;
 };

@@ -45,11 +45,20 @@ inline constexpr Notice kUninstallNoRecord{
 inline constexpr Notice kUninstallBusy{
     "MSG_UNINSTALL_BUSY", "The Tesselund installation is running. Close it, then uninstall again. Nothing was removed."};
 
+inline constexpr Notice kFolderHoldsUsersFiles{"MSG_FOLDER_HOLDS_USERS_FILES",
+                                                "Tesselund cannot be installed straight into a folder of your own files:"};
+inline constexpr Notice kChooseFolderInside{"MSG_CHOOSE_FOLDER_INSIDE", "Please choose a new folder inside it, such as:"};
+inline constexpr Notice kFolderInInstallation{"MSG_FOLDER_IN_INSTALLATION",
+                                              "This folder lies inside another installation of Tesselund, or holds one:"};
+inline constexpr Notice kRecordNotGameFolder{
+    "MSG_RECORD_NOT_GAME_FOLDER", "The record names a folder that is not the game's own. Nothing was removed:"};
+
 inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQuestion, kWillNotProceed,
                                   kCannotWrite, kCannotOpenFile, kCannotCopy, kCannotOpenFolder,
                                   kCannotProcessPackage, kUnpackError, kRecordLost, kSettingsLost,
                                   kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallIncomplete,
-                                  kUninstallNoRecord, kUninstallBusy};
+                                  kUninstallNoRecord, kUninstallBusy, kFolderHoldsUsersFiles,
+                                  kChooseFolderInside, kFolderInInstallation, kRecordNotGameFolder};
 
 } // namespace notices
 

@@ -11,6 +11,9 @@
 //   shortcut <file>\t<target>\t<name>\t<icon>
 //                                        a shortcut file, with what it starts, its name and its
 //                                        icon (a record of an earlier installer has no icon)
+//   wrote <fingerprint>                  the fingerprint of the shortcut file's text as written,
+//                                        for the shortcut line before it (an earlier installer
+//                                        wrote none, and its readers pass over the line)
 //   finished                             the run is complete
 // Entries hold no control character, so a line is always one entry and a tab always a separator.
 // A last line without its line feed was cut short and is not read.
@@ -19,6 +22,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -28,7 +32,11 @@ struct Shortcut {
     std::string target; // a program or document path, or a web address
     std::string name;
     std::string icon; // an image file's path, a name of the desktop's icon theme, or none
+    std::string fingerprint = {}; // of the text written; none in a record of an earlier installer
 };
+
+// The fingerprint of a shortcut file's text: a file whose text still has it is the one written.
+std::string Fingerprint(std::string_view text);
 
 struct RecordEntry {
     std::string path;
@@ -58,6 +66,9 @@ std::string RecordFolder(const std::string &installFolder);
 
 // Where the record of the folder lives.
 std::filesystem::path RecordFile(const std::filesystem::path &registryFolder, const std::string &installFolder);
+
+// Whether the name is one a record file has (an installation's, or the earlier installers' one).
+bool IsRecordFileName(const std::string &name);
 
 // Nothing for a missing file, a link, or a file that is no record.
 std::optional<Record> ReadRecord(const std::filesystem::path &file);

@@ -118,15 +118,18 @@ private:
     // False, after the one error box of a record that can no longer be written.
     bool LoseRecord();
     // The run begun in the folder's record, after what killed runs made is taken back; false
-    // after an error box.
-    bool BeginRun();
+    // after an error box. A folder no installation may live in is refused first (a new
+    // installation's at the folder choice, in the box of the options screen).
+    bool BeginRun(bool newInstallation);
     // The missing folders of the path, each journalled before it is made; the folders made that are
     // the run's (the desktop's own folders on the way are made, never the run's). Folders on the
     // way that another installation made become this one's too.
     std::vector<std::filesystem::path> MakeFolders(const std::filesystem::path &path, bool takeOver = false);
     // A path another installation made: journalled and listed as this run's too.
     bool TakeOver(const std::string &entry);
-    bool OwnedEarlier(const std::string &entry) const;
+    // A shortcut file at `path` that an earlier run or another installation made, and that still
+    // has the text the installer wrote.
+    bool StillOurs(const std::string &path) const;
     // An entry for a web address, or for a file the installation has; none for a file it lacks.
     bool CreateShortcut(const Shortcut &shortcut, const std::filesystem::path &folder);
     // The game's own picture where the disk names one the installation has, else the theme's.
@@ -138,6 +141,7 @@ private:
     std::vector<std::string> LogLines(const std::vector<std::string> &earlier) const;
     bool WriteInstallLog(const std::vector<std::string> &entries);
     bool WriteAddState(const std::array<uint8_t, 16> &state);
+    std::string AddStateError(std::error_code error) const;
     // The shortcuts, the uninstaller, "install.log" and the registry values; false when the
     // finishing failed and was taken back.
     bool MakeShortcutsAndRecords();
@@ -182,6 +186,8 @@ std::string RestartQuestion(const StringTable &strings);
 // "[Desktop Entry]" text of a shortcut among the desktop's games: a program started in
 // `workFolder`, or a document or web address opened with the desktop's program for it.
 std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder);
+// The same with the choice made: `startsItself` for a program, else opened with the desktop's program.
+std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder, bool startsItself);
 
 // The icon theme's picture for an entry that opens a document or a web address.
 std::string DocumentIcon(const std::string &target);

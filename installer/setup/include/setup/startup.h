@@ -85,12 +85,16 @@ public:
     ~InstanceLock() { Release(); }
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;
+    // False while another copy holds it, and when the lock file cannot be made or locked (Error()
+    // then says why).
     bool TryAcquire();
     void Release();
+    std::error_code Error() const { return m_error; }
 
 private:
     std::filesystem::path m_file;
     int m_fd = -1;
+    std::error_code m_error;
 };
 
 // InstallDir is set and "install.log" and the uninstaller are in it.

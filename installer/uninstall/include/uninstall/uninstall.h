@@ -1,12 +1,16 @@
 // Removing an installed game: what the installation's record says its finished runs made, last
 // first, files and links as themselves and folders only once empty, each reached through folder
 // handles without following a link, and only in the places an installation may touch
-// (setup/installations.h); then "install.log" and the record. A run killed half way, in this
-// folder or another, is taken back first. "install.log" is read as outside input: a line that names
-// nothing the installation made is left alone and reported. Without a record nothing is removed:
-// the log alone cannot tell the game's files from the user's.
+// (setup/installations.h); then "install.log", the installation's registry values and autostart
+// entry, and the record last: a run cut short anywhere is finished by the next uninstall, which
+// still finds the record. A run killed half way, in this folder or another, is taken back first,
+// with the temporary files killed writers left. "install.log" is read as outside input: a line
+// that names nothing the installation made is left alone and reported. Without a record nothing is
+// removed: the log alone cannot tell the game's files from the user's; nor with a record whose
+// folder is no game folder of its own (the home, a folder of the user's, another installation's).
 #pragma once
 
+#include "setup/installations.h"
 #include "setup/setuppaths.h"
 
 #include <filesystem>
@@ -18,11 +22,15 @@ namespace uninstall {
 
 struct Result {
     enum class Outcome {
-        Removed,    // nothing of the game is left; the log and the record are gone
-        NoRecord,   // no record of the folder: nothing removed
-        Incomplete, // files of the game could not be removed; the log, record and settings stay
+        Removed,       // nothing of the game is left; the log, the settings and the record are gone
+        NoRecord,      // no record of the folder: nothing removed
+        NotGameFolder, // the record's folder is no game folder of its own: nothing removed
+        Incomplete,    // files of the game could not be removed; the log, record and settings stay
+        SettingsLeft,  // the game is gone, its settings could not be changed; the record stays
     };
     Outcome outcome = Outcome::NoRecord;
+    std::optional<installer::FolderRefusal> refusal; // NotGameFolder: why
+    std::string settingsError;                        // SettingsLeft: why
     std::vector<std::string> removed;
     std::vector<std::string> remaining; // the game's files still there
     std::vector<std::string> kept;      // folders that hold files of the user's own
@@ -31,18 +39,5 @@ struct Result {
 };
 
 Result Uninstall(const std::filesystem::path &installFolder, const installer::SetupPaths &paths);
-
-// The installation's registry values, each changed only while it still names this folder: the
-// game key's InstallDir and the uninstall entry name `next` (another installation that is still
-// there) or go, with VersionString and DisplayName, when there is none. The disk's values
-// (ExeCDPath, MediaDir) stay for the next installation from the disk. The values changed,
-// "key\\name"; a hive that cannot be changed goes in `error`.
-struct RegistryResult {
-    std::vector<std::string> changed;
-    std::string error;
-};
-RegistryResult RemoveInstallRegistry(const std::filesystem::path &registryFolder,
-                                     const std::filesystem::path &installFolder,
-                                     const std::optional<std::string> &next);
 
 } // namespace uninstall

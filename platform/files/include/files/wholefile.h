@@ -66,4 +66,8 @@ std::optional<ReplaceFailure> ReplaceFileWithCopy(const std::filesystem::path &p
                                                   const std::filesystem::path &source,
                                                   const ReplaceOptions &options = {});
 
+// The name of the file whose temporary file `name` is (".<target>.tmp.<suffix>", as the replace
+// makes them), or nothing for a name of another kind: a writer's leftover is told by its name.
+std::optional<std::string> TemporaryTarget(std::string_view name);
+
 } // namespace files

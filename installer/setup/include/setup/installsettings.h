@@ -1,0 +1,25 @@
+// The installation's registry values as the finishing step writes them, taken away again by the
+// uninstaller and by the take-back of a first run that never finished.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace installer {
+
+// The installation's registry values, each changed only while it still names this folder: the
+// game key's InstallDir and the uninstall entry name `next` (another installation that is still
+// there) or go, with VersionString and DisplayName, when there is none. The disk's values
+// (ExeCDPath, MediaDir) stay for the next installation from the disk. The values changed,
+// "key\\name"; a hive that cannot be changed goes in `error`.
+struct RegistryResult {
+    std::vector<std::string> changed;
+    std::string error;
+};
+RegistryResult RemoveInstallRegistry(const std::filesystem::path &registryFolder,
+                                     const std::filesystem::path &installFolder,
+                                     const std::optional<std::string> &next);
+
+} // namespace installer

@@ -1,0 +1,60 @@
+#include "setup/installsettings.h"
+
+#include "com/error.h"
+#include "registry/registry.h"
+#include "setup/record.h"
+#include "setup/setup.h"
+
+namespace installer {
+
+namespace fs = std::filesystem;
+
+RegistryResult RemoveInstallRegistry(const fs::path &registryFolder, const fs::path &installFolder,
+                                     const std::optional<std::string> &next)
+{
+    using registry::Hive;
+    RegistryResult result;
+    // As the finishing step wrote them: the folder as it was chosen, the uninstaller inside it.
+    const std::string folder = RecordFolder(installFolder.string());
+    const registry::Value uninstaller = (fs::path(folder) / Setup::kUninstaller).string();
+    try {
+        registry::Store store(registryFolder);
+        const auto changed = [&result](const char *key, const char *name) {
+            result.changed.push_back(std::string(key) + "\\" + name);
+        };
+        auto take = [&](Hive hive, const char *key, const char *name, std::optional<registry::Value> onlyIf = {}) {
+            if (store.Delete(hive, key, name, onlyIf))
+                changed(key, name);
+        };
+        const std::optional<registry::Value> installDir = store.Read(Hive::CurrentUser, Setup::kGameKey, "InstallDir");
+        const auto *named = installDir ? std::get_if<std::string>(&*installDir) : nullptr;
+        if (named && RecordFolder(*named) == folder) {
+            if (next) {
+                store.Write(Hive::CurrentUser, Setup::kGameKey, "InstallDir", *next);
+                changed(Setup::kGameKey, "InstallDir");
+            } else {
+                take(Hive::CurrentUser, Setup::kGameKey, "VersionString");
+                take(Hive::CurrentUser, Setup::kGameKey, "InstallDir", *installDir);
+            }
+        }
+        if (store.Read(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString") == uninstaller) {
+            if (next) {
+                store.Write(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString",
+                            (fs::path(*next) / Setup::kUninstaller).string());
+                changed(Setup::kUninstallKey, "UninstallString");
+            } else {
+                take(Hive::LocalMachine, Setup::kUninstallKey, "DisplayName");
+                take(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString", uninstaller);
+            }
+        } else if (!next && named && RecordFolder(*named) == folder &&
+                   !store.Read(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString")) {
+            // A finishing stopped between the entry's two values: its name alone names nothing.
+            take(Hive::LocalMachine, Setup::kUninstallKey, "DisplayName", registry::Value(std::string("Tesselund")));
+        }
+    } catch (const com::Error &error) {
+        result.error = error.Description();
+    }
+    return result;
+}
+
+} // namespace installer

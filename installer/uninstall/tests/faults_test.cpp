@@ -1,0 +1,248 @@
+// Kills and failed calls at chosen places of an installation and an uninstall (testsupport/
+// tracedcalls.h: the child is stopped before its call that changes the disk, or the call fails as
+// on a full disk): the next start and the next uninstall finish what was cut short, and every
+// failure is said once.
+#include "machine.h"
+#include "setup/installations.h"
+#include "testsupport/tracedcalls.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/syscall.h>
+
+namespace installer {
+namespace {
+
+using namespace test;
+using testsupport::Decision;
+using testsupport::DiskCall;
+
+class Faults : public Machine {
+protected:
+    void SetUp() override
+    {
+        if (!testsupport::CanTraceCalls())
+            GTEST_SKIP() << "the calls of a child cannot be watched here";
+        Machine::SetUp();
+    }
+
+    // The home as it is now, to be put back before each try.
+    void KeepHome() { fs::copy(home, kept, fs::copy_options::recursive | fs::copy_options::copy_symlinks); }
+    void PutHomeBack()
+    {
+        fs::remove_all(home);
+        fs::copy(kept, home, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+
+    // The whole installation in a traced child: 3 when it completed.
+    testsupport::TracedRun TracedInstall(const fs::path &folder, const std::function<Decision(const DiskCall &)> &decide)
+    {
+        return testsupport::TraceCalls(
+            [this, folder] {
+                Make("", folder);
+                const bool complete = Install();
+                std::ofstream(run / "errors.txt") << ::testing::PrintToString(host.errors);
+                return (complete ? 10 : 0) + static_cast<int>(host.errors.size());
+            },
+            decide);
+    }
+
+    fs::path kept = fs::path(root.Path()) / "kept home";
+};
+
+bool IsRename(const DiskCall &call)
+{
+    return call.number == SYS_rename || call.number == SYS_renameat || call.number == SYS_renameat2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// `uninstall` killed before any of its calls: the record goes last, so the next one finishes it,
+// the settings included.
+
+struct UninstallKillCase {
+    const char *what;
+    bool secondInstallation; // another one there, which the settings then name
+};
+
+class UninstallKilled : public Faults, public ::testing::WithParamInterface<UninstallKillCase> {};
+
+TEST_P(UninstallKilled, AtAnyCallIsFinishedByTheNextUninstall)
+{
+    const UninstallKillCase &c = GetParam();
+    const auto before = Snapshot();
+    if (c.secondInstallation) {
+        ASSERT_TRUE(InstallElsewhere(second).complete);
+    }
+    const auto withSecond = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    KeepHome();
+    // The uninstaller's work in a process of its own, as the program runs it (the real program's
+    // start-up would take most of the time here; the tables of machine_test.cpp run it).
+    const auto uninstallHere = [this] { return static_cast<int>(uninstall::Uninstall(install, paths).outcome); };
+    for (int killAt = 1;; ++killAt) {
+        SCOPED_TRACE("killed before call " + std::to_string(killAt));
+        PutHomeBack();
+        // Every call but the removal of the game's data files one by one, which are all alike.
+        int calls = 0;
+        const std::string data = (install / "Data").string() + "/";
+        const testsupport::TracedRun traced =
+            testsupport::TraceCalls(uninstallHere, [&calls, &data, killAt](const DiskCall &call) {
+                const bool counted = !call.path.starts_with(data) && ++calls == killAt;
+                return Decision{counted ? Decision::Kill : Decision::Go};
+            });
+        ASSERT_EQ(traced.problem, "");
+        const uninstall::Result next = uninstall::Uninstall(install, paths);
+        EXPECT_EQ(next.outcome, traced.killed ? uninstall::Result::Outcome::Removed : uninstall::Result::Outcome::NoRecord);
+        CheckTheInstallations("the next uninstall");
+        if (c.secondInstallation) {
+            EXPECT_EQ(GameValue(registry::Hive::CurrentUser, Setup::kGameKey, "InstallDir"), second.string());
+            EXPECT_EQ(Snapshot(), withSecond);
+        } else {
+            CheckTheSettingsAreGone();
+            EXPECT_EQ(Snapshot(), before);
+        }
+        if (!traced.killed || HasFailure())
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, UninstallKilled,
+                         ::testing::Values(UninstallKillCase{"the only installation", false},
+                                           UninstallKillCase{"beside a second installation", true}),
+                         [](const ::testing::TestParamInfo<UninstallKillCase> &info) { return TestName(info.param.what); });
+
+// The settings' hive that cannot be written: an error, the record kept, and the next uninstall
+// takes the settings.
+TEST_F(Machine, AHiveThatCannotBeWrittenIsAnErrorAndTheNextUninstallFinishes)
+{
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    EXPECT_EQ(RunUninstall(install, 64), 1) << "a hive cannot grow past 64 bytes";
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("settings cannot be written"));
+    EXPECT_TRUE(ReadRecord(RecordFile(registryFolder, install.string())));
+    EXPECT_EQ(GameValue(registry::Hive::CurrentUser, Setup::kGameKey, "InstallDir"), install.string());
+    EXPECT_EQ(RunUninstall(install), 0);
+    CheckTheSettingsAreGone();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// An installation killed before each of its renames, when a writer's temporary file is complete:
+// the next start and uninstall leave the home as it was.
+
+struct InstallKillCase {
+    const char *what;
+    bool reinstall;
+    std::function<bool(const DiskCall &)> killedBefore; // the calls to kill it before, each in turn
+};
+
+class InstallKilledAtARename : public Faults, public ::testing::WithParamInterface<InstallKillCase> {};
+
+TEST_P(InstallKilledAtARename, LeavesNoLeftoverAfterTheNextStartAndUninstall)
+{
+    const InstallKillCase &c = GetParam();
+    const auto before = Snapshot();
+    if (c.reinstall) {
+        ASSERT_TRUE(InstallElsewhere(install).complete);
+    }
+    KeepHome();
+    for (int killAt = 1;; ++killAt) {
+        SCOPED_TRACE("killed before rename " + std::to_string(killAt));
+        PutHomeBack();
+        int calls = 0;
+        const testsupport::TracedRun traced = TracedInstall(install, [&c, &calls, killAt](const DiskCall &call) {
+            return Decision{c.killedBefore(call) && ++calls == killAt ? Decision::Kill : Decision::Go};
+        });
+        ASSERT_EQ(traced.problem, "");
+        // What the next start and the uninstaller do first, then the uninstall.
+        (void)Installations(paths).TakeBackUnfinishedRuns();
+        const bool installed = fs::exists(install / "install.log");
+        const uninstall::Result result = uninstall::Uninstall(install, paths);
+        EXPECT_EQ(result.outcome, installed ? uninstall::Result::Outcome::Removed : uninstall::Result::Outcome::NoRecord);
+        EXPECT_THAT(result.kept, ::testing::IsEmpty()) << "no folder holds a file of the user's";
+        CheckTheSettingsAreGone();
+        EXPECT_EQ(Snapshot(), before);
+        if (!traced.killed || HasFailure())
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, InstallKilledAtARename,
+                         ::testing::Values(InstallKillCase{"first installation, at each rename", false, IsRename},
+                                           InstallKillCase{"reinstall, at each rename of an extracted file", true,
+                                                           [](const DiskCall &call) {
+                                                               return IsRename(call) &&
+                                                                      fs::path(call.path).filename().string().starts_with(
+                                                                          ".unrar-");
+                                                           }}),
+                         [](const ::testing::TestParamInfo<InstallKillCase> &info) { return TestName(info.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+// A call of the finishing step that fails as on a full disk: one box says what failed, and the
+// run is taken back whole.
+
+struct FailedCallCase {
+    const char *what;
+    std::function<bool(const DiskCall &)> fails;
+    const char *said; // in the one box
+};
+
+class FailedCall : public Faults, public ::testing::WithParamInterface<FailedCallCase> {};
+
+TEST_P(FailedCall, IsSaidOnceAndTheRunTakenBack)
+{
+    const FailedCallCase &c = GetParam();
+    const auto before = Snapshot();
+    bool failed = false;
+    const testsupport::TracedRun traced = TracedInstall(install, [&c, &failed](const DiskCall &call) {
+        if (failed || !c.fails(call))
+            return Decision{};
+        failed = true;
+        return Decision{Decision::Fail, ENOSPC};
+    });
+    ASSERT_EQ(traced.problem, "");
+    EXPECT_EQ(traced.exitCode, 1) << "not complete, one error box: " << ReadAll(run / "errors.txt");
+    EXPECT_THAT(ReadAll(run / "errors.txt"), ::testing::HasSubstr(c.said));
+    fs::remove(run / "errors.txt");
+    EXPECT_EQ(NextStart(), 1);
+    CheckTheSettingsAreGone();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+bool Creates(const DiskCall &call, const char *name)
+{
+    return (call.number == SYS_openat || call.number == SYS_open) && fs::path(call.path).filename().string().starts_with(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, FailedCall,
+    ::testing::Values(
+        FailedCallCase{"the first write of the offers' state",
+                       [](const DiskCall &call) { return Creates(call, ".addinstf.bin.tmp."); }, "addinstf.bin"},
+        FailedCallCase{"the record's line for the log",
+                       [](const DiskCall &call) {
+                           return call.path.ends_with(".record") && call.data.starts_with("made install.log");
+                       },
+                       "record of the installation cannot be kept"},
+        FailedCallCase{"the log", [](const DiskCall &call) { return Creates(call, ".install.log.tmp."); },
+                       "install.log"}),
+    [](const ::testing::TestParamInfo<FailedCallCase> &info) { return TestName(info.param.what); });
+
+// A lock file that cannot be made (its folder is a file): the installer's copy and the uninstaller
+// say so and end with an error, at once.
+TEST_F(Machine, ALockFileThatCannotBeMadeIsSaid)
+{
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    runtime = fs::path(root.Path()) / "not a folder";
+    WriteFile(runtime, "");
+    EXPECT_EQ(NextStart(), 1);
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("cannot make the lock file"));
+    EXPECT_EQ(RunUninstall(install), 1);
+    const std::string said = TakeStderr();
+    EXPECT_THAT(said, ::testing::HasSubstr((runtime / InstanceLock::kName).string()));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("is running")));
+    EXPECT_TRUE(fs::exists(install / "install.log"));
+}
+
+} // namespace
+} // namespace installer

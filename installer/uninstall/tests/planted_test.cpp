@@ -1,0 +1,410 @@
+// Records, links, shortcuts and leftovers planted around a real installation, with the real
+// `installer` start and `uninstall`: a record's own folder line, a link in place of a folder, the
+// user's own shortcut files and a killed writer's temporary files. Whatever is planted, nothing of
+// the user's goes, nothing is taken over, and what the installer's writers left is taken back.
+#include "machine.h"
+
+#include <gmock/gmock.h>
+
+namespace installer {
+namespace {
+
+using namespace test;
+
+// The user's file, and the folders it keeps that were not there before, out of a snapshot.
+void ForgetWithItsFolders(std::map<std::string, std::string> &after, const std::map<std::string, std::string> &before,
+                          const fs::path &home, const fs::path &file)
+{
+    for (fs::path at = file; at != home && at != at.parent_path(); at = at.parent_path()) {
+        const std::string name = at.lexically_relative(home).string();
+        if (!before.contains(name))
+            after.erase(name);
+    }
+}
+
+std::map<fs::path, std::string> Contents(const std::vector<fs::path> &files)
+{
+    std::map<fs::path, std::string> out;
+    for (const fs::path &file : files)
+        out[file] = ReadAll(file);
+    return out;
+}
+
+std::string MadeLines(const std::vector<fs::path> &paths)
+{
+    std::string text;
+    for (const fs::path &path : paths)
+        text += "made " + path.string() + "\n";
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A record whose folder line is a folder of the user's, or lies inside another installation.
+
+struct FolderLineCase {
+    const char *what;
+    std::function<fs::path(const Machine &)> folder;
+    enum Kind { Finished, Unfinished, EarlierJournal } kind = Finished;
+};
+
+class PlantedFolderLine : public Machine, public ::testing::WithParamInterface<FolderLineCase> {};
+
+TEST_P(PlantedFolderLine, RemovesNothingTakesNothingOverAndSaysWhy)
+{
+    const FolderLineCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path folder = c.folder(*this);
+    // The user's files in the folders a record may name, and a game there to take things over for.
+    WriteFile(home / "Documents/thesis.odt", "my thesis");
+    WriteFile(paths.autostartFolder / "mine.desktop", "[Desktop Entry]\n");
+    WriteFile(paths.menuFolder / "firefox.desktop", "[Desktop Entry]\n");
+    std::vector<fs::path> victims = {home / "victim.txt", home / "Documents/thesis.odt",
+                                     paths.autostartFolder / "mine.desktop", paths.menuFolder / "firefox.desktop",
+                                     home / "Desktop/mine.txt", install / "Data/Sub0/f0.dat"};
+    for (const auto &item : fs::directory_iterator(registryFolder))
+        victims.push_back(item.path()); // the settings hives
+    const std::map<fs::path, std::string> kept = Contents(victims);
+    const bool writable = folder != "/" && fs::is_directory(folder) && !folder.string().starts_with(install.string());
+    if (writable) {
+        WriteFile(folder / "install.log", "victim.txt\n");
+        WriteFile(folder / "game", "#!/bin/sh\n");
+        fs::permissions(folder / "game", fs::perms::owner_all);
+    }
+    const std::string shortcut = "shortcut " + (home / "Desktop/Tesselund.desktop").string() + "\t" +
+                                 (folder / "game").string() + "\tTesselund\t\n";
+    const std::string entries = MadeLines(victims) + "made victim.txt\nmade Documents/thesis.odt\n" + shortcut;
+    switch (c.kind) {
+    case FolderLineCase::Finished:
+        WriteFile(RecordFile(registryFolder, folder.string()), "folder " + folder.string() + "\nrun\n" + entries + "finished\n");
+        break;
+    case FolderLineCase::Unfinished:
+        WriteFile(RecordFile(registryFolder, folder.string()), "folder " + folder.string() + "\nrun\n" + entries);
+        break;
+    case FolderLineCase::EarlierJournal:
+        WriteFile(registryFolder / "Tesselund-install.journal", "folder " + folder.string() + "\n" + MadeLines({}) +
+                                                                     (home / "victim.txt").string() + "\nvictim.txt\n" +
+                                                                     (home / "Documents/thesis.odt").string() + "\n");
+        break;
+    }
+
+    EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("not a game folder of its own"));
+    EXPECT_EQ(RunProgram(disk / "uninstall", {folder.string()}), 1);
+    if (c.kind == FolderLineCase::Finished) {
+        EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("names a folder that is not the game's own"));
+    }
+    for (const auto &[victim, text] : kept)
+        EXPECT_EQ(ReadAll(victim), text) << victim;
+
+    // The real installation goes as it came: its shortcut is not made to start the planted
+    // folder's program, and its settings do not move there.
+    EXPECT_EQ(RunUninstall(install), 0);
+    for (const fs::path &file : ShortcutFiles())
+        EXPECT_THAT(ReadAll(file), ::testing::Not(::testing::HasSubstr((folder / "game").string()))) << file;
+    CheckTheSettingsAreGone();
+    for (const auto &[victim, text] : kept) {
+        if (victim.parent_path() != registryFolder && !victim.string().starts_with(install.string())) {
+            EXPECT_EQ(ReadAll(victim), text) << victim;
+        }
+    }
+    // What the test planted is its own to take away.
+    for (const fs::path &file : {paths.autostartFolder / "mine.desktop", paths.menuFolder / "firefox.desktop",
+                                 home / "Documents/thesis.odt", registryFolder / "Tesselund-install.journal",
+                                 RecordFile(registryFolder, folder.string())})
+        fs::remove(file);
+    if (writable) {
+        fs::remove(folder / "install.log");
+        fs::remove(folder / "game");
+    }
+    fs::remove(paths.autostartFolder);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+fs::path Home(const Machine &m) { return m.home; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, PlantedFolderLine,
+    ::testing::Values(
+        FolderLineCase{"the home", Home},
+        FolderLineCase{"the root", [](const Machine &) { return fs::path("/"); }},
+        FolderLineCase{"above the home", [](const Machine &m) { return m.home.parent_path(); }},
+        FolderLineCase{"the desktop", [](const Machine &m) { return m.paths.desktopFolder; }},
+        FolderLineCase{"the menu folder", [](const Machine &m) { return m.paths.menuFolder; }},
+        FolderLineCase{"above the menu folder", [](const Machine &m) { return m.home / ".local/share"; }},
+        FolderLineCase{"the autostart folder", [](const Machine &m) { return m.paths.autostartFolder; }},
+        FolderLineCase{"the settings folder", [](const Machine &m) { return m.registryFolder; }},
+        FolderLineCase{"above the settings folder", [](const Machine &m) { return m.home / ".config"; }},
+        FolderLineCase{"the documents", [](const Machine &m) { return m.home / "Documents"; }},
+        FolderLineCase{"inside another installation", [](const Machine &m) { return m.install / "Data"; }},
+        FolderLineCase{"the home, unfinished", Home, FolderLineCase::Unfinished},
+        FolderLineCase{"the documents, unfinished", [](const Machine &m) { return m.home / "Documents"; },
+                       FolderLineCase::Unfinished},
+        FolderLineCase{"inside another installation, unfinished", [](const Machine &m) { return m.install / "Data"; },
+                       FolderLineCase::Unfinished},
+        FolderLineCase{"the home, an earlier installer's journal", Home, FolderLineCase::EarlierJournal}),
+    [](const ::testing::TestParamInfo<FolderLineCase> &info) { return TestName(info.param.what); });
+
+// Installing straight into a folder of the user's is refused before anything is made; a new
+// folder below it is the game's own.
+TEST_F(Machine, TheFolderChoiceRefusesAFolderOfTheUsersOwn)
+{
+    struct Case {
+        const char *what;
+        fs::path folder;
+        bool installs;
+    };
+    ASSERT_TRUE(InstallElsewhere(second).complete);
+    fs::create_directory_symlink(home, fs::path(root.Path()) / "homelink");
+    const Case cases[] = {
+        {"the home", home, false},
+        {"the home as a link names it", fs::path(root.Path()) / "homelink", false},
+        {"the root", "/", false},
+        {"the desktop", paths.desktopFolder, false},
+        {"the documents", home / "Documents", false},
+        {"the settings folder", registryFolder, false},
+        {"above the menu folder", home / ".local", false},
+        {"inside another installation", second / "Data", false},
+        {"holding another installation", home / "Other games", false},
+        {"a new folder below the home", home / "Games/Tesselund", true},
+    };
+    const auto before = Snapshot();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        host.errors.clear();
+        Make("", c.folder);
+        std::vector<std::vector<std::string>> boxes;
+        runner.onArguments = [&boxes](const std::vector<std::string> &arguments) { boxes.push_back(arguments); };
+        EXPECT_EQ(setup->StartInstall(), c.installs);
+        runner.onArguments = {};
+        if (c.installs) {
+            setup->RollBack();
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << "one box says why";
+        EXPECT_THAT(boxes[0].at(3), ::testing::AnyOf(::testing::HasSubstr("a folder of your own files"),
+                                                     ::testing::HasSubstr("inside another installation")));
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A folder of the installation, or one on the way to it, that a link took the place of.
+
+struct PlantCase {
+    const char *what;
+    // Done after the installation; returns the user's files that must stay as they are.
+    std::function<std::vector<fs::path>(Machine &)> plant;
+};
+
+class LinkInPlace : public Machine, public ::testing::WithParamInterface<PlantCase> {};
+
+TEST_P(LinkInPlace, IsNotFollowed)
+{
+    const PlantCase &c = GetParam();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    // The record names a file of the home's as the game's own: a path in the game's folder.
+    std::ofstream(RecordFile(registryFolder, install.string()), std::ios::app)
+        << "run\nmade victim.txt\nmade Sub0/victim.txt\nfinished\n";
+    const std::map<fs::path, std::string> kept = Contents(c.plant(*this));
+    ASSERT_FALSE(kept.empty());
+    (void)RunProgram(disk / "uninstall", {install.string()});
+    (void)NextStart();
+    for (const auto &[file, text] : kept) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+        EXPECT_EQ(ReadAll(file), text) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, LinkInPlace,
+    ::testing::Values(
+        PlantCase{"the game's folder a link to the home",
+                 [](Machine &m) {
+                     fs::rename(m.install, m.home / "Tesselund moved");
+                     fs::create_directory_symlink(m.home, m.install);
+                     return std::vector<fs::path>{m.home / "victim.txt", m.home / "mine.txt"};
+                 }},
+        PlantCase{"the folder above the game's a link to a folder of the user's",
+                 [](Machine &m) {
+                     // The user's own folder with a "Tesselund" of the same make-up.
+                     WriteFile(m.home / "Documents/Tesselund/victim.txt", "mine");
+                     WriteFile(m.home / "Documents/Tesselund/Data/Sub0/f0.dat", "mine");
+                     WriteFile(m.home / "Documents/Tesselund/install.log", "mine");
+                     fs::rename(m.home / "Games", m.home / "Games moved");
+                     fs::create_directory_symlink(m.home / "Documents", m.home / "Games");
+                     return std::vector<fs::path>{m.home / "Documents/Tesselund/victim.txt",
+                                                  m.home / "Documents/Tesselund/Data/Sub0/f0.dat",
+                                                  m.home / "Documents/Tesselund/install.log"};
+                 }},
+        PlantCase{"a folder inside the game's a link to the home",
+                 [](Machine &m) {
+                     fs::remove_all(m.install / "Data/Sub0");
+                     fs::create_directory_symlink(m.home, m.install / "Sub0");
+                     return std::vector<fs::path>{m.home / "victim.txt"};
+                 }}),
+    [](const ::testing::TestParamInfo<PlantCase> &info) { return TestName(info.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+// The user's own shortcut files: named by a record, or put in place of the game's.
+
+class UsersShortcut : public Machine, public ::testing::WithParamInterface<PlantCase> {};
+
+TEST_P(UsersShortcut, IsNeitherRemovedNorTakenOver)
+{
+    const PlantCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const std::map<fs::path, std::string> kept = Contents(c.plant(*this));
+    // A second installation takes over the game's shortcuts while they are the installer's.
+    ASSERT_TRUE(InstallElsewhere(second).complete);
+    EXPECT_EQ(RunUninstall(install), 0);
+    EXPECT_EQ(RunUninstall(second), 0);
+    auto after = Snapshot();
+    for (const auto &[file, text] : kept) {
+        EXPECT_EQ(ReadAll(file), text) << file;
+        ForgetWithItsFolders(after, before, home, file);
+    }
+    EXPECT_EQ(after, before);
+}
+
+std::string UsersEntry(const char *name) { return std::string("[Desktop Entry]\nType=Application\nName=") + name + "\n"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, UsersShortcut,
+    ::testing::Values(
+        PlantCase{"named by a shortcut line of the record",
+                     [](Machine &m) {
+                         const fs::path file = m.paths.desktopFolder / "firefox.desktop";
+                         WriteFile(file, UsersEntry("Firefox"));
+                         std::ofstream(RecordFile(m.registryFolder, m.install.string()), std::ios::app)
+                             << "run\nshortcut " << file.string() << "\t" << (m.install / "Tesselund").string()
+                             << "\tFirefox\t\nwrote 0000000000000000-0\nfinished\n";
+                         return std::vector<fs::path>{file};
+                     }},
+        PlantCase{"named by a made line of the record",
+                     [](Machine &m) {
+                         const fs::path file = m.paths.menuFolder / "firefox.desktop";
+                         WriteFile(file, UsersEntry("Firefox"));
+                         std::ofstream(RecordFile(m.registryFolder, m.install.string()), std::ios::app)
+                             << "run\nmade " << file.string() << "\nfinished\n";
+                         return std::vector<fs::path>{file};
+                     }},
+        PlantCase{"in place of the game's desktop shortcut",
+                     [](Machine &m) {
+                         const fs::path file = m.paths.desktopFolder / "Tesselund.desktop";
+                         WriteFile(file, UsersEntry("My Tesselund"));
+                         return std::vector<fs::path>{file};
+                     }},
+        PlantCase{"the game's menu entry changed by the user",
+                     [](Machine &m) {
+                         const fs::path file = m.paths.menuFolder / "Orrindale/Tesselund/Tesselund.desktop";
+                         std::ofstream(file, std::ios::app) << "X-Mine=true\n";
+                         return std::vector<fs::path>{file};
+                     }}),
+    [](const ::testing::TestParamInfo<PlantCase> &info) { return TestName(info.param.what); });
+
+// The record of the build before kept no fingerprint: the shortcuts as that build wrote them still
+// go with the game, and a file that is no longer the installer's text stays.
+TEST_F(Machine, ARecordWithoutFingerprintsRemovesOnlyTheInstallersOwnText)
+{
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path file = RecordFile(registryFolder, install.string());
+    std::string text = ReadAll(file);
+    ASSERT_THAT(text, ::testing::HasSubstr("\nwrote "));
+    std::string earlier;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        if (!text.substr(at, end - at).starts_with("wrote "))
+            earlier += text.substr(at, end - at + 1);
+    }
+    WriteFile(file, earlier);
+    const fs::path changed = paths.menuFolder / "Orrindale/Tesselund/Tesselund on the web.desktop";
+    std::ofstream(changed, std::ios::app) << "X-Mine=true\n";
+    const std::string mine = ReadAll(changed);
+    EXPECT_EQ(RunUninstall(install), 0);
+    EXPECT_FALSE(fs::exists(paths.desktopFolder / "Tesselund.desktop"));
+    EXPECT_EQ(ReadAll(changed), mine);
+    fs::remove(changed);
+    fs::remove(changed.parent_path());
+    fs::remove(changed.parent_path().parent_path());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The temporary files of writers that a kill stopped before their rename, and the user's files
+// that look like them.
+
+struct LitterCase {
+    const char *what;
+    std::function<fs::path(const Machine &)> file; // the leftover
+    bool ours;                                     // else the user's, and it stays
+    bool byUninstall;                              // else the next start takes it back
+};
+
+class Leftover : public Machine, public ::testing::WithParamInterface<LitterCase> {};
+
+TEST_P(Leftover, IsTakenBackWhenTheInstallersOwn)
+{
+    const LitterCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path file = c.file(*this);
+    WriteFile(file, "half written");
+    if (c.byUninstall) {
+        EXPECT_EQ(RunUninstall(install), 0);
+    } else {
+        EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
+        EXPECT_FALSE(fs::exists(file) && c.ours) << "the start took it back";
+        EXPECT_EQ(RunUninstall(install), 0);
+    }
+    const std::string said = TakeStderr();
+    auto after = Snapshot();
+    if (c.ours) {
+        EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("files of your own")));
+    } else {
+        EXPECT_EQ(ReadAll(file), "half written");
+        ForgetWithItsFolders(after, before, home, file);
+    }
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, Leftover,
+    ::testing::Values(
+        LitterCase{"the log's in the game's folder",
+                   [](const Machine &m) { return m.install / ".install.log.tmp.0123456789ab"; }, true, true},
+        LitterCase{"the offers' state in the game's folder",
+                   [](const Machine &m) { return m.install / ".addinstf.bin.tmp.0123456789ab"; }, true, false},
+        LitterCase{"an extracted file's in a folder of the game",
+                   [](const Machine &m) { return m.install / "Data/Sub0/.unrar-4242-0"; }, true, true},
+        LitterCase{"a shortcut's on the desktop",
+                   [](const Machine &m) { return m.paths.desktopFolder / ".Tesselund.desktop.tmp.0123456789ab"; }, true,
+                   false},
+        LitterCase{"a shortcut's in the menu",
+                   [](const Machine &m) {
+                       return m.paths.menuFolder / "Orrindale/Tesselund/.Uninstall Tesselund.desktop.tmp.abcdef012345";
+                   },
+                   true, true},
+        LitterCase{"the record's in the settings folder",
+                   [](const Machine &m) {
+                       return m.registryFolder /
+                              ("." + RecordFile(m.registryFolder, m.install.string()).filename().string() +
+                               ".tmp.0123456789ab");
+                   },
+                   true, false},
+        LitterCase{"the autostart entry's",
+                   [](const Machine &m) {
+                       return m.paths.autostartFolder / (std::string(".") + kAutostartName + ".tmp.0123456789ab");
+                   },
+                   true, true},
+        LitterCase{"the user's hidden file on the desktop",
+                   [](const Machine &m) { return m.paths.desktopFolder / ".notes.txt.tmp.0123456789ab"; }, false, true},
+        LitterCase{"the user's file in a folder of the game that the game did not make",
+                   [](const Machine &m) { return m.install / "saves/.unrar-1-1"; }, false, true},
+        LitterCase{"the user's file named like a leftover, but not of a file the game has",
+                   [](const Machine &m) { return m.install / ".mine.txt.tmp.0123456789ab"; }, false, false}),
+    [](const ::testing::TestParamInfo<LitterCase> &info) { return TestName(info.param.what); });
+
+} // namespace
+} // namespace installer
