@@ -49,25 +49,6 @@ std::string RandomSuffix()
     return out;
 }
 
-void RemoveLeftovers(int folder, const std::string &name)
-{
-    // A listing of its own: reading the folder moves the offset of the descriptor it reads.
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return;
-    DIR *dir = ::fdopendir(listed);
-    if (!dir) {
-        ::close(listed);
-        return;
-    }
-    const std::string prefix = TemporaryPrefix(name);
-    while (const dirent *entry = ::readdir(dir)) {
-        if (std::string_view(entry->d_name).starts_with(prefix))
-            ::unlinkat(folder, entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
 // The new file beside the old one; removed again unless it took the name.
 class TemporaryFile {
 public:
@@ -176,6 +157,25 @@ std::optional<ReplaceFailure> ReplaceAtPath(const std::filesystem::path &path, c
 }
 
 } // namespace
+
+void RemoveLeftovers(int folder, const std::string &name)
+{
+    // A listing of its own: reading the folder moves the offset of the descriptor it reads.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR *dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    const std::string prefix = TemporaryPrefix(name);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (std::string_view(entry->d_name).starts_with(prefix))
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
 
 std::error_code ReadWholeFile(const std::filesystem::path &path, std::string &text, int extraFlags)
 {
