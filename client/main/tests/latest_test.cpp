@@ -156,7 +156,12 @@ TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
     view.onCaption = [&](std::string_view control, const std::string &text) {
         busyWhileDownloading |= control == "lblGetLatest" && text == "Downloading new data..." && shell.fBusy;
     };
-    EXPECT_TRUE(shell.Update().GetLatestData(true, true));
+    {
+        // An update that would wait for ever fails the row instead of hanging it: the held answer
+        // goes on after a while.
+        const loop::OneShotTimer bound(std::chrono::seconds(10), [&] { files.Release(); });
+        EXPECT_TRUE(shell.Update().GetLatestData(true, true));
+    }
     files.Release();
     session.client->Session().SetHost(loginServer);
 
