@@ -297,14 +297,15 @@ void DataUpdate::TakeNewData(Procedure &proc)
 {
     kstData::Store &store = m_objects.data.AppDataStore();
     std::string unread;
-    proc.Run([&] {
+    // Said in the status line; any other failure goes to the error entry.
+    const bool ran = proc.Run([&] {
         try {
             m_objects.data.TakeApplicationData(DownloadedFile(store.DataFile()));
         } catch (const com::Error &e) {
             unread = e.Description();
         }
     });
-    if (!unread.empty()) {
+    if (!ran || !unread.empty()) {
         m_run.transferError = unread;
         proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
                  [&] { ShowKept("The new data could not be read"); });

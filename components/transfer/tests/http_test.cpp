@@ -7,23 +7,15 @@
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/rawpeer.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <ctime>
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qvxTransfer {
@@ -32,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testserver::Fault;
 using testserver::TestServer;
+using testsupport::RawPeer;
 using testsupport::TempDir;
 
 std::string Body(size_t size)
@@ -613,69 +606,6 @@ TEST_F(Transfer, StopWhileTheBodyStallsCancelsAndResumesLater)
     EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
 }
 
-// A peer that answers every connection with `answer` as given, then holds the connection while
-// `hold` is set (a head or body that stops) or closes it: answers no HTTP library would send.
-class RawPeer {
-public:
-    RawPeer(std::string answer, bool hold) : m_answer(std::move(answer)), m_hold(hold)
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            ::listen(m_listen, 4) != 0 ||
-            ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            throw std::runtime_error("the raw peer cannot listen");
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~RawPeer()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_listen);
-    }
-    std::string Url(const std::string &path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-
-private:
-    void Serve()
-    {
-        std::vector<int> held;
-        while (!m_stop) {
-            pollfd ready{m_listen, POLLIN, 0};
-            if (::poll(&ready, 1, 20) <= 0)
-                continue;
-            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::read(fd, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                request.append(buffer, static_cast<size_t>(n));
-            }
-            [[maybe_unused]] const ssize_t sent = ::write(fd, m_answer.data(), m_answer.size());
-            if (m_hold)
-                held.push_back(fd);
-            else
-                ::close(fd);
-        }
-        for (const int fd : held)
-            ::close(fd);
-    }
-
-    std::string m_answer;
-    bool m_hold;
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop = false;
-    std::thread m_thread;
-};
-
 // A server that stops sending ends a transfer with an idle time-out after that long without a
 // byte: the partial file keeps what came, for a later transfer to continue. Without one it waits
 // until stopped.
@@ -699,7 +629,7 @@ TEST_P(Silence, EndsTheTransferAfterTheIdleTimeOut)
     server.SetFault(c.fault);
     std::optional<RawPeer> peer;
     if (c.stalledHead)
-        peer.emplace(c.stalledHead, true);
+        peer.emplace(c.stalledHead, RawPeer::After::Hold);
     HTTP http(&events);
     http.SetAutoResume(true);
     http.SetRollback(100);
@@ -758,7 +688,7 @@ TEST_P(EmptyFile, IsDownloadedOnlyFromAnAnswerThatSaysSo)
     server.AddFile("/files/fix.exe", "");
     std::optional<RawPeer> peer;
     if (c.answer)
-        peer.emplace(c.answer, false);
+        peer.emplace(c.answer);
     HTTP http(&events);
     http.SetAutoResume(true);
     http.StartTransfer(peer ? peer->Url("/files/fix.exe") : Url(), Dest());
