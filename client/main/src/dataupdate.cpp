@@ -70,6 +70,11 @@ public:
     {
         m_update.kstFileTransfer_Stopped(int16_t(status), bytesReceived, totalBytes, rate, time);
     }
+    // Kept for the status text only: the window has no handler of the transfer's errors.
+    void Error(int32_t, const std::string &message, const std::string &) override
+    {
+        m_update.m_run.transferError = message;
+    }
 
 private:
     DataUpdate &m_update;
@@ -220,19 +225,27 @@ void DataUpdate::Download(Procedure &proc, const ServerData &server)
     m_run.appDataEncrypt = store.Encrypt();
     m_run.appDataCompress = store.Compress();
     m_run.transferStopped = false;
-    // The transfer replaces the data file only once the new one is complete, so a failed
-    // download leaves the old data readable with its old flags.
+    m_run.transferError.clear();
+    // The new data goes to a file of its own and takes the data file's place only once it has
+    // loaded: whatever the server sends, the data in use stays until then, with its flags. A server
+    // that stops sending ends the download after the server time-out.
     proc.Run([&] { m_progress.SetValue(0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
              [&] { store.SetEncrypt(server.encrypted); }, [&] { store.SetCompress(server.compressed); },
              [&] { kstFileTransfer->SetOverwrite(true); }, [&] { kstFileTransfer->SetAutoResume(true); },
-             [&] { kstFileTransfer->StartTransfer(*server.address, store.DataFile()); });
+             [&] { kstFileTransfer->SetIdleTimeout(m_objects.settings.ConnectionSOAPTimeout()); },
+             [&] { kstFileTransfer->StartTransfer(*server.address, DownloadedFile(store.DataFile())); });
     if (!m_run.transferStopped) {
         proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
-                 [&] {
-                     m_view.SetCaption("lblGetLatest", "The new data could not be downloaded\r\n\r\nThe data you "
-                                                       "have is kept: please try again later");
-                 });
+                 [&] { ShowKept("The new data could not be downloaded"); });
     }
+}
+
+void DataUpdate::ShowKept(const std::string &what)
+{
+    std::string text = what;
+    if (!m_run.transferError.empty())
+        text += "\r\n\r\n" + m_run.transferError;
+    m_view.SetCaption("lblGetLatest", text + "\r\n\r\nThe data you have is kept: please try again later");
 }
 
 void DataUpdate::EndCheck(Procedure &proc)
@@ -270,36 +283,56 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
     m_run.transferStopped = true;
     proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { m_progress.SetValue(0); });
     if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
-        std::string first;
-        proc.Run([&] { m_objects.data.LoadApplicationData(); },
-                 [&] {
-                     const size_t count = CountApplications(m_objects.data.AppDataDOM());
-                     first = "Data for " + std::to_string(count) +
-                             " application versions found in database\r\nLatest application version data downloaded";
-                 },
-                 [&] {
-                     m_view.SetCaption("lblGetLatest",
-                                       first + "\r\n\r\nRetrieving patch data for installed applications.....");
-                 },
-                 [&] { loop::ProcessPending(); });
-        int32_t patches = 0;
-        proc.Run([&] { patches = m_host.UpdatePatches(m_state.intScreen); });
-        const std::string second = std::to_string(patches) +
-                                   (patches == 1 ? " patch found for installed applications"
-                                                 : " patches found for installed applications") +
-                                   "\r\nLatest patch data downloaded";
-        proc.Run([&] { loop::ProcessPending(); },
-                 [&] { m_view.SetCaption("lblGetLatest", first + "\r\n\r\n" + second + "\r\n\r\nUpdate complete"); });
+        TakeNewData(proc);
     } else {
         // The old data file is still in place: its flags come back with it.
         proc.Run([&] { m_objects.data.AppDataStore().SetEncrypt(m_run.appDataEncrypt); },
                  [&] { m_objects.data.AppDataStore().SetCompress(m_run.appDataCompress); },
-                 [&] {
-                     m_view.SetCaption("lblGetLatest", "The download did not complete\r\n\r\nThe data you have is "
-                                                       "kept: please try again later");
-                 });
+                 [&] { ShowKept("The download did not complete"); });
     }
     proc.Run([&] { m_state.fBusy = false; });
+}
+
+void DataUpdate::TakeNewData(Procedure &proc)
+{
+    kstData::Store &store = m_objects.data.AppDataStore();
+    std::string unread;
+    // Said in the status line; any other failure goes to the error entry.
+    const bool ran = proc.Run([&] {
+        try {
+            m_objects.data.TakeApplicationData(DownloadedFile(store.DataFile()));
+        } catch (const com::Error &e) {
+            unread = e.Description();
+        }
+    });
+    if (!ran || !unread.empty()) {
+        m_run.transferError = unread;
+        proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
+                 [&] { ShowKept("The new data could not be read"); });
+        return;
+    }
+    std::string first;
+    bool done = proc.Run(
+        [&] {
+            const size_t count = CountApplications(m_objects.data.AppDataDOM());
+            first = "Data for " + std::to_string(count) +
+                    " application versions found in database\r\nLatest application version data downloaded";
+        },
+        [&] { m_view.SetCaption("lblGetLatest", first + "\r\n\r\nRetrieving patch data for installed applications....."); },
+        [&] { loop::ProcessPending(); });
+    int32_t patches = 0;
+    const bool patched = proc.Run([&] { patches = m_host.UpdatePatches(m_state.intScreen); });
+    const std::string second = !patched ? "The patch data for installed applications could not be retrieved"
+                                        : std::to_string(patches) +
+                                              (patches == 1 ? " patch found for installed applications"
+                                                            : " patches found for installed applications") +
+                                              "\r\nLatest patch data downloaded";
+    done = proc.Run([&] { loop::ProcessPending(); }) && done && patched;
+    // Only an update whose every step ended says it is complete.
+    proc.Run([&] {
+        m_view.SetCaption("lblGetLatest", first + "\r\n\r\n" + second + "\r\n\r\n" +
+                                              (done ? "Update complete" : "The update did not finish: please try again later"));
+    });
 }
 
 } // namespace Kestrune

@@ -4,16 +4,21 @@
 
 #include "main/screens.h"
 
+#include "services/applicationdata.h"
 #include "services/basdata.h"
+
+#include "kstData/store.h"
 
 #include <gmock/gmock.h>
 
 namespace Kestrune::test {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class LatestData : public RunFixture {
 protected:
@@ -102,41 +107,121 @@ TEST_F(LatestData, DeclinedNewDataNamesTheProgramAndDownloadsNothing)
     EXPECT_TRUE(session.client->Settings().AutoDownloadData());
 }
 
-// A download that fails keeps the old data file, readable with its old flags, and the window
-// ends not busy.
-class FailedDownload : public LatestData, public ::testing::WithParamInterface<testserver::Fault> {};
+// What the server sends for the data file: the data in use stays, in memory and on disk, until a
+// new file has loaded; the window says what happened and ends not busy.
+struct UpdateCase {
+    const char *name;
+    testserver::Fault fault;
+    enum class Served { Good, Damaged, OtherDocument } served;
+    bool loaded;          // the new data is in use
+    const char *saying;   // in the status text
+};
+void PrintTo(const UpdateCase &c, std::ostream *os) { *os << c.name; }
 
-TEST_P(FailedDownload, KeepsTheOldFile)
+class ServedData : public LatestData, public ::testing::WithParamInterface<UpdateCase> {
+protected:
+    // A text packed as the client's application data store packs it.
+    std::string Packed(const std::string &text)
+    {
+        kstData::Store packer;
+        packer.SetEncrypt(true);
+        packer.SetCompress(true);
+        const std::string path = session.tmp.Path() + "/packed.ks";
+        std::filesystem::remove(path);
+        packer.SetXMLRoot("kst_applicationdata");
+        packer.SetDataFile(path);
+        packer.WriteData(text);
+        return Read(path);
+    }
+};
+
+TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
 {
+    const UpdateCase &c = GetParam();
+    kstData::Store &store = session.client->Data().AppDataStore();
     const std::string before = Read(AppDataFile());
-    // The data file comes from a server that fails; the service still answers.
+    const bool encrypted = store.Encrypt();
+    const bool compressed = store.Compress();
+    // The data file comes from a server of its own; the service still answers.
     testserver::TestServer files;
-    files.AddFile("/failing/data/appdata.ks", std::string(200000, 'x'));
-    files.SetFault(GetParam());
+    files.AddFile("/failing/data/appdata.ks",
+                  c.served == UpdateCase::Served::Good      ? Packed(testserver::TestServer::SampleApplicationData())
+                  : c.served == UpdateCase::Served::Damaged ? std::string(200000, 'x')
+                                                            : Packed("<kst_other created=\"2026-03-01 10:00:00\"/>"));
+    files.SetFault(c.fault);
+    session.client->Settings().SetConnectionSOAPTimeout(300);
     const std::string loginServer = session.client->Session().Server().host;
     session.client->Session().SetHost(files.Domain() + "/failing");
-    EXPECT_TRUE(shell.Update().GetLatestData(true, true));
+    bool busyWhileDownloading = false;
+    view.onCaption = [&](std::string_view control, const std::string &text) {
+        busyWhileDownloading |= control == "lblGetLatest" && text == "Downloading new data..." && shell.fBusy;
+    };
+    {
+        // An update that would wait for ever fails the row instead of hanging it: the held answer
+        // goes on after a while.
+        const loop::OneShotTimer bound(std::chrono::seconds(10), [&] { files.Release(); });
+        EXPECT_TRUE(shell.Update().GetLatestData(true, true));
+    }
+    files.Release();
     session.client->Session().SetHost(loginServer);
-    EXPECT_EQ(files.RequestCount(), 1u);
-    EXPECT_FALSE(shell.fBusy);
-    EXPECT_EQ(Read(AppDataFile()), before);
-    EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-01-01 00:00:00");
-    xml::Document reread;
-    ASSERT_TRUE(reread.LoadXml(session.client->Data().AppDataStore().ReadData()));
-    EXPECT_EQ(reread.SelectNodes("//a").size(), 4u);
-    EXPECT_THAT(view.captions["lblGetLatest"], HasSubstr("The data you have is kept"));
-    EXPECT_EQ(shell.intScreen, ScreenDataUpdate) << "no refresh starts after a failed download";
 
-    // A later attempt succeeds (the transfer drops a partial file the server's answer does not
-    // continue, which may take the attempt after it).
+    EXPECT_TRUE(busyWhileDownloading);
+    EXPECT_FALSE(shell.fBusy);
+    EXPECT_EQ(files.RequestCount(), 1u);
+    const std::string &status = view.captions["lblGetLatest"];
+    EXPECT_THAT(status, HasSubstr(c.saying));
+    EXPECT_FALSE(fs::exists(DataUpdate::DownloadedFile(AppDataFile())));
+    EXPECT_THAT(host.kit.errors, IsEmpty()) << "the status line says it";
+    if (c.loaded) {
+        EXPECT_THAT(status, ::testing::EndsWith("Update complete"));
+        EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
+        EXPECT_EQ(CountApplications(session.client->Data().AppDataDOM()), 4u);
+        return;
+    }
+    EXPECT_THAT(status, Not(HasSubstr("Update complete")));
+    EXPECT_THAT(status, ::testing::EndsWith("The data you have is kept: please try again later"));
+    EXPECT_EQ(shell.intScreen, ScreenDataUpdate) << "no refresh starts after a failed download";
+    // In use: the document in memory, the file and the flags to read it.
+    EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-01-01 00:00:00");
+    EXPECT_EQ(Read(AppDataFile()), before);
+    EXPECT_EQ(store.Encrypt(), encrypted);
+    EXPECT_EQ(store.Compress(), compressed);
+    ASSERT_TRUE(session.client->Data().LoadApplicationData());
+    EXPECT_EQ(RootAttribute(session.client->Data().AppDataDOM(), "created"), "2026-01-01 00:00:00");
+
+    // A later attempt from the server's own address brings the new data (the transfer drops a
+    // partial file the server's answer does not continue, which may take the attempt after it).
     for (int attempt = 0; attempt < 2 && LastDatabaseUpdate(*session.client) != "2026-03-01 10:00:00"; ++attempt)
         shell.Update().GetLatestData(true, false);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
+    EXPECT_THAT(view.captions["lblGetLatest"], ::testing::EndsWith("Update complete"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FailedDownload,
-                         ::testing::Values(testserver::Fault::DropHalfway, testserver::Fault::NotFound,
-                                           testserver::Fault::ServerError));
+using Fault = testserver::Fault;
+using Served = UpdateCase::Served;
+INSTANTIATE_TEST_SUITE_P(
+    LatestData, ServedData,
+    ::testing::Values(
+        UpdateCase{"GoodFile", Fault::None, Served::Good, true, "Data for 4 application versions found in database"},
+        // Regression: a page answered in place of the file replaced the data, a box said it could
+        // not be read, and the status line still ended "Update complete".
+        UpdateCase{"PageAs200", Fault::ErrorPage, Served::Good, false,
+                   "The new data could not be downloaded\r\n\r\nThe server is unable to resume this download"},
+        UpdateCase{"WholeFileAs200", Fault::IgnoreRange, Served::Good, false,
+                   "The server is unable to resume this download"},
+        // Regression: a file that did not load replaced the data in use.
+        UpdateCase{"DamagedFile", Fault::None, Served::Damaged, false, "The new data could not be read\r\n\r\nThe data file"},
+        UpdateCase{"NotApplicationData", Fault::None, Served::OtherDocument, false,
+                   "The downloaded data is not application data: its root is kst_other"},
+        // Regression: a server that stopped sending kept the update waiting, the window busy.
+        UpdateCase{"NoAnswer", Fault::Hold, Served::Good, false,
+                   "The new data could not be downloaded\r\n\r\nThe server sent nothing for 0.3 seconds"},
+        UpdateCase{"BodyStops", Fault::HoldHalfway, Served::Good, false,
+                   "The download did not complete\r\n\r\nThe server sent nothing for 0.3 seconds"},
+        UpdateCase{"DropsHalfway", Fault::DropHalfway, Served::Good, false, "The download did not complete"},
+        UpdateCase{"NotFound", Fault::NotFound, Served::Good, false, "The requested link was not found"},
+        UpdateCase{"ServerError", Fault::ServerError, Served::Good, false, "The server returned the following response"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LatestData, AServerFaultOnTheHeaderKeepsTheDataAndClearsBusy)
 {

@@ -50,23 +50,46 @@ bool HoldsApplications(const xml::Document &data)
     return root && root.SelectSingleNode("//a");
 }
 
-std::optional<std::string> RootAttribute(const xml::Document &data, std::string_view name)
+namespace {
+
+// What `read` takes from the document element of the loaded text, or `readNode` from the tree's
+// when there is no text.
+template <typename Read, typename ReadNode>
+std::optional<std::string> FromRoot(const xml::Document &data, Read read, ReadNode readNode)
 {
     const auto text = data.LoadedText();
-    if (!text)
-        return data.DocumentElement().GetAttribute(name);
+    if (!text) {
+        const xml::Node root = data.DocumentElement();
+        return root ? readNode(root) : std::nullopt;
+    }
     std::optional<std::string> value;
     std::string error;
     try {
         xml::ScanElements(*text,
                           [&](const xml::ElementStart &element) {
-                              value = element.GetAttribute(name);
+                              value = read(element);
                               throw Enough{};
                           },
                           error);
     } catch (const Enough &) {
     }
     return value;
+}
+
+} // namespace
+
+std::optional<std::string> RootAttribute(const xml::Document &data, std::string_view name)
+{
+    return FromRoot(
+        data, [name](const xml::ElementStart &root) { return root.GetAttribute(name); },
+        [name](const xml::Node &root) { return root.GetAttribute(name); });
+}
+
+std::optional<std::string> RootName(const xml::Document &data)
+{
+    return FromRoot(
+        data, [](const xml::ElementStart &root) { return std::optional<std::string>(root.Name()); },
+        [](const xml::Node &root) { return std::optional<std::string>(root.NodeName()); });
 }
 
 } // namespace Kestrune

@@ -1,12 +1,17 @@
 #include "services/datastores.h"
 
+#include "com/error.h"
 #include "files/wholefile.h"
 #include "kstData/patches.h"
 #include "kstData/ratings.h"
 #include "kstData/store.h"
 #include "objects_p.h"
+#include "services/applicationdata.h"
+#include "services/client.h"
 #include "services/objectfactory.h"
 #include "xml/xml.h"
+
+#include <unistd.h>
 
 namespace Kestrune {
 
@@ -130,6 +135,32 @@ bool DataStores::LoadApplicationData()
     m_appDataFile = std::move(file);
     m_appDataText = data.LoadedText();
     return true;
+}
+
+void DataStores::TakeApplicationData(const std::string &downloaded)
+{
+    struct Gone {
+        const std::string &path;
+        ~Gone() { ::unlink(path.c_str()); }
+    } gone{downloaded};
+    const auto fail = [](const std::string &why) {
+        throw com::Error(ClientError, com::Source(ProjectTitle, "DataStores", "TakeApplicationData"), why);
+    };
+    kstData::Store &store = AppDataStore();
+    std::optional<std::string> bytes = FileBytes(downloaded);
+    if (!bytes)
+        fail("The downloaded data " + downloaded + " cannot be read");
+    // Checked in a document of its own: the one in use stays until the new one has loaded.
+    xml::Document fresh;
+    if (!fresh.LoadKeepingText(store.ReadDataFrom(downloaded)))
+        fail("The downloaded data is not a document: " + fresh.ParseError());
+    if (const auto root = RootName(fresh); root != store.XMLRoot())
+        fail("The downloaded data is not application data: its root is " + root.value_or("missing"));
+    if (const auto failure = files::ReplaceFile(store.DataFile(), *bytes, {.keepPermissions = true}))
+        fail("Cannot replace " + store.DataFile() + ": " + failure->error.message());
+    AppDataDOM() = fresh;
+    m_appDataFile = std::move(bytes);
+    m_appDataText = AppDataDOM().LoadedText();
 }
 
 } // namespace Kestrune

@@ -4,6 +4,7 @@
 #include "files/wholefile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +112,15 @@ std::vector<std::string> UpdateShippedFiles(const std::string &from, const std::
     const files::FileDescriptor data(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!data)
         return {to + ": " + Why(errno)};
+    // The data folder's lock, which the data stores' writers take too: held, no other writer is at
+    // work here, so every temporary file of a copy is one that a killed update left, and goes.
+    int lock = 0;
+    do
+        lock = ::flock(data.Get(), LOCK_EX);
+    while (lock != 0 && errno == EINTR);
+    const bool locked = lock == 0;
+    if (locked)
+        files::RemoveLeftovers(data.Get(), RecordName);
     std::map<std::string, uint64_t> record = ReadRecord(data.Get());
     const std::map<std::string, uint64_t> before = record;
     fs::recursive_directory_iterator walk(from, error);
@@ -138,6 +148,8 @@ std::vector<std::string> UpdateShippedFiles(const std::string &from, const std::
             continue;
         }
         const std::string name = relative.filename().string();
+        if (locked)
+            files::RemoveLeftovers(folder.Get(), name);
         const uint64_t shippedHash = ContentHash(shipped);
         struct stat info {};
         const bool exists = ::fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;

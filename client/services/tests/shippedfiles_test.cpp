@@ -131,5 +131,36 @@ TEST_F(ShippedFiles, ACopyThatCannotBeWrittenIsReportedAndKeepsTheOldOne)
     EXPECT_TRUE(Copy("MyGames.xslt") == big);
 }
 
+// Regression: an update killed while it wrote a copy (or its record) left its temporary file for
+// good. The next update removes what a killed writer left, whether or not it writes that file again.
+TEST_F(ShippedFiles, TheNextUpdateRemovesWhatAKilledOneLeft)
+{
+    Ship("MyGames.xslt", "view 1");
+    Ship("images/offline.gif", "gif 1");
+    EXPECT_TRUE(Update().empty());
+    Ship("MyGames.xslt", "view 2");
+    // As the atomic writer names its temporary files: "." + the name + ".tmp." + 12 hex digits.
+    struct Case {
+        const char *left;  // below the data folder
+        bool removed;
+    };
+    const Case cases[] = {
+        {".MyGames.xslt.tmp.0a1b2c3d4e5f", true},    // a copy the update writes again
+        {"images/.offline.gif.tmp.5f4e3d2c1b0a", true}, // a copy already as shipped
+        {"..shipped.tmp.00ff00ff00ff", true},        // the record
+        {".MyGames.xslt.notes", false},              // not a writer's
+        {".Other.xslt.tmp.0a1b2c3d4e5f", false},     // not a shipped file's
+    };
+    for (const auto &c : cases)
+        tmp.Write(std::string("data/") + c.left, "half written");
+    EXPECT_TRUE(Update().empty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.left);
+        EXPECT_EQ(std::filesystem::exists(tmp.Path() + "/data/" + c.left), !c.removed);
+    }
+    EXPECT_EQ(Copy("MyGames.xslt"), "view 2");
+    EXPECT_EQ(Copy("images/offline.gif"), "gif 1");
+}
+
 } // namespace
 } // namespace Kestrune

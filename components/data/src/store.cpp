@@ -107,6 +107,12 @@ std::string Store::ReadData()
     });
 }
 
+std::string Store::ReadDataFrom(std::string_view path)
+{
+    return Guarded(Module, "ReadDataFrom",
+                   [&] { return ReadTextFile(std::string(path), d->encrypt, d->compress, d->keys); });
+}
+
 bool Store::WriteData(std::string_view data)
 {
     return Guarded(Module, "WriteData", [&] {

@@ -289,6 +289,29 @@ TEST_F(StoreTest, DamagedFilesFailClearlyAndStayUntouched)
     }
 }
 
+// A downloaded file is read with the store's flags and key before it takes the data file's place;
+// the store's own file is neither read nor made.
+TEST_F(StoreTest, ReadDataFromReadsAnotherFileAsItsOwn)
+{
+    const std::string body = "<kst_applicationdata created=\"2026-12-01 10:00:00\"><a a_id=\"1\"/></kst_applicationdata>";
+    auto writer = MakeStore({true, true}, "kst_applicationdata");
+    writer->SetDataFile(PathOf("appdata.ks.new"));
+    writer->WriteData(body);
+
+    auto store = MakeStore({true, true}, "kst_applicationdata");
+    EXPECT_EQ(store->ReadDataFrom(PathOf("appdata.ks.new")), body);
+    EXPECT_EQ(store->DataFile(), "");
+    EXPECT_EQ(EntryCount(), 1u);
+
+    auto otherKey = MakeStore({true, true}, "kst_applicationdata", 2);
+    const com::Error wrongKey = ErrorOf([&] { otherKey->ReadDataFrom(PathOf("appdata.ks.new")); });
+    EXPECT_EQ(wrongKey.Source(), "Kestrune Client Interface.Store.ReadDataFrom");
+    EXPECT_EQ(wrongKey.Number(), codec::InvalidDataError);
+    const com::Error missing = ErrorOf([&] { store->ReadDataFrom(PathOf("none.ks")); });
+    EXPECT_NE(missing.Description().find(PathOf("none.ks")), std::string::npos) << missing.Description();
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
 // A writer that dies between writing the new file and putting it in place, or whose write fails
 // (a full disk), must leave the previous data file whole and loadable.
 TEST_F(StoreTest, InterruptedWriteKeepsThePreviousFile)

@@ -35,14 +35,25 @@ bool MediaTypeIs(std::string_view value, std::string_view type)
     return com::EqualsNoCase(com::Trim(value.substr(0, value.find(';')), " \t"), type);
 }
 
+// A fresh request for an empty file: the server found no byte at 0 to send.
+bool EmptyFile(const AnswerHead &head, const Asked &asked)
+{
+    if (asked.resume)
+        return false;
+    if (head.status == 416) {
+        const auto unsatisfied = head.contentRange ? AfterBytesUnit(*head.contentRange) : std::nullopt;
+        return unsatisfied == "*/0";
+    }
+    // Only a body said to be empty: a 200 with any byte is not the range asked for.
+    return head.status == 200 && head.contentLength && com::Trim(*head.contentLength, " \t") == "0";
+}
+
 } // namespace
 
 AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
 {
     AnswerCheck check;
-    // A fresh request has nothing to resume: a whole file (200) is what it asked for, and a server
-    // that finds no byte at 0 has an empty file.
-    check.emptyFile = !asked.resume && head.status == 416 && head.contentRange == "bytes */0";
+    check.emptyFile = EmptyFile(head, asked);
     check.hasLength = head.contentLength.has_value() && !check.emptyFile;
     check.length = check.hasLength ? LeadingNumber(*head.contentLength) : 0;
 
@@ -50,10 +61,10 @@ AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
         check.askAgain = true;
         return check;
     }
-    check.wholeFile = asked.resume && head.status == 200;
-    check.refusal = ValidHeader(head.status, head.block);
-    if (head.status == 200 || check.emptyFile)
-        check.refusal.clear();
+    // Every request asks for a range, so only a range (206) is taken: a 200 may carry the whole
+    // file, a slice of it or a page about an error, and nothing in it tells which.
+    check.refusal = check.emptyFile ? std::string() : ValidHeader(head.status, head.block);
+    check.dropPartial = asked.resume && head.status == 200;
     if (check.refusal.empty() && head.status == 206) {
         const auto range = head.contentRange ? ParseContentRange(*head.contentRange) : std::nullopt;
         if (head.contentType && MediaTypeIs(*head.contentType, "multipart/byteranges")) {
@@ -71,16 +82,27 @@ AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
             check.rangeEnd = range->last + 1;
         }
     }
-    if (check.refusal.empty() && !check.emptyFile) {
+    // A file sent compressed whatever was asked comes whole (200) as a rule: that is the better
+    // reason to give.
+    if ((check.refusal.empty() || head.status == 200) && !check.emptyFile) {
         const auto coding = ChangingCoding(head.contentEncoding, false);
         const auto transferCoding = coding ? coding : ChangingCoding(head.transferEncoding, true);
         if (transferCoding)
             check.refusal = "The server sent this file encoded (" + *transferCoding +
                             ") instead of as it is stored, so it cannot be saved";
     }
-    if (!check.refusal.empty())
-        check.wholeFile = false;
     return check;
+}
+
+std::string SilenceMessage(int32_t milliseconds)
+{
+    std::string seconds = std::to_string(milliseconds / 1000);
+    if (const int32_t fraction = milliseconds % 1000; fraction != 0) {
+        std::string digits = std::to_string(1000 + fraction).substr(1);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        seconds += "." + digits;
+    }
+    return "The server sent nothing for " + seconds + (milliseconds == 1000 ? " second" : " seconds");
 }
 
 Progress ProgressOf(int64_t start, int64_t received, int64_t total, double elapsed)

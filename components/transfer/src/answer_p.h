@@ -31,13 +31,15 @@ struct Asked {
 struct AnswerCheck {
     // Empty when the answer is taken; else why it is refused, as the Error event says it.
     std::string refusal;
-    // A continued transfer was answered with the whole file (200): the partial file's version is
-    // gone, or the server does not continue files. The body is written from byte 0.
-    bool wholeFile = false;
+    // A continued transfer was answered 200: whatever its body is (the whole file, a slice of it, a
+    // page about an error), the server does not continue the partial file, which goes with the
+    // refusal so that the next transfer starts from byte 0.
+    bool dropPartial = false;
     // A continued transfer asked beyond the file's end (416): the file is now shorter than the
     // partial file. It is asked for again from byte 0.
     bool askAgain = false;
-    // A fresh request met an empty file (416 with "bytes */0"): no body is read.
+    // A fresh request met an empty file: no body is read. No range of an empty file can be
+    // satisfied, so a server answers 416 with "bytes */0", or 200 with Content-Length 0.
     bool emptyFile = false;
     bool hasLength = false;
     int64_t length = 0;
@@ -46,6 +48,10 @@ struct AnswerCheck {
 };
 
 AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked);
+
+// Why a transfer ended that received nothing for `milliseconds`: "The server sent nothing for 30
+// seconds", the time in seconds with "." whatever the locale.
+std::string SilenceMessage(int32_t milliseconds);
 
 // What an Update tells after `received` bytes, `elapsed` seconds after the first byte asked for.
 struct Progress {

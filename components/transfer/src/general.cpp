@@ -15,6 +15,15 @@
 
 namespace qvxTransfer {
 
+namespace {
+
+// The names an HTTP date uses, in English whatever the locale.
+constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::string_view kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+} // namespace
+
 std::string ExtractFilename(std::string_view path)
 {
     auto cut = path.rfind('/');
@@ -104,11 +113,20 @@ std::string ValidHeader(int32_t status, std::string_view headerBlock)
            (cr == std::string_view::npos ? std::string("<nothing>") : std::string(headerBlock.substr(0, cr + 1)));
 }
 
+std::optional<std::string_view> AfterBytesUnit(std::string_view value)
+{
+    constexpr std::string_view unit = "bytes ";
+    if (value.size() < unit.size() || !com::EqualsNoCase(value.substr(0, unit.size()), unit))
+        return std::nullopt;
+    return value.substr(unit.size());
+}
+
 std::optional<ContentRange> ParseContentRange(std::string_view value)
 {
-    if (!value.starts_with("bytes "))
+    const auto afterUnit = AfterBytesUnit(value);
+    if (!afterUnit)
         return std::nullopt;
-    value.remove_prefix(6);
+    value = *afterUnit;
     // Reads a number up to `stop`; the rest of the value stays in `value`.
     const auto number = [&value](char stop) -> std::optional<int64_t> {
         int64_t n = 0;
@@ -135,8 +153,6 @@ std::optional<ContentRange> ParseContentRange(std::string_view value)
 
 std::optional<int64_t> ParseHttpDate(std::string_view text)
 {
-    static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const std::string s(com::Trim(text, " \t"));
     char weekday[16] = {};
     char month[4] = {};
@@ -185,6 +201,17 @@ std::optional<int64_t> ParseHttpDate(std::string_view text)
     return static_cast<int64_t>(seconds);
 }
 
+std::string ImfFixdate(int64_t seconds)
+{
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    ::gmtime_r(&when, &utc);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.tm_wday].data(), utc.tm_mday,
+                  kMonths[utc.tm_mon].data(), utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
 std::optional<Validator> ValidatorOf(const std::optional<std::string> &etag,
                                      const std::optional<std::string> &lastModified,
                                      const std::optional<std::string> &date)
@@ -200,7 +227,7 @@ std::optional<Validator> ValidatorOf(const std::optional<std::string> &etag,
     const auto answered = ParseHttpDate(*date);
     if (!modified || !answered || *modified > *answered - 1)
         return std::nullopt;
-    return Validator{"Last-Modified", *lastModified};
+    return Validator{"Last-Modified", ImfFixdate(*modified)};
 }
 
 std::optional<Validator> ReadValidator(const std::string &path)
@@ -217,6 +244,12 @@ std::optional<Validator> ReadValidator(const std::string &path)
     if ((v.name != "ETag" && v.name != "Last-Modified") || v.value.empty() ||
         v.value.find_first_of("\r\n") != std::string::npos)
         return std::nullopt;
+    if (v.name == "Last-Modified") {
+        const auto seconds = ParseHttpDate(v.value);
+        if (!seconds)
+            return std::nullopt;
+        v.value = ImfFixdate(*seconds);
+    }
     return v;
 }
 

@@ -28,6 +28,10 @@ std::optional<int32_t> StatusOf(std::string_view headerBlock);
 // The answer check: an empty text accepts the answer, anything else says why it is refused.
 std::string ValidHeader(int32_t status, std::string_view headerBlock);
 
+// What a "Content-Range" value says after its unit, when the unit is bytes (a unit's name is read
+// whatever its case, RFC 9110 14.1): "F-L/T", or "*/T" for a range that could not be satisfied.
+std::optional<std::string_view> AfterBytesUnit(std::string_view value);
+
 // A "Content-Range: bytes F-L/T" value; T is "*" when the server does not tell the length.
 struct ContentRange {
     int64_t first = 0;
@@ -46,14 +50,19 @@ struct Validator {
 // The validator an answer carries that If-Range may send back (RFC 9110, 13.1.5): a strong ETag;
 // without any ETag, a Last-Modified at least one second before the answer's Date, since a file
 // changed again within its last second keeps the same date. A weak ETag ("W/...") names no exact
-// version, and beside it the date may not be sent either: nothing then.
+// version, and beside it the date may not be sent either: nothing then. A date is kept in the
+// IMF-fixdate form whatever form the server used, since a sender of a date must use that form
+// (RFC 9110, 5.6.7).
 std::optional<Validator> ValidatorOf(const std::optional<std::string> &etag,
                                      const std::optional<std::string> &lastModified,
                                      const std::optional<std::string> &date);
 // Seconds since 1970 of an HTTP date in any of its three forms ("Sun, 06 Nov 1994 08:49:37 GMT",
 // "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994"); nothing when it is none of them.
 std::optional<int64_t> ParseHttpDate(std::string_view text);
-// Kept beside the partial file, one "name: value" line; nothing when there is none or it is unreadable.
+// Seconds since 1970 as an IMF-fixdate ("Sun, 06 Nov 1994 08:49:37 GMT").
+std::string ImfFixdate(int64_t seconds);
+// Kept beside the partial file, one "name: value" line; nothing when there is none or it is
+// unreadable. A date kept in another form comes back as an IMF-fixdate.
 std::optional<Validator> ReadValidator(const std::string &path);
 // Replaces the file whole; throws com::Error when it cannot, the old one left as it was.
 void WriteValidator(const std::string &path, const Validator &validator);

@@ -92,6 +92,7 @@ public:
     std::string tempFileSuffix = ".tmp";
     bool overwrite = false;
     bool autoResume = false;
+    int32_t idleTimeout = 0;
 
     bool cancel = false;
     bool running = false;
@@ -149,6 +150,9 @@ public:
         std::optional<inet::Get> get;
         AnswerCheck answer;
         std::optional<Validator> answered; // the version the answer tells
+        // When the answer last grew, and how far: the idle time-out counts from there.
+        double lastHeard = 0;
+        uint64_t heard = 0;
     };
 
     void Run(const std::string &source, const std::string &destination);
@@ -159,8 +163,12 @@ public:
     // The steps of Fetch, in order.
     int64_t StartOffset(const Attempt &attempt) const;
     void SendRequest(Request &r);
-    // False when a stop was asked for before the answer came.
-    bool AwaitAnswer(Request &r);
+    enum class Wait { Answered, Stopped, Silent };
+    Wait AwaitAnswer(Request &r);
+    // Whether the server has sent nothing for the idle time-out; every byte starts it again.
+    bool Silent(Request &r);
+    // The end of a request the server stopped answering: an Error, then Stopped once Started was raised.
+    Outcome GiveUp(Request &r);
     // Nothing when the answer is taken; else what the request came to (a refusal was raised).
     std::optional<Outcome> TakeAnswer(Request &r);
     void SizeTheFile(Request &r);
@@ -242,8 +250,11 @@ HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std
     if (Check())
         return attempt.announced ? Stop(r) : Outcome::Done;
     SendRequest(r);
-    if (!AwaitAnswer(r))
-        return Stop(r);
+    switch (AwaitAnswer(r)) {
+    case Wait::Stopped: return Stop(r);
+    case Wait::Silent: return GiveUp(r);
+    case Wait::Answered: break;
+    }
     if (const auto refused = TakeAnswer(r))
         return *refused;
     if (Check())
@@ -272,14 +283,39 @@ void HTTP::Private::SendRequest(Request &r)
     if (r.known)
         headers.push_back("If-Range: " + r.known->value);
     r.get.emplace(r.source, headers, env.trustedCaPem);
+    r.lastHeard = env.seconds();
 }
 
-bool HTTP::Private::AwaitAnswer(Request &r)
+HTTP::Private::Wait HTTP::Private::AwaitAnswer(Request &r)
 {
-    while (r.get->StillExecuting())
+    while (r.get->StillExecuting()) {
         if (Check())
-            return false;
-    return true;
+            return Wait::Stopped;
+        if (Silent(r))
+            return Wait::Silent;
+    }
+    return Wait::Answered;
+}
+
+bool HTTP::Private::Silent(Request &r)
+{
+    if (idleTimeout <= 0)
+        return false;
+    const double now = env.seconds();
+    if (const uint64_t heard = r.get->Received(); heard != r.heard) {
+        r.heard = heard;
+        r.lastHeard = now;
+        return false;
+    }
+    return now - r.lastHeard >= idleTimeout / 1000.0;
+}
+
+HTTP::Private::Outcome HTTP::Private::GiveUp(Request &r)
+{
+    r.get->Cancel();
+    RaiseError(kAnswerRefused, SilenceMessage(idleTimeout));
+    Yield();
+    return r.attempt.announced ? Stop(r) : Outcome::Done;
 }
 
 std::optional<HTTP::Private::Outcome> HTTP::Private::TakeAnswer(Request &r)
@@ -301,15 +337,13 @@ std::optional<HTTP::Private::Outcome> HTTP::Private::TakeAnswer(Request &r)
                                       get.Header("Content-Type")},
                            Asked{r.attempt.resume, r.f.start});
     if (!r.answer.refusal.empty()) {
+        if (r.answer.dropPartial)
+            DropPartial(r.partial);
         RaiseError(kAnswerRefused, r.answer.refusal);
         return Outcome::Done;
     }
     if (r.answer.askAgain)
         return Outcome::StartAgain;
-    if (r.answer.wholeFile) {
-        r.attempt.resume = false;
-        r.f.start = r.f.received = 0;
-    }
     r.answered = ValidatorOf(get.Header("ETag"), get.Header("Last-Modified"), get.Header("Date"));
     // A server that ignores If-Range sends a range of the version it has now; one that no longer
     // tells the version cannot show that the range continues the partial file.
@@ -370,11 +404,15 @@ HTTP::Private::Outcome HTTP::Private::ReceiveBody(Request &r)
     const int64_t compareEnd = r.attempt.resume ? r.attempt.existing : 0;
     const double t0 = env.seconds() - 1;
     std::vector<std::byte> chunk(static_cast<size_t>(std::max<int32_t>(1, chunkSize)));
+    bool silent = false;
+    const auto keepWaiting = [this, &r, &silent] { return !Check() && !(silent = Silent(r)); };
     for (;;) {
-        // The body of a 416 is a page about the error, not the file.
-        const size_t n = answer.emptyFile ? 0 : get.ReadChunk(chunk, [this] { return !Check(); });
+        // The body of an empty file's answer is a page about the error, or nothing.
+        const size_t n = answer.emptyFile ? 0 : get.ReadChunk(chunk, keepWaiting);
         if (Check())
             return Stop(r);
+        if (silent)
+            return GiveUp(r);
         const auto bytes = std::span(chunk).first(n);
         if (f.received < compareEnd && n > 0) {
             const auto compared = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), compareEnd - f.received));
@@ -479,6 +517,8 @@ bool HTTP::Overwrite() const { return d->overwrite; }
 void HTTP::SetOverwrite(bool overwrite) { d->overwrite = overwrite; }
 bool HTTP::AutoResume() const { return d->autoResume; }
 void HTTP::SetAutoResume(bool resume) { d->autoResume = resume; }
+int32_t HTTP::IdleTimeout() const { return d->idleTimeout; }
+void HTTP::SetIdleTimeout(int32_t milliseconds) { d->idleTimeout = milliseconds; }
 
 bool HTTP::StartTransfer(const std::string &source, const std::string &destination)
 {

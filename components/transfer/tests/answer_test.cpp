@@ -21,11 +21,21 @@ TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
         int64_t length;
         int64_t rangeEnd;
         bool emptyFile = false;
-        bool wholeFile = false;
+        bool dropPartial = false;
         bool askAgain = false;
     };
     const Case cases[] = {
-        {"fresh, whole file", {200, "HTTP/1.1 200 OK\r\n", "3000", {}, {}, {}}, {false, 0}, "", true, 3000, -1},
+        // Regression: a 200 was taken as the file, whatever its body: a slice of the file, a page
+        // about an error. Only a range is taken, also for a fresh request.
+        {"fresh, whole file", {200, "HTTP/1.1 200 OK\r\n", "3000", {}, {}, {}}, {false, 0}, std::string(kCannotResume),
+         true, 3000, -1},
+        {"fresh, a page", {200, "HTTP/1.1 200 OK\r\n", "1234", {}, {}, {}, "text/html; charset=utf-8"}, {false, 0},
+         std::string(kCannotResume), true, 1234, -1},
+        {"fresh, whole file without length", {200, "HTTP/1.1 200 OK\r\n", {}, {}, {}, {}}, {false, 0},
+         std::string(kCannotResume), false, 0, -1},
+        // No range of an empty file can be satisfied; some servers say so with a 200 of no bytes.
+        {"fresh, empty file sent whole", {200, "HTTP/1.1 200 OK\r\n", "0", {}, {}, {}}, {false, 0}, "", false, 0, -1,
+         true},
         {"fresh, ranged from 0", {206, "HTTP/1.1 206 Partial\r\n", "3000", "bytes 0-2999/3000", {}, {}}, {false, 0}, "",
          true, 3000, 3000},
         {"resumed at the asked offset", {206, "HTTP/1.1 206 Partial\r\n", "2900", "bytes 100-2999/3000", {}, {}},
@@ -48,10 +58,19 @@ TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
         {"resumed, multipart with a range of its own",
          {206, "HTTP/1.1 206 Partial\r\n", "3000", "bytes 100-2999/3000", {}, {}, " Multipart/ByteRanges;b=x"},
          {true, 100}, std::string(kMultipart), true, 3000, -1},
-        // The version the partial file holds is gone, or the server continues nothing: the body
-        // is the file now, written from byte 0.
-        {"resume answered whole", {200, "HTTP/1.1 200 OK\r\n", "3000", {}, {}, {}}, {true, 100}, "", true, 3000, -1,
-         false, true},
+        // The version the partial file holds is gone, or the server continues nothing: refused, and
+        // the partial file goes.
+        {"resume answered whole", {200, "HTTP/1.1 200 OK\r\n", "3000", {}, {}, {}}, {true, 100},
+         std::string(kCannotResume), true, 3000, -1, false, true},
+        // Regression: the asked slice with a 200 was saved as the whole file and reported Complete.
+        {"resume answered with the slice as a 200",
+         {200, "HTTP/1.1 200 OK\r\n", "528384", "bytes 520192-1048575/1048576", {}, {}}, {true, 520192},
+         std::string(kCannotResume), true, 528384, -1, false, true},
+        {"resume answered with no bytes", {200, "HTTP/1.1 200 OK\r\n", "0", {}, {}, {}}, {true, 100},
+         std::string(kCannotResume), true, 0, -1, false, true},
+        // Regression: a unit in other letters ("Bytes") was no unit, and the range was refused.
+        {"range unit in capitals", {206, "HTTP/1.1 206 Partial\r\n", "2900", "Bytes 100-2999/3000", {}, {}},
+         {true, 100}, "", true, 2900, 3000},
         {"range for another offset", {206, "HTTP/1.1 206 Partial\r\n", "3000", "bytes 0-2999/3000", {}, {}}, {true, 100},
          std::string(kCannotResume), true, 3000, -1},
         {"range short of the end", {206, "HTTP/1.1 206 Partial\r\n", "1400", "bytes 100-1499/3000", {}, {}},
@@ -63,6 +82,8 @@ TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
          {true, 100}, "", false, 0, -1, false, false, true},
         {"fresh, empty file", {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", "17", "bytes */0", {}, {}}, {false, 0},
          "", false, 0, -1, true},
+        {"fresh, empty file, unit in capitals",
+         {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", {}, "BYTES */0", {}, {}}, {false, 0}, "", false, 0, -1, true},
         {"fresh, nothing at 0 of a longer file",
          {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", {}, "bytes */100", {}, {}}, {false, 0},
          "The server returned the following response:\r\n\r\nHTTP/1.1 416 Range Not Satisfiable\r", false, 0, -1},
@@ -77,11 +98,12 @@ TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
          true, 2900, 3000},
         {"resume answered whole, compressed", {200, "HTTP/1.1 200 OK\r\n", "900", {}, "identity, br", {}},
          {true, 100}, "The server sent this file encoded (br) instead of as it is stored, so it cannot be saved", true,
-         900, -1},
+         900, -1, false, true},
         {"compressed in transfer", {200, "HTTP/1.1 200 OK\r\n", {}, {}, {}, "gzip, chunked"}, {false, 0},
          "The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved", false, 0, -1},
-        {"identity and chunked change nothing", {200, "HTTP/1.1 200 OK\r\n", {}, {}, " Identity ", "chunked"},
-         {false, 0}, "", false, 0, -1},
+        {"identity and chunked change nothing",
+         {206, "HTTP/1.1 206 Partial\r\n", {}, "bytes 0-2999/3000", " Identity ", "chunked"}, {false, 0}, "", false, 0,
+         3000},
         {"an empty file has no body to encode",
          {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", {}, "bytes */0", "gzip", {}}, {false, 0}, "", false, 0, -1,
          true},
@@ -94,8 +116,27 @@ TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
         EXPECT_EQ(check.length, c.length);
         EXPECT_EQ(check.rangeEnd, c.rangeEnd);
         EXPECT_EQ(check.emptyFile, c.emptyFile);
-        EXPECT_EQ(check.wholeFile, c.wholeFile);
+        EXPECT_EQ(check.dropPartial, c.dropPartial);
         EXPECT_EQ(check.askAgain, c.askAgain);
+    }
+}
+
+TEST(SilenceMessage, TellsTheTimeOutInSeconds)
+{
+    struct Case {
+        int32_t milliseconds;
+        const char *message;
+    };
+    constexpr Case cases[] = {
+        {30000, "The server sent nothing for 30 seconds"},
+        {1000, "The server sent nothing for 1 second"},
+        {1500, "The server sent nothing for 1.5 seconds"},
+        {250, "The server sent nothing for 0.25 seconds"},
+        {5, "The server sent nothing for 0.005 seconds"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.milliseconds);
+        EXPECT_EQ(SilenceMessage(c.milliseconds), c.message);
     }
 }
 

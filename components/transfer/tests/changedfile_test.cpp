@@ -1,6 +1,8 @@
 // Downloads of a file that changes on the server between two attempts, against the test server
 // (each way of telling versions) and against nginx: every attempt ends with the file the server
-// has now or with a clear error, never with a mix of two versions reported Complete.
+// has now or with a clear error, never with a mix of two versions reported Complete; an attempt
+// refused for a partial file the server no longer continues leaves none, so the next one ends
+// with the file.
 #include "qvxTransfer/http.h"
 
 #include "com/error.h"
@@ -71,7 +73,7 @@ struct ChangeCase {
     size_t oldSize;  // the version a first attempt stopped in; 0: no first attempt
     size_t newSize;  // the version on the server afterwards
     Change change;
-    bool rangesOff;  // the server answers every request with the whole file
+    bool rangesOff;  // the server answers every request with the whole file (200), which is refused
 };
 void PrintTo(const ChangeCase &c, std::ostream *os) { *os << c.name; }
 
@@ -87,9 +89,13 @@ const ChangeCase kChangeCases[] = {
     // Regression: without a validator the partial file was continued, its roll-back bytes matched,
     // and a mix of two versions was reported Complete.
     {"ChangedBeforeTheRollBackWindow", MiB, MiB, Change::Start, false},
+    // Regression: the whole file (200) was taken as the answer to a ranged request.
     {"RangesOffFresh", 0, MiB, Change::None, true},
-    {"RangesOffResume", MiB, MiB, Change::None, true},
+    // Nothing of a server that serves no ranges is taken; but an empty file, which has none.
+    {"RangesOffFresh0B", 0, 0, Change::None, true},
 };
+
+constexpr const char *kCannotResume = "Error 19003 The server is unable to resume this download";
 
 std::string NewVersion(const ChangeCase &c, const std::string &oldVersion)
 {
@@ -144,6 +150,20 @@ void RunChangeCase(Peer &peer, const ChangeCase &c, const fs::path &dir)
     http.SetChunkSize(16 * KiB);
     peer.SetRangesOff(c.rangesOff);
 
+    if (c.rangesOff) {
+        peer.Serve(newVersion);
+        http.StartTransfer(peer.Url(), destination);
+        ASSERT_FALSE(events.log.empty());
+        if (c.newSize == 0) {
+            EXPECT_EQ(events.log.back(), "Stopped Complete");
+            EXPECT_EQ(TempDir::ReadFile(destination), "");
+        } else {
+            EXPECT_EQ(events.log, std::vector<std::string>{kCannotResume});
+            EXPECT_FALSE(fs::exists(destination));
+        }
+        EXPECT_FALSE(fs::exists(dir / "qvx_tmp_game.bin.tmp"));
+        return;
+    }
     if (c.oldSize > 0) {
         peer.Serve(oldVersion);
         events.stopAt = static_cast<int64_t>(c.oldSize / 2);
@@ -156,17 +176,27 @@ void RunChangeCase(Peer &peer, const ChangeCase &c, const fs::path &dir)
     if (c.oldSize == 0 || newVersion != oldVersion)
         peer.Serve(newVersion);
 
-    // A partial file of another version, or of one nobody can tell, is written over from byte 0
-    // in this same attempt: the user gets the file without a failed attempt first.
+    // A partial file whose version the server tells is asked for with If-Range: the server answers
+    // a changed file whole (200), which is refused, and the partial file goes. A partial file of
+    // one nobody can tell is written over from byte 0 in this same attempt.
     events.log.clear();
     http.StartTransfer(peer.Url(), destination);
     ASSERT_FALSE(events.log.empty());
+    if (c.oldSize > 0 && newVersion != oldVersion && peer.TellsVersions()) {
+        ASSERT_EQ(events.log, std::vector<std::string>{kCannotResume});
+        EXPECT_FALSE(fs::exists(destination));
+        EXPECT_FALSE(fs::exists(dir / "qvx_tmp_game.bin.tmp"));
+        EXPECT_FALSE(fs::exists(dir / "qvx_tmp_game.bin.tmp.validator"));
+        events.log.clear();
+        http.StartTransfer(peer.Url(), destination);
+        ASSERT_FALSE(events.log.empty());
+    }
     ASSERT_EQ(events.log.back(), "Stopped Complete") << events.log.front();
     EXPECT_TRUE(TempDir::ReadFile(destination) == newVersion)
         << "Complete, but not the server's file (" << TempDir::ReadFile(destination).size() << " bytes of "
         << newVersion.size() << ")";
     // Unchanged and told apart, a resume continues where the first attempt stopped.
-    if (c.oldSize > 0 && c.change == Change::None && !c.rangesOff && peer.TellsVersions()) {
+    if (c.oldSize > 0 && c.change == Change::None && peer.TellsVersions()) {
         EXPECT_EQ(events.log.front(), "Started resumed");
         EXPECT_EQ(events.log.size(), 2u) << "one Started, one Stopped";
     } else if (c.oldSize > 0) {
@@ -417,7 +447,8 @@ std::string Gzip(const std::string &bytes)
 }
 
 // Regression: with a compressed copy sent whatever was asked, the gzip stream was saved as the file
-// and reported Complete. Refused, fresh or continued, and a partial file is left as it was.
+// and reported Complete. Refused, fresh or continued; it comes whole (200), so a partial file it
+// answers goes.
 TEST(CompressedOnNginx, IsRefusedAndLeavesThePartialFile)
 {
     const TempDir temp("qvxTransfer-nginx");
@@ -451,14 +482,14 @@ TEST(CompressedOnNginx, IsRefusedAndLeavesThePartialFile)
     events.stopAt = static_cast<int64_t>(file.size() / 2);
     http.StartTransfer(nginx.Url(), destination);
     ASSERT_EQ(events.log.back(), "Stopped Cancelled");
-    const std::string half = TempDir::ReadFile(partial.string());
+    ASSERT_TRUE(fs::exists(partial));
     events.stopAt = 0;
     events.log.clear();
     http.StartTransfer(nginx.CompressedUrl(), destination);
     ASSERT_EQ(events.log.size(), 1u);
     EXPECT_TRUE(events.log[0].starts_with("Error 19003 The server sent this file encoded (gzip)")) << events.log[0];
     EXPECT_FALSE(fs::exists(destination));
-    EXPECT_TRUE(TempDir::ReadFile(partial.string()) == half) << "the partial file was changed";
+    EXPECT_FALSE(fs::exists(partial));
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 namespace qvxTransfer {
 namespace {
@@ -91,6 +94,9 @@ TEST(ParseContentRange, ReadsFirstLastAndCompleteLength)
     };
     const Case cases[] = {
         {"bytes 40-99/100", 40, 99, 100},
+        // Regression: the unit was read in lower case only (RFC 9110: case-insensitive).
+        {"Bytes 40-99/100", 40, 99, 100},
+        {"BYTES 0-99/*", 0, 99, std::nullopt},
         {"bytes 0-99/*", 0, 99, std::nullopt},
         {"bytes 0-4294967296/4294967297", 0, 4294967296, 4294967297},
         {"bytes */100", {}, {}, {}},
@@ -163,12 +169,53 @@ TEST(ValidatorOf, TakesOnlyWhatNamesOneExactVersion)
         {"weak ETag beside an old date", "W/\"v1\"", "Mon, 13 Nov 2023 22:13:20 GMT", date, std::nullopt},
         {"empty ETag", "", "Mon, 13 Nov 2023 22:13:20 GMT", date,
          Validator{"Last-Modified", "Mon, 13 Nov 2023 22:13:20 GMT"}},
+        // Regression: a date in an obsolete form went back in If-Range as it came, where a sender
+        // must use the IMF-fixdate form.
+        {"date in the RFC 850 form", none, "Monday, 13-Nov-23 22:13:20 GMT", date,
+         Validator{"Last-Modified", "Mon, 13 Nov 2023 22:13:20 GMT"}},
+        {"date in the asctime form", none, "Mon Nov  6 08:49:37 1994", date,
+         Validator{"Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"}},
         {"nothing", none, none, date, std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ValidatorOf(c.etag, c.lastModified, c.date), c.expected);
     }
+}
+
+TEST(ImfFixdate, WritesTheOneFormASenderUses)
+{
+    EXPECT_EQ(ImfFixdate(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(ImfFixdate(0), "Thu, 01 Jan 1970 00:00:00 GMT");
+    EXPECT_EQ(ImfFixdate(1709164800), "Thu, 29 Feb 2024 00:00:00 GMT");
+}
+
+// A validator kept beside a partial file: what it sends back in If-Range.
+TEST(ReadValidator, GivesBackWhatCanBeSentOrNothing)
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("qvxTransfer-validator-" + std::to_string(::getpid()))).string();
+    struct Case {
+        const char *text;
+        std::optional<Validator> expected;
+    };
+    const Case cases[] = {
+        {"ETag: \"v1\"\n", Validator{"ETag", "\"v1\""}},
+        {"Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\n", Validator{"Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"}},
+        {"Last-Modified: Sunday, 06-Nov-94 08:49:37 GMT\n",
+         Validator{"Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"}},
+        {"Last-Modified: yesterday\n", std::nullopt},
+        {"Range: bytes=0-\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        {
+            std::ofstream(path, std::ios::trunc) << c.text;
+        }
+        EXPECT_EQ(ReadValidator(path), c.expected);
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(LeadingNumber, TakesTheDigitsInFront)

@@ -1,14 +1,18 @@
 #include "qvxTransfer/http.h"
 
+#include "general_p.h"
+
 #include "com/error.h"
 #include "loop/loop.h"
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/rawpeer.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testserver::Fault;
 using testserver::TestServer;
+using testsupport::RawPeer;
 using testsupport::TempDir;
 
 std::string Body(size_t size)
@@ -158,13 +163,21 @@ TEST_P(Answers, GiveTheirEventSequence)
 }
 
 const AnswerCase kAnswerCases[] = {
-    // Regression: a fresh request answered with the whole file (200) was refused as a failed resume.
-    {"IgnoresRange",
-     Fault::IgnoreRange,
+    {"Ranged",
+     Fault::None,
      {"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%", "Update 3000/3000 100%",
       "Update 3000/3000 100%", "Stopped Complete 3000/3000"},
      false,
      Body(3000)},
+    // Regression: a 200 was saved as the file and reported Complete, whatever it held. Every
+    // request asks for a range; a 200 may bring the whole file, a slice of it or a page about an
+    // error, and nothing in it tells which.
+    {"IgnoresRange", Fault::IgnoreRange, {"Error 19003 The server is unable to resume this download"}, false,
+     std::nullopt},
+    {"SliceAs200", Fault::SliceAs200, {"Error 19003 The server is unable to resume this download"}, false,
+     std::nullopt},
+    {"ErrorPage", Fault::ErrorPage, {"Error 19003 The server is unable to resume this download"}, false,
+     std::nullopt},
     {"NoContent", Fault::NoContent, {"Error 19003 Nothing to download - no content found"}, false, std::nullopt},
     {"Unauthorized", Fault::Unauthorized, {"Error 19003 Authorization failed"}, false, std::nullopt},
     {"NotFound", Fault::NotFound, {"Error 19003 The requested link was not found"}, false, std::nullopt},
@@ -193,14 +206,12 @@ const AnswerCase kAnswerCases[] = {
       "Stopped Interrupted 1500/3000"},
      true,
      std::nullopt},
-    // A whole answer without length or chunks (as HTTP/1.0 sends it) ends where the connection ends,
-    // so one cut short cannot be told from a whole file: half of it is Complete.
-    {"WholeCutShort",
-     Fault::WholeCutShort,
-     {"Started 0 fresh", "Update 1024/0 0%", "Update 1500/0 0%", "Update 1500/1500 100%", "Stopped Complete 1500/1500"},
-     false,
-     Body(1500)},
-    // Regression: a compressed copy sent whatever was asked was saved as the file, Complete.
+    // Regression: a whole answer without length or chunks (as HTTP/1.0 sends it), cut short, was
+    // taken for the whole file.
+    {"WholeCutShort", Fault::WholeCutShort, {"Error 19003 The server is unable to resume this download"}, false,
+     std::nullopt},
+    // Regression: a compressed copy sent whatever was asked was saved as the file, Complete. It comes
+    // as a 200, but its coding is the better reason to give.
     {"CompressedCopy",
      Fault::CompressedCopy,
      {"Error 19003 The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
@@ -345,21 +356,48 @@ TEST_P(ResumeAnswers, LeaveThePartialFileAsTheyShould)
         EXPECT_EQ(TempDir::ReadFile(Partial()), *c.partialAfter) << "the roll-back bytes stay for the next compare";
     else
         EXPECT_FALSE(fs::exists(Partial()));
+    EXPECT_EQ(fs::exists(Partial() + ".validator"), c.partialAfter.has_value()) << "it goes with its partial file";
     if (c.destination)
         EXPECT_EQ(TempDir::ReadFile(Dest()), *c.destination);
     else
         EXPECT_FALSE(fs::exists(Dest()));
+
+    // Whatever the answer was, the next transfer from a good server ends with its file.
+    server.SetFault(Fault::None);
+    events.log.clear();
+    HTTP next(&events);
+    next.SetAutoResume(true);
+    next.SetOverwrite(true);
+    next.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
 }
 
 std::vector<ResumeAnswerCase> ResumeAnswerCases()
 {
     return {
-    // Regression: a whole answer to a resumed request was refused ("unable to resume") where the
-    // file it brings serves the user.
-    {"WholeAnswerIsWrittenFromTheStart", Body(2500), Fault::IgnoreRange, 100, "bytes=2400-",
-     Log{"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%", "Update 3000/3000 100%",
-         "Update 3000/3000 100%", "Stopped Complete 3000/3000"},
+    {"RangeIsAppended", Body(2500), Fault::None, 100, "bytes=2400-",
+     Log{"Started 3000 resumed", "Update 3000/3000 100%", "Update 3000/3000 100%", "Stopped Complete 3000/3000"},
      std::nullopt, Body(3000)},
+    // A 200 to a continued transfer: the server does not continue the partial file, which goes, so
+    // that the next transfer asks from byte 0.
+    {"WholeAnswerIsRefusedAndDropsThePartialFile", Body(2500), Fault::IgnoreRange, 100, "bytes=2400-",
+     Log{"Error 19003 The server is unable to resume this download"}, std::nullopt, std::nullopt},
+    // Regression: the asked range with a 200 was saved as the whole file and reported Complete.
+    {"SliceAs200IsRefusedAndDropsThePartialFile", Body(2500), Fault::SliceAs200, 100, "bytes=2400-",
+     Log{"Error 19003 The server is unable to resume this download"}, std::nullopt, std::nullopt},
+    {"ErrorPageIsRefusedAndDropsThePartialFile", Body(2500), Fault::ErrorPage, 100, "bytes=2400-",
+     Log{"Error 19003 The server is unable to resume this download"}, std::nullopt, std::nullopt},
+    {"NotFoundLeavesThePartialFile", Body(2500), Fault::NotFound, 100, "bytes=2400-",
+     Log{"Error 19003 The requested link was not found"}, Body(2500), std::nullopt},
+    {"ServerErrorLeavesThePartialFile", Body(2500), Fault::ServerError, 100, "bytes=2400-",
+     Log{"Error 19003 The server returned the following response:\r\n\r\nHTTP/1.1 500 Internal Server Error\r"},
+     Body(2500), std::nullopt},
+    {"ShortRangeLeavesThePartialFile", Body(2500), Fault::ShortRange, 100, "bytes=2400-",
+     Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+    {"DropHalfwayKeepsWhatCame", Body(2500), Fault::DropHalfway, 100, "bytes=2400-",
+     Log{"Started 3000 resumed", "Update 2700/3000 90%", "Update 2700/3000 90%", "Stopped Interrupted 2700/3000"},
+     Body(2700), std::nullopt},
     // Regression: a resumed answer without Content-Length whose body brought nothing was Complete,
     // and the partial file, cut at the start offset, replaced the destination.
     {"BodyWithoutLengthThatBringsNothingIsInterrupted", Body(2500), Fault::NoContentLengthEmpty, 100, "bytes=2400-",
@@ -373,9 +411,9 @@ std::vector<ResumeAnswerCase> ResumeAnswerCases()
      Log{"Error 19003 The server sent this file in pieces (multipart/byteranges) instead of the one range asked "
          "for, so it cannot be saved"},
      Body(2500), std::nullopt},
-    {"CompressedAnswerLeavesThePartialFile", Body(2500), Fault::CompressedCopy, 100, "bytes=2400-",
+    {"CompressedAnswerIsRefusedAndDropsThePartialFile", Body(2500), Fault::CompressedCopy, 100, "bytes=2400-",
      Log{"Error 19003 The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
-     Body(2500), std::nullopt},
+     std::nullopt, std::nullopt},
     // Regression: the partial file was not cut at the start offset, so a longer old partial file
     // left stale bytes behind the new end (the file shrank; its roll-back bytes still match).
     {"CutsStaleBytesBehindTheNewEnd", Body(3000) + std::string(1000, 'X'), Fault::None, 1500, "bytes=2500-",
@@ -564,6 +602,143 @@ TEST_F(Transfer, StopWhileTheBodyStallsCancelsAndResumesLater)
     http.SetRollback(24);
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(RangeSent(1), "bytes=1000-");
+    EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
+}
+
+// A server that stops sending ends a transfer with an idle time-out after that long without a
+// byte: the partial file keeps what came, for a later transfer to continue. Without one it waits
+// until stopped.
+struct SilenceCase {
+    const char *name;
+    Fault fault;
+    const char *stalledHead; // else the test server, with the fault
+    size_t partialBefore;    // bytes of a partial file continued
+    Log log;
+    std::optional<std::string> partialAfter;
+};
+void PrintTo(const SilenceCase &c, std::ostream *os) { *os << c.name; }
+
+class Silence : public Transfer, public ::testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(Silence, EndsTheTransferAfterTheIdleTimeOut)
+{
+    const SilenceCase &c = GetParam();
+    if (c.partialBefore > 0)
+        LeavePartial(Body(c.partialBefore));
+    server.SetFault(c.fault);
+    std::optional<RawPeer> peer;
+    if (c.stalledHead)
+        peer.emplace(c.stalledHead, RawPeer::After::Hold);
+    HTTP http(&events);
+    http.SetAutoResume(true);
+    http.SetRollback(100);
+    http.SetIdleTimeout(300);
+    // A transfer that would wait for ever fails the test instead of hanging it.
+    const loop::OneShotTimer bound(std::chrono::seconds(10), [&] { http.StopTransfer(); });
+    http.StartTransfer(peer ? peer->Url("/files/fix.exe") : Url(), Dest());
+    server.Release();
+
+    EXPECT_EQ(events.log, c.log);
+    if (c.partialAfter)
+        EXPECT_EQ(TempDir::ReadFile(Partial()), *c.partialAfter);
+    else
+        EXPECT_FALSE(fs::exists(Partial()));
+    EXPECT_FALSE(fs::exists(Dest()));
+
+    server.SetFault(Fault::None);
+    events.log.clear();
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
+    EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
+}
+
+const SilenceCase kSilenceCases[] = {
+    {"NoAnswer", Fault::Hold, nullptr, 0, {"Error 19003 The server sent nothing for 0.3 seconds"}, std::nullopt},
+    {"HeadStops", Fault::None, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\n", 0,
+     {"Error 19003 The server sent nothing for 0.3 seconds"}, std::nullopt},
+    {"BodyStops", Fault::HoldHalfway, nullptr, 0,
+     {"Started 3000 fresh", "Update 1024/3000 34%", "Error 19003 The server sent nothing for 0.3 seconds",
+      "Stopped Interrupted 1024/3000"},
+     Body(1024)},
+    {"ContinuedBodyStops", Fault::HoldHalfway, nullptr, 2500,
+     {"Started 3000 resumed", "Error 19003 The server sent nothing for 0.3 seconds", "Stopped Interrupted 2400/3000"},
+     Body(2500)},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, Silence, ::testing::ValuesIn(kSilenceCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// An empty file has no range to send: servers answer 416 "bytes */0" (the test server) or a 200 of
+// no bytes (nginx, lighttpd). Either is the empty file to a fresh request, and only that 200.
+struct EmptyCase {
+    const char *name;
+    const char *answer; // else the test server's empty file
+    size_t partialBefore;
+    Log log;
+};
+void PrintTo(const EmptyCase &c, std::ostream *os) { *os << c.name; }
+
+class EmptyFile : public Transfer, public ::testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(EmptyFile, IsDownloadedOnlyFromAnAnswerThatSaysSo)
+{
+    const EmptyCase &c = GetParam();
+    if (c.partialBefore > 0)
+        LeavePartial(Body(c.partialBefore));
+    server.AddFile("/files/fix.exe", "");
+    std::optional<RawPeer> peer;
+    if (c.answer)
+        peer.emplace(c.answer);
+    HTTP http(&events);
+    http.SetAutoResume(true);
+    http.StartTransfer(peer ? peer->Url("/files/fix.exe") : Url(), Dest());
+    EXPECT_EQ(events.log, c.log);
+    const bool complete = c.log.back().starts_with("Stopped Complete");
+    EXPECT_EQ(fs::exists(Dest()), complete);
+    if (complete) {
+        EXPECT_EQ(TempDir::ReadFile(Dest()), "");
+    }
+    EXPECT_FALSE(fs::exists(Partial()));
+}
+
+const EmptyCase kEmptyCases[] = {
+    {"Unsatisfiable", nullptr, 0, {"Started 0 fresh", "Update 0/0 0%", "Stopped Complete 0/0"}},
+    {"WholeOfNoBytes", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 0,
+     {"Started 0 fresh", "Update 0/0 0%", "Stopped Complete 0/0"}},
+    // A body that ends with the connection may have been cut before its first byte.
+    {"WholeWithoutLength", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 0,
+     {"Error 19003 The server is unable to resume this download"}},
+    // A file continued from its partial file is not empty: the server no longer continues it.
+    {"NoBytesToAContinuedTransfer", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 2500,
+     {"Error 19003 The server is unable to resume this download"}},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, EmptyFile, ::testing::ValuesIn(kEmptyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Regression: a date kept in another form was sent back in If-Range as it was; a sender must use
+// the IMF-fixdate form (RFC 9110), and a server that compares the texts answered the whole file.
+TEST_F(Transfer, IfRangeSendsTheDateInTheOneFormASenderUses)
+{
+    server.SetValidators(testserver::Validators::LastModified);
+    server.AddFile("/files/fix.exe", Body(3000));
+    LeavePartial(Body(2048));
+    const std::string kept = TempDir::ReadFile(Partial() + ".validator");
+    ASSERT_TRUE(kept.starts_with("Last-Modified: ")) << kept;
+    const auto seconds = ParseHttpDate(kept.substr(15, kept.size() - 16));
+    ASSERT_TRUE(seconds);
+    // The same date in the obsolete RFC 850 form.
+    const std::time_t when = static_cast<std::time_t>(*seconds);
+    std::tm utc{};
+    ::gmtime_r(&when, &utc);
+    char rfc850[64];
+    std::strftime(rfc850, sizeof rfc850, "%A, %d-%b-%y %H:%M:%S GMT", &utc);
+    TempDir::WriteFile(Partial() + ".validator", std::string("Last-Modified: ") + rfc850 + "\n");
+
+    HTTP http(&events);
+    http.SetAutoResume(true);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(server.Requests().at(m_requestsBefore).Header("If-Range"), ImfFixdate(*seconds));
+    EXPECT_EQ(events.log.front(), "Started 3000 resumed");
     EXPECT_EQ(events.log.back(), "Stopped Complete 3000/3000");
     EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
 }

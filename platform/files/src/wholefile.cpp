@@ -53,25 +53,6 @@ std::string RandomSuffix()
     return out;
 }
 
-void RemoveLeftovers(int folder, const std::string &name)
-{
-    // A listing of its own: reading the folder moves the offset of the descriptor it reads.
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return;
-    DIR *dir = ::fdopendir(listed);
-    if (!dir) {
-        ::close(listed);
-        return;
-    }
-    const std::string prefix = TemporaryPrefix(name);
-    while (const dirent *entry = ::readdir(dir)) {
-        if (std::string_view(entry->d_name).starts_with(prefix))
-            ::unlinkat(folder, entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
 // The new file beside the old one; removed again unless it took the name.
 class TemporaryFile {
 public:
@@ -191,6 +172,24 @@ std::optional<std::string> TemporaryTarget(std::string_view name)
     if (mark != kTemporaryMark || suffix.find_first_not_of(kSuffixDigits) != std::string_view::npos)
         return std::nullopt;
     return std::string(name.substr(1, name.size() - kSuffixLength - kTemporaryMark.size() - 1));
+}
+
+void RemoveLeftovers(int folder, const std::string &name)
+{
+    // A listing of its own: reading the folder moves the offset of the descriptor it reads.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR *dir = ::fdopendir(listed);
+    if (!dir) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        if (TemporaryTarget(entry->d_name) == name)
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 std::error_code ReadWholeFile(const std::filesystem::path &path, std::string &text, int extraFlags)

@@ -49,6 +49,7 @@ public:
     std::vector<std::byte> buffer;
     size_t readPos = 0;
     size_t wanted = 0;
+    uint64_t received = 0;
 
     size_t Buffered() const { return buffer.size() - readPos; }
 
@@ -60,6 +61,7 @@ public:
         if (line.starts_with("HTTP/"))
             p->headerBlock.clear();
         p->headerBlock.append(line);
+        p->received += line.size();
         if ((line == "\r\n" || line == "\n") && !IsInterim(p->headerBlock))
             p->headersDone = true;
         return line.size();
@@ -81,6 +83,7 @@ public:
         }
         const auto *bytes = reinterpret_cast<const std::byte *>(data);
         p->buffer.insert(p->buffer.end(), bytes, bytes + size * count);
+        p->received += size * count;
         return size * count;
     }
 
@@ -212,6 +215,8 @@ size_t Get::ReadChunk(std::span<std::byte> into, const std::function<bool()> &id
     }
     return n;
 }
+
+uint64_t Get::Received() const { return d->received; }
 
 std::optional<std::string> Get::Failure() const { return d->failure; }
 

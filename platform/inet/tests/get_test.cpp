@@ -1,18 +1,13 @@
 #include "inet/get.h"
 
 #include "testserver/testserver.h"
+#include "testsupport/rawpeer.h"
 #include "testsupport/scopedenv.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -143,57 +138,12 @@ TEST(Get, HeldAnswerKeepsItExecutingUntilReleased)
     EXPECT_TRUE(get.HeaderBlock().starts_with("HTTP/1.1 200"));
 }
 
-// A peer that reads the first request, answers it with fixed bytes and hangs up.
-class AnswerThenHangUp {
-public:
-    explicit AnswerThenHangUp(std::string answer) : m_answer(std::move(answer))
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
-            ::listen(m_listen, 1) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-            throw std::runtime_error("the test proxy cannot listen");
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] {
-            const int peer = ::accept(m_listen, nullptr, nullptr);
-            if (peer < 0)
-                return;
-            std::string request;
-            char buffer[1024];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::read(peer, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                request.append(buffer, static_cast<size_t>(n));
-            }
-            [[maybe_unused]] const ssize_t sent = ::write(peer, m_answer.data(), m_answer.size());
-            ::close(peer);
-        });
-    }
-    ~AnswerThenHangUp()
-    {
-        ::shutdown(m_listen, SHUT_RDWR); // ends a wait in accept()
-        m_thread.join();
-        ::close(m_listen);
-    }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-private:
-    std::string m_answer;
-    int m_listen = -1;
-    int m_port = 0;
-    std::thread m_thread;
-};
-
 // Regression: the proxy's "200 Connection established" was taken for the server's answer, so every
 // HTTPS download through a proxy was refused.
 TEST(Get, ProxyTunnelAnswerIsNotTheServersAnswer)
 {
     // Grants the tunnel, then hangs up: no server answer ever comes.
-    AnswerThenHangUp proxy("HTTP/1.1 200 Connection established\r\n\r\n");
+    testsupport::RawPeer proxy("HTTP/1.1 200 Connection established\r\n\r\n");
     const testsupport::ScopedEnv https("https_proxy", proxy.Url());
     const testsupport::ScopedEnv upper("HTTPS_PROXY", nullptr);
     const testsupport::ScopedEnv all("all_proxy", nullptr);
@@ -209,7 +159,7 @@ TEST(Get, ProxyTunnelAnswerIsNotTheServersAnswer)
 // Regression: headers cut off by a dropped connection were handed out as the answer.
 TEST(Get, HeadersCutOffAreNoAnswer)
 {
-    AnswerThenHangUp peer("HTTP/1.1 206 Partial Content\r\nContent-Le");
+    testsupport::RawPeer peer("HTTP/1.1 206 Partial Content\r\nContent-Le");
     inet::Get get(peer.Url() + "/a.bin", {"Range: bytes=0-"});
     while (get.StillExecuting()) {
     }

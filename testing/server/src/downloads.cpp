@@ -215,6 +215,11 @@ bool Downloads::Validate(const httplib::Request &request, httplib::Response &res
 
 void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
 {
+    Handle(req, res, nullptr);
+}
+
+void Downloads::Handle(const httplib::Request &req, httplib::Response &res, std::shared_ptr<const std::string> bytes)
+{
     const Fault now = m_switches.Record(req);
     if (now == Fault::Hold)
         m_switches.WaitForRelease();
@@ -238,11 +243,17 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
         res.status = 500;
         res.set_content("server error", "text/plain");
         return;
+    case Fault::ErrorPage:
+        res.status = 200;
+        res.set_content("<!DOCTYPE html><html><head><title>Down for maintenance</title></head><body><h1>Down for "
+                        "maintenance</h1><p>Please come back later.</p></body></html>",
+                        "text/html; charset=utf-8");
+        return;
     default:
         break;
     }
 
-    auto content = Find(req.path);
+    auto content = bytes ? std::optional<Content>(FromMemory(std::move(bytes))) : Find(req.path);
     if (!content) {
         res.status = 404;
         res.set_content("not found", "text/plain");
@@ -275,7 +286,7 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
             if (now == Fault::ShortRange)
                 last = first + (last - first) / 2;
             length = last - first + 1;
-            res.status = 206;
+            res.status = now == Fault::SliceAs200 ? 200 : 206;
             res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) +
                                                 "/" + std::to_string(content->size));
         }
@@ -327,6 +338,10 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res)
             }
             return send(offset, sink);
         });
+    } else if (length == 0) {
+        // As web servers send an empty file: "Content-Length: 0" (the library sends no length for
+        // an empty provider).
+        res.set_content(std::string(), source->type);
     } else {
         res.set_content_provider(static_cast<size_t>(length), source->type,
                                  [send](size_t offset, size_t, httplib::DataSink &sink) { return send(offset, sink); });

@@ -29,6 +29,9 @@ public:
     void SetValidators(Validators validators);
 
     void Handle(const httplib::Request &request, httplib::Response &response);
+    // Answers with `bytes` in place of what the path names (a file made on demand).
+    void Handle(const httplib::Request &request, httplib::Response &response,
+                std::shared_ptr<const std::string> bytes);
 
 private:
     std::optional<Content> Find(const std::string &path);

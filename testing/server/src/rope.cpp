@@ -73,7 +73,7 @@ Rope::Rope(std::shared_ptr<codec::KeySource> keys, std::string selfDomain, std::
 {
 }
 
-std::string Rope::DataFile() const
+std::shared_ptr<const std::string> Rope::DataFile() const
 {
     std::lock_guard lock(m_mutex);
     if (!m_dataFile) {
@@ -81,7 +81,7 @@ std::string Rope::DataFile() const
         m_dataFile = std::make_shared<const std::string>(encryptor.Encrypt(codec::Compressor().Compress(
             m_applicationData ? *m_applicationData : TestServer::SampleApplicationData())));
     }
-    return *m_dataFile;
+    return m_dataFile;
 }
 
 void Rope::SetReplyFault(ReplyFault fault)

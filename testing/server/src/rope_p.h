@@ -24,7 +24,7 @@ public:
 
     std::string Connect(std::string_view text);
     // The application data file as a data update downloads it: compressed, then encrypted.
-    std::string DataFile() const;
+    std::shared_ptr<const std::string> DataFile() const;
 
     void SetReplyFault(ReplyFault fault);
     ReplyFault CurrentFault() const;

@@ -73,12 +73,6 @@ void Service::Call(const httplib::Request &req, httplib::Response &res)
     });
 }
 
-void Service::SendDataFile(const httplib::Request &req, httplib::Response &res)
-{
-    m_switches.Record(req);
-    res.set_content(m_rope.DataFile(), "application/octet-stream");
-}
-
 void Service::SetEndpoint(std::optional<std::string> endpoint)
 {
     std::lock_guard lock(m_mutex);

@@ -19,7 +19,6 @@ public:
 
     void Describe(const httplib::Request &request, httplib::Response &response);
     void Call(const httplib::Request &request, httplib::Response &response);
-    void SendDataFile(const httplib::Request &request, httplib::Response &response);
 
     void SetEndpoint(std::optional<std::string> endpoint);
     void SetReplyBody(std::optional<std::string> body);

@@ -66,8 +66,10 @@ TestServer::TestServer(const ServerOptions &options) : d(std::make_unique<Privat
                [this](const httplib::Request &req, httplib::Response &res) { d->service->Describe(req, res); });
     server.Post("/Soap/kstRope",
                 [this](const httplib::Request &req, httplib::Response &res) { d->service->Call(req, res); });
-    server.Get("/data/appdata.ks",
-               [this](const httplib::Request &req, httplib::Response &res) { d->service->SendDataFile(req, res); });
+    // The data file is answered as every file is: by ranges, and as the switches say.
+    server.Get("/data/appdata.ks", [this](const httplib::Request &req, httplib::Response &res) {
+        d->downloads.Handle(req, res, d->service->Operations().DataFile());
+    });
     server.Get(".*", [this](const httplib::Request &req, httplib::Response &res) { d->downloads.Handle(req, res); });
     if (options.port == 0)
         d->port = server.bind_to_any_port("127.0.0.1");

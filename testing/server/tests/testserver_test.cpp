@@ -33,6 +33,40 @@ TEST(TestServer, ServesTheWebPagesAndTheDataFile)
               testserver::TestServer::SampleApplicationData());
 }
 
+// The transfer asks every file for a range and takes nothing else: the data file and a file answer
+// it as the product's server does.
+TEST(TestServer, AnswersARangeOfTheDataFileAndOfAFile)
+{
+    testserver::TestServer server;
+    server.AddFile("/files/fix.exe", std::string(3000, 'f'));
+    httplib::Client client("127.0.0.1", server.Port());
+    const auto whole = client.Get("/data/appdata.ks");
+    ASSERT_TRUE(whole);
+    const std::string size = std::to_string(whole->body.size());
+    struct Case {
+        const char *path;
+        std::string expectedRange;
+        size_t expectedLength;
+    };
+    const Case cases[] = {
+        {"/data/appdata.ks", "bytes 0-" + std::to_string(whole->body.size() - 1) + "/" + size, whole->body.size()},
+        {"/files/fix.exe", "bytes 0-2999/3000", 3000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const size_t from : {size_t{0}, size_t{10}}) {
+            const auto answer = client.Get(c.path, httplib::Headers{{"Range", "bytes=" + std::to_string(from) + "-"}});
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->status, 206);
+            EXPECT_EQ(answer->body.size(), c.expectedLength - from);
+            if (from == 0) {
+                EXPECT_EQ(answer->get_header_value("Content-Range"), c.expectedRange);
+            }
+        }
+    }
+    EXPECT_EQ(client.Get("/data/appdata.ks", httplib::Headers{{"Range", "bytes=3-"}})->body, whole->body.substr(3));
+}
+
 // The payload document of a reply that travels plain.
 xml::Document Payload(testserver::TestServer &server, const std::string &request)
 {

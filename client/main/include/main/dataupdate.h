@@ -56,6 +56,9 @@ public:
     void kstFileTransfer_Stopped(int16_t intStatus, com::Currency curBytesReceived, com::Currency curTotalBytes,
                                  com::Currency curRate, com::Currency curTime);
 
+    // Where the new data is downloaded, beside the data file it replaces once it has loaded.
+    static std::string DownloadedFile(const std::string &dataFile) { return dataFile + ".new"; }
+
 private:
     // What the server's header says of its application data.
     struct ServerData {
@@ -75,13 +78,19 @@ private:
     bool DecideDownload(logger::Procedure &proc, const ServerData &server, bool fDownload, std::string &status);
     void Download(logger::Procedure &proc, const ServerData &server);
     void EndCheck(logger::Procedure &proc);
+    // The new data in place of the old, its patches refreshed; the old data stays when it does
+    // not load. Runs in the Stopped handler of a complete download.
+    void TakeNewData(logger::Procedure &proc);
+    // The status text of an update that kept the old data: what failed, and why when known.
+    void ShowKept(const std::string &what);
 
-    // The data file's flags before the download (they come back when it fails) and whether the
-    // transfer has stopped.
+    // The data file's flags before the download (they come back when it fails), whether the
+    // transfer has stopped, and the last failure it told.
     struct UpdateState {
         bool appDataEncrypt = false;
         bool appDataCompress = false;
         bool transferStopped = false;
+        std::string transferError;
     };
 
     MainState &m_state;

@@ -18,5 +18,7 @@ size_t CountApplications(const xml::Document &data);
 bool HoldsApplications(const xml::Document &data);
 // An attribute of the document element: nullopt when it has none of that name or there is none.
 std::optional<std::string> RootAttribute(const xml::Document &data, std::string_view name);
+// The document element's name: nullopt when there is none.
+std::optional<std::string> RootName(const xml::Document &data);
 
 } // namespace Kestrune

@@ -49,6 +49,10 @@ public:
 
     // The file's text, header included; empty text when DataFile is empty.
     std::string ReadData();
+    // The text of another file read as this store reads its own (decrypted and unpacked as its
+    // flags say, with its key), header included: a new file looked at before it takes DataFile's
+    // place. A missing file is an error, not created; DataFile and XSLTFile stay as they are.
+    std::string ReadDataFrom(std::string_view path);
     // Writes the store's header followed by data less the header it carried; false, with
     // nothing written, when DataFile is empty.
     bool WriteData(std::string_view data);

@@ -8,9 +8,16 @@
 // ETag at all, a Last-Modified at least a second older than the answer's Date (a file changed
 // again within that second would keep the date). A partial file without one is not continued but
 // written over from byte 0 (Started, not resumed): nothing could show it is the start of the
-// server's file. A partial file of another version is written over too: by a whole answer (200)
-// as it comes, otherwise by asking again from byte 0 in the same transfer (a second Started, not
-// resumed). A fresh request takes a whole answer (200), and an empty file.
+// server's file. A partial file of another version is refused by the server (a 200 to If-Range,
+// above), or written over by asking again from byte 0 in the same transfer (a second Started, not
+// resumed) when the answer tells another version or its roll-back bytes differ.
+//
+// Every request asks for a range, also a fresh one (from byte 0), and only a ranged answer (206) is
+// taken: a 200 may bring the whole file, a slice of it or a page about an error, and nothing in it
+// tells which, so it is refused with an Error; a 200 to a continued transfer also deletes the
+// partial file, which the server does not continue. The one 200 taken is an empty file's: a fresh
+// request answered with Content-Length 0 (no range of an empty file can be satisfied; a 416 with
+// "bytes */0" says the same).
 //
 // A ranged answer (206) is taken only when its Content-Range is the range asked: from the asked
 // offset to the file's end, the file's length told. Several ranges in one body
@@ -97,6 +104,11 @@ public:
     // A non-empty partial file is continued; when off, it is deleted and the file fetched from its start.
     bool AutoResume() const;
     void SetAutoResume(bool resume);
+    // Milliseconds a transfer may receive nothing, waiting for the answer or for more of its body,
+    // before it ends with Error 19003 "The server sent nothing for N seconds" (then Stopped,
+    // Interrupted, once Started was raised); 0 or less (the default): it waits until stopped.
+    int32_t IdleTimeout() const;
+    void SetIdleTimeout(int32_t milliseconds);
 
     // Runs the whole transfer and returns after its last event; always false (the events tell the
     // outcome). Failures other than those the Error event reports throw com::Error, with no

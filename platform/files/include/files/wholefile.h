@@ -60,6 +60,11 @@ std::optional<ReplaceFailure> ReplaceFile(const std::filesystem::path &path, std
 std::optional<ReplaceFailure> ReplaceFileAt(int folder, const std::string &name, std::string_view content,
                                             const ReplaceOptions &options = {});
 
+// Removes the temporary files that writers of the file `name` in the folder open as `folder` left
+// when they died before their rename (what removeLeftovers does before a write). Only for callers
+// whose lock keeps every other writer of that file out.
+void RemoveLeftovers(int folder, const std::string &name);
+
 // Replaces (or creates) path with a copy of the file `source`, read a piece at a time, so a file
 // of any size never lies in memory whole; as ReplaceFile otherwise.
 std::optional<ReplaceFailure> ReplaceFileWithCopy(const std::filesystem::path &path,

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,10 @@ public:
     // body has ended; `idle` runs between the waiting steps and abandons the wait (returning 0)
     // when it answers false. 0 otherwise means the body has ended.
     size_t ReadChunk(std::span<std::byte> into, const std::function<bool()> &idle = {});
+
+    // Bytes of the answer that have come from the network so far, its header lines and its body:
+    // while it does not grow, the server is sending nothing.
+    uint64_t Received() const;
 
     // Why the request or its body ended early (refused connection, connection dropped before the
     // announced length); nothing while it runs or after a body that ended normally.

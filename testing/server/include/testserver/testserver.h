@@ -1,9 +1,9 @@
-// A loopback HTTP(S) server for tests: it serves files (from memory or from a folder) with byte
-// ranges, plays the product's server service (the description "/Soap/kstRope.wsdl" and its method
-// `Connect` at "/Soap/kstRope", with sample data for every operation) and its web pages, records
-// every request it receives and can be told to misbehave in the ways a client must survive. Each
-// test makes its own server; it listens on 127.0.0.1 on a free port. Several servers on different
-// ports stand for several login servers.
+// A loopback HTTP(S) server for tests: it serves files (from memory or from a folder) and the
+// application data file with byte ranges, as the product's server does, plays the product's server
+// service (the description "/Soap/kstRope.wsdl" and its method `Connect` at "/Soap/kstRope", with
+// sample data for every operation) and its web pages, records every request it receives and can be
+// told to misbehave in the ways a client must survive. Each test makes its own server; it listens
+// on 127.0.0.1 on a free port. Several servers on different ports stand for several login servers.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,9 @@ enum class Fault {
     MultipartRanges, // 206 "multipart/byteranges" with the asked range as its one part, no Content-Range header
     WholeCutShort,   // 200 with the whole file, whatever was asked, without length or chunks (as HTTP/1.0),
                      // and the connection closed half-way
+    SliceAs200,      // the ranged answer with its Content-Range, but status 200
+    ErrorPage,       // 200 with a text/html page about the server, whatever was asked (a maintenance page,
+                     // a proxy's error page)
 };
 
 // What the answers for files served from memory tell of the file's version. Serving another
