@@ -185,8 +185,9 @@ void RemoveLeftovers(int folder, const std::string &name)
         ::close(listed);
         return;
     }
+    const std::string prefix = TemporaryPrefix(name);
     while (const dirent *entry = ::readdir(dir)) {
-        if (TemporaryTarget(entry->d_name) == name)
+        if (std::string_view(entry->d_name).starts_with(prefix))
             ::unlinkat(folder, entry->d_name, 0);
     }
     ::closedir(dir);
