@@ -3,12 +3,14 @@
 #include "registry/registry.h"
 #include "sampledisk/sampledisk.h"
 #include "screenshots.h"
+#include "setup/record.h"
 #include "setup/startup.h"
 #include "stageevents.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
 #include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -237,6 +239,135 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
         }
     }
 }
+
+// What the user does to the window while a box is open goes nowhere, as under a modal window:
+// neither while the box runs (the wait's turns read the window's events) nor after it (what is
+// still queued when it ends). Continue clicked again during the finishing's question ran the
+// finishing again, which took the installation back.
+struct BoxInputCase {
+    const char *what;
+    // To the screen that opens the box.
+    std::function<void(App &)> arrange;
+    // Opens the box; the user's events come while it is open.
+    std::function<void(App &)> open;
+    std::function<void(App &)> userEvents;
+    // Whether turns of the loop run while the box is open (a message box), or none (the system's).
+    bool turnsWhileOpen;
+    std::function<void(App &)> check;
+};
+
+class InputWhileABoxIsOpen : public App, public ::testing::WithParamInterface<BoxInputCase> {
+public:
+    std::vector<std::string> systemBoxes;
+    size_t questions = 0;
+
+    void ToTheScreens()
+    {
+        ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+        Click(20, 318); // English
+        Click(60, 318);
+        Click(200, 345);
+        ASSERT_EQ(app->Registry().Current(), &app->GetScreens().options);
+    }
+    void ToTheQualityChoice()
+    {
+        ToTheScreens();
+        Click(140, 348); // install
+        app->JoinWorker();
+        Settle();
+        ASSERT_EQ(app->Registry().Current(), &app->GetScreens().quality);
+        Click(app->GetScreens().quality.LowBox()->Bounds().x + 5, 275);
+    }
+    void Queue(int32_t stageX, int32_t stageY)
+    {
+        Mouse(SDL_MOUSEMOTION, stageX, stageY);
+        Mouse(SDL_MOUSEBUTTONDOWN, stageX, stageY);
+        Mouse(SDL_MOUSEBUTTONUP, stageX, stageY);
+    }
+};
+
+TEST_P(InputWhileABoxIsOpen, GoesNowhere)
+{
+    const BoxInputCase &c = GetParam();
+    app->SetSystemBoxes([this, &c](InstallerApp::SystemBox, const std::string &message) {
+        systemBoxes.push_back(message);
+        if (questions == 0 && systemBoxes.size() == 1)
+            c.userEvents(*this);
+    });
+    runner.onBox = [this, &c](const std::vector<std::string> &) {
+        if (++questions == 1) {
+            c.userEvents(*this);
+            for (int i = 0; c.turnsWhileOpen && i < 100 && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE; ++i)
+                (void)app->RunOnce();
+        }
+        return 0;
+    };
+    c.arrange(*this);
+    c.open(*this);
+    Settle();
+    c.check(*this);
+}
+
+void InstalledOnce(App &a)
+{
+    auto &t = static_cast<InputWhileABoxIsOpen &>(a);
+    namespace fs = std::filesystem;
+    EXPECT_THAT(t.systemBoxes, ::testing::IsEmpty());
+    EXPECT_EQ(t.questions, 1u) << "the map editor's question, once";
+    EXPECT_TRUE(t.app->QuitRequested());
+    const std::string folder = t.app->InstallFolder();
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "install.log"));
+    const std::optional<Record> record = ReadRecord(RecordFile(registry::DefaultFolder(), folder));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->Installed());
+    EXPECT_EQ(record->runs.size(), 1u);
+    EXPECT_TRUE(IsInstalled(registry::DefaultFolder()));
+}
+
+void ToAFolderTheBoxRefuses(App &t)
+{
+    static_cast<InputWhileABoxIsOpen &>(t).ToTheScreens();
+    t.app->SetInstallFolder("Games/Tesselund"); // not a whole path: a box says so
+    t.app->GetScreens().options.RefreshFolderText();
+}
+void InstallThere(App &t) { t.Click(140, 348); }
+void TypeX(App &t) { t.Type("x"); }
+void TheFolderStaysAsItWas(App &t)
+{
+    EXPECT_EQ(static_cast<InputWhileABoxIsOpen &>(t).questions, 1u);
+    EXPECT_EQ(t.app->InstallFolder(), "Games/Tesselund");
+}
+
+void PrintTo(const BoxInputCase &c, std::ostream *out) { *out << c.what; }
+
+const BoxInputCase kBoxInputCases[] = {
+    {"Continue clicked again while the finishing's question is open",
+     [](App &t) { static_cast<InputWhileABoxIsOpen &>(t).ToTheQualityChoice(); }, [](App &t) { t.Click(220, 345); },
+     [](App &t) { static_cast<InputWhileABoxIsOpen &>(t).Queue(220, 345); }, true, InstalledOnce},
+    {"a key typed into the folder while its box is open", ToAFolderTheBoxRefuses, InstallThere, TypeX, true,
+     TheFolderStaysAsItWas},
+    {"a key typed into the folder just before its box is answered", ToAFolderTheBoxRefuses, InstallThere, TypeX,
+     false, TheFolderStaysAsItWas},
+    {"a click on Install while an error box is open",
+     [](App &t) {
+         ASSERT_TRUE(t.app->Init(InstallerApp::Mode::NewInstallation));
+         t.Click(20, 318); // English: the install menu
+     },
+     [](App &t) { t.app->ReportError("boom"); }, [](App &t) { static_cast<InputWhileABoxIsOpen &>(t).Queue(60, 318); },
+     false,
+     [](App &t) {
+         EXPECT_EQ(static_cast<InputWhileABoxIsOpen &>(t).systemBoxes.size(), 1u);
+         EXPECT_EQ(t.app->Registry().Current(), &t.app->GetScreens().installMenu);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(App, InputWhileABoxIsOpen, ::testing::ValuesIn(kBoxInputCases),
+                         [](const ::testing::TestParamInfo<BoxInputCase> &info) {
+                             std::string name;
+                             for (const char *p = info.param.what; *p != '\0'; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 // The progress screen in the middle of a real extraction: the worker waits at the second disk's
 // prompt while the window is drawn and saved.
