@@ -1,8 +1,10 @@
 #include "rar/unrar.h"
 
 #include "rar/beneath.h"
+#include "unrar_p.h"
 
 #include "checksum/crc32.h"
+#include "files/wholefile.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -14,8 +16,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <system_error>
 
 namespace unrar {
 
@@ -25,6 +30,10 @@ struct Archive {
     ProcessDataProc processData;
     Fd file;                             // the package itself, for the headers' CRC fields
     std::optional<uint32_t> expectedCrc; // of the last header, read from the file itself
+    UnnamedFiles unnamed = UnnamedFiles::System();
+    // The destination has no unnamed files that can be named: the later entries over existing
+    // files go the named way at once.
+    bool noUnnamed = false;
 };
 
 namespace {
@@ -63,12 +72,9 @@ std::optional<Fd> OpenParent(const std::string &dest, const std::string &name, s
     return dir;
 }
 
-// Hands a block to the callback and, when out is valid, to the file.
-int TakeBlock(Archive &archive, const uint8_t *data, size_t size, int out)
+int WriteAll(int out, const uint8_t *data, size_t size)
 {
-    if (archive.processData && archive.processData(data, size) == 0)
-        return RAR_STOPPED;
-    for (size_t done = 0; out >= 0 && done < size;) {
+    for (size_t done = 0; done < size;) {
         const ssize_t written = ::write(out, data + done, size - done);
         if (written < 0) {
             if (errno == EINTR)
@@ -78,6 +84,14 @@ int TakeBlock(Archive &archive, const uint8_t *data, size_t size, int out)
         done += static_cast<size_t>(written);
     }
     return RAR_OK;
+}
+
+// Hands a block to the callback and, when out is valid, to the file.
+int TakeBlock(Archive &archive, const uint8_t *data, size_t size, int out)
+{
+    if (archive.processData && archive.processData(data, size) == 0)
+        return RAR_STOPPED;
+    return out >= 0 ? WriteAll(out, data, size) : RAR_OK;
 }
 
 // Reads the entry's data, handing each block to the callback and, when out is valid, to the file.
@@ -115,24 +129,70 @@ int CopyData(Archive &archive, int out)
     }
 }
 
+// The content of a file written whole already, written again to `out`.
+int CopyBack(int from, int out)
+{
+    std::array<uint8_t, 65536> buffer{};
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(from, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return RAR_WRITE;
+        if (got == 0)
+            return RAR_OK;
+        if (const int result = WriteAll(out, buffer.data(), static_cast<size_t>(got)); result != RAR_OK)
+            return result;
+        at += got;
+    }
+}
+
+// The new content under a name of its own beside the old file, hidden and named after it
+// (".NAME.tmp.<random>", as every file replaced by the installer, which its clean-up after a kill
+// knows), renamed over it once complete; nothing beside it when the content fails.
+int ReplaceThroughNamedFile(int dirFd, const std::string &leaf, const std::function<int(int)> &content)
+{
+    int result = RAR_OK;
+    const auto failure = files::ReplaceFileAtWith(
+        dirFd, leaf,
+        [&](int fd) {
+            result = content(fd);
+            return result == RAR_OK ? std::error_code() : std::make_error_code(std::errc::io_error);
+        },
+        {.mode = 0644, .syncToDisk = false});
+    if (result != RAR_OK)
+        return result;
+    if (failure)
+        return failure->step == files::ReplaceFailure::Step::Write ? RAR_WRITE : RAR_CREATE;
+    return RAR_OK;
+}
+
 // A file that is there already (a reinstall) keeps its content until the entry's is complete: the
-// data goes to an unnamed file in the same folder, which takes the name only then. A write that
-// fails or comes up short leaves the old file as it was and nothing beside it.
+// data goes to an unnamed file in the same folder, which takes the name only then. Where the file
+// system has no unnamed files (FAT, exFAT, NFS, SMB ...) or they cannot be named, the data goes to
+// a named one. A write that fails or comes up short leaves the old file as it was and nothing
+// beside it.
 int ReplaceEntry(Archive &archive, int dirFd, const std::string &leaf)
 {
-    Fd out(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
-    if (!out.Valid())
-        return RAR_CREATE;
+    const auto entryData = [&archive](int fd) { return CopyData(archive, fd); };
+    if (archive.noUnnamed)
+        return ReplaceThroughNamedFile(dirFd, leaf, entryData);
+    Fd out(archive.unnamed.open(dirFd));
+    if (!out.Valid()) {
+        archive.noUnnamed = true;
+        return ReplaceThroughNamedFile(dirFd, leaf, entryData);
+    }
     if (const int result = CopyData(archive, out.Get()); result != RAR_OK)
         return result;
     // The unnamed file gets a short name of its own for the moment of the rename.
-    const std::string fdPath = "/proc/self/fd/" + std::to_string(out.Get());
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string temporary = ".unrar-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        if (::linkat(AT_FDCWD, fdPath.c_str(), dirFd, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (archive.unnamed.link(out.Get(), dirFd, temporary.c_str()) != 0) {
             if (errno == EEXIST)
                 continue;
-            return RAR_CREATE;
+            // Unnamed files that cannot be named (no /proc): the data, read back, goes the named way.
+            archive.noUnnamed = true;
+            return ReplaceThroughNamedFile(dirFd, leaf, [&out](int fd) { return CopyBack(out.Get(), fd); });
         }
         if (::renameat(dirFd, temporary.c_str(), dirFd, leaf.c_str()) == 0)
             return RAR_OK;
@@ -235,6 +295,23 @@ std::optional<uint32_t> StoredCrc(const Archive &archive)
 }
 
 } // namespace
+
+UnnamedFiles UnnamedFiles::System()
+{
+    return {[](int folder) { return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644); },
+            [](int file, int folder, const char *name) {
+                const std::string path = "/proc/self/fd/" + std::to_string(file);
+                return ::linkat(AT_FDCWD, path.c_str(), folder, name, AT_SYMLINK_FOLLOW);
+            }};
+}
+
+void SetUnnamedFiles(Archive *archive, UnnamedFiles files)
+{
+    if (archive != nullptr) {
+        archive->unnamed = std::move(files);
+        archive->noUnnamed = false;
+    }
+}
 
 Archive *RAROpenArchive(OpenArchiveData &data)
 {

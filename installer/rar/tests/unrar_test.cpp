@@ -1,14 +1,18 @@
 #include "rar/unrar.h"
 #include "rar/beneath.h"
 #include "rar4writer.h"
+#include "unrar_p.h"
 #include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,7 +35,9 @@ struct Extraction {
     uint64_t callbackBytes = 0;
 };
 
-Extraction ExtractAll(const std::string &package, const std::string &dest, ProcessDataProc proc = {})
+// `unnamed`, when given, stands for the system's unnamed files.
+Extraction ExtractAll(const std::string &package, const std::string &dest, ProcessDataProc proc = {},
+                      const std::optional<UnnamedFiles> &unnamed = std::nullopt)
 {
     Extraction out;
     OpenArchiveData open{package};
@@ -39,6 +45,8 @@ Extraction ExtractAll(const std::string &package, const std::string &dest, Proce
     out.openResult = open.openResult;
     if (archive == nullptr)
         return out;
+    if (unnamed)
+        SetUnnamedFiles(archive, *unnamed);
     RARSetProcessDataProc(archive, proc ? proc : [&out](const uint8_t *, size_t size) {
         out.callbackBytes += size;
         return 1;
@@ -61,27 +69,95 @@ struct Unrar : ::testing::Test {
     void SetUp() override { fs::create_directory(dest); }
 };
 
+// Unnamed files where the file system refuses them (FAT, exFAT, NFS, SMB: O_TMPFILE fails) or where
+// they cannot be named (no /proc); the failing call counts its calls.
+UnnamedFiles Refusing(int openError, int linkError, int &calls)
+{
+    const UnnamedFiles system = UnnamedFiles::System();
+    return {[=, &calls](int folder) {
+                calls += openError != 0;
+                errno = openError;
+                return openError != 0 ? -1 : system.open(folder);
+            },
+            [=, &calls](int file, int folder, const char *name) {
+                calls += linkError != 0;
+                errno = linkError;
+                return linkError != 0 ? -1 : system.link(file, folder, name);
+            }};
+}
+
+// The names in a folder, in order.
+std::vector<std::string> Names(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &item : fs::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A reinstall writes over the files of the earlier run: an entry whose write fails (a file-size
 // limit, SIGXFSZ ignored) is an error and leaves the earlier file as it was, with nothing beside it;
-// an entry that completes replaces it.
+// an entry that completes replaces it. Through the unnamed file, or the named one where the file
+// system has none.
 TEST_F(Unrar, AFailedWriteOverAFileLeavesItWhole)
 {
-    std::ofstream(dest / "core.dat") << "earlier run";
-    std::ofstream(dest / "small.dat") << "earlier small";
-    ASSERT_TRUE(rar4::WriteArchive(package, {{"small.dat", "new small"}, {"core.dat", std::string(8192, 'n')}}));
-    const std::string results = testsupport::WithFileSizeLimit(4096, [this] {
-        std::string out;
-        for (const auto &[name, result] : ExtractAll(package, dest.string()).results)
-            out += name + " " + std::to_string(result) + "\n";
-        return out;
-    });
-    EXPECT_EQ(results, "small.dat 0\ncore.dat " + std::to_string(RAR_WRITE) + "\n");
-    EXPECT_EQ(ReadAll(dest / "small.dat"), "new small");
-    EXPECT_EQ(ReadAll(dest / "core.dat"), "earlier run");
-    size_t files = 0;
-    for ([[maybe_unused]] const auto &item : fs::directory_iterator(dest))
-        ++files;
-    EXPECT_EQ(files, 2u);
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        std::ofstream(dest / "core.dat") << "earlier run";
+        std::ofstream(dest / "small.dat") << "earlier small";
+        ASSERT_TRUE(rar4::WriteArchive(package, {{"small.dat", "new small"}, {"core.dat", std::string(8192, 'n')}}));
+        int calls = 0;
+        const std::string results = testsupport::WithFileSizeLimit(4096, [&] {
+            std::string out;
+            const auto files = unnamed ? UnnamedFiles::System() : Refusing(EOPNOTSUPP, 0, calls);
+            for (const auto &[name, result] : ExtractAll(package, dest.string(), {}, files).results)
+                out += name + " " + std::to_string(result) + "\n";
+            return out;
+        });
+        EXPECT_EQ(results, "small.dat 0\ncore.dat " + std::to_string(RAR_WRITE) + "\n");
+        EXPECT_EQ(ReadAll(dest / "small.dat"), "new small");
+        EXPECT_EQ(ReadAll(dest / "core.dat"), "earlier run");
+        EXPECT_EQ(Names(dest), (std::vector<std::string>{"core.dat", "small.dat"}));
+    }
+}
+
+// A reinstall onto a file system where unnamed files are refused, or cannot be named: the entries
+// over the earlier run's files go through named files beside them, renamed over them, and nothing
+// is left beside them. That the unnamed files are refused is learnt once a package.
+TEST_F(Unrar, AReinstallWithoutUnnamedFilesGoesThroughNamedOnes)
+{
+    struct Case {
+        const char *what;
+        int openError;
+        int linkError;
+    };
+    const Case cases[] = {
+        {"FAT, exFAT, NFS, SMB", EOPNOTSUPP, 0},
+        {"a kernel without unnamed files", EISDIR, 0},
+        {"the flag refused", EINVAL, 0},
+        {"unnamed files that cannot be named", 0, ENOENT},
+    };
+    const std::string big(200000, 'b');
+    ASSERT_TRUE(rar4::WriteArchive(package, {{"a.dat", "new a"}, {"Data\\b.dat", big}, {"c.dat", "new c"}}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dest);
+        fs::create_directories(dest / "Data");
+        std::ofstream(dest / "a.dat") << "earlier a";
+        std::ofstream(dest / "Data/b.dat") << "earlier b";
+        int calls = 0;
+        const Extraction got = ExtractAll(package, dest.string(), {}, Refusing(c.openError, c.linkError, calls));
+        EXPECT_EQ(got.results.size(), 3u);
+        for (const auto &[name, result] : got.results)
+            EXPECT_EQ(result, RAR_OK) << name;
+        EXPECT_EQ(ReadAll(dest / "a.dat"), "new a");
+        EXPECT_TRUE(ReadAll(dest / "Data/b.dat") == big);
+        EXPECT_EQ(ReadAll(dest / "c.dat"), "new c");
+        EXPECT_EQ(Names(dest), (std::vector<std::string>{"Data", "a.dat", "c.dat"}));
+        EXPECT_EQ(Names(dest / "Data"), std::vector<std::string>{"b.dat"});
+        EXPECT_EQ(calls, 1);
+    }
 }
 
 TEST_F(Unrar, ExtractsFilesAndFoldersAndReportsEveryByte)
