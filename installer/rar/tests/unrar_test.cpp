@@ -139,24 +139,79 @@ TEST_F(Unrar, AReinstallWithoutUnnamedFilesGoesThroughNamedOnes)
         {"unnamed files that cannot be named", 0, ENOENT},
     };
     const std::string big(200000, 'b');
-    ASSERT_TRUE(rar4::WriteArchive(package, {{"a.dat", "new a"}, {"Data\\b.dat", big}, {"c.dat", "new c"}}));
+    ASSERT_TRUE(rar4::WriteArchive(
+        package, {{"a.dat", "changed a"}, {"Data\\b.dat", big}, {"c.dat", "new c"}, {"d.dat", "the same"}}));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dest);
         fs::create_directories(dest / "Data");
-        std::ofstream(dest / "a.dat") << "earlier a";
+        std::ofstream(dest / "a.dat") << "earlier a"; // the same size
         std::ofstream(dest / "Data/b.dat") << "earlier b";
+        std::ofstream(dest / "d.dat") << "the same";
         int calls = 0;
         const Extraction got = ExtractAll(package, dest.string(), {}, Refusing(c.openError, c.linkError, calls));
-        EXPECT_EQ(got.results.size(), 3u);
+        EXPECT_EQ(got.results.size(), 4u);
         for (const auto &[name, result] : got.results)
             EXPECT_EQ(result, RAR_OK) << name;
-        EXPECT_EQ(ReadAll(dest / "a.dat"), "new a");
+        EXPECT_EQ(ReadAll(dest / "a.dat"), "changed a");
         EXPECT_TRUE(ReadAll(dest / "Data/b.dat") == big);
         EXPECT_EQ(ReadAll(dest / "c.dat"), "new c");
-        EXPECT_EQ(Names(dest), (std::vector<std::string>{"Data", "a.dat", "c.dat"}));
+        EXPECT_EQ(ReadAll(dest / "d.dat"), "the same");
+        EXPECT_EQ(Names(dest), (std::vector<std::string>{"Data", "a.dat", "c.dat", "d.dat"}));
         EXPECT_EQ(Names(dest / "Data"), std::vector<std::string>{"b.dat"});
         EXPECT_EQ(calls, 1);
+    }
+}
+
+// A reinstall of the same package: an old file that holds the entry's content stays as it is, read
+// and never written (the same file, its time unchanged); one that differs, even of the same size and
+// only in its first or its last byte, takes the entry's content; an entry whose data are damaged
+// leaves the old file as it was, whatever it holds. Every block goes to the progress callback.
+TEST_F(Unrar, AReinstallLeavesAFileThatHoldsTheEntryAsItIs)
+{
+    std::string data(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const auto changed = [&data](size_t at) {
+        std::string other = data;
+        other[at] = static_cast<char>(other[at] ^ 0x20);
+        return other;
+    };
+    struct Case {
+        const char *what;
+        std::string old;
+        bool damaged;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"the same content", data, false, false},
+        {"the first byte differs", changed(0), false, true},
+        {"a byte in the third megabyte differs", changed(2 * 1024 * 1024 + 5), false, true},
+        {"the last byte differs", changed(data.size() - 1), false, true},
+        {"a shorter file", data.substr(0, 1000), false, true},
+        {"the same content, the package's CRC wrong", data, true, false},
+        {"another content, the package's CRC wrong", changed(7), true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(rar4::WriteArchive(package, {{"one.bin", data, rar4::Entry::File, c.damaged}}));
+        const fs::path file = dest / "one.bin";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.old;
+        const timespec earlier[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), earlier, 0), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+        const Extraction got = ExtractAll(package, dest.string());
+        ASSERT_EQ(got.results.size(), 1u);
+        EXPECT_EQ(got.results[0].second, c.damaged ? RAR_BAD_DATA : RAR_OK);
+        EXPECT_EQ(got.callbackBytes, data.size());
+        EXPECT_TRUE(ReadAll(file) == (c.damaged ? c.old : data));
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
+        EXPECT_EQ(after.st_mtim.tv_sec != before.st_mtim.tv_sec, c.replaced);
+        EXPECT_EQ(Names(dest), std::vector<std::string>{"one.bin"});
     }
 }
 
