@@ -9,6 +9,7 @@
 #include "browser/webenginepane.h"
 #endif
 
+#include "kit/displaycheck.h"
 #include "kit/qtloop.h"
 #include "services/startup.h"
 
@@ -32,6 +33,11 @@ int main(int argc, char **argv)
         return 2;
     case Kestrune::app::CommandLine::Action::Run:
         break;
+    }
+    // Qt would end the process with abort() and advice to reinstall.
+    if (const auto why = kit::WhyNoDisplay()) {
+        std::fprintf(stderr, "kestrune: %s\n", why->c_str());
+        return 1;
     }
 #ifdef KESTRUNE_WEB_ENGINE
     // The engine's sandbox refuses to start as root and the engine would abort: only there does

@@ -8,6 +8,7 @@
 #include "ksdownload/downloadsession.h"
 #include "ksdownload/program.h"
 
+#include "kit/displaycheck.h"
 #include "kstConfig/settings.h"
 #include "shell/launcher.h"
 
@@ -30,6 +31,11 @@ int main(int argc, char **argv)
         return 2;
     case ksdownload::ToolCommandLine::Action::Run:
         break;
+    }
+    // Qt would end the process with abort() and advice to reinstall.
+    if (const auto why = kit::WhyNoDisplay()) {
+        std::fprintf(stderr, "ksdownload: %s\n", why->c_str());
+        return 1;
     }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);

@@ -31,9 +31,10 @@ constexpr auto kPlayDelay = std::chrono::milliseconds(200);
 
 void InstallerApp::RebuildSetup()
 {
-    m_boxes = std::make_unique<MessageBoxes>(*m_runner, m_strings, m_startFolder,
+    m_waitingRunner = std::make_unique<WaitingRunner>(*m_runner, *this);
+    m_boxes = std::make_unique<MessageBoxes>(*m_waitingRunner, m_strings, m_startFolder,
                                              [this](const std::string &message) { ReportError(message); });
-    m_setup = std::make_unique<Setup>(*m_bridge, flags, m_strings, *m_boxes, *m_runner, m_setupPaths);
+    m_setup = std::make_unique<Setup>(*m_bridge, flags, m_strings, *m_boxes, *m_waitingRunner, m_setupPaths);
     m_setup->SetStartFolder(m_startFolder);
 }
 
@@ -142,7 +143,7 @@ void InstallerApp::OpenManual()
     } catch (const com::Error &) {
     }
     if (!reader.empty() && !readerKnown && AskYesNo(m_strings.Get("MSG_CONFIRM_READER_INSTALL")))
-        (void)m_runner->Run(LocalPath(m_startFolder + "/" + reader), {}, true);
+        (void)m_waitingRunner->Run(LocalPath(m_startFolder + "/" + reader), {}, true);
     OpenValue("PATH_MANUAL");
 }
 
@@ -155,7 +156,7 @@ void InstallerApp::PlayGame()
     fs::current_path(*folder, error);
     const std::string game = (fs::path(*folder) / Slashes(m_strings.Get("PATH_GAME_EXE"))).string();
     std::this_thread::sleep_for(kPlayDelay);
-    (void)m_runner->Run(game, {}, false);
+    (void)m_waitingRunner->Run(game, {}, false);
     Exit();
 }
 
@@ -171,7 +172,7 @@ void InstallerApp::RunUninstall()
     // The uninstaller waits for no installer: this one is on its way out.
     if (m_releaseLock)
         m_releaseLock();
-    (void)m_runner->Run(uninstaller.string(), {}, false);
+    (void)m_waitingRunner->Run(uninstaller.string(), {}, false);
     Exit();
 }
 

@@ -102,4 +102,10 @@ std::vector<InputEvent> TranslateEvent(const SDL_Event &event)
     return out;
 }
 
+bool IsUserInput(const SDL_Event &event)
+{
+    return (event.type >= SDL_KEYDOWN && event.type < SDL_JOYAXISMOTION) ||
+           (event.type >= SDL_FINGERDOWN && event.type <= SDL_MULTIGESTURE);
+}
+
 } // namespace installer

@@ -3,11 +3,13 @@
 #include "app/enginewindow.h"
 #include "app/input.h"
 #include "setupbridge_p.h"
+#include "x11windows_p.h"
 #include "registry/registry.h"
 #include "setup/setup.h"
 #include "sound/soundsystem.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +251,8 @@ void InstallerApp::HandleEvent(const SDL_Event &event)
             m_active = true;
             m_registry.UpdateScreens();
             m_registry.RedrawScreens();
+            if (WaitingForProgram())
+                RaiseBoxes();
             break;
         case SDL_WINDOWEVENT_EXPOSED:
             m_registry.RedrawScreens();
@@ -260,6 +264,12 @@ void InstallerApp::HandleEvent(const SDL_Event &event)
     }
     if (m_chooser)
         return; // the chooser has the user's attention
+    if (InputDropped(event)) {
+        // So has a box: the window waits with it, and a click on the window brings the box back.
+        if (event.type == SDL_MOUSEBUTTONDOWN && WaitingForProgram())
+            RaiseBoxes();
+        return;
+    }
     for (const InputEvent &input : TranslateEvent(event)) {
         switch (input.kind) {
         case InputEvent::Mouse:
@@ -325,11 +335,48 @@ void InstallerApp::ShowSystemBox(SystemBox kind, const std::string &message)
 {
     if (m_showSystemBox) {
         m_showSystemBox(kind, message);
-        return;
+    } else {
+        // The worker's boxes have no owner: the window belongs to the main thread.
+        (void)SDL_ShowSimpleMessageBox(kind == SystemBox::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
+                                       m_titleText.c_str(), (message + "\n").c_str(),
+                                       OnMainThread() ? m_window : nullptr);
     }
-    // The worker's boxes have no owner: the window belongs to the main thread.
-    (void)SDL_ShowSimpleMessageBox(kind == SystemBox::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
-                                   m_titleText.c_str(), (message + "\n").c_str(), OnMainThread() ? m_window : nullptr);
+    // The box has a loop of its own: what the user did to the window meanwhile waits in the
+    // window's queue, and would act only now, on whatever the screen shows after the box.
+    if (OnMainThread())
+        DropInputUntilNow();
+}
+
+void InstallerApp::DropInputUntilNow()
+{
+    // Only the main thread reads the window's events; the others' waits end while it reads them.
+    if (OnMainThread() && m_videoStarted)
+        SDL_PumpEvents();
+    m_inputDroppedUntil = SDL_GetTicks();
+    m_inputDropSet = true;
+}
+
+bool InstallerApp::InputDropped(const SDL_Event &event) const
+{
+    if (!IsUserInput(event))
+        return false;
+    return WaitingForProgram() ||
+           (m_inputDropSet && static_cast<int32_t>(event.common.timestamp - m_inputDroppedUntil) <= 0);
+}
+
+void InstallerApp::RaiseBoxes()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    const std::string title = m_strings.Get("STR_APP_TITLE");
+    if (m_window == nullptr || title.empty() || SDL_GetWindowWMInfo(m_window, &info) != SDL_TRUE)
+        return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) {
+        (void)x11::RaiseDialogs(info.info.x11.display, info.info.x11.window, title);
+        XFlush(info.info.x11.display);
+    }
+#endif
 }
 
 void InstallerApp::WriteMediaDir(const std::string &mediaFolder)

@@ -2,6 +2,7 @@
 //   installer                      first start: prepares a private copy and starts it
 //   installer ... -CDPath FOLDER   the copy: FOLDER (the rest of the line) is the disk's folder
 //   installer -AdditionalInstall   after a restart: the additional installations still open
+#include "app/displaycheck.h"
 #include "app/installerapp.h"
 #include "setup/installations.h"
 #include "setup/processrunner.h"
@@ -33,6 +34,11 @@ int main(int argc, char **argv)
     if (!line.cdPath) {
         // What killed copies left in the temporary folder goes at every start.
         (void)RemoveLeftCopies(paths);
+        // Nothing is prepared for a copy that could show no window.
+        if (const auto why = WhyNoDisplay()) {
+            std::fprintf(stderr, "installer: %s\n", why->c_str());
+            return 1;
+        }
         SpawnProcessRunner runner;
         const FirstStartResult started = FirstStart(own, arguments, paths, runner);
         if (!started.copy) {
@@ -76,6 +82,12 @@ int main(int argc, char **argv)
     }
     if (const auto disk = ReadGameString(paths.registryFolder, "ExeCDPath"))
         fs::current_path(fs::path(*disk).parent_path(), error); // else the folder after -CDPath stays
+    // Without a window nobody could answer or end the copy: it ends at once, its lock and its
+    // folder with it.
+    if (const auto why = WhyNoDisplay()) {
+        std::fprintf(stderr, "installer: %s\n", why->c_str());
+        return 1;
+    }
 
     InstallerApp::Mode mode = InstallerApp::Mode::NewInstallation;
     if (line.additionalInstall) {

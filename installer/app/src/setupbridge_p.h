@@ -50,4 +50,30 @@ private:
     InstallerApp &m_app;
 };
 
+// Starts the programs through the runner underneath and counts the ones waited for: while one runs,
+// and for what the user did meanwhile, the window takes no input (InstallerApp::HandleEvent).
+class InstallerApp::WaitingRunner : public ProcessRunner {
+public:
+    WaitingRunner(ProcessRunner &runner, InstallerApp &app) : m_runner(runner), m_app(app) {}
+    std::optional<int> Run(const std::string &program, const std::vector<std::string> &arguments, bool wait) override
+    {
+        if (!wait)
+            return m_runner.Run(program, arguments, false);
+        ++m_app.m_programsWaitedFor;
+        const struct Done {
+            InstallerApp &app;
+            ~Done()
+            {
+                app.DropInputUntilNow();
+                --app.m_programsWaitedFor;
+            }
+        } done{m_app};
+        return m_runner.Run(program, arguments, true);
+    }
+
+private:
+    ProcessRunner &m_runner;
+    InstallerApp &m_app;
+};
+
 } // namespace installer

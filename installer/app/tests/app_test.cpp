@@ -3,13 +3,19 @@
 #include "registry/registry.h"
 #include "sampledisk/sampledisk.h"
 #include "screenshots.h"
+#include "setup/record.h"
 #include "setup/startup.h"
 #include "stageevents.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
 #include <SDL.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
@@ -237,6 +243,135 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
         }
     }
 }
+
+// What the user does to the window while a box is open goes nowhere, as under a modal window:
+// neither while the box runs (the wait's turns read the window's events) nor after it (what is
+// still queued when it ends). Continue clicked again during the finishing's question ran the
+// finishing again, which took the installation back.
+struct BoxInputCase {
+    const char *what;
+    // To the screen that opens the box.
+    std::function<void(App &)> arrange;
+    // Opens the box; the user's events come while it is open.
+    std::function<void(App &)> open;
+    std::function<void(App &)> userEvents;
+    // Whether turns of the loop run while the box is open (a message box), or none (the system's).
+    bool turnsWhileOpen;
+    std::function<void(App &)> check;
+};
+
+class InputWhileABoxIsOpen : public App, public ::testing::WithParamInterface<BoxInputCase> {
+public:
+    std::vector<std::string> systemBoxes;
+    size_t questions = 0;
+
+    void ToTheScreens()
+    {
+        ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+        Click(20, 318); // English
+        Click(60, 318);
+        Click(200, 345);
+        ASSERT_EQ(app->Registry().Current(), &app->GetScreens().options);
+    }
+    void ToTheQualityChoice()
+    {
+        ToTheScreens();
+        Click(140, 348); // install
+        app->JoinWorker();
+        Settle();
+        ASSERT_EQ(app->Registry().Current(), &app->GetScreens().quality);
+        Click(app->GetScreens().quality.LowBox()->Bounds().x + 5, 275);
+    }
+    void Queue(int32_t stageX, int32_t stageY)
+    {
+        Mouse(SDL_MOUSEMOTION, stageX, stageY);
+        Mouse(SDL_MOUSEBUTTONDOWN, stageX, stageY);
+        Mouse(SDL_MOUSEBUTTONUP, stageX, stageY);
+    }
+};
+
+TEST_P(InputWhileABoxIsOpen, GoesNowhere)
+{
+    const BoxInputCase &c = GetParam();
+    app->SetSystemBoxes([this, &c](InstallerApp::SystemBox, const std::string &message) {
+        systemBoxes.push_back(message);
+        if (questions == 0 && systemBoxes.size() == 1)
+            c.userEvents(*this);
+    });
+    runner.onBox = [this, &c](const std::vector<std::string> &) {
+        if (++questions == 1) {
+            c.userEvents(*this);
+            for (int i = 0; c.turnsWhileOpen && i < 100 && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE; ++i)
+                (void)app->RunOnce();
+        }
+        return 0;
+    };
+    c.arrange(*this);
+    c.open(*this);
+    Settle();
+    c.check(*this);
+}
+
+void InstalledOnce(App &a)
+{
+    auto &t = static_cast<InputWhileABoxIsOpen &>(a);
+    namespace fs = std::filesystem;
+    EXPECT_THAT(t.systemBoxes, ::testing::IsEmpty());
+    EXPECT_EQ(t.questions, 1u) << "the map editor's question, once";
+    EXPECT_TRUE(t.app->QuitRequested());
+    const std::string folder = t.app->InstallFolder();
+    EXPECT_TRUE(fs::exists(fs::path(folder) / "install.log"));
+    const std::optional<Record> record = ReadRecord(RecordFile(registry::DefaultFolder(), folder));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->Installed());
+    EXPECT_EQ(record->runs.size(), 1u);
+    EXPECT_TRUE(IsInstalled(registry::DefaultFolder()));
+}
+
+void ToAFolderTheBoxRefuses(App &t)
+{
+    static_cast<InputWhileABoxIsOpen &>(t).ToTheScreens();
+    t.app->SetInstallFolder("Games/Tesselund"); // not a whole path: a box says so
+    t.app->GetScreens().options.RefreshFolderText();
+}
+void InstallThere(App &t) { t.Click(140, 348); }
+void TypeX(App &t) { t.Type("x"); }
+void TheFolderStaysAsItWas(App &t)
+{
+    EXPECT_EQ(static_cast<InputWhileABoxIsOpen &>(t).questions, 1u);
+    EXPECT_EQ(t.app->InstallFolder(), "Games/Tesselund");
+}
+
+void PrintTo(const BoxInputCase &c, std::ostream *out) { *out << c.what; }
+
+const BoxInputCase kBoxInputCases[] = {
+    {"Continue clicked again while the finishing's question is open",
+     [](App &t) { static_cast<InputWhileABoxIsOpen &>(t).ToTheQualityChoice(); }, [](App &t) { t.Click(220, 345); },
+     [](App &t) { static_cast<InputWhileABoxIsOpen &>(t).Queue(220, 345); }, true, InstalledOnce},
+    {"a key typed into the folder while its box is open", ToAFolderTheBoxRefuses, InstallThere, TypeX, true,
+     TheFolderStaysAsItWas},
+    {"a key typed into the folder just before its box is answered", ToAFolderTheBoxRefuses, InstallThere, TypeX,
+     false, TheFolderStaysAsItWas},
+    {"a click on Install while an error box is open",
+     [](App &t) {
+         ASSERT_TRUE(t.app->Init(InstallerApp::Mode::NewInstallation));
+         t.Click(20, 318); // English: the install menu
+     },
+     [](App &t) { t.app->ReportError("boom"); }, [](App &t) { static_cast<InputWhileABoxIsOpen &>(t).Queue(60, 318); },
+     false,
+     [](App &t) {
+         EXPECT_EQ(static_cast<InputWhileABoxIsOpen &>(t).systemBoxes.size(), 1u);
+         EXPECT_EQ(t.app->Registry().Current(), &t.app->GetScreens().installMenu);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(App, InputWhileABoxIsOpen, ::testing::ValuesIn(kBoxInputCases),
+                         [](const ::testing::TestParamInfo<BoxInputCase> &info) {
+                             std::string name;
+                             for (const char *p = info.param.what; *p != '\0'; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 // The progress screen in the middle of a real extraction: the worker waits at the second disk's
 // prompt while the window is drawn and saved.
@@ -562,6 +697,112 @@ TEST(Screenshots, EveryScreenInTwoLanguages)
 namespace installer {
 namespace {
 
+// The copy's process: the one whose program lies in a private folder of the temporary folder; 0
+// when there is none.
+pid_t CopyProcess(const std::filesystem::path &tempFolder)
+{
+    namespace fs = std::filesystem;
+    for (const auto &item : fs::directory_iterator("/proc")) {
+        const std::string name = item.path().filename().string();
+        std::error_code error;
+        const fs::path exe = fs::read_symlink(item.path() / "exe", error);
+        if (!error && exe.parent_path().parent_path() == tempFolder && std::isdigit(static_cast<unsigned char>(name[0])))
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return 0;
+}
+
+// The program run as a user runs it, its errors into `errors`; its exit status, or nothing when it
+// had not ended within the time (it is ended then).
+std::optional<int> RunFor(const std::vector<std::string> &command, const std::filesystem::path &errors,
+                          std::chrono::seconds time)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDERR_FILENO);
+        std::vector<char *> argv;
+        for (const std::string &argument : command)
+            argv.push_back(const_cast<char *>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    for (const auto end = std::chrono::steady_clock::now() + time; std::chrono::steady_clock::now() < end;) {
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return std::nullopt;
+}
+
+// Where no display can be opened (no DISPLAY, as over ssh, or one that does not answer), SDL would
+// fall back to its off-screen driver: the first start and the copy each say in one line that no
+// display could be opened and end with 1, and the copy does not stay behind, unseen, holding the
+// installer's lock.
+TEST(Program, WithoutADisplayEachStartSaysSoAndEnds)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char *what;
+        bool copy;
+        const char *display;
+    };
+    const Case cases[] = {
+        {"first start, no DISPLAY", false, nullptr},
+        {"the copy, no DISPLAY", true, nullptr},
+        {"first start, a DISPLAY that does not answer", false, ":4093"},
+        {"the copy, a DISPLAY that does not answer", true, ":4093"},
+    };
+    testsupport::TempDir root{"program"};
+    const fs::path base = root.Path();
+    const fs::path disk = base / "disk";
+    fs::create_directories(disk);
+    fs::copy_file(KESTRUNE_INSTALLER_BIN, disk / "installer");
+    testsupport::ScopedEnv homeEnv("HOME", (base / "home").c_str());
+    testsupport::ScopedEnv configEnv("XDG_CONFIG_HOME", (base / "config").c_str());
+    testsupport::ScopedEnv runEnv("XDG_RUNTIME_DIR", (base / "run").c_str());
+    testsupport::ScopedEnv registryEnv("KESTRUNE_HOME", (base / "registry").c_str());
+    testsupport::ScopedEnv tmpEnv("TMPDIR", (base / "tmp").c_str());
+    testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", nullptr);
+    testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
+    testsupport::ScopedEnv waylandEnv("WAYLAND_DISPLAY", nullptr);
+    testsupport::ScopedEnv displayEnv("DISPLAY", nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *folder : {"tmp", "run"})
+            fs::create_directories(base / folder);
+        displayEnv.Set(c.display);
+        std::vector<std::string> command{(disk / "installer").string()};
+        if (c.copy)
+            command.insert(command.end(), {"-CDPath", disk.string()});
+        const std::optional<int> status = RunFor(command, base / "errors.txt", std::chrono::seconds(20));
+        EXPECT_EQ(status, 1);
+        const std::string errors = testsupport::TempDir::ReadFile(base / "errors.txt");
+        EXPECT_TRUE(errors.starts_with("installer: no display could be opened")) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        // No copy left behind, running or in the temporary folder, and the lock is free.
+        pid_t copy = CopyProcess(base / "tmp");
+        for (int i = 0; i < 50 && copy == 0 && !c.copy && status == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            copy = CopyProcess(base / "tmp");
+        }
+        EXPECT_EQ(copy, 0);
+        if (copy != 0) {
+            ::kill(copy, SIGKILL);
+            for (int i = 0; i < 100 && CopyProcess(base / "tmp") != 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        InstanceLock lock(base / "run" / InstanceLock::kName);
+        EXPECT_TRUE(lock.TryAcquire());
+        EXPECT_TRUE(fs::is_empty(base / "tmp"));
+        fs::remove_all(base / "tmp");
+    }
+}
+
 // The program itself: a first start prepares the copy and starts it; a copy finding another one
 // running ends at once with 0.
 TEST(Program, FirstStartAndSecondCopy)
@@ -619,18 +860,7 @@ TEST(Program, AKilledCopysFolderGoesAtTheNextStart)
     testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", "dummy");
     testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
 
-    // The copy's process: the one whose program lies in a private folder of this test.
-    const auto findCopy = [&]() -> pid_t {
-        for (const auto &item : fs::directory_iterator("/proc")) {
-            const std::string name = item.path().filename().string();
-            std::error_code error;
-            const fs::path exe = fs::read_symlink(item.path() / "exe", error);
-            if (!error && exe.parent_path().parent_path() == base / "tmp" &&
-                std::isdigit(static_cast<unsigned char>(name[0])))
-                return static_cast<pid_t>(std::stoi(name));
-        }
-        return 0;
-    };
+    const auto findCopy = [&] { return CopyProcess(base / "tmp"); };
     ASSERT_EQ(std::system(("'" + (disk / "installer").string() + "'").c_str()), 0);
     pid_t copy = 0;
     for (int i = 0; i < 100 && copy == 0; ++i) {

@@ -4,6 +4,8 @@
 # both on libarchive, each a whole process, taken in turn. Two stored RAR 4 packages from our own
 # writer: 8 entries of 128 MiB, and 16,384 entries of 4 KiB in 64 folders. Each is extracted into
 # tmpfs (/dev/shm) and into a folder on disk; both sides' trees are checked equal (diff -r) first.
+# Then the small package again over a tree it made already, as a reinstall writes it: every entry
+# replaces a file that is there (ours keeps each old file whole until its new content is complete).
 #   installer/rar/benchmarks/extract_vs_bsdtar.sh [build folder] [pairs] [big entry MiB]
 #                                                  (build/default, 7, 128)
 # Needs bsdtar (Debian: libarchive-tools). The packages live under $RAR_BENCH_DIR (default: a new
@@ -39,6 +41,11 @@ for package in "$big" "$small"; do
     diff -r "$ours" "$theirs" >/dev/null || { echo "$package: the extracted trees differ" >&2; exit 1; }
     echo "$(basename "$package") ($(du -m "$package" | cut -f1) MiB) into $where ($(df -T "$where" | awk 'NR == 2 { print $2 }')), trees checked equal:"
     bench_pairs "$pairs" "ours (installer_rar_bench)" "$ours_cmd" "bsdtar -xf" "$theirs_cmd" "$(fresh "$ours")" "$(fresh "$theirs")"
+    if [ "$package" = "$small" ]; then
+      echo "$(basename "$package") again over the tree it made in $where (a reinstall):"
+      bench_pairs "$pairs" "ours (installer_rar_bench)" "$ours_cmd" "bsdtar -xf" "$theirs_cmd" \
+        "$(fresh "$ours") && $ours_cmd >/dev/null" "$(fresh "$theirs") && $theirs_cmd"
+    fi
     rm -rf "$ours" "$theirs"
   done
 done

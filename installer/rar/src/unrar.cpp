@@ -1,8 +1,10 @@
 #include "rar/unrar.h"
 
 #include "rar/beneath.h"
+#include "unrar_p.h"
 
 #include "checksum/crc32.h"
+#include "files/wholefile.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -14,9 +16,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <memory>
+#include <cstring>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace unrar {
 
@@ -47,6 +55,11 @@ struct Archive {
     ProcessDataProc processData;
     Fd file;                             // the package itself, for the headers' CRC fields
     std::optional<uint32_t> expectedCrc; // of the last header, read from the file itself
+    UnnamedFiles unnamed = UnnamedFiles::System();
+    // The destination has no unnamed files that can be named: the later entries over existing
+    // files go the named way at once.
+    bool noUnnamed = false;
+    std::vector<uint8_t> compared; // an old file's bytes, read to be compared with an entry's
 };
 
 namespace {
@@ -85,12 +98,9 @@ std::optional<Fd> OpenParent(const std::string &dest, const std::string &name, s
     return dir;
 }
 
-// Hands a block to the callback and, when out is valid, to the file.
-int TakeBlock(Archive &archive, const uint8_t *data, size_t size, int out)
+int WriteAll(int out, const uint8_t *data, size_t size)
 {
-    if (archive.processData && archive.processData(data, size) == 0)
-        return RAR_STOPPED;
-    for (size_t done = 0; out >= 0 && done < size;) {
+    for (size_t done = 0; done < size;) {
         const ssize_t written = ::write(out, data + done, size - done);
         if (written < 0) {
             if (errno == EINTR)
@@ -102,66 +112,197 @@ int TakeBlock(Archive &archive, const uint8_t *data, size_t size, int out)
     return RAR_OK;
 }
 
-// Reads the entry's data, handing each block to the callback and, when out is valid, to the file.
-// The blocks are libarchive's own buffers, not copies; the CRC is the platform's (512-bit
-// carry-less folding where the processor has it), which keeps the check off the extraction's time.
-int CopyData(Archive &archive, int out)
-{
-    uint32_t reg = 0xFFFFFFFF; // the CRC's register; the checksum is its complement
-    la_int64_t position = 0;
-    for (;;) {
-        const void *block = nullptr;
-        size_t size = 0;
-        la_int64_t offset = 0;
-        const int result = archive_read_data_block(archive.reader, &block, &size, &offset);
-        if (result == ARCHIVE_EOF)
-            return archive.expectedCrc && *archive.expectedCrc != ~reg ? RAR_BAD_DATA : RAR_OK;
-        if (result != ARCHIVE_OK && result != ARCHIVE_WARN)
-            return RAR_BAD_DATA;
-        if (offset < position)
-            return RAR_BAD_DATA;
+// The entry's data a block at a time, each block handed to the progress callback and counted into
+// the CRC as it is given out: libarchive's own buffers, not copies (valid until the next call), or
+// zeros for a hole. The CRC is the platform's (512-bit carry-less folding where the processor has
+// it), which keeps the check off the extraction's time.
+class EntryData {
+public:
+    explicit EntryData(Archive &archive) : m_archive(archive) {}
+
+    // RAR_OK and the next block, empty once the entry has ended (its CRC checked then); else why not.
+    int Next(std::span<const uint8_t> &block)
+    {
+        block = {};
+        if (m_ended)
+            return RAR_OK;
+        while (!m_haveRead) {
+            const void *data = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            const int result = archive_read_data_block(m_archive.reader, &data, &size, &offset);
+            if (result == ARCHIVE_EOF) {
+                m_ended = true;
+                return m_archive.expectedCrc && *m_archive.expectedCrc != ~m_reg ? RAR_BAD_DATA : RAR_OK;
+            }
+            if ((result != ARCHIVE_OK && result != ARCHIVE_WARN) || offset < m_position)
+                return RAR_BAD_DATA;
+            m_read = {static_cast<const uint8_t *>(data), size};
+            m_readOffset = offset;
+            m_haveRead = size > 0 || offset > m_position;
+        }
         // A hole before the block holds zeros, which count for the CRC like any other bytes.
         static constexpr std::array<uint8_t, 4096> kZeros{};
-        while (position < offset) {
-            const auto n = static_cast<size_t>(std::min<la_int64_t>(offset - position, kZeros.size()));
-            reg = checksum::UpdateCrc32(reg, {kZeros.data(), n});
-            if (const int taken = TakeBlock(archive, kZeros.data(), n, out); taken != RAR_OK)
-                return taken;
-            position += static_cast<la_int64_t>(n);
+        if (m_position < m_readOffset) {
+            block = {kZeros.data(), static_cast<size_t>(std::min<la_int64_t>(m_readOffset - m_position, kZeros.size()))};
+        } else {
+            block = m_read;
+            m_haveRead = false;
         }
-        const auto *bytes = static_cast<const uint8_t *>(block);
-        reg = checksum::UpdateCrc32(reg, {bytes, size});
-        if (const int taken = TakeBlock(archive, bytes, size, out); taken != RAR_OK)
-            return taken;
-        position += static_cast<la_int64_t>(size);
+        m_reg = checksum::UpdateCrc32(m_reg, block);
+        m_position += static_cast<la_int64_t>(block.size());
+        if (m_archive.processData && m_archive.processData(block.data(), block.size()) == 0)
+            return RAR_STOPPED;
+        return RAR_OK;
+    }
+
+private:
+    Archive &m_archive;
+    uint32_t m_reg = 0xFFFFFFFF; // the CRC's register; the checksum is its complement
+    la_int64_t m_position = 0;   // of the data given out
+    std::span<const uint8_t> m_read;
+    la_int64_t m_readOffset = 0;
+    bool m_haveRead = false;
+    bool m_ended = false;
+};
+
+// The rest of the entry's data to the file; when out is not valid, only read (and checked).
+int WriteRest(EntryData &data, int out)
+{
+    for (std::span<const uint8_t> block;;) {
+        if (const int result = data.Next(block); result != RAR_OK)
+            return result;
+        if (block.empty())
+            return RAR_OK;
+        if (out >= 0) {
+            if (const int result = WriteAll(out, block.data(), block.size()); result != RAR_OK)
+                return result;
+        }
     }
 }
 
-// A file that is there already (a reinstall) keeps its content until the entry's is complete: the
-// data goes to an unnamed file in the same folder, which takes the name only then. A write that
-// fails or comes up short leaves the old file as it was and nothing beside it.
+int CopyData(Archive &archive, int out)
+{
+    EntryData data(archive);
+    return WriteRest(data, out);
+}
+
+// The first `length` bytes of a file (all of it for -1), written again to `out`.
+int CopyFrom(int from, off_t length, int out)
+{
+    std::array<uint8_t, 65536> buffer{};
+    for (off_t at = 0; length < 0 || at < length;) {
+        const size_t want = length < 0 ? buffer.size() : static_cast<size_t>(std::min<off_t>(length - at, buffer.size()));
+        const ssize_t got = ::pread(from, buffer.data(), want, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || (got == 0 && length >= 0))
+            return RAR_WRITE;
+        if (got == 0)
+            break;
+        if (const int result = WriteAll(out, buffer.data(), static_cast<size_t>(got)); result != RAR_OK)
+            return result;
+        at += got;
+    }
+    return RAR_OK;
+}
+
+// Whether the file holds the block at `at`.
+bool Holds(Archive &archive, int file, off_t at, std::span<const uint8_t> block)
+{
+    archive.compared.resize(std::max(archive.compared.size(), block.size()));
+    for (size_t got = 0; got < block.size();) {
+        const ssize_t n = ::pread(file, archive.compared.data() + got, block.size() - got, at + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<size_t>(n);
+    }
+    return std::memcmp(archive.compared.data(), block.data(), block.size()) == 0;
+}
+
+// The new content under a name of its own beside the old file, hidden and named after it
+// (".NAME.tmp.<random>", as every file replaced by the installer, which its clean-up after a kill
+// knows), renamed over it once complete; nothing beside it when the content fails.
+int ReplaceThroughNamedFile(int dirFd, const std::string &leaf, const std::function<int(int)> &content)
+{
+    int result = RAR_OK;
+    const auto failure = files::ReplaceFileAtWith(
+        dirFd, leaf,
+        [&](int fd) {
+            result = content(fd);
+            return result == RAR_OK ? std::error_code() : std::make_error_code(std::errc::io_error);
+        },
+        {.mode = 0644, .syncToDisk = false});
+    if (result != RAR_OK)
+        return result;
+    if (failure)
+        return failure->step == files::ReplaceFailure::Step::Write ? RAR_WRITE : RAR_CREATE;
+    return RAR_OK;
+}
+
+// A file that is there already (a reinstall) keeps its content until the entry's is complete.
+// Where it holds the entry's content already (the same game again), it stays as it is: read, never
+// written. Otherwise the data goes to an unnamed file in the same folder, which takes the name only
+// once complete; where the file system has no unnamed files (FAT, exFAT, NFS, SMB ...) or they
+// cannot be named, to a named one. A write that fails or comes up short leaves the old file as it
+// was and nothing beside it.
 int ReplaceEntry(Archive &archive, int dirFd, const std::string &leaf)
 {
-    Fd out(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
-    if (!out.Valid())
-        return RAR_CREATE;
-    if (const int result = CopyData(archive, out.Get()); result != RAR_OK)
-        return result;
-    // The unnamed file gets a short name of its own for the moment of the rename.
-    const std::string fdPath = "/proc/self/fd/" + std::to_string(out.Get());
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string temporary = ExtractionTemporary(attempt);
-        if (::linkat(AT_FDCWD, fdPath.c_str(), dirFd, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST)
-                continue;
+    EntryData data(archive);
+    // Read as far as the old file is the same; the new content is that much of it, the block that
+    // differs, then the rest of the entry. (Never blocking: a pipe put in the file's place.)
+    const Fd old(::openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    off_t same = 0;
+    std::span<const uint8_t> differing;
+    if (old.Valid() && ::fstat(old.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        archive_entry_size_is_set(archive.entry) != 0 && archive_entry_size(archive.entry) == info.st_size) {
+        const off_t oldSize = info.st_size;
+        for (;;) {
+            if (const int result = data.Next(differing); result != RAR_OK)
+                return result;
+            if (differing.empty() && same == oldSize)
+                return RAR_OK;
+            if (differing.empty() || !Holds(archive, old.Get(), same, differing))
+                break;
+            same += static_cast<off_t>(differing.size());
+        }
+    }
+    const auto content = [&](int fd) {
+        if (const int result = CopyFrom(old.Get(), same, fd); result != RAR_OK)
+            return result;
+        if (const int result = WriteAll(fd, differing.data(), differing.size()); result != RAR_OK)
+            return result;
+        return WriteRest(data, fd);
+    };
+    if (!archive.noUnnamed) {
+        Fd out(archive.unnamed.open(dirFd));
+        if (!out.Valid()) {
+            archive.noUnnamed = true;
+            return ReplaceThroughNamedFile(dirFd, leaf, content);
+        }
+        if (const int result = content(out.Get()); result != RAR_OK)
+            return result;
+        // The unnamed file gets a short name of its own for the moment of the rename.
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const std::string temporary = ExtractionTemporary(attempt);
+            if (archive.unnamed.link(out.Get(), dirFd, temporary.c_str()) != 0) {
+                if (errno == EEXIST)
+                    continue;
+                // Unnamed files that cannot be named (no /proc): the data, read back, goes the named way.
+                archive.noUnnamed = true;
+                return ReplaceThroughNamedFile(dirFd, leaf, [&out](int fd) { return CopyFrom(out.Get(), -1, fd); });
+            }
+            if (::renameat(dirFd, temporary.c_str(), dirFd, leaf.c_str()) == 0)
+                return RAR_OK;
+            ::unlinkat(dirFd, temporary.c_str(), 0);
             return RAR_CREATE;
         }
-        if (::renameat(dirFd, temporary.c_str(), dirFd, leaf.c_str()) == 0)
-            return RAR_OK;
-        ::unlinkat(dirFd, temporary.c_str(), 0);
         return RAR_CREATE;
     }
-    return RAR_CREATE;
+    return ReplaceThroughNamedFile(dirFd, leaf, content);
 }
 
 int ExtractEntry(Archive &archive, const std::string &dest, const std::string &name)
@@ -257,6 +398,23 @@ std::optional<uint32_t> StoredCrc(const Archive &archive)
 }
 
 } // namespace
+
+UnnamedFiles UnnamedFiles::System()
+{
+    return {[](int folder) { return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644); },
+            [](int file, int folder, const char *name) {
+                const std::string path = "/proc/self/fd/" + std::to_string(file);
+                return ::linkat(AT_FDCWD, path.c_str(), folder, name, AT_SYMLINK_FOLLOW);
+            }};
+}
+
+void SetUnnamedFiles(Archive *archive, UnnamedFiles files)
+{
+    if (archive != nullptr) {
+        archive->unnamed = std::move(files);
+        archive->noUnnamed = false;
+    }
+}
 
 Archive *RAROpenArchive(OpenArchiveData &data)
 {

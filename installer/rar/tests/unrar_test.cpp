@@ -1,14 +1,18 @@
 #include "rar/unrar.h"
 #include "rar/beneath.h"
 #include "rar4writer.h"
+#include "unrar_p.h"
 #include "testsupport/filesizelimit.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,7 +35,9 @@ struct Extraction {
     uint64_t callbackBytes = 0;
 };
 
-Extraction ExtractAll(const std::string &package, const std::string &dest, ProcessDataProc proc = {})
+// `unnamed`, when given, stands for the system's unnamed files.
+Extraction ExtractAll(const std::string &package, const std::string &dest, ProcessDataProc proc = {},
+                      const std::optional<UnnamedFiles> &unnamed = std::nullopt)
 {
     Extraction out;
     OpenArchiveData open{package};
@@ -39,6 +45,8 @@ Extraction ExtractAll(const std::string &package, const std::string &dest, Proce
     out.openResult = open.openResult;
     if (archive == nullptr)
         return out;
+    if (unnamed)
+        SetUnnamedFiles(archive, *unnamed);
     RARSetProcessDataProc(archive, proc ? proc : [&out](const uint8_t *, size_t size) {
         out.callbackBytes += size;
         return 1;
@@ -61,9 +69,33 @@ struct Unrar : ::testing::Test {
     void SetUp() override { fs::create_directory(dest); }
 };
 
-// A reinstall writes over the files of the earlier run: an entry whose write fails (a file-size
-// limit, SIGXFSZ ignored) is an error and leaves the earlier file as it was, with nothing beside it;
-// an entry that completes replaces it.
+// Unnamed files where the file system refuses them (FAT, exFAT, NFS, SMB: O_TMPFILE fails) or where
+// they cannot be named (no /proc); the failing call counts its calls.
+UnnamedFiles Refusing(int openError, int linkError, int &calls)
+{
+    const UnnamedFiles system = UnnamedFiles::System();
+    return {[=, &calls](int folder) {
+                calls += openError != 0;
+                errno = openError;
+                return openError != 0 ? -1 : system.open(folder);
+            },
+            [=, &calls](int file, int folder, const char *name) {
+                calls += linkError != 0;
+                errno = linkError;
+                return linkError != 0 ? -1 : system.link(file, folder, name);
+            }};
+}
+
+// The names in a folder, in order.
+std::vector<std::string> Names(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &item : fs::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The name a replaced entry's new content has for a moment, and only that name, is one a killed
 // extraction may have left.
 TEST(ExtractionTemporary, IsToldByItsName)
@@ -74,24 +106,123 @@ TEST(ExtractionTemporary, IsToldByItsName)
         EXPECT_FALSE(IsExtractionTemporary(name)) << name;
 }
 
+// A reinstall writes over the files of the earlier run: an entry whose write fails (a file-size
+// limit, SIGXFSZ ignored) is an error and leaves the earlier file as it was, with nothing beside it;
+// an entry that completes replaces it. Through the unnamed file, or the named one where the file
+// system has none.
 TEST_F(Unrar, AFailedWriteOverAFileLeavesItWhole)
 {
-    std::ofstream(dest / "core.dat") << "earlier run";
-    std::ofstream(dest / "small.dat") << "earlier small";
-    ASSERT_TRUE(rar4::WriteArchive(package, {{"small.dat", "new small"}, {"core.dat", std::string(8192, 'n')}}));
-    const std::string results = testsupport::WithFileSizeLimit(4096, [this] {
-        std::string out;
-        for (const auto &[name, result] : ExtractAll(package, dest.string()).results)
-            out += name + " " + std::to_string(result) + "\n";
-        return out;
-    });
-    EXPECT_EQ(results, "small.dat 0\ncore.dat " + std::to_string(RAR_WRITE) + "\n");
-    EXPECT_EQ(ReadAll(dest / "small.dat"), "new small");
-    EXPECT_EQ(ReadAll(dest / "core.dat"), "earlier run");
-    size_t files = 0;
-    for ([[maybe_unused]] const auto &item : fs::directory_iterator(dest))
-        ++files;
-    EXPECT_EQ(files, 2u);
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "named");
+        std::ofstream(dest / "core.dat") << "earlier run";
+        std::ofstream(dest / "small.dat") << "earlier small";
+        ASSERT_TRUE(rar4::WriteArchive(package, {{"small.dat", "new small"}, {"core.dat", std::string(8192, 'n')}}));
+        int calls = 0;
+        const std::string results = testsupport::WithFileSizeLimit(4096, [&] {
+            std::string out;
+            const auto files = unnamed ? UnnamedFiles::System() : Refusing(EOPNOTSUPP, 0, calls);
+            for (const auto &[name, result] : ExtractAll(package, dest.string(), {}, files).results)
+                out += name + " " + std::to_string(result) + "\n";
+            return out;
+        });
+        EXPECT_EQ(results, "small.dat 0\ncore.dat " + std::to_string(RAR_WRITE) + "\n");
+        EXPECT_EQ(ReadAll(dest / "small.dat"), "new small");
+        EXPECT_EQ(ReadAll(dest / "core.dat"), "earlier run");
+        EXPECT_EQ(Names(dest), (std::vector<std::string>{"core.dat", "small.dat"}));
+    }
+}
+
+// A reinstall onto a file system where unnamed files are refused, or cannot be named: the entries
+// over the earlier run's files go through named files beside them, renamed over them, and nothing
+// is left beside them. That the unnamed files are refused is learnt once a package.
+TEST_F(Unrar, AReinstallWithoutUnnamedFilesGoesThroughNamedOnes)
+{
+    struct Case {
+        const char *what;
+        int openError;
+        int linkError;
+    };
+    const Case cases[] = {
+        {"FAT, exFAT, NFS, SMB", EOPNOTSUPP, 0},
+        {"a kernel without unnamed files", EISDIR, 0},
+        {"the flag refused", EINVAL, 0},
+        {"unnamed files that cannot be named", 0, ENOENT},
+    };
+    const std::string big(200000, 'b');
+    ASSERT_TRUE(rar4::WriteArchive(
+        package, {{"a.dat", "changed a"}, {"Data\\b.dat", big}, {"c.dat", "new c"}, {"d.dat", "the same"}}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dest);
+        fs::create_directories(dest / "Data");
+        std::ofstream(dest / "a.dat") << "earlier a"; // the same size
+        std::ofstream(dest / "Data/b.dat") << "earlier b";
+        std::ofstream(dest / "d.dat") << "the same";
+        int calls = 0;
+        const Extraction got = ExtractAll(package, dest.string(), {}, Refusing(c.openError, c.linkError, calls));
+        EXPECT_EQ(got.results.size(), 4u);
+        for (const auto &[name, result] : got.results)
+            EXPECT_EQ(result, RAR_OK) << name;
+        EXPECT_EQ(ReadAll(dest / "a.dat"), "changed a");
+        EXPECT_TRUE(ReadAll(dest / "Data/b.dat") == big);
+        EXPECT_EQ(ReadAll(dest / "c.dat"), "new c");
+        EXPECT_EQ(ReadAll(dest / "d.dat"), "the same");
+        EXPECT_EQ(Names(dest), (std::vector<std::string>{"Data", "a.dat", "c.dat", "d.dat"}));
+        EXPECT_EQ(Names(dest / "Data"), std::vector<std::string>{"b.dat"});
+        EXPECT_EQ(calls, 1);
+    }
+}
+
+// A reinstall of the same package: an old file that holds the entry's content stays as it is, read
+// and never written (the same file, its time unchanged); one that differs, even of the same size and
+// only in its first or its last byte, takes the entry's content; an entry whose data are damaged
+// leaves the old file as it was, whatever it holds. Every block goes to the progress callback.
+TEST_F(Unrar, AReinstallLeavesAFileThatHoldsTheEntryAsItIs)
+{
+    std::string data(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const auto changed = [&data](size_t at) {
+        std::string other = data;
+        other[at] = static_cast<char>(other[at] ^ 0x20);
+        return other;
+    };
+    struct Case {
+        const char *what;
+        std::string old;
+        bool damaged;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"the same content", data, false, false},
+        {"the first byte differs", changed(0), false, true},
+        {"a byte in the third megabyte differs", changed(2 * 1024 * 1024 + 5), false, true},
+        {"the last byte differs", changed(data.size() - 1), false, true},
+        {"a shorter file", data.substr(0, 1000), false, true},
+        {"the same content, the package's CRC wrong", data, true, false},
+        {"another content, the package's CRC wrong", changed(7), true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(rar4::WriteArchive(package, {{"one.bin", data, rar4::Entry::File, c.damaged}}));
+        const fs::path file = dest / "one.bin";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.old;
+        const timespec earlier[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), earlier, 0), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+        const Extraction got = ExtractAll(package, dest.string());
+        ASSERT_EQ(got.results.size(), 1u);
+        EXPECT_EQ(got.results[0].second, c.damaged ? RAR_BAD_DATA : RAR_OK);
+        EXPECT_EQ(got.callbackBytes, data.size());
+        EXPECT_TRUE(ReadAll(file) == (c.damaged ? c.old : data));
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
+        EXPECT_EQ(after.st_mtim.tv_sec != before.st_mtim.tv_sec, c.replaced);
+        EXPECT_EQ(Names(dest), std::vector<std::string>{"one.bin"});
+    }
 }
 
 TEST_F(Unrar, ExtractsFilesAndFoldersAndReportsEveryByte)

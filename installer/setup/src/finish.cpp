@@ -372,6 +372,17 @@ bool Setup::MakeShortcutsAndRecords()
 
 void Setup::FinishInstall()
 {
+    // One finishing at a time, and a run finished once: its record closes with the finishing (or
+    // with its roll-back), and a second finishing of the same run, entered again while the first
+    // waits for a box or after it, would write to a record no longer open and take the run back.
+    if (m_finishing.exchange(true))
+        return;
+    const struct Done {
+        std::atomic<bool> &finishing;
+        ~Done() { finishing = false; }
+    } done{m_finishing};
+    if (!m_flags.additionalInstall && m_flags.extractionFinished && !m_flags.cancel && !m_record.Running())
+        return;
     // Only the resume reads the folder back: a fresh run finishes where it extracted.
     if (m_flags.additionalInstall) {
         if (auto folder = ReadGameValue("InstallDir"))

@@ -451,6 +451,53 @@ TEST_F(SetupTest, AdditionalInstallationAnsweredNoIsNeverOfferedAgain)
     EXPECT_TRUE(runner.Boxes().empty());
 }
 
+// The finishing asked for again, as a Continue clicked again would: while its own question is open,
+// or after it ended. The run is finished once: no error, one question, the game installed and its
+// record whole. (A second finishing used to write to the run's record after its end had closed it:
+// "Bad file descriptor", and the run taken back.)
+struct FinishAgainCase {
+    const char *what;
+    bool whileItsQuestionIsOpen;
+};
+
+class FinishAgain : public SetupTest, public ::testing::WithParamInterface<FinishAgainCase> {};
+
+TEST_P(FinishAgain, TheRunIsFinishedOnce)
+{
+    const FinishAgainCase &c = GetParam();
+    extraStrings = "PATH_ADD_INSTALL_0\tEditor\\setup\nMSG_CONFIRM_ADD_INSTALL_0\tInstall the editor?\n";
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    Install();
+    ASSERT_TRUE(setup->ExtractPackage((disk / "settingsLow.pak").string()));
+    if (c.whileItsQuestionIsOpen)
+        runner.onBox = [this](const ScriptedRunner::Call &) { setup->FinishInstall(); };
+    setup->FinishInstall();
+    const std::string log = ReadAll(install / "install.log");
+    if (!c.whileItsQuestionIsOpen)
+        setup->FinishInstall();
+    EXPECT_THAT(host.errors, ::testing::IsEmpty());
+    EXPECT_EQ(runner.Boxes().size(), 1u);
+    EXPECT_EQ(host.endCode, 0);
+    EXPECT_THAT(host.events, ::testing::Not(::testing::Contains("install menu")));
+    EXPECT_EQ(ReadAll(install / "install.log"), log);
+    EXPECT_THAT(log, ::testing::HasSubstr("Data/settings.ini\n"));
+    const std::optional<Record> record = ReadRecord(RecordFile(home / "registry", install.string()));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->runs.size(), 1u);
+    EXPECT_TRUE(record->Installed());
+    EXPECT_EQ(Value(registry::Hive::CurrentUser, "SOFTWARE\\Orrindale\\Tesselund", "InstallDir"), install.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Setup, FinishAgain,
+                         ::testing::Values(FinishAgainCase{"entered again from its question", true},
+                                           FinishAgainCase{"started again after it ended", false}),
+                         [](const ::testing::TestParamInfo<FinishAgainCase> &info) {
+                             std::string name;
+                             for (const char *p = info.param.what; *p != '\0'; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
 // A run killed while an offer's question is open: the offer was not made, so the resume after the
 // next log-on makes it.
 TEST_F(SetupTest, AnOfferCutShortByAKillComesAgain)

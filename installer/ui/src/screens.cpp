@@ -244,6 +244,9 @@ bool QualityScreen::Create()
 
 void QualityScreen::ChooseQuality()
 {
+    // Continue again while the finishing waits for a box: the choice is made already.
+    if (m_env.host.FinishingBegun())
+        return;
     const char *package = nullptr;
     if (m_low != nullptr && m_low->Checked())
         package = "settingsLow.pak";

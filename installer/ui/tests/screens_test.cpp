@@ -36,7 +36,11 @@ public:
         calls.push_back("extract " + package + " to " + folder);
         return true;
     }
-    void FinishInstall() override { calls.push_back("finish"); }
+    void FinishInstall() override
+    {
+        calls.push_back("finish");
+        finishing = true;
+    }
     void ReportError(const std::string &message) override
     {
         errors.push_back(message);
@@ -51,6 +55,7 @@ public:
     void SetInstallFolder(const std::string &folder) override { installFolder = folder; }
     void SetDesktopIconFlag(bool flag) override { desktopIcon = flag; }
     bool CancelRequested() const override { return cancel; }
+    bool FinishingBegun() const override { return finishing; }
 
     std::vector<std::string> calls;
     std::vector<std::string> errors;
@@ -62,6 +67,7 @@ public:
     std::string installFolder;
     bool desktopIcon = true;
     bool cancel = false;
+    bool finishing = false;
 };
 
 // The screens of one run, with the disk folder as the current directory.

@@ -233,6 +233,19 @@ std::optional<ReplaceFailure> ReplaceFileAt(int folder, const std::string &name,
     return ReplaceIn(folder, name, Content(content), options);
 }
 
+std::optional<ReplaceFailure> ReplaceFileAtWith(int folder, const std::string &name, const ContentWriter &write,
+                                                const ReplaceOptions &options)
+{
+    return ReplaceIn(
+        folder, name,
+        [&write](int fd, const std::string &temporaryName) -> std::optional<ReplaceFailure> {
+            if (const std::error_code ec = write(fd))
+                return ReplaceFailure{ReplaceFailure::Step::Write, ec, temporaryName};
+            return std::nullopt;
+        },
+        options);
+}
+
 std::optional<ReplaceFailure> ReplaceFileWithCopy(const std::filesystem::path &path,
                                                   const std::filesystem::path &source, const ReplaceOptions &options)
 {

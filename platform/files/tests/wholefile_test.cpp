@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -114,6 +115,19 @@ TEST(ReplaceFile, AWriteThatFailsLeavesTheOldFileWholeAndNoTemporaryFile)
         {"in a folder",
          [&] {
              const auto f = ReplaceFileAt(folder.Get(), "data.xml", content);
+             return Said(f, f ? temp / "data" / f->file : "");
+         }},
+        {"in pieces",
+         [&] {
+             const auto f = ReplaceFileAtWith(folder.Get(), "data.xml", [&](int fd) -> std::error_code {
+                 for (size_t at = 0; at < content.size();) {
+                     const ssize_t n = ::write(fd, content.data() + at, std::min<size_t>(content.size() - at, 65536));
+                     if (n < 0)
+                         return {errno, std::generic_category()};
+                     at += static_cast<size_t>(n);
+                 }
+                 return {};
+             });
              return Said(f, f ? temp / "data" / f->file : "");
          }},
     };

@@ -23,4 +23,7 @@ struct InputEvent {
 // Every key press also yields KeyDown, every release KeyUp, for the key-held flag.
 std::vector<InputEvent> TranslateEvent(const SDL_Event &event);
 
+// Keys, typed text, the mouse and touches: what a window under a modal box does not take.
+bool IsUserInput(const SDL_Event &event);
+
 } // namespace installer

@@ -103,6 +103,10 @@ public:
     }
     // While a folder chooser is open the stage is drawn and takes no input, as under a modal dialog.
     bool FolderChooserOpen() const { return m_chooser != nullptr; }
+    // While a program the installer waits for runs (a message box above all, on either thread), the
+    // window is drawn and takes no input, as under a modal dialog; a click on it brings the box
+    // above it again.
+    bool WaitingForProgram() const { return m_programsWaitedFor > 0; }
     // Shows the installer's system boxes; by default SDL's. Tests see what they say.
     enum class SystemBox { Error, Notice };
     void SetSystemBoxes(std::function<void(SystemBox kind, const std::string &message)> show)
@@ -136,12 +140,14 @@ public:
     void SetInstallFolder(const std::string &folder) override { m_installFolder = folder; }
     void SetDesktopIconFlag(bool flag) override { m_desktopIcon = flag; }
     bool CancelRequested() const override { return flags.cancel; }
+    bool FinishingBegun() const override { return flags.finishingBegun; }
 
     bool AskYesNo(const std::string &message);
     void ShowNotice(const std::string &message);
 
 private:
     class SetupBridge;
+    class WaitingRunner;
     // Kinds of the events posted to the main thread's loop.
     enum PostedKind : int32_t { PostedShowScreen = 1, PostedProgress = 2, PostedFolderChoice = 3 };
     bool CreateWindow();
@@ -159,6 +165,11 @@ private:
     // The folder browser's end: the chosen folder, or what the user is told.
     void TakeFolderChoice();
     void ShowSystemBox(SystemBox kind, const std::string &message);
+    // The boxes of the programs waited for, above the window again (a click on it may have raised it).
+    void RaiseBoxes();
+    // What the user did to the window until now went to a box, or to nothing: no later turn takes it.
+    void DropInputUntilNow();
+    bool InputDropped(const SDL_Event &event) const;
 
     UiContext m_context;
     ScreenRegistry m_registry{m_context};
@@ -189,6 +200,12 @@ private:
     std::thread::id m_mainThread = std::this_thread::get_id();
     std::unique_ptr<SpawnProcessRunner> m_spawnRunner;
     ProcessRunner *m_runner = nullptr;
+    // Every program starts through it: it counts the ones waited for.
+    std::unique_ptr<WaitingRunner> m_waitingRunner;
+    std::atomic<int> m_programsWaitedFor{0};
+    // Input made up to then (SDL's milliseconds) is dropped; nothing while unset.
+    std::atomic<bool> m_inputDropSet{false};
+    std::atomic<uint32_t> m_inputDroppedUntil{0};
     std::unique_ptr<MessageBoxes> m_boxes;
     std::unique_ptr<SetupBridge> m_bridge;
     std::unique_ptr<Setup> m_setup;

@@ -168,6 +168,8 @@ private:
     // What the finished runs of the folder's record made before this run, in their order.
     std::vector<RecordEntry> m_ownedBefore;
     std::set<std::string> m_ownedBeforePaths;
+    // While a finishing runs: the boxes it waits for must not start it again.
+    std::atomic<bool> m_finishing{false};
     std::atomic<uint64_t> m_bytesDone{0};
     std::atomic<uint64_t> m_totalBytes{0};
     std::atomic<float> m_fraction{0};

@@ -38,6 +38,8 @@ public:
     virtual void SetInstallFolder(const std::string &folder) = 0;
     virtual void SetDesktopIconFlag(bool flag) = 0;
     virtual bool CancelRequested() const = 0;
+    // From the quality choice on: the finishing has begun, and the choice is made once.
+    virtual bool FinishingBegun() const = 0;
 };
 
 } // namespace installer

@@ -65,6 +65,15 @@ std::optional<ReplaceFailure> ReplaceFileAt(int folder, const std::string &name,
 // whose lock keeps every other writer of that file out.
 void RemoveLeftovers(int folder, const std::string &name);
 
+// Writes the new content into the temporary file's descriptor; an error it returns fails the
+// replace at its Write step.
+using ContentWriter = std::function<std::error_code(int fd)>;
+
+// ReplaceFileAt for content that comes a piece at a time (a stream read as it is written), so that
+// it never lies in memory whole.
+std::optional<ReplaceFailure> ReplaceFileAtWith(int folder, const std::string &name, const ContentWriter &write,
+                                                const ReplaceOptions &options = {});
+
 // Replaces (or creates) path with a copy of the file `source`, read a piece at a time, so a file
 // of any size never lies in memory whole; as ReplaceFile otherwise.
 std::optional<ReplaceFailure> ReplaceFileWithCopy(const std::filesystem::path &path,

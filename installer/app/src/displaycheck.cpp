@@ -1,0 +1,57 @@
+#include "app/displaycheck.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string_view>
+
+namespace installer {
+
+namespace {
+
+// SDL's drivers that draw into memory only.
+bool ShowsNothing(std::string_view driver)
+{
+    return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+std::string Variable(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// Where the display was looked for, as the user set it.
+std::string WhereLooked()
+{
+    const std::string x11 = Variable("DISPLAY");
+    const std::string wayland = Variable("WAYLAND_DISPLAY");
+    if (x11.empty() && wayland.empty())
+        return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    std::string where;
+    if (!x11.empty())
+        where = "DISPLAY=" + x11;
+    if (!wayland.empty())
+        where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+    return where + " does not answer";
+}
+
+} // namespace
+
+std::optional<std::string> WhyNoDisplay()
+{
+    const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); // the variable SDL_VIDEODRIVER too
+    const bool driverAsked = asked != nullptr && *asked != '\0';
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const std::string error = SDL_GetError();
+        return "no display could be opened: " + (driverAsked ? error : WhereLooked());
+    }
+    const char *driver = SDL_GetCurrentVideoDriver();
+    const bool seen = driverAsked || (driver != nullptr && !ShowsNothing(driver));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (seen)
+        return std::nullopt;
+    return "no display could be opened: " + WhereLooked();
+}
+
+} // namespace installer

@@ -1,0 +1,135 @@
+// The installer waiting for its real message box on a real X server (run under xvfb-run), clicked as
+// a user clicks (xdotool): the window takes no input while the box is open, and a click on it brings
+// the box above it again, as a window manager that raises what is clicked would have hidden it.
+
+// gtest first: Xlib's macros (None, Status), which SDL's window information brings, would break it.
+#include <gtest/gtest.h>
+
+#include "app/installerapp.h"
+#include "testsupport/scopedenv.h"
+#include "testsupport/tempdir.h"
+#include "stageevents.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "x11windows_p.h"
+#include <SDL_syswm.h>
+
+namespace installer {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kDeadline = std::chrono::seconds(20);
+
+// Where the window lies among the root's children, bottom first; -1 when it is not one.
+int StackingPlace(Display *display, Window window)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int place = -1;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0 && children != nullptr) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (children[i] == window)
+                place = static_cast<int>(i);
+        }
+        XFree(children);
+    }
+    return place;
+}
+
+// The viewable dialog window titled `title`, once it is there.
+Window WaitForBox(Display *display, const std::string &title)
+{
+    for (const auto end = Clock::now() + kDeadline; Clock::now() < end;) {
+        for (const Window window : x11::TopLevelWindows(display)) {
+            XWindowAttributes attributes{};
+            if (x11::IsDialog(display, window) && x11::Title(display, window) == title &&
+                XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable)
+                return window;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+bool BoxAbove(Display *display, Window box, Window installer)
+{
+    return StackingPlace(display, box) > StackingPlace(display, installer);
+}
+
+TEST(MessageBoxOverTheWindow, AClickOnTheWindowGoesNowhereAndBringsTheBoxBack)
+{
+    if (std::system("command -v xdotool > /dev/null") != 0)
+        GTEST_SKIP() << "xdotool is needed to click as a user does";
+    testsupport::TempDir home{"boxes-home"};
+    testsupport::ScopedEnv homeEnv("HOME", home.Path().c_str());
+    testsupport::ScopedEnv registryEnv("KESTRUNE_HOME", home.Path().c_str());
+    testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", "x11");
+    testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(KESTRUNE_SAMPLE_DISK);
+    {
+        InstallerApp app;
+        ASSERT_TRUE(app.Init(InstallerApp::Mode::NewInstallation));
+        const auto click = [&app](int32_t x, int32_t y) {
+            for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+                SDL_Event event = test::StageMouseEvent(app.Stage(), type, x, y);
+                ASSERT_EQ(SDL_PushEvent(&event), 1);
+            }
+            for (int i = 0; i < 20; ++i)
+                ASSERT_TRUE(app.RunOnce());
+        };
+        click(20, 318); // English: the install menu, and the boxes' title
+        ASSERT_EQ(app.Registry().Current(), &app.GetScreens().installMenu);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_EQ(SDL_GetWindowWMInfo(app.Window(), &info), SDL_TRUE);
+        const Window window = info.info.x11.window;
+        const Rect stage = app.Stage();
+
+        // The user's side, on a connection of its own while the installer waits for the box.
+        std::promise<bool> raisedAgain;
+        std::thread user([&] {
+            const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+            const Window box = display ? WaitForBox(display.get(), "Tesselund Setup") : 0;
+            if (box == 0) {
+                raisedAgain.set_value(false);
+                return;
+            }
+            // A window manager raises the window clicked on; then the click on Install.
+            XRaiseWindow(display.get(), window);
+            XSync(display.get(), False);
+            const bool hidden = !BoxAbove(display.get(), box, window);
+            const std::string xdotool = "xdotool mousemove " + std::to_string(stage.x + 60) + " " +
+                                        std::to_string(stage.y + 318) + " click 1";
+            bool again = hidden && std::system(xdotool.c_str()) == 0;
+            for (const auto end = Clock::now() + kDeadline; again && !BoxAbove(display.get(), box, window);) {
+                again = Clock::now() < end;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            raisedAgain.set_value(again);
+            // Yes, with the box's own key.
+            (void)std::system(("xdotool key --window " + std::to_string(box) + " Return").c_str());
+        });
+        const bool answer = app.AskYesNo("Go on?");
+        user.join();
+        EXPECT_TRUE(raisedAgain.get_future().get()) << "the box is above the window again";
+        EXPECT_TRUE(answer);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(app.RunOnce());
+        EXPECT_EQ(app.Registry().Current(), &app.GetScreens().installMenu) << "the click went nowhere";
+    }
+    std::filesystem::current_path(previous);
+}
+
+} // namespace
+} // namespace installer
