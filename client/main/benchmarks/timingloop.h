@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -19,7 +20,12 @@ class TimingLoop final : public loop::MessageLoop {
 public:
     void ProcessPending() override
     {
-        Mark();
+        ++turns;
+        const auto now = Mark();
+        // Most turns have nothing to run; those cost one reading of the clock.
+        if (posted == 0)
+            if (const auto next = inner.NextDue(); !next || *next > now)
+                return;
         inner.ProcessPending();
         Mark();
     }
@@ -28,9 +34,18 @@ public:
         return inner.StartTimer(delay, std::move(tick));
     }
     void StopTimer(loop::TimerId id) override { inner.StopTimer(id); }
-    void Post(std::function<void()> work) override { inner.Post(std::move(work)); }
+    void Post(std::function<void()> work) override
+    {
+        ++posted;
+        inner.Post([this, work = std::move(work)] {
+            --posted;
+            work();
+        });
+    }
 
-    void Mark()
+    // As cheap as a turn of the client's own loop can be: the jobs yield millions of times, and
+    // what the benchmark spends on each turn would otherwise be counted as theirs.
+    Clock::time_point Mark()
     {
         const auto now = Clock::now();
         const auto stretch = now - last;
@@ -47,10 +62,13 @@ public:
                              " ms from \"" + shownAtLast + "\" to \"" + to + "\"";
         }
         last = now;
-        shownAtLast = where ? where() : std::string();
-        ++turns;
+        if (const uint64_t version = whereVersion ? whereVersion() : shownVersion + 1; version != shownVersion) {
+            shownAtLast = where ? where() : std::string();
+            shownVersion = version;
+        }
         if (onTurn)
             onTurn();
+        return now;
     }
     // Waiting for a timer is idle time, not time the window was held up.
     void WaitForNext()
@@ -62,6 +80,7 @@ public:
     }
     void Reset()
     {
+        shownVersion = whereVersion ? whereVersion() - 1 : 0;
         longest = {};
         longestFrom.clear();
         longestTo.clear();
@@ -72,6 +91,7 @@ public:
     }
 
     loop::PlainLoop inner;
+    long posted = 0; // work posted and not run yet
     Clock::time_point last = Clock::now();
     Clock::duration longest{};
     Clock::duration bound = std::chrono::milliseconds(100);
@@ -79,11 +99,14 @@ public:
     // Each stretch over the bound: its length, the status at its start and at its end.
     std::string overBoundList;
     long turns = 0;
-    // What the window shows now; read at every turn.
+    // What the window shows now; read at every turn, or only at the turns where `whereVersion`
+    // (a number that changes with what is shown) has changed, when it is set.
     std::function<std::string()> where;
-    // Called at every turn, also the turns a job gives inside its own run.
+    std::function<uint64_t()> whereVersion;
+    // Called at every turn, also the turns a job gives inside its own run; `last` is the turn's time.
     std::function<void()> onTurn;
     std::string shownAtLast;
+    uint64_t shownVersion = 0;
     std::string longestFrom;
     std::string longestTo;
 };
