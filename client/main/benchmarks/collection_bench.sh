@@ -9,7 +9,9 @@
 # application data stored already (after GET LATEST DATA): the client's store of each collection is
 # written once before anything is timed (main_search_bench --prepare), and each timed process loads
 # it as the client's start-up does. Before timing, every collection's search must store each
-# installation at the version its truth gives.
+# installation at the version its truth gives. Last, the refresh of what the search of the base
+# collection stored (REFRESH GAMES, main_search_bench --refresh), checked the same way, beside that
+# search.
 #
 # Usage: collection_bench.sh [build-folder] [pairs] [games files applications [search folder]]
 #   defaults: build/default, 3, and the large library: 500 games, 1,000,000 files, 20,000
@@ -64,10 +66,16 @@ for c in base apps2 files2; do
   echo "$out" | sed 's/^/  /'
 done
 
-run() { echo "exec '$bench' --collection '$work/$1' --search '$search' 1"; }
+# The refresh keeps the game data of a search beside the collection, made by this first run.
+out=$("$bench" --collection "$work/base" --search "$search" --refresh 1) || { echo "base refresh: $out" >&2; exit 1; }
+echo "base, refresh of what the search of $search stored:"
+echo "$out" | sed 's/^/  /'
+
+run() { echo "exec '$bench' --collection '$work/$1' --search '$search' ${2:-} 1"; }
 base_tree=$(tree "$work/base")
 bench_pairs "$pairs" "games search" "$(run base)" "find + rhash --crc32" \
   "find '$base_tree' -type f >/dev/null && exec rhash --crc32 -r '$base_tree' >/dev/null"
 bench_pairs "$pairs" "applications x2" "$(run apps2)" "games search" "$(run base)"
 bench_pairs "$pairs" "files x2" "$(run files2)" "games search" "$(run base)"
+bench_pairs "$pairs" "refresh" "$(run base --refresh)" "games search" "$(run base)"
 echo "$(bench_machine | tail -n1) at the end"
