@@ -144,7 +144,7 @@ int Run(const std::string &root, const char *resultPath)
 }
 
 // The thread's loop, noting the longest stretch between two of its turns.
-class StretchLoop final : public loop::MessageLoop {
+class StretchLoop final : public loop::PlainLoop {
 public:
     using Clock = std::chrono::steady_clock;
     void ProcessPending() override
@@ -153,16 +153,8 @@ public:
         longest = std::max(longest, now - last);
         last = now;
         ++turns;
-        inner.ProcessPending();
+        PlainLoop::ProcessPending();
     }
-    loop::TimerId StartTimer(std::chrono::milliseconds delay, std::function<void()> tick) override
-    {
-        return inner.StartTimer(delay, std::move(tick));
-    }
-    void StopTimer(loop::TimerId id) override { inner.StopTimer(id); }
-    void Post(std::function<void()> work) override { inner.Post(std::move(work)); }
-
-    loop::PlainLoop inner;
     Clock::time_point last = Clock::now();
     Clock::duration longest{};
     long turns = 0;

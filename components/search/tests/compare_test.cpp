@@ -429,23 +429,15 @@ TEST_F(CompareOverXAndY, AnApplicationNotInstalledStillReportsWhatItsTestsWould)
 }
 
 // The thread's loop, counting its turns.
-class CountingLoop : public loop::MessageLoop {
+class CountingLoop : public loop::PlainLoop {
 public:
     CountingLoop() { loop::Install(this); }
     ~CountingLoop() override { loop::Install(nullptr); }
     void ProcessPending() override
     {
         ++turns;
-        inner.ProcessPending();
+        PlainLoop::ProcessPending();
     }
-    loop::TimerId StartTimer(std::chrono::milliseconds delay, std::function<void()> tick) override
-    {
-        return inner.StartTimer(delay, std::move(tick));
-    }
-    void StopTimer(loop::TimerId id) override { inner.StopTimer(id); }
-    void Post(std::function<void()> work) override { inner.Post(std::move(work)); }
-
-    loop::PlainLoop inner;
     long turns = 0;
 };
 
