@@ -5,6 +5,8 @@
 #include "data_p.h"
 #include "general_p.h"
 
+#include <unordered_map>
+
 namespace brcLocator {
 
 namespace {
@@ -83,6 +85,7 @@ void Search::Private::AppRefresh()
     // The applications come by a_id from the listing Start read: the identifiers come from the
     // caller's document, so they are compared as values rather than spliced into a query.
     const xml::Node searchRoot = m_searchData.DocumentElement();
+    std::unordered_map<std::string, int32_t> driveTypes; // a drive element a listed file
 
     for (const auto &computer : root.SelectNodes("c")) {
         const std::string computerText = Attribute(computer, "c_text");
@@ -107,7 +110,7 @@ void Search::Private::AppRefresh()
                             const xml::Node c =
                                 AppendComputer(computerText, computerKey, searchRoot, m_computerCounter);
                             const xml::Node m =
-                                AppendMedia(mediaText, mediaKey, c, m_mediaCounter, m_fileSystem.get());
+                                AppendMedia(mediaText, mediaKey, c, m_mediaCounter, m_fileSystem.get(), &driveTypes);
                             const xml::Node d = AppendFolder(path, folderKey, m, m_folderCounter);
                             AddFile(computerKey, mediaKey, folderKey, file.name, d, true);
                         });
