@@ -9,12 +9,13 @@
 //       client's store, its patch entries on a test server of its own (kestrune-testserver beside
 //       this program, so that the memory measured is the client's), the search folder C:\Games
 //       unless given; every installation stored is checked against the collection's truth.
-//   main_search_bench --collection FOLDER [--search 'C:\Games'] --refresh [runs]
-//       the same machine, each run a refresh (REFRESH GAMES) of the installations that a search of
-//       the same folder stored, checked the same way. That search's game data is kept beside the
-//       collection (FOLDER/client/games-*.xml); a process that finds none (or one older than the
-//       client's store) runs the search first and keeps what it stored, so that the timed
-//       processes hold no more than a user's client holds at a refresh.
+//   main_search_bench --collection FOLDER [--search 'C:\Games'] --refresh|--again [runs]
+//       the same machine with the game data that a search of the same folder stored, each run a
+//       refresh (REFRESH GAMES) of its installations, or the search again (a user's second
+//       search), checked the same way. That search's game data is kept beside the collection
+//       (FOLDER/client/games-*.xml); a process that finds none (or one older than the client's
+//       store) runs the search first and keeps what it stored, so that the timed processes hold no
+//       more than a user's client holds then.
 //   main_search_bench --collection FOLDER --prepare
 //       writes the client's store of the collection's application data beside it (FOLDER/client),
 //       as GET LATEST DATA leaves it, and ends. A user searches with the data stored already, so
@@ -173,7 +174,7 @@ std::filesystem::path KeptGameData(const std::string &collectionFolder, const st
 int Usage(const char *program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--cap SECONDS] [runs] | %s --collection FOLDER [--search 'C:\\Games'] [--refresh] "
+                 "usage: %s [--cap SECONDS] [runs] | %s --collection FOLDER [--search 'C:\\Games'] [--refresh|--again] "
                  "[--cap SECONDS] [runs] | %s --collection FOLDER --prepare\n",
                  program, program, program);
     return 2;
@@ -188,13 +189,16 @@ int main(int argc, char **argv)
     std::string collectionFolder, searchFolder = "C:\\Games";
     bool prepare = false;
     bool refresh = false;
+    bool stored = false; // starts with the game data of a search
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--collection") == 0 && i + 1 < argc)
             collectionFolder = argv[++i];
         else if (std::strcmp(argv[i], "--prepare") == 0)
             prepare = true;
         else if (std::strcmp(argv[i], "--refresh") == 0)
-            refresh = true;
+            refresh = stored = true;
+        else if (std::strcmp(argv[i], "--again") == 0)
+            stored = true;
         else if (std::strcmp(argv[i], "--search") == 0 && i + 1 < argc)
             searchFolder = argv[++i];
         else if (std::strcmp(argv[i], "--cap") == 0 && i + 1 < argc)
@@ -204,7 +208,7 @@ int main(int argc, char **argv)
         else
             return Usage(argv[0]);
     }
-    if (prepare || refresh) {
+    if (prepare || stored) {
         if (collectionFolder.empty())
             return Usage(argv[0]);
     }
@@ -245,8 +249,8 @@ int main(int argc, char **argv)
         }
         test::SetUpStores(client);
         const std::string gameData = client.Settings().DataPath() + "/gamedata.xml";
-        bool searchFirst = refresh;
-        if (refresh) {
+        bool searchFirst = stored;
+        if (stored) {
             const std::filesystem::path kept = KeptGameData(collectionFolder, searchFolder);
             searchFirst = !std::filesystem::exists(kept) ||
                           std::filesystem::last_write_time(kept) < std::filesystem::last_write_time(
@@ -283,8 +287,8 @@ int main(int argc, char **argv)
         timing.whereVersion = [&] { return view.statusVersion; };
 
         std::vector<double> seconds, compares, gaps, peaks;
-        // With --refresh, run 0 is the search that the refreshes follow when it is needed; it is not
-        // in the medians.
+        // Run 0 is the search that stores the game data the runs start with, when it is needed; it
+        // is not in the medians.
         for (int run = searchFirst ? -1 : 0; run < runs; ++run) {
             const bool refreshing = refresh && run >= 0;
             view.ended.clear();
@@ -336,13 +340,13 @@ int main(int argc, char **argv)
             std::printf("%s %d: %.3f s%s; search %.3f s, compare %.3f s (%.1f %%), filter %.3f s, patches and save %.3f "
                         "s; peak %.1f MiB (%.1f MiB before the run; to the search's end %.1f MiB, from there on %.1f MiB); longest stretch without a loop turn %.1f ms, "
                         "from \"%s\" to \"%s\", %ld stretches over 100 ms (%s), %ld turns; %s\n",
-                        refresh ? (refreshing ? "refresh" : "search first") : "run", run + 1, wall, stopped.c_str(),
+                        run < 0 ? "search first" : refresh ? "refresh" : "run", run + 1, wall, stopped.c_str(),
                         span(start, at("Finished searching")), compare, wall > 0 ? 100 * compare / wall : 0,
                         span(at("Finished comparing"), at("Finished filtering")), span(at("Finished filtering"), end),
                         peak, before / 1024.0, searchPeak, laterPeak, gap, timing.longestFrom.c_str(), timing.longestTo.c_str(),
                         timing.overBound, timing.overBoundList.c_str(), timing.turns, result.c_str());
             std::fflush(stdout);
-            if (refresh && !refreshing) {
+            if (run < 0) {
                 if (!stopped.empty())
                     break;
                 std::filesystem::copy_file(gameData, KeptGameData(collectionFolder, searchFolder),
