@@ -12,17 +12,27 @@
 #include <string>
 #include <thread>
 
+#include <time.h>
+
 namespace Kestrune::bench {
 
 using Clock = std::chrono::steady_clock;
 
 class TimingLoop final : public loop::MessageLoop {
 public:
+    // A job yields millions of times, and the client's loop then reads only a coarse clock (see
+    // kit::QtLoop): so does this one. A turn within the same tick of that clock as the last one
+    // timed is counted but not timed, which makes a stretch come out at most one tick (a few ms)
+    // longer than it was, and one that has nothing to run costs no more.
     void ProcessPending() override
     {
         ++turns;
+        timespec coarse{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
+        if (coarse.tv_nsec == coarseAtLast.tv_nsec && coarse.tv_sec == coarseAtLast.tv_sec && posted == 0)
+            return;
+        coarseAtLast = coarse;
         const auto now = Mark();
-        // Most turns have nothing to run; those cost one reading of the clock.
         if (posted == 0)
             if (const auto next = inner.NextDue(); !next || *next > now)
                 return;
@@ -43,8 +53,6 @@ public:
         });
     }
 
-    // As cheap as a turn of the client's own loop can be: the jobs yield millions of times, and
-    // what the benchmark spends on each turn would otherwise be counted as theirs.
     Clock::time_point Mark()
     {
         const auto now = Clock::now();
@@ -81,6 +89,7 @@ public:
     void Reset()
     {
         shownVersion = whereVersion ? whereVersion() - 1 : 0;
+        coarseAtLast = {};
         longest = {};
         longestFrom.clear();
         longestTo.clear();
@@ -92,6 +101,7 @@ public:
 
     loop::PlainLoop inner;
     long posted = 0; // work posted and not run yet
+    timespec coarseAtLast{}; // the coarse clock at the last turn timed
     Clock::time_point last = Clock::now();
     Clock::duration longest{};
     Clock::duration bound = std::chrono::milliseconds(100);
