@@ -5,7 +5,6 @@
 #include "numbers_p.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <climits>
 #include <optional>
 
