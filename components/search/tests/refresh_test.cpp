@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+
 namespace brcLocator {
 namespace {
 
@@ -142,6 +146,41 @@ TEST_F(SearchRefresh, AnApplicationWithoutIdentifierMatchesNoInstallation)
     // A missing a_id reads as "", so both installations find the application whose a_id is "".
     EXPECT_EQ(files, std::vector<std::string>{"y.exe"});
     EXPECT_TRUE(Reports().empty());
+}
+
+// The heap in use now, in bytes; 0 where the allocator does not say (a sanitizer's).
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Fault: a refresh parsed the whole application data into a tree that the object then held, some
+// ten times the text's size (1.1 GiB for the 46 MB of twenty thousand applications), where it
+// needs the files of the few applications installed.
+TEST_F(SearchRefresh, HoldsOnlyTheInstalledApplicationsOfTheData)
+{
+    if (HeapInUse() == 0)
+        GTEST_SKIP() << "the allocator does not count its heap";
+    std::string appData = "<kst_applicationdata>";
+    for (int a = 1; a <= 3000; ++a) {
+        const std::string id = std::to_string(a);
+        appData += "<a a_id=\"" + id + "\" a_name=\"Game " + id + "\" a_type=\"2\"><v v_id=\"" + id + "\">";
+        for (int f = 0; f < 5; ++f)
+            appData += "<f f_id=\"" + std::to_string(f) + "\" f_name=\"file" + std::to_string(f) + "_" + id +
+                       ".dat\" f_relpath=\"data\" f_fullpath=\"False\" f_weight=\"1\"><p p_type=\"2\" "
+                       "p_weight=\"1\" p_value=\"100\"/></f>";
+        appData += "</v></a>";
+    }
+    appData += "</kst_applicationdata>";
+    Folder("c");
+    Search search(Environment({{'c', "c"}}));
+    search.SetProcessInline(true);
+    const size_t before = HeapInUse();
+    const std::string result = search.Start(
+        "<kst_gamedata><c c_name=\"PC1\" c_text=\"PC1\"><m m_name=\"C:\" m_text=\"C:\">"
+        "<d d_text=\"\\games\\g7\"><a a_id=\"7\" a_name=\"Game 7\"/></d></m></c></kst_gamedata>",
+        appData, true, "dat");
+    const size_t held = HeapInUse() - std::min(before, HeapInUse());
+    EXPECT_EQ(search.FileCount(), 5);
+    // The result and the search data of five files, far less than the text itself.
+    EXPECT_LT(held, appData.size() / 4) << "held " << held << " bytes for " << appData.size() << " of text";
 }
 
 // A refresh reads the application data in the pass Start makes over their text, without a
