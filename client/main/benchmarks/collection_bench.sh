@@ -9,7 +9,9 @@
 # application data stored already (after GET LATEST DATA): the client's store of each collection is
 # written once before anything is timed (main_search_bench --prepare), and each timed process loads
 # it as the client's start-up does. Before timing, every collection's search must store each
-# installation at the version its truth gives.
+# installation at the version its truth gives. Last, the refresh of what the search of the base
+# collection stored (REFRESH GAMES, main_search_bench --refresh), checked the same way, beside the
+# same search made again over what it stored (--again), as a user's second search runs.
 #
 # Usage: collection_bench.sh [build-folder] [pairs] [games files applications [search folder]]
 #   defaults: build/default, 3, and the large library: 500 games, 1,000,000 files, 20,000
@@ -64,10 +66,18 @@ for c in base apps2 files2; do
   echo "$out" | sed 's/^/  /'
 done
 
-run() { echo "exec '$bench' --collection '$work/$1' --search '$search' 1"; }
+# The game data of a search, kept beside the collection, made by the first of these runs.
+for again in --refresh --again; do
+  out=$("$bench" --collection "$work/base" --search "$search" $again 1) || { echo "base $again: $out" >&2; exit 1; }
+  echo "base, $again over what the search of $search stored:"
+  echo "$out" | sed 's/^/  /'
+done
+
+run() { echo "exec '$bench' --collection '$work/$1' --search '$search' ${2:-} 1"; }
 base_tree=$(tree "$work/base")
 bench_pairs "$pairs" "games search" "$(run base)" "find + rhash --crc32" \
   "find '$base_tree' -type f >/dev/null && exec rhash --crc32 -r '$base_tree' >/dev/null"
 bench_pairs "$pairs" "applications x2" "$(run apps2)" "games search" "$(run base)"
 bench_pairs "$pairs" "files x2" "$(run files2)" "games search" "$(run base)"
+bench_pairs "$pairs" "refresh" "$(run base --refresh)" "games search again" "$(run base --again)"
 echo "$(bench_machine | tail -n1) at the end"

@@ -9,6 +9,13 @@
 //       client's store, its patch entries on a test server of its own (kestrune-testserver beside
 //       this program, so that the memory measured is the client's), the search folder C:\Games
 //       unless given; every installation stored is checked against the collection's truth.
+//   main_search_bench --collection FOLDER [--search 'C:\Games'] --refresh|--again [runs]
+//       the same machine with the game data that a search of the same folder stored, each run a
+//       refresh (REFRESH GAMES) of its installations, or the search again (a user's second
+//       search), checked the same way. That search's game data is kept beside the collection
+//       (FOLDER/client/games-*.xml); a process that finds none (or one older than the client's
+//       store) runs the search first and keeps what it stored, so that the timed processes hold no
+//       more than a user's client holds then.
 //   main_search_bench --collection FOLDER --prepare
 //       writes the client's store of the collection's application data beside it (FOLDER/client),
 //       as GET LATEST DATA leaves it, and ends. A user searches with the data stored already, so
@@ -90,6 +97,8 @@ public:
     void SetCaption(std::string_view control, const std::string &text) override
     {
         FakeView::SetCaption(control, text);
+        if (control == "lblSearchStatus")
+            ++statusVersion;
         if (control == "lblSearchStatus" && (text == "Finished searching" || text == "Finished comparing" ||
                                              text == "Finished filtering"))
             ended.emplace(text, Clock::now());
@@ -108,6 +117,7 @@ public:
     }
     std::map<std::string, Clock::time_point> ended;
     long searchPeakKiB = 0;
+    uint64_t statusVersion = 0; // changes with the status line
 };
 
 // How many installations of the truth the stored game data holds at their version.
@@ -152,11 +162,20 @@ std::filesystem::path PreparedStore(const std::string &collectionFolder, bool ag
     return prepared;
 }
 
+// The game data that a search of `searchFolder` over the collection stored, kept for the refreshes.
+std::filesystem::path KeptGameData(const std::string &collectionFolder, const std::string &searchFolder)
+{
+    std::string name = "games-";
+    for (const char c : searchFolder)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return collectionFolder + "/client/" + name + ".xml";
+}
+
 int Usage(const char *program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--cap SECONDS] [runs] | %s --collection FOLDER [--search 'C:\\Games'] [--cap SECONDS] "
-                 "[runs] | %s --collection FOLDER --prepare\n",
+                 "usage: %s [--cap SECONDS] [runs] | %s --collection FOLDER [--search 'C:\\Games'] [--refresh|--again] "
+                 "[--cap SECONDS] [runs] | %s --collection FOLDER --prepare\n",
                  program, program, program);
     return 2;
 }
@@ -169,11 +188,17 @@ int main(int argc, char **argv)
     std::chrono::seconds cap(600);
     std::string collectionFolder, searchFolder = "C:\\Games";
     bool prepare = false;
+    bool refresh = false;
+    bool stored = false; // starts with the game data of a search
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--collection") == 0 && i + 1 < argc)
             collectionFolder = argv[++i];
         else if (std::strcmp(argv[i], "--prepare") == 0)
             prepare = true;
+        else if (std::strcmp(argv[i], "--refresh") == 0)
+            refresh = stored = true;
+        else if (std::strcmp(argv[i], "--again") == 0)
+            stored = true;
         else if (std::strcmp(argv[i], "--search") == 0 && i + 1 < argc)
             searchFolder = argv[++i];
         else if (std::strcmp(argv[i], "--cap") == 0 && i + 1 < argc)
@@ -183,9 +208,11 @@ int main(int argc, char **argv)
         else
             return Usage(argv[0]);
     }
-    if (prepare) {
+    if (prepare || stored) {
         if (collectionFolder.empty())
             return Usage(argv[0]);
+    }
+    if (prepare) {
         PreparedStore(collectionFolder, true);
         return 0;
     }
@@ -221,6 +248,16 @@ int main(int argc, char **argv)
             std::filesystem::copy_file(PreparedStore(collectionFolder, false), client.Settings().DataPath() + "/appdata.ks");
         }
         test::SetUpStores(client);
+        const std::string gameData = client.Settings().DataPath() + "/gamedata.xml";
+        bool searchFirst = stored;
+        if (stored) {
+            const std::filesystem::path kept = KeptGameData(collectionFolder, searchFolder);
+            searchFirst = !std::filesystem::exists(kept) ||
+                          std::filesystem::last_write_time(kept) < std::filesystem::last_write_time(
+                                                                       PreparedStore(collectionFolder, false));
+            if (!searchFirst)
+                std::filesystem::copy_file(kept, gameData, std::filesystem::copy_options::overwrite_existing);
+        }
         if (collectionFolder.empty())
             client.Data().AppDataStore().WriteData(testserver::TestServer::SampleApplicationData());
         // Loaded as the client's start-up loads it, before the main window.
@@ -247,9 +284,13 @@ int main(int argc, char **argv)
         MainShell shell(host, view);
         shell.Form_Load();
         timing.where = [&] { return view.Status(); };
+        timing.whereVersion = [&] { return view.statusVersion; };
 
         std::vector<double> seconds, compares, gaps, peaks;
-        for (int run = 0; run < runs; ++run) {
+        // Run 0 is the search that stores the game data the runs start with, when it is needed; it
+        // is not in the medians.
+        for (int run = searchFirst ? -1 : 0; run < runs; ++run) {
+            const bool refreshing = refresh && run >= 0;
             view.ended.clear();
             view.searchPeakKiB = 0;
             const long before = StatusKiB("VmRSS");
@@ -259,13 +300,16 @@ int main(int argc, char **argv)
             // The jobs run inside the loop's turns, so the bound is kept at every turn, theirs too.
             std::string stopped;
             timing.onTurn = [&] {
-                if (stopped.empty() && Clock::now() - start > cap) {
+                if (stopped.empty() && timing.last - start > cap) {
                     stopped = " (cancelled after " + std::to_string(cap.count()) + " s at \"" + view.Status() + "\", " +
                               view.captions["lblSearchingCount"] + " applications compared)";
                     timing.Post([&] { shell.Search().butCancel_Click(); });
                 }
             };
-            shell.Search().butGamesSearch_Click();
+            if (refreshing)
+                shell.Search().butGamesRefresh_Click();
+            else
+                shell.Search().butGamesSearch_Click();
             while (shell.fBusy) {
                 timing.ProcessPending();
                 timing.WaitForNext();
@@ -293,15 +337,22 @@ int main(int argc, char **argv)
                 allRight = allRight && right == truth.size();
             }
             allRight = allRight && stopped.empty();
-            std::printf("run %d: %.3f s%s; search %.3f s, compare %.3f s (%.1f %%), filter %.3f s, patches and save %.3f "
+            std::printf("%s %d: %.3f s%s; search %.3f s, compare %.3f s (%.1f %%), filter %.3f s, patches and save %.3f "
                         "s; peak %.1f MiB (%.1f MiB before the run; to the search's end %.1f MiB, from there on %.1f MiB); longest stretch without a loop turn %.1f ms, "
                         "from \"%s\" to \"%s\", %ld stretches over 100 ms (%s), %ld turns; %s\n",
-                        run + 1, wall, stopped.c_str(),
+                        run < 0 ? "search first" : refresh ? "refresh" : "run", run + 1, wall, stopped.c_str(),
                         span(start, at("Finished searching")), compare, wall > 0 ? 100 * compare / wall : 0,
                         span(at("Finished comparing"), at("Finished filtering")), span(at("Finished filtering"), end),
                         peak, before / 1024.0, searchPeak, laterPeak, gap, timing.longestFrom.c_str(), timing.longestTo.c_str(),
                         timing.overBound, timing.overBoundList.c_str(), timing.turns, result.c_str());
             std::fflush(stdout);
+            if (run < 0) {
+                if (!stopped.empty())
+                    break;
+                std::filesystem::copy_file(gameData, KeptGameData(collectionFolder, searchFolder),
+                                           std::filesystem::copy_options::overwrite_existing);
+                continue;
+            }
             seconds.push_back(wall);
             compares.push_back(compare);
             gaps.push_back(gap);
@@ -309,11 +360,13 @@ int main(int argc, char **argv)
             if (!stopped.empty())
                 break;
         }
-        std::printf("median of %zu: %.3f s (%.3f to %.3f), compare %.3f s; peak %.1f MiB; longest stretch %.1f ms "
-                    "(%.1f to %.1f)\n",
-                    seconds.size(), Median(seconds), *std::min_element(seconds.begin(), seconds.end()),
-                    *std::max_element(seconds.begin(), seconds.end()), Median(compares), Median(peaks), Median(gaps),
-                    *std::min_element(gaps.begin(), gaps.end()), *std::max_element(gaps.begin(), gaps.end()));
+        if (!seconds.empty())
+            std::printf("median of %zu: %.3f s (%.3f to %.3f), compare %.3f s; peak %.1f MiB; longest stretch %.1f ms "
+                        "(%.1f to %.1f)\n",
+                        seconds.size(), Median(seconds), *std::min_element(seconds.begin(), seconds.end()),
+                        *std::max_element(seconds.begin(), seconds.end()), Median(compares), Median(peaks),
+                        Median(gaps), *std::min_element(gaps.begin(), gaps.end()),
+                        *std::max_element(gaps.begin(), gaps.end()));
         shell.Form_Unload();
     }
     loop::Install(nullptr);

@@ -7,10 +7,17 @@
 //   compare_run run <folder> [result file]
 //       compares them inline (drive C: is <folder>/c) and prints the counts and where the time
 //       went: loading the two files, the job, and the teardown (freeing everything at the end).
+//   compare_run namesakes <folder> [files] [MiB]
+//       an application that is not installed (a file of weight missing) whose other file, with a
+//       checksum test, lies in <files> folders (100 by default) with <MiB> MiB each (16): compared
+//       with feedback on, as the client runs it, and printed with the longest stretch in which the
+//       job did not turn the thread's loop. Files already made are used again.
 #include "brcLocator/compare.h"
 #include "files/environment.h"
 #include "general_p.h"
+#include "loop/loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -136,6 +143,73 @@ int Run(const std::string &root, const char *resultPath)
     return result.empty() ? 1 : 0;
 }
 
+// The thread's loop, noting the longest stretch between two of its turns.
+class StretchLoop final : public loop::PlainLoop {
+public:
+    using Clock = std::chrono::steady_clock;
+    void ProcessPending() override
+    {
+        const auto now = Clock::now();
+        longest = std::max(longest, now - last);
+        last = now;
+        ++turns;
+        PlainLoop::ProcessPending();
+    }
+    Clock::time_point last = Clock::now();
+    Clock::duration longest{};
+    long turns = 0;
+};
+
+int Namesakes(const std::string &root, int files, int mebibytes)
+{
+    const std::string name = "namesake.dat";
+    const std::string content(static_cast<size_t>(mebibytes) << 20, 'n');
+    const std::string host = brcLocator::GetLocalName();
+    std::string searchXml = "<brc_searchdata search_start=\"\" search_end=\"\" refresh=\"0\"><c c_id=\"1\" c_name=\"" +
+                            host + "\" c_text=\"" + host + "\" c_local=\"1\"><m m_id=\"1\" m_name=\"C:\" m_text=\"C:\" m_type=\"3\">";
+    for (int i = 0; i < files; ++i) {
+        const std::string folder = "\\copy" + std::to_string(i) + "\\";
+        const std::string path = root + "/c/copy" + std::to_string(i) + "/" + name;
+        std::error_code error;
+        if (std::filesystem::file_size(path, error) != content.size()) {
+            std::filesystem::create_directories(root + "/c/copy" + std::to_string(i));
+            if (!WriteFile(path, content))
+                return 1;
+        }
+        searchXml += "<d d_id=\"" + std::to_string(i + 1) + "\" d_name=\"" + brcLocator::EncodeAttribute(folder) +
+                     "\" d_text=\"" + folder + "\"><f f_name=\"" + name + "\" f_text=\"" + name + "\"/></d>";
+    }
+    searchXml += "</m></c></brc_searchdata>";
+    const std::string appXml =
+        "<kst_applicationdata><a a_id=\"1\" a_name=\"Gone\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">"
+        "<v v_id=\"1\" v_name=\"1\" v_seq=\"1\" v_cid=\"1\">"
+        "<f f_id=\"1\" f_name=\"" + name + "\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\">"
+        "<p p_type=\"1\" p_weight=\"1\" p_value=\"0\"/></f>"
+        "<f f_id=\"2\" f_name=\"gone.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"3\"/></v></a>"
+        "</kst_applicationdata>";
+
+    files::Environment environment;
+    environment.drives = "c:=" + root + "/c";
+    StretchLoop stretches;
+    loop::Install(&stretches);
+    const auto start = StretchLoop::Clock::now();
+    std::string result;
+    {
+        brcLocator::Compare compare(environment);
+        compare.SetProcessInline(true);
+        compare.SetEnableFeedback(true); // as the client runs it
+        stretches.last = StretchLoop::Clock::now();
+        result = compare.Start(searchXml, appXml, "<installed_apps/>",
+                               "<o><s s_a_type=\"2\" s_e_type=\"1\" s_include=\"1\"/></o>");
+    }
+    const auto end = StretchLoop::Clock::now();
+    loop::Install(nullptr);
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::printf("%d files of %d MiB: installations %zu; job %.1f ms, %ld turns, longest stretch without a turn %.1f ms\n",
+                files, mebibytes, Count(result, "<a "), ms(end - start), stretches.turns, ms(stretches.longest));
+    return result.empty() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -145,6 +219,10 @@ int main(int argc, char **argv)
         return Make(argv[2], std::stoi(argv[3]));
     if (command == "run" && (argc == 3 || argc == 4))
         return Run(argv[2], argc == 4 ? argv[3] : nullptr);
-    std::fprintf(stderr, "usage: %s make <folder> <scale> | run <folder> [result file]\n", argv[0]);
+    if (command == "namesakes" && argc >= 3 && argc <= 5)
+        return Namesakes(argv[2], argc > 3 ? std::max(1, std::stoi(argv[3])) : 100,
+                         argc > 4 ? std::max(1, std::stoi(argv[4])) : 16);
+    std::fprintf(stderr, "usage: %s make <folder> <scale> | run <folder> [result file] | namesakes <folder> [files] [MiB]\n",
+                 argv[0]);
     return 2;
 }

@@ -67,20 +67,31 @@ public:
     };
     static std::vector<PropertyTest> PrepareTests(const Application &data, Application::Index file);
 
-    // What the found files of one name, relative path and full-path flag give, the same for every
-    // application that names them: those that fit and exist, and their places, each once, in the
-    // order of the found files.
-    struct FileFinds {
-        std::vector<CandidateTree::PlaceId> places;
-        std::vector<const FoundFile *> existing;
-        bool sameName = true; // every found file was reached by this name, so its readings are kept
-        std::optional<bool> checksumsRead, datesRead; // once asked: read without a failure
+    // What one found file gives for a file of the data (its name, relative path and full-path
+    // flag), the same for every application that names it: whether its folder fits, whether it
+    // exists, and the place it would take. Kept for the job, by the order of the name's found files.
+    struct FoundPlace {
+        CandidateTree::PlaceId place = 0;
+        bool fits = false;
+        bool exists = false;
+        bool sameName = true; // reached by this name, so its readings are the kept ones
+        // Once asked: whether its checksum, its date, was read without a failure (-1: not asked).
+        int8_t checksumRead = -1;
+        int8_t dateRead = -1;
     };
-    FileFinds &Finds(const std::string &name, const std::string &relativePath, bool fullPath,
-                     const std::vector<const FoundFile *> &rows);
-    // Whether testing these found files could report nothing: every test reads as it should, and
-    // the checksums and dates it asks for were read without a failure.
-    bool Quiet(const std::vector<PropertyTest> &tests, FileFinds &finds);
+    using FileFinds = std::vector<FoundPlace>;
+    // The readings a file's tests take, when the tests themselves can report nothing (every one
+    // reads as it should); nothing otherwise.
+    struct QuietReadings {
+        bool checksum = false;
+        bool date = false;
+    };
+    static std::optional<QuietReadings> QuietTests(const std::vector<PropertyTest> &tests);
+    // For an application none of whose candidates can stay: the `index`th found file `row` of the
+    // name, when testing it could report nothing (it does not fit, does not exist, or the readings
+    // `quiet` asks for were taken without a failure); nothing when it must be tested as any other.
+    const FoundPlace *QuietFind(FileFinds &finds, size_t index, const FoundFile &row, const std::string &name,
+                                const std::string &relativePath, bool fullPath, QuietReadings quiet);
     // False when the found file no longer exists; the weights are the sums over the file's tests.
     bool MatchFile(const FoundFile &found, const std::string &fileName, const std::vector<PropertyTest> &tests,
                    int32_t &possible, int32_t &achieved);

@@ -53,8 +53,18 @@ xml::Node AppendComputer(std::string_view text, std::string_view key, xml::Node 
 }
 
 xml::Node AppendMedia(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter,
-                      const files::FileSystem *fileSystem)
+                      const files::FileSystem *fileSystem, std::unordered_map<std::string, int32_t> *known)
 {
+    // A type that could not be told is asked again: each element reports its own failure.
+    const auto type = [&] {
+        if (!known)
+            return MediaType(text, fileSystem);
+        if (const auto found = known->find(std::string(text)); found != known->end())
+            return found->second;
+        const int32_t answer = MediaType(text, fileSystem);
+        known->emplace(text, answer);
+        return answer;
+    };
     xml::Node element;
     Procedure proc(Module, "AppendMedia");
     proc.Run([&] { ++counter; }, [&] { element = Create(parent, "m", "AppendMedia"); });
@@ -62,7 +72,7 @@ xml::Node AppendMedia(std::string_view text, std::string_view key, xml::Node par
         return {};
     proc.Run([&] { element.SetAttribute("m_id", std::to_string(counter)); },
              [&] { element.SetAttribute("m_name", key); }, [&] { element.SetAttribute("m_text", text); },
-             [&] { element.SetAttribute("m_type", std::to_string(MediaType(text, fileSystem))); });
+             [&] { element.SetAttribute("m_type", std::to_string(type())); });
     proc.Run([&] { parent.AppendChild(element); });
     return element;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace files {
 class FileSystem;
@@ -26,9 +27,10 @@ int32_t MediaType(std::string_view text, const files::FileSystem *fileSystem);
 // c_id, c_name, c_text, c_local.
 xml::Node AppendComputer(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter);
 // m_id, m_name, m_text, m_type. `fileSystem` answers the drive type; without one, a drive's
-// m_type is left out.
+// m_type is left out. `known`, when given, keeps the types answered by drive text, so that a job
+// that appends many drive elements (a refresh: one a listed file) asks the file system once a drive.
 xml::Node AppendMedia(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter,
-                      const files::FileSystem *fileSystem);
+                      const files::FileSystem *fileSystem, std::unordered_map<std::string, int32_t> *known = nullptr);
 // d_id, d_name, d_text.
 xml::Node AppendFolder(std::string_view text, std::string_view key, xml::Node parent, int32_t &counter);
 // f_name, f_text.

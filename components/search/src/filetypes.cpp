@@ -37,14 +37,14 @@ std::vector<std::string> SplitList(std::string_view text, std::string_view delim
 }
 
 bool FileTypeList::Prepare(std::string_view listText, std::string_view delimiter, bool automatic,
-                           std::string_view appXml)
+                           std::string_view appXml, const ElementVisitor &alsoVisit)
 {
     m_entries.clear();
     m_all = false;
     Procedure proc(Module, "PrepareFileTypes");
+    bool wellFormed = true;
     if (automatic) {
-        bool wellFormed = true;
-        proc.Run([&] { GetFileTypes(appXml, &wellFormed); });
+        proc.Run([&] { GetFileTypes(appXml, &wellFormed, alsoVisit); });
         return wellFormed;
     }
     proc.Run([&] {
@@ -54,15 +54,22 @@ bool FileTypeList::Prepare(std::string_view listText, std::string_view delimiter
             m_entries.push_back(std::move(entry));
         }
     });
-    return true;
+    if (alsoVisit)
+        proc.Run([&] {
+            std::string error;
+            wellFormed = xml::ScanElements(appXml, alsoVisit, error);
+        });
+    return wellFormed;
 }
 
-int32_t FileTypeList::GetFileTypes(std::string_view appXml, bool *wellFormed)
+int32_t FileTypeList::GetFileTypes(std::string_view appXml, bool *wellFormed, const ElementVisitor &alsoVisit)
 {
     int32_t count = 0;
     Procedure(Module, "GetFileTypes").Run([&] {
         std::vector<std::string> found;
         const auto visit = [&](const xml::ElementStart &element) {
+            if (alsoVisit)
+                alsoVisit(element);
             if (element.Name() != "f")
                 return;
             std::string extension = GetFileExtension(element.GetAttribute("f_name").value_or(""));

@@ -5,7 +5,6 @@
 #include "numbers_p.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <climits>
 #include <optional>
 
@@ -92,64 +91,60 @@ bool Compare::Private::VersionDeparts(const Application &data, Application::Inde
     return CandidatesLeave(data, version, files, ownCandidates);
 }
 
-Compare::Private::FileFinds &Compare::Private::Finds(const std::string &name, const std::string &relativePath,
-                                                           bool fullPath, const std::vector<const FoundFile *> &rows)
+std::optional<Compare::Private::QuietReadings> Compare::Private::QuietTests(const std::vector<PropertyTest> &tests)
 {
-    std::string key = name;
-    key.append(1, '\x01').append(relativePath).append(fullPath ? "\x01" "1" : "\x01" "0");
-    const auto [it, added] = m_finds.try_emplace(std::move(key));
-    FileFinds &finds = it->second;
-    if (!added)
-        return finds;
-    if (!m_resolver)
-        m_resolver = std::make_unique<files::PathResolver>(FileSystem());
-    std::unordered_set<CandidateTree::PlaceId> places;
-    for (const FoundFile *row : rows) {
-        const std::string &installFolder =
-            relativePath.empty() ? row->EncodedFolder() : ConvertPath(relativePath, row->EncodedFolder(), fullPath);
-        if (installFolder.empty())
-            continue;
-        KeptReadings &kept = m_readings.at(row->row);
-        if (!kept.readings) {
-            kept.readings = std::make_unique<FileReadings>(
-                *m_resolver, FoundFilePath(row->LocalMachine(), row->Machine(), row->Drive(),
-                                           row->folder->DiskFolder, name));
-            kept.name = name;
-        } else if (kept.name != name) {
-            finds.sameName = false;
-            continue;
-        }
-        if (!kept.readings->Exists())
-            continue;
-        finds.existing.push_back(row);
-        const auto place =
-            m_tree.InternPlace(row->Machine(), row->EncodedMachine(), row->Drive(), row->EncodedDrive(), installFolder);
-        if (places.insert(place).second)
-            finds.places.push_back(place);
-    }
-    return finds;
-}
-
-bool Compare::Private::Quiet(const std::vector<PropertyTest> &tests, FileFinds &finds)
-{
-    bool checksum = false;
-    bool date = false;
+    QuietReadings quiet;
     for (const PropertyTest &test : tests) {
         if (test.typeFailure || test.weightFailure || test.type < Checksum || test.type > DateCreated ||
             (test.type == Size && !test.size) || (test.type == DateCreated && !test.date))
-            return false;
-        checksum = checksum || test.type == Checksum;
-        date = date || test.type == DateCreated;
+            return std::nullopt;
+        quiet.checksum = quiet.checksum || test.type == Checksum;
+        quiet.date = quiet.date || test.type == DateCreated;
     }
-    const auto read = [&](std::optional<bool> &known, bool checksumAsked, bool dateAsked) {
-        if (!known) {
-            known = true;
-            for (const FoundFile *row : finds.existing)
-                known = m_readings.at(row->row).readings->Prepare(m_crc, checksumAsked, dateAsked) && *known;
+    return quiet;
+}
+
+const Compare::Private::FoundPlace *Compare::Private::QuietFind(FileFinds &finds, size_t index, const FoundFile &row,
+                                                                const std::string &name,
+                                                                const std::string &relativePath, bool fullPath,
+                                                                QuietReadings quiet)
+{
+    // The found files of a name come in the same order for every file of that name.
+    if (index == finds.size()) {
+        FoundPlace &found = finds.emplace_back();
+        const std::string &installFolder =
+            relativePath.empty() ? row.EncodedFolder() : ConvertPath(relativePath, row.EncodedFolder(), fullPath);
+        found.fits = !installFolder.empty();
+        if (found.fits) {
+            if (!m_resolver)
+                m_resolver = std::make_unique<files::PathResolver>(FileSystem());
+            KeptReadings &kept = m_readings.at(row.row);
+            if (!kept.readings) {
+                kept.readings = std::make_unique<FileReadings>(
+                    *m_resolver,
+                    FoundFilePath(row.LocalMachine(), row.Machine(), row.Drive(), row.folder->DiskFolder, name));
+                kept.name = name;
+            }
+            found.sameName = kept.name == name;
+            found.exists = found.sameName && kept.readings->Exists();
+            if (found.exists)
+                found.place = m_tree.InternPlace(row.Machine(), row.EncodedMachine(), row.Drive(), row.EncodedDrive(),
+                                                 installFolder);
         }
-        return *known;
+    }
+    FoundPlace &found = finds[index];
+    if (!found.fits || (found.sameName && !found.exists))
+        return &found;
+    if (!found.sameName)
+        return nullptr;
+    const auto read = [&](int8_t &state, bool checksum, bool date) {
+        if (state < 0)
+            state = m_readings.at(row.row).readings->Prepare(m_crc, checksum, date) ? 1 : 0;
+        return state == 1;
     };
-    return (!checksum || read(finds.checksumsRead, true, false)) && (!date || read(finds.datesRead, false, true));
+    if ((quiet.checksum && !read(found.checksumRead, true, false)) || (quiet.date && !read(found.dateRead, false, true)))
+        return nullptr;
+    return &found;
 }
 
 bool Compare::Private::CandidatesLeave(const Application &data, Application::Index version,
@@ -211,21 +206,30 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const Applicat
         const std::string relativePath = LowerCase(data.Attribute(file, "f_relpath"));
         const bool fullPath = data.Attribute(file, "f_fullpath") == "True";
         const std::vector<PropertyTest> tests = PrepareTests(data, file);
-        if (departs) {
-            // What the found files would have told, when none of them can report anything: the
-            // places they take. No found file is visited (nor yielded for) by itself.
-            FileFinds &finds = Finds(name, relativePath, fullPath, rows);
-            if (finds.sameName && Quiet(tests, finds)) {
-                for (const CandidateTree::PlaceId place : finds.places)
-                    m_tree.NotePlace(place);
-                result = result || !finds.places.empty();
-                continue;
-            }
+        // Of an application none of whose candidates can stay, a found file whose test could
+        // report nothing only tells the place it takes; what it gives is kept for every file of
+        // the data that names it. The others are tested one by one.
+        std::optional<QuietReadings> quiet;
+        FileFinds *finds = nullptr;
+        if (departs && (quiet = QuietTests(tests))) {
+            std::string key = name;
+            key.append(1, '\x01').append(relativePath).append(fullPath ? "\x01" "1" : "\x01" "0");
+            finds = &m_finds[std::move(key)];
         }
 
         std::string converted;
-        for (const FoundFile *row : rows) {
+        for (size_t index = 0; index < rows.size(); ++index) {
+            const FoundFile *row = rows[index];
             m_frame.Yield();
+            if (finds)
+                if (const FoundPlace *found = QuietFind(*finds, index, *row, name, relativePath, fullPath, *quiet)) {
+                    if (found->exists) {
+                        m_tree.NotePlace(found->place);
+                        result = true;
+                    }
+                    m_frame.Yield();
+                    continue;
+                }
             // Without a relative path every found file's folder is the installation folder.
             if (!relativePath.empty())
                 converted = ConvertPath(relativePath, row->EncodedFolder(), fullPath);

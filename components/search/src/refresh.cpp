@@ -23,13 +23,12 @@ std::string WithTrailingBackslash(std::string path)
 }
 
 // The folder of a listed file in an installation's folder `installFolder` (ending in "\").
-std::string RefreshFolder(const std::string &installFolder, const xml::Node &file)
+std::string RefreshFolder(const std::string &installFolder, const RefreshListing::File &file)
 {
-    std::string relPath = Attribute(file, "f_relpath");
-    if (relPath.empty())
+    if (file.relPath.empty())
         return installFolder;
-    relPath = WithTrailingBackslash(std::move(relPath));
-    if (Attribute(file, "f_fullpath") == "True")
+    const std::string relPath = WithTrailingBackslash(file.relPath);
+    if (file.fullPath == "True")
         return relPath;
     if (relPath.front() == '\\')
         return installFolder + relPath.substr(1);
@@ -83,17 +82,10 @@ void Search::Private::AppRefresh()
     if (!root)
         return;
 
-    // Applications by a_id, the first of equal ones: the identifiers come from the caller's
-    // document, so they are compared as values rather than spliced into a query.
-    std::unordered_map<std::string, xml::Node> applications;
-    proc.Run([&] {
-        if (const xml::Node appRoot = m_appData.DocumentElement())
-            for (const auto &application : appRoot.SelectNodes("a"))
-                // One without an a_id matches no installation, not even one whose a_id is missing.
-                if (auto id = application.GetAttribute("a_id"))
-                    applications.emplace(std::move(*id), application);
-    });
+    // The applications come by a_id from the listing Start read: the identifiers come from the
+    // caller's document, so they are compared as values rather than spliced into a query.
     const xml::Node searchRoot = m_searchData.DocumentElement();
+    std::unordered_map<std::string, int32_t> driveTypes; // a drive element a listed file
 
     for (const auto &computer : root.SelectNodes("c")) {
         const std::string computerText = Attribute(computer, "c_text");
@@ -104,23 +96,23 @@ void Search::Private::AppRefresh()
             for (const auto &folder : media.SelectNodes("d")) {
                 const std::string installFolder = WithTrailingBackslash(Attribute(folder, "d_text"));
                 for (const auto &installation : folder.SelectNodes("a")) {
-                    const auto application = applications.find(Attribute(installation, "a_id"));
-                    if (application == applications.end()) {
+                    const std::vector<RefreshListing::File> *files = m_listing.Find(Attribute(installation, "a_id"));
+                    if (!files) {
                         ReportWarning(NotSupportedWarning,
                                       "'" + Attribute(installation, "a_name") + "' is not currently supported",
                                       Module, "AppRefresh");
                         continue;
                     }
-                    for (const auto &file : application->second.SelectNodes(".//f")) {
+                    for (const RefreshListing::File &file : *files) {
                         proc.Run([&] {
                             const std::string path = RefreshFolder(installFolder, file);
                             const std::string folderKey = LowerCase(EncodeAttribute(path));
                             const xml::Node c =
                                 AppendComputer(computerText, computerKey, searchRoot, m_computerCounter);
                             const xml::Node m =
-                                AppendMedia(mediaText, mediaKey, c, m_mediaCounter, m_fileSystem.get());
+                                AppendMedia(mediaText, mediaKey, c, m_mediaCounter, m_fileSystem.get(), &driveTypes);
                             const xml::Node d = AppendFolder(path, folderKey, m, m_folderCounter);
-                            AddFile(computerKey, mediaKey, folderKey, Attribute(file, "f_name"), d, true);
+                            AddFile(computerKey, mediaKey, folderKey, file.name, d, true);
                         });
                         m_frame.Yield();
                         if (m_frame.Cancelled())

@@ -59,9 +59,10 @@ void Search::Private::RaiseSearchUpdate(const std::string &folder, Procedure &pr
 void Search::Private::SearchJob()
 {
     Procedure proc(Module, "Search");
-    if (m_refresh)
+    if (m_refresh) {
         proc.Run([&] { AppRefresh(); });
-    else
+        m_listing.Clear();
+    } else
         proc.Run([&] { AppSearch(); });
     proc.Run([&] { AddEventsXML(m_searchData); });
     m_endTime = std::chrono::system_clock::now();
@@ -135,26 +136,31 @@ std::string Search::Start(const std::string &searchList, const std::string &appX
         throw com::Error(com::UnspecifiedError, com::Source(ProjectName, Module, "Start"),
                          "The application data could not be read: " + why);
     };
-    // Only the refresh reads the data as a tree; the walk needs no more than their file names.
-    proc.Run([&] {
-        p.m_appData = xml::Document();
-        if (refresh && !p.m_appData.LoadXml(appXml))
-            unreadable(p.m_appData.ParseError());
-    });
     p.m_totalFolders = p.m_totalFiles = p.m_folderCount = p.m_fileCount = 0;
     p.m_computerCounter = p.m_mediaCounter = p.m_folderCounter = 0;
     p.m_filed.clear();
     p.m_refresh = refresh;
+    // Neither road holds the data as a tree: the walk needs no more than their file names, the
+    // refresh the files of the applications installed before, read in the same pass.
+    ElementVisitor listing;
+    proc.Run([&] {
+        p.m_listing.Clear();
+        if (refresh) {
+            p.m_listing.Want(searchList);
+            listing = [&p](const xml::ElementStart &element) { p.m_listing.Visit(element); };
+        }
+    });
     bool typesRead = true;
     proc.Run([&] {
         if (!fileTypes.empty())
-            p.m_fileTypes.Prepare(fileTypes, p.m_delimiter, false, appXml);
+            typesRead = p.m_fileTypes.Prepare(fileTypes, p.m_delimiter, false, appXml, listing);
         else
-            typesRead = p.m_fileTypes.Prepare(p.m_fileTypesText, p.m_delimiter, p.m_autoFileTypes, appXml);
+            typesRead = p.m_fileTypes.Prepare(p.m_fileTypesText, p.m_delimiter, p.m_autoFileTypes, appXml, listing);
     });
-    if (!typesRead && !refresh)
+    if (!typesRead)
         proc.Run([&] {
-            xml::Document data; // says why, in the words of a full load
+            p.m_listing.Clear(); // data that do not load list no application
+            xml::Document data;  // says why, in the words of a full load
             data.LoadXml(appXml);
             unreadable(data.ParseError());
         });

@@ -10,6 +10,7 @@
 #include "foldersnapshots_p.h"
 #include "foldervisits_p.h"
 #include "jobframe_p.h"
+#include "refreshlisting_p.h"
 
 #include "files/filesystem.h"
 #include "xml/xml.h"
@@ -40,7 +41,9 @@ public:
     SearchEvents *m_events = nullptr;
     std::unique_ptr<files::FileSystem> m_fileSystem;
     xml::Document m_searchData;
-    xml::Document m_appData;
+    // On a refresh, the files of the installed applications, read by Start; let go of when the
+    // job ends.
+    RefreshListing m_listing;
     bool m_refresh = false;
     std::string m_searchList;
     std::string m_localName;

@@ -7,6 +7,7 @@
 
 #include "files/pathresolver.h"
 #include "files/paths.h"
+#include "loop/loop.h"
 
 #include <gtest/gtest.h>
 
@@ -425,6 +426,81 @@ TEST_F(CompareOverXAndY, AnApplicationNotInstalledStillReportsWhatItsTestsWould)
     // The departed application's places took computer, drive and folders 1, 1, 1 and 2.
     EXPECT_EQ(result.SelectSingleNode("//c").GetAttribute("c_id"), "2");
     EXPECT_EQ(result.SelectSingleNode("//d").GetAttribute("d_id"), "3");
+}
+
+// The thread's loop, counting its turns.
+class CountingLoop : public loop::PlainLoop {
+public:
+    CountingLoop() { loop::Install(this); }
+    ~CountingLoop() override { loop::Install(nullptr); }
+    void ProcessPending() override
+    {
+        ++turns;
+        PlainLoop::ProcessPending();
+    }
+    long turns = 0;
+};
+
+// With feedback on, the window's messages are served before every found file of a file of the data
+// and after its test, however the application's candidates end. Fault: an application none of
+// whose candidates could stay (not installed, most of the data) had all its same-named found files
+// tested, their checksums read, in one stretch without a turn of the loop.
+TEST_F(CompareTest, ServesTheLoopAroundEveryFoundFileOfEveryApplication)
+{
+    struct Case {
+        const char *label;
+        const char *test;  // the p of readme.txt
+        bool installed;    // else each version lacks a file of weight: no candidate stays
+    };
+    const std::string checksum = "<p p_type=\"1\" p_weight=\"1\" p_value=\"" + Checksum("r") + "\"/>";
+    const Case cases[] = {
+        {"checksum, not installed", checksum.c_str(), false},
+        {"size, not installed", "<p p_type=\"2\" p_weight=\"1\" p_value=\"1\"/>", false},
+        {"date, not installed", "<p p_type=\"4\" p_weight=\"1\" p_value=\"2004-05-24\"/>", false},
+        {"no test, not installed", "", false},
+        {"unknown test, not installed", "<p p_type=\"9\" p_weight=\"1\" p_value=\"x\"/>", false},
+        {"checksum, installed", checksum.c_str(), true},
+    };
+    constexpr int Few = 2, Many = 6;
+    std::vector<std::pair<std::string, std::vector<std::string>>> folders;
+    for (int i = 0; i < Many; ++i) {
+        Write("c/G" + std::to_string(i) + "/readme.txt", "r");
+        folders.push_back({"\\G" + std::to_string(i) + "\\", {"readme.txt"}});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        // Two versions name readme.txt: the second finds what the first learnt of its found files.
+        std::string versions;
+        for (const char *id : {"11", "12"})
+            versions += std::string("<v v_id=\"") + id + "\" v_name=\"" + id + "\" v_seq=\"1\" v_cid=\"0\">"
+                        "<f f_id=\"1\" f_name=\"readme.txt\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\">" +
+                        c.test + "</f>" +
+                        (c.installed ? "" : "<f f_id=\"2\" f_name=\"gone.exe\" f_relpath=\"\" f_fullpath=\"False\" "
+                                            "f_weight=\"3\"/>") +
+                        "</v>";
+        const std::string data = "<kst_applicationdata>"
+                                 "<a a_id=\"1\" a_name=\"Tested\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">" +
+                                 versions + "</a>"
+                                 "<a a_id=\"2\" a_name=\"Next\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\"/>"
+                                 "</kst_applicationdata>";
+        // The turns from the application's first event to the next application's.
+        const auto turns = [&](int found) {
+            CountingLoop counting;
+            CompareRecorder recorder;
+            long first = 0, next = 0;
+            recorder.onMatch = [&](const std::string &name, bool matched) {
+                if (!matched)
+                    (name == "Tested" ? first : next) = counting.turns;
+            };
+            Compare compare(Drives(), &recorder);
+            compare.SetProcessInline(true);
+            compare.SetEnableFeedback(true);
+            compare.Start(SearchData({folders.begin(), folders.begin() + found}), data, "<kst_gamedata/>", kGames);
+            return next - first;
+        };
+        // Two turns for every found file of each of the two files that name it.
+        EXPECT_EQ(turns(Many) - turns(Few), 2 * 2 * (Many - Few));
+    }
 }
 
 TEST_F(CompareTest, WritesTheRootAttributes)

@@ -1,13 +1,19 @@
 // The refresh: listed files placed in every known installation, and the upgrade of older
 // installed data that comes first.
+#include "refreshlisting_p.h"
 #include "search_p.h"
 #include "searchfixture.h"
 
 #include "brcLocator/search.h"
 #include "logger/eventlogger.h"
+#include "xml/reader.h"
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <algorithm>
 
 namespace brcLocator {
 namespace {
@@ -140,6 +146,94 @@ TEST_F(SearchRefresh, AnApplicationWithoutIdentifierMatchesNoInstallation)
     // A missing a_id reads as "", so both installations find the application whose a_id is "".
     EXPECT_EQ(files, std::vector<std::string>{"y.exe"});
     EXPECT_TRUE(Reports().empty());
+}
+
+// The heap in use now, in bytes; 0 where the allocator does not say (a sanitizer's).
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Fault: a refresh parsed the whole application data into a tree that the object then held, some
+// ten times the text's size (1.1 GiB for the 46 MB of twenty thousand applications), where it
+// needs the files of the few applications installed.
+TEST_F(SearchRefresh, HoldsOnlyTheInstalledApplicationsOfTheData)
+{
+    if (HeapInUse() == 0)
+        GTEST_SKIP() << "the allocator does not count its heap";
+    std::string appData = "<kst_applicationdata>";
+    for (int a = 1; a <= 3000; ++a) {
+        const std::string id = std::to_string(a);
+        appData += "<a a_id=\"" + id + "\" a_name=\"Game " + id + "\" a_type=\"2\"><v v_id=\"" + id + "\">";
+        for (int f = 0; f < 5; ++f)
+            appData += "<f f_id=\"" + std::to_string(f) + "\" f_name=\"file" + std::to_string(f) + "_" + id +
+                       ".dat\" f_relpath=\"data\" f_fullpath=\"False\" f_weight=\"1\"><p p_type=\"2\" "
+                       "p_weight=\"1\" p_value=\"100\"/></f>";
+        appData += "</v></a>";
+    }
+    appData += "</kst_applicationdata>";
+    Folder("c");
+    Search search(Environment({{'c', "c"}}));
+    search.SetProcessInline(true);
+    const size_t before = HeapInUse();
+    const std::string result = search.Start(
+        "<kst_gamedata><c c_name=\"PC1\" c_text=\"PC1\"><m m_name=\"C:\" m_text=\"C:\">"
+        "<d d_text=\"\\games\\g7\"><a a_id=\"7\" a_name=\"Game 7\"/></d></m></c></kst_gamedata>",
+        appData, true, "dat");
+    const size_t held = HeapInUse() - std::min(before, HeapInUse());
+    EXPECT_EQ(search.FileCount(), 5);
+    // The result and the search data of five files, far less than the text itself.
+    EXPECT_LT(held, appData.size() / 4) << "held " << held << " bytes for " << appData.size() << " of text";
+}
+
+// A refresh reads the application data in the pass Start makes over their text, without a
+// document: the files it lists of each installed application must be those the document's queries
+// select ("./a[@a_id=...]" of the root, the first of equal ids, then ".//f"), whatever the text holds.
+TEST(RefreshListing, ListsWhatTheDocumentSelects)
+{
+    const std::string appData =
+        "<kst_applicationdata xmlns:x=\"urn:x\">"
+        "<a a_id=\"1\" a_name=\"One\"><v><f f_name=\"A &amp; B.exe\" f_relpath=\"\\bin\" f_fullpath=\"True\"/>"
+        "<group><f f_name=\"deep&#39;s.dat\" f_relpath=\"da&#x74;a\"/></group><f/></v>"
+        "<x:f f_name=\"prefixed.exe\"/><f xmlns=\"urn:y\" f_name=\"other.exe\"/><f f_name=\"tab\there.txt\"/></a>"
+        "<a a_id=\"1\"><v><f f_name=\"second.exe\"/></v></a>"
+        "<b a_id=\"2\"><f f_name=\"not an application.exe\"/></b>"
+        "<x:a a_id=\"3\"><f f_name=\"prefixed application.exe\"/></x:a>"
+        "<a a_id=\"4\"><a a_id=\"5\"><f f_name=\"nested.exe\"/></a></a>"
+        "<a a_name=\"no id\"><f f_name=\"nobody.exe\"/></a>"
+        "<a a_id=\"\"><f f_name=\"empty id.exe\"/></a>"
+        "<a a_id=\"6\"/><a a_id=\"7\"><f f_name=\"not installed.exe\"/></a>"
+        "</kst_applicationdata>";
+    const std::vector<std::string> ids = {"1", "2", "3", "4", "5", "6", "", "8"};
+    std::string installed = "<kst_gamedata><c><m><d>";
+    for (const std::string &id : ids)
+        installed += "<a a_id=\"" + id + "\"/>";
+    installed += "<a a_name=\"without id\"/></d></m></c></kst_gamedata>";
+
+    xml::Document document;
+    ASSERT_TRUE(document.LoadXml(appData));
+    RefreshListing listing;
+    listing.Want(installed);
+    std::string error;
+    ASSERT_TRUE(xml::ScanElements(appData, [&](const xml::ElementStart &e) { listing.Visit(e); }, error));
+    for (const std::string &id : ids) {
+        SCOPED_TRACE("a_id " + id);
+        std::vector<std::string> fromDocument, fromText;
+        xml::Node application;
+        for (const xml::Node &a : document.DocumentElement().SelectNodes("a"))
+            if (!application && a.GetAttribute("a_id") == id)
+                application = a;
+        if (application)
+            for (const xml::Node &f : application.SelectNodes(".//f"))
+                fromDocument.push_back(f.GetAttribute("f_relpath").value_or("") + "|" +
+                                       f.GetAttribute("f_fullpath").value_or("") + "|" +
+                                       f.GetAttribute("f_name").value_or(""));
+        const auto *files = listing.Find(id);
+        EXPECT_EQ(files != nullptr, bool(application));
+        if (files)
+            for (const RefreshListing::File &f : *files)
+                fromText.push_back(f.relPath + "|" + f.fullPath + "|" + f.name);
+        EXPECT_EQ(fromText, fromDocument);
+    }
+    // Applications that no installation names are not kept.
+    EXPECT_EQ(listing.Find("7"), nullptr);
 }
 
 TEST(UpgradeData, EncodesTheKeysOfOldComputersOnly)
