@@ -1,5 +1,6 @@
 #include "singleinstance.h"
 
+#include "shell/shell.h"
 #include "testsupport/tempdir.h"
 
 #include <QCoreApplication>
@@ -7,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -47,6 +52,39 @@ TEST(SingleInstance, LockGoesWithTheCopy)
     Kestrune::app::SingleInstance again(folder);
     EXPECT_TRUE(again.Acquire({})) << "a copy that ended leaves no lock";
     EXPECT_FALSE(Kestrune::app::SingleInstance(tmp.Path() + "/none").ActivateRunning(200));
+}
+
+// A game started from the client may run on after the client closed: it must not keep the lock,
+// or the next start would say that a copy is already running.
+TEST(SingleInstance, AProgramTheCopyStartedDoesNotKeepTheLock)
+{
+    testsupport::TempDir tmp("single");
+    const std::string folder = tmp.Path() + "/kestrune";
+    const std::string pidFile = tmp / "program.pid";
+    pid_t program = 0;
+    struct Ender {
+        pid_t &pid;
+        ~Ender()
+        {
+            if (pid > 0)
+                ::kill(pid, SIGKILL);
+        }
+    } ender{program};
+    {
+        Kestrune::app::SingleInstance first(folder);
+        ASSERT_TRUE(first.Acquire({}));
+        ASSERT_EQ(shell::StartProgram("/bin/sh", {"-c", "echo $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\" && exec sleep 60",
+                                                  "sh", pidFile}),
+                  std::nullopt);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(pidFile) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(std::filesystem::exists(pidFile)) << "the program did not start";
+        program = std::stoi(testsupport::TempDir::ReadFile(pidFile));
+    }
+    ASSERT_EQ(::kill(program, 0), 0) << "the program still runs";
+    Kestrune::app::SingleInstance next(folder);
+    EXPECT_TRUE(next.Acquire({})) << "the program the closed copy started holds its lock";
 }
 
 // A folder that exists already and others may enter, or that is a link, or that another user

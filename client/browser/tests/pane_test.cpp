@@ -4,7 +4,7 @@
 // nothing.
 #include "browser/webenginepane.h"
 
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 
 #include "kit/skin.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/frmmultiplechoice.h"
 #include "dialogs/multiplechoiceform.h"
-#include "fakes.h"
+#include "services/testsupport/fakes.h"
 #include "services/basdata.h"
 #include "testhost.h"
 

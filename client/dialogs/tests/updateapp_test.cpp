@@ -1,6 +1,6 @@
 #include "dialogs/frmupdateapp.h"
 #include "dialogs/updateappform.h"
-#include "fakes.h"
+#include "services/testsupport/fakes.h"
 #include "services/basdata.h"
 #include "testhost.h"
 

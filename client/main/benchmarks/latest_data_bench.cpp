@@ -14,7 +14,7 @@
 #include "serverprocess.h"
 #include "timingloop.h"
 #include "../tests/runhost.h"
-#include "../../services/tests/sessionfixture.h"
+#include "services/testsupport/sessionfixture.h"
 
 #include "main/dataupdate.h"
 #include "main/mainshell.h"

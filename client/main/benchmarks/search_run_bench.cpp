@@ -31,7 +31,7 @@
 
 #include "../tests/runhost.h"
 
-#include "../../services/tests/sessionfixture.h"
+#include "services/testsupport/sessionfixture.h"
 
 #include "main/mainshell.h"
 #include "main/searchrun.h"

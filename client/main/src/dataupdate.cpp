@@ -6,7 +6,6 @@
 #include "main/mainscreens.h"
 #include "main/mainstate.h"
 #include "main/programhost.h"
-#include "main/searchrun.h"
 
 #include "kiterrorentry_p.h"
 #include "main/screens.h"

@@ -1,6 +1,6 @@
 // The main window's host over a real client: the answers the hover tick asks for 20 times a second
 // are kept, yet a setting another process writes is seen within a quarter second.
-#include "../../services/tests/fakes.h"
+#include "services/testsupport/fakes.h"
 
 #include "main/clientmainhost.h"
 #include "services/clientkithost.h"

@@ -1,5 +1,5 @@
 // The co-brand editions: the picture sets, the partner logos and links, the partner panel.
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 
 #include "main/cobrand.h"
 #include "main/mainshell.h"

@@ -1,6 +1,6 @@
 // The main window's hover tick under a real pointer on a virtual X display: the Over picture and
 // the hand follow the pointer, and a tick that changes nothing draws nothing.
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 
 #include "main/frmmain.h"
 

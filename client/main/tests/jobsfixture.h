@@ -2,7 +2,7 @@
 // recorded: what the start-up actions, the automation tick, the tray and the commands do.
 #pragma once
 
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 
 #include "main/mainshell.h"
 

@@ -92,6 +92,35 @@ TEST_F(LatestData, TheSameDateDoesNothing)
     EXPECT_EQ(shell.intScreen, ScreenDataUpdate);
 }
 
+// The dates are compared to the second: data made half a minute after ours is new, even within the
+// same minute.
+TEST_F(LatestData, DatesAreComparedToTheSecond)
+{
+    const struct {
+        const char *local;
+        const char *server;
+        bool fresh;
+    } cases[] = {
+        {"2026-03-01 10:00:00", "2026-03-01 10:00:30", true},
+        {"2026-03-01 10:00:30", "2026-03-01 10:00:30", false},
+        {"2026-03-01 10:00:31", "2026-03-01 10:00:30", false},
+        {"2026-03-01 10:00:59", "2026-03-01 10:01:00", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.local) + " against the server's " + c.server);
+        session.client->Data().AppDataStore().WriteData(FixtureApplicationData(c.local));
+        session.client->Data().AppDataDOM().LoadXml(session.client->Data().AppDataStore().ReadData());
+        session.server->SetReplyBody(std::string("<kst_connect><kst_getapplicationdata ignore_data=\"1\" created=\"") +
+                                     c.server + "\" url=\"/data/appdata.ks\" encrypted=\"1\" compressed=\"1\"/>"
+                                     "</kst_connect>");
+        const size_t before = Downloads();
+        EXPECT_EQ(shell.Update().GetLatestData(true, false), c.fresh);
+        session.server->SetReplyBody(std::nullopt);
+        EXPECT_EQ(Downloads() - before, c.fresh ? 1u : 0u);
+        EXPECT_FALSE(shell.fBusy);
+    }
+}
+
 TEST_F(LatestData, DeclinedNewDataNamesTheProgramAndDownloadsNothing)
 {
     session.client->Settings().SetAutoDownloadData(false);

@@ -1,5 +1,5 @@
 // The main window's layout at display factors 1.0 and 0.8.
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 
 #include "main/mainlayout.h"
 #include "main/mainshell.h"

@@ -4,10 +4,10 @@
 // display adapter), with the thread's message loop pumped by the test.
 #pragma once
 
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 #include "runhost.h"
 
-#include "../../services/tests/sessionfixture.h"
+#include "services/testsupport/sessionfixture.h"
 
 #include "main/dataupdate.h"
 #include "main/mainshell.h"

@@ -1,5 +1,5 @@
 // The search run and the data update over the host's objects: what stops them before they start.
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 
 #include "main/dataupdate.h"
 #include "main/mainshell.h"

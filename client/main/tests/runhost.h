@@ -1,7 +1,7 @@
 // The main window's host over a real client, for the search run, the save and the data update.
 #pragma once
 
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 
 #include "main/clientmainhost.h"
 #include "kstConfig/settings.h"

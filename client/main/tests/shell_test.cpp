@@ -1,5 +1,5 @@
 // The main window's logic: the load, the screens, the status line, the legend and the hover tick.
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 
 #include "main/dataupdate.h"
 #include "main/mainshell.h"

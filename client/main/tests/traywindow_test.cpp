@@ -1,6 +1,6 @@
 // The Qt window with a tray icon: the kit's tray object over a fake notification area (the
 // offscreen platform has none), the window's keys and its caption box.
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 
 #include "main/frmmain.h"
 #include "main/kittrayicon.h"

@@ -1,6 +1,6 @@
 // The data views' side of the main window: view links, the pane's events, writing HTML, and the
 // tabs and web-page buttons, against a fake pane and host.
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 
 #include "main/mainbrowser.h"
 #include "main/mainshell.h"

@@ -1,6 +1,6 @@
 // The Qt window's side of the search run: the progress bars keep their values in range, the two
 // lists fill, and the run's buttons reach the window's logic.
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 
 #include "main/frmmain.h"
 

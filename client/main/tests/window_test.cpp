@@ -1,6 +1,6 @@
 // The Qt window: every control of the definition, placed in pixels, with the design pictures and
 // the skin's.
-#include "fakes.h"
+#include "main/testsupport/fakekit.h"
 
 #include "main/frmmain.h"
 #include "main/mainlayout.h"

@@ -2,7 +2,7 @@
 // scripted desktop, message answers given in turn and a recording main window.
 #pragma once
 
-#include "fakes.h" // the services' scripted desktop and test object factory
+#include "services/testsupport/fakes.h" // the services' scripted desktop and test object factory
 
 #include "kit/kithost.h"
 #include "preferences/clientpreferenceshost.h"

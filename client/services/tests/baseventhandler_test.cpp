@@ -1,6 +1,6 @@
 #include "services/baseventhandler.h"
 
-#include "fakes.h"
+#include "services/testsupport/fakes.h"
 #include "kstConfig/settings.h"
 #include "logger/eventlogger.h"
 #include "logger/procedure.h"

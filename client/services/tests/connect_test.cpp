@@ -1,4 +1,4 @@
-#include "sessionfixture.h"
+#include "services/testsupport/sessionfixture.h"
 
 #include "services/basconnect.h"
 

@@ -1,6 +1,6 @@
 #include "services/basgeneral.h"
 
-#include "fakes.h"
+#include "services/testsupport/fakes.h"
 #include "kstData/patches.h"
 #include "kstData/ratings.h"
 #include "kstData/store.h"

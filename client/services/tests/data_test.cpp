@@ -1,6 +1,6 @@
 #include "services/basdata.h"
 
-#include "fakes.h"
+#include "services/testsupport/fakes.h"
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
 #include "services/baseventhandler.h"

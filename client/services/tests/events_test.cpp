@@ -2,7 +2,7 @@
 
 #include "brcLocator/compare.h"
 #include "brcLocator/search.h"
-#include "fakes.h"
+#include "services/testsupport/fakes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "services/basgeneral.h"
 
-#include "fakes.h"
+#include "services/testsupport/fakes.h"
 #include "kstConfig/settings.h"
 #include "services/dates.h"
 #include "services/qtdesktop.h"

@@ -1,4 +1,4 @@
-#include "sessionfixture.h"
+#include "services/testsupport/sessionfixture.h"
 
 #include "kit/shared.h"
 #include "services/baslinks.h"
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 
 namespace Kestrune::test {
 namespace {
@@ -64,11 +65,25 @@ TEST(basLinks, PatchLinkDownloadsIntoItsApplicationsFolder)
                                       "</a></kst_gamedata>");
     EXPECT_TRUE(DownloadFile(*f.client, 7, "1", 5));
     ASSERT_EQ(f.desktop.started.size(), 1u);
-    EXPECT_EQ(f.desktop.started[0].arguments[0].find("555"), std::string::npos);
     EXPECT_EQ(f.LastToolFields(),
               (std::vector<std::string>{"555", "7", f.server->Url("/files/patch-7.exe"),
                                         f.tmp.Path() + "/patches/Siege - Part_.._2/.._.._evil.sh", "Siege - Part_.._2",
                                         f.client->Session().Server().host, "M", "patch", "0"}));
+
+    // The session identifier is a credential: it travels in the argument file, never on the command
+    // line. The tool's one argument is the file's path in the private folder, the same whatever the
+    // identifier.
+    const std::vector<std::string> arguments = f.desktop.started[0].arguments;
+    ASSERT_EQ(arguments.size(), 1u);
+    const std::string folder = f.argumentFolder + "/kestrune/";
+    ASSERT_TRUE(arguments[0].starts_with(folder)) << arguments[0];
+    EXPECT_TRUE(std::regex_match(arguments[0].substr(folder.size()), std::regex("download-[0-9a-f]+\\.args")))
+        << arguments[0];
+    f.client->Session().Soap().SetSessionID(8642);
+    EXPECT_TRUE(DownloadFile(*f.client, 7, "1", 5));
+    ASSERT_EQ(f.desktop.started.size(), 2u);
+    EXPECT_EQ(f.desktop.started[1].arguments, arguments);
+    EXPECT_EQ(f.LastToolFields().at(0), "8642");
 }
 
 TEST(basLinks, ApplicationAndBonusLinksGoToTheDemosFolder)

@@ -1,6 +1,6 @@
 #include "services/qtdesktop.h"
 
-#include "fakes.h"
+#include "services/testsupport/fakes.h"
 #include "logger/eventlogger.h"
 #include "services/basgeneral.h"
 

@@ -1,7 +1,7 @@
 #include "services/bassearch.h"
 
 #include "display/display.h"
-#include "fakes.h"
+#include "services/testsupport/fakes.h"
 #include "kstConfig/settings.h"
 
 #include <filesystem>

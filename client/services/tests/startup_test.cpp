@@ -1,4 +1,4 @@
-#include "sessionfixture.h"
+#include "services/testsupport/sessionfixture.h"
 
 #include "kit/shared.h"
 #include "services/baslinks.h"

@@ -428,6 +428,124 @@ TEST_F(CompareOverXAndY, AnApplicationNotInstalledStillReportsWhatItsTestsWould)
     EXPECT_EQ(result.SelectSingleNode("//d").GetAttribute("d_id"), "3");
 }
 
+// Two drives: C: with \X\ and \Y\ (both holding readme.txt, \Y\ also y.exe) and \Z\ (z.exe); D: with
+// \P\ and \Q\ (both holding notes.txt, \Q\ also q.exe).
+class CompareNumbersPlaces : public CompareTest {
+protected:
+    void SetUp() override
+    {
+        CompareTest::SetUp();
+        for (const char *path : {"c/X/readme.txt", "c/Y/readme.txt", "c/Y/y.exe", "c/Z/z.exe", "d/P/notes.txt",
+                                 "d/Q/notes.txt", "d/Q/q.exe"})
+            Write(path, "1");
+    }
+
+    static std::string SearchData()
+    {
+        const std::string host = GetLocalName();
+        const auto folder = [](const char *text, std::initializer_list<const char *> names) {
+            std::string xml =
+                std::string("<d d_name=\"") + EncodeAttribute(text) + "\" d_text=\"" + Escaped(text) + "\">";
+            for (const char *name : names)
+                xml += std::string("<f f_name=\"") + name + "\" f_text=\"" + name + "\"/>";
+            return xml + "</d>";
+        };
+        return "<brc_searchdata refresh=\"0\"><c c_id=\"1\" c_name=\"" + host + "\" c_text=\"" + host +
+               "\" c_local=\"1\"><m m_id=\"1\" m_name=\"C:\" m_text=\"C:\" m_type=\"3\">" +
+               folder("\\X\\", {"readme.txt"}) + folder("\\Y\\", {"readme.txt", "y.exe"}) +
+               folder("\\Z\\", {"z.exe"}) + "</m><m m_id=\"2\" m_name=\"D:\" m_text=\"D:\" m_type=\"3\">" +
+               folder("\\P\\", {"notes.txt"}) + folder("\\Q\\", {"notes.txt", "q.exe"}) + "</m></c></brc_searchdata>";
+    }
+};
+
+// A file element whose size test the fixture's one-byte files pass.
+std::string PlacedFile(const char *id, const char *name, const char *weight)
+{
+    return std::string("<f f_id=\"") + id + "\" f_name=\"" + name +
+           "\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"" + weight +
+           "\"><p p_type=\"2\" p_weight=\"1\" p_value=\"1\"/></f>";
+}
+
+// An application of the games' type with versions given as {v_id, files}.
+std::string PlacedApp(const char *id, std::initializer_list<std::pair<const char *, std::string>> versions)
+{
+    std::string xml = std::string("<a a_id=\"") + id + "\" a_name=\"App" + id +
+                      "\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" a_parent=\"0\">";
+    for (const auto &[version, files] : versions)
+        xml += std::string("<v v_id=\"") + version + "\" v_name=\"1\" v_seq=\"1\" v_cid=\"0\">" + files + "</v>";
+    return xml + "</a>";
+}
+
+// Every computer, drive and folder takes the next number of its kind when it is made, and only
+// then; an element that is made and removed again keeps its number used. The places a departing
+// candidate (or an application that is not installed) would have made count once each, and one
+// that the removal of incomplete candidates took out counts again when it is made anew. The
+// numbers of the places that stay show every count before them.
+TEST_F(CompareNumbersPlaces, EachPlaceTakesANumberOnlyWhenItIsMade)
+{
+    const std::string readme = PlacedFile("1", "readme.txt", "1");
+    const std::string notes = PlacedFile("1", "notes.txt", "1");
+    const std::string gone = PlacedFile("2", "gone.exe", "3");
+    const auto only = [](const char *name) { return PlacedFile("3", name, "1"); };
+    struct Case {
+        const char *name;
+        std::vector<std::string> apps;
+        std::vector<std::string> folders; // "drive folder c_id m_id d_id" in document order
+    };
+    const Case cases[] = {
+        {"a drive not made yet, left by two folders of an application that is not installed",
+         {PlacedApp("1", {{"11", readme + gone}}), PlacedApp("2", {{"21", only("y.exe")}})},
+         {"C: \\y\\ 2 2 3"}},
+        {"a new drive of a computer made before, left by two folders of an application that is not installed",
+         {PlacedApp("1", {{"11", only("z.exe")}}), PlacedApp("2", {{"21", notes + gone}}),
+          PlacedApp("3", {{"31", only("q.exe")}})},
+         {"C: \\z\\ 1 1 1", "D: \\q\\ 1 3 4"}},
+        {"a drive not made yet, left by two folders of a departing version",
+         {PlacedApp("2", {{"21", readme + gone}, {"22", only("y.exe")}}), PlacedApp("3", {{"31", only("z.exe")}}),
+          PlacedApp("4", {{"41", only("q.exe")}})},
+         {"C: \\y\\ 1 1 2", "C: \\z\\ 1 1 3", "D: \\q\\ 1 2 4"}},
+        {"a new drive of a computer made before, left by two folders of a departing version",
+         {PlacedApp("1", {{"11", only("z.exe")}}), PlacedApp("2", {{"21", notes + gone}, {"22", only("q.exe")}}),
+          PlacedApp("3", {{"31", only("y.exe")}})},
+         {"C: \\z\\ 1 1 1", "C: \\y\\ 1 1 4", "D: \\q\\ 1 2 3"}},
+        // Application 1 makes \X\ and \Y\; the removal takes \X\ out, which application 2, not
+        // installed, would make again.
+        {"a folder the removal took out, on the way of an application that is not installed",
+         {PlacedApp("0", {{"01", readme + gone}}), PlacedApp("1", {{"11", readme + only("y.exe")}}),
+          PlacedApp("2", {{"21", readme + gone}}), PlacedApp("3", {{"31", only("z.exe")}})},
+         {"C: \\y\\ 2 2 4", "C: \\z\\ 2 2 6"}},
+        // Application 2 makes D: with \P\ and \Q\; the removal takes the whole drive out.
+        {"a drive the removal took out, on the way of an application that is not installed",
+         {PlacedApp("0", {{"01", notes + gone}}), PlacedApp("1", {{"11", only("z.exe")}}),
+          PlacedApp("2", {{"21", notes + only("z.exe")}}), PlacedApp("3", {{"31", notes + gone}}),
+          PlacedApp("4", {{"41", only("q.exe")}})},
+         {"C: \\z\\ 2 2 3", "D: \\q\\ 2 5 8"}},
+        {"a folder the removal took out, on the way of a departing version",
+         {PlacedApp("1", {{"11", readme + only("y.exe")}}),
+          PlacedApp("2", {{"21", readme + gone}, {"22", only("z.exe")}})},
+         {"C: \\y\\ 1 1 2", "C: \\z\\ 1 1 4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data = "<kst_applicationdata>";
+        for (const std::string &app : c.apps)
+            data += app;
+        data += "</kst_applicationdata>";
+        Compare compare(Environment({{'c', "c"}, {'d', "d"}}));
+        compare.SetProcessInline(true);
+        xml::Document result;
+        ASSERT_TRUE(result.LoadXml(compare.Start(SearchData(), data, "<kst_gamedata/>", kGames)));
+        std::vector<std::string> folders;
+        for (const auto &d : result.SelectNodes("//d")) {
+            const xml::Node m = d.ParentNode();
+            folders.push_back(m.GetAttribute("m_text").value_or("?") + " " + d.GetAttribute("d_text").value_or("?") +
+                              " " + m.ParentNode().GetAttribute("c_id").value_or("?") + " " +
+                              m.GetAttribute("m_id").value_or("?") + " " + d.GetAttribute("d_id").value_or("?"));
+        }
+        EXPECT_EQ(folders, c.folders);
+    }
+}
+
 // The thread's loop, counting its turns.
 class CountingLoop : public loop::PlainLoop {
 public:

@@ -192,6 +192,13 @@ const AnswerCase kAnswerCases[] = {
      {"Error 19003 The server is unable to resume this download"},
      false,
      std::nullopt},
+    // A range one byte after the one asked for, written where the asked one goes, puts every byte
+    // of the file one place early, and its length still adds up to the announced total: Complete.
+    {"RangeOneByteLate",
+     Fault::RangeOneByteLate,
+     {"Error 19003 The server is unable to resume this download"},
+     false,
+     std::nullopt},
     // Regression: the multipart body (its separators and the part's head around the bytes) was saved
     // as the file and reported Complete.
     {"MultipartRanges",
@@ -404,6 +411,8 @@ std::vector<ResumeAnswerCase> ResumeAnswerCases()
      Log{"Started 2400 resumed", "Update 2400/2400 100%", "Stopped Interrupted 2400/2400"}, Body(2500), std::nullopt},
     // Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
     {"RefusesAnAnswerForAnotherOffset", Body(2500), Fault::RangeFromStart, 100, "bytes=2400-",
+     Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+    {"RefusesARangeOneByteLate", Body(2500), Fault::RangeOneByteLate, 100, "bytes=2400-",
      Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
     // Regression: the multipart body was written at the asked offset; its bytes failed the roll-back
     // compare, and the same answer to the request from byte 0 was reported Complete.

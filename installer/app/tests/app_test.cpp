@@ -869,8 +869,21 @@ TEST(Program, AKilledCopysFolderGoesAtTheNextStart)
     }
     ASSERT_NE(copy, 0) << "the copy runs on its language screen";
     ASSERT_EQ(::kill(copy, SIGKILL), 0);
-    for (int i = 0; i < 100 && findCopy() != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // A killed process lets go of its locks (its folder's and the running copy's) only when it has
+    // wholly ended, a moment after the kill, and its program is gone from /proc before that: it has
+    // ended once it is a zombie or gone.
+    const auto ended = [copy] {
+        std::ifstream stat("/proc/" + std::to_string(copy) + "/stat");
+        std::string text;
+        if (!std::getline(stat, text))
+            return true;
+        const size_t name = text.rfind(')');
+        return name != std::string::npos && name + 2 < text.size() &&
+               (text[name + 2] == 'Z' || text[name + 2] == 'X');
+    };
+    for (int i = 0; i < 1000 && !ended(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(ended()) << "the killed copy has not ended";
     ASSERT_FALSE(fs::is_empty(base / "tmp")) << "a kill leaves the folder";
 
     // The next start: a copy without its disk, which stops at once, having tidied up.

@@ -282,6 +282,8 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res, std:
                 return;
             }
             first = now == Fault::RangeFromStart ? 0 : range->first;
+            if (now == Fault::RangeOneByteLate && first + 1 < content->size)
+                ++first;
             uint64_t last = std::min(range->last.value_or(content->size - 1), content->size - 1);
             if (now == Fault::ShortRange)
                 last = first + (last - first) / 2;

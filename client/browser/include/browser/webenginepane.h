@@ -11,7 +11,7 @@
 #pragma once
 
 #include "main/browserpane.h"
-#include "main/frmmain.h"
+#include "main/panefactory.h"
 
 #include <QWebEngineView>
 

@@ -9,12 +9,12 @@
 
 #include "main/mainshell.h"
 #include "main/mainview.h"
+#include "main/panefactory.h"
 
 #include "kit/skinnedwindow.h"
 
 #include <QPixmap>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,14 +23,6 @@ class QTimer;
 class QWidget;
 
 namespace Kestrune {
-
-// Makes a web pane ("brwMain" or "brwBrand") as a child of parent: the widget and its pane, one
-// object. The window uses stand-ins (placeholderpane.h) when it is given none.
-struct PaneWidget {
-    QWidget *widget = nullptr;
-    BrowserPane *pane = nullptr;
-};
-using PaneFactory = std::function<PaneWidget(QWidget *parent, std::string_view name)>;
 
 class frmMain : public kit::SkinnedWindow, public MainView {
 public:

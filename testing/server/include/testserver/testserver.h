@@ -38,6 +38,7 @@ enum class Fault {
     NoContentLength, // the ranged answer, chunked, without Content-Length
     NoContentLengthEmpty, // as NoContentLength, but the body ends at once
     RangeFromStart,  // 206 whose Content-Range starts at 0, whatever offset was asked
+    RangeOneByteLate, // 206 whose Content-Range (and body) starts one byte after the asked offset
     ShortRange,      // 206 for the asked offset whose Content-Range (and body) stops half-way to the end
     CompressedCopy,  // 200 with the file gzip-compressed and "Content-Encoding: gzip", whatever was asked
     MultipartRanges, // 206 "multipart/byteranges" with the asked range as its one part, no Content-Range header

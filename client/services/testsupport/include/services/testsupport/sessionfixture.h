@@ -3,7 +3,7 @@
 // argument files written to a private folder.
 #pragma once
 
-#include "fakes.h"
+#include "services/testsupport/fakes.h"
 
 #include "kstData/store.h"
 #include "kstSOAP/soap.h"
