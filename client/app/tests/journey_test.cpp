@@ -531,29 +531,40 @@ void SearchDrivers(Road &road)
 
 fs::path PatchIn(const fs::path &folder) { return folder / "Harbour Siege" / "patch-2.exe"; }
 
-// Downloads the patch from the games view through the real download tool, and waits for it.
-void DownloadFromTheView(Road &road, const fs::path &folder)
+// How many of the server's requests since the `from`th hold the operation.
+size_t RequestsOf(Road &road, size_t from, const std::string &operation)
 {
-    ClickTab(road, 75, 1200);
-    auto *templates = qobject_cast<QComboBox *>(road.Control("cboXSLT(0)"));
+    const auto requests = road.server->ServiceRequests();
+    size_t count = 0;
+    for (size_t i = from; i < requests.size(); ++i)
+        count += requests[i].find(operation) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// Downloads the patch from the games view through the real download tool, and waits for it: one
+// click, one download. The view is shown again first from its tab, unless it is up already.
+void DownloadFromTheView(Road &road, const fs::path &folder, bool fromTheTab = true)
+{
+    if (fromTheTab)
+        ClickTab(road, 75, 1200);
     ASSERT_TRUE(WaitFor([&] { return PaneShows(road, "Harbour Siege"); }, 30000)) << road.Diagnostics();
     const size_t before = road.server->ServiceRequests().size();
+    const size_t windowsBefore = road.windows->Seen().size();
     const std::string expected = ReadFile(road.machine / "files" / "files" / "patch-2.exe");
     Deadline landed(60000);
     ClickLink(road, "about:blank//1/x22x");
     ASSERT_TRUE(landed.Until([&] { return fs::exists(PatchIn(folder)) && ReadFile(PatchIn(folder)) == expected; }))
         << "the patch did not land in " << folder << "\n" << road.Diagnostics(landed);
     // The tool worked inside the user's session: it told the server of the download's start and end.
-    bool started = false, ended = false;
     ASSERT_TRUE(WaitFor([&] {
-        const auto requests = road.server->ServiceRequests();
-        for (size_t i = before; i < requests.size(); ++i) {
-            started = started || requests[i].find("kst_download_start") != std::string::npos;
-            ended = ended || requests[i].find("kst_download_end") != std::string::npos;
-        }
-        return started && ended;
+        return RequestsOf(road, before, "kst_download_start") > 0 && RequestsOf(road, before, "kst_download_end") > 0;
     }, 30000)) << road.Diagnostics();
-    (void)templates;
+    // And it was the only one: a second would resolve the link again and announce a download of its
+    // own (or ask whether to download the file again), within moments of the first.
+    WaitFor([&] { return RequestsOf(road, before, "kst_url_getdetails") > 1 || road.windows->Seen().size() > windowsBefore; },
+            3000);
+    EXPECT_EQ(RequestsOf(road, before, "kst_url_getdetails"), 1u) << road.Diagnostics();
+    EXPECT_EQ(RequestsOf(road, before, "kst_download_start"), 1u) << road.Diagnostics();
 }
 
 // The names of the top-level windows on the X display, every program's ("" without a display).
@@ -640,7 +651,8 @@ void OtherPatchFolder(Road &road)
     ASSERT_TRUE(answered.Until([&] { return TopLevel("frmPreferences") == nullptr; })) << road.Diagnostics(answered);
     EXPECT_EQ(fs::path(road.client().Settings().PatchPath()), chosen);
     EXPECT_NE(prompt.find("Please select a folder."), std::string::npos) << prompt;
-    DownloadFromTheView(road, chosen);
+    // The view as the window left it: one click on the patch's Download.
+    DownloadFromTheView(road, chosen, false);
 }
 
 void WebTabs(Road &road)

@@ -2,6 +2,19 @@
 // mouse or key) on a view link is reported to the window with the link text as written; no click
 // on a view link navigates, since the engine would only turn it into a blank page.
 (function () {
+    // Once a document: run again in the same document, a second catcher would report every click
+    // a second time, and its channel would take the messages meant for the first one's.
+    if (document.kestruneLinkCatcher)
+        return;
+    document.kestruneLinkCatcher = true;
+
+    // Each click is reported with an identity of its own (this document's, and the click's number
+    // in it), so that the window acts on a click once however often its report reaches it.
+    var words = new Uint32Array(2);
+    crypto.getRandomValues(words);
+    var documentId = words[0].toString(36) + words[1].toString(36);
+    var clicks = 0;
+
     var bridge = null;
     // A click made before the channel is up is kept and reported once it is: the page shows
     // before the channel connects, and the user's click must not be lost.
@@ -9,7 +22,7 @@
     new QWebChannel(qt.webChannelTransport, function (channel) {
         bridge = channel.objects.pane;
         if (waiting !== null)
-            bridge.viewLink(waiting);
+            bridge.viewLink(waiting.link, waiting.click);
         waiting = null;
     });
     function viewLinkOf(event) {
@@ -29,10 +42,11 @@
         event.stopPropagation();
         if (!event.isTrusted || event.type !== 'click' || event.button !== 0)
             return;
+        var click = documentId + '.' + (++clicks);
         if (bridge)
-            bridge.viewLink(link);
+            bridge.viewLink(link, click);
         else
-            waiting = link;
+            waiting = {link: link, click: click};
     }
     document.addEventListener('click', catchClick, true);
     document.addEventListener('auxclick', catchClick, true);

@@ -2,6 +2,7 @@
 
 #include "browser/dataview.h"
 
+#include "clickstaken_p.h"
 #include "viewrenders_p.h"
 
 #include <QBuffer>
@@ -60,7 +61,9 @@ QByteArray MimeOf(const QString &path)
     return {};
 }
 
-QString ScriptSource()
+} // namespace
+
+QString LinkCatcherSource()
 {
     QFile channel(":/qtwebchannel/qwebchannel.js");
     QFile catcher(":/kestrune/linkcatcher.js");
@@ -68,8 +71,6 @@ QString ScriptSource()
         return {};
     return QString::fromUtf8(channel.readAll()) + "\n" + QString::fromUtf8(catcher.readAll());
 }
-
-} // namespace
 
 void RegisterViewScheme()
 {
@@ -228,13 +229,16 @@ private:
     QThreadPool m_workers;
 };
 
-// The script's way back: one call, the raw text of a clicked view link.
+// The script's way back: one call, the raw text of a clicked view link and the click's identity.
 class LinkBridge final : public QObject {
     Q_OBJECT
 public:
     explicit LinkBridge(WebEnginePane &pane) : m_pane(pane) {}
 public slots:
-    void viewLink(const QString &link) { m_pane.ViewLinkClicked(link.toStdString()); }
+    void viewLink(const QString &link, const QString &click)
+    {
+        m_pane.ViewLinkClicked(link.toStdString(), click.toStdString());
+    }
 
 private:
     WebEnginePane &m_pane;
@@ -344,6 +348,7 @@ public:
     QTimer watchdog;
     std::chrono::milliseconds timeout{PageTimeoutMs};
     std::map<Kestrune::BrowserOption, bool> options;
+    ClicksTaken clicks;
 };
 
 WebEnginePane::WebEnginePane(QWidget *parent, std::function<std::string()> dataFolder)
@@ -363,7 +368,7 @@ WebEnginePane::WebEnginePane(QWidget *parent, std::function<std::string()> dataF
 
     QWebEngineScript catcher;
     catcher.setName("kestrune-link-catcher");
-    catcher.setSourceCode(ScriptSource());
+    catcher.setSourceCode(LinkCatcherSource());
     catcher.setWorldId(QWebEngineScript::ApplicationWorld);
     catcher.setInjectionPoint(QWebEngineScript::DocumentCreation);
     catcher.setRunsOnSubFrames(false);
@@ -454,11 +459,14 @@ void WebEnginePane::DeleteUrlCacheEntry(const std::string &url)
     d->store.Drop(url);
 }
 
-void WebEnginePane::ViewLinkClicked(const std::string &rawLink)
+void WebEnginePane::ViewLinkClicked(const std::string &rawLink, const std::string &click)
 {
-    // Only our own data views may ask for actions.
+    // Only our own data views may ask for actions, and each click once: a report that reaches us
+    // again is the same click, not the user's next one.
     const QUrl shown = d->page->url();
     if (d->events == nullptr || shown.scheme() != ViewScheme || shown.host() != ViewHost)
+        return;
+    if (!d->clicks.Take(click))
         return;
     bool cancel = false;
     d->events->BeforeNavigate2(rawLink, cancel);

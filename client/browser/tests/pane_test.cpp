@@ -21,14 +21,17 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace Kestrune::test {
@@ -111,7 +114,10 @@ protected:
         complete = false;
         const std::string file = screen == ScreenGamesView ? host.games : host.drivers;
         shell->LoadBrowser(file, screen, false);
-        if (!WaitFor([&] { return widget->LocationURL() == file && !Text().isEmpty(); }, 60000))
+        // The window hears the load's end (the pointer back to the default): the file may be the
+        // one shown already, loaded again.
+        if (!WaitFor([&] { return view.screenPointer == PointerDefault && widget->LocationURL() == file && !Text().isEmpty(); },
+                     60000))
             GTEST_SKIP() << "The web engine did not render a page within a minute: it cannot run here";
     }
     QString Text() { return RunScript(widget->page(), "document.body ? document.body.textContent : ''").toString(); }
@@ -183,6 +189,45 @@ TEST_F(EnginePane, ViewsRenderAndTrustedClicksReachTheWindow)
     Click("about:blank//install/x9011x");
     EXPECT_TRUE(WaitFor([&] { return !host.log.empty(); }, 10000));
     EXPECT_THAT(host.log, ElementsAre("ExecuteFile 9011 6"));
+}
+
+// One trusted click on a view link reaches the window once, whatever happened to the view before it.
+// After the click a second one, on another link, marks the end: the engine hands the window its
+// reports in order, so a repeated report of the first would come before it.
+TEST_F(EnginePane, OneClickReachesTheWindowOnce)
+{
+    const struct {
+        const char *before;
+        std::function<void()> make;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"the link catcher run once more in the same document",
+         [this] {
+             bool ran = false;
+             widget->page()->runJavaScript(browser::LinkCatcherSource(), QWebEngineScript::ApplicationWorld,
+                                             [&](const QVariant &) { ran = true; });
+             EXPECT_TRUE(WaitFor([&] { return ran; }));
+         }},
+        {"the view hidden and shown, as the window does when a dialog closes",
+         [this] {
+             widget->hide();
+             widget->show();
+         }},
+        {"the view loaded again over itself, as a tab does", [this] { ShowView(ScreenGamesView); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.before);
+        ShowView(ScreenGamesView);
+        if (IsSkipped())
+            return;
+        c.make();
+        host.log.clear();
+        Click("about:blank//1/x4112x");
+        Click("about:blank//install/x4111x");
+        EXPECT_TRUE(WaitFor(
+            [&] { return std::find(host.log.begin(), host.log.end(), "ExecuteFile 4111 5") != host.log.end(); }, 10000));
+        EXPECT_THAT(host.log, ElementsAre("DownloadFile 4112 1 5", "ExecuteFile 4111 5"));
+    }
 }
 
 TEST_F(EnginePane, AChosenTemplateShowsAtOnce)

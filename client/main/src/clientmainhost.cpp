@@ -2,7 +2,7 @@
 
 #include "main/kittrayicon.h"
 
-#include "keptanswers_p.h"
+#include "watchedsetting_p.h"
 
 #include "services/basconnect.h"
 #include "services/basdata.h"
@@ -49,34 +49,29 @@ constexpr int32_t PathAccessError = 75;
 
 } // namespace
 
-// The hover tick asks for the skin and the connection 20 times a second: the settings' file is
-// looked at four times a second for a change (by any process), the connection asked once a second.
-constexpr std::chrono::milliseconds SettingsCheckEvery{250};
-constexpr std::chrono::seconds ConnectionAnswerAge{1};
-
+// The hover tick asks for the skin and the connection 20 times a second. The skin is read again
+// only when the settings' file changed (one stat a call, so a change by any process shows at the
+// next tick); the connection is asked every time: its module reads the state the system keeps up
+// to date.
 class ClientMainHost::Private {
 public:
-    Private(Client &client, std::function<bool()> online, SteadyClock clock)
+    Private(Client &client, std::function<bool()> online)
         : skin([&client] { return client.Settings().ChangeStamp(); },
-               [&client] { return client.Settings().InterfaceSkinID(); }, SettingsCheckEvery, clock),
+               [&client] { return client.Settings().InterfaceSkinID(); }),
           connection(online ? std::move(online)
-                            : std::function<bool()>([&client] { return client.Session().IsLocalServer(); }),
-                     ConnectionAnswerAge, clock)
+                            : std::function<bool()>([&client] { return client.Session().IsLocalServer(); }))
     {
     }
 
     files::FileSystem fileSystem{files::Environment::FromProcess()};
     QPointer<QWidget> window;
     std::unique_ptr<QMenu> hTrayMenu;
-    KeptSetting<std::string> skin;
-    KeptAnswer connection;
+    WatchedSetting<std::string> skin;
+    std::function<bool()> connection;
 };
 
-ClientMainHost::ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline,
-                               std::function<std::chrono::steady_clock::time_point()> clock)
-    : m_client(client), m_kit(kit),
-      d(std::make_unique<Private>(client, std::move(isConnectionOnline),
-                                  clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }))
+ClientMainHost::ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline)
+    : m_client(client), m_kit(kit), d(std::make_unique<Private>(client, std::move(isConnectionOnline)))
 {
 }
 
@@ -120,7 +115,7 @@ void ClientMainHost::SetDriverTemplate(const std::string &file) { m_client.Data(
 
 bool ClientMainHost::IsConnectionOnline()
 {
-    return d->connection.Get();
+    return d->connection();
 }
 
 void ClientMainHost::LaunchBrowser(const std::string &url)

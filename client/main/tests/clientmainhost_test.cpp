@@ -1,22 +1,39 @@
-// The main window's host over a real client: the answers the hover tick asks for 20 times a second
-// are kept, yet a setting another process writes is seen within a quarter second.
+// The main window's host over a real client, under the hover tick: what the tick reads (the skin,
+// the connection) is current at every tick, whoever changed it, with no time passing in between.
 #include "services/testsupport/fakes.h"
 
 #include "main/clientmainhost.h"
+#include "main/mainshell.h"
+#include "main/testsupport/fakeview.h"
+#include "services/basconnect.h"
 #include "services/clientkithost.h"
 
 #include "kstConfig/settings.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <functional>
+#include <optional>
 
 namespace Kestrune::test {
 namespace {
 
 class HostOverAClient : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(fixture.MakeObjects()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(fixture.MakeObjects());
+        kit = std::make_unique<ClientKitHost>(*fixture.client);
+        // As the program makes it: the connection module over the desktop's reachability.
+        host = std::make_unique<ClientMainHost>(*fixture.client, *kit,
+                                                [this] { return IsConnectionOnline(*fixture.client); });
+        shell = std::make_unique<MainShell>(host->Hosts(), view);
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        host.reset();
+    }
 
     // Another process's settings: the same registry folder, an object of its own.
     kstConfig::Settings Other()
@@ -27,50 +44,52 @@ protected:
         environment.syncToDisk = false;
         return kstConfig::Settings(environment);
     }
+    bool PanelAfterTick()
+    {
+        shell->tmrMain_Timer();
+        return view.IsVisible("brwBrand");
+    }
 
     ClientFixture fixture;
+    std::unique_ptr<ClientKitHost> kit;
+    std::unique_ptr<ClientMainHost> host;
+    FakeView view;
+    std::unique_ptr<MainShell> shell;
 };
 
-TEST_F(HostOverAClient, ASkinAnotherProcessWritesIsSeenWithinAQuarterSecond)
+// Each row starts from a tick that showed the partner's panel (the partner skin, connected), makes
+// one change between two ticks, and the very next tick shows it.
+TEST_F(HostOverAClient, TheNextTickShowsEveryChange)
 {
-    ClientKitHost kit(*fixture.client);
-    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-    ClientMainHost host(*fixture.client, kit, [] { return true; }, [&] { return now; });
-    EXPECT_EQ(host.InterfaceSkinID(), "0");
-    for (const char *skin : {"KVX001", "kvx001", "0"}) {
-        SCOPED_TRACE(skin);
-        Other().SetInterfaceSkinID(skin);
-        now += std::chrono::milliseconds(250);
-        EXPECT_EQ(host.InterfaceSkinID(), skin);
+    struct Case {
+        const char *change;
+        std::function<void()> make;
+        bool panel;
+    };
+    const Case cases[] = {
+        {"the connection drops", [this] { fixture.desktop.reachable = false; }, false},
+        {"the system cannot tell", [this] { fixture.desktop.reachable = std::nullopt; }, true},
+        {"another process writes another skin", [this] { Other().SetInterfaceSkinID("0"); },
+         false},
+        {"another process writes the skin in other letters",
+         [this] { Other().SetInterfaceSkinID("kvx001"); }, true},
+        {"the program writes another skin",
+         [this] { fixture.client->Settings().SetInterfaceSkinID("OPLA001"); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.change);
+        fixture.desktop.reachable = true;
+        fixture.client->Settings().SetInterfaceSkinID("KVX001");
+        ASSERT_TRUE(PanelAfterTick());
+        c.make();
+        EXPECT_EQ(PanelAfterTick(), c.panel);
     }
-    // The program's own writes too; within the quarter second the kept value answers.
-    fixture.client->Settings().SetInterfaceSkinID("OPLA001");
-    EXPECT_EQ(host.InterfaceSkinID(), "0");
-    now += std::chrono::milliseconds(250);
-    EXPECT_EQ(host.InterfaceSkinID(), "OPLA001");
-}
-
-TEST_F(HostOverAClient, TheConnectionAnswerIsKeptASecond)
-{
-    ClientKitHost kit(*fixture.client);
-    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-    bool online = true;
-    int asked = 0;
-    ClientMainHost host(
-        *fixture.client, kit,
-        [&] {
-            ++asked;
-            return online;
-        },
-        [&] { return now; });
-    EXPECT_TRUE(host.IsConnectionOnline());
-    online = false;
-    now += std::chrono::milliseconds(999);
-    EXPECT_TRUE(host.IsConnectionOnline());
-    EXPECT_EQ(asked, 1);
-    now += std::chrono::milliseconds(1);
-    EXPECT_FALSE(host.IsConnectionOnline());
-    EXPECT_EQ(asked, 2);
+    // And back: the connection returns, seen at the next tick too.
+    fixture.client->Settings().SetInterfaceSkinID("KVX001");
+    fixture.desktop.reachable = false;
+    EXPECT_FALSE(PanelAfterTick());
+    fixture.desktop.reachable = true;
+    EXPECT_TRUE(PanelAfterTick());
 }
 
 } // namespace

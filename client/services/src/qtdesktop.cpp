@@ -162,8 +162,12 @@ std::optional<std::string> QtDesktop::StartProgram(const std::string &program, c
 
 std::optional<bool> QtDesktop::NetworkReachable()
 {
-    if (!QNetworkInformation::instance() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+    // Looking for a backend loads plugins: a machine without one is not asked again at each call.
+    if (!QNetworkInformation::instance() && !m_backendLookedFor) {
+        m_backendLookedFor = true;
+        QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    }
+    if (!QNetworkInformation::instance())
         return std::nullopt;
     switch (QNetworkInformation::instance()->reachability()) {
     case QNetworkInformation::Reachability::Online:

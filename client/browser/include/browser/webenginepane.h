@@ -3,7 +3,8 @@
 // Data files are transformed here (dataview.h) and served through our own "kestrune-view" scheme,
 // which web pages cannot reach. View links ("about:blank//...") never reach the application as
 // navigations, so a script of ours, in a world the page's scripts cannot see, reports trusted
-// clicks on them, and only on our own data views, as before-navigate with the raw link text.
+// clicks on them, and only on our own data views, as before-navigate with the raw link text: each
+// click once, however often its report arrives or the script runs in one document.
 // The engine's error page is off: a failed load is the navigate-error event, and so is every load
 // that ends without a page (an answer the engine would save as a file, a stop, no answer in time).
 //
@@ -26,6 +27,10 @@ inline constexpr char ViewScheme[] = "kestrune-view";
 
 void RegisterViewScheme();
 
+// The script the pane runs beside every page, in a world of its own: the web channel's library
+// and the link catcher.
+QString LinkCatcherSource();
+
 class WebEnginePane : public QWebEngineView, public Kestrune::BrowserPane {
 public:
     // dataFolder: where the written pages' pictures may come from (its "images" folder).
@@ -46,8 +51,9 @@ public:
     // How long a page may take before its load counts as failed (a minute unless set).
     void SetPageTimeout(std::chrono::milliseconds timeout);
 
-    // What a view-link click reports, for the script's bridge.
-    void ViewLinkClicked(const std::string &rawLink);
+    // What a view-link click reports, for the script's bridge: the link as written and the click's
+    // identity, unique to the click. A click already reported does nothing.
+    void ViewLinkClicked(const std::string &rawLink, const std::string &click);
 
 private:
     class Private;

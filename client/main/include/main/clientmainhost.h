@@ -4,7 +4,6 @@
 
 #include "main/mainhosts.h"
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -23,11 +22,9 @@ class ClientMainHost final : public ProgramHost,
                              public SearchRunHost,
                              public CommandsHost {
 public:
-    // isConnectionOnline: the connection test of the program's connection module, asked again once
-    // its answer is a second old. The skin is read again when the settings changed, looked at four
-    // times a second. clock: the steady clock unless given.
-    ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline,
-                   std::function<std::chrono::steady_clock::time_point()> clock = {});
+    // isConnectionOnline: the connection test of the program's connection module, asked at every
+    // call. The skin is read again when the settings changed, looked at on every call.
+    ClientMainHost(Client &client, ClientKitHost &kit, std::function<bool()> isConnectionOnline);
     ~ClientMainHost();
     ClientMainHost(const ClientMainHost &) = delete;
     ClientMainHost &operator=(const ClientMainHost &) = delete;

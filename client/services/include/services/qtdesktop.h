@@ -33,12 +33,14 @@ public:
                                           bool newStyle) override;
     std::optional<std::string> Open(const std::string &text) override;
     std::optional<std::string> StartProgram(const std::string &program, const std::vector<std::string> &arguments) override;
-    // QNetworkInformation's reachability (its network-manager or glib backend); nullopt without a backend
-    // or while the backend does not know.
+    // QNetworkInformation's reachability (its glib or network-manager backend), which the backend
+    // keeps up to date from the system's own notices, so reading it costs a property read; nullopt
+    // without a backend or while the backend does not know. A backend is looked for once.
     std::optional<bool> NetworkReachable() override;
 
 private:
     shell::SystemLauncher m_launcher;
+    bool m_backendLookedFor = false;
 };
 
 } // namespace Kestrune
