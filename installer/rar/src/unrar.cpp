@@ -16,9 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>

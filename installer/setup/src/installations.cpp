@@ -7,7 +7,6 @@
 #include "setup/setup.h"
 #include "setup/storedfile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,24 +54,6 @@ std::string RootOf(const std::string &path, const fs::path &homeFolder)
 {
     const std::string home = RecordFolder(homeFolder.string());
     return !home.empty() && home != "/" && path != home && Within(path, home) ? home : "/";
-}
-
-// The names in the folder open as `fd`, read on a handle of their own.
-std::vector<std::string> Names(int fd)
-{
-    std::vector<std::string> out;
-    const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return out;
-    DIR *dir = ::fdopendir(listed);
-    if (dir == nullptr) {
-        ::close(listed);
-        return out;
-    }
-    while (const dirent *item = ::readdir(dir))
-        out.emplace_back(item->d_name);
-    ::closedir(dir);
-    return out;
 }
 
 bool IsPlainFileAt(int fd, const std::string &name)
@@ -505,7 +486,7 @@ void Installations::TakeBackLitter() const
         const std::optional<unrar::Fd> fd = OpenParentAt(folder.root, parts);
         if (!fd)
             continue;
-        for (const std::string &item : Names(fd->Get())) {
+        for (const std::string &item : files::NamesAt(fd->Get())) {
             const std::optional<std::string> target = files::TemporaryTarget(item);
             const bool litter = (target && folder.listed.contains(*target)) ||
                                 (folder.installation && unrar::IsExtractionTemporary(item));
@@ -515,7 +496,7 @@ void Installations::TakeBackLitter() const
     }
     // The records' own, beside the registry's files.
     if (const std::optional<unrar::Fd> fd = unrar::OpenFolder(m_paths.registryFolder.string())) {
-        for (const std::string &item : Names(fd->Get())) {
+        for (const std::string &item : files::NamesAt(fd->Get())) {
             const std::optional<std::string> target = files::TemporaryTarget(item);
             if (target && IsRecordFileName(*target) && IsPlainFileAt(fd->Get(), item))
                 ::unlinkat(fd->Get(), item.c_str(), 0);

@@ -174,23 +174,29 @@ std::optional<std::string> TemporaryTarget(std::string_view name)
     return std::string(name.substr(1, name.size() - kSuffixLength - kTemporaryMark.size() - 1));
 }
 
-void RemoveLeftovers(int folder, const std::string &name)
+std::vector<std::string> NamesAt(int folder)
 {
-    // A listing of its own: reading the folder moves the offset of the descriptor it reads.
+    std::vector<std::string> names;
     const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listed < 0)
-        return;
+        return names;
     DIR *dir = ::fdopendir(listed);
     if (!dir) {
         ::close(listed);
-        return;
+        return names;
     }
-    const std::string prefix = TemporaryPrefix(name);
-    while (const dirent *entry = ::readdir(dir)) {
-        if (std::string_view(entry->d_name).starts_with(prefix))
-            ::unlinkat(folder, entry->d_name, 0);
-    }
+    while (const dirent *entry = ::readdir(dir))
+        names.emplace_back(entry->d_name);
     ::closedir(dir);
+    return names;
+}
+
+void RemoveLeftovers(int folder, const std::string &name)
+{
+    const std::string prefix = TemporaryPrefix(name);
+    for (const std::string &item : NamesAt(folder))
+        if (item.starts_with(prefix))
+            ::unlinkat(folder, item.c_str(), 0);
 }
 
 std::error_code ReadWholeFile(const std::filesystem::path &path, std::string &text, int extraFlags)

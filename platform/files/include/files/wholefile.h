@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace files {
 
@@ -59,6 +60,10 @@ std::optional<ReplaceFailure> ReplaceFile(const std::filesystem::path &path, std
 // failure's file is named relative to the folder (Create: "").
 std::optional<ReplaceFailure> ReplaceFileAt(int folder, const std::string &name, std::string_view content,
                                             const ReplaceOptions &options = {});
+
+// The names in the folder open as `folder`, "." and ".." included, read through a handle of their
+// own (reading a folder moves the offset of the descriptor it reads); none when it cannot be read.
+std::vector<std::string> NamesAt(int folder);
 
 // Removes the temporary files that writers of the file `name` in the folder open as `folder` left
 // when they died before their rename (what removeLeftovers does before a write). Only for callers
