@@ -36,22 +36,31 @@ std::string WhereLooked()
     return where + " does not answer";
 }
 
+bool DriverAsked()
+{
+    const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); // the variable SDL_VIDEODRIVER too
+    return asked != nullptr && *asked != '\0';
+}
+
 } // namespace
 
 std::optional<std::string> WhyNoDisplay()
 {
-    const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER); // the variable SDL_VIDEODRIVER too
-    const bool driverAsked = asked != nullptr && *asked != '\0';
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string error = SDL_GetError();
-        return "no display could be opened: " + (driverAsked ? error : WhereLooked());
+        return "no display could be opened: " + (DriverAsked() ? error : WhereLooked());
     }
-    const char *driver = SDL_GetCurrentVideoDriver();
-    const bool seen = driverAsked || (driver != nullptr && !ShowsNothing(driver));
+    const bool unseen = VideoShowsNothing();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (seen)
+    if (!unseen)
         return std::nullopt;
     return "no display could be opened: " + WhereLooked();
+}
+
+bool VideoShowsNothing()
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    return !DriverAsked() && (driver == nullptr || ShowsNothing(driver));
 }
 
 } // namespace installer

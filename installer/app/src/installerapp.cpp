@@ -1,5 +1,6 @@
 #include "app/installerapp.h"
 
+#include "app/displaycheck.h"
 #include "app/enginewindow.h"
 #include "app/input.h"
 #include "setupbridge_p.h"
@@ -11,6 +12,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -79,6 +81,10 @@ bool InstallerApp::CreateWindow()
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     m_videoStarted = true;
+    // Where the display stopped answering since the start looked, SDL falls back to a driver that
+    // draws into memory: a window there would run on unseen, and nobody could end it.
+    if (VideoShowsNothing())
+        return false;
     // The work area, then the window over it; the stage is centred on the whole screen's size.
     SDL_Rect work{0, 0, 0, 0};
     SDL_Rect screen{0, 0, 0, 0};
@@ -336,10 +342,12 @@ void InstallerApp::ShowSystemBox(SystemBox kind, const std::string &message)
     if (m_showSystemBox) {
         m_showSystemBox(kind, message);
     } else {
-        // The worker's boxes have no owner: the window belongs to the main thread.
-        (void)SDL_ShowSimpleMessageBox(kind == SystemBox::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
-                                       m_titleText.c_str(), (message + "\n").c_str(),
-                                       OnMainThread() ? m_window : nullptr);
+        // The worker's boxes have no owner: the window belongs to the main thread. Where no box
+        // can be shown (no display), the message is said on the error output.
+        if (SDL_ShowSimpleMessageBox(kind == SystemBox::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
+                                     m_titleText.c_str(), (message + "\n").c_str(),
+                                     OnMainThread() ? m_window : nullptr) != 0)
+            std::fprintf(stderr, "installer: %s\n", message.c_str());
     }
     // The box has a loop of its own: what the user did to the window meanwhile waits in the
     // window's queue, and would act only now, on whatever the screen shows after the box.

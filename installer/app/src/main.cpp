@@ -4,6 +4,7 @@
 //   installer -AdditionalInstall   after a restart: the additional installations still open
 #include "app/displaycheck.h"
 #include "app/installerapp.h"
+#include "app/sessionend.h"
 #include "setup/installations.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
@@ -59,6 +60,9 @@ int main(int argc, char **argv)
         const StartupPaths &paths;
         ~PrivateCopy() { RemovePrivateCopy(own, paths); }
     } privateCopy{own, paths};
+    // The session's end (SIGTERM, SIGINT, the display going away) ends the copy at once, whatever it
+    // is doing, with its private folder gone; the installation stays as a kill leaves it.
+    const SessionEnd sessionEnd([&own, &paths] { RemovePrivateCopy(own, paths); });
 
     InstanceLock lock(paths.lockFile);
     if (!lock.TryAcquire()) {

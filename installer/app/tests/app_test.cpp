@@ -803,6 +803,22 @@ TEST(Program, WithoutADisplayEachStartSaysSoAndEnds)
     }
 }
 
+// The display stops answering between the copy's look at it and its window (a session ending as
+// the installer starts): SDL would make the window on its off-screen driver, where it runs on
+// unseen and nobody can end it. The window is not made, and the copy says so and ends.
+TEST(Program, AWindowNobodyCouldSeeIsNotMade)
+{
+    testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", nullptr);
+    testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
+    testsupport::ScopedEnv waylandEnv("WAYLAND_DISPLAY", nullptr);
+    testsupport::ScopedEnv displayEnv("DISPLAY", ":4093");
+    InstallerApp app;
+    std::vector<std::string> errors;
+    app.SetSystemBoxes([&errors](InstallerApp::SystemBox, const std::string &message) { errors.push_back(message); });
+    EXPECT_FALSE(app.Init(InstallerApp::Mode::NewInstallation));
+    EXPECT_EQ(errors, std::vector<std::string>{"Could not create window"});
+}
+
 // The program itself: a first start prepares the copy and starts it; a copy finding another one
 // running ends at once with 0.
 TEST(Program, FirstStartAndSecondCopy)

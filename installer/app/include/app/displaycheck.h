@@ -13,4 +13,8 @@ namespace installer {
 // opened: ...").
 std::optional<std::string> WhyNoDisplay();
 
+// With SDL's video started: whether its driver is one that shows nothing and that nobody asked for,
+// as when the display stopped answering between WhyNoDisplay and the window's making.
+bool VideoShowsNothing();
+
 } // namespace installer
