@@ -6,8 +6,11 @@
 # tmpfs (/dev/shm) and into a folder on disk; both sides' trees are checked equal (diff -r) first.
 # Then the small package again over a tree it made already, as a reinstall writes it: every entry
 # replaces a file that is there (ours keeps each old file whole until its new content is complete).
-#   installer/rar/benchmarks/extract_vs_bsdtar.sh [build folder] [pairs] [big entry MiB]
-#                                                  (build/default, 7, 128)
+# Then each package over the tree of its older version, as a patched game is reinstalled: every
+# file differs from the old one in its last byte (the big package) or its first byte (the small
+# one). With a build before, ours is also timed beside that build's in each reinstall.
+#   installer/rar/benchmarks/extract_vs_bsdtar.sh [build folder] [pairs] [big entry MiB] [build before]
+#                                                  (build/default, 7, 128, none)
 # Needs bsdtar (Debian: libarchive-tools). The packages live under $RAR_BENCH_DIR (default: a new
 # folder in $TMPDIR or /tmp); say where its file system is when quoting figures. Not part of the tests.
 set -euo pipefail
@@ -17,8 +20,11 @@ source testing/bench/pairs.sh
 build=${1:-build/default}
 pairs=${2:-7}
 big_mib=${3:-128}
+before=${4:-}
 bench="$build/bin/installer_rar_bench"
 [ -x "$bench" ] || { echo "no $bench: cmake --build $build --target installer_rar_bench" >&2; exit 1; }
+before_bench=${before:+$before/bin/installer_rar_bench}
+[ -z "$before" ] || [ -x "$before_bench" ] || { echo "no $before_bench" >&2; exit 1; }
 command -v bsdtar >/dev/null || { echo "no bsdtar: apt-get install libarchive-tools" >&2; exit 1; }
 work=${RAR_BENCH_DIR:-$(mktemp -d --tmpdir rar-bench.XXXXXX)}
 shm=$(mktemp -d /dev/shm/rar-bench.XXXXXX)
@@ -26,8 +32,25 @@ trap 'rm -rf "$shm"; rm -rf "$work"/out-*' EXIT
 
 big="$work/big-8x${big_mib}m.rar"
 small="$work/small-16384x4k.rar"
+big_older="$work/big-8x${big_mib}m-older.rar"
+small_older="$work/small-16384x4k-older.rar"
 [ -f "$big" ] || "$bench" make "$big" 8 $((big_mib * 1024 * 1024))
 [ -f "$small" ] || "$bench" make "$small" 16384 4096
+[ -f "$big_older" ] || "$bench" make "$big_older" 8 $((big_mib * 1024 * 1024)) last
+[ -f "$small_older" ] || "$bench" make "$small_older" 16384 4096 first
+
+# reinstall LABEL TREE_SETUP_OURS TREE_SETUP_THEIRS: ours beside bsdtar over what the setups leave,
+# and beside the build before over the same.
+reinstall() {
+  echo "$1:"
+  bench_pairs "$pairs" "ours (installer_rar_bench)" "$ours_cmd" "bsdtar -xf" "$theirs_cmd" "$2" "$3"
+  if [ -n "$before" ]; then
+    local earlier="$where/out-before"
+    bench_pairs "$pairs" "ours (installer_rar_bench)" "$ours_cmd" "the build before" \
+      "exec '$before_bench' extract '$package' '$earlier'" "$2" "${2//"$ours"/"$earlier"}"
+    rm -rf "$earlier"
+  fi
+}
 
 bench_machine
 for package in "$big" "$small"; do
@@ -42,10 +65,13 @@ for package in "$big" "$small"; do
     echo "$(basename "$package") ($(du -m "$package" | cut -f1) MiB) into $where ($(df -T "$where" | awk 'NR == 2 { print $2 }')), trees checked equal:"
     bench_pairs "$pairs" "ours (installer_rar_bench)" "$ours_cmd" "bsdtar -xf" "$theirs_cmd" "$(fresh "$ours")" "$(fresh "$theirs")"
     if [ "$package" = "$small" ]; then
-      echo "$(basename "$package") again over the tree it made in $where (a reinstall):"
-      bench_pairs "$pairs" "ours (installer_rar_bench)" "$ours_cmd" "bsdtar -xf" "$theirs_cmd" \
+      reinstall "$(basename "$package") again over the tree it made in $where (a reinstall)" \
         "$(fresh "$ours") && $ours_cmd >/dev/null" "$(fresh "$theirs") && $theirs_cmd"
     fi
+    older=$([ "$package" = "$big" ] && echo "$big_older" || echo "$small_older")
+    reinstall "$(basename "$package") over the tree of $(basename "$older") in $where (a patched game reinstalled)" \
+      "$(fresh "$ours") && exec '$bench' extract '$older' '$ours' >/dev/null" \
+      "$(fresh "$theirs") && exec bsdtar -xf '$older' -C '$theirs'"
     rm -rf "$ours" "$theirs"
   done
 done

@@ -30,11 +30,16 @@ namespace unrar {
 
 namespace {
 constexpr std::string_view kTemporaryPrefix = ".unrar-";
+
+std::string TemporaryName(pid_t pid, int attempt)
+{
+    return std::string(kTemporaryPrefix) + std::to_string(pid) + "-" + std::to_string(attempt);
 }
+} // namespace
 
 std::string ExtractionTemporary(int attempt)
 {
-    return std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    return TemporaryName(::getpid(), attempt);
 }
 
 bool IsExtractionTemporary(const std::string &name)
@@ -55,11 +60,13 @@ struct Archive {
     ProcessDataProc processData;
     Fd file;                             // the package itself, for the headers' CRC fields
     std::optional<uint32_t> expectedCrc; // of the last header, read from the file itself
+    std::optional<off_t> storedDataAt;   // where the last entry's data lie in the file, when stored as they are
     UnnamedFiles unnamed = UnnamedFiles::System();
     // The destination has no unnamed files that can be named: the later entries over existing
     // files go the named way at once.
     bool noUnnamed = false;
     std::vector<uint8_t> compared; // an old file's bytes, read to be compared with an entry's
+    pid_t pid = ::getpid();        // in the names of replaced entries' new content, asked once
 };
 
 namespace {
@@ -207,20 +214,101 @@ int CopyFrom(int from, off_t length, int out)
     return RAR_OK;
 }
 
-// Whether the file holds the block at `at`.
-bool Holds(Archive &archive, int file, off_t at, std::span<const uint8_t> block)
+// The first `length` bytes of `from` to `out`, copied by the kernel from one file's pages to the
+// other's where it can; else through a buffer.
+int CopyStart(int from, off_t length, int out)
 {
-    archive.compared.resize(std::max(archive.compared.size(), block.size()));
-    for (size_t got = 0; got < block.size();) {
-        const ssize_t n = ::pread(file, archive.compared.data() + got, block.size() - got, at + static_cast<off_t>(got));
+    for (loff_t at = 0; at < length;) {
+        const ssize_t copied = ::copy_file_range(from, &at, out, nullptr, static_cast<size_t>(length - at), 0);
+        if (copied > 0 || (copied < 0 && errno == EINTR))
+            continue;
+        if (copied == 0 || at != 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP))
+            return RAR_WRITE;
+        return CopyFrom(from, length, out);
+    }
+    return RAR_OK;
+}
+
+// All of `buffer` from the file at `at`; false where the file has fewer bytes there.
+bool ReadAt(int file, off_t at, std::span<uint8_t> buffer)
+{
+    for (size_t got = 0; got < buffer.size();) {
+        const ssize_t n = ::pread(file, buffer.data() + got, buffer.size() - got, at + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         got += static_cast<size_t>(n);
     }
-    return std::memcmp(archive.compared.data(), block.data(), block.size()) == 0;
+    return true;
 }
+
+// The old file beside the entry that would replace it, read as far as it holds the entry's data.
+// A read asks for one byte more than it compares: where the file ends right after the block, the
+// answer comes short, and the end needs no read of its own.
+class OldContent {
+public:
+    OldContent(Archive &archive, int file, off_t size) : m_archive(archive), m_file(file), m_size(size) {}
+
+    // Whether the file holds the block next.
+    bool Holds(std::span<const uint8_t> block)
+    {
+        std::vector<uint8_t> &read = m_archive.compared;
+        read.resize(std::max(read.size(), block.size() + 1));
+        size_t got = 0;
+        while (got < block.size()) {
+            const ssize_t n = ::pread(m_file, read.data() + got, block.size() + 1 - got, m_same + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            got += static_cast<size_t>(n);
+        }
+        if (std::memcmp(read.data(), block.data(), block.size()) != 0)
+            return false;
+        m_same += static_cast<off_t>(block.size());
+        m_more = got > block.size();
+        return true;
+    }
+    // Whether it holds what was compared and nothing more.
+    bool HoldsAll()
+    {
+        if (m_same != m_size || m_more)
+            return false;
+        uint8_t byte = 0;
+        for (;;) {
+            const ssize_t n = ::pread(m_file, &byte, 1, m_same);
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n == 0;
+        }
+    }
+    off_t Same() const { return m_same; }
+
+    // Whether the file's last bytes are the entry's, where the entry's data can be read out of turn
+    // (stored in the package as they are) and are more than the first block; else true. A patched
+    // file often differs at its end: it is then written at once, not compared as far as there.
+    bool SameEnd(off_t entrySize)
+    {
+        constexpr off_t kEnd = 64 * 1024;
+        if (!m_archive.storedDataAt || entrySize <= static_cast<off_t>(kBlockBytes))
+            return true;
+        std::vector<uint8_t> &ends = m_archive.compared;
+        ends.resize(std::max<size_t>(ends.size(), 2 * kEnd));
+        const std::span<uint8_t> entryEnd(ends.data(), kEnd);
+        const std::span<uint8_t> fileEnd(ends.data() + kEnd, kEnd);
+        if (!ReadAt(m_archive.file.Get(), *m_archive.storedDataAt + entrySize - kEnd, entryEnd))
+            return true; // the stream's own reading tells
+        return ReadAt(m_file, entrySize - kEnd, fileEnd) && std::equal(entryEnd.begin(), entryEnd.end(), fileEnd.begin());
+    }
+
+private:
+    Archive &m_archive;
+    int m_file;
+    off_t m_size;
+    off_t m_same = 0;
+    bool m_more = false; // the last read found a byte after the block
+};
 
 // The new content under a name of its own beside the old file, hidden and named after it
 // (".NAME.tmp.<random>", as every file replaced by the installer, which its clean-up after a kill
@@ -248,30 +336,33 @@ int ReplaceThroughNamedFile(int dirFd, const std::string &leaf, const std::funct
 // once complete; where the file system has no unnamed files (FAT, exFAT, NFS, SMB ...) or they
 // cannot be named, to a named one. A write that fails or comes up short leaves the old file as it
 // was and nothing beside it.
-int ReplaceEntry(Archive &archive, int dirFd, const std::string &leaf)
+int ReplaceEntry(Archive &archive, int dirFd, const std::string &leaf, const struct stat &existing)
 {
     EntryData data(archive);
-    // Read as far as the old file is the same; the new content is that much of it, the block that
-    // differs, then the rest of the entry. (Never blocking: a pipe put in the file's place.)
-    const Fd old(::openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    off_t same = 0;
+    // Read as far as the old file is the same; the new content is that much of it (copied by the
+    // kernel from the old file, not read again), the block that differs, then the rest of the entry.
+    // (Never blocking: a pipe put in the file's place since it was looked at.)
     std::span<const uint8_t> differing;
-    if (old.Valid() && ::fstat(old.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
-        archive_entry_size_is_set(archive.entry) != 0 && archive_entry_size(archive.entry) == info.st_size) {
-        const off_t oldSize = info.st_size;
-        for (;;) {
-            if (const int result = data.Next(differing); result != RAR_OK)
-                return result;
-            if (differing.empty() && same == oldSize)
-                return RAR_OK;
-            if (differing.empty() || !Holds(archive, old.Get(), same, differing))
-                break;
-            same += static_cast<off_t>(differing.size());
+    const Fd old(archive_entry_size_is_set(archive.entry) != 0 && archive_entry_size(archive.entry) == existing.st_size
+                     ? ::openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                     : -1);
+    std::optional<OldContent> oldContent;
+    if (old.Valid()) {
+        oldContent.emplace(archive, old.Get(), existing.st_size);
+        if (oldContent->SameEnd(existing.st_size)) {
+            for (;;) {
+                if (const int result = data.Next(differing); result != RAR_OK)
+                    return result;
+                if (differing.empty() && oldContent->HoldsAll())
+                    return RAR_OK;
+                if (differing.empty() || !oldContent->Holds(differing))
+                    break;
+            }
         }
     }
+    const off_t same = oldContent ? oldContent->Same() : 0;
     const auto content = [&](int fd) {
-        if (const int result = CopyFrom(old.Get(), same, fd); result != RAR_OK)
+        if (const int result = CopyStart(old.Get(), same, fd); result != RAR_OK)
             return result;
         if (const int result = WriteAll(fd, differing.data(), differing.size()); result != RAR_OK)
             return result;
@@ -287,7 +378,7 @@ int ReplaceEntry(Archive &archive, int dirFd, const std::string &leaf)
             return result;
         // The unnamed file gets a short name of its own for the moment of the rename.
         for (int attempt = 0; attempt < 16; ++attempt) {
-            const std::string temporary = ExtractionTemporary(attempt);
+            const std::string temporary = TemporaryName(archive.pid, attempt);
             if (archive.unnamed.link(out.Get(), dirFd, temporary.c_str()) != 0) {
                 if (errno == EEXIST)
                     continue;
@@ -356,7 +447,7 @@ int ExtractEntry(Archive &archive, const std::string &dest, const std::string &n
     }
     struct stat existing {};
     if (::fstatat(dirFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
-        return ReplaceEntry(archive, dirFd, leaf);
+        return ReplaceEntry(archive, dirFd, leaf, existing);
     // O_NOFOLLOW: a link planted at the file's place is not written through.
     Fd out(::openat(dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!out.Valid())
@@ -364,37 +455,50 @@ int ExtractEntry(Archive &archive, const std::string &dest, const std::string &n
     return CopyData(archive, out.Get());
 }
 
-// libarchive does not refuse a stored entry whose CRC is wrong: take the CRC from the file header
-// (block CRC 2, type 1, flags 2, size 2, packed 4, unpacked 4, host 1, CRC 4). The header position
-// libarchive gives for the first entry is that of the blocks before it (the marker and the archive
-// header), so blocks other than file headers are stepped over.
-std::optional<uint32_t> StoredCrc(const Archive &archive)
+// What the package's own header of the last entry says that libarchive does not give: its CRC
+// (libarchive does not refuse a stored entry whose CRC is wrong), and where its data lie when they
+// are stored as they are, whole in this package. The file header: block CRC 2, type 1, flags 2,
+// size 2, packed 4, unpacked 4, host 1, CRC 4, time 4, version 1, method 1; the data follow it. The
+// header position libarchive gives for the first entry is that of the blocks before it (the marker
+// and the archive header), so blocks other than file headers are stepped over.
+struct StoredHeader {
+    std::optional<uint32_t> crc;
+    std::optional<off_t> dataAt;
+};
+
+StoredHeader ReadStoredHeader(const Archive &archive)
 {
     la_int64_t position = archive_read_header_position(archive.reader);
     constexpr uint8_t kFileHeader = 0x74;
     constexpr unsigned kSplit = 0x03;       // continued from or in the next volume
+    constexpr unsigned kEncrypted = 0x04;
+    constexpr uint8_t kStore = 0x30;        // the method of data stored as they are
     constexpr unsigned kLongBlock = 0x8000; // a data size follows the block's header
     for (int blocks = 0; position >= 0 && blocks < 8; ++blocks) {
-        uint8_t head[20] = {};
+        uint8_t head[26] = {};
         const ssize_t got = ::pread(archive.file.Get(), head, sizeof head, static_cast<off_t>(position));
         if (got < 7)
-            return std::nullopt;
+            return {};
         const unsigned flags = head[3] | (head[4] << 8);
+        const unsigned size = head[5] | (head[6] << 8);
         if (head[2] == kFileHeader) {
             if (got != static_cast<ssize_t>(sizeof head) || (flags & kSplit) != 0)
-                return std::nullopt;
-            return static_cast<uint32_t>(head[16] | (head[17] << 8) | (head[18] << 16)) |
-                   (static_cast<uint32_t>(head[19]) << 24);
+                return {};
+            StoredHeader header;
+            header.crc = static_cast<uint32_t>(head[16] | (head[17] << 8) | (head[18] << 16)) |
+                         (static_cast<uint32_t>(head[19]) << 24);
+            if ((flags & kEncrypted) == 0 && head[25] == kStore)
+                header.dataAt = static_cast<off_t>(position + size);
+            return header;
         }
-        const unsigned size = head[5] | (head[6] << 8);
         if (size < 7)
-            return std::nullopt;
+            return {};
         uint32_t data = 0;
         if ((flags & kLongBlock) != 0 && got >= 11)
             data = static_cast<uint32_t>(head[7] | (head[8] << 8) | (head[9] << 16)) | (static_cast<uint32_t>(head[10]) << 24);
         position += static_cast<la_int64_t>(size) + data;
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
@@ -455,6 +559,7 @@ int RARReadHeader(Archive *archive, HeaderData &header)
         return RAR_BAD_ARCHIVE;
     archive->entry = nullptr;
     archive->expectedCrc.reset();
+    archive->storedDataAt.reset();
     const int result = archive_read_next_header(archive->reader, &archive->entry);
     if (result == ARCHIVE_EOF)
         return RAR_END_ARCHIVE;
@@ -464,7 +569,9 @@ int RARReadHeader(Archive *archive, HeaderData &header)
     }
     const char *name = archive_entry_pathname(archive->entry);
     header.fileName = name != nullptr ? name : "";
-    archive->expectedCrc = StoredCrc(*archive);
+    const StoredHeader stored = ReadStoredHeader(*archive);
+    archive->expectedCrc = stored.crc;
+    archive->storedDataAt = stored.dataAt;
     header.unpSize = static_cast<uint64_t>(archive_entry_size(archive->entry));
     header.directory = archive_entry_filetype(archive->entry) == AE_IFDIR;
     return RAR_OK;

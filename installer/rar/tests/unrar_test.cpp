@@ -133,8 +133,9 @@ TEST_F(Unrar, AFailedWriteOverAFileLeavesItWhole)
 }
 
 // A reinstall onto a file system where unnamed files are refused, or cannot be named: the entries
-// over the earlier run's files go through named files beside them, renamed over them, and nothing
-// is left beside them. That the unnamed files are refused is learnt once a package.
+// over the earlier run's files go through named files beside them (with what of a file was the same
+// as before), renamed over them, and nothing is left beside them. That the unnamed files are refused
+// is learnt once a package.
 TEST_F(Unrar, AReinstallWithoutUnnamedFilesGoesThroughNamedOnes)
 {
     struct Case {
@@ -149,8 +150,15 @@ TEST_F(Unrar, AReinstallWithoutUnnamedFilesGoesThroughNamedOnes)
         {"unnamed files that cannot be named", 0, ENOENT},
     };
     const std::string big(200000, 'b');
-    ASSERT_TRUE(rar4::WriteArchive(
-        package, {{"a.dat", "changed a"}, {"Data\\b.dat", big}, {"c.dat", "new c"}, {"d.dat", "the same"}}));
+    // Of several blocks, the same as the old one but in its third megabyte.
+    std::string large(3 * 1024 * 1024, 'e');
+    std::string earlierLarge = large;
+    earlierLarge[2 * 1024 * 1024 + 7] = 'E';
+    ASSERT_TRUE(rar4::WriteArchive(package, {{"a.dat", "changed a"},
+                                             {"Data\\b.dat", big},
+                                             {"c.dat", "new c"},
+                                             {"d.dat", "the same"},
+                                             {"e.dat", large}}));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(dest);
@@ -158,25 +166,42 @@ TEST_F(Unrar, AReinstallWithoutUnnamedFilesGoesThroughNamedOnes)
         std::ofstream(dest / "a.dat") << "earlier a"; // the same size
         std::ofstream(dest / "Data/b.dat") << "earlier b";
         std::ofstream(dest / "d.dat") << "the same";
+        std::ofstream(dest / "e.dat") << earlierLarge;
         int calls = 0;
         const Extraction got = ExtractAll(package, dest.string(), {}, Refusing(c.openError, c.linkError, calls));
-        EXPECT_EQ(got.results.size(), 4u);
+        EXPECT_EQ(got.results.size(), 5u);
         for (const auto &[name, result] : got.results)
             EXPECT_EQ(result, RAR_OK) << name;
         EXPECT_EQ(ReadAll(dest / "a.dat"), "changed a");
         EXPECT_TRUE(ReadAll(dest / "Data/b.dat") == big);
         EXPECT_EQ(ReadAll(dest / "c.dat"), "new c");
         EXPECT_EQ(ReadAll(dest / "d.dat"), "the same");
-        EXPECT_EQ(Names(dest), (std::vector<std::string>{"Data", "a.dat", "c.dat", "d.dat"}));
+        EXPECT_TRUE(ReadAll(dest / "e.dat") == large);
+        EXPECT_EQ(Names(dest), (std::vector<std::string>{"Data", "a.dat", "c.dat", "d.dat", "e.dat"}));
         EXPECT_EQ(Names(dest / "Data"), std::vector<std::string>{"b.dat"});
         EXPECT_EQ(calls, 1);
     }
 }
 
+// What the process has read so far, in bytes, through any call.
+uint64_t BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    for (uint64_t value = 0; io >> key >> value;)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
 // A reinstall of the same package: an old file that holds the entry's content stays as it is, read
 // and never written (the same file, its time unchanged); one that differs, even of the same size and
-// only in its first or its last byte, takes the entry's content; an entry whose data are damaged
-// leaves the old file as it was, whatever it holds. Every block goes to the progress callback.
+// only in its first, a middle or its last byte, takes the entry's content; an entry whose data are
+// damaged leaves the old file as it was, whatever it holds. Every block goes to the progress
+// callback. What is read besides the package: the old file once where it is the same; as far as it
+// is the same, and that part once more for the new file (by the kernel, from file to file), where
+// it differs further on; little of it where it differs at its start or at its end (a patched game's
+// files: the reinstall then costs about what writing them costs).
 TEST_F(Unrar, AReinstallLeavesAFileThatHoldsTheEntryAsItIs)
 {
     std::string data(3 * 1024 * 1024 + 17, '\0');
@@ -187,21 +212,25 @@ TEST_F(Unrar, AReinstallLeavesAFileThatHoldsTheEntryAsItIs)
         other[at] = static_cast<char>(other[at] ^ 0x20);
         return other;
     };
+    const size_t middle = 2 * 1024 * 1024 + 5;
     struct Case {
         const char *what;
         std::string old;
         bool damaged;
         bool replaced;
+        size_t read; // of the old file, besides the package, give or take the package's first blocks
     };
     const Case cases[] = {
-        {"the same content", data, false, false},
-        {"the first byte differs", changed(0), false, true},
-        {"a byte in the third megabyte differs", changed(2 * 1024 * 1024 + 5), false, true},
-        {"the last byte differs", changed(data.size() - 1), false, true},
-        {"a shorter file", data.substr(0, 1000), false, true},
-        {"the same content, the package's CRC wrong", data, true, false},
-        {"another content, the package's CRC wrong", changed(7), true, false},
+        {"the same content", data, false, false, data.size()},
+        {"the first byte differs", changed(0), false, true, 0},
+        {"a byte in the third megabyte differs", changed(middle), false, true, 2 * middle},
+        {"the last byte differs", changed(data.size() - 1), false, true, 0},
+        {"a shorter file", data.substr(0, 1000), false, true, 0},
+        {"a longer file", data + "more", false, true, 0},
+        {"the same content, the package's CRC wrong", data, true, false, data.size()},
+        {"another content, the package's CRC wrong", changed(7), true, false, 0},
     };
+    const size_t blocks = 2 * 1024 * 1024 + 2;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(rar4::WriteArchive(package, {{"one.bin", data, rar4::Entry::File, c.damaged}}));
@@ -212,7 +241,9 @@ TEST_F(Unrar, AReinstallLeavesAFileThatHoldsTheEntryAsItIs)
         struct stat before {};
         ASSERT_EQ(::stat(file.c_str(), &before), 0);
 
+        const uint64_t readBefore = BytesRead();
         const Extraction got = ExtractAll(package, dest.string());
+        const uint64_t read = BytesRead() - readBefore;
         ASSERT_EQ(got.results.size(), 1u);
         EXPECT_EQ(got.results[0].second, c.damaged ? RAR_BAD_DATA : RAR_OK);
         EXPECT_EQ(got.callbackBytes, data.size());
@@ -222,6 +253,9 @@ TEST_F(Unrar, AReinstallLeavesAFileThatHoldsTheEntryAsItIs)
         EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
         EXPECT_EQ(after.st_mtim.tv_sec != before.st_mtim.tv_sec, c.replaced);
         EXPECT_EQ(Names(dest), std::vector<std::string>{"one.bin"});
+        const uint64_t packageSize = fs::file_size(package);
+        ASSERT_GE(read, packageSize);
+        EXPECT_LE(read - packageSize, c.read + blocks) << read << " bytes read, the package " << packageSize;
     }
 }
 
