@@ -14,44 +14,109 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
-int main(int argc, char **argv)
+namespace {
+
+namespace fs = std::filesystem;
+using namespace installer;
+
+// Exit codes of the process.
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+
+int Fail(const std::string &why)
 {
-    namespace fs = std::filesystem;
-    using namespace installer;
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const CommandLine line = CommandLine::Parse(arguments);
-    const StartupPaths paths = StartupPaths::FromEnvironment();
+    std::fprintf(stderr, "installer: %s\n", why.c_str());
+    return kFailed;
+}
+
+// Nothing is prepared, and no copy goes on, where no window could be seen.
+std::optional<int> FailWithoutDisplay()
+{
+    if (const auto why = WhyNoDisplay())
+        return Fail(*why);
+    return std::nullopt;
+}
+
+// The first start from the disk: prepares the private copy and starts it.
+int StartFromDisk(const fs::path &own, const std::vector<std::string> &arguments, const StartupPaths &paths)
+{
+    // What killed copies left in the temporary folder goes at every start.
+    (void)RemoveLeftCopies(paths);
+    if (const auto failed = FailWithoutDisplay())
+        return *failed;
+    SpawnProcessRunner runner;
+    const FirstStartResult started = FirstStart(own, arguments, paths, runner);
+    return started.copy ? kDone : Fail(started.error);
+}
+
+// A run killed half way is taken back before anything else looks at the disk.
+void TakeBackKilledRuns()
+{
+    Installations installations(SetupPaths::FromEnvironment());
+    (void)installations.TakeBackUnfinishedRuns();
+    for (const RefusedRecord &refused : installations.Refused())
+        std::fprintf(stderr, "installer: %s names the folder \"%s\", which is not a game folder of its own: nothing "
+                     "named in it is removed or changed\n", refused.file.c_str(), refused.folder.c_str());
+}
+
+// The disk program's folder becomes the current one: the folder the first start wrote down, else
+// the one after -CDPath.
+std::optional<int> EnterDiskFolder(const CommandLine &line, const StartupPaths &paths)
+{
     std::error_code error;
-    const fs::path own = fs::read_symlink("/proc/self/exe", error);
-    if (error) {
-        std::fprintf(stderr, "installer: cannot find its own program file: %s\n", error.message().c_str());
-        return 1;
-    }
+    fs::current_path(line.cdFolder, error);
+    if (error)
+        return Fail("cannot use the disk folder \"" + line.cdFolder + "\": " + error.message());
+    if (const auto disk = ReadGameString(paths.registryFolder, "ExeCDPath"))
+        fs::current_path(fs::path(*disk).parent_path(), error);
+    return std::nullopt;
+}
 
-    if (!line.cdPath) {
-        // What killed copies left in the temporary folder goes at every start.
-        (void)RemoveLeftCopies(paths);
-        // Nothing is prepared for a copy that could show no window.
-        if (const auto why = WhyNoDisplay()) {
-            std::fprintf(stderr, "installer: %s\n", why->c_str());
-            return 1;
-        }
-        SpawnProcessRunner runner;
-        const FirstStartResult started = FirstStart(own, arguments, paths, runner);
-        if (!started.copy) {
-            std::fprintf(stderr, "installer: %s\n", started.error.c_str());
-            return 1;
-        }
-        return 0;
+// The copy's mode, or its exit code when it has nothing to do.
+std::variant<InstallerApp::Mode, int> ChooseMode(const CommandLine &line, const StartupPaths &paths)
+{
+    if (line.additionalInstall) {
+        RemoveAutostartEntry(paths.autostartFolder);
+        const auto folder = ReadGameString(paths.registryFolder, "InstallDir");
+        if (!folder)
+            return kFailed;
+        if (AllAdditionalOffered(*folder))
+            return kDone;
+        return InstallerApp::Mode::AdditionalInstallation;
     }
+    return IsInstalled(paths.registryFolder) ? InstallerApp::Mode::Installed : InstallerApp::Mode::NewInstallation;
+}
 
-    // The private copy leaves nothing behind, however it ends; while it runs its folder is held, so
-    // that no other start takes it for a killed copy's. The first start's handle on that lock came
-    // with the program: the programs this one starts do not keep it.
+// The window and its loop, until the user or the game's engine ends them.
+int RunWindow(InstallerApp::Mode mode, const fs::path &own, InstanceLock &lock)
+{
+    std::error_code error;
+    InstallerApp app;
+    app.SetStartFolder(fs::current_path(error).string());
+    app.SetReleaseInstanceLock([&lock] { lock.Release(); });
+    // The first start put the music beside the copy.
+    if (fs::exists(own.parent_path() / "Back.ogg", error))
+        app.SetMusicFile((own.parent_path() / "Back.ogg").string());
+    if (!app.Init(mode))
+        return kFailed;
+    app.RunMessageLoop();
+    app.JoinWorker();
+    return kDone;
+}
+
+// The private copy: one at a time, it installs or offers the play menu, and leaves nothing behind
+// however it ends.
+int RunCopy(const fs::path &own, const CommandLine &line, const StartupPaths &paths)
+{
+    // While the copy runs its folder is held, so that no other start takes it for a killed copy's.
+    // The first start's handle on that lock came with the program: the programs this one starts
+    // do not keep it.
     (void)::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
     const PrivateCopyLock held(own, paths);
     (void)RemoveLeftCopies(paths);
@@ -67,54 +132,32 @@ int main(int argc, char **argv)
     InstanceLock lock(paths.lockFile);
     if (!lock.TryAcquire()) {
         if (!lock.Error())
-            return 0; // another copy runs
-        std::fprintf(stderr, "installer: cannot make the lock file \"%s\": %s\n", paths.lockFile.c_str(),
-                     lock.Error().message().c_str());
-        return 1;
+            return kDone; // another copy runs
+        return Fail("cannot make the lock file \"" + paths.lockFile.string() + "\": " + lock.Error().message());
     }
-    // A run killed half way is taken back before anything else looks at the disk.
-    Installations installations(SetupPaths::FromEnvironment());
-    (void)installations.TakeBackUnfinishedRuns();
-    for (const RefusedRecord &refused : installations.Refused())
-        std::fprintf(stderr, "installer: %s names the folder \"%s\", which is not a game folder of its own: nothing "
-                     "named in it is removed or changed\n", refused.file.c_str(), refused.folder.c_str());
-    fs::current_path(line.cdFolder, error);
-    if (error) {
-        std::fprintf(stderr, "installer: cannot use the disk folder \"%s\": %s\n", line.cdFolder.c_str(),
-                     error.message().c_str());
-        return 1;
-    }
-    if (const auto disk = ReadGameString(paths.registryFolder, "ExeCDPath"))
-        fs::current_path(fs::path(*disk).parent_path(), error); // else the folder after -CDPath stays
+    TakeBackKilledRuns();
+    if (const auto failed = EnterDiskFolder(line, paths))
+        return *failed;
     // Without a window nobody could answer or end the copy: it ends at once, its lock and its
     // folder with it.
-    if (const auto why = WhyNoDisplay()) {
-        std::fprintf(stderr, "installer: %s\n", why->c_str());
-        return 1;
-    }
+    if (const auto failed = FailWithoutDisplay())
+        return *failed;
+    const auto mode = ChooseMode(line, paths);
+    if (const int *exitCode = std::get_if<int>(&mode))
+        return *exitCode;
+    return RunWindow(std::get<InstallerApp::Mode>(mode), own, lock);
+}
 
-    InstallerApp::Mode mode = InstallerApp::Mode::NewInstallation;
-    if (line.additionalInstall) {
-        RemoveAutostartEntry(paths.autostartFolder);
-        const auto folder = ReadGameString(paths.registryFolder, "InstallDir");
-        if (!folder)
-            return 1;
-        if (AllAdditionalOffered(*folder))
-            return 0;
-        mode = InstallerApp::Mode::AdditionalInstallation;
-    } else if (IsInstalled(paths.registryFolder)) {
-        mode = InstallerApp::Mode::Installed;
-    }
+} // namespace
 
-    InstallerApp app;
-    app.SetStartFolder(fs::current_path(error).string());
-    app.SetReleaseInstanceLock([&lock] { lock.Release(); });
-    // The first start put the music beside the copy.
-    if (fs::exists(own.parent_path() / "Back.ogg", error))
-        app.SetMusicFile((own.parent_path() / "Back.ogg").string());
-    if (!app.Init(mode))
-        return 1;
-    app.RunMessageLoop();
-    app.JoinWorker();
-    return 0;
+int main(int argc, char **argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const CommandLine line = CommandLine::Parse(arguments);
+    const StartupPaths paths = StartupPaths::FromEnvironment();
+    std::error_code error;
+    const fs::path own = fs::read_symlink("/proc/self/exe", error);
+    if (error)
+        return Fail("cannot find its own program file: " + error.message());
+    return line.cdPath ? RunCopy(own, line, paths) : StartFromDisk(own, arguments, paths);
 }
