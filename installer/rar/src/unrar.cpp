@@ -505,10 +505,20 @@ StoredHeader ReadStoredHeader(const Archive &archive)
 
 UnnamedFiles UnnamedFiles::System()
 {
+    // The file named from its handle where the kernel lets the one who opened it do so (Linux 6.10
+    // on); else through its entry in /proc, from then on.
+    auto throughProc = std::make_shared<bool>(false);
     return {[](int folder) { return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644); },
-            [](int file, int folder, const char *name) {
+            [throughProc](int file, int folder, const char *name) {
+                if (!*throughProc) {
+                    const int linked = ::linkat(file, "", folder, name, AT_EMPTY_PATH);
+                    if (linked == 0 || errno == EEXIST)
+                        return linked;
+                }
                 const std::string path = "/proc/self/fd/" + std::to_string(file);
-                return ::linkat(AT_FDCWD, path.c_str(), folder, name, AT_SYMLINK_FOLLOW);
+                const int linked = ::linkat(AT_FDCWD, path.c_str(), folder, name, AT_SYMLINK_FOLLOW);
+                *throughProc = *throughProc || linked == 0;
+                return linked;
             }};
 }
 
