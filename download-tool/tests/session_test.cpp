@@ -365,6 +365,57 @@ TEST(DownloadSession, KeptPartialFileIsOfferedAtTheNextStart)
     EXPECT_EQ(range, "bytes=0-");
 }
 
+struct ResumeCase {
+    const char *name;
+    int32_t answer;
+    bool continued;
+};
+
+class ResumeAnswer : public ::testing::TestWithParam<ResumeCase> {};
+
+// A partial file kept by "resume later", whose version the server tells, so the transfer could
+// continue it: Yes to "try and resume" continues it; No deletes it and starts afresh from byte 0.
+TEST_P(ResumeAnswer, DecidesWhetherAKeptPartialFileIsContinued)
+{
+    Tool tool;
+    const auto plainView = tool.environment.newView;
+    tool.messages.answers = {AnswerYes};
+    tool.environment.newView = [&](DownloadSession &window) {
+        auto made = plainView(window);
+        static_cast<FakeView &>(*made).onProgress = [&window, cancelled = false](int64_t value) mutable {
+            if (!cancelled && value >= static_cast<int64_t>(kFileSize / 3)) {
+                cancelled = true;
+                window.butCancel_Click();
+            }
+        };
+        return made;
+    };
+    tool.Start();
+    ASSERT_TRUE(fs::exists(tool.partial));
+    const auto kept = static_cast<int64_t>(fs::file_size(tool.partial));
+    ASSERT_GT(kept, 4096);
+
+    tool.environment.newView = plainView;
+    tool.messages.shown.clear();
+    tool.messages.answers = {GetParam().answer};
+    tool.Start();
+
+    EXPECT_TRUE(tool.messages.Asked("A partially downloaded copy of this file already exists\r\n\r\n"
+                                    "Do you want to try and resume the download?"));
+    EXPECT_EQ(testsupport::TempDir::ReadFile(tool.destination), tool.content);
+    EXPECT_FALSE(fs::exists(tool.partial));
+    std::vector<std::string> ranges;
+    for (const auto &request : tool.server.Requests())
+        if (request.path == "/files/patch-7.exe")
+            ranges.push_back(request.Header("Range").value_or(""));
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[1], GetParam().continued ? "bytes=" + std::to_string(kept - 4096) + "-" : "bytes=0-");
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadSession, ResumeAnswer,
+                         ::testing::Values(ResumeCase{"Yes", AnswerYes, true}, ResumeCase{"No", AnswerNo, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(DownloadSession, DroppedConnectionKeepsThePartialFileAndSendsNoEnd)
 {
     Tool tool;
