@@ -16,6 +16,7 @@
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/waituntil.h"
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
@@ -550,8 +551,7 @@ TEST(DownloadSession, ScannerPathWithBlanksGetsTheFileAsOneArgument)
     tool.environment.launcher = &launcher;
     tool.Start();
 
-    for (int i = 0; i < 500 && !fs::exists(out); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return fs::exists(out); }));
     EXPECT_EQ(testsupport::TempDir::ReadFile(out), "1\n" + tool.fields[3] + "\n");
     EXPECT_FALSE(fs::exists(tool.temp / "pwned"));
     EXPECT_FALSE(fs::exists("pwned"));

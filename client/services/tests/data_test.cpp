@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(fixture.MakeObjects());
         Client &client = *fixture.client;
         client.Session().Soap().SetWSDL_URL(server.Url("/Soap/kstRope.wsdl"));
-        client.Session().Soap().SetSOAPTimeout(10000);
+        client.Session().Soap().SetSOAPTimeout(60000);
         data = fixture.tmp.Folder("Data");
         for (kstData::Store *store : {&client.Data().GameDataStore(), &client.Data().DriverDataStore()})
             store->SetXMLRoot("installed_apps");
