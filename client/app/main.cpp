@@ -14,6 +14,7 @@
 #include "services/startup.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +46,9 @@ int main(int argc, char **argv)
     if (::geteuid() == 0 && !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --no-sandbox");
     browser::RegisterViewScheme();
+    // The engine reports its set-up on standard error at every start, which reads like errors:
+    // off unless asked for (QT_LOGGING_RULES, read after this, turns it back on).
+    QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
 #endif
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
