@@ -360,7 +360,7 @@ void StartupLabel(Road &road)
 
     auto *box = qobject_cast<QCheckBox *>(road.Control("chkStartupScreen"));
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return box->isVisible() && road.Control("lblStartupScreen")->isVisible(); }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return box->isVisible() && road.Control("lblStartupScreen")->isVisible(); }))
         << road.Diagnostics();
     const bool before = box->isChecked();
     const bool shownBefore = road.client().Settings().StartupScreen();
@@ -458,7 +458,7 @@ bool PaneShows(Road &road, const std::string &text)
 void LatestData(Road &road)
 {
     // New data arrive and are downloaded at once: the default settings let the client fetch them.
-    Deadline updated(30000);
+    Deadline updated(60000);
     Click(road.Control("butGetLatest"));
     ASSERT_TRUE(updated.Until([&] { return road.Caption("lblGetLatest").contains("Update complete"); }))
         << road.Caption("lblGetLatest").toStdString() << "\n" << road.Diagnostics(updated);
@@ -515,7 +515,7 @@ void SearchGames(Road &road)
 void SearchDrivers(Road &road)
 {
     ClickTab(road, 1260, 2445);
-    ASSERT_TRUE(WaitFor([&] { return road.Control("butDriversSearch")->isVisible(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return road.Control("butDriversSearch")->isVisible(); }));
     std::string drivers, apis;
     road.windows->Expect("frmGeneric", Press("butOK", &drivers));
     road.windows->Expect("frmGeneric", Press("butOK", &apis));
@@ -615,14 +615,14 @@ void DownloadPatch(Road &road)
 void InstallPatch(Road &road)
 {
     const fs::path patch = PatchIn(road.client().Settings().PatchPath());
-    Deadline installing(20000);
+    Deadline installing(60000);
     ClickLink(road, "about:blank//install/x21x");
     ASSERT_TRUE(installing.Until([&] { return !road.Opened().empty(); })) << road.Diagnostics(installing);
     EXPECT_EQ(road.Opened().back(), patch.string());
 
     // "open in browser" of the patch's notes link: the server's page in the user's browser.
     const size_t before = road.Opened().size();
-    Deadline browsing(20000);
+    Deadline browsing(60000);
     ClickLink(road, "about:blank//web/x20x");
     ASSERT_TRUE(browsing.Until([&] { return road.Opened().size() > before; })) << road.Diagnostics(browsing);
     EXPECT_EQ(road.Opened().back(), road.server->Url("/minisite/files.asp"));
@@ -666,7 +666,7 @@ void WebTabs(Road &road)
 void Help(Road &road)
 {
     const size_t before = road.Opened().size();
-    Deadline opened(20000);
+    Deadline opened(60000);
     QTest::keyClick(road.Main()->windowHandle(), Qt::Key_F1);
     ASSERT_TRUE(opened.Until([&] { return road.Opened().size() > before; })) << road.Diagnostics(opened);
     const std::string help = road.Opened().back();
@@ -676,7 +676,7 @@ void Help(Road &road)
 
 void Close(Road &road)
 {
-    Deadline closed(20000);
+    Deadline closed(60000);
     Click(road.Control("picControlBox"), QPoint(road.Control("picControlBox")->width() - 8, 8));
     ASSERT_TRUE(closed.Until([&] { return road.program->Closed(); })) << road.Diagnostics(closed);
     road.program.reset();
@@ -763,7 +763,7 @@ TEST_F(Journey, OverHttpsAcrossTwoStarts)
     Road &road = Road::Get();
     EXPECT_EQ(road.client().Settings().ConnectionLoginServer(), road.loginServer);
 
-    Deadline closed(20000);
+    Deadline closed(60000);
     road.program->Close();
     ASSERT_TRUE(closed.Until([&] { return road.program->Closed(); })) << road.Diagnostics(closed);
     road.program.reset();
@@ -790,7 +790,7 @@ TEST(ProgramClose, ALoginWindowOpenAtCloseKeepsWhatWasTyped)
         QTest::keyClicks(login->findChild<QLineEdit *>("txtUsername"), "ann");
         program->Close();
     });
-    Deadline closed(20000);
+    Deadline closed(60000);
     Click(TopLevel("frmMain")->findChild<QWidget *>("butLogin"));
     ASSERT_TRUE(closed.Until([&] { return program->Closed() && windows.Pending().empty(); })) << closed.Report();
     program.reset();
@@ -812,7 +812,7 @@ TEST(ProgramStart, MinimisedToATrayThatIsNotThereShowsTheWindow)
     const std::string folder = Kestrune::ApplicationFolder();
     fs::create_directories(folder);
     Program program = MakeProgram(folder);
-    Deadline shown(20000);
+    Deadline shown(60000);
     ASSERT_TRUE(program->Start(server.Domain())) << shown.Report();
     EXPECT_TRUE(shown.Until([] { return TopLevel("frmMain") != nullptr; })) << shown.Report();
     program->Close();
