@@ -757,7 +757,13 @@ void OtherPatchFolder(Road &road)
         prompt = TextsOf(window);
         auto *name = window->findChild<QLineEdit *>("fileNameEdit");
         ASSERT_NE(name, nullptr);
-        name->setFocus();
+        // Typed where the user types, into the box with the keyboard: the picker puts what is
+        // selected in its list into the box while the box does not have it.
+        window->activateWindow();
+        ASSERT_TRUE(WaitFor([&] {
+            name->setFocus();
+            return name->hasFocus();
+        })) << "the picker never had the keyboard";
         name->selectAll();
         QTest::keyClicks(name, QString::fromStdString(chosen.string()));
         held.Press(window);
