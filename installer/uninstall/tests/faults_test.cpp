@@ -2,17 +2,24 @@
 // tracedcalls.h: the child is stopped before its call that changes the disk, or the call fails as
 // on a full disk): the next start and the next uninstall finish what was cut short, and every
 // failure is said once.
-#include "machine.h"
+#include "installer/testsupport/machine.h"
 #include "setup/installations.h"
+#include "setup/installkeys.h"
+#include "setup/record.h"
+#include "setup/startup.h"
 #include "testsupport/tracedcalls.h"
+#include "uninstall/uninstall.h"
 
 #include <gmock/gmock.h>
 
 #include <sys/syscall.h>
 
+#include <fstream>
+
 namespace installer {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace test;
 using testsupport::Decision;
 using testsupport::DiskCall;
@@ -95,7 +102,7 @@ TEST_P(UninstallKilled, AtAnyCallIsFinishedByTheNextUninstall)
         EXPECT_EQ(next.outcome, traced.killed ? uninstall::Result::Outcome::Removed : uninstall::Result::Outcome::NoRecord);
         CheckTheInstallations("the next uninstall");
         if (c.secondInstallation) {
-            EXPECT_EQ(GameValue(registry::Hive::CurrentUser, Setup::kGameKey, "InstallDir"), second.string());
+            EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), second.string());
             EXPECT_EQ(Snapshot(), withSecond);
         } else {
             CheckTheSettingsAreGone();
@@ -120,7 +127,7 @@ TEST_F(Machine, AHiveThatCannotBeWrittenIsAnErrorAndTheNextUninstallFinishes)
     EXPECT_EQ(RunUninstall(install, 64), 1) << "a hive cannot grow past 64 bytes";
     EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("settings cannot be written"));
     EXPECT_TRUE(ReadRecord(RecordFile(registryFolder, install.string())));
-    EXPECT_EQ(GameValue(registry::Hive::CurrentUser, Setup::kGameKey, "InstallDir"), install.string());
+    EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
     EXPECT_EQ(RunUninstall(install), 0);
     CheckTheSettingsAreGone();
     EXPECT_EQ(Snapshot(), before);

@@ -2,11 +2,27 @@
 // `installer` that takes back what a killed run left. Whatever a package, a hand-edited log or a
 // planted record holds, and whatever sequence of installs, reinstalls, second installations, kills
 // and uninstalls runs, the last uninstall leaves the home as it was, with the user's own files.
-#include "machine.h"
+#include "installer/testsupport/machine.h"
+#include "rar4writer.h"
+#include "report.h"
+#include "setup/installkeys.h"
+#include "setup/record.h"
+#include "setup/startup.h"
+#include "testsupport/filesizelimit.h"
+#include "uninstall/uninstall.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace installer {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace test;
 
 struct Step {
@@ -219,8 +235,8 @@ TEST_F(Machine, AShortcutKeptForAnotherInstallationStartsThatOnesGame)
                   .find("Exec=\"" + (install / "uninstall").string() + "\""),
               std::string::npos);
     using registry::Hive;
-    EXPECT_EQ(GameValue(Hive::CurrentUser, Setup::kGameKey, "InstallDir"), install.string());
-    EXPECT_EQ(GameValue(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString"), (install / "uninstall").string());
+    EXPECT_EQ(GameValue(Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
+    EXPECT_EQ(GameValue(Hive::LocalMachine, kUninstallKey, "UninstallString"), (install / "uninstall").string());
 }
 
 // A file of the game that cannot go: the game is still there, and says so.
@@ -283,7 +299,7 @@ TEST_F(Machine, AWriteCutShortAnywhereIsReportedAndTakenBack)
             return (complete ? "complete, " : "stopped, ") + std::to_string(host.errors.size()) + " error boxes";
         });
         if (said == "complete, 0 error boxes")
-            EXPECT_EQ(RunProgram(KESTRUNE_UNINSTALL_BIN, {install.string()}), 0);
+            EXPECT_EQ(RunProgram(UninstallProgram(), {install.string()}), 0);
         else
             EXPECT_EQ(said, "stopped, 1 error boxes") << "one failure, one box, and the run taken back";
         EXPECT_EQ(Snapshot(), before);
@@ -421,18 +437,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Machine, UninstallTakesTheInstallationsSettingsOnlyWhileTheyNameItsFolder)
 {
     using registry::Hive;
-    const char *game = Setup::kGameKey;
+    const char *game = kGameKey;
     for (const bool laterInstallElsewhere : {false, true}) {
         SCOPED_TRACE(laterInstallElsewhere ? "a later installation elsewhere" : "this installation");
         Make();
         ASSERT_TRUE(Install()) << ::testing::PrintToString(host.errors);
         registry::Store store(registryFolder);
         ASSERT_EQ(store.Read(Hive::CurrentUser, game, "InstallDir"), registry::Value(install.string()));
-        ASSERT_TRUE(store.Read(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString"));
+        ASSERT_TRUE(store.Read(Hive::LocalMachine, kUninstallKey, "UninstallString"));
         const fs::path elsewhere = home / "Other/Tesselund";
         if (laterInstallElsewhere) {
             store.Write(Hive::CurrentUser, game, "InstallDir", elsewhere.string());
-            store.Write(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString", (elsewhere / "uninstall").string());
+            store.Write(Hive::LocalMachine, kUninstallKey, "UninstallString", (elsewhere / "uninstall").string());
         }
 
         EXPECT_EQ(RunUninstall(install), 0);
@@ -440,12 +456,12 @@ TEST_F(Machine, UninstallTakesTheInstallationsSettingsOnlyWhileTheyNameItsFolder
         if (laterInstallElsewhere) {
             EXPECT_EQ(store.Read(Hive::CurrentUser, game, "InstallDir"), registry::Value(elsewhere.string()));
             EXPECT_TRUE(store.Read(Hive::CurrentUser, game, "VersionString"));
-            EXPECT_TRUE(store.Read(Hive::LocalMachine, Setup::kUninstallKey, "DisplayName"));
+            EXPECT_TRUE(store.Read(Hive::LocalMachine, kUninstallKey, "DisplayName"));
         } else {
             CheckTheSettingsAreGone();
         }
         store.Delete(Hive::CurrentUser, game, "InstallDir");
-        store.Delete(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString");
+        store.Delete(Hive::LocalMachine, kUninstallKey, "UninstallString");
     }
 }
 

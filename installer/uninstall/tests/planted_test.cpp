@@ -2,13 +2,20 @@
 // `installer` start and `uninstall`: a record's own folder line, a link in place of a folder, the
 // user's own shortcut files and a killed writer's temporary files. Whatever is planted, nothing of
 // the user's goes, nothing is taken over, and what the installer's writers left is taken back.
-#include "machine.h"
+#include "installer/testsupport/machine.h"
+#include "report.h"
+#include "setup/record.h"
+#include "setup/startup.h"
+#include "uninstall/uninstall.h"
 
 #include <gmock/gmock.h>
+
+#include <fstream>
 
 namespace installer {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace test;
 
 // The user's file, and the folders it keeps that were not there before, out of a snapshot.
@@ -173,16 +180,15 @@ TEST_F(Machine, TheFolderChoiceRefusesAFolderOfTheUsersOwn)
         SCOPED_TRACE(c.what);
         host.errors.clear();
         Make("", c.folder);
-        std::vector<std::vector<std::string>> boxes;
-        runner.onArguments = [&boxes](const std::vector<std::string> &arguments) { boxes.push_back(arguments); };
+        runner.calls.clear();
         EXPECT_EQ(setup->StartInstall(), c.installs);
-        runner.onArguments = {};
         if (c.installs) {
             setup->RollBack();
             continue;
         }
+        const auto boxes = runner.Boxes();
         ASSERT_EQ(boxes.size(), 1u) << "one box says why";
-        EXPECT_THAT(boxes[0].at(3), ::testing::AnyOf(::testing::HasSubstr("a folder of your own files"),
+        EXPECT_THAT(boxes[0].arguments.at(3), ::testing::AnyOf(::testing::HasSubstr("a folder of your own files"),
                                                      ::testing::HasSubstr("inside another installation")));
         EXPECT_EQ(Snapshot(), before);
     }

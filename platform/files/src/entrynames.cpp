@@ -1,8 +1,6 @@
-#include "rar/unrar.h"
+#include "files/entrynames.h"
 
-#include <vector>
-
-namespace unrar {
+namespace files {
 
 namespace {
 
@@ -22,8 +20,8 @@ std::vector<std::string> Parts(const std::string &path)
     return parts;
 }
 
-// A line feed or carriage return would start a new line of "install.log"; no control character
-// belongs in a file name.
+// A line feed or carriage return would start a new line of a list of entries; no control
+// character belongs in a file name.
 bool HasControlCharacter(const std::string &text)
 {
     for (const char c : text) {
@@ -94,4 +92,4 @@ bool IsSafeLinkTarget(const std::string &linkName, const std::string &target)
     return true;
 }
 
-} // namespace unrar
+} // namespace files
