@@ -2,6 +2,7 @@
 
 #include "installations_p.h"
 #include "files/entrynames.h"
+#include "files/identity.h"
 #include "setup/storedfile.h"
 
 #include <fcntl.h>
@@ -15,17 +16,11 @@ namespace installer {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The folder that paths of and around an installation are reached from: the home as the user's
-// environment names it (links in its own path are the user's), else the root.
 std::string RootOf(const std::string &path, const fs::path &homeFolder)
 {
     const std::string home = RecordFolder(homeFolder.string());
     return !home.empty() && home != "/" && path != home && Within(path, home) ? home : "/";
 }
-
-} // namespace
 
 bool Within(const std::string &path, const std::string &folder)
 {
@@ -128,6 +123,20 @@ const StoredRecord *Installations::Find(const std::string &folder) const
     const std::string wanted = RecordFolder(folder);
     for (const StoredRecord &stored : m_records) {
         if (stored.record.folder == wanted)
+            return &stored;
+    }
+    return nullptr;
+}
+
+const StoredRecord *Installations::FindReachedAt(const std::string &folder) const
+{
+    const std::string given = RecordFolder(folder);
+    const std::optional<files::Identity> identity = files::IdentityOf(given);
+    if (!identity)
+        return nullptr;
+    for (const StoredRecord &stored : m_records) {
+        const std::string &theirs = stored.record.folder;
+        if (theirs != given && !Refused(theirs) && files::IdentityOf(theirs) == identity)
             return &stored;
     }
     return nullptr;

@@ -4,6 +4,7 @@
 #include "files/beneath.h"
 #include "setup/installations.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ std::string Leaf(const std::string &path);
 std::string Parent(const std::string &path);
 // The path below the folder it lies in, without a leading "/".
 std::string Below(const std::string &path, const std::string &folder);
+
+// The folder that paths of and around an installation are reached from: the home as the user's
+// environment names it (links in its own path are the user's), else the root.
+std::string RootOf(const std::string &path, const std::filesystem::path &homeFolder);
 
 // The folder that holds the last of `parts` below the folder `root`, which is opened as named.
 files::Reached OpenParentAt(const std::string &root, const std::vector<std::string> &parts);

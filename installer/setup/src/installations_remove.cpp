@@ -18,39 +18,35 @@ namespace {
 // Enough passes for any nesting: each pass removes at least one entry or ends the removal.
 constexpr int kPasses = 64;
 
-enum class Removal { Removed, Missing, Kept, Refused };
-
-Removal RemoveAt(const std::string &root, const std::string &relative, bool folderOnly)
+// The place's entry removed, reached one folder at a time from its root without following a link.
+files::RemovalResult RemoveAt(const std::string &root, const std::vector<std::string> &parts, bool folderOnly)
 {
-    const std::vector<std::string> parts = PathParts(relative);
-    if (parts.empty())
-        return Removal::Refused;
-    const files::Reached parent = OpenParentAt(root, parts);
-    if (!parent.folder) {
-        if (parent.error == ELOOP)
-            return Removal::Refused; // a link on the way
-        return parent.error == ENOENT || parent.error == ENOTDIR ? Removal::Missing : Removal::Kept;
-    }
-    struct stat info {};
-    if (::fstatat(parent.folder.Get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Removal::Missing : Removal::Kept;
-    if (folderOnly && !S_ISDIR(info.st_mode))
-        return Removal::Kept; // something else took the folder's place
-    // A link is removed as itself; its target is never touched. A folder goes only when empty.
-    return ::unlinkat(parent.folder.Get(), parts.back().c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) == 0
-               ? Removal::Removed
-               : Removal::Kept;
+    const std::optional<files::FileDescriptor> top = files::OpenFolder(root);
+    if (!top)
+        return {errno == ENOENT ? files::Removal::Missing : files::Removal::Kept};
+    return files::RemoveBelow(top->Get(), parts, folderOnly);
+}
+
+// The path of the link that stands at part `link` of the parts below the root.
+std::string LinkPath(const std::string &root, const std::vector<std::string> &parts, size_t link)
+{
+    std::string path = root;
+    for (size_t i = 0; i <= link && i < parts.size(); ++i)
+        path += (path.ends_with('/') ? "" : "/") + parts[i];
+    return path;
 }
 
 } // namespace
 
 RemovalReport Installations::Remove(const std::string &folder, const std::vector<RecordEntry> &entries,
-                                    const std::set<std::string> &keep) const
+                                    const std::set<std::string> &keep, const std::string &reachedAt) const
 {
     const std::string own = RecordFolder(folder);
+    const std::string real = reachedAt.empty() ? std::string() : RecordFolder(reachedAt);
     RemovalReport report;
     struct Pending {
-        std::string path;
+        std::string path; // where it is removed
+        RecordEntry entry;
         Place place;
     };
     std::vector<Pending> pending;
@@ -80,27 +76,56 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
             report.refused.push_back(*path);
             continue;
         }
-        pending.push_back({*path, std::move(*place)});
+        std::string at = *path;
+        if (!real.empty() && (place->kind == Place::Inside || place->kind == Place::InstallFolder)) {
+            at = real + path->substr(own.size());
+            const std::string root = RootOf(at, m_paths.homeFolder);
+            place = Place{place->kind, root, Below(at, root), place->folderOnly};
+        }
+        pending.push_back({at, entry, std::move(*place)});
     }
+    // A link in the install folder where the installation made nothing is the user's own: what a
+    // record names behind it was never the installation's.
+    const auto usersOwnLink = [&](const std::string &link) {
+        const std::string named = real.empty() || !Within(link, real) ? link : own + link.substr(real.size());
+        return named != own && Within(named, own) && !keep.contains(named) && !seen.contains(named);
+    };
     // A folder empties once its files are gone, which may be in a later pass.
     for (int pass = 0; pass < kPasses && !pending.empty(); ++pass) {
         const size_t before = pending.size();
         for (size_t i = pending.size(); i-- > 0;) {
             const Pending &item = pending[i];
-            const Removal result = RemoveAt(item.place.root, item.place.relative, item.place.folderOnly);
-            if (result == Removal::Kept)
+            const std::vector<std::string> parts = PathParts(item.place.relative);
+            const files::RemovalResult result = RemoveAt(item.place.root, parts, item.place.folderOnly);
+            switch (result.removal) {
+            case files::Removal::Kept:
                 continue;
-            if (result == Removal::Removed)
+            case files::Removal::Removed:
                 report.removed.push_back(item.path);
-            else if (result == Removal::Refused)
-                report.refused.push_back(item.path);
+                break;
+            case files::Removal::Missing:
+                break;
+            case files::Removal::ThroughLink: {
+                const std::string link = LinkPath(item.place.root, parts, result.link);
+                if (usersOwnLink(link)) {
+                    report.refused.push_back(item.path);
+                    break;
+                }
+                if (item.place.kind != Place::Above)
+                    report.throughLink.push_back({item.path, link});
+                report.left.push_back(item.entry);
+                break;
+            }
+            }
             pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
         }
         if (pending.size() == before)
             break;
     }
-    for (const Pending &item : pending)
+    for (const Pending &item : pending) {
         report.kept.push_back(item.path);
+        report.left.push_back(item.entry);
+    }
     return report;
 }
 

@@ -13,22 +13,22 @@
 
 namespace installer {
 
-bool Installations::TakeBackUnfinishedRuns()
+std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
 {
     TakeBackLitter();
-    bool any = false;
+    std::vector<TakenBack> taken;
     const std::vector<StoredRecord> records = m_records;
     for (const StoredRecord &stored : records) {
         // A refused record is left as it is, unfinished run and all: nothing it names is its.
         if (!stored.record.HasUnfinished() || Refused(stored.record.folder))
             continue;
-        any = true;
         std::set<std::string> owned;
         for (const RecordEntry &entry : stored.record.Owned()) {
             if (const std::optional<std::string> path = Absolute(stored.record.folder, entry.path))
                 owned.insert(*path);
         }
-        (void)Remove(stored.record.folder, stored.record.Unfinished(), owned);
+        const RemovalReport report = Remove(stored.record.folder, stored.record.Unfinished(), owned);
+        taken.push_back({stored.record.folder, report.removed});
         // A first run killed in its finishing may have written the settings: they name the
         // installation there is, or go; a hive that cannot be changed keeps the run for the next try.
         if (!stored.record.Installed()) {
@@ -37,11 +37,13 @@ bool Installations::TakeBackUnfinishedRuns()
             if (!RemoveInstallRegistry(m_paths.registryFolder, stored.record.folder, next).error.empty())
                 continue;
         }
-        (void)KeepFinishedRuns(stored);
+        // What could not be removed (a link in the way, a call that failed) stays the record's,
+        // for the next try and the uninstaller.
+        (void)KeepFinishedRuns(stored, report.left);
     }
-    if (any)
+    if (!taken.empty())
         Reload();
-    return any;
+    return taken;
 }
 
 void Installations::TakeBackLitter() const

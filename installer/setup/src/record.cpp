@@ -280,13 +280,15 @@ std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder)
     return out;
 }
 
-std::error_code KeepFinishedRuns(const StoredRecord &stored)
+std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<RecordEntry> &left)
 {
     Record kept{stored.record.folder, {}};
     for (const RecordRun &run : stored.record.runs) {
         if (run.finished)
             kept.runs.push_back(run);
     }
+    if (!left.empty())
+        kept.runs.push_back({left, false});
     if (kept.runs.empty())
         return ::unlink(stored.file.c_str()) == 0 || errno == ENOENT ? std::error_code() : LastError();
     if (const auto failure = files::ReplaceFile(stored.file, kept.Text(), {.mode = 0600}))

@@ -33,8 +33,14 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
             text += "\n\n" + installer::NoticeText(strings, installer::notices::kFolderInInstallation, result.refusal->other);
         return text;
     }
-    case Result::Outcome::Incomplete:
-        return installer::NoticeText(strings, installer::notices::kUninstallIncomplete) + List(result.remaining);
+    case Result::Outcome::Incomplete: {
+        if (result.links.empty())
+            return installer::NoticeText(strings, installer::notices::kUninstallIncomplete) + List(result.remaining);
+        std::string text = installer::NoticeText(strings, installer::notices::kUninstallThroughLink) + List(result.links);
+        if (!result.realFolder.empty())
+            text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallFromRealFolder, result.realFolder);
+        return text;
+    }
     case Result::Outcome::SettingsLeft:
         return installer::NoticeText(strings, installer::notices::kSettingsLost, result.settingsError);
     case Result::Outcome::Removed:

@@ -63,11 +63,14 @@ private:
     bool RemoveRecord();
 
     std::vector<std::string> Remove(const std::vector<installer::RecordEntry> &entries);
+    // A path of the real folder the record's folder leads to, as the record names it.
+    std::string RecordPath(const std::string &path) const;
 
     const fs::path m_installFolder;
     const installer::SetupPaths &m_paths;
     installer::Installations m_installations;
-    std::string m_folder;
+    std::string m_folder; // as the record names it
+    std::string m_reachedAt; // the real folder it leads to, when the user named that one
     const installer::StoredRecord *m_stored = nullptr;
     Result m_result;
 };
@@ -98,12 +101,24 @@ bool Uninstaller::FindRecord()
     (void)m_installations.TakeBackUnfinishedRuns();
     m_stored = m_installations.Find(m_folder);
     std::error_code realError;
-    if (const fs::path real = fs::weakly_canonical(m_installFolder, realError); m_stored == nullptr && !realError) {
+    const fs::path real = fs::weakly_canonical(m_installFolder, realError);
+    if (m_stored == nullptr && !realError) {
         // Records name the folder as it is reached.
         m_folder = installer::RecordFolder(real.string());
         m_stored = m_installations.Find(m_folder);
     }
-    if (m_stored == nullptr || !m_stored->record.Installed())
+    if (m_stored == nullptr && !realError) {
+        // The real folder that a record's folder leads to through a link put in its place later
+        // (a games folder moved to another disk): the game is removed there, from the real folder.
+        const installer::StoredRecord *moved = m_installations.FindReachedAt(real.string());
+        if (moved != nullptr && !m_installations.CheckFolder(real.string())) {
+            m_stored = moved;
+            m_folder = moved->record.folder;
+            m_reachedAt = installer::RecordFolder(real.string());
+        }
+    }
+    // A record of a run that never finished still names what the take-back could not remove.
+    if (m_stored == nullptr || (!m_stored->record.Installed() && !m_stored->record.HasUnfinished()))
         return false;
     for (const installer::RefusedRecord &refused : m_installations.Refused()) {
         if (refused.folder == m_folder) {
@@ -127,15 +142,29 @@ void Uninstaller::ReadLog(const std::set<std::string> &ownedPaths)
 
 std::vector<std::string> Uninstaller::Remove(const std::vector<installer::RecordEntry> &entries)
 {
-    const installer::RemovalReport report = m_installations.Remove(m_folder, entries);
+    const installer::RemovalReport report = m_installations.Remove(m_folder, entries, {}, m_reachedAt);
     Append(m_result.removed, report.removed);
     Append(m_result.shared, report.shared);
     Append(m_result.refused, report.refused);
     std::vector<std::string> folders;
     m_result.remaining.clear();
+    m_result.links.clear();
     for (const std::string &path : report.kept)
         (IsFolder(path) ? folders : m_result.remaining).push_back(path);
+    // Never followed: what lies behind a link stays, and the link is named.
+    for (const installer::RemovalReport::Blocked &blocked : report.throughLink) {
+        m_result.remaining.push_back(blocked.path);
+        if (std::find(m_result.links.begin(), m_result.links.end(), blocked.link) == m_result.links.end())
+            m_result.links.push_back(blocked.link);
+    }
     return folders;
+}
+
+std::string Uninstaller::RecordPath(const std::string &path) const
+{
+    if (m_reachedAt.empty() || (path != m_reachedAt && !path.starts_with(m_reachedAt + "/")))
+        return path;
+    return m_folder + path.substr(m_reachedAt.size());
 }
 
 bool Uninstaller::RemoveFiles()
@@ -147,7 +176,10 @@ bool Uninstaller::RemoveFiles()
     // they are gone, so that a game that stays can still be started and uninstalled.
     std::vector<installer::RecordEntry> game, rest;
     std::set<std::string> ownedPaths;
-    for (const installer::RecordEntry &entry : m_stored->record.Owned()) {
+    std::vector<installer::RecordEntry> entries = m_stored->record.Owned();
+    const std::vector<installer::RecordEntry> unfinished = m_stored->record.Unfinished();
+    entries.insert(entries.end(), unfinished.begin(), unfinished.end());
+    for (const installer::RecordEntry &entry : entries) {
         const std::optional<std::string> path = installer::Installations::Absolute(m_folder, entry.path);
         if (path)
             ownedPaths.insert(*path);
@@ -160,7 +192,7 @@ bool Uninstaller::RemoveFiles()
     std::vector<std::string> folders = Remove(game);
     if (m_result.remaining.empty()) {
         for (const std::string &path : folders)
-            rest.push_back({path + "/", std::nullopt});
+            rest.push_back({RecordPath(path) + "/", std::nullopt});
         rest.push_back({uninstaller, std::nullopt});
         rest.push_back({log, std::nullopt});
         folders = Remove(rest);
@@ -172,6 +204,13 @@ bool Uninstaller::RemoveFiles()
         });
         if (!holdsAnother)
             m_result.kept.push_back(path);
+    }
+    if (!m_result.links.empty()) {
+        // The folder the record's folder leads to, where the game can be removed from.
+        std::error_code error;
+        const fs::path real = fs::weakly_canonical(m_folder, error);
+        if (!error && installer::RecordFolder(real.string()) != m_folder && fs::is_directory(real, error))
+            m_result.realFolder = real.string();
     }
     return m_result.remaining.empty();
 }

@@ -4,6 +4,7 @@
 // the user's goes, nothing is taken over, and what the installer's writers left is taken back.
 #include "installer/testsupport/machine.h"
 #include "report.h"
+#include "setup/installkeys.h"
 #include "setup/record.h"
 #include "setup/startup.h"
 #include "uninstall/uninstall.h"
@@ -250,6 +251,79 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::vector<fs::path>{m.home / "victim.txt"};
                  }}),
     [](const ::testing::TestParamInfo<PlantCase> &info) { return TestName(info.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+// The games folder, or the game's own, moved to another disk with a link left in its place; the
+// record names the folder as it was installed. Through the link nothing goes and one box names the
+// link and the real folder; from the real folder the game goes whole, a killed run's file with it.
+
+struct MovedCase {
+    const char *what;
+    std::function<fs::path(const Machine &)> moved; // the folder that moves
+    bool killedRun = false; // a run killed before the move left a file of its own
+};
+
+class MovedFolder : public Machine, public ::testing::WithParamInterface<MovedCase> {};
+
+TEST_P(MovedFolder, GoesFromTheRealFolderAndNeverThroughTheLink)
+{
+    const MovedCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path record = RecordFile(registryFolder, install.string());
+    if (c.killedRun) {
+        WriteFile(install / "Data/extra.dat", "half written");
+        std::ofstream(record, std::ios::app) << "run\nmade Data/extra.dat\n";
+    }
+    const fs::path link = c.moved(*this);
+    const fs::path disk2 = fs::path(root.Path()) / "other disk";
+    const fs::path elsewhere = disk2 / link.filename();
+    fs::create_directories(disk2);
+    fs::rename(link, elsewhere);
+    fs::create_directory_symlink(elsewhere, link);
+    const fs::path real = link == install ? elsewhere : elsewhere / install.lexically_relative(link);
+    const auto moved = SnapshotOf(disk2);
+    const auto shortcuts = Contents(ShortcutFiles());
+    if (c.killedRun) {
+        EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
+        const std::optional<Record> kept = ReadRecord(record);
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(kept->HasUnfinished()) << "the take-back keeps what it could not reach";
+    }
+
+    EXPECT_EQ(RunProgram(disk / "uninstall", {install.string()}), 1);
+    const std::string said = TakeStderr();
+    EXPECT_THAT(said, ::testing::HasSubstr("a link stands where a folder of the game was"));
+    EXPECT_THAT(said, ::testing::HasSubstr("\n" + link.string() + "\n"));
+    EXPECT_THAT(said, ::testing::HasSubstr("uninstall it from the folder the link leads to:\n" + real.string()));
+    EXPECT_EQ(SnapshotOf(disk2), moved);
+    EXPECT_EQ(Contents(ShortcutFiles()), shortcuts);
+    EXPECT_TRUE(ReadRecord(record));
+    EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
+
+    // As the menu's entry starts the uninstaller: from the folder it lies in, the real one.
+    EXPECT_EQ(RunProgram(real / "uninstall"), 0);
+    EXPECT_FALSE(fs::exists(real)) << TakeStderr();
+    EXPECT_TRUE(ShortcutFiles().empty());
+    CheckTheSettingsAreGone();
+    // The user's link, and the moved folders it leads to, are the user's.
+    EXPECT_TRUE(fs::is_symlink(link));
+    fs::remove(link);
+    if (elsewhere != real) {
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+    auto after = Snapshot();
+    ForgetWithItsFolders(after, before, home, link);
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, MovedFolder,
+    ::testing::Values(MovedCase{"the games folder", [](const Machine &m) { return m.install.parent_path(); }},
+                      MovedCase{"the game's own folder", [](const Machine &m) { return m.install; }},
+                      MovedCase{"the games folder after a killed run",
+                                [](const Machine &m) { return m.install.parent_path(); }, true}),
+    [](const ::testing::TestParamInfo<MovedCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
 // The user's own shortcut files: named by a record, or put in place of the game's.

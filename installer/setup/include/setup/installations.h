@@ -50,6 +50,22 @@ struct RemovalReport {
     std::vector<std::string> kept;    // still there: a folder holding other files, or a failed call
     std::vector<std::string> refused; // no place of the installation's
     std::vector<std::string> shared;  // still another installation's
+    // Not reached: a link stands on the way to the path, or in place of a folder of the
+    // installation's, and links are never followed. (A folder above the install folder that a
+    // link took the place of is the user's now, and is left without a word.)
+    struct Blocked {
+        std::string path;
+        std::string link;
+    };
+    std::vector<Blocked> throughLink;
+    // The entries that are still there, or may be (kept, or behind a link), as they were given.
+    std::vector<RecordEntry> left;
+};
+
+// What the take-back of a run that never finished removed, per installation folder.
+struct TakenBack {
+    std::string folder;
+    std::vector<std::string> removed;
 };
 
 class Installations {
@@ -64,6 +80,9 @@ public:
     std::optional<FolderRefusal> CheckFolder(const std::string &folder, bool newInstallation = false) const;
     const std::vector<RefusedRecord> &Refused() const { return m_refused; }
     const StoredRecord *Find(const std::string &folder) const;
+    // The record whose folder, its links followed, is the folder `folder` names (the same device
+    // and inode) by another path: nothing for a record of that very path, or a refused one.
+    const StoredRecord *FindReachedAt(const std::string &folder) const;
     // The folders of the other installations whose folder still holds their log, in name order.
     std::vector<std::string> OthersInstalled(const std::string &folder) const;
 
@@ -85,16 +104,20 @@ public:
     // Removes the entries of the installation in `folder`, last first, files and links as
     // themselves, folders only once empty. Paths in `keep` stay silently (an earlier run owns
     // them); paths another installation owns stay and their shortcuts start that one's game.
+    // `reachedAt`, when given, is the real folder that the install folder's path now leads to
+    // through a link (the same folder by its device and inode): the paths in the install folder
+    // are removed there, and reported there.
     RemovalReport Remove(const std::string &folder, const std::vector<RecordEntry> &entries,
-                         const std::set<std::string> &keep = {}) const;
+                         const std::set<std::string> &keep = {}, const std::string &reachedAt = {}) const;
 
     // A shortcut file of the installation in `folder` written whole (made or replaced).
     std::error_code WriteShortcut(const std::string &folder, const std::string &file, const std::string &text) const;
 
     // What runs that never finished made, taken back in every record, and the hidden temporary
     // files of the installer's writers that a kill left in the records' folders (TakeBackLitter);
-    // the records keep their finished runs (or go). True when there was such a run.
-    bool TakeBackUnfinishedRuns();
+    // the records keep their finished runs and what could not be removed (or go). What was
+    // removed, per folder with such a run.
+    std::vector<TakenBack> TakeBackUnfinishedRuns();
     // The temporary files that a killed writer of the installer left: ".<name>.tmp.<suffix>" beside
     // a file that a record lists, ".unrar-<pid>-<n>" in a folder of an installation, and a record's
     // own in the settings folder. Only while no installer or uninstaller is at work (their lock).
