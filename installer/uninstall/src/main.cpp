@@ -85,6 +85,7 @@ int main(int argc, char **argv)
         Tell(strings, uninstall::BusyText(strings));
         return 1;
     }
+    List("removed first, of an installation that never finished", result->takenBack);
     List("left alone, not made by the installation", result->refused);
     List("kept for another installation", result->shared);
     List("could not be removed", result->remaining);

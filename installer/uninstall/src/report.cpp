@@ -24,6 +24,17 @@ std::string List(const std::vector<std::string> &paths)
 
 std::string ReportText(const Result &result, const std::filesystem::path &folder, const installer::StringTable &strings)
 {
+    // What the take-back of a killed run removed first, in whichever folder it was.
+    if (!result.takenBack.empty()) {
+        const std::string takenBack =
+            installer::NoticeText(strings, installer::notices::kUninstallTakenBack) + List(result.takenBack);
+        if (result.outcome == Result::Outcome::NoRecord)
+            return installer::NoticeText(strings, installer::notices::kUninstallNoInstallation, folder.string()) +
+                   "\n\n" + takenBack;
+        Result rest = result;
+        rest.takenBack.clear();
+        return ReportText(rest, folder, strings) + "\n\n" + takenBack;
+    }
     switch (result.outcome) {
     case Result::Outcome::NoRecord:
         return installer::NoticeText(strings, installer::notices::kUninstallNoRecord, folder.string());

@@ -98,7 +98,8 @@ bool Uninstaller::FindRecord()
 {
     m_folder = installer::RecordFolder(m_installFolder.string());
     // A killed run goes first, here or elsewhere: its half-made files are no one's.
-    (void)m_installations.TakeBackUnfinishedRuns();
+    for (const installer::TakenBack &taken : m_installations.TakeBackUnfinishedRuns())
+        Append(m_result.takenBack, taken.removed);
     m_stored = m_installations.Find(m_folder);
     std::error_code realError;
     const fs::path real = fs::weakly_canonical(m_installFolder, realError);

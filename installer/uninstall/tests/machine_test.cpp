@@ -11,6 +11,8 @@
 #include "testsupport/filesizelimit.h"
 #include "uninstall/uninstall.h"
 
+#include <gmock/gmock.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -97,6 +99,46 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceCase{"second folder killed, next start", {I('A'), Killed('B'), S, U('B'), U('A')}},
                       SequenceCase{"reinstall killed beside a second folder", {I('A'), I('B'), Killed('A'), U('A'), U('B')}}),
     [](const ::testing::TestParamInfo<SequenceCase> &info) { return TestName(info.param.what); });
+
+// The uninstaller's start takes back a run killed half way, in the folder given or in another: it
+// says what that removed, and never that nothing was removed.
+struct TakenBackCase {
+    const char *what;
+    bool killedHere; // else in the second folder, beside this one installed
+};
+
+class TakenBackFirst : public Machine, public ::testing::WithParamInterface<TakenBackCase> {};
+
+TEST_P(TakenBackFirst, IsSaid)
+{
+    const TakenBackCase &c = GetParam();
+    if (!c.killedHere) {
+        ASSERT_TRUE(InstallElsewhere(install).complete);
+    }
+    const fs::path killed = c.killedHere ? install : second;
+    // Killed at the fifth progress report: files of the core package are there.
+    ASSERT_TRUE(InstallElsewhere(killed, 5).killed);
+    std::vector<std::string> made;
+    for (const auto &item : fs::recursive_directory_iterator(killed)) {
+        if (item.is_regular_file())
+            made.push_back(item.path().string());
+    }
+    ASSERT_FALSE(made.empty());
+
+    EXPECT_EQ(RunUninstall(install), c.killedHere ? 1 : 0);
+    const std::string said = TakeStderr();
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("nothing was removed")));
+    EXPECT_THAT(said, ::testing::HasSubstr("never finished was taken back first"));
+    for (const std::string &file : made) {
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_THAT(said, ::testing::HasSubstr("removed first, of an installation that never finished: " + file + "\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, TakenBackFirst,
+                         ::testing::Values(TakenBackCase{"in the folder given", true},
+                                           TakenBackCase{"in another folder", false}),
+                         [](const ::testing::TestParamInfo<TakenBackCase> &info) { return TestName(info.param.what); });
 
 // A record is outside input as the log is: planted or edited in the settings folder, it makes
 // nothing go that the installation did not make, in its folder or its shortcuts' folders.

@@ -35,6 +35,7 @@ struct Result {
     std::optional<installer::FolderRefusal> refusal; // NotGameFolder: why
     std::string settingsError;                        // SettingsLeft: why
     std::vector<std::string> removed;
+    std::vector<std::string> takenBack; // removed first: what runs that never finished had made
     std::vector<std::string> remaining; // the game's files still there
     // Incomplete: the links that stand where folders of the game's were (never followed), and the
     // real folder that the install folder's path now leads to, which the game can go from.
