@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace installer {
@@ -154,18 +155,31 @@ std::optional<std::string> Installations::ReadBelow(const Place &place) const
 
 bool Installations::StillWritten(const std::string &folder, const std::string &path, const RecordEntry &entry) const
 {
-    if (!entry.shortcut)
-        return false; // a bare line of the earliest records says nothing of the text
     const std::optional<Place> place = PlaceOf(folder, path, false);
     const std::optional<std::string> text = place ? ReadBelow(*place) : std::nullopt;
     if (!text)
         return false;
-    const Shortcut &shortcut = *entry.shortcut;
-    if (!shortcut.fingerprint.empty() && Fingerprint(*text) == shortcut.fingerprint)
-        return true;
-    // What the installer writes for it, whether its target is a program or opens with another.
+    // Every text the installation's record kept for the shortcut is the installer's: a reinstall
+    // from another disk writes it anew.
     const std::string work = RecordFolder(folder);
-    return *text == DesktopEntry(shortcut, work, true) || *text == DesktopEntry(shortcut, work, false);
+    std::vector<Shortcut> written;
+    if (entry.shortcut)
+        written.push_back(*entry.shortcut);
+    if (const StoredRecord *stored = Find(work)) {
+        for (const RecordRun &run : stored->record.runs) {
+            for (const RecordEntry &other : run.entries) {
+                if (other.shortcut && Absolute(work, other.path) == path)
+                    written.push_back(*other.shortcut);
+            }
+        }
+    }
+    const std::string fingerprint = Fingerprint(*text);
+    return std::any_of(written.begin(), written.end(), [&](const Shortcut &shortcut) {
+        // An earlier installer kept no fingerprint: what it writes for the shortcut, whether its
+        // target is a program or opens with another.
+        return shortcut.fingerprint == fingerprint || *text == DesktopEntry(shortcut, work, true) ||
+               *text == DesktopEntry(shortcut, work, false);
+    });
 }
 
 std::error_code Installations::WriteShortcut(const std::string &folder, const std::string &file,

@@ -145,7 +145,7 @@ void Machine::Make(const std::string &extraPackages, const fs::path &folder)
               "TXT_GAME_ICON_DESCR\tTesselund\nTXT_UNINSTALL_ICON_DESCR\tUninstall Tesselund\n"
               "URL_HOMEPAGE\thttps://tesselund.example.org/\nTXT_SITE_ICON_DESCR\tTesselund on the web\n"
               "PATH_ADD_INSTALL_0\tEditor\\setup\nMSG_CONFIRM_ADD_INSTALL_0\tInstall the editor?\n"
-              "MSG_UNINSTALL_DONE\tTesselund is gone.\n");
+              "MSG_UNINSTALL_DONE\tTesselund is gone.\n" + diskStrings);
     MakeSetup(disk / "MediaEngl/strings.txt", folder);
 }
 

@@ -281,6 +281,44 @@ TEST_F(Machine, AShortcutKeptForAnotherInstallationStartsThatOnesGame)
     EXPECT_EQ(GameValue(Hive::LocalMachine, kUninstallKey, "UninstallString"), (install / "uninstall").string());
 }
 
+// A reinstall from a disk that names a picture for the game writes its shortcuts anew: every text
+// the record kept for a shortcut is the installer's, so the uninstall takes them, or gives a shared
+// one back to the installation that stays.
+struct NewDiskCase {
+    const char *what;
+    bool second; // a second installation between the first and the reinstall
+};
+
+class ReinstallFromANewDisk : public Machine, public ::testing::WithParamInterface<NewDiskCase> {};
+
+TEST_P(ReinstallFromANewDisk, LeavesNoShortcutOfTheGameThatWent)
+{
+    const NewDiskCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    if (c.second) {
+        ASSERT_TRUE(InstallElsewhere(second).complete);
+    }
+    diskStrings = "PATH_GAME_ICON\tData\\Sub0\\f0.dat\n";
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path desktop = paths.desktopFolder / "Tesselund.desktop";
+    ASSERT_THAT(ReadAll(desktop), ::testing::HasSubstr("\nIcon=" + (install / "Data/Sub0/f0.dat").string() + "\n"));
+
+    EXPECT_EQ(RunUninstall(install), 0);
+    EXPECT_THAT(TakeStderr(), ::testing::Not(::testing::HasSubstr("not made by the installation")));
+    CheckTheInstallations("the reinstalled game went");
+    if (c.second) {
+        EXPECT_THAT(ReadAll(desktop), ::testing::HasSubstr("Exec=\"" + (second / "Tesselund").string() + "\""));
+        EXPECT_EQ(RunUninstall(second), 0);
+    }
+    EXPECT_TRUE(ShortcutFiles().empty());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, ReinstallFromANewDisk,
+                         ::testing::Values(NewDiskCase{"alone", false}, NewDiskCase{"beside a second installation", true}),
+                         [](const ::testing::TestParamInfo<NewDiskCase> &info) { return TestName(info.param.what); });
+
 // A file of the game that cannot go: the game is still there, and says so.
 TEST_F(Machine, UninstallNeverSaysDoneWhileTheGameIsStillThere)
 {

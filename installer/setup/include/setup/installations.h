@@ -124,8 +124,9 @@ public:
     void TakeBackLitter() const;
 
     // Whether the shortcut file at `path` is still the one the installer wrote for `entry` of the
-    // installation in `folder`: its text has the fingerprint the record kept, or (a record of an
-    // earlier installer, which kept none) is the text the installer writes for it.
+    // installation in `folder`: its text has a fingerprint that the entry or any run of the
+    // installation's record kept for the path, or (a record of an earlier installer, which kept
+    // none) is the text the installer writes for it.
     bool StillWritten(const std::string &folder, const std::string &path, const RecordEntry &entry) const;
 
 private:

@@ -90,6 +90,8 @@ struct Machine : ::testing::Test {
     WorkerFlags flags;
     std::unique_ptr<MessageBoxes> boxes;
     std::unique_ptr<installer::Setup> setup;
+    // More lines of the disk's string table, for the installations to come.
+    std::string diskStrings;
 
     // The real programs.
     static std::filesystem::path UninstallProgram();
