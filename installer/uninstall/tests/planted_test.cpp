@@ -419,7 +419,8 @@ struct LitterCase {
     const char *what;
     std::function<fs::path(const Machine &)> file; // the leftover
     bool ours;                                     // else the user's, and it stays
-    bool byUninstall;                              // else the next start takes it back
+    enum When { NextStart, Uninstall, Reinstall } when; // what takes it back before the uninstall
+    bool link = false; // planted as a link to the user's file
 };
 
 class Leftover : public Machine, public ::testing::WithParamInterface<LitterCase> {};
@@ -430,22 +431,34 @@ TEST_P(Leftover, IsTakenBackWhenTheInstallersOwn)
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(install).complete);
     const fs::path file = c.file(*this);
-    WriteFile(file, "half written");
-    if (c.byUninstall) {
-        EXPECT_EQ(RunUninstall(install), 0);
-    } else {
+    if (c.link)
+        fs::create_symlink(home / "victim.txt", file);
+    else
+        WriteFile(file, "half written");
+    const std::string planted = c.link ? fs::read_symlink(file).string() : ReadAll(file);
+    switch (c.when) {
+    case LitterCase::NextStart:
         EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
-        EXPECT_FALSE(fs::exists(file) && c.ours) << "the start took it back";
-        EXPECT_EQ(RunUninstall(install), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)) && c.ours) << "the start took it back";
+        break;
+    case LitterCase::Reinstall:
+        EXPECT_TRUE(InstallElsewhere(install).complete);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)) && c.ours) << "the reinstall took it back";
+        break;
+    case LitterCase::Uninstall:
+        break;
     }
+    EXPECT_EQ(RunUninstall(install), 0);
     const std::string said = TakeStderr();
     auto after = Snapshot();
     if (c.ours) {
         EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("files of your own")));
     } else {
-        EXPECT_EQ(ReadAll(file), "half written");
+        ASSERT_TRUE(fs::exists(fs::symlink_status(file)));
+        EXPECT_EQ(c.link ? fs::read_symlink(file).string() : ReadAll(file), planted);
         ForgetWithItsFolders(after, before, home, file);
     }
+    EXPECT_EQ(ReadAll(home / "victim.txt"), "victim");
     EXPECT_EQ(after, before);
 }
 
@@ -453,37 +466,60 @@ INSTANTIATE_TEST_SUITE_P(
     Machine, Leftover,
     ::testing::Values(
         LitterCase{"the log's in the game's folder",
-                   [](const Machine &m) { return m.install / ".install.log.tmp.0123456789ab"; }, true, true},
+                   [](const Machine &m) { return m.install / ".install.log.tmp.0123456789ab"; }, true, LitterCase::Uninstall},
         LitterCase{"the offers' state in the game's folder",
-                   [](const Machine &m) { return m.install / ".addinstf.bin.tmp.0123456789ab"; }, true, false},
+                   [](const Machine &m) { return m.install / ".addinstf.bin.tmp.0123456789ab"; }, true, LitterCase::NextStart},
         LitterCase{"an extracted file's in a folder of the game",
-                   [](const Machine &m) { return m.install / "Data/Sub0/.unrar-4242-0"; }, true, true},
+                   [](const Machine &m) { return m.install / "Data/Sub0/.unrar-4242-0"; }, true, LitterCase::Uninstall},
         LitterCase{"a shortcut's on the desktop",
                    [](const Machine &m) { return m.paths.desktopFolder / ".Tesselund.desktop.tmp.0123456789ab"; }, true,
-                   false},
+                   LitterCase::NextStart},
+        LitterCase{"a shortcut's on the desktop, at a reinstall",
+                   [](const Machine &m) { return m.paths.desktopFolder / ".Tesselund.desktop.tmp.0123456789ab"; }, true,
+                   LitterCase::Reinstall},
         LitterCase{"a shortcut's in the menu",
                    [](const Machine &m) {
                        return m.paths.menuFolder / "Orrindale/Tesselund/.Uninstall Tesselund.desktop.tmp.abcdef012345";
                    },
-                   true, true},
+                   true, LitterCase::Uninstall},
         LitterCase{"the record's in the settings folder",
                    [](const Machine &m) {
                        return m.registryFolder /
                               ("." + RecordFile(m.registryFolder, m.install.string()).filename().string() +
                                ".tmp.0123456789ab");
                    },
-                   true, false},
+                   true, LitterCase::NextStart},
         LitterCase{"the autostart entry's",
                    [](const Machine &m) {
                        return m.paths.autostartFolder / (std::string(".") + kAutostartName + ".tmp.0123456789ab");
                    },
-                   true, true},
+                   true, LitterCase::Uninstall},
         LitterCase{"the user's hidden file on the desktop",
-                   [](const Machine &m) { return m.paths.desktopFolder / ".notes.txt.tmp.0123456789ab"; }, false, true},
+                   [](const Machine &m) { return m.paths.desktopFolder / ".notes.txt.tmp.0123456789ab"; }, false,
+                   LitterCase::Uninstall},
         LitterCase{"the user's file in a folder of the game that the game did not make",
-                   [](const Machine &m) { return m.install / "saves/.unrar-1-1"; }, false, true},
+                   [](const Machine &m) { return m.install / "saves/.unrar-1-1"; }, false, LitterCase::Uninstall},
         LitterCase{"the user's file named like a leftover, but not of a file the game has",
-                   [](const Machine &m) { return m.install / ".mine.txt.tmp.0123456789ab"; }, false, false}),
+                   [](const Machine &m) { return m.install / ".mine.txt.tmp.0123456789ab"; }, false, LitterCase::NextStart},
+        // Names that only start like a writer's temporary file, and links: the user's, at a reinstall.
+        LitterCase{"the user's look-alike of a shortcut's on the desktop, at a reinstall",
+                   [](const Machine &m) { return m.paths.desktopFolder / ".Tesselund.desktop.tmp.MYNOTES"; }, false,
+                   LitterCase::Reinstall},
+        LitterCase{"the user's look-alike of the log's, at a reinstall",
+                   [](const Machine &m) { return m.install / ".install.log.tmp.notes"; }, false, LitterCase::Reinstall},
+        LitterCase{"the user's link named like a shortcut's, at a reinstall",
+                   [](const Machine &m) { return m.paths.desktopFolder / ".Tesselund.desktop.tmp.0123456789ab"; }, false,
+                   LitterCase::Reinstall, true},
+        LitterCase{"the user's link named like the log's, at a reinstall",
+                   [](const Machine &m) { return m.install / ".install.log.tmp.MYNOTES"; }, false, LitterCase::Reinstall,
+                   true},
+        LitterCase{"the user's link named like the record's, at the next start",
+                   [](const Machine &m) {
+                       return m.registryFolder /
+                              ("." + RecordFile(m.registryFolder, m.install.string()).filename().string() +
+                               ".tmp.0123456789ab");
+                   },
+                   false, LitterCase::NextStart, true}),
     [](const ::testing::TestParamInfo<LitterCase> &info) { return TestName(info.param.what); });
 
 } // namespace
