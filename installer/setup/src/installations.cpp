@@ -16,6 +16,15 @@ namespace installer {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The system's own top folders: no installation lives in one, nor above one.
+constexpr const char *kSystemFolders[] = {"/bin",  "/boot", "/dev",  "/etc", "/home", "/lib", "/lib32", "/lib64",
+                                          "/libx32", "/media", "/mnt", "/opt", "/proc", "/root", "/run", "/sbin",
+                                          "/snap", "/srv",  "/sys",  "/tmp", "/usr",  "/var"};
+
+} // namespace
+
 std::string RootOf(const std::string &path, const fs::path &homeFolder)
 {
     const std::string home = RecordFolder(homeFolder.string());
@@ -68,6 +77,7 @@ Installations::Installations(SetupPaths paths) : m_paths(std::move(paths))
     std::vector<fs::path> kept = {"/", m_paths.homeFolder, m_paths.desktopFolder, m_paths.menuFolder,
                                   m_paths.registryFolder, m_paths.autostartFolder};
     kept.insert(kept.end(), m_paths.userFolders.begin(), m_paths.userFolders.end());
+    kept.insert(kept.end(), std::begin(kSystemFolders), std::end(kSystemFolders));
     for (const fs::path &folder : kept) {
         if (folder.empty())
             continue;
@@ -76,6 +86,10 @@ Installations::Installations(SetupPaths paths) : m_paths(std::move(paths))
         std::error_code error;
         if (const fs::path real = fs::weakly_canonical(folder, error); !error)
             m_protected.push_back(RecordFolder(real.string()));
+        // And whatever other name reaches it or a folder above it: a bind mount, another letter
+        // case on a file system that ignores case.
+        for (const files::Identity &identity : files::IdentitiesUp(folder.string()))
+            m_protectedIdentities.insert(identity);
     }
     Reload();
 }
@@ -199,9 +213,13 @@ std::optional<std::string> Installations::Absolute(const std::string &folder, co
 
 bool Installations::Protected(const std::string &path) const
 {
-    // The folder itself and every folder above it.
-    return std::any_of(m_protected.begin(), m_protected.end(),
-                       [&path](const std::string &folder) { return Within(folder, path); });
+    // The folder itself and every folder above it, by its name or by what it is. A link is what
+    // it is itself: it is never followed.
+    if (std::any_of(m_protected.begin(), m_protected.end(),
+                    [&path](const std::string &folder) { return Within(folder, path); }))
+        return true;
+    const std::optional<files::Identity> identity = files::IdentityOf(path, false);
+    return identity && m_protectedIdentities.contains(*identity);
 }
 
 std::optional<Installations::Place> Installations::PlaceOf(const std::string &folder, const std::string &path,

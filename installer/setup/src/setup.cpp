@@ -58,7 +58,10 @@ SetupPaths SetupPaths::FromEnvironment()
     paths.autostartFolder = configFolder / "autostart";
     paths.desktopFolder = DesktopFolder(homeFolder, configFolder, std::getenv("XDG_DESKTOP_DIR"));
     paths.homeFolder = homeFolder;
-    paths.userFolders = UserFolders(homeFolder, configFolder);
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry != nullptr; ++entry)
+        environment.emplace_back(*entry);
+    paths.userFolders = UserFolders(homeFolder, configFolder, environment);
     return paths;
 }
 

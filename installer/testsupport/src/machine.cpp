@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,47 @@
 namespace installer::test {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+bool WriteProcFile(const char *file, const std::string &text)
+{
+    std::ofstream out(file);
+    return static_cast<bool>(out << text << std::flush);
+}
+
+// This process in a mount namespace of its own, with the bind mounts; without the right to make
+// one, in a user namespace of its own that maps the same user.
+bool EnterPrivateMounts(const std::vector<std::pair<fs::path, fs::path>> &binds)
+{
+    if (binds.empty())
+        return true;
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteProcFile("/proc/self/setgroups", "deny") ||
+            !WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !WriteProcFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    for (const auto &[folder, at] : binds) {
+        if (::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+    }
+    return true;
+}
+
+int WaitFor(pid_t child)
+{
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
 
 void WriteFile(const fs::path &path, const std::string &text)
 {
@@ -182,12 +225,35 @@ Machine::Ran Machine::InstallElsewhere(const fs::path &folder, int killAt)
     return {WIFSIGNALED(status), WIFEXITED(status) && WEXITSTATUS(status) == 3};
 }
 
+bool Machine::CanBindMount()
+{
+    testsupport::TempDir scratch{"binds"};
+    const fs::path folder = fs::path(scratch.Path()) / "folder";
+    const fs::path at = fs::path(scratch.Path()) / "at";
+    fs::create_directories(folder);
+    fs::create_directories(at);
+    WriteFile(folder / "there", "");
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(EnterPrivateMounts({{folder, at}}) && fs::exists(at / "there") ? 0 : 1);
+    return WaitFor(child) == 0;
+}
+
+int Machine::InPrivateMounts(const std::function<int()> &body) const
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(EnterPrivateMounts(binds) ? body() : 125);
+    return WaitFor(child);
+}
+
 void Machine::ExecProgram(const fs::path &program, const std::vector<std::string> &arguments, rlim_t fileSizeLimit) const
 {
-    const std::vector<std::string> environment = {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
-                                                  "TMPDIR=" + tmp.string(), "PATH=/usr/bin:/bin"};
+    std::vector<std::string> entries = {"HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string(),
+                                        "TMPDIR=" + tmp.string(), "PATH=/usr/bin:/bin"};
+    entries.insert(entries.end(), environment.begin(), environment.end());
     std::vector<char *> env;
-    for (const std::string &e : environment)
+    for (const std::string &e : entries)
         env.push_back(const_cast<char *>(e.c_str()));
     env.push_back(nullptr);
     std::vector<char *> argv{const_cast<char *>(program.c_str())};
@@ -201,6 +267,8 @@ void Machine::ExecProgram(const fs::path &program, const std::vector<std::string
     if (fileSizeLimit != RLIM_INFINITY &&
         (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR))
         ::_exit(126);
+    if (!EnterPrivateMounts(binds))
+        ::_exit(125);
     ::execve(program.c_str(), argv.data(), env.data());
     ::_exit(127);
 }
@@ -210,9 +278,7 @@ int Machine::RunProgram(const fs::path &program, const std::vector<std::string> 
     const pid_t child = ::fork();
     if (child == 0)
         ExecProgram(program, arguments, fileSizeLimit);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return WaitFor(child);
 }
 
 std::string Machine::TakeStderr() const

@@ -7,6 +7,7 @@
 #include "setup/installkeys.h"
 #include "setup/record.h"
 #include "setup/startup.h"
+#include "setup/userdirs.h"
 #include "uninstall/uninstall.h"
 
 #include <gmock/gmock.h>
@@ -53,6 +54,9 @@ struct FolderLineCase {
     const char *what;
     std::function<fs::path(const Machine &)> folder;
     enum Kind { Finished, Unfinished, EarlierJournal } kind = Finished;
+    // The row's folder is another name of a folder of the user's: made so for the programs (bind
+    // mounts, variables), and that folder returned. Its files are what the record lists.
+    std::function<fs::path(Machine &)> otherNameOf = {};
 };
 
 class PlantedFolderLine : public Machine, public ::testing::WithParamInterface<FolderLineCase> {};
@@ -60,6 +64,9 @@ class PlantedFolderLine : public Machine, public ::testing::WithParamInterface<F
 TEST_P(PlantedFolderLine, RemovesNothingTakesNothingOverAndSaysWhy)
 {
     const FolderLineCase &c = GetParam();
+    const fs::path named = c.otherNameOf ? c.otherNameOf(*this) : fs::path();
+    if (!binds.empty() && !CanBindMount())
+        GTEST_SKIP() << "no bind mount can be made here";
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(install).complete);
     const fs::path folder = c.folder(*this);
@@ -72,8 +79,15 @@ TEST_P(PlantedFolderLine, RemovesNothingTakesNothingOverAndSaysWhy)
                                      home / "Desktop/mine.txt", install / "Data/Sub0/f0.dat"};
     for (const auto &item : fs::directory_iterator(registryFolder))
         victims.push_back(item.path()); // the settings hives
+    if (!named.empty()) {
+        for (const auto &item : fs::directory_iterator(named)) {
+            if (item.is_regular_file())
+                victims.push_back(item.path());
+        }
+    }
     const std::map<fs::path, std::string> kept = Contents(victims);
-    const bool writable = folder != "/" && fs::is_directory(folder) && !folder.string().starts_with(install.string());
+    const bool writable = folder != "/" && fs::is_directory(folder) && !folder.string().starts_with(install.string()) &&
+                          folder.string().starts_with(root.Path()) && binds.empty();
     if (writable) {
         WriteFile(folder / "install.log", "victim.txt\n");
         WriteFile(folder / "game", "#!/bin/sh\n");
@@ -81,7 +95,14 @@ TEST_P(PlantedFolderLine, RemovesNothingTakesNothingOverAndSaysWhy)
     }
     const std::string shortcut = "shortcut " + (home / "Desktop/Tesselund.desktop").string() + "\t" +
                                  (folder / "game").string() + "\tTesselund\t\n";
-    const std::string entries = MadeLines(victims) + "made victim.txt\nmade Documents/thesis.odt\n" + shortcut;
+    // The victims as entries of the folder too: relative to the folder its name reaches.
+    std::string entries = MadeLines(victims) + "made victim.txt\nmade Documents/thesis.odt\n" + shortcut;
+    const fs::path reached = named.empty() ? folder : named;
+    for (const fs::path &victim : victims) {
+        const fs::path relative = victim.lexically_relative(reached);
+        if (!relative.empty() && *relative.begin() != "..")
+            entries += "made " + relative.string() + "\n";
+    }
     switch (c.kind) {
     case FolderLineCase::Finished:
         WriteFile(RecordFile(registryFolder, folder.string()), "folder " + folder.string() + "\nrun\n" + entries + "finished\n");
@@ -130,6 +151,13 @@ TEST_P(PlantedFolderLine, RemovesNothingTakesNothingOverAndSaysWhy)
 }
 
 fs::path Home(const Machine &m) { return m.home; }
+fs::path BoundHome(const Machine &m) { return fs::path(m.root.Path()) / "bound/home"; }
+fs::path BindTheHome(Machine &m)
+{
+    fs::create_directories(BoundHome(m));
+    m.binds = {{m.home, BoundHome(m)}};
+    return m.home;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Machine, PlantedFolderLine,
@@ -150,50 +178,150 @@ INSTANTIATE_TEST_SUITE_P(
                        FolderLineCase::Unfinished},
         FolderLineCase{"inside another installation, unfinished", [](const Machine &m) { return m.install / "Data"; },
                        FolderLineCase::Unfinished},
-        FolderLineCase{"the home, an earlier installer's journal", Home, FolderLineCase::EarlierJournal}),
+        FolderLineCase{"the home, an earlier installer's journal", Home, FolderLineCase::EarlierJournal},
+        FolderLineCase{"the home through a bind mount", BoundHome, FolderLineCase::Finished, BindTheHome},
+        FolderLineCase{"the home through a bind mount, unfinished", BoundHome, FolderLineCase::Unfinished, BindTheHome},
+        FolderLineCase{"the documents through a bind mount of the home",
+                       [](const Machine &m) { return BoundHome(m) / "Documents"; }, FolderLineCase::Finished,
+                       [](Machine &m) { return BindTheHome(m) / "Documents"; }},
+        // What a file system that ignores letter case gives: another name, the same folder.
+        FolderLineCase{"the documents by another letter case", [](const Machine &m) { return m.home / "DOCUMENTS"; },
+                       FolderLineCase::Finished,
+                       [](Machine &m) {
+                           fs::create_directories(m.home / "DOCUMENTS");
+                           m.binds = {{m.home / "Documents", m.home / "DOCUMENTS"}};
+                           return m.home / "Documents";
+                       }},
+        FolderLineCase{"a documents folder that only its variable names", [](const Machine &m) { return m.home / "Papers"; },
+                       FolderLineCase::Finished,
+                       [](Machine &m) {
+                           WriteFile(m.home / "Papers/paper.odt", "my paper");
+                           m.environment = {"XDG_DOCUMENTS_DIR=" + (m.home / "Papers").string()};
+                           return m.home / "Papers";
+                       }},
+        FolderLineCase{"the system's variable data folder", [](const Machine &) { return fs::path("/var"); }},
+        FolderLineCase{"the system's programs folder", [](const Machine &) { return fs::path("/usr"); }},
+        FolderLineCase{"the system's settings folder, unfinished", [](const Machine &) { return fs::path("/etc"); },
+                       FolderLineCase::Unfinished}),
     [](const ::testing::TestParamInfo<FolderLineCase> &info) { return TestName(info.param.what); });
 
-// Installing straight into a folder of the user's is refused before anything is made; a new
-// folder below it is the game's own.
-TEST_F(Machine, TheFolderChoiceRefusesAFolderOfTheUsersOwn)
+// Installing straight into a folder of the user's, by whatever name it is reached, is refused
+// before anything is made; a new folder below it is the game's own.
+struct ChoiceCase {
+    const char *what;
+    std::function<fs::path(Machine &)> folder; // the folder chosen, the machine made so first
+    bool installs = false;
+};
+
+class FolderChoice : public Machine, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(FolderChoice, RefusesAFolderOfTheUsersOwn)
 {
-    struct Case {
-        const char *what;
-        fs::path folder;
-        bool installs;
-    };
+    const ChoiceCase &c = GetParam();
     ASSERT_TRUE(InstallElsewhere(second).complete);
-    fs::create_directory_symlink(home, fs::path(root.Path()) / "homelink");
-    const Case cases[] = {
-        {"the home", home, false},
-        {"the home as a link names it", fs::path(root.Path()) / "homelink", false},
-        {"the root", "/", false},
-        {"the desktop", paths.desktopFolder, false},
-        {"the documents", home / "Documents", false},
-        {"the settings folder", registryFolder, false},
-        {"above the menu folder", home / ".local", false},
-        {"inside another installation", second / "Data", false},
-        {"holding another installation", home / "Other games", false},
-        {"a new folder below the home", home / "Games/Tesselund", true},
-    };
+    const fs::path folder = c.folder(*this);
+    if (!binds.empty() && !CanBindMount())
+        GTEST_SKIP() << "no bind mount can be made here";
     const auto before = Snapshot();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        host.errors.clear();
-        Make("", c.folder);
+    // In a process of its own, which alone sees the bind mounts.
+    enum Said { AsItShould, InstallsOrNot, NotOneBox, NotWhy, SomethingChanged };
+    const int said = InPrivateMounts([&] {
+        Make("", folder);
         runner.calls.clear();
-        EXPECT_EQ(setup->StartInstall(), c.installs);
+        if (setup->StartInstall() != c.installs)
+            return InstallsOrNot;
         if (c.installs) {
             setup->RollBack();
-            continue;
+            return AsItShould;
         }
         const auto boxes = runner.Boxes();
-        ASSERT_EQ(boxes.size(), 1u) << "one box says why";
-        EXPECT_THAT(boxes[0].arguments.at(3), ::testing::AnyOf(::testing::HasSubstr("a folder of your own files"),
-                                                     ::testing::HasSubstr("inside another installation")));
-        EXPECT_EQ(Snapshot(), before);
-    }
+        if (boxes.size() != 1)
+            return NotOneBox;
+        const std::string &text = boxes[0].arguments.at(3);
+        if (text.find("a folder of your own files") == std::string::npos &&
+            text.find("inside another installation") == std::string::npos)
+            return NotWhy;
+        return Snapshot() == before ? AsItShould : SomethingChanged;
+    });
+    EXPECT_EQ(said, AsItShould) << "1: installs or not against the case, 2: not one box, 3: not why, 4: something "
+                                   "changed";
 }
+
+fs::path BindHome(Machine &m)
+{
+    const fs::path at = fs::path(m.root.Path()) / "bound/home";
+    fs::create_directories(at);
+    m.binds = {{m.home, at}};
+    return at;
+}
+
+// The home as the environment names it goes through a link; the choice names the real folders.
+void HomeThroughALink(Machine &m)
+{
+    const fs::path link = fs::path(m.root.Path()) / "homelink";
+    fs::create_directory_symlink(m.home, link);
+    m.paths.homeFolder = link;
+    m.paths.desktopFolder = link / "Desktop";
+    m.paths.menuFolder = link / ".local/share/applications";
+    m.paths.autostartFolder = link / ".config/autostart";
+    m.paths.userFolders = UserFolders(link, link / ".config");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, FolderChoice,
+    ::testing::Values(
+        ChoiceCase{"the home", [](Machine &m) { return m.home; }},
+        ChoiceCase{"the home as a link names it",
+                   [](Machine &m) {
+                       fs::create_directory_symlink(m.home, fs::path(m.root.Path()) / "homelink");
+                       return fs::path(m.root.Path()) / "homelink";
+                   }},
+        ChoiceCase{"the root", [](Machine &) { return fs::path("/"); }},
+        ChoiceCase{"the desktop", [](Machine &m) { return m.paths.desktopFolder; }},
+        ChoiceCase{"the documents", [](Machine &m) { return m.home / "Documents"; }},
+        ChoiceCase{"the settings folder", [](Machine &m) { return m.registryFolder; }},
+        ChoiceCase{"above the menu folder", [](Machine &m) { return m.home / ".local"; }},
+        ChoiceCase{"inside another installation", [](Machine &m) { return m.second / "Data"; }},
+        ChoiceCase{"holding another installation", [](Machine &m) { return m.home / "Other games"; }},
+        ChoiceCase{"a new folder below the home", [](Machine &m) { return m.home / "Games/Tesselund"; }, true},
+        ChoiceCase{"the home through a bind mount", BindHome},
+        ChoiceCase{"the desktop through a bind mount of the home", [](Machine &m) { return BindHome(m) / "Desktop"; }},
+        // What a file system that ignores letter case gives: another name, the same folder.
+        ChoiceCase{"the documents by another letter case",
+                   [](Machine &m) {
+                       fs::create_directories(m.home / "DOCUMENTS");
+                       m.binds = {{m.home / "Documents", m.home / "DOCUMENTS"}};
+                       return m.home / "DOCUMENTS";
+                   }},
+        ChoiceCase{"a documents folder that only its variable names",
+                   [](Machine &m) {
+                       fs::create_directories(m.home / "Papers");
+                       m.paths.userFolders = UserFolders(m.home, m.home / ".config",
+                                                         {"XDG_DOCUMENTS_DIR=" + (m.home / "Papers").string()});
+                       return m.home / "Papers";
+                   }},
+        ChoiceCase{"the home, its path through a link",
+                   [](Machine &m) {
+                       HomeThroughALink(m);
+                       return m.home;
+                   }},
+        ChoiceCase{"the desktop, the home's path through a link",
+                   [](Machine &m) {
+                       HomeThroughALink(m);
+                       return m.home / "Desktop";
+                   }},
+        ChoiceCase{"the documents, the home's path through a link",
+                   [](Machine &m) {
+                       HomeThroughALink(m);
+                       return m.home / "Documents";
+                   }},
+        ChoiceCase{"a new folder below the home, its path through a link",
+                   [](Machine &m) {
+                       HomeThroughALink(m);
+                       return m.home / "Games/Tesselund";
+                   },
+                   true}),
+    [](const ::testing::TestParamInfo<ChoiceCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
 // A folder of the installation, or one on the way to it, that a link took the place of.

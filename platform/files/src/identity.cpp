@@ -19,10 +19,10 @@ std::optional<Identity> IdentityAt(int fd)
 
 } // namespace
 
-std::optional<Identity> IdentityOf(const std::string &path)
+std::optional<Identity> IdentityOf(const std::string &path, bool followLast)
 {
     struct stat info {};
-    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+    if (path.empty() || (followLast ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0)
         return std::nullopt;
     return Identity{info.st_dev, info.st_ino};
 }

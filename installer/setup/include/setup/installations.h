@@ -1,7 +1,9 @@
 // Every installation's record, and what a record or a log, both outside input, may make the
 // installer or the uninstaller remove. A record's own folder line is outside input too: a record
 // whose folder is the home, the root, the desktop, the menu, autostart or settings folder, a
-// folder of the user's own or a folder above any of them, or lies inside another installation's
+// folder of the user's own (user-dirs.dirs, the XDG_*_DIR variables), one of the system's top
+// folders (/usr, /etc, /tmp ...) or a folder above any of them, by its name or by what it is (its
+// device and inode: a bind mount, another letter case), or lies inside another installation's
 // folder, removes nothing and takes nothing over. A path is taken only inside the installation's
 // own folder, as a shortcut on the desktop or in the menu folder while its text is still the one
 // the installer wrote, or as a folder above the install folder (the ones a run made to reach it);
@@ -16,6 +18,7 @@
 // removes it.
 #pragma once
 
+#include "files/identity.h"
 #include "setup/record.h"
 #include "setup/setuppaths.h"
 
@@ -140,7 +143,9 @@ private:
                          const Owner &owner) const;
 
     SetupPaths m_paths;
-    std::vector<std::string> m_protected; // the user's folders: none of them or above is an installation's
+    // The user's folders and the system's top folders: none of them or above is an installation's.
+    std::vector<std::string> m_protected;
+    std::set<files::Identity> m_protectedIdentities; // theirs and those of every folder above them
     std::vector<StoredRecord> m_records;
     std::set<std::string> m_installed; // folders whose log is there
     std::vector<RefusedRecord> m_refused;

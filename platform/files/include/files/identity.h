@@ -17,8 +17,9 @@ struct Identity {
     auto operator<=>(const Identity &) const = default;
 };
 
-// What `path` names, links followed; none when it is not there.
-std::optional<Identity> IdentityOf(const std::string &path);
+// What `path` names: with `followLast`, what a link there leads to, else the link itself (links
+// on the way are followed either way); none when it is not there.
+std::optional<Identity> IdentityOf(const std::string &path, bool followLast = true);
 
 // The folder `path` names and every folder above it up to the root, as ".." leads from it (so
 // through the folders it really lies in, whichever name reached it); none when it is not there.

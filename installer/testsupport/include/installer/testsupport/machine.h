@@ -92,6 +92,16 @@ struct Machine : ::testing::Test {
     std::unique_ptr<installer::Setup> setup;
     // More lines of the disk's string table, for the installations to come.
     std::string diskStrings;
+    // More "NAME=value" entries of the real programs' environment.
+    std::vector<std::string> environment;
+    // Folders mounted again (bind mounts: the folder, then the path it is mounted at) for the real
+    // programs and InPrivateMounts, in a mount namespace of their own that nothing else sees.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> binds;
+
+    // Whether bind mounts can be made here: as root, or in a user namespace of the test's own.
+    static bool CanBindMount();
+    // `body` in a child of its own that sees the binds: its exit code, or -1.
+    int InPrivateMounts(const std::function<int()> &body) const;
 
     // The real programs.
     static std::filesystem::path UninstallProgram();
