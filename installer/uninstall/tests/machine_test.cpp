@@ -319,6 +319,25 @@ INSTANTIATE_TEST_SUITE_P(Machine, ReinstallFromANewDisk,
                          ::testing::Values(NewDiskCase{"alone", false}, NewDiskCase{"beside a second installation", true}),
                          [](const ::testing::TestParamInfo<NewDiskCase> &info) { return TestName(info.param.what); });
 
+// Another installation's offers are still open (its run ended with the session, before they were
+// all made): uninstalling this one leaves their resume after the next log-on, the last one takes it.
+TEST_F(Machine, AnotherInstallationsOpenOffersStillResumeAfterAnUninstall)
+{
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    ASSERT_TRUE(InstallElsewhere(second).complete);
+    // As the session's end left it: the offer not made, the entry that resumes it there.
+    WriteFile(second / "addinstf.bin", std::string(16, '\0'));
+    ASSERT_FALSE(WriteAutostartEntry(paths.autostartFolder, (disk / "installer").string()));
+    const fs::path entry = paths.autostartFolder / kAutostartName;
+
+    EXPECT_EQ(RunUninstall(install), 0);
+    EXPECT_TRUE(fs::exists(entry)) << "the other installation's offers resume after the next log-on";
+    EXPECT_EQ(RunUninstall(second), 0);
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(Snapshot(), before);
+}
+
 // A file of the game that cannot go: the game is still there, and says so.
 TEST_F(Machine, UninstallNeverSaysDoneWhileTheGameIsStillThere)
 {

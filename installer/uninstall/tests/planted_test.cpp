@@ -454,20 +454,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MovedCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
-// The user's own shortcut files: named by a record, or put in place of the game's.
+// The user's own shortcut files: named by a record, or put in place of the game's, at a second
+// installation or a reinstall into the same folder.
 
-class UsersShortcut : public Machine, public ::testing::WithParamInterface<PlantCase> {};
+struct ShortcutCase {
+    const char *what;
+    // Done after the installation; returns the user's files that must stay as they are.
+    std::function<std::vector<fs::path>(Machine &)> plant;
+    bool reinstall = false; // else a second installation elsewhere follows
+};
+
+class UsersShortcut : public Machine, public ::testing::WithParamInterface<ShortcutCase> {};
 
 TEST_P(UsersShortcut, IsNeitherRemovedNorTakenOver)
 {
-    const PlantCase &c = GetParam();
+    const ShortcutCase &c = GetParam();
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(install).complete);
     const std::map<fs::path, std::string> kept = Contents(c.plant(*this));
-    // A second installation takes over the game's shortcuts while they are the installer's.
-    ASSERT_TRUE(InstallElsewhere(second).complete);
+    // The next installation writes the game's shortcuts anew while they are the installer's.
+    ASSERT_TRUE(InstallElsewhere(c.reinstall ? install : second).complete);
+    for (const auto &[file, text] : kept)
+        EXPECT_EQ(ReadAll(file), text) << file << " after the next installation";
     EXPECT_EQ(RunUninstall(install), 0);
-    EXPECT_EQ(RunUninstall(second), 0);
+    if (!c.reinstall) {
+        EXPECT_EQ(RunUninstall(second), 0);
+    }
     auto after = Snapshot();
     for (const auto &[file, text] : kept) {
         EXPECT_EQ(ReadAll(file), text) << file;
@@ -478,10 +490,26 @@ TEST_P(UsersShortcut, IsNeitherRemovedNorTakenOver)
 
 std::string UsersEntry(const char *name) { return std::string("[Desktop Entry]\nType=Application\nName=") + name + "\n"; }
 
+std::vector<fs::path> ChangeTheMenuEntry(Machine &m)
+{
+    const fs::path file = m.paths.menuFolder / "Orrindale/Tesselund/Tesselund.desktop";
+    std::ofstream(file, std::ios::app) << "X-Mine=true\n";
+    return {file};
+}
+
+std::vector<fs::path> ChangeTheDesktopShortcut(Machine &m)
+{
+    const fs::path file = m.paths.desktopFolder / "Tesselund.desktop";
+    std::string text = ReadAll(file);
+    text.replace(text.find("Name=Tesselund"), 14, "Name=My Tesselund");
+    WriteFile(file, text);
+    return {file};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Machine, UsersShortcut,
     ::testing::Values(
-        PlantCase{"named by a shortcut line of the record",
+        ShortcutCase{"named by a shortcut line of the record",
                      [](Machine &m) {
                          const fs::path file = m.paths.desktopFolder / "firefox.desktop";
                          WriteFile(file, UsersEntry("Firefox"));
@@ -490,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
                              << "\tFirefox\t\nwrote 0000000000000000-0\nfinished\n";
                          return std::vector<fs::path>{file};
                      }},
-        PlantCase{"named by a made line of the record",
+        ShortcutCase{"named by a made line of the record",
                      [](Machine &m) {
                          const fs::path file = m.paths.menuFolder / "firefox.desktop";
                          WriteFile(file, UsersEntry("Firefox"));
@@ -498,19 +526,16 @@ INSTANTIATE_TEST_SUITE_P(
                              << "run\nmade " << file.string() << "\nfinished\n";
                          return std::vector<fs::path>{file};
                      }},
-        PlantCase{"in place of the game's desktop shortcut",
+        ShortcutCase{"in place of the game's desktop shortcut",
                      [](Machine &m) {
                          const fs::path file = m.paths.desktopFolder / "Tesselund.desktop";
                          WriteFile(file, UsersEntry("My Tesselund"));
                          return std::vector<fs::path>{file};
                      }},
-        PlantCase{"the game's menu entry changed by the user",
-                     [](Machine &m) {
-                         const fs::path file = m.paths.menuFolder / "Orrindale/Tesselund/Tesselund.desktop";
-                         std::ofstream(file, std::ios::app) << "X-Mine=true\n";
-                         return std::vector<fs::path>{file};
-                     }}),
-    [](const ::testing::TestParamInfo<PlantCase> &info) { return TestName(info.param.what); });
+        ShortcutCase{"the game's menu entry changed by the user", ChangeTheMenuEntry},
+        ShortcutCase{"the game's menu entry changed by the user, at a reinstall", ChangeTheMenuEntry, true},
+        ShortcutCase{"the desktop shortcut changed by the user, at a reinstall", ChangeTheDesktopShortcut, true}),
+    [](const ::testing::TestParamInfo<ShortcutCase> &info) { return TestName(info.param.what); });
 
 // The record of the build before kept no fingerprint: the shortcuts as that build wrote them still
 // go with the game, and a file that is no longer the installer's text stays.
