@@ -1,5 +1,6 @@
 #include "setup/record.h"
 
+#include "files/entrynames.h"
 #include "files/wholefile.h"
 
 #include <fcntl.h>
@@ -172,15 +173,7 @@ std::string Fingerprint(std::string_view text)
     return std::string(hex) + "-" + std::to_string(text.size());
 }
 
-bool IsOneLine(const std::string &text)
-{
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            return false;
-    }
-    return true;
-}
+bool IsOneLine(const std::string &text) { return !files::HasControlCharacter(text); }
 
 std::vector<RecordEntry> Record::Owned() const
 {

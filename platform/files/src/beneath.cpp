@@ -57,22 +57,8 @@ Reached OpenChain(int root, const std::vector<std::string> &parts, size_t count)
     return reached;
 }
 
-std::vector<std::string> TargetParts(const std::string &target)
-{
-    // The system splits a link's target at "/" alone.
-    std::vector<std::string> parts;
-    std::string part;
-    for (const char c : target + "/") {
-        if (c == '/') {
-            if (!part.empty() && part != ".")
-                parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    return parts;
-}
+// The system splits a link's target at "/" alone.
+std::vector<std::string> TargetParts(const std::string &target) { return NameParts(target, "/"); }
 
 } // namespace
 
