@@ -36,10 +36,6 @@ void Append(std::vector<std::string> &to, const std::vector<std::string> &from)
     to.insert(to.end(), from.begin(), from.end());
 }
 
-} // namespace
-
-namespace {
-
 // One uninstall's steps, each on what the ones before found.
 class Uninstaller {
 public:
@@ -133,7 +129,8 @@ bool Uninstaller::FindRecord()
 
 void Uninstaller::ReadLog(const std::set<std::string> &ownedPaths)
 {
-    std::ifstream in(fs::path(m_folder) / kLogFile, std::ios::binary);
+    // Read where it is: a link in the record's folder's path is not followed.
+    std::ifstream in(fs::path(m_reachedAt.empty() ? m_folder : m_reachedAt) / kLogFile, std::ios::binary);
     for (std::string line; std::getline(in, line);) {
         const std::optional<std::string> path = installer::Installations::Absolute(m_folder, line);
         if (!line.empty() && (!path || !ownedPaths.contains(*path)))
