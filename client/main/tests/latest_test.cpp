@@ -330,10 +330,11 @@ TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
     // The data file comes from a server of its own; the service still answers.
     testserver::TestServer files;
     const std::string good = testserver::TestServer::SampleApplicationData();
-    files.AddFile("/failing/data/appdata.ks",
-                  c.served == UpdateCase::Served::Good      ? (c.plain ? good : Packed(good))
-                  : c.served == UpdateCase::Served::Damaged ? std::string(200000, 'x')
-                                                            : Packed("<kst_other created=\"2026-03-01 10:00:00\"/>"));
+    const std::string servedBytes =
+        c.served == UpdateCase::Served::Good      ? (c.plain ? good : Packed(good))
+        : c.served == UpdateCase::Served::Damaged ? std::string(200000, 'x')
+                                                  : Packed("<kst_other created=\"2026-03-01 10:00:00\"/>");
+    files.AddFile("/failing/data/appdata.ks", servedBytes);
     files.SetFault(c.fault);
     if (c.plain)
         session.server->SetDataFileFlags(false, false);
@@ -367,6 +368,9 @@ TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
     }
     EXPECT_THAT(host.kit.errors, IsEmpty()) << "the status line says it";
     ExpectLeftover(c.leftover);
+    if (fs::is_regular_file(fs::symlink_status(PartialFile()))) {
+        EXPECT_LE(fs::file_size(PartialFile()), servedBytes.size()) << "nothing past the file is kept";
+    }
     // The flags to read the file in use, whatever the header said.
     EXPECT_EQ(store.Encrypt(), encrypted);
     EXPECT_EQ(store.Compress(), compressed);
