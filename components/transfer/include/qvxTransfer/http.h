@@ -76,7 +76,7 @@ public:
 
 // What the transfer takes from the system; tests put fakes in.
 struct Environment {
-    // Seconds on a monotonic clock, for the rate.
+    // Seconds on a monotonic clock, for the rate and the time-outs.
     std::function<double()> seconds;
     // Free bytes of the file system that holds a path; nothing when unknown.
     std::function<std::optional<double>(const std::string &path)> freeSpace;
