@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kstData {
@@ -59,6 +60,20 @@ files::FileDescriptor LockFolderOf(const std::string &path)
     return fd;
 }
 
+// With the folder's lock held, no writer of ours is at work: every temporary file of the exact
+// shape is a dead writer's.
+void RemoveLeftoversIn(int folder, const std::string &name)
+{
+    for (const std::string &item : files::NamesAt(folder)) {
+        struct stat info {};
+        if (files::TemporaryTarget(item) == name && ::fstatat(folder, item.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(folder, item.c_str(), 0);
+    }
+}
+
+std::string NameOf(const std::string &path) { return std::filesystem::path(path).filename().string(); }
+
 } // namespace
 
 std::string ReadTextFile(const std::string &path, bool decrypt, bool decompress,
@@ -93,9 +108,10 @@ bool WriteTextFile(const std::string &path, std::string_view text, bool encrypt,
         // The old file's permissions are kept, less its read-only state: writing replaces a
         // read-only file as it replaces any other.
         const files::FileDescriptor folderLock = LockFolderOf(path);
-        const auto failure = files::ReplaceFile(
-            path, text,
-            {.keepPermissions = true, .removeLeftovers = static_cast<bool>(folderLock), .beforeReplace = beforeReplace});
+        if (folderLock)
+            RemoveLeftoversIn(folderLock.Get(), NameOf(path));
+        const auto failure =
+            files::ReplaceFile(path, text, {.keepPermissions = true, .beforeReplace = beforeReplace});
         if (failure) {
             using Step = files::ReplaceFailure::Step;
             const std::string what = failure->step == Step::Create   ? "Cannot create a file in "
@@ -105,6 +121,14 @@ bool WriteTextFile(const std::string &path, std::string_view text, bool encrypt,
         }
         return true;
     });
+}
+
+void TakeBackLeftovers(const std::string &path)
+{
+    if (path.empty())
+        return;
+    if (const files::FileDescriptor folderLock = LockFolderOf(path))
+        RemoveLeftoversIn(folderLock.Get(), NameOf(path));
 }
 
 bool DataFileExists(const std::string &path)
