@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kstData {
@@ -60,18 +59,6 @@ files::FileDescriptor LockFolderOf(const std::string &path)
     return fd;
 }
 
-// With the folder's lock held, no writer of ours is at work: every temporary file of the exact
-// shape is a dead writer's.
-void RemoveLeftoversIn(int folder, const std::string &name)
-{
-    for (const std::string &item : files::NamesAt(folder)) {
-        struct stat info {};
-        if (files::TemporaryTarget(item) == name && ::fstatat(folder, item.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode))
-            ::unlinkat(folder, item.c_str(), 0);
-    }
-}
-
 std::string NameOf(const std::string &path) { return std::filesystem::path(path).filename().string(); }
 
 } // namespace
@@ -109,7 +96,7 @@ bool WriteTextFile(const std::string &path, std::string_view text, bool encrypt,
         // read-only file as it replaces any other.
         const files::FileDescriptor folderLock = LockFolderOf(path);
         if (folderLock)
-            RemoveLeftoversIn(folderLock.Get(), NameOf(path));
+            files::RemoveLeftovers(folderLock.Get(), NameOf(path));
         const auto failure =
             files::ReplaceFile(path, text, {.keepPermissions = true, .beforeReplace = beforeReplace});
         if (failure) {
@@ -128,7 +115,7 @@ void TakeBackLeftovers(const std::string &path)
     if (path.empty())
         return;
     if (const files::FileDescriptor folderLock = LockFolderOf(path))
-        RemoveLeftoversIn(folderLock.Get(), NameOf(path));
+        files::RemoveLeftovers(folderLock.Get(), NameOf(path));
 }
 
 bool DataFileExists(const std::string &path)
