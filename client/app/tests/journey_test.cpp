@@ -95,10 +95,21 @@ Program MakeProgram(const std::string &folder)
     return Program(std::make_unique<Kestrune::app::ClientProgram>(folder).release());
 }
 
+// A process's stat line ("pid (name) state ppid ..."); empty once the process has gone, which it
+// may do while the line is read.
+std::string ProcessStat(const fs::path &process)
+{
+    try {
+        return ReadFile(process / "stat");
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 // Whether the process runs (a zombie has ended: its reaper has yet to wait for it).
 bool Running(pid_t pid)
 {
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = ProcessStat(fs::path("/proc") / std::to_string(pid));
     const size_t name = stat.rfind(')');
     return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] != 'Z';
 }
@@ -112,8 +123,7 @@ std::vector<pid_t> DownloadTools()
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string stat = ReadFile(entry.path() / "stat");
-        // "pid (name) state ppid ..."
+        const std::string stat = ProcessStat(entry.path());
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || stat.substr(open + 1, close - open - 1) != "ksdownload")
             continue;
