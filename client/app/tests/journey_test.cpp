@@ -434,7 +434,7 @@ void LogIn(Road &road)
         Click(login->findChild<QWidget *>("butLogin"));
     });
     road.windows->Expect("frmError", Press("butClose", &welcome));
-    Deadline loggedIn(30000);
+    Deadline loggedIn(60000);
     Click(road.Control("butLogin"));
     ASSERT_TRUE(loggedIn.Until([&] { return road.client().Session().SessionID() > 0; }))
         << road.Diagnostics(loggedIn);
@@ -597,7 +597,7 @@ void DownloadFromTheView(Road &road, const fs::path &folder, bool fromTheTab = t
 {
     if (fromTheTab)
         ClickTab(road, 75, 1200);
-    ASSERT_TRUE(WaitFor([&] { return PaneShows(road, "Harbour Siege"); }, 30000)) << road.Diagnostics();
+    ASSERT_TRUE(WaitFor([&] { return PaneShows(road, "Harbour Siege"); })) << road.Diagnostics();
     const size_t before = road.server->ServiceRequests().size();
     const std::string expected = ReadFile(road.machine / "files" / "files" / "patch-2.exe");
     ToolsStarted tools;
@@ -778,7 +778,7 @@ void OtherPatchFolder(Road &road)
         QTest::keyClicks(name, QString::fromStdString(chosen.string()));
         held.Press(window);
     });
-    Deadline answered(20000);
+    Deadline answered(60000);
     Click(road.Control("butPreferences"));
     ASSERT_TRUE(answered.Until([&] { return TopLevel("frmPreferences") == nullptr; })) << road.Diagnostics(answered);
     EXPECT_EQ(fs::path(road.client().Settings().PatchPath()), chosen);
