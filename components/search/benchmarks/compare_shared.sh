@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The compare over a collection where a few file names are shared by thousands of applications that
+# are not installed (kestrune-collection --shared-names: 10 of the 20 names that many games share,
+# the default collection otherwise: 500 games among 1,000,000 files, 20,000 applications), as the
+# client runs it (compare_run collection: feedback on, a loop that turns as the client's does), this
+# build beside another one: the build before a piece of work, with this compare_run built in it.
+# The drive is searched once and both sides compare the same search data; their results are checked
+# equal first (the compare times aside). Whole processes taken in turn (testing/bench/pairs.sh), then
+# the pair ratios of the job's own time, and each side's loop turns and longest stretches.
+#
+# Usage: compare_shared.sh BUILD OTHER-BUILD [pairs] [shared names] [files]
+#   defaults: 7 pairs, 10 names, 1,000,000 files (about 2 GB under $TMPDIR or /tmp). With 20 names
+#   the collection is the project's own.
+set -euo pipefail
+cd "$(dirname "$0")/../../.."
+source testing/bench/pairs.sh
+
+[ $# -ge 2 ] || { echo "usage: $0 BUILD OTHER-BUILD [pairs] [shared names] [files]" >&2; exit 2; }
+build=$1
+other=$2
+pairs=${3:-7}
+names=${4:-10}
+files=${5:-1000000}
+for program in "$build/bin/compare_run" "$other/bin/compare_run" "$build/bin/kestrune-collection"; do
+  [ -x "$program" ] || { echo "no $program: cmake --build ${program%/bin/*} --target ${program##*/}" >&2; exit 1; }
+done
+{ "$other/bin/compare_run" 2>&1 || true; } | grep -q 'collection <folder>' ||
+  { echo "$other/bin/compare_run has no collection command: build this compare_run.cpp there" >&2; exit 1; }
+
+work=$(mktemp -d --tmpdir compare_shared.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+bench_machine
+"$build/bin/kestrune-collection" --shared-names "$names" --files "$files" "$work/c" | sed 's/^/  /'
+# The first run searches the drive and keeps the search data for every run after it.
+stamped='s/compare_(start|end)="[^"]*"//g'
+for side in A B; do
+  bin=$build
+  [ $side = A ] || bin=$other
+  echo "$side ($bin): $("$bin/bin/compare_run" collection "$work/c" "$work/result$side.xml")"
+done
+cmp <(sed -E "$stamped" "$work/resultA.xml") <(sed -E "$stamped" "$work/resultB.xml") >/dev/null ||
+  { echo "the two builds' results differ" >&2; exit 1; }
+
+run() { echo "exec '$1/bin/compare_run' collection '$work/c' >>'$work/$2.txt'"; }
+bench_pairs "$pairs" "this build" "$(run "$build" A)" "the other build" "$(run "$other" B)"
+# The job's own time, pair by pair (each side's first line is its warm-up).
+paste -d' ' <(tail -n +2 "$work/A.txt") <(tail -n +2 "$work/B.txt") | awk '
+  function median(v, n,   i, j, t) {
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
+  function value(line, after,   rest) { rest = substr(line, index(line, after) + length(after)); return rest + 0 }
+  {
+    split($0, halves, "installations"); a = "installations" halves[2]; b = "installations" halves[3]
+    n++; ja[n] = value(a, "job "); jb[n] = value(b, "job "); r[n] = ja[n] / jb[n]; s[n] = r[n]
+    ta[n] = value(a, "ms, "); tb[n] = value(b, "ms, ")
+    sa[n] = value(a, "application, "); sb[n] = value(b, "application, ")
+  }
+  END {
+    lo = hi = r[1]; for (i = 2; i <= n; i++) { if (r[i] < lo) lo = r[i]; if (r[i] > hi) hi = r[i] }
+    printf "  the job: %.0f ms against %.0f ms, pair ratio median %.2f (range %.2f-%.2f)\n", median(ja, n), median(jb, n), median(s, n), lo, hi
+    printf "  loop turns %d against %d; longest stretch without a turn while matching: median %.0f ms against %.0f ms\n", ta[1], tb[1], median(sa, n), median(sb, n)
+  }'
+echo "$(bench_machine | tail -n1) at the end"
