@@ -86,6 +86,13 @@ public:
         bool checksum = false;
         bool date = false;
     };
+    // What QuietFind gives for a found file learnt already, when testing it could report nothing
+    // and needs no reading not taken yet: most found files of a name after its first application.
+    static bool Learnt(const FoundPlace &found, QuietReadings quiet)
+    {
+        return !found.fits || (found.sameName && (!found.exists || ((!quiet.checksum || found.checksumRead == 1) &&
+                                                                    (!quiet.date || found.dateRead == 1))));
+    }
     static std::optional<QuietReadings> QuietTests(const std::vector<PropertyTest> &tests);
     // For an application none of whose candidates can stay: the `index`th found file `row` of the
     // name, when testing it could report nothing (it does not fit, does not exist, or the readings

@@ -222,7 +222,9 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const Applicat
             const FoundFile *row = rows[index];
             m_frame.Yield();
             if (finds)
-                if (const FoundPlace *found = QuietFind(*finds, index, *row, name, relativePath, fullPath, *quiet)) {
+                if (const FoundPlace *found = index < finds->size() && Learnt((*finds)[index], *quiet)
+                                                  ? &(*finds)[index]
+                                                  : QuietFind(*finds, index, *row, name, relativePath, fullPath, *quiet)) {
                     if (found->exists) {
                         m_tree.NotePlace(found->place);
                         result = true;
