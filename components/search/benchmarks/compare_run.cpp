@@ -18,8 +18,8 @@
 //       <folder>/search.xml, then compared against its application data with feedback on, the games
 //       and their demos included, as the client runs it, on a loop that turns as the client's does
 //       (a coarse clock read at every yield, the work served at most once a frame). Prints the
-//       installations found, the job's time, the loop's turns and the longest stretch without one,
-//       before the first application (the job's start) and from there on.
+//       installations found, the job's time (and its processor time), the loop's turns and the
+//       longest stretch without one, before the first application (the job's start) and from there on.
 #include "brcLocator/compare.h"
 #include "brcLocator/search.h"
 #include "files/environment.h"
@@ -300,15 +300,24 @@ int Collection(const std::string &root, const char *resultPath)
     FrameLoop frames;
     FirstApplication first(frames);
     loop::Install(&frames);
+    // The processor time too: on a busy machine it drifts less than the time on the clock.
+    const auto cpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
     std::string result;
     Clock::time_point start, end;
+    std::chrono::nanoseconds cpuStart{}, cpuEnd{};
     {
         brcLocator::Compare compare(environment, &first);
         compare.SetProcessInline(true);
         compare.SetEnableFeedback(true); // as the client runs it
+        cpuStart = cpu();
         start = frames.last = Clock::now();
         result = compare.Start(*searchXml, *appXml, "<kst_gamedata/>", options);
         end = Clock::now();
+        cpuEnd = cpu();
     }
     loop::Install(nullptr);
     if (resultPath && !WriteFile(resultPath, result)) {
@@ -316,10 +325,10 @@ int Collection(const std::string &root, const char *resultPath)
         return 1;
     }
     const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::printf("installations %zu candidates %zu; job %.1f ms, %ld turns; longest stretch without a turn %.1f ms "
-                "before the first application, %.1f ms from there on\n",
-                Count(result, "<a "), Count(result, "<v "), ms(end - start), frames.turns, ms(first.beforeMatching),
-                ms(frames.longest));
+    std::printf("installations %zu candidates %zu; job %.1f ms (processor %.1f ms), %ld turns; longest stretch "
+                "without a turn %.1f ms before the first application, %.1f ms from there on\n",
+                Count(result, "<a "), Count(result, "<v "), ms(end - start), ms(cpuEnd - cpuStart), frames.turns,
+                ms(first.beforeMatching), ms(frames.longest));
     return result.empty() ? 1 : 0;
 }
 

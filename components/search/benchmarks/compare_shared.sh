@@ -6,7 +6,8 @@
 # build beside another one: the build before a piece of work, with this compare_run built in it.
 # The drive is searched once and both sides compare the same search data; their results are checked
 # equal first (the compare times aside). Whole processes taken in turn (testing/bench/pairs.sh), then
-# the pair ratios of the job's own time, and each side's loop turns and longest stretches.
+# the pair ratios of the job's own time and of its processor time (which drifts less on a busy
+# machine), and each side's loop turns and longest stretches.
 #
 # Usage: compare_shared.sh BUILD OTHER-BUILD [pairs] [shared names] [files]
 #   defaults: 7 pairs, 10 names, 1,000,000 files (about 2 GB under $TMPDIR or /tmp). With 20 names
@@ -53,13 +54,18 @@ paste -d' ' <(tail -n +2 "$work/A.txt") <(tail -n +2 "$work/B.txt") | awk '
   function value(line, after,   rest) { rest = substr(line, index(line, after) + length(after)); return rest + 0 }
   {
     split($0, halves, "installations"); a = "installations" halves[2]; b = "installations" halves[3]
-    n++; ja[n] = value(a, "job "); jb[n] = value(b, "job "); r[n] = ja[n] / jb[n]; s[n] = r[n]
-    ta[n] = value(a, "ms, "); tb[n] = value(b, "ms, ")
+    n++; ja[n] = value(a, "job "); jb[n] = value(b, "job "); r[n] = ja[n] / jb[n]
+    ca[n] = value(a, "processor "); cb[n] = value(b, "processor "); c[n] = ca[n] / cb[n]
+    ta[n] = value(a, "ms), "); tb[n] = value(b, "ms), ")
     sa[n] = value(a, "application, "); sb[n] = value(b, "application, ")
   }
+  function report(what, x, y, q,   i, lo, hi) {
+    lo = hi = q[1]; for (i = 2; i <= n; i++) { if (q[i] < lo) lo = q[i]; if (q[i] > hi) hi = q[i] }
+    printf "  the job%s: %.0f ms against %.0f ms, pair ratio median %.2f (range %.2f-%.2f)\n", what, median(x, n), median(y, n), median(q, n), lo, hi
+  }
   END {
-    lo = hi = r[1]; for (i = 2; i <= n; i++) { if (r[i] < lo) lo = r[i]; if (r[i] > hi) hi = r[i] }
-    printf "  the job: %.0f ms against %.0f ms, pair ratio median %.2f (range %.2f-%.2f)\n", median(ja, n), median(jb, n), median(s, n), lo, hi
+    report("", ja, jb, r)
+    report("'"'"'s processor time", ca, cb, c)
     printf "  loop turns %d against %d; longest stretch without a turn while matching: median %.0f ms against %.0f ms\n", ta[1], tb[1], median(sa, n), median(sb, n)
   }'
 echo "$(bench_machine | tail -n1) at the end"
