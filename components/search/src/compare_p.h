@@ -17,6 +17,7 @@
 #include "files/pathresolver.h"
 #include "xml/xml.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -79,20 +80,20 @@ public:
         int8_t checksumRead = -1;
         int8_t dateRead = -1;
     };
-    using FileFinds = std::vector<FoundPlace>;
     // The readings a file's tests take, when the tests themselves can report nothing (every one
     // reads as it should); nothing otherwise.
     struct QuietReadings {
         bool checksum = false;
         bool date = false;
+        size_t Kind() const { return (checksum ? 1 : 0) + (date ? 2 : 0); }
     };
-    // What QuietFind gives for a found file learnt already, when testing it could report nothing
-    // and needs no reading not taken yet: most found files of a name after its first application.
-    static bool Learnt(const FoundPlace &found, QuietReadings quiet)
-    {
-        return !found.fits || (found.sameName && (!found.exists || ((!quiet.checksum || found.checksumRead == 1) &&
-                                                                    (!quiet.date || found.dateRead == 1))));
-    }
+    struct FileFinds {
+        std::vector<FoundPlace> found;
+        // By QuietReadings::Kind: every found file of the name gives its place, with no test and
+        // no reading left to take (QuietFind gave each one): what most applications that name it
+        // meet.
+        std::array<bool, 4> settled{};
+    };
     static std::optional<QuietReadings> QuietTests(const std::vector<PropertyTest> &tests);
     // For an application none of whose candidates can stay: the `index`th found file `row` of the
     // name, when testing it could report nothing (it does not fit, does not exist, or the readings
