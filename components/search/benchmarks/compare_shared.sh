@@ -9,19 +9,22 @@
 # the pair ratios of the job's own time and of its processor time (which drifts less on a busy
 # machine), and each side's loop turns and longest stretches.
 #
-# Usage: compare_shared.sh BUILD OTHER-BUILD [pairs] [shared names] [files]
-#   defaults: 7 pairs, 10 names, 1,000,000 files (about 2 GB under $TMPDIR or /tmp). With 20 names
-#   the collection is the project's own.
+# Usage: compare_shared.sh BUILD OTHER-BUILD [pairs] [shared names] [files] [collection]
+#   defaults: 7 pairs, 10 names, 1,000,000 files, made under $TMPDIR or /tmp (about 2 GB) and removed
+#   after. With 20 names the collection is the project's own. A collection folder given and holding
+#   a collection already is used as it is and kept (names and files then say nothing); one that does
+#   not exist yet is made there and kept.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 source testing/bench/pairs.sh
 
-[ $# -ge 2 ] || { echo "usage: $0 BUILD OTHER-BUILD [pairs] [shared names] [files]" >&2; exit 2; }
+[ $# -ge 2 ] || { echo "usage: $0 BUILD OTHER-BUILD [pairs] [shared names] [files] [collection]" >&2; exit 2; }
 build=$1
 other=$2
 pairs=${3:-7}
 names=${4:-10}
 files=${5:-1000000}
+collection=${6:-}
 for program in "$build/bin/compare_run" "$other/bin/compare_run" "$build/bin/kestrune-collection"; do
   [ -x "$program" ] || { echo "no $program: cmake --build ${program%/bin/*} --target ${program##*/}" >&2; exit 1; }
 done
@@ -32,18 +35,25 @@ work=$(mktemp -d --tmpdir compare_shared.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 bench_machine
-"$build/bin/kestrune-collection" --shared-names "$names" --files "$files" "$work/c" | sed 's/^/  /'
+if [ -z "$collection" ]; then
+  collection=$work/c
+fi
+if [ -f "$collection/truth.tsv" ]; then
+  echo "  the collection in $collection"
+else
+  "$build/bin/kestrune-collection" --shared-names "$names" --files "$files" "$collection" | sed 's/^/  /'
+fi
 # The first run searches the drive and keeps the search data for every run after it.
 stamped='s/compare_(start|end)="[^"]*"//g'
 for side in A B; do
   bin=$build
   [ $side = A ] || bin=$other
-  echo "$side ($bin): $("$bin/bin/compare_run" collection "$work/c" "$work/result$side.xml")"
+  echo "$side ($bin): $("$bin/bin/compare_run" collection "$collection" "$work/result$side.xml")"
 done
 cmp <(sed -E "$stamped" "$work/resultA.xml") <(sed -E "$stamped" "$work/resultB.xml") >/dev/null ||
   { echo "the two builds' results differ" >&2; exit 1; }
 
-run() { echo "exec '$1/bin/compare_run' collection '$work/c' >>'$work/$2.txt'"; }
+run() { echo "exec '$1/bin/compare_run' collection '$collection' >>'$work/$2.txt'"; }
 bench_pairs "$pairs" "this build" "$(run "$build" A)" "the other build" "$(run "$other" B)"
 # The job's own time, pair by pair (each side's first line is its warm-up).
 paste -d' ' <(tail -n +2 "$work/A.txt") <(tail -n +2 "$work/B.txt") | awk '
