@@ -25,7 +25,7 @@ pairs=${3:-7}
 names=${4:-10}
 files=${5:-1000000}
 collection=${6:-}
-for program in "$build/bin/compare_run" "$other/bin/compare_run" "$build/bin/kestrune-collection"; do
+for program in "$build/bin/compare_run" "$other/bin/compare_run"; do
   [ -x "$program" ] || { echo "no $program: cmake --build ${program%/bin/*} --target ${program##*/}" >&2; exit 1; }
 done
 { "$other/bin/compare_run" 2>&1 || true; } | grep -q 'collection <folder>' ||
@@ -41,6 +41,8 @@ fi
 if [ -f "$collection/truth.tsv" ]; then
   echo "  the collection in $collection"
 else
+  [ -x "$build/bin/kestrune-collection" ] ||
+    { echo "no $build/bin/kestrune-collection: cmake --build $build --target kestrune-collection" >&2; exit 1; }
   "$build/bin/kestrune-collection" --shared-names "$names" --files "$files" "$collection" | sed 's/^/  /'
 fi
 # The first run searches the drive and keeps the search data for every run after it.
