@@ -3,7 +3,7 @@
 # are not installed (kestrune-collection --shared-names: 10 of the 20 names that many games share,
 # the default collection otherwise: 500 games among 1,000,000 files, 20,000 applications), as the
 # client runs it (compare_run collection: feedback on, a loop that turns as the client's does), this
-# build beside another one: the build before a piece of work, with this compare_run built in it.
+# build beside another one: the build before a change, with this compare_run built in it.
 # The drive is searched once and both sides compare the same search data; their results are checked
 # equal first (the compare times aside). Whole processes taken in turn (testing/bench/pairs.sh), then
 # the pair ratios of the job's own time and of its processor time (which drifts less on a busy
