@@ -191,14 +191,16 @@ TEST_F(EnginePane, ViewsRenderAndTrustedClicksReachTheWindow)
     EXPECT_THAT(host.log, ElementsAre("ExecuteFile 9011 6"));
 }
 
-// One trusted click on a view link reaches the window once, whatever happened to the view before it.
-// After the click a second one, on another link, marks the end: the engine hands the window its
-// reports in order, so a repeated report of the first would come before it.
+// One trusted click on a view link reaches the window once, whatever happened to the view before it
+// and whatever keys come after it. After the click a second one, on another link, marks the end:
+// the engine hands the window its reports in order, so a repeated report of the first would come
+// before it.
 TEST_F(EnginePane, OneClickReachesTheWindowOnce)
 {
     const struct {
-        const char *before;
+        const char *what;
         std::function<void()> make;
+        std::function<void()> after = {};
     } cases[] = {
         {"nothing", [] {}},
         {"the link catcher run once more in the same document",
@@ -214,15 +216,22 @@ TEST_F(EnginePane, OneClickReachesTheWindowOnce)
              widget->show();
          }},
         {"the view loaded again over itself, as a tab does", [this] { ShowView(ScreenGamesView); }},
+        {"Return pressed again and again after the click, as a key held down since a dialog comes", [] {},
+         [this] {
+             for (int i = 0; i < 5; ++i)
+                 QTest::keyClick(widget->focusProxy(), Qt::Key_Return);
+         }},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.before);
+        SCOPED_TRACE(c.what);
         ShowView(ScreenGamesView);
         if (IsSkipped())
             return;
         c.make();
         host.log.clear();
         Click("about:blank//1/x4112x");
+        if (c.after)
+            c.after();
         Click("about:blank//install/x4111x");
         EXPECT_TRUE(WaitFor(
             [&] { return std::find(host.log.begin(), host.log.end(), "ExecuteFile 4111 5") != host.log.end(); }, 10000));
