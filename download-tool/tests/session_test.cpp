@@ -120,6 +120,30 @@ public:
         }
         return calls;
     }
+    // The window cancels the download once a third of the file has arrived.
+    void CancelAtAThird()
+    {
+        environment.newView = [this](DownloadSession &window) {
+            auto made = std::make_unique<FakeView>();
+            view = made.get();
+            made->onProgress = [&window, cancelled = false](int64_t value) mutable {
+                if (!cancelled && value >= static_cast<int64_t>(kFileSize / 3)) {
+                    cancelled = true;
+                    window.butCancel_Click();
+                }
+            };
+            return made;
+        };
+    }
+    // The range each request for the file asked, in order.
+    std::vector<std::string> Ranges() const
+    {
+        std::vector<std::string> ranges;
+        for (const auto &request : server.Requests())
+            if (request.path == "/files/patch-7.exe")
+                ranges.push_back(request.Header("Range").value_or(""));
+        return ranges;
+    }
     std::vector<ServiceCall> CallsNamed(const std::string &name) const
     {
         std::vector<ServiceCall> named;
@@ -282,11 +306,7 @@ TEST(DownloadSession, PauseEndsWithFiveAndResumeStartsAgainBeforeThePartialEnd)
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_NE(ends[0].attributes.at("download_id"), ends[1].attributes.at("download_id"));
     EXPECT_EQ(ends[1].attributes.at("status_id"), "2");
-    const auto requests = tool.server.Requests();
-    std::vector<std::string> ranges;
-    for (const auto &request : requests)
-        if (request.path == "/files/patch-7.exe")
-            ranges.push_back(request.Header("Range").value_or(""));
+    const std::vector<std::string> ranges = tool.Ranges();
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_EQ(ranges[1], "bytes=" + std::to_string(kept - 4096) + "-");
     EXPECT_TRUE(tool.CallsNamed("kst_user_logout").empty());
@@ -305,17 +325,7 @@ TEST_P(CancelAnswer, ResumeLaterDecidesThePartialFile)
 {
     Tool tool;
     tool.messages.answers = {GetParam().answer};
-    tool.environment.newView = [&](DownloadSession &window) {
-        auto made = std::make_unique<FakeView>();
-        tool.view = made.get();
-        made->onProgress = [&window, cancelled = false](int64_t value) mutable {
-            if (!cancelled && value >= static_cast<int64_t>(kFileSize / 3)) {
-                cancelled = true;
-                window.butCancel_Click();
-            }
-        };
-        return made;
-    };
+    tool.CancelAtAThird();
     Program &program = tool.Start();
 
     EXPECT_TRUE(tool.messages.Asked("Do you want to resume this download at a later date?"));
@@ -358,12 +368,8 @@ TEST(DownloadSession, KeptPartialFileIsOfferedAtTheNextStart)
     EXPECT_TRUE(tool.messages.Asked("A partially downloaded copy of this file already exists\r\n\r\n"
                                     "Do you want to try and resume the download?"));
     EXPECT_EQ(testsupport::TempDir::ReadFile(tool.destination), tool.content);
-    std::optional<std::string> range;
-    for (const auto &request : tool.server.Requests())
-        if (request.path == "/files/patch-7.exe")
-            range = request.Header("Range");
     // Without the version it holds, the partial file cannot be continued: fetched again from 0.
-    EXPECT_EQ(range, "bytes=0-");
+    EXPECT_EQ(tool.Ranges(), std::vector<std::string>{"bytes=0-"});
 }
 
 struct ResumeCase {
@@ -381,16 +387,7 @@ TEST_P(ResumeAnswer, DecidesWhetherAKeptPartialFileIsContinued)
     Tool tool;
     const auto plainView = tool.environment.newView;
     tool.messages.answers = {AnswerYes};
-    tool.environment.newView = [&](DownloadSession &window) {
-        auto made = plainView(window);
-        static_cast<FakeView &>(*made).onProgress = [&window, cancelled = false](int64_t value) mutable {
-            if (!cancelled && value >= static_cast<int64_t>(kFileSize / 3)) {
-                cancelled = true;
-                window.butCancel_Click();
-            }
-        };
-        return made;
-    };
+    tool.CancelAtAThird();
     tool.Start();
     ASSERT_TRUE(fs::exists(tool.partial));
     const auto kept = static_cast<int64_t>(fs::file_size(tool.partial));
@@ -405,10 +402,7 @@ TEST_P(ResumeAnswer, DecidesWhetherAKeptPartialFileIsContinued)
                                     "Do you want to try and resume the download?"));
     EXPECT_EQ(testsupport::TempDir::ReadFile(tool.destination), tool.content);
     EXPECT_FALSE(fs::exists(tool.partial));
-    std::vector<std::string> ranges;
-    for (const auto &request : tool.server.Requests())
-        if (request.path == "/files/patch-7.exe")
-            ranges.push_back(request.Header("Range").value_or(""));
+    const std::vector<std::string> ranges = tool.Ranges();
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_EQ(ranges[1], GetParam().continued ? "bytes=" + std::to_string(kept - 4096) + "-" : "bytes=0-");
 }
