@@ -14,6 +14,7 @@
 #include "services/startup.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <filesystem>
@@ -34,8 +35,9 @@ int main(int argc, char **argv)
     case Kestrune::app::CommandLine::Action::Run:
         break;
     }
-    // Qt would end the process with abort() and advice to reinstall.
-    if (const auto why = kit::WhyNoDisplay()) {
+    // Qt would end the process with abort() and advice to reinstall where no platform can start, and
+    // wait without end on a compositor that does not answer: it is given only those that answer.
+    if (const auto why = kit::UseAnsweringDisplay()) {
         std::fprintf(stderr, "kestrune: %s\n", why->c_str());
         return 1;
     }
@@ -45,6 +47,9 @@ int main(int argc, char **argv)
     if (::geteuid() == 0 && !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --no-sandbox");
     browser::RegisterViewScheme();
+    // The engine reports its set-up on standard error at every start, which reads like errors:
+    // off unless asked for (QT_LOGGING_RULES, read after this, turns it back on).
+    QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
 #endif
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);

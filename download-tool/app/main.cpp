@@ -32,8 +32,9 @@ int main(int argc, char **argv)
     case ksdownload::ToolCommandLine::Action::Run:
         break;
     }
-    // Qt would end the process with abort() and advice to reinstall.
-    if (const auto why = kit::WhyNoDisplay()) {
+    // Qt would end the process with abort() and advice to reinstall where no platform can start, and
+    // wait without end on a compositor that does not answer: it is given only those that answer.
+    if (const auto why = kit::UseAnsweringDisplay()) {
         std::fprintf(stderr, "ksdownload: %s\n", why->c_str());
         return 1;
     }

@@ -7,13 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ksdownload::test {
 namespace {
 
-void PointAt(QWidget *widget, QPoint local)
+constexpr int kGenerousMs = 60000;
+
+// Moves the pointer, then waits until the window's own 50 ms tick shows what it must there.
+void PointAt(QWidget *widget, QPoint local, const std::function<bool()> &shown)
 {
     QCursor::setPos(widget->mapToGlobal(local));
-    QTest::qWait(120); // the window's own 50 ms tick has run at least once
+    EXPECT_TRUE(QTest::qWaitFor(shown, kGenerousMs));
 }
 
 TEST(DownloadWindowHover, ButtonsLightUpAndTheHandShowsOverHotControls)
@@ -21,27 +26,24 @@ TEST(DownloadWindowHover, ButtonsLightUpAndTheHandShowsOverHotControls)
     LoadedWindow loaded;
     frmDownload &window = *loaded.window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kGenerousMs));
     kit::PictureButton *cancel = loaded.Button("butCancel");
     kit::PictureButton *pause = loaded.Button("butPause");
     kit::PictureButton *control = loaded.Button("butControl");
 
-    PointAt(cancel, cancel->rect().center());
-    EXPECT_TRUE(LoadedWindow::Shows(cancel->Picture(), "skin/cancel-over.png"));
+    PointAt(cancel, cancel->rect().center(), [&] { return LoadedWindow::Shows(cancel->Picture(), "skin/cancel-over.png"); });
     EXPECT_TRUE(LoadedWindow::Shows(pause->Picture(), "skin/pause.png"));
     EXPECT_TRUE(window.HandShown());
 
-    PointAt(pause, pause->rect().center());
+    PointAt(pause, pause->rect().center(), [&] { return LoadedWindow::Shows(pause->Picture(), "skin/pause-over.png"); });
     EXPECT_TRUE(LoadedWindow::Shows(cancel->Picture(), "skin/cancel.png"));
-    EXPECT_TRUE(LoadedWindow::Shows(pause->Picture(), "skin/pause-over.png"));
 
     // The title-bar control is hot, but keeps its picture.
-    PointAt(control, control->rect().center());
+    PointAt(control, control->rect().center(), [&] { return LoadedWindow::Shows(pause->Picture(), "skin/pause.png"); });
     EXPECT_TRUE(window.HandShown());
     EXPECT_TRUE(LoadedWindow::Shows(control->Picture(), "skin/control.png"));
 
-    PointAt(&window, QPoint(300, 50));
-    EXPECT_FALSE(window.HandShown());
+    PointAt(&window, QPoint(300, 50), [&] { return !window.HandShown(); });
     EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(LoadedWindow::Shows(cancel->Picture(), "skin/cancel.png"));
 }
@@ -51,21 +53,19 @@ TEST(DownloadWindowHover, WhilePausedThePauseButtonShowsResumeUnderTheCursorAndA
     LoadedWindow loaded;
     frmDownload &window = *loaded.window;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kGenerousMs));
     loaded.session->butPause_Click();
     kit::PictureButton *pause = loaded.Button("butPause");
 
-    PointAt(pause, pause->rect().center());
-    EXPECT_TRUE(LoadedWindow::Shows(pause->Picture(), "skin/resume-over.png"));
-    PointAt(&window, QPoint(300, 50));
-    EXPECT_TRUE(LoadedWindow::Shows(pause->Picture(), "skin/resume.png"));
+    PointAt(pause, pause->rect().center(), [&] { return LoadedWindow::Shows(pause->Picture(), "skin/resume-over.png"); });
+    PointAt(&window, QPoint(300, 50), [&] { return LoadedWindow::Shows(pause->Picture(), "skin/resume.png"); });
 }
 
 TEST(DownloadWindowHover, TheOutlineCutsTheCornersOnTheServer)
 {
     LoadedWindow loaded;
     loaded.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(loaded.window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(loaded.window, kGenerousMs));
     EXPECT_EQ(QApplication::widgetAt(loaded.window->mapToGlobal(QPoint(1, 1))), nullptr);
     EXPECT_EQ(QApplication::widgetAt(loaded.window->mapToGlobal(QPoint(300, 50))), loaded.window);
 }

@@ -16,6 +16,7 @@
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/waituntil.h"
 #include "xml/xml.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,30 @@ public:
             calls.push_back(call);
         }
         return calls;
+    }
+    // The window cancels the download once a third of the file has arrived.
+    void CancelAtAThird()
+    {
+        environment.newView = [this](DownloadSession &window) {
+            auto made = std::make_unique<FakeView>();
+            view = made.get();
+            made->onProgress = [&window, cancelled = false](int64_t value) mutable {
+                if (!cancelled && value >= static_cast<int64_t>(kFileSize / 3)) {
+                    cancelled = true;
+                    window.butCancel_Click();
+                }
+            };
+            return made;
+        };
+    }
+    // The range each request for the file asked, in order.
+    std::vector<std::string> Ranges() const
+    {
+        std::vector<std::string> ranges;
+        for (const auto &request : server.Requests())
+            if (request.path == "/files/patch-7.exe")
+                ranges.push_back(request.Header("Range").value_or(""));
+        return ranges;
     }
     std::vector<ServiceCall> CallsNamed(const std::string &name) const
     {
@@ -281,11 +306,7 @@ TEST(DownloadSession, PauseEndsWithFiveAndResumeStartsAgainBeforeThePartialEnd)
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_NE(ends[0].attributes.at("download_id"), ends[1].attributes.at("download_id"));
     EXPECT_EQ(ends[1].attributes.at("status_id"), "2");
-    const auto requests = tool.server.Requests();
-    std::vector<std::string> ranges;
-    for (const auto &request : requests)
-        if (request.path == "/files/patch-7.exe")
-            ranges.push_back(request.Header("Range").value_or(""));
+    const std::vector<std::string> ranges = tool.Ranges();
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_EQ(ranges[1], "bytes=" + std::to_string(kept - 4096) + "-");
     EXPECT_TRUE(tool.CallsNamed("kst_user_logout").empty());
@@ -304,17 +325,7 @@ TEST_P(CancelAnswer, ResumeLaterDecidesThePartialFile)
 {
     Tool tool;
     tool.messages.answers = {GetParam().answer};
-    tool.environment.newView = [&](DownloadSession &window) {
-        auto made = std::make_unique<FakeView>();
-        tool.view = made.get();
-        made->onProgress = [&window, cancelled = false](int64_t value) mutable {
-            if (!cancelled && value >= static_cast<int64_t>(kFileSize / 3)) {
-                cancelled = true;
-                window.butCancel_Click();
-            }
-        };
-        return made;
-    };
+    tool.CancelAtAThird();
     Program &program = tool.Start();
 
     EXPECT_TRUE(tool.messages.Asked("Do you want to resume this download at a later date?"));
@@ -357,13 +368,48 @@ TEST(DownloadSession, KeptPartialFileIsOfferedAtTheNextStart)
     EXPECT_TRUE(tool.messages.Asked("A partially downloaded copy of this file already exists\r\n\r\n"
                                     "Do you want to try and resume the download?"));
     EXPECT_EQ(testsupport::TempDir::ReadFile(tool.destination), tool.content);
-    std::optional<std::string> range;
-    for (const auto &request : tool.server.Requests())
-        if (request.path == "/files/patch-7.exe")
-            range = request.Header("Range");
     // Without the version it holds, the partial file cannot be continued: fetched again from 0.
-    EXPECT_EQ(range, "bytes=0-");
+    EXPECT_EQ(tool.Ranges(), std::vector<std::string>{"bytes=0-"});
 }
+
+struct ResumeCase {
+    const char *name;
+    int32_t answer;
+    bool continued;
+};
+
+class ResumeAnswer : public ::testing::TestWithParam<ResumeCase> {};
+
+// A partial file kept by "resume later", whose version the server tells, so the transfer could
+// continue it: Yes to "try and resume" continues it; No deletes it and starts afresh from byte 0.
+TEST_P(ResumeAnswer, DecidesWhetherAKeptPartialFileIsContinued)
+{
+    Tool tool;
+    const auto plainView = tool.environment.newView;
+    tool.messages.answers = {AnswerYes};
+    tool.CancelAtAThird();
+    tool.Start();
+    ASSERT_TRUE(fs::exists(tool.partial));
+    const auto kept = static_cast<int64_t>(fs::file_size(tool.partial));
+    ASSERT_GT(kept, 4096);
+
+    tool.environment.newView = plainView;
+    tool.messages.shown.clear();
+    tool.messages.answers = {GetParam().answer};
+    tool.Start();
+
+    EXPECT_TRUE(tool.messages.Asked("A partially downloaded copy of this file already exists\r\n\r\n"
+                                    "Do you want to try and resume the download?"));
+    EXPECT_EQ(testsupport::TempDir::ReadFile(tool.destination), tool.content);
+    EXPECT_FALSE(fs::exists(tool.partial));
+    const std::vector<std::string> ranges = tool.Ranges();
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[1], GetParam().continued ? "bytes=" + std::to_string(kept - 4096) + "-" : "bytes=0-");
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadSession, ResumeAnswer,
+                         ::testing::Values(ResumeCase{"Yes", AnswerYes, true}, ResumeCase{"No", AnswerNo, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DownloadSession, DroppedConnectionKeepsThePartialFileAndSendsNoEnd)
 {
@@ -499,8 +545,7 @@ TEST(DownloadSession, ScannerPathWithBlanksGetsTheFileAsOneArgument)
     tool.environment.launcher = &launcher;
     tool.Start();
 
-    for (int i = 0; i < 500 && !fs::exists(out); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return fs::exists(out); }));
     EXPECT_EQ(testsupport::TempDir::ReadFile(out), "1\n" + tool.fields[3] + "\n");
     EXPECT_FALSE(fs::exists(tool.temp / "pwned"));
     EXPECT_FALSE(fs::exists("pwned"));

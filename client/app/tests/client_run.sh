@@ -9,7 +9,7 @@ mkdir -p "$work/c" "$work/files"
 start_server() {
   "$1" "$work/files" 0 > "$work/server.out" &
   server=$!
-  for _ in $(seq 100); do grep -q http "$work/server.out" && break; sleep 0.1; done
+  for _ in $(seq 600); do grep -q http "$work/server.out" && break; sleep 0.1; done
   host=$(sed -n 's|^http://\([^/]*\)/.*|\1|p' "$work/server.out")
   [ -n "$host" ] || { echo "the test server did not start"; exit 1; }
 }

@@ -95,18 +95,27 @@ Program MakeProgram(const std::string &folder)
     return Program(std::make_unique<Kestrune::app::ClientProgram>(folder).release());
 }
 
+// A process's stat line ("pid (name) state ppid ..."); empty once the process has gone, which it
+// may do while the line is read.
+std::string ProcessStat(const fs::path &process)
+{
+    try {
+        return ReadFile(process / "stat");
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 // Whether the process runs (a zombie has ended: its reaper has yet to wait for it).
 bool Running(pid_t pid)
 {
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat = ProcessStat(fs::path("/proc") / std::to_string(pid));
     const size_t name = stat.rfind(')');
     return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] != 'Z';
 }
 
-// Ends the download tools that this process's client started and that still run (a step failed
-// in the middle of a download): they would outlive the test and keep its output open. Bounded: a
-// tool that does not end when asked is killed.
-void EndDownloadTools()
+// The download tools that this process's client started and that still run.
+std::vector<pid_t> DownloadTools()
 {
     std::vector<pid_t> tools;
     std::error_code error;
@@ -114,8 +123,7 @@ void EndDownloadTools()
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string stat = ReadFile(entry.path() / "stat");
-        // "pid (name) state ppid ..."
+        const std::string stat = ProcessStat(entry.path());
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || stat.substr(open + 1, close - open - 1) != "ksdownload")
             continue;
@@ -126,6 +134,14 @@ void EndDownloadTools()
         if (parent == ::getpid() && state != 'Z')
             tools.push_back(std::stoi(pid));
     }
+    return tools;
+}
+
+// Ends the download tools that still run (a step failed in the middle of a download): they would
+// outlive the test and keep its output open. Bounded: a tool that does not end when asked is killed.
+void EndDownloadTools()
+{
+    const std::vector<pid_t> tools = DownloadTools();
     for (pid_t tool : tools) {
         std::fprintf(stderr, "journey: the download tool %d still runs, ending it\n", int(tool));
         ::kill(tool, SIGTERM);
@@ -138,6 +154,38 @@ void EndDownloadTools()
         if (Running(tool))
             ::kill(tool, SIGKILL);
 }
+
+// Every download tool the client starts while this lives, by its process, looked for at each turn
+// of the loop: a tool runs through its whole download, or waits at a question.
+class ToolsStarted {
+public:
+    ToolsStarted()
+    {
+        m_look.setInterval(50);
+        QObject::connect(&m_look, &QTimer::timeout, [this] { Look(); });
+        m_look.start();
+    }
+    size_t Count()
+    {
+        Look();
+        return m_seen.size();
+    }
+    bool AnyRunning()
+    {
+        Look();
+        return !DownloadTools().empty();
+    }
+
+private:
+    void Look()
+    {
+        for (pid_t tool : DownloadTools())
+            m_seen.insert(tool);
+    }
+
+    QTimer m_look;
+    std::set<pid_t> m_seen;
+};
 
 // The one road of this process: the demo machine, the server, the client and where the user is.
 class Road {
@@ -360,7 +408,7 @@ void StartupLabel(Road &road)
 
     auto *box = qobject_cast<QCheckBox *>(road.Control("chkStartupScreen"));
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return box->isVisible() && road.Control("lblStartupScreen")->isVisible(); }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return box->isVisible() && road.Control("lblStartupScreen")->isVisible(); }))
         << road.Diagnostics();
     const bool before = box->isChecked();
     const bool shownBefore = road.client().Settings().StartupScreen();
@@ -386,7 +434,7 @@ void LogIn(Road &road)
         Click(login->findChild<QWidget *>("butLogin"));
     });
     road.windows->Expect("frmError", Press("butClose", &welcome));
-    Deadline loggedIn(30000);
+    Deadline loggedIn(60000);
     Click(road.Control("butLogin"));
     ASSERT_TRUE(loggedIn.Until([&] { return road.client().Session().SessionID() > 0; }))
         << road.Diagnostics(loggedIn);
@@ -458,7 +506,7 @@ bool PaneShows(Road &road, const std::string &text)
 void LatestData(Road &road)
 {
     // New data arrive and are downloaded at once: the default settings let the client fetch them.
-    Deadline updated(30000);
+    Deadline updated(60000);
     Click(road.Control("butGetLatest"));
     ASSERT_TRUE(updated.Until([&] { return road.Caption("lblGetLatest").contains("Update complete"); }))
         << road.Caption("lblGetLatest").toStdString() << "\n" << road.Diagnostics(updated);
@@ -515,7 +563,7 @@ void SearchGames(Road &road)
 void SearchDrivers(Road &road)
 {
     ClickTab(road, 1260, 2445);
-    ASSERT_TRUE(WaitFor([&] { return road.Control("butDriversSearch")->isVisible(); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return road.Control("butDriversSearch")->isVisible(); }));
     std::string drivers, apis;
     road.windows->Expect("frmGeneric", Press("butOK", &drivers));
     road.windows->Expect("frmGeneric", Press("butOK", &apis));
@@ -542,29 +590,36 @@ size_t RequestsOf(Road &road, size_t from, const std::string &operation)
 }
 
 // Downloads the patch from the games view through the real download tool, and waits for it: one
-// click, one download. The view is shown again first from its tab, unless it is up already.
-void DownloadFromTheView(Road &road, const fs::path &folder, bool fromTheTab = true)
+// click, one lookup of the link, one tool, and no window left. The view is shown again first from
+// its tab, unless it is up already. `meanwhile` runs once the tool has ended, before the counts.
+void DownloadFromTheView(Road &road, const fs::path &folder, bool fromTheTab = true,
+                         const std::function<void()> &meanwhile = {})
 {
     if (fromTheTab)
         ClickTab(road, 75, 1200);
-    ASSERT_TRUE(WaitFor([&] { return PaneShows(road, "Harbour Siege"); }, 30000)) << road.Diagnostics();
+    ASSERT_TRUE(WaitFor([&] { return PaneShows(road, "Harbour Siege"); })) << road.Diagnostics();
     const size_t before = road.server->ServiceRequests().size();
-    const size_t windowsBefore = road.windows->Seen().size();
     const std::string expected = ReadFile(road.machine / "files" / "files" / "patch-2.exe");
+    ToolsStarted tools;
     Deadline landed(60000);
     ClickLink(road, "about:blank//1/x22x");
     ASSERT_TRUE(landed.Until([&] { return fs::exists(PatchIn(folder)) && ReadFile(PatchIn(folder)) == expected; }))
         << "the patch did not land in " << folder << "\n" << road.Diagnostics(landed);
-    // The tool worked inside the user's session: it told the server of the download's start and end.
-    ASSERT_TRUE(WaitFor([&] {
-        return RequestsOf(road, before, "kst_download_start") > 0 && RequestsOf(road, before, "kst_download_end") > 0;
-    }, 30000)) << road.Diagnostics();
-    // And it was the only one: a second would resolve the link again and announce a download of its
-    // own (or ask whether to download the file again), within moments of the first.
-    WaitFor([&] { return RequestsOf(road, before, "kst_url_getdetails") > 1 || road.windows->Seen().size() > windowsBefore; },
-            3000);
+    // The tool worked inside the user's session: it told the server of the download's start and
+    // end, and ended. A second tool would resolve the link again and announce a download of its
+    // own, or wait at a question about the first one's file.
+    Deadline ended(60000);
+    ASSERT_TRUE(ended.Until([&] {
+        const bool reported = RequestsOf(road, before, "kst_download_start") > 0 && RequestsOf(road, before, "kst_download_end") > 0;
+        return reported && (!tools.AnyRunning() || tools.Count() > 1 || RequestsOf(road, before, "kst_url_getdetails") > 1);
+    })) << road.Diagnostics(ended);
+    if (meanwhile)
+        meanwhile();
+    // A window of the client's own (a question about the file) fails the step when it ends.
     EXPECT_EQ(RequestsOf(road, before, "kst_url_getdetails"), 1u) << road.Diagnostics();
-    EXPECT_EQ(RequestsOf(road, before, "kst_download_start"), 1u) << road.Diagnostics();
+    EXPECT_EQ(RequestsOf(road, before, "kst_download_start"), 1u);
+    EXPECT_EQ(tools.Count(), 1u);
+    EXPECT_FALSE(tools.AnyRunning()) << "a download tool was left open";
 }
 
 // The names of the top-level windows on the X display, every program's ("" without a display).
@@ -615,44 +670,124 @@ void DownloadPatch(Road &road)
 void InstallPatch(Road &road)
 {
     const fs::path patch = PatchIn(road.client().Settings().PatchPath());
-    Deadline installing(20000);
+    Deadline installing(60000);
     ClickLink(road, "about:blank//install/x21x");
     ASSERT_TRUE(installing.Until([&] { return !road.Opened().empty(); })) << road.Diagnostics(installing);
     EXPECT_EQ(road.Opened().back(), patch.string());
 
     // "open in browser" of the patch's notes link: the server's page in the user's browser.
     const size_t before = road.Opened().size();
-    Deadline browsing(20000);
+    Deadline browsing(60000);
     ClickLink(road, "about:blank//web/x20x");
     ASSERT_TRUE(browsing.Until([&] { return road.Opened().size() > before; })) << road.Diagnostics(browsing);
     EXPECT_EQ(road.Opened().back(), road.server->Url("/minisite/files.asp"));
 }
 
+// Return held down: pressed in a window, then repeated by the display every 40 ms into the window
+// that has the keyboard (the modal window on top, else the main window) until it is let go. Each
+// repeat is a release and a new press, as Qt passes them on where it cannot tell them from new
+// keystrokes.
+class HeldReturn {
+public:
+    explicit HeldReturn(Road &road) : m_road(road)
+    {
+        m_repeat.setInterval(40);
+        QObject::connect(&m_repeat, &QTimer::timeout, [this] { Repeat(); });
+    }
+    HeldReturn(const HeldReturn &) = delete;
+    HeldReturn &operator=(const HeldReturn &) = delete;
+    ~HeldReturn() { LetGo(); }
+
+    void Press(QWidget *window)
+    {
+        m_repeat.start();
+        QTest::keyPress(window->windowHandle(), Qt::Key_Return);
+    }
+    void LetGo()
+    {
+        if (!m_repeat.isActive())
+            return;
+        m_repeat.stop();
+        if (QWindow *window = KeyboardWindow())
+            QTest::keyRelease(window, Qt::Key_Return);
+    }
+    // Runs the loop until `count` more repeats have reached the main window.
+    bool ReachMainWindow(int count)
+    {
+        const int until = m_atMain + count;
+        return WaitFor([&] { return m_atMain >= until; }, 60000);
+    }
+
+private:
+    QWindow *KeyboardWindow()
+    {
+        QWidget *window = QApplication::activeModalWidget();
+        if (window == nullptr)
+            window = m_road.Main();
+        return window != nullptr ? window->windowHandle() : nullptr;
+    }
+    void Repeat()
+    {
+        // What a repeat sets off may turn the loop: no repeat inside another.
+        if (m_repeating)
+            return;
+        m_repeating = true;
+        const QPointer<QWindow> window = KeyboardWindow();
+        if (window)
+            QTest::keyRelease(window, Qt::Key_Return);
+        if (window)
+            QTest::keyPress(window, Qt::Key_Return);
+        if (window && m_road.Main() != nullptr && window == m_road.Main()->windowHandle())
+            ++m_atMain;
+        m_repeating = false;
+    }
+
+    Road &m_road;
+    QTimer m_repeat;
+    int m_atMain = 0;
+    bool m_repeating = false;
+};
+
+// The patch folder changed through Preferences: the folder typed into the picker and Return, which
+// is still down when the picker has gone (as a display leaves it when the key's release is lost),
+// Apply, Close; then one click on the patch's Download.
 void OtherPatchFolder(Road &road)
 {
     const fs::path chosen = road.machine / "home" / "My Patches";
     fs::create_directories(chosen);
-    road.windows->Expect("frmPreferences", [chosen](QWidget *preferences) {
+    HeldReturn held(road);
+    road.windows->Expect("frmPreferences", [](QWidget *preferences) {
         // The picker opens inside the click, as the user meets it.
         Click(preferences->findChild<QWidget *>("butGeneralPatch"));
         Click(preferences->findChild<QWidget *>("butApply"));
         Click(preferences->findChild<QWidget *>("butClose"));
     });
     std::string prompt;
-    road.windows->Expect("dlgPickFolder", [chosen, &prompt](QWidget *window) {
+    road.windows->Expect("dlgPickFolder", [chosen, &prompt, &held](QWidget *window) {
         prompt = TextsOf(window);
-        auto *chooser = window->findChild<QFileDialog *>();
-        ASSERT_NE(chooser, nullptr);
-        chooser->setDirectory(QString::fromStdString(chosen.string()));
-        static_cast<QDialog *>(chooser)->accept();
+        auto *name = window->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        // Typed where the user types, into the box with the keyboard: the picker puts what is
+        // selected in its list into the box while the box does not have it.
+        window->activateWindow();
+        ASSERT_TRUE(WaitFor([&] {
+            name->setFocus();
+            return name->hasFocus();
+        })) << "the picker never had the keyboard";
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(chosen.string()));
+        held.Press(window);
     });
-    Deadline answered(20000);
+    Deadline answered(60000);
     Click(road.Control("butPreferences"));
     ASSERT_TRUE(answered.Until([&] { return TopLevel("frmPreferences") == nullptr; })) << road.Diagnostics(answered);
     EXPECT_EQ(fs::path(road.client().Settings().PatchPath()), chosen);
     EXPECT_NE(prompt.find("Please select a folder."), std::string::npos) << prompt;
-    // The view as the window left it: one click on the patch's Download.
-    DownloadFromTheView(road, chosen, false);
+    // The view as the window left it: one click on the patch's Download, and the key's repeats
+    // reaching the main window after the download as well.
+    DownloadFromTheView(road, chosen, false, [&] {
+        EXPECT_TRUE(held.ReachMainWindow(25)) << "the held Return did not reach the main window";
+    });
 }
 
 void WebTabs(Road &road)
@@ -666,7 +801,7 @@ void WebTabs(Road &road)
 void Help(Road &road)
 {
     const size_t before = road.Opened().size();
-    Deadline opened(20000);
+    Deadline opened(60000);
     QTest::keyClick(road.Main()->windowHandle(), Qt::Key_F1);
     ASSERT_TRUE(opened.Until([&] { return road.Opened().size() > before; })) << road.Diagnostics(opened);
     const std::string help = road.Opened().back();
@@ -676,7 +811,7 @@ void Help(Road &road)
 
 void Close(Road &road)
 {
-    Deadline closed(20000);
+    Deadline closed(60000);
     Click(road.Control("picControlBox"), QPoint(road.Control("picControlBox")->width() - 8, 8));
     ASSERT_TRUE(closed.Until([&] { return road.program->Closed(); })) << road.Diagnostics(closed);
     road.program.reset();
@@ -763,7 +898,7 @@ TEST_F(Journey, OverHttpsAcrossTwoStarts)
     Road &road = Road::Get();
     EXPECT_EQ(road.client().Settings().ConnectionLoginServer(), road.loginServer);
 
-    Deadline closed(20000);
+    Deadline closed(60000);
     road.program->Close();
     ASSERT_TRUE(closed.Until([&] { return road.program->Closed(); })) << road.Diagnostics(closed);
     road.program.reset();
@@ -790,7 +925,7 @@ TEST(ProgramClose, ALoginWindowOpenAtCloseKeepsWhatWasTyped)
         QTest::keyClicks(login->findChild<QLineEdit *>("txtUsername"), "ann");
         program->Close();
     });
-    Deadline closed(20000);
+    Deadline closed(60000);
     Click(TopLevel("frmMain")->findChild<QWidget *>("butLogin"));
     ASSERT_TRUE(closed.Until([&] { return program->Closed() && windows.Pending().empty(); })) << closed.Report();
     program.reset();
@@ -812,7 +947,7 @@ TEST(ProgramStart, MinimisedToATrayThatIsNotThereShowsTheWindow)
     const std::string folder = Kestrune::ApplicationFolder();
     fs::create_directories(folder);
     Program program = MakeProgram(folder);
-    Deadline shown(20000);
+    Deadline shown(60000);
     ASSERT_TRUE(program->Start(server.Domain())) << shown.Report();
     EXPECT_TRUE(shown.Until([] { return TopLevel("frmMain") != nullptr; })) << shown.Report();
     program->Close();

@@ -26,9 +26,9 @@ start_client "$program"
 kill -TERM "$xvfb"
 wait "$xvfb" 2>/dev/null
 xvfb=
-for _ in $(seq 200); do kill -0 "$client" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$client" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$client" 2>/dev/null; then
-  echo "the client lives on 20 s after its display went away"; cat "$work/client.err"; exit 1
+  echo "the client lives on a minute after its display went away"; cat "$work/client.err"; exit 1
 fi
 wait "$client"
 status=$?

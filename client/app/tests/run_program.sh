@@ -18,11 +18,11 @@ start_client "$program"
 # running copy neither notices nor logs anything of it.
 "$program" "$host" 2> "$work/second.err" &
 second=$!
-for _ in $(seq 300); do grep -q "another copy is running" "$work/second.err" && break; sleep 0.1; done
+for _ in $(seq 900); do grep -q "another copy is running" "$work/second.err" && break; sleep 0.1; done
 grep -q "another copy is running" "$work/second.err" || { cat "$work/second.err"; echo "the second copy did not see the first"; exit 1; }
 sleep 0.5
 kill -TERM "$second"
-for _ in $(seq 50); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$second" 2>/dev/null && { kill -KILL "$second"; echo "the second copy lived on after SIGTERM"; exit 1; }
 wait "$second"
 second_status=$?

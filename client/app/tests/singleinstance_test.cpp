@@ -2,6 +2,7 @@
 
 #include "shell/shell.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/waituntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(SingleInstance, SecondCopyIsRefusedAndBringsTheFirstForward)
     EXPECT_TRUE(second.ActivateRunning());
     QElapsedTimer waited;
     waited.start();
-    while (activations == 0 && waited.elapsed() < 5000)
+    while (activations == 0 && waited.elapsed() < std::chrono::milliseconds(testsupport::GenerousWait).count())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     EXPECT_EQ(activations, 1);
 }
@@ -76,10 +76,8 @@ TEST(SingleInstance, AProgramTheCopyStartedDoesNotKeepTheLock)
         ASSERT_EQ(shell::StartProgram("/bin/sh", {"-c", "echo $$ > \"$1.tmp\" && mv \"$1.tmp\" \"$1\" && exec sleep 60",
                                                   "sh", pidFile}),
                   std::nullopt);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!std::filesystem::exists(pidFile) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(std::filesystem::exists(pidFile)) << "the program did not start";
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return std::filesystem::exists(pidFile); }))
+            << "the program did not start";
         program = std::stoi(testsupport::TempDir::ReadFile(pidFile));
     }
     ASSERT_EQ(::kill(program, 0), 0) << "the program still runs";

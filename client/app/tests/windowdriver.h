@@ -44,7 +44,7 @@ inline QVariant RunScript(QWebEnginePage *page, const QString &script)
         result = value;
         done = true;
     });
-    WaitFor([&] { return done; }, 20000);
+    WaitFor([&] { return done; });
     return result;
 }
 

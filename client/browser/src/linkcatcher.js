@@ -48,6 +48,14 @@
         else
             waiting = {link: link, click: click};
     }
+    // The mouse acts on a view link by its click alone and leaves the keyboard focus where it was:
+    // a link focused by the click would take every Return that reaches the page after it (one
+    // still held down since a dialog, repeated by the display) for another click.
+    function keepFocus(event) {
+        if (viewLinkOf(event) !== null)
+            event.preventDefault();
+    }
+    document.addEventListener('mousedown', keepFocus, true);
     document.addEventListener('click', catchClick, true);
     document.addEventListener('auxclick', catchClick, true);
 })();

@@ -45,7 +45,7 @@ using ::testing::IsEmpty;
 namespace fs = std::filesystem;
 
 // Waits for the engine without sleeping past what it needs.
-bool WaitFor(const std::function<bool()> &done, int ms = 20000)
+bool WaitFor(const std::function<bool()> &done, int ms = 60000)
 {
     QElapsedTimer clock;
     clock.start();
@@ -65,7 +65,7 @@ QVariant RunScript(QWebEnginePage *page, const QString &script)
         result = value;
         done = true;
     });
-    WaitFor([&] { return done; }, 10000);
+    WaitFor([&] { return done; });
     return result;
 }
 
@@ -117,8 +117,8 @@ protected:
         // The window hears the load's end (the pointer back to the default): the file may be the
         // one shown already, loaded again.
         if (!WaitFor([&] { return view.screenPointer == PointerDefault && widget->LocationURL() == file && !Text().isEmpty(); },
-                     60000))
-            GTEST_SKIP() << "The web engine did not render a page within a minute: it cannot run here";
+                     120000))
+            GTEST_SKIP() << "The web engine did not render a page within two minutes: it cannot run here";
     }
     QString Text() { return RunScript(widget->page(), "document.body ? document.body.textContent : ''").toString(); }
 
@@ -169,7 +169,7 @@ TEST_F(EnginePane, ViewsRenderAndTrustedClicksReachTheWindow)
         SCOPED_TRACE(click.link);
         host.log.clear();
         Click(click.link);
-        EXPECT_TRUE(WaitFor([&] { return !host.log.empty(); }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return !host.log.empty(); }));
         EXPECT_THAT(host.log, ElementsAre(click.call));
     }
     // A click made by a script is no user's click: a user's click after it is the only one heard (the
@@ -177,7 +177,7 @@ TEST_F(EnginePane, ViewsRenderAndTrustedClicksReachTheWindow)
     host.log.clear();
     RunScript(widget->page(), "document.querySelector('a[href=\"about:blank//install/x4111x\"]').click(); 1");
     Click("about:blank//1/x4112x");
-    EXPECT_TRUE(WaitFor([&] { return !host.log.empty(); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !host.log.empty(); }));
     EXPECT_THAT(host.log, ElementsAre("DownloadFile 4112 1 5"));
     // The view is still shown: no view link navigated.
     EXPECT_EQ(widget->LocationURL(), host.games);
@@ -187,18 +187,20 @@ TEST_F(EnginePane, ViewsRenderAndTrustedClicksReachTheWindow)
     EXPECT_THAT(Text().toStdString(), HasSubstr("Stability in games"));
     host.log.clear();
     Click("about:blank//install/x9011x");
-    EXPECT_TRUE(WaitFor([&] { return !host.log.empty(); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !host.log.empty(); }));
     EXPECT_THAT(host.log, ElementsAre("ExecuteFile 9011 6"));
 }
 
-// One trusted click on a view link reaches the window once, whatever happened to the view before it.
-// After the click a second one, on another link, marks the end: the engine hands the window its
-// reports in order, so a repeated report of the first would come before it.
+// One trusted click on a view link reaches the window once, whatever happened to the view before it
+// and whatever keys come after it. After the click a second one, on another link, marks the end:
+// the engine hands the window its reports in order, so a repeated report of the first would come
+// before it.
 TEST_F(EnginePane, OneClickReachesTheWindowOnce)
 {
     const struct {
-        const char *before;
+        const char *what;
         std::function<void()> make;
+        std::function<void()> after = {};
     } cases[] = {
         {"nothing", [] {}},
         {"the link catcher run once more in the same document",
@@ -214,18 +216,25 @@ TEST_F(EnginePane, OneClickReachesTheWindowOnce)
              widget->show();
          }},
         {"the view loaded again over itself, as a tab does", [this] { ShowView(ScreenGamesView); }},
+        {"Return pressed again and again after the click, as a key held down since a dialog comes", [] {},
+         [this] {
+             for (int i = 0; i < 5; ++i)
+                 QTest::keyClick(widget->focusProxy(), Qt::Key_Return);
+         }},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.before);
+        SCOPED_TRACE(c.what);
         ShowView(ScreenGamesView);
         if (IsSkipped())
             return;
         c.make();
         host.log.clear();
         Click("about:blank//1/x4112x");
+        if (c.after)
+            c.after();
         Click("about:blank//install/x4111x");
         EXPECT_TRUE(WaitFor(
-            [&] { return std::find(host.log.begin(), host.log.end(), "ExecuteFile 4111 5") != host.log.end(); }, 10000));
+            [&] { return std::find(host.log.begin(), host.log.end(), "ExecuteFile 4111 5") != host.log.end(); }));
         EXPECT_THAT(host.log, ElementsAre("DownloadFile 4112 1 5", "ExecuteFile 4111 5"));
     }
 }
@@ -265,9 +274,9 @@ TEST_F(EnginePane, WrittenPagesShowTheirPictures)
                                                  "document.images[0].naturalWidth : 0")
                            .toInt() > 0;
             },
-            60000);
+            120000);
         if (!shown && offline && widget->page()->url().isEmpty())
-            GTEST_SKIP() << "The web engine did not load a page within a minute: it cannot run here";
+            GTEST_SKIP() << "The web engine did not load a page within two minutes: it cannot run here";
         EXPECT_TRUE(shown) << (offline ? "offline" : "not found") << " "
                            << RunScript(widget->page(), "document.documentElement.outerHTML").toString().toStdString();
     }
@@ -314,14 +323,27 @@ TEST_F(EnginePane, ALoadWithoutAPageEndsAsANavigateError)
     ASSERT_GT(port, 0);
     std::thread serving([&] { server.listen_after_bind(); });
     host.loginServer = "127.0.0.1:" + std::to_string(port);
-    widget->SetPageTimeout(std::chrono::seconds(2));
 
-    for (const char *page : {"/minisite/octet.asp", "/minisite/zip.asp", "/minisite/silent.asp"}) {
-        SCOPED_TRACE(page);
+    // The page's own time-out ends only the silent page; the others end by what the engine makes of
+    // the answer, long before theirs, and so does the view shown before each, however busy the machine.
+    const struct {
+        const char *page;
+        std::chrono::milliseconds timeout;
+    } loads[] = {
+        {"/minisite/octet.asp", std::chrono::minutes(10)},
+        {"/minisite/zip.asp", std::chrono::minutes(10)},
+        {"/minisite/silent.asp", std::chrono::seconds(2)},
+    };
+    for (const auto &load : loads) {
+        SCOPED_TRACE(load.page);
+        widget->SetPageTimeout(std::chrono::minutes(10));
         ShowView(ScreenGamesView);
-        shell->LoadBrowser("http://" + host.loginServer + page, ScreenNews, false);
+        if (IsSkipped())
+            break;
+        widget->SetPageTimeout(load.timeout);
+        shell->LoadBrowser("http://" + host.loginServer + load.page, ScreenNews, false);
         EXPECT_TRUE(WaitFor([&] { return view.widths["brwMain"] == MainBrowser::PaneWidth && view.screenPointer == PointerDefault; },
-                            30000));
+                            120000));
         EXPECT_TRUE(WaitFor([&] { return RunScript(widget->page(), "document.title").toString().endsWith("Error"); }));
     }
     stopping = true;
@@ -345,7 +367,7 @@ TEST_F(EnginePane, ViewLinksInWebPagesDoNothing)
     std::thread serving([&] { server.listen_after_bind(); });
     host.loginServer = "127.0.0.1:" + std::to_string(port);
     shell->LoadBrowser("http://" + host.loginServer + "/minisite/demos.asp", ScreenDownloads, false);
-    const bool loaded = WaitFor([&] { return RunScript(widget->page(), "document.title").toString() == "Demos"; }, 60000);
+    const bool loaded = WaitFor([&] { return RunScript(widget->page(), "document.title").toString() == "Demos"; }, 120000);
     if (loaded) {
         // The page takes clicks only once the engine has laid it out: a plain link that took effect
         // says so, else the clicks below could be dropped and the test pass for nothing.
@@ -354,20 +376,20 @@ TEST_F(EnginePane, ViewLinksInWebPagesDoNothing)
                 Click("#ready");
                 return WaitFor([&] { return RunScript(widget->page(), "location.hash").toString() == "#ready"; }, 500);
             },
-            10000));
+            60000));
         host.log.clear();
         Click("about:blank//install/x4111x");
         Click("about:blank//1/x4112x");
         // A plain link clicked after them has taken effect: so have the view links, had they any.
         Click("#done");
-        EXPECT_TRUE(WaitFor([&] { return RunScript(widget->page(), "location.hash").toString() == "#done"; }, 10000));
+        EXPECT_TRUE(WaitFor([&] { return RunScript(widget->page(), "location.hash").toString() == "#done"; }));
         EXPECT_THAT(host.log, IsEmpty());
         EXPECT_EQ(RunScript(widget->page(), "document.title").toString(), "Demos");
     }
     server.stop();
     serving.join();
     if (!loaded)
-        GTEST_SKIP() << "The web engine did not load a page within a minute: it cannot run here";
+        GTEST_SKIP() << "The web engine did not load a page within two minutes: it cannot run here";
 }
 
 } // namespace

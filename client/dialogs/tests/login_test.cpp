@@ -313,7 +313,7 @@ public:
         : soap(kstSOAP::Environment{std::move(keys), {}, {}})
     {
         soap.SetWSDL_URL(server.Url("/Soap/kstRope.wsdl"));
-        soap.SetSOAPTimeout(5000);
+        soap.SetSOAPTimeout(60000);
     }
     ~ServerAccount() override { soap.SetSessionID(0); }
     int32_t SessionID() override { return soap.SessionID(); }

@@ -1,10 +1,13 @@
 #include "kit/displaycheck.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -44,7 +47,28 @@ std::optional<std::string> WhyNoX11()
     return "DISPLAY=" + display + " does not answer";
 }
 
-// Why the Wayland compositor cannot be had; nothing when its socket answers.
+// A compositor answers a round trip (the core protocol's sync request: object 1, the display,
+// opcode 0, a new callback as object 2) with an event within this; one that hangs holds the
+// program at its start for this long, then X is taken.
+constexpr int RoundTripMs = 3000;
+
+bool AnswersRoundTrip(int fd)
+{
+    const uint32_t sync[3] = {1, uint32_t(sizeof sync) << 16, 2};
+    if (::send(fd, sync, sizeof sync, MSG_NOSIGNAL) != ssize_t(sizeof sync))
+        return false;
+    pollfd reply{fd, POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&reply, 1, RoundTripMs)) < 0 && errno == EINTR) {
+    }
+    if (ready != 1)
+        return false;
+    // The callback's event, or the display's error: either way the compositor speaks.
+    uint32_t event[2] = {};
+    return ::recv(fd, event, sizeof event, MSG_DONTWAIT) == ssize_t(sizeof event) && (event[0] == 1 || event[0] == 2);
+}
+
+// Why the Wayland compositor cannot be had; nothing when it answers.
 std::optional<std::string> WhyNoWayland()
 {
     const std::string name = Variable("WAYLAND_DISPLAY");
@@ -55,11 +79,13 @@ std::optional<std::string> WhyNoWayland()
         return "XDG_RUNTIME_DIR is not set, so no Wayland display is found";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking: a hung compositor's full backlog would hold connect() too.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     bool answers = false;
     if (fd >= 0 && path.size() < sizeof address.sun_path) {
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        answers = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+        answers = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+                  AnswersRoundTrip(fd);
     }
     if (fd >= 0)
         ::close(fd);
@@ -70,31 +96,45 @@ std::optional<std::string> WhyNoWayland()
 
 } // namespace
 
-std::optional<std::string> WhyNoDisplay()
+DisplayChoice ChooseDisplay()
 {
-    std::string platforms = Variable("QT_QPA_PLATFORM");
-    if (platforms.empty()) {
+    std::string asked = Variable("QT_QPA_PLATFORM");
+    if (asked.empty()) {
         const bool waylandSession = !Variable("WAYLAND_DISPLAY").empty() || Variable("XDG_SESSION_TYPE") == "wayland";
-        platforms = waylandSession ? "wayland;xcb" : "xcb";
+        asked = waylandSession ? "wayland;xcb" : "xcb";
     }
+    DisplayChoice choice;
     std::string why;
-    for (const std::string &platform : Split(platforms, ';')) {
+    for (const std::string &platform : Split(asked, ';')) {
         const std::string name = Split(platform, ':').front();
+        if (name.empty())
+            continue;
         std::optional<std::string> reason;
         if (name == "xcb")
             reason = WhyNoX11();
         else if (std::string_view(name).starts_with("wayland"))
             reason = WhyNoWayland();
-        else if (!name.empty())
-            return std::nullopt; // not a desktop's display: Qt's to open
-        if (!reason)
-            return std::nullopt;
-        if (why.find(*reason) == std::string::npos)
+        if (!reason) {
+            choice.platforms += (choice.platforms.empty() ? "" : ";") + platform;
+            // Not a desktop's display: Qt's to open, and none after it is tried.
+            if (name != "xcb" && !std::string_view(name).starts_with("wayland"))
+                break;
+        } else if (why.find(*reason) == std::string::npos) {
             why += (why.empty() ? "" : "; ") + *reason;
+        }
     }
-    if (why.empty())
-        return std::nullopt;
-    return "no display could be opened: " + why;
+    if (choice.platforms.empty())
+        choice.whyNone = "no display could be opened: " + why;
+    return choice;
+}
+
+std::optional<std::string> UseAnsweringDisplay()
+{
+    DisplayChoice choice = ChooseDisplay();
+    if (choice.platforms.empty())
+        return std::move(choice.whyNone);
+    ::setenv("QT_QPA_PLATFORM", choice.platforms.c_str(), 1);
+    return std::nullopt;
 }
 
 } // namespace kit

@@ -18,6 +18,9 @@
 
 namespace {
 
+// However long a busy machine makes the X server take.
+constexpr int kGenerousMs = 60000;
+
 // The smallest window of the kit, with its layout applied again on demand (as the main window's
 // screens do).
 class Relaid final : public kit::frmError {
@@ -49,7 +52,7 @@ TEST(Placement, EveryWindowStartsInsideTheAvailableArea)
             const auto window = make(host);
             window->Load();
             window->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), kGenerousMs));
             const QRect area = kit::AvailableArea(window.get());
             const QRect placed = window->geometry();
             EXPECT_GE(placed.left(), area.left());
@@ -71,7 +74,7 @@ TEST(Placement, AWindowTheUserMovedStaysWhereItIsWhenLaidOutAgain)
     Relaid window(host, nullptr, "Title", "Text");
     window.Load();
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kGenerousMs));
     const QRect area = kit::AvailableArea(&window);
     const QPoint moved = area.topLeft() + QPoint(7, 9);
     window.move(moved);

@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
@@ -163,6 +164,11 @@ bool ClientMainHost::AutoCheckData() { return m_client.Settings().AutoCheckData(
 bool ClientMainHost::AutoDownloadData() { return m_client.Settings().AutoDownloadData(); }
 void ClientMainHost::SetStartupScreen(bool show) { m_client.Settings().SetStartupScreen(show); }
 
+double ClientMainHost::Seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 std::string ClientMainHost::Now()
 {
     const std::time_t now = m_client.Program().Now();
@@ -269,9 +275,11 @@ bool ClientMainHost::AddEvents(std::string_view type, std::string_view resultXML
 bool ClientMainHost::CheckEvents(xml::Document &events) { return Kestrune::CheckEvents(m_client, events); }
 bool ClientMainHost::CheckDuplicates() { return Kestrune::CheckDuplicates(m_client); }
 bool ClientMainHost::CheckUpdates() { return Kestrune::CheckUpdates(m_client); }
-int32_t ClientMainHost::UpdatePatches(int16_t view)
+std::optional<int32_t> ClientMainHost::UpdatePatches(int16_t view)
 {
-    return Kestrune::UpdatePatches(m_client, view, [] { loop::ProcessPending(); });
+    bool complete = true;
+    const int32_t patches = Kestrune::UpdatePatches(m_client, view, [] { loop::ProcessPending(); }, &complete);
+    return complete ? std::optional<int32_t>(patches) : std::nullopt;
 }
 std::string ClientMainHost::LastDatabaseUpdate() { return Kestrune::LastDatabaseUpdate(m_client); }
 

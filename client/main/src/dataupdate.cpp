@@ -27,6 +27,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 namespace Kestrune {
 
@@ -45,6 +48,31 @@ bool Earlier(const DateTime &a, const DateTime &b)
 int32_t Bytes(com::Currency value)
 {
     return int32_t(std::clamp<int64_t>(value.Whole(), 0, INT32_MAX));
+}
+
+// Takes away what lies at the download's own names, left by an update that ended badly: a file or
+// a link where the new data goes, a link where the transfer keeps what it has received (a partial
+// file itself is continued). A link is removed, never followed. The path of what cannot go (a
+// folder, say, or a file nobody may remove), else nothing.
+std::optional<std::string> ClearTheWay(const std::string &downloaded, const std::string &partial)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const std::string &path;
+        bool fileGoes;
+    } names[] = {{downloaded, true}, {partial, false}};
+    for (const auto &name : names) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(name.path, ec);
+        if (name.path.empty() || ec || !fs::exists(status))
+            continue;
+        const bool kept = !name.fileGoes && fs::is_regular_file(status);
+        const bool goes = fs::is_symlink(status) || (name.fileGoes && fs::is_regular_file(status));
+        if (kept || (goes && fs::remove(name.path, ec) && !ec))
+            continue;
+        return name.path;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -90,7 +118,11 @@ DataUpdate::~DataUpdate() = default;
 
 void DataUpdate::Load(Procedure &load)
 {
-    load.Run([&] { kstFileTransfer = std::make_unique<qvxTransfer::HTTP>(m_listener.get()); });
+    load.Run([&] {
+        qvxTransfer::Environment environment;
+        environment.seconds = [this] { return m_program.Seconds(); };
+        kstFileTransfer = std::make_unique<qvxTransfer::HTTP>(m_listener.get(), std::move(environment));
+    });
 }
 
 void DataUpdate::Unload(Procedure &unload)
@@ -126,8 +158,8 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
     std::string status;
     const bool download = DecideDownload(proc, server, fDownload, status);
     proc.Run([&] { m_view.SetCaption("lblGetLatest", status); });
-    if (download) {
-        Download(proc, server);
+    const bool started = download && Download(proc, server);
+    if (started) {
         proc.Run([&] {
             if (m_objects.settings.AutoRefresh() && fRefresh && m_jobs.butGamesRefresh_Click)
                 m_jobs.butGamesRefresh_Click();
@@ -139,7 +171,7 @@ bool DataUpdate::GetLatestData(bool fDownload, bool fRefresh)
         });
     }
     EndCheck(proc);
-    return download;
+    return started;
 }
 
 void DataUpdate::ShowChecking(Procedure &proc)
@@ -218,24 +250,41 @@ bool DataUpdate::DecideDownload(Procedure &proc, const ServerData &server, bool 
     return true;
 }
 
-void DataUpdate::Download(Procedure &proc, const ServerData &server)
+bool DataUpdate::Download(Procedure &proc, const ServerData &server)
 {
-    kstData::Store &store = m_objects.data.AppDataStore();
-    m_run.appDataEncrypt = store.Encrypt();
-    m_run.appDataCompress = store.Compress();
-    m_run.transferStopped = false;
-    m_run.transferError.clear();
+    const std::string downloaded = DownloadedFile(m_objects.data.AppDataStore().DataFile());
+    m_run = {server.encrypted, server.compressed, kstFileTransfer->TempPath(*server.address, downloaded), false, {}};
+    // What an update that ended badly left at these names would fail every later one.
+    if (const auto inTheWay = ClearTheWay(downloaded, m_run.partial)) {
+        m_run.transferError = "Remove " + *inTheWay + ": it is in the way of the new data, and the update cannot "
+                                                      "remove it";
+        proc.Run([&] { ShowKept("The new data could not be downloaded"); });
+        return false;
+    }
     // The new data goes to a file of its own and takes the data file's place only once it has
-    // loaded: whatever the server sends, the data in use stays until then, with its flags. A server
-    // that stops sending ends the download after the server time-out.
+    // loaded: whatever the server sends, the data in use stays until then. A server that stops
+    // sending, or sends too slowly, ends the download after the server time-out.
     proc.Run([&] { m_progress.SetValue(0); }, [&] { m_view.SetVisible("prgGetLatest", true); },
-             [&] { store.SetEncrypt(server.encrypted); }, [&] { store.SetCompress(server.compressed); },
              [&] { kstFileTransfer->SetOverwrite(true); }, [&] { kstFileTransfer->SetAutoResume(true); },
              [&] { kstFileTransfer->SetIdleTimeout(m_objects.settings.ConnectionSOAPTimeout()); },
-             [&] { kstFileTransfer->StartTransfer(*server.address, DownloadedFile(store.DataFile())); });
-    if (!m_run.transferStopped) {
-        proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
-                 [&] { ShowKept("The new data could not be downloaded"); });
+             [&] { Transfer(*server.address, downloaded); });
+    if (!m_run.transferStopped)
+        proc.Run([&] { ShowKept("The new data could not be downloaded"); });
+    return true;
+}
+
+void DataUpdate::Transfer(const std::string &address, const std::string &downloaded)
+{
+    try {
+        kstFileTransfer->StartTransfer(address, downloaded);
+    } catch (const com::Error &e) {
+        m_run.transferError = e.Description();
+        // What it received takes the room the disk does not have: the next update starts afresh.
+        if (e.Number() == qvxTransfer::kDiskFull) {
+            std::error_code ec;
+            std::filesystem::remove(m_run.partial, ec);
+            m_run.transferError = "The disk is full: " + m_run.transferError;
+        }
     }
 }
 
@@ -281,14 +330,10 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
     Procedure proc(entry, MainModule, "kstFileTransfer_Stopped", FollowAnswer);
     m_run.transferStopped = true;
     proc.Run([&] { m_view.SetVisible("prgGetLatest", false); }, [&] { m_progress.SetValue(0); });
-    if (intStatus == int16_t(qvxTransfer::Status::Complete)) {
+    if (intStatus == int16_t(qvxTransfer::Status::Complete))
         TakeNewData(proc);
-    } else {
-        // The old data file is still in place: its flags come back with it.
-        proc.Run([&] { m_objects.data.AppDataStore().SetEncrypt(m_run.appDataEncrypt); },
-                 [&] { m_objects.data.AppDataStore().SetCompress(m_run.appDataCompress); },
-                 [&] { ShowKept("The download did not complete"); });
-    }
+    else
+        proc.Run([&] { ShowKept("The download did not complete"); });
     proc.Run([&] { m_state.fBusy = false; });
 }
 
@@ -299,15 +344,14 @@ void DataUpdate::TakeNewData(Procedure &proc)
     // Said in the status line; any other failure goes to the error entry.
     const bool ran = proc.Run([&] {
         try {
-            m_objects.data.TakeApplicationData(DownloadedFile(store.DataFile()));
+            m_objects.data.TakeApplicationData(DownloadedFile(store.DataFile()), m_run.encrypted, m_run.compressed);
         } catch (const com::Error &e) {
             unread = e.Description();
         }
     });
     if (!ran || !unread.empty()) {
         m_run.transferError = unread;
-        proc.Run([&] { store.SetEncrypt(m_run.appDataEncrypt); }, [&] { store.SetCompress(m_run.appDataCompress); },
-                 [&] { ShowKept("The new data could not be read"); });
+        proc.Run([&] { ShowKept("The new data could not be read"); });
         return;
     }
     std::string first;
@@ -319,12 +363,12 @@ void DataUpdate::TakeNewData(Procedure &proc)
         },
         [&] { m_view.SetCaption("lblGetLatest", first + "\r\n\r\nRetrieving patch data for installed applications....."); },
         [&] { loop::ProcessPending(); });
-    int32_t patches = 0;
-    const bool patched = proc.Run([&] { patches = m_host.UpdatePatches(m_state.intScreen); });
+    std::optional<int32_t> patches;
+    const bool patched = proc.Run([&] { patches = m_host.UpdatePatches(m_state.intScreen); }) && patches;
     const std::string second = !patched ? "The patch data for installed applications could not be retrieved"
-                                        : std::to_string(patches) +
-                                              (patches == 1 ? " patch found for installed applications"
-                                                            : " patches found for installed applications") +
+                                        : std::to_string(*patches) +
+                                              (*patches == 1 ? " patch found for installed applications"
+                                                             : " patches found for installed applications") +
                                               "\r\nLatest patch data downloaded";
     done = proc.Run([&] { loop::ProcessPending(); }) && done && patched;
     // Only an update whose every step ended says it is complete.

@@ -73,6 +73,9 @@ TEST_F(HostOverAClient, TheNextTickShowsEveryChange)
          false},
         {"another process writes the skin in other letters",
          [this] { Other().SetInterfaceSkinID("kvx001"); }, true},
+        // The settings' file keeps its size: only its other marks tell the change.
+        {"another process writes a skin of the same length",
+         [this] { Other().SetInterfaceSkinID("ABC001"); }, false},
         {"the program writes another skin",
          [this] { fixture.client->Settings().SetInterfaceSkinID("OPLA001"); }, false},
     };

@@ -33,34 +33,38 @@ bool Shows(frmMain &window, const char *control, const char *holder)
 
 TEST(MainWindowHover, FollowsThePointerAndDrawsOnlyChanges)
 {
+    // Each step waits for the 50 ms tick to show it, however long a busy machine makes that take.
+    constexpr int generousMs = 60000;
     FakeHost host;
     frmMain window(host);
     window.Load();
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, generousMs));
     QWidget *button = window.Control("butGetLatest");
     ASSERT_TRUE(button->isVisible());
+    // The session opens or closes: the login button's face follows within a tick, wherever the
+    // pointer is; so once it has, a tick has run with the pointer where it is now.
+    const auto tickRan = [&] {
+        host.sessionID = host.sessionID > 0 ? 0 : 7;
+        const char *face = host.sessionID > 0 ? "swpLogoutDefault" : "swpLoginDefault";
+        return QTest::qWaitFor([&] { return Shows(window, "butLogin", face); }, generousMs);
+    };
 
     QCursor::setPos(button->mapToGlobal(button->rect().center()));
-    QTest::qWait(150); // the 50 ms tick has run
-    EXPECT_TRUE(Shows(window, "butGetLatest", "swpGetLatestOver"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(window, "butGetLatest", "swpGetLatestOver"); }, generousMs));
     EXPECT_TRUE(Shows(window, "butLogin", "swpLoginDefault"));
     EXPECT_EQ(window.MousePointer(), PointerCustom);
+    EXPECT_TRUE(tickRan());
 
     // Resting there, the ticks give the same pictures and draw nothing.
     Paints paints(button);
-    QTest::qWait(300);
+    EXPECT_TRUE(tickRan());
     EXPECT_EQ(paints.count, 0);
-
-    // The session opens: the login button's face follows within a tick, wherever the pointer is.
-    host.sessionID = 7;
-    QTest::qWait(150);
-    EXPECT_TRUE(Shows(window, "butLogin", "swpLogoutDefault"));
 
     // Over the window's background, then outside the window: no hot control.
     for (const QPoint place : {window.mapToGlobal(QPoint(300, 20)), window.mapToGlobal(QPoint(-40, -40))}) {
         QCursor::setPos(place);
-        QTest::qWait(150);
+        EXPECT_TRUE(tickRan());
         EXPECT_TRUE(Shows(window, "butGetLatest", "swpGetLatestDefault"));
         EXPECT_EQ(window.MousePointer(), PointerDefault);
     }
@@ -69,7 +73,7 @@ TEST(MainWindowHover, FollowsThePointerAndDrawsOnlyChanges)
     // Busy: the hourglass, and the hand over Cancel only.
     window.Shell().fBusy = true;
     QCursor::setPos(button->mapToGlobal(button->rect().center()));
-    QTest::qWait(150);
+    EXPECT_TRUE(tickRan());
     EXPECT_EQ(window.MousePointer(), PointerHourglass);
     EXPECT_TRUE(Shows(window, "butGetLatest", "swpGetLatestOver"));
     window.Shell().fBusy = false;

@@ -8,8 +8,14 @@
 #include "services/basdata.h"
 
 #include "kstData/store.h"
+#include "testsupport/filesizelimit.h"
 
 #include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace Kestrune::test {
 namespace {
@@ -23,6 +29,27 @@ using ::testing::Not;
 class LatestData : public RunFixture {
 protected:
     std::string AppDataFile() { return session.client->Data().AppDataStore().DataFile(); }
+    std::string DataFolder() { return fs::path(AppDataFile()).parent_path().string(); }
+    // Where the download keeps what it has received so far.
+    std::string PartialFile() { return DataFolder() + "/qvx_tmp_appdata.ks.tmp.new"; }
+    // The `created` of the data file as the next start reads it: its store made as the start
+    // makes it, encrypted and compressed.
+    std::string CreatedAtTheNextStart()
+    {
+        kstData::Store start;
+        start.SetXMLRoot("kst_applicationdata");
+        start.SetEncrypt(true);
+        start.SetCompress(true);
+        try {
+            start.SetDataFile(AppDataFile());
+            xml::Document data;
+            if (!data.LoadXml(start.ReadData()))
+                return "not a document: " + data.ParseError();
+            return RootAttribute(data, "created").value_or("no date");
+        } catch (const com::Error &e) {
+            return "unreadable: " + e.Description();
+        }
+    }
     size_t Downloads()
     {
         size_t count = 0;
@@ -136,14 +163,31 @@ TEST_F(LatestData, DeclinedNewDataNamesTheProgramAndDownloadsNothing)
     EXPECT_TRUE(session.client->Settings().AutoDownloadData());
 }
 
+// What lies at one of the update's own names before it starts: what an update that ended badly
+// (or anybody) left there.
+enum class Leftover {
+    None,
+    FolderAtNew,    // a folder, with a file in it, where the new data is downloaded
+    ImmutableAtNew, // a file there that nobody may remove (the immutable attribute)
+    LinkAtNew,      // a link there, to a file of the user's
+    LinkAtPartial,  // a link where the download keeps what it has received so far
+    // The temporary files of a writer of the data file killed before its rename, beside a folder,
+    // a link and a file of other names that only look like them.
+    TemporariesOfTheDataFile,
+};
+
 // What the server sends for the data file: the data in use stays, in memory and on disk, until a
-// new file has loaded; the window says what happened and ends not busy.
+// new file has loaded; the window says what happened and ends not busy, and the next start reads
+// the data file.
 struct UpdateCase {
     const char *name;
     testserver::Fault fault;
     enum class Served { Good, Damaged, OtherDocument } served;
     bool loaded;          // the new data is in use
     const char *saying;   // in the status text
+    Leftover leftover = Leftover::None;
+    // The header says the data file is neither encrypted nor compressed, and it is not.
+    bool plain = false;
 };
 void PrintTo(const UpdateCase &c, std::ostream *os) { *os << c.name; }
 
@@ -162,6 +206,114 @@ protected:
         packer.WriteData(text);
         return Read(path);
     }
+    // The transfer's clock: it stands still but while the server holds an answer (then it runs out
+    // the time-out within a few readings), or lets a trickle of single bytes go, a byte a reading,
+    // each once the one before has been sent. Whatever the machine's load, no time-out runs out
+    // before the server has done what the row says.
+    std::function<double()> TransferClock(testserver::Fault fault, testserver::TestServer &files)
+    {
+        auto now = std::make_shared<double>(0);
+        const double timeOut = session.client->Settings().ConnectionSOAPTimeout() / 1000.0;
+        if (fault == testserver::Fault::Hold || fault == testserver::Fault::HoldHalfway)
+            return [now, timeOut, &files] { return files.Holding() > 0 ? *now += timeOut / 20 : *now; };
+        if (fault == testserver::Fault::Paced) {
+            files.SetPiece(1);
+            auto let = std::make_shared<size_t>(0);
+            return [now, let, timeOut, &files] {
+                if (files.PiecesSent() == *let) {
+                    files.LetNext();
+                    ++*let;
+                    *now += timeOut / 100;
+                }
+                return *now;
+            };
+        }
+        return [] { return 0.0; };
+    }
+    // Puts the row's leftover in place; false when this machine cannot make it.
+    bool Plant(Leftover leftover)
+    {
+        const std::string downloaded = DataUpdate::DownloadedFile(AppDataFile());
+        switch (leftover) {
+        case Leftover::None:
+            return true;
+        case Leftover::FolderAtNew:
+            fs::create_directory(downloaded);
+            testsupport::TempDir::WriteFile(downloaded + "/kept.txt", "the user's");
+            return true;
+        case Leftover::ImmutableAtNew:
+            testsupport::TempDir::WriteFile(downloaded, "stuck");
+            return SetImmutable(downloaded, true);
+        case Leftover::LinkAtNew:
+            fs::create_symlink(Victim(), downloaded);
+            return true;
+        case Leftover::LinkAtPartial:
+            fs::create_symlink(Victim(), PartialFile());
+            return true;
+        case Leftover::TemporariesOfTheDataFile:
+            testsupport::TempDir::WriteFile(DataFolder() + "/.appdata.ks.tmp.0123456789ab", std::string(5000, 'k'));
+            testsupport::TempDir::WriteFile(DataFolder() + "/.appdata.ks.tmp.0123456789ab.mine", "the user's");
+            testsupport::TempDir::WriteFile(DataFolder() + "/.gamedata.xml.tmp.x", "the user's");
+            fs::create_directory(DataFolder() + "/.appdata.ks.tmp.ba9876543210");
+            fs::create_symlink(Victim(), DataFolder() + "/.appdata.ks.tmp.abcdefabcdef");
+            return true;
+        }
+        return false;
+    }
+    // What the row's leftover leaves: the names the update cannot take away stay, the user's files
+    // are as they were, and nothing was written through a link.
+    void ExpectLeftover(Leftover leftover)
+    {
+        const std::string downloaded = DataUpdate::DownloadedFile(AppDataFile());
+        EXPECT_EQ(Read(Victim()), "the user's");
+        switch (leftover) {
+        case Leftover::FolderAtNew:
+            EXPECT_EQ(Read(downloaded + "/kept.txt"), "the user's");
+            break;
+        case Leftover::ImmutableAtNew:
+            EXPECT_EQ(Read(downloaded), "stuck");
+            break;
+        case Leftover::TemporariesOfTheDataFile:
+            EXPECT_FALSE(fs::exists(DataFolder() + "/.appdata.ks.tmp.0123456789ab"));
+            EXPECT_EQ(Read(DataFolder() + "/.appdata.ks.tmp.0123456789ab.mine"), "the user's");
+            EXPECT_EQ(Read(DataFolder() + "/.gamedata.xml.tmp.x"), "the user's");
+            EXPECT_TRUE(fs::is_directory(DataFolder() + "/.appdata.ks.tmp.ba9876543210"));
+            EXPECT_TRUE(fs::is_symlink(DataFolder() + "/.appdata.ks.tmp.abcdefabcdef"));
+            break;
+        default:
+            EXPECT_FALSE(fs::exists(fs::symlink_status(downloaded)));
+            EXPECT_FALSE(fs::is_symlink(PartialFile()));
+            break;
+        }
+    }
+    // What the user does about a leftover the update cannot take away.
+    void RemoveByHand(Leftover leftover)
+    {
+        const std::string downloaded = DataUpdate::DownloadedFile(AppDataFile());
+        if (leftover == Leftover::ImmutableAtNew)
+            SetImmutable(downloaded, false);
+        if (leftover == Leftover::FolderAtNew || leftover == Leftover::ImmutableAtNew)
+            fs::remove_all(downloaded);
+    }
+    std::string Victim()
+    {
+        const std::string victim = machine.Path() + "/victim.txt";
+        if (!fs::exists(victim))
+            testsupport::TempDir::WriteFile(victim, "the user's");
+        return victim;
+    }
+    static bool SetImmutable(const std::string &path, bool on)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
 };
 
 TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
@@ -171,14 +323,23 @@ TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
     const std::string before = Read(AppDataFile());
     const bool encrypted = store.Encrypt();
     const bool compressed = store.Compress();
+    if (!Plant(c.leftover))
+        GTEST_SKIP() << "the immutable attribute cannot be set here (it takes root, on a file system that has it)";
+    // A leftover that is no file or link, or that cannot go, keeps the update from downloading.
+    const bool blocked = c.leftover == Leftover::FolderAtNew || c.leftover == Leftover::ImmutableAtNew;
     // The data file comes from a server of its own; the service still answers.
     testserver::TestServer files;
-    files.AddFile("/failing/data/appdata.ks",
-                  c.served == UpdateCase::Served::Good      ? Packed(testserver::TestServer::SampleApplicationData())
-                  : c.served == UpdateCase::Served::Damaged ? std::string(200000, 'x')
-                                                            : Packed("<kst_other created=\"2026-03-01 10:00:00\"/>"));
+    const std::string good = testserver::TestServer::SampleApplicationData();
+    const std::string servedBytes =
+        c.served == UpdateCase::Served::Good      ? (c.plain ? good : Packed(good))
+        : c.served == UpdateCase::Served::Damaged ? std::string(200000, 'x')
+                                                  : Packed("<kst_other created=\"2026-03-01 10:00:00\"/>");
+    files.AddFile("/failing/data/appdata.ks", servedBytes);
     files.SetFault(c.fault);
+    if (c.plain)
+        session.server->SetDataFileFlags(false, false);
     session.client->Settings().SetConnectionSOAPTimeout(300);
+    host.seconds = TransferClock(c.fault, files);
     const std::string loginServer = session.client->Session().Server().host;
     session.client->Session().SetHost(files.Domain() + "/failing");
     bool busyWhileDownloading = false;
@@ -188,23 +349,36 @@ TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
     {
         // An update that would wait for ever fails the row instead of hanging it: the held answer
         // goes on after a while.
-        const loop::OneShotTimer bound(std::chrono::seconds(10), [&] { files.Release(); });
-        EXPECT_TRUE(shell.Update().GetLatestData(true, true));
+        const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { files.Release(); });
+        EXPECT_EQ(shell.Update().GetLatestData(true, true), !blocked);
     }
     files.Release();
     session.client->Session().SetHost(loginServer);
+    host.seconds = [] { return 0.0; };
 
     EXPECT_TRUE(busyWhileDownloading);
     EXPECT_FALSE(shell.fBusy);
-    EXPECT_EQ(files.RequestCount(), 1u);
+    EXPECT_EQ(files.RequestCount(), blocked ? 0u : 1u);
     const std::string &status = view.captions["lblGetLatest"];
     EXPECT_THAT(status, HasSubstr(c.saying));
-    EXPECT_FALSE(fs::exists(DataUpdate::DownloadedFile(AppDataFile())));
+    if (!blocked) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(DataUpdate::DownloadedFile(AppDataFile()))));
+    } else {
+        EXPECT_THAT(status, HasSubstr("Remove " + DataUpdate::DownloadedFile(AppDataFile())));
+    }
     EXPECT_THAT(host.kit.errors, IsEmpty()) << "the status line says it";
+    ExpectLeftover(c.leftover);
+    if (fs::is_regular_file(fs::symlink_status(PartialFile()))) {
+        EXPECT_LE(fs::file_size(PartialFile()), servedBytes.size()) << "nothing past the file is kept";
+    }
+    // The flags to read the file in use, whatever the header said.
+    EXPECT_EQ(store.Encrypt(), encrypted);
+    EXPECT_EQ(store.Compress(), compressed);
     if (c.loaded) {
         EXPECT_THAT(status, ::testing::EndsWith("Update complete"));
         EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
         EXPECT_EQ(CountApplications(session.client->Data().AppDataDOM()), 4u);
+        EXPECT_EQ(CreatedAtTheNextStart(), "2026-03-01 10:00:00");
         return;
     }
     EXPECT_THAT(status, Not(HasSubstr("Update complete")));
@@ -213,17 +387,19 @@ TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
     // In use: the document in memory, the file and the flags to read it.
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-01-01 00:00:00");
     EXPECT_EQ(Read(AppDataFile()), before);
-    EXPECT_EQ(store.Encrypt(), encrypted);
-    EXPECT_EQ(store.Compress(), compressed);
+    EXPECT_EQ(CreatedAtTheNextStart(), "2026-01-01 00:00:00");
     ASSERT_TRUE(session.client->Data().LoadApplicationData());
     EXPECT_EQ(RootAttribute(session.client->Data().AppDataDOM(), "created"), "2026-01-01 00:00:00");
 
     // A later attempt from the server's own address brings the new data (the transfer drops a
-    // partial file the server's answer does not continue, which may take the attempt after it).
+    // partial file the server's answer does not continue, which may take the attempt after it),
+    // once the user has taken away what the update could not.
+    RemoveByHand(c.leftover);
     for (int attempt = 0; attempt < 2 && LastDatabaseUpdate(*session.client) != "2026-03-01 10:00:00"; ++attempt)
         shell.Update().GetLatestData(true, false);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
     EXPECT_THAT(view.captions["lblGetLatest"], ::testing::EndsWith("Update complete"));
+    EXPECT_EQ(CreatedAtTheNextStart(), "2026-03-01 10:00:00");
 }
 
 using Fault = testserver::Fault;
@@ -247,10 +423,90 @@ INSTANTIATE_TEST_SUITE_P(
                    "The new data could not be downloaded\r\n\r\nThe server sent nothing for 0.3 seconds"},
         UpdateCase{"BodyStops", Fault::HoldHalfway, Served::Good, false,
                    "The download did not complete\r\n\r\nThe server sent nothing for 0.3 seconds"},
+        // Regression: a byte now and then started the time-out again, and kept the window busy
+        // for as long as the server liked.
+        UpdateCase{"Trickle", Fault::Paced, Served::Good, false,
+                   "The download did not complete\r\n\r\nThe server sends too slowly: fewer than 1024 bytes in 0.3 "
+                   "seconds"},
+        // Regression: a range whose body ran on was written on until the disk was full.
+        UpdateCase{"RangeRunsOn", Fault::RangeRunsOn, Served::Good, false,
+                   "The download did not complete\r\n\r\nThe server sent more than the range it named"},
         UpdateCase{"DropsHalfway", Fault::DropHalfway, Served::Good, false, "The download did not complete"},
         UpdateCase{"NotFound", Fault::NotFound, Served::Good, false, "The requested link was not found"},
-        UpdateCase{"ServerError", Fault::ServerError, Served::Good, false, "The server returned the following response"}),
+        UpdateCase{"ServerError", Fault::ServerError, Served::Good, false, "The server returned the following response"},
+        // Regression: data the header said was neither encrypted nor compressed was stored so, and
+        // the next start, which reads the data file encrypted and compressed, could not read it.
+        UpdateCase{"PlainData", Fault::None, Served::Good, true, "Update complete", Leftover::None, true},
+        // Data whose flags are not the data file's fails to load: the store reads the kept file
+        // with the flags it was written with.
+        UpdateCase{"PlainDataDamaged", Fault::None, Served::Damaged, false, "The new data could not be read",
+                   Leftover::None, true},
+        // Regression: a link at a name of the update was followed (the download failed each time,
+        // and only a box said why); a folder or a file that cannot go was not named.
+        UpdateCase{"LinkAtTheNewData", Fault::None, Served::Good, true, "Update complete", Leftover::LinkAtNew},
+        UpdateCase{"LinkAtThePartialFile", Fault::None, Served::Good, true, "Update complete",
+                   Leftover::LinkAtPartial},
+        UpdateCase{"FolderAtTheNewData", Fault::None, Served::Good, false,
+                   "The new data could not be downloaded\r\n\r\nRemove ", Leftover::FolderAtNew},
+        UpdateCase{"ImmutableFileAtTheNewData", Fault::None, Served::Good, false,
+                   "The new data could not be downloaded\r\n\r\nRemove ", Leftover::ImmutableAtNew},
+        // Regression: what a writer of the data file killed before its rename left stayed for good.
+        UpdateCase{"TemporariesOfTheDataFile", Fault::None, Served::Good, true, "Update complete",
+                   Leftover::TemporariesOfTheDataFile}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Regression: a data download that failed on a full disk kept what it had received, and the disk
+// stayed full until a later update.
+TEST_F(LatestData, ADownloadThatFillsTheDiskLeavesNothingBehind)
+{
+    const std::string before = Read(AppDataFile());
+    testserver::TestServer files;
+    // Without a length, nothing tells beforehand that the file will not fit.
+    files.AddFile("/failing/data/appdata.ks", std::string(1024 * 1024, 'x'));
+    files.SetFault(testserver::Fault::NoContentLength);
+    const std::string loginServer = session.client->Session().Server().host;
+    session.client->Session().SetHost(files.Domain() + "/failing");
+    const std::string said = testsupport::WithFileSizeLimit(256 * 1024, [&] {
+        shell.Update().GetLatestData(true, false);
+        return view.captions["lblGetLatest"] + (shell.fBusy ? "|busy|" : "|not busy|") +
+               std::to_string(host.kit.errors.size()) + " boxes";
+    });
+    session.client->Session().SetHost(loginServer);
+
+    EXPECT_EQ(files.RequestCount(), 1u);
+    EXPECT_THAT(said, ::testing::StartsWith("The new data could not be downloaded\r\n\r\nThe disk is full: Cannot write '" +
+                                            PartialFile() + "': "));
+    EXPECT_THAT(said, ::testing::EndsWith("The data you have is kept: please try again later|not busy|0 boxes"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(PartialFile())));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(DataUpdate::DownloadedFile(AppDataFile()))));
+    EXPECT_EQ(Read(AppDataFile()), before);
+    EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-01-01 00:00:00");
+    EXPECT_EQ(CreatedAtTheNextStart(), "2026-01-01 00:00:00");
+
+    EXPECT_TRUE(shell.Update().GetLatestData(true, false));
+    EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
+    EXPECT_EQ(CreatedAtTheNextStart(), "2026-03-01 10:00:00");
+}
+
+// Regression: an update whose patch refresh failed still ended "Update complete".
+TEST_F(LatestData, AFailedPatchRefreshIsNoCompleteUpdate)
+{
+    session.client->Data().GameDataStore().WriteData(ManyGames(3));
+    view.onCaption = [&](std::string_view control, const std::string &text) {
+        if (control == "lblGetLatest" && text.ends_with("Retrieving patch data for installed applications....."))
+            session.server->SetReplyFault(testserver::ReplyFault::SoapFault);
+    };
+    EXPECT_TRUE(shell.Update().GetLatestData(true, false));
+    session.server->SetReplyFault(testserver::ReplyFault::None);
+    EXPECT_FALSE(shell.fBusy);
+    const std::string &status = view.captions["lblGetLatest"];
+    EXPECT_THAT(status, HasSubstr("Latest application version data downloaded\r\n\r\nThe patch data for installed "
+                                  "applications could not be retrieved"));
+    EXPECT_THAT(status, ::testing::EndsWith("The update did not finish: please try again later"));
+    // The new data itself is in use.
+    EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
+    EXPECT_EQ(CreatedAtTheNextStart(), "2026-03-01 10:00:00");
+}
 
 TEST_F(LatestData, AServerFaultOnTheHeaderKeepsTheDataAndClearsBusy)
 {

@@ -134,10 +134,11 @@ protected:
         machine.Write("pci.ids", "1002  Advanced Micro Devices, Inc. [AMD/ATI]\n\t73bf  Navi 21 [Radeon RX 6800]\n");
     }
 
-    // Pumps the loop until the window is no longer busy (or nothing is left to run).
+    // Pumps the loop until the window is no longer busy (or nothing is left to run), for as long as
+    // a busy machine may take.
     bool RunToEnd()
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         plain.RunUntil([&] { return !shell.fBusy || std::chrono::steady_clock::now() > until; });
         return !shell.fBusy;
     }

@@ -58,7 +58,7 @@ public:
     bool CheckEvents(xml::Document &events) override { return Real().CheckEvents(events); }
     bool CheckDuplicates() override { return Real().CheckDuplicates(); }
     bool CheckUpdates() override { return Real().CheckUpdates(); }
-    int32_t UpdatePatches(int16_t view) override { return Real().UpdatePatches(view); }
+    std::optional<int32_t> UpdatePatches(int16_t view) override { return Real().UpdatePatches(view); }
     std::string LastDatabaseUpdate() override { return Real().LastDatabaseUpdate(); }
     bool UpdateAutomationData(std::string_view lastCheck) override { return Real().UpdateAutomationData(lastCheck); }
     int32_t ShowGeneric(const std::string &text, bool question) override { return Real().ShowGeneric(text, question); }

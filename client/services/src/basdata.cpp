@@ -121,10 +121,11 @@ bool CheckUpdates(Client &client)
     return true;
 }
 
-int32_t UpdatePatches(Client &client, int16_t intView, const std::function<void()> &betweenRequests)
+int32_t UpdatePatches(Client &client, int16_t intView, const std::function<void()> &betweenRequests, bool *complete)
 {
     ClientProcedure proc(client, Module, "UpdatePatches");
     int32_t count = 0;
+    bool failed = false;
     // A store's steps stop at its first failure: going on would merge into, or write back, what the
     // user data document held before (the other store's data, or nothing).
     auto refresh = [&](bool drivers) {
@@ -134,24 +135,27 @@ int32_t UpdatePatches(Client &client, int16_t intView, const std::function<void(
         std::string installed;
         std::string patchData;
         int32_t storeCount = 0;
-        if (!proc.Run([&] {
+        const auto step = [&](auto &&statement) {
+            const bool ran = proc.Run(statement);
+            failed |= !ran;
+            return ran;
+        };
+        if (!step([&] {
                 LoadOrFail(document, client.Data().InstalledStore(drivers).ReadData(), "the installed data");
                 installed = detail::RootOf(document).Xml();
             }))
             return;
-        if (!proc.Run([&] {
-                patchData = detail::Soap(client).GetPatchData(installed, 10, betweenRequests);
-            }))
+        if (!step([&] { patchData = detail::Soap(client).GetPatchData(installed, 10, betweenRequests); }))
             return;
-        if (!proc.Run([&] {
+        if (!step([&] {
                 LoadOrFail(document, client.Data().Patches().AddPatches(installed, patchData, true),
                            "the merged patch data");
             }))
             return;
-        if (!proc.Run([&] { storeCount = client.Data().Patches().CountPatches(detail::RootOf(document).Xml()); }))
+        if (!step([&] { storeCount = client.Data().Patches().CountPatches(detail::RootOf(document).Xml()); }))
             return;
         count += storeCount;
-        proc.Run([&] { client.Data().InstalledStore(drivers).WriteData(document.Xml()); });
+        step([&] { client.Data().InstalledStore(drivers).WriteData(document.Xml()); });
     };
     if (proc.Run([&] { client.Data().UserDataDOM(); })) {
         refresh(false);
@@ -160,7 +164,11 @@ int32_t UpdatePatches(Client &client, int16_t intView, const std::function<void(
             LoadOrFail(client.Data().UserDataDOM(), client.Data().InstalledStore(intView == DriversView).ReadData(),
                        "the installed data");
         });
+    } else {
+        failed = true;
     }
+    if (complete)
+        *complete = !failed;
     return count;
 }
 

@@ -137,7 +137,7 @@ bool DataStores::LoadApplicationData()
     return true;
 }
 
-void DataStores::TakeApplicationData(const std::string &downloaded)
+void DataStores::TakeApplicationData(const std::string &downloaded, bool encrypted, bool compressed)
 {
     struct Gone {
         const std::string &path;
@@ -152,14 +152,14 @@ void DataStores::TakeApplicationData(const std::string &downloaded)
         fail("The downloaded data " + downloaded + " cannot be read");
     // Checked in a document of its own: the one in use stays until the new one has loaded.
     xml::Document fresh;
-    if (!fresh.LoadKeepingText(store.ReadDataFrom(downloaded)))
+    if (!fresh.LoadKeepingText(store.ReadDataFrom(downloaded, encrypted, compressed)))
         fail("The downloaded data is not a document: " + fresh.ParseError());
     if (const auto root = RootName(fresh); root != store.XMLRoot())
         fail("The downloaded data is not application data: its root is " + root.value_or("missing"));
-    if (const auto failure = files::ReplaceFile(store.DataFile(), *bytes, {.keepPermissions = true}))
-        fail("Cannot replace " + store.DataFile() + ": " + failure->error.message());
+    const bool sameForm = encrypted == store.Encrypt() && compressed == store.Compress();
+    store.ReplaceData(*fresh.LoadedText(), sameForm ? std::optional<std::string_view>(*bytes) : std::nullopt);
     AppDataDOM() = fresh;
-    m_appDataFile = std::move(bytes);
+    m_appDataFile = sameForm ? std::move(bytes) : FileBytes(store.DataFile());
     m_appDataText = AppDataDOM().LoadedText();
 }
 

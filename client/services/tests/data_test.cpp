@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(fixture.MakeObjects());
         Client &client = *fixture.client;
         client.Session().Soap().SetWSDL_URL(server.Url("/Soap/kstRope.wsdl"));
-        client.Session().Soap().SetSOAPTimeout(10000);
+        client.Session().Soap().SetSOAPTimeout(60000);
         data = fixture.tmp.Folder("Data");
         for (kstData::Store *store : {&client.Data().GameDataStore(), &client.Data().DriverDataStore()})
             store->SetXMLRoot("installed_apps");
@@ -74,7 +74,9 @@ TEST_F(PatchRefresh, BothStoresRefreshedInBatchesAndTheViewReloaded)
     for (int16_t view : {GamesView, DriversView}) {
         SCOPED_TRACE(view);
         const size_t before = PatchRequests().size();
-        EXPECT_EQ(UpdatePatches(*fixture.client, view), 12 + 1);
+        bool complete = false;
+        EXPECT_EQ(UpdatePatches(*fixture.client, view, {}, &complete), 12 + 1);
+        EXPECT_TRUE(complete);
         EXPECT_EQ(PatchRequests().size() - before, 3u) << "13 games in batches of 10, then the drivers";
 
         for (const char *file : {"MyGames.xml", "MyDrivers.xml"}) {
@@ -124,7 +126,9 @@ TEST_F(PatchRefresh, AFailedRequestLeavesTheStoreAsItWas)
     const std::string games = TempDir::ReadFile(data + "/MyGames.xml");
     const std::string drivers = TempDir::ReadFile(data + "/MyDrivers.xml");
     server.SetReplyFault(testserver::ReplyFault::Event);
-    EXPECT_EQ(UpdatePatches(*fixture.client, GamesView), 0);
+    bool complete = true;
+    EXPECT_EQ(UpdatePatches(*fixture.client, GamesView, {}, &complete), 0);
+    EXPECT_FALSE(complete) << "the caller is told";
     EXPECT_EQ(TempDir::ReadFile(data + "/MyGames.xml"), games);
     EXPECT_EQ(TempDir::ReadFile(data + "/MyDrivers.xml"), drivers);
     EXPECT_EQ(fixture.client->Data().UserDataDOM().SelectNodes("//a").size(), 13u) << "the game store, reloaded";
@@ -136,7 +140,9 @@ TEST_F(PatchRefresh, AFailedRequestLeavesTheStoreAsItWas)
 TEST_F(PatchRefresh, AnUnreadableStoreIsNotOverwrittenWithTheOtherStoresData)
 {
     TempDir::WriteFile(data + "/MyGames.xml", "<installed_apps><broken");
-    EXPECT_EQ(UpdatePatches(*fixture.client, DriversView), 1);
+    bool complete = true;
+    EXPECT_EQ(UpdatePatches(*fixture.client, DriversView, {}, &complete), 1);
+    EXPECT_FALSE(complete);
     EXPECT_EQ(TempDir::ReadFile(data + "/MyGames.xml"), "<installed_apps><broken");
     EXPECT_EQ(fixture.client->Data().UserDataDOM().SelectNodes("//a/u").size(), 2u);
 }

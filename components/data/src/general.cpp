@@ -59,6 +59,8 @@ files::FileDescriptor LockFolderOf(const std::string &path)
     return fd;
 }
 
+std::string NameOf(const std::string &path) { return std::filesystem::path(path).filename().string(); }
+
 } // namespace
 
 std::string ReadTextFile(const std::string &path, bool decrypt, bool decompress,
@@ -93,9 +95,10 @@ bool WriteTextFile(const std::string &path, std::string_view text, bool encrypt,
         // The old file's permissions are kept, less its read-only state: writing replaces a
         // read-only file as it replaces any other.
         const files::FileDescriptor folderLock = LockFolderOf(path);
-        const auto failure = files::ReplaceFile(
-            path, text,
-            {.keepPermissions = true, .removeLeftovers = static_cast<bool>(folderLock), .beforeReplace = beforeReplace});
+        if (folderLock)
+            files::RemoveLeftovers(folderLock.Get(), NameOf(path));
+        const auto failure =
+            files::ReplaceFile(path, text, {.keepPermissions = true, .beforeReplace = beforeReplace});
         if (failure) {
             using Step = files::ReplaceFailure::Step;
             const std::string what = failure->step == Step::Create   ? "Cannot create a file in "
@@ -105,6 +108,14 @@ bool WriteTextFile(const std::string &path, std::string_view text, bool encrypt,
         }
         return true;
     });
+}
+
+void TakeBackLeftovers(const std::string &path)
+{
+    if (path.empty())
+        return;
+    if (const files::FileDescriptor folderLock = LockFolderOf(path))
+        files::RemoveLeftovers(folderLock.Get(), NameOf(path));
 }
 
 bool DataFileExists(const std::string &path)

@@ -19,11 +19,17 @@ std::string ReadTextFile(const std::string &path, bool decrypt, bool decompress,
 
 // Replaces the file with the text, compressed and then encrypted as the flags say. The new content
 // goes to a temporary file in the same folder that then is renamed over the old one, so the old
-// file stays whole until the new one is complete on disk. beforeReplace runs between the two steps
-// (tests stop or fail the writer there).
+// file stays whole until the new one is complete on disk; what killed writers left goes first
+// (TakeBackLeftovers). beforeReplace runs between the two steps (tests stop or fail the writer
+// there).
 bool WriteTextFile(const std::string &path, std::string_view text, bool encrypt, bool compress,
                    const std::shared_ptr<codec::KeySource> &keys,
                    const std::function<void()> &beforeReplace = {});
+
+// Removes what writers of the file that died before their rename left beside it: files named
+// exactly as its replace names its temporary files, and only files (a link or a folder of such a
+// name stays). The folder's lock keeps every writer of this library out meanwhile.
+void TakeBackLeftovers(const std::string &path);
 
 // True when path names a regular file (a folder or nothing at all is no data file).
 bool DataFileExists(const std::string &path);

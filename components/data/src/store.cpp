@@ -72,6 +72,7 @@ void Store::SetDataFile(std::string_view path)
 {
     Guarded(Module, com::LetAccessor("DataFile"), [&] {
         d->dataFile = path;
+        TakeBackLeftovers(d->dataFile);
         // GetXSLT: the reference of the header the file carries now.
         const std::string reference = Guarded(Module, "GetXSLT", [&] {
             return HeaderReference(ExtractHeader(ReadData()));
@@ -107,10 +108,21 @@ std::string Store::ReadData()
     });
 }
 
-std::string Store::ReadDataFrom(std::string_view path)
+std::string Store::ReadDataFrom(std::string_view path, bool encrypted, bool compressed)
 {
     return Guarded(Module, "ReadDataFrom",
-                   [&] { return ReadTextFile(std::string(path), d->encrypt, d->compress, d->keys); });
+                   [&] { return ReadTextFile(std::string(path), encrypted, compressed, d->keys); });
+}
+
+bool Store::ReplaceData(std::string_view text, std::optional<std::string_view> packed)
+{
+    return Guarded(Module, "ReplaceData", [&] {
+        if (d->dataFile.empty())
+            return false;
+        if (packed)
+            return WriteTextFile(d->dataFile, *packed, false, false, d->keys);
+        return WriteTextFile(d->dataFile, text, d->encrypt, d->compress, d->keys);
+    });
 }
 
 bool Store::WriteData(std::string_view data)

@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <filesystem>
 #include <iterator>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -289,26 +291,54 @@ TEST_F(StoreTest, DamagedFilesFailClearlyAndStayUntouched)
     }
 }
 
-// A downloaded file is read with the store's flags and key before it takes the data file's place;
-// the store's own file is neither read nor made.
-TEST_F(StoreTest, ReadDataFromReadsAnotherFileAsItsOwn)
+// A downloaded file is read as it was packed, with the store's key, before it takes the data file's
+// place; the store's own file is neither read nor made.
+TEST_F(StoreTest, ReadDataFromReadsAnotherFileAsItWasPacked)
 {
     const std::string body = "<kst_applicationdata created=\"2026-12-01 10:00:00\"><a a_id=\"1\"/></kst_applicationdata>";
-    auto writer = MakeStore({true, true}, "kst_applicationdata");
-    writer->SetDataFile(PathOf("appdata.ks.new"));
-    writer->WriteData(body);
-
     auto store = MakeStore({true, true}, "kst_applicationdata");
-    EXPECT_EQ(store->ReadDataFrom(PathOf("appdata.ks.new")), body);
+    for (const Flags flags : kEveryFlagCombination) {
+        SCOPED_TRACE(std::string(flags.compress ? "compressed" : "") + (flags.encrypt ? " encrypted" : ""));
+        auto writer = MakeStore(flags, "kst_applicationdata");
+        std::filesystem::remove(PathOf("appdata.ks.new"));
+        writer->SetDataFile(PathOf("appdata.ks.new"));
+        writer->WriteData(body);
+        EXPECT_EQ(store->ReadDataFrom(PathOf("appdata.ks.new"), flags.encrypt, flags.compress), body);
+    }
     EXPECT_EQ(store->DataFile(), "");
     EXPECT_EQ(EntryCount(), 1u);
 
     auto otherKey = MakeStore({true, true}, "kst_applicationdata", 2);
-    const com::Error wrongKey = ErrorOf([&] { otherKey->ReadDataFrom(PathOf("appdata.ks.new")); });
+    const com::Error wrongKey = ErrorOf([&] { otherKey->ReadDataFrom(PathOf("appdata.ks.new"), true, true); });
     EXPECT_EQ(wrongKey.Source(), "Kestrune Client Interface.Store.ReadDataFrom");
     EXPECT_EQ(wrongKey.Number(), codec::InvalidDataError);
-    const com::Error missing = ErrorOf([&] { store->ReadDataFrom(PathOf("none.ks")); });
+    const com::Error missing = ErrorOf([&] { store->ReadDataFrom(PathOf("none.ks"), true, true); });
     EXPECT_NE(missing.Description().find(PathOf("none.ks")), std::string::npos) << missing.Description();
+    EXPECT_EQ(EntryCount(), 1u);
+}
+
+// A file taken as the data file is kept in the form the store reads: the text packed as its flags
+// say, exactly as given (a leading declaration is no style-sheet header to replace), or bytes
+// already packed so, as they are.
+TEST_F(StoreTest, ReplaceDataKeepsTheTextInTheStoresForm)
+{
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><kst_applicationdata created=\"x\"/>";
+    for (const Flags flags : kEveryFlagCombination) {
+        SCOPED_TRACE(std::string(flags.compress ? "compressed" : "") + (flags.encrypt ? " encrypted" : ""));
+        const std::string path = PathOf("appdata.ks");
+        std::filesystem::remove(path);
+        auto store = MakeStore(flags, "kst_applicationdata");
+        store->SetDataFile(path);
+        ASSERT_TRUE(store->ReplaceData(text));
+        EXPECT_EQ(Unpack(TempDir::ReadFile(path), flags, KeyOf(1)), text);
+        EXPECT_EQ(store->ReadData(), text);
+
+        const std::string packed = TempDir::ReadFile(path);
+        ASSERT_TRUE(store->ReplaceData("not read", packed));
+        EXPECT_EQ(TempDir::ReadFile(path), packed);
+    }
+    kstData::Store none(KeyOf(1));
+    EXPECT_FALSE(none.ReplaceData(text));
     EXPECT_EQ(EntryCount(), 1u);
 }
 
@@ -414,4 +444,50 @@ TEST_F(StoreTest, NextWriteRemovesTheTemporaryFilesOfKilledWriters)
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"gamedata.xml"});
     EXPECT_EQ(store->ReadData(), body);
+}
+
+// Regression: a writer of the data file killed before its rename left its temporary file for good
+// when no later write came (the application data is written only by an update). The start, which
+// sets the file, takes it back, and so does the next write: files of exactly that shape only, never
+// a link, a folder, or another file's.
+TEST_F(StoreTest, TheStartAndTheNextWriteTakeBackOnlyTheTemporaryFilesOfItsFile)
+{
+    const std::string path = PathOf("gamedata.xml");
+    const std::string victim = PathOf("victim.txt");
+    const struct {
+        const char *moment;
+        bool setBefore; // the store has its file before the leftovers come
+        std::function<void(kstData::Store &)> act;
+    } moments[] = {
+        {"the start", false, [&](kstData::Store &store) { store.SetDataFile(path); }},
+        {"the next write", true, [&](kstData::Store &store) { store.WriteData("<kst_gamedata/>"); }},
+    };
+    for (const auto &m : moments) {
+        SCOPED_TRACE(m.moment);
+        // The file is there: the start reads it, and writes nothing.
+        TempDir::WriteFile(path, "<kst_gamedata/>");
+        auto store = MakeStore({false, false});
+        if (m.setBefore)
+            store->SetDataFile(path);
+        TempDir::WriteFile(victim, "the user's");
+        TempDir::WriteFile(PathOf(".gamedata.xml.tmp.0123456789ab"), std::string(5000, 'k'));
+        TempDir::WriteFile(PathOf(".gamedata.xml.tmp.abcdef012345"), "");
+        TempDir::WriteFile(PathOf(".gamedata.xml.tmp.0123456789ab.mine"), "the user's");
+        TempDir::WriteFile(PathOf(".gamedata.xml.tmp.x"), "the user's");
+        TempDir::WriteFile(PathOf(".driverdata.xml.tmp.0123456789ab"), "another writer's");
+        std::filesystem::create_directory(PathOf(".gamedata.xml.tmp.ba9876543210"));
+        std::filesystem::create_symlink(victim, PathOf(".gamedata.xml.tmp.cdcdcdcdcdcd"));
+
+        m.act(*store);
+
+        std::set<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(m_folder.Path()))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, (std::set<std::string>{"gamedata.xml", "victim.txt", ".gamedata.xml.tmp.0123456789ab.mine",
+                                                ".gamedata.xml.tmp.x", ".driverdata.xml.tmp.0123456789ab",
+                                                ".gamedata.xml.tmp.ba9876543210", ".gamedata.xml.tmp.cdcdcdcdcdcd"}));
+        EXPECT_EQ(TempDir::ReadFile(victim), "the user's");
+        std::filesystem::remove(PathOf(".gamedata.xml.tmp.ba9876543210"));
+        std::filesystem::remove(PathOf(".gamedata.xml.tmp.cdcdcdcdcdcd"));
+    }
 }

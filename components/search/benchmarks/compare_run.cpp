@@ -12,7 +12,16 @@
 //       checksum test, lies in <files> folders (100 by default) with <MiB> MiB each (16): compared
 //       with feedback on, as the client runs it, and printed with the longest stretch in which the
 //       job did not turn the thread's loop. Files already made are used again.
+//   compare_run collection <folder> [result file]
+//       a collection that kestrune-collection wrote: its drive C: searched once as the client
+//       searches it (the file types of the application data) and the search data kept as
+//       <folder>/search.xml, then compared against its application data with feedback on, the games
+//       and their demos included, as the client runs it, on a loop that turns as the client's does
+//       (a coarse clock read at every yield, the work served at most once a frame). Prints the
+//       installations found, the job's time (and its processor time), the loop's turns and the
+//       longest stretch without one, before the first application (the job's start) and from there on.
 #include "brcLocator/compare.h"
+#include "brcLocator/search.h"
 #include "files/environment.h"
 #include "general_p.h"
 #include "loop/loop.h"
@@ -26,6 +35,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+
+#include <time.h>
 
 namespace {
 
@@ -210,6 +221,117 @@ int Namesakes(const std::string &root, int files, int mebibytes)
     return result.empty() ? 1 : 0;
 }
 
+// The thread's loop as the client's turns it: every yield reads the coarse clock, and the loop's
+// work is served only when a frame has passed since it last was. The stretches between turns are
+// timed to the coarse clock's step (a few ms), as the client benchmarks time them.
+class FrameLoop final : public loop::PlainLoop {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int64_t Frame = 16'666'667; // ns: 60 Hz
+
+    void ProcessPending() override
+    {
+        ++turns;
+        timespec coarse{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
+        const int64_t now = int64_t{coarse.tv_sec} * 1'000'000'000 + coarse.tv_nsec;
+        if (now == coarseAtLast)
+            return;
+        coarseAtLast = now;
+        const auto fine = Clock::now();
+        longest = std::max(longest, fine - last);
+        last = fine;
+        if (now < next)
+            return;
+        next = now + Frame;
+        PlainLoop::ProcessPending();
+    }
+    int64_t coarseAtLast = 0;
+    int64_t next = 0;
+    Clock::time_point last = Clock::now();
+    Clock::duration longest{};
+    long turns = 0;
+};
+
+// Splits the job's longest stretch at its first application: its start (the application data
+// checked and counted, the found files read) before, the matching after.
+class FirstApplication final : public brcLocator::CompareEvents {
+public:
+    explicit FirstApplication(FrameLoop &frames) : m_frames(frames) {}
+    void MatchUpdate(const std::string &, int32_t, int32_t, int32_t, bool) override
+    {
+        if (started)
+            return;
+        started = true;
+        beforeMatching = m_frames.longest;
+        m_frames.longest = {};
+    }
+    bool started = false;
+    FrameLoop::Clock::duration beforeMatching{};
+
+private:
+    FrameLoop &m_frames;
+};
+
+int Collection(const std::string &root, const char *resultPath)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto appXml = ReadFile(root + "/server/applicationdata.xml");
+    if (!appXml) {
+        std::fprintf(stderr, "cannot read %s/server/applicationdata.xml\n", root.c_str());
+        return 1;
+    }
+    files::Environment environment;
+    environment.drives = "c:=" + root + "/c";
+    const std::string kept = root + "/search.xml";
+    auto searchXml = ReadFile(kept);
+    if (!searchXml) {
+        brcLocator::Search search(environment);
+        search.SetProcessInline(true);
+        search.SetAutoFileTypes(true);
+        searchXml = search.Start("C:\\", *appXml);
+        if (!WriteFile(kept, *searchXml)) {
+            std::fprintf(stderr, "cannot write %s\n", kept.c_str());
+            return 1;
+        }
+    }
+    const std::string options = "<kst_searchoptions><s s_a_type=\"2\" s_e_type=\"1\" s_include=\"1\"/>"
+                                "<s s_a_type=\"2\" s_e_type=\"2\" s_include=\"1\"/></kst_searchoptions>";
+    FrameLoop frames;
+    FirstApplication first(frames);
+    loop::Install(&frames);
+    // The processor time too: on a busy machine it drifts less than the time on the clock.
+    const auto cpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    std::string result;
+    Clock::time_point start, end;
+    std::chrono::nanoseconds cpuStart{}, cpuEnd{};
+    {
+        brcLocator::Compare compare(environment, &first);
+        compare.SetProcessInline(true);
+        compare.SetEnableFeedback(true); // as the client runs it
+        cpuStart = cpu();
+        start = frames.last = Clock::now();
+        result = compare.Start(*searchXml, *appXml, "<kst_gamedata/>", options);
+        end = Clock::now();
+        cpuEnd = cpu();
+    }
+    loop::Install(nullptr);
+    if (resultPath && !WriteFile(resultPath, result)) {
+        std::fprintf(stderr, "cannot write %s\n", resultPath);
+        return 1;
+    }
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    std::printf("installations %zu candidates %zu; job %.1f ms (processor %.1f ms), %ld turns; longest stretch "
+                "without a turn %.1f ms before the first application, %.1f ms from there on\n",
+                Count(result, "<a "), Count(result, "<v "), ms(end - start), ms(cpuEnd - cpuStart), frames.turns,
+                ms(first.beforeMatching), ms(frames.longest));
+    return result.empty() ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -222,7 +344,11 @@ int main(int argc, char **argv)
     if (command == "namesakes" && argc >= 3 && argc <= 5)
         return Namesakes(argv[2], argc > 3 ? std::max(1, std::stoi(argv[3])) : 100,
                          argc > 4 ? std::max(1, std::stoi(argv[4])) : 16);
-    std::fprintf(stderr, "usage: %s make <folder> <scale> | run <folder> [result file] | namesakes <folder> [files] [MiB]\n",
+    if (command == "collection" && (argc == 3 || argc == 4))
+        return Collection(argv[2], argc == 4 ? argv[3] : nullptr);
+    std::fprintf(stderr,
+                 "usage: %s make <folder> <scale> | run <folder> [result file] | namesakes <folder> [files] [MiB] | "
+                 "collection <folder> [result file]\n",
                  argv[0]);
     return 2;
 }

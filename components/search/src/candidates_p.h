@@ -82,7 +82,13 @@ public:
     // taken, and at the end gives the application's noted places the numbers their new computers,
     // drives and folders would have taken had the candidates been made (and removed again). No
     // element is made.
-    void NotePlace(PlaceId place);
+    void NotePlace(PlaceId place)
+    {
+        if (m_placeStamp[place] == m_stamp)
+            return;
+        m_placeStamp[place] = m_stamp;
+        m_noted.push_back(place);
+    }
     void NumberNotedPlaces();
 
     // Records a found file on its candidate the first time only: p_max, p_act, f_exists, f_act,

@@ -92,14 +92,6 @@ void CandidateTree::SetPresent(const Folder &folder, bool present)
         m_folderPresent[id] = present;
 }
 
-void CandidateTree::NotePlace(PlaceId place)
-{
-    if (m_placeStamp[place] == m_stamp)
-        return;
-    m_placeStamp[place] = m_stamp;
-    m_noted.push_back(place);
-}
-
 void CandidateTree::NumberNotedPlaces()
 {
     m_mediaStamp.resize(m_mediaPresent.size(), 0);

@@ -17,6 +17,7 @@
 #include "files/pathresolver.h"
 #include "xml/xml.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <exception>
@@ -79,12 +80,19 @@ public:
         int8_t checksumRead = -1;
         int8_t dateRead = -1;
     };
-    using FileFinds = std::vector<FoundPlace>;
     // The readings a file's tests take, when the tests themselves can report nothing (every one
     // reads as it should); nothing otherwise.
     struct QuietReadings {
         bool checksum = false;
         bool date = false;
+        size_t Kind() const { return (checksum ? 1 : 0) + (date ? 2 : 0); }
+    };
+    struct FileFinds {
+        std::vector<FoundPlace> found;
+        // By QuietReadings::Kind: every found file of the name gives its place, with no test and
+        // no reading left to take (QuietFind gave each one): what most applications that name it
+        // meet.
+        std::array<bool, 4> settled{};
     };
     static std::optional<QuietReadings> QuietTests(const std::vector<PropertyTest> &tests);
     // For an application none of whose candidates can stay: the `index`th found file `row` of the

@@ -2,8 +2,6 @@
 
 #include "eventhandler_p.h"
 
-#include "loop/loop.h"
-
 namespace brcLocator {
 
 JobFrame::JobFrame(std::string module) : m_module(std::move(module)) {}
@@ -35,6 +33,7 @@ bool JobFrame::Admit()
 void JobFrame::Launch(std::function<void()> job)
 {
     if (m_processInline) {
+        Begin();
         Procedure(m_module, "Start").Run([&] { job(); });
         m_status = JobStatus::Complete;
         return;
@@ -58,8 +57,10 @@ void JobFrame::Tick(uint64_t generation)
     Procedure proc(m_module, "qvxTicker_Tick");
     std::function<void()> job = std::move(m_job);
     m_job = nullptr;
-    if (m_status == JobStatus::Timer && job)
+    if (m_status == JobStatus::Timer && job) {
+        Begin();
         proc.Run([&] { job(); });
+    }
     // Only the timer that ticked goes: a Start made inside the final event keeps the one it armed.
     if (generation == m_generation)
         m_timer.reset();
@@ -77,12 +78,6 @@ void JobFrame::Cancel()
 {
     if (m_status == JobStatus::Processing)
         m_status = JobStatus::Cancelled;
-}
-
-void JobFrame::Yield() const
-{
-    if (m_enableFeedback)
-        loop::ProcessPending();
 }
 
 void JobFrame::YieldAfterEvent() { loop::ProcessPending(); }

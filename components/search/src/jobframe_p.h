@@ -5,15 +5,13 @@
 
 #include "brcLocator/jobstatus.h"
 
+#include "loop/loop.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-namespace loop {
-class OneShotTimer;
-}
 
 namespace brcLocator {
 
@@ -54,15 +52,24 @@ public:
     // Processing -> Cancelled; no effect in any other status.
     void Cancel();
 
-    // The yield between items: one pass over the pending messages while EnableFeedback is on.
-    void Yield() const;
+    // The yield between items: one pass over the pending messages while EnableFeedback is on. A
+    // job yields millions of times, mostly with nothing waiting: the pass is the loop's alone, on
+    // the loop the job began on, with no look-up of the thread's loop in between.
+    void Yield() const
+    {
+        if (m_enableFeedback)
+            m_loop->ProcessPending();
+    }
     // The pass that follows every event, whatever EnableFeedback says.
     static void YieldAfterEvent();
 
 private:
     void Tick(uint64_t generation);
+    // The thread's loop as the job begins.
+    void Begin() { m_loop = &loop::Current(); }
 
     std::string m_module;
+    loop::MessageLoop *m_loop = &loop::Current();
     JobStatus m_status = JobStatus::Idle;
     bool m_processInline = false;
     bool m_enableFeedback = true;

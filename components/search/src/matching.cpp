@@ -110,8 +110,8 @@ const Compare::Private::FoundPlace *Compare::Private::QuietFind(FileFinds &finds
                                                                 QuietReadings quiet)
 {
     // The found files of a name come in the same order for every file of that name.
-    if (index == finds.size()) {
-        FoundPlace &found = finds.emplace_back();
+    if (index == finds.found.size()) {
+        FoundPlace &found = finds.found.emplace_back();
         const std::string &installFolder =
             relativePath.empty() ? row.EncodedFolder() : ConvertPath(relativePath, row.EncodedFolder(), fullPath);
         found.fits = !installFolder.empty();
@@ -132,7 +132,7 @@ const Compare::Private::FoundPlace *Compare::Private::QuietFind(FileFinds &finds
                                                  installFolder);
         }
     }
-    FoundPlace &found = finds[index];
+    FoundPlace &found = finds.found[index];
     if (!found.fits || (found.sameName && !found.exists))
         return &found;
     if (!found.sameName)
@@ -208,7 +208,9 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const Applicat
         const std::vector<PropertyTest> tests = PrepareTests(data, file);
         // Of an application none of whose candidates can stay, a found file whose test could
         // report nothing only tells the place it takes; what it gives is kept for every file of
-        // the data that names it. The others are tested one by one.
+        // the data that names it. The others are tested one by one. Once every found file of the
+        // name told its place so, the next applications that name it take the places in a plain
+        // pass, yielding around each found file all the same.
         std::optional<QuietReadings> quiet;
         FileFinds *finds = nullptr;
         if (departs && (quiet = QuietTests(tests))) {
@@ -217,11 +219,24 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const Applicat
             finds = &m_finds[std::move(key)];
         }
 
+        if (finds && finds->settled[quiet->Kind()]) {
+            for (const FoundPlace &found : finds->found) {
+                m_frame.Yield();
+                if (found.exists) {
+                    m_tree.NotePlace(found.place);
+                    result = true;
+                }
+                m_frame.Yield();
+            }
+            continue;
+        }
+
+        bool settled = finds != nullptr;
         std::string converted;
         for (size_t index = 0; index < rows.size(); ++index) {
             const FoundFile *row = rows[index];
             m_frame.Yield();
-            if (finds)
+            if (finds) {
                 if (const FoundPlace *found = QuietFind(*finds, index, *row, name, relativePath, fullPath, *quiet)) {
                     if (found->exists) {
                         m_tree.NotePlace(found->place);
@@ -230,6 +245,8 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const Applicat
                     m_frame.Yield();
                     continue;
                 }
+                settled = false;
+            }
             // Without a relative path every found file's folder is the installation folder.
             if (!relativePath.empty())
                 converted = ConvertPath(relativePath, row->EncodedFolder(), fullPath);
@@ -262,6 +279,8 @@ bool Compare::Private::MatchVersion(const ApplicationValues &app, const Applicat
             });
             result = true;
         }
+        if (settled)
+            finds->settled[quiet->Kind()] = true;
     }
     return result;
 }

@@ -15,6 +15,11 @@
 
 #include <algorithm>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's runtime has it; GCC ships none of its headers (sanitizer/allocator_interface.h).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace brcLocator {
 namespace {
 
@@ -148,8 +153,16 @@ TEST_F(SearchRefresh, AnApplicationWithoutIdentifierMatchesNoInstallation)
     EXPECT_TRUE(Reports().empty());
 }
 
-// The heap in use now, in bytes; 0 where the allocator does not say (a sanitizer's).
-size_t HeapInUse() { return mallinfo2().uordblks; }
+// The heap in use now, in bytes, as the allocator counts it (the address sanitizer's own, which
+// malloc's statistics do not see); 0 where the allocator does not say.
+size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 // Fault: a refresh parsed the whole application data into a tree that the object then held, some
 // ten times the text's size (1.1 GiB for the 46 MB of twenty thousand applications), where it

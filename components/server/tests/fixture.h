@@ -34,7 +34,7 @@ inline std::unique_ptr<SOAP> ClientOf(const testserver::TestServer &server, std:
 {
     auto soap = std::make_unique<SOAP>(Environment{Keys(), std::move(trustedCaPem), {}});
     soap->SetWSDL_URL(server.Url("/Soap/kstRope.wsdl"));
-    soap->SetSOAPTimeout(5000);
+    soap->SetSOAPTimeout(60000); // a net for a loopback call, however busy the machine
     return soap;
 }
 

@@ -21,6 +21,10 @@ using namespace kstSOAP::fixture;
 
 constexpr long kPeakBoundKiB = 512 * 1024;
 
+// A net for one call: the large replies are slow on a machine busy with other work, the more so
+// under the address sanitizer.
+constexpr int32_t kGenerousTimeoutMs = 600'000;
+
 std::string Repeat(std::string_view unit, size_t bytes)
 {
     std::string text;
@@ -72,7 +76,7 @@ Outcome RunInChild(const testserver::TestServer &server)
         int32_t number = 0;
         try {
             auto soap = ClientOf(server);
-            soap->SetSOAPTimeout(120000); // the large replies are slow while other tests run
+            soap->SetSOAPTimeout(kGenerousTimeoutMs);
             soap->GetApplicationData(true);
         } catch (const com::Error &e) {
             number = e.Number();
@@ -169,7 +173,7 @@ TEST(ReplyCap, TakenAtTheCapRefusedOneByteAbove)
         int32_t number = 0;
         try {
             auto soap = ClientOf(server);
-            soap->SetSOAPTimeout(120000);
+            soap->SetSOAPTimeout(kGenerousTimeoutMs);
             soap->GetApplicationData(true);
         } catch (const com::Error &e) {
             number = e.Number();

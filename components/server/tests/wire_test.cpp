@@ -190,7 +190,7 @@ TEST(Wire, RequestsAndHandWrittenRepliesLetterByLetter)
     SOAP soap(Environment{Keys(), {}, {}});
     soap.SetWSDL_URL(service.Url());
     soap.SetRemoteObject("kstRope");
-    soap.SetSOAPTimeout(5000);
+    soap.SetSOAPTimeout(60000);
     for (const Exchange &e : exchanges) {
         SCOPED_TRACE(e.name);
         soap.SetSessionID(e.sessionBefore);
@@ -215,7 +215,7 @@ TEST(Wire, HandWrittenFaultIsTheServersError)
                        "<detail/></soap:Fault></soap:Body></soap:Envelope>");
     SOAP soap(Environment{Keys(), {}, {}});
     soap.SetWSDL_URL(service.Url());
-    soap.SetSOAPTimeout(5000);
+    soap.SetSOAPTimeout(60000);
     soap.SetSessionID(42);
     const com::Error error = ErrorOf([&] { soap.UserLogout(); });
     EXPECT_EQ(error.Number(), soap::ServerFault);

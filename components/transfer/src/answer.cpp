@@ -67,19 +67,25 @@ AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
     check.dropPartial = asked.resume && head.status == 200;
     if (check.refusal.empty() && head.status == 206) {
         const auto range = head.contentRange ? ParseContentRange(*head.contentRange) : std::nullopt;
+        // Only the range from the asked offset to the file's end can be written at that offset and
+        // taken for the rest of the file: another offset would land at the wrong place, and a range
+        // that stops short (or does not say where the file ends) would be taken whole.
+        const bool toTheEnd = range && range->first == asked.start && range->complete &&
+                              range->last + 1 == *range->complete;
+        const int64_t rangeLength = toTheEnd ? range->last + 1 - range->first : 0;
+        const std::string named(head.contentRange ? com::Trim(*head.contentRange, " \t") : std::string_view());
         if (head.contentType && MediaTypeIs(*head.contentType, "multipart/byteranges")) {
             // Pieces of the file, each with its own head, in one body: not the bytes of the file.
             check.refusal = "The server sent this file in pieces (multipart/byteranges) instead of the one range "
                             "asked for, so it cannot be saved";
-        } else if (!range || range->first != asked.start || !range->complete ||
-                   range->last + 1 != *range->complete ||
-                   (check.hasLength && check.length != range->last + 1 - range->first)) {
-            // Only the range from the asked offset to the file's end can be written at that offset
-            // and taken for the rest of the file: another offset would land at the wrong place, and
-            // a range that stops short (or does not say where the file ends) would be taken whole.
+        } else if (!toTheEnd || (check.hasLength && check.length < rangeLength)) {
             check.refusal = ValidHeader(200, head.block);
+        } else if (check.hasLength && check.length > rangeLength) {
+            // The length says the body goes on past the range: nothing of it is taken.
+            check.refusal = BeyondRangeMessage(named);
         } else {
-            check.rangeEnd = range->last + 1;
+            check.rangeEnd = asked.start + rangeLength;
+            check.rangeNamed = named;
         }
     }
     // A file sent compressed whatever was asked comes whole (200) as a rule: that is the better
@@ -94,7 +100,10 @@ AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
     return check;
 }
 
-std::string SilenceMessage(int32_t milliseconds)
+namespace {
+
+// "30 seconds", "1 second", "0.25 seconds": the time in seconds with "." whatever the locale.
+std::string SecondsText(int32_t milliseconds)
 {
     std::string seconds = std::to_string(milliseconds / 1000);
     if (const int32_t fraction = milliseconds % 1000; fraction != 0) {
@@ -102,7 +111,22 @@ std::string SilenceMessage(int32_t milliseconds)
         digits.erase(digits.find_last_not_of('0') + 1);
         seconds += "." + digits;
     }
-    return "The server sent nothing for " + seconds + (milliseconds == 1000 ? " second" : " seconds");
+    return seconds + (milliseconds == 1000 ? " second" : " seconds");
+}
+
+} // namespace
+
+std::string SilenceMessage(int32_t milliseconds) { return "The server sent nothing for " + SecondsText(milliseconds); }
+
+std::string SlowMessage(int32_t bytes, int32_t milliseconds)
+{
+    return "The server sends too slowly: fewer than " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
+           " in " + SecondsText(milliseconds);
+}
+
+std::string BeyondRangeMessage(std::string_view contentRange)
+{
+    return "The server sent more than the range it named (" + std::string(contentRange) + ")";
 }
 
 Progress ProgressOf(int64_t start, int64_t received, int64_t total, double elapsed)

@@ -43,8 +43,10 @@ struct AnswerCheck {
     bool emptyFile = false;
     bool hasLength = false;
     int64_t length = 0;
-    // Where a ranged answer's body ends (the file's end); -1 for a whole answer.
+    // Where a ranged answer's body ends (the file's end); -1 for a whole answer. Nothing past it
+    // is written: a body that goes on is the server's fault.
     int64_t rangeEnd = -1;
+    std::string rangeNamed; // the answer's Content-Range, for the message of a body that runs on
 };
 
 AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked);
@@ -52,6 +54,12 @@ AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked);
 // Why a transfer ended that received nothing for `milliseconds`: "The server sent nothing for 30
 // seconds", the time in seconds with "." whatever the locale.
 std::string SilenceMessage(int32_t milliseconds);
+// Why a transfer ended that received fewer than `bytes` over `milliseconds`: "The server sends too
+// slowly: fewer than 1024 bytes in 30 seconds".
+std::string SlowMessage(int32_t bytes, int32_t milliseconds);
+// Why a transfer ended whose answer brings more than the range it names: "The server sent more than
+// the range it named (bytes 0-2999/3000)".
+std::string BeyondRangeMessage(std::string_view contentRange);
 
 // What an Update tells after `received` bytes, `elapsed` seconds after the first byte asked for.
 struct Progress {

@@ -93,6 +93,7 @@ public:
     bool overwrite = false;
     bool autoResume = false;
     int32_t idleTimeout = 0;
+    int32_t lowSpeedLimit = 1024;
 
     bool cancel = false;
     bool running = false;
@@ -153,6 +154,12 @@ public:
         // When the answer last grew, and how far: the idle time-out counts from there.
         double lastHeard = 0;
         uint64_t heard = 0;
+        // The stretch of the idle time-out the low-speed limit is measured over: its start, and
+        // how far the answer had grown then.
+        double stretchStart = 0;
+        uint64_t stretchHeard = 0;
+        // Why the server is given up on.
+        std::string lag;
     };
 
     void Run(const std::string &source, const std::string &destination);
@@ -163,12 +170,16 @@ public:
     // The steps of Fetch, in order.
     int64_t StartOffset(const Attempt &attempt) const;
     void SendRequest(Request &r);
-    enum class Wait { Answered, Stopped, Silent };
+    enum class Wait { Answered, Stopped, Lagging };
     Wait AwaitAnswer(Request &r);
-    // Whether the server has sent nothing for the idle time-out; every byte starts it again.
-    bool Silent(Request &r);
-    // The end of a request the server stopped answering: an Error, then Stopped once Started was raised.
+    // Whether the server has sent nothing for the idle time-out (every byte starts it again), or
+    // fewer bytes than the low-speed limit over a stretch of it; the reason goes to r.lag.
+    bool Lagging(Request &r);
+    // The end of a request the server does not keep up with: an Error, then Stopped once Started
+    // was raised.
     Outcome GiveUp(Request &r);
+    // The end of a request whose body goes on past its range.
+    Outcome BeyondRange(Request &r);
     // Nothing when the answer is taken; else what the request came to (a refusal was raised).
     std::optional<Outcome> TakeAnswer(Request &r);
     void SizeTheFile(Request &r);
@@ -252,7 +263,7 @@ HTTP::Private::Outcome HTTP::Private::Fetch(const std::string &source, const std
     SendRequest(r);
     switch (AwaitAnswer(r)) {
     case Wait::Stopped: return Stop(r);
-    case Wait::Silent: return GiveUp(r);
+    case Wait::Lagging: return GiveUp(r);
     case Wait::Answered: break;
     }
     if (const auto refused = TakeAnswer(r))
@@ -283,7 +294,7 @@ void HTTP::Private::SendRequest(Request &r)
     if (r.known)
         headers.push_back("If-Range: " + r.known->value);
     r.get.emplace(r.source, headers, env.trustedCaPem);
-    r.lastHeard = env.seconds();
+    r.lastHeard = r.stretchStart = env.seconds();
 }
 
 HTTP::Private::Wait HTTP::Private::AwaitAnswer(Request &r)
@@ -291,31 +302,56 @@ HTTP::Private::Wait HTTP::Private::AwaitAnswer(Request &r)
     while (r.get->StillExecuting()) {
         if (Check())
             return Wait::Stopped;
-        if (Silent(r))
-            return Wait::Silent;
+        if (Lagging(r))
+            return Wait::Lagging;
     }
     return Wait::Answered;
 }
 
-bool HTTP::Private::Silent(Request &r)
+bool HTTP::Private::Lagging(Request &r)
 {
     if (idleTimeout <= 0)
         return false;
+    const double stretch = idleTimeout / 1000.0;
+    const uint64_t heard = r.get->Received();
     const double now = env.seconds();
-    if (const uint64_t heard = r.get->Received(); heard != r.heard) {
+    const bool arrived = heard != r.heard;
+    if (arrived) {
         r.heard = heard;
         r.lastHeard = now;
-        return false;
     }
-    return now - r.lastHeard >= idleTimeout / 1000.0;
+    if (now - r.lastHeard >= stretch) {
+        r.lag = SilenceMessage(idleTimeout);
+        return true;
+    }
+    if (now - r.stretchStart < stretch)
+        return false;
+    // A stretch of the time-out has gone by: a server that kept up starts the next one. One that
+    // did not is given up on when its next bytes come; one that stopped, for its silence.
+    if (lowSpeedLimit > 0 && heard - r.stretchHeard < static_cast<uint64_t>(lowSpeedLimit)) {
+        if (arrived)
+            r.lag = SlowMessage(lowSpeedLimit, idleTimeout);
+        return arrived;
+    }
+    r.stretchStart = now;
+    r.stretchHeard = heard;
+    return false;
 }
 
 HTTP::Private::Outcome HTTP::Private::GiveUp(Request &r)
 {
     r.get->Cancel();
-    RaiseError(kAnswerRefused, SilenceMessage(idleTimeout));
+    RaiseError(kAnswerRefused, r.lag);
     Yield();
     return r.attempt.announced ? Stop(r) : Outcome::Done;
+}
+
+HTTP::Private::Outcome HTTP::Private::BeyondRange(Request &r)
+{
+    r.get->Cancel();
+    RaiseError(kAnswerRefused, BeyondRangeMessage(r.answer.rangeNamed));
+    Yield();
+    return Stop(r);
 }
 
 std::optional<HTTP::Private::Outcome> HTTP::Private::TakeAnswer(Request &r)
@@ -404,18 +440,21 @@ HTTP::Private::Outcome HTTP::Private::ReceiveBody(Request &r)
     const int64_t compareEnd = r.attempt.resume ? r.attempt.existing : 0;
     const double t0 = env.seconds() - 1;
     std::vector<std::byte> chunk(static_cast<size_t>(std::max<int32_t>(1, chunkSize)));
-    bool silent = false;
-    const auto keepWaiting = [this, &r, &silent] { return !Check() && !(silent = Silent(r)); };
+    bool lagging = false;
+    const auto keepWaiting = [this, &r, &lagging] { return !Check() && !(lagging = Lagging(r)); };
     for (;;) {
         // The body of an empty file's answer is a page about the error, or nothing.
         const size_t n = answer.emptyFile ? 0 : get.ReadChunk(chunk, keepWaiting);
         if (Check())
             return Stop(r);
-        if (silent)
+        if (lagging)
             return GiveUp(r);
-        const auto bytes = std::span(chunk).first(n);
+        // Nothing past the range's end is written.
+        const bool beyond = answer.rangeEnd >= 0 && f.received + static_cast<int64_t>(n) > answer.rangeEnd;
+        const auto bytes = std::span(chunk).first(beyond ? static_cast<size_t>(answer.rangeEnd - f.received) : n);
         if (f.received < compareEnd && n > 0) {
-            const auto compared = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), compareEnd - f.received));
+            const auto compared =
+                static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bytes.size()), compareEnd - f.received));
             if (!r.file->Holds(f.received, bytes.first(compared))) {
                 get.Cancel();
                 r.file->Close();
@@ -424,7 +463,9 @@ HTTP::Private::Outcome HTTP::Private::ReceiveBody(Request &r)
             }
         }
         r.file->Write(bytes);
-        f.received += static_cast<int64_t>(n);
+        f.received += static_cast<int64_t>(bytes.size());
+        if (beyond)
+            return BeyondRange(r);
         // A body without length that ended normally is whole, when it brought bytes and reached
         // the end its range named.
         if (n == 0 && !answer.hasLength && !answer.emptyFile && !get.Failure() && f.received > f.start &&
@@ -519,6 +560,16 @@ bool HTTP::AutoResume() const { return d->autoResume; }
 void HTTP::SetAutoResume(bool resume) { d->autoResume = resume; }
 int32_t HTTP::IdleTimeout() const { return d->idleTimeout; }
 void HTTP::SetIdleTimeout(int32_t milliseconds) { d->idleTimeout = milliseconds; }
+int32_t HTTP::LowSpeedLimit() const { return d->lowSpeedLimit; }
+void HTTP::SetLowSpeedLimit(int32_t bytes) { d->lowSpeedLimit = bytes; }
+
+std::string HTTP::TempPath(const std::string &source, const std::string &destination) const
+{
+    const std::string fileName = ExtractFilename(source);
+    if (fileName.empty())
+        return {};
+    return PartialPath(destination, fileName, d->tempFolder, d->tempFilePrefix, d->tempFileSuffix);
+}
 
 bool HTTP::StartTransfer(const std::string &source, const std::string &destination)
 {

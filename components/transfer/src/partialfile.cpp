@@ -1,5 +1,7 @@
 #include "partialfile_p.h"
 
+#include "qvxTransfer/http.h"
+
 #include "com/error.h"
 
 #include <fcntl.h>
@@ -121,7 +123,10 @@ void PartialFile::Close()
 
 void PartialFile::Fail(const char *what, int error) const
 {
-    throw com::Error(com::UnspecifiedError, "", std::string(what) + " '" + m_path + "': " + std::strerror(error));
+    // A file that cannot grow tells its caller that it takes room the disk does not have.
+    const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    throw com::Error(full ? kDiskFull : com::UnspecifiedError, "",
+                     std::string(what) + " '" + m_path + "': " + std::strerror(error));
 }
 
 } // namespace qvxTransfer

@@ -80,6 +80,9 @@ TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
          {true, 100}, std::string(kCannotResume), true, 1400, -1},
         {"length other than the range", {206, "HTTP/1.1 206 Partial\r\n", "10", "bytes 100-2999/3000", {}, {}},
          {true, 100}, std::string(kCannotResume), true, 10, -1},
+        // Regression: a body longer than its range was taken for "the server cannot resume".
+        {"length beyond the range", {206, "HTTP/1.1 206 Partial\r\n", "12000", "bytes 100-2999/3000", {}, {}},
+         {true, 100}, "The server sent more than the range it named (bytes 100-2999/3000)", true, 12000, -1},
         // The file is now shorter than the partial file: asked for again from byte 0.
         {"resume beyond the end", {416, "HTTP/1.1 416 Range Not Satisfiable\r\n", {}, "bytes */50", {}, {}},
          {true, 100}, "", false, 0, -1, false, false, true},
@@ -141,6 +144,8 @@ TEST(SilenceMessage, TellsTheTimeOutInSeconds)
         SCOPED_TRACE(c.milliseconds);
         EXPECT_EQ(SilenceMessage(c.milliseconds), c.message);
     }
+    EXPECT_EQ(SlowMessage(1024, 30000), "The server sends too slowly: fewer than 1024 bytes in 30 seconds");
+    EXPECT_EQ(SlowMessage(1, 1500), "The server sends too slowly: fewer than 1 byte in 1.5 seconds");
 }
 
 TEST(ProgressOf, RateTimeAndPercentage)

@@ -8,6 +8,7 @@
 #include "com/error.h"
 #include "testserver/testserver.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/waituntil.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -27,7 +28,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -391,15 +391,17 @@ private:
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0)
             return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until) {
-            if (::waitpid(pid, nullptr, WNOHANG) == pid)
-                return; // it gave up (the port was taken, or it cannot run here)
-            if (Accepts(m_port)) {
-                m_pid = pid;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bool gaveUp = false;
+        const bool accepts = testsupport::WaitUntil([&] {
+            // It gives up when the port was taken, or when it cannot run here.
+            gaveUp = ::waitpid(pid, nullptr, WNOHANG) == pid;
+            return gaveUp || Accepts(m_port);
+        });
+        if (gaveUp)
+            return;
+        if (accepts) {
+            m_pid = pid;
+            return;
         }
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);

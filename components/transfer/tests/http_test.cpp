@@ -153,6 +153,9 @@ TEST_P(Answers, GiveTheirEventSequence)
 
     EXPECT_EQ(events.log, c.expected);
     EXPECT_EQ(fs::exists(Partial()), c.partialKept);
+    if (c.partialKept) {
+        EXPECT_TRUE(Body(3000).starts_with(TempDir::ReadFile(Partial()))) << "nothing but the file's bytes";
+    }
     if (c.destination)
         EXPECT_EQ(TempDir::ReadFile(Dest()), *c.destination);
     else
@@ -222,6 +225,19 @@ const AnswerCase kAnswerCases[] = {
     {"CompressedCopy",
      Fault::CompressedCopy,
      {"Error 19003 The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
+     false,
+     std::nullopt},
+    // Regression: a chunked range whose body ran on past its end was written on without bound (a
+    // full disk). The range's bytes stay for a later transfer; nothing past them is written.
+    {"RangeRunsOn",
+     Fault::RangeRunsOn,
+     {"Started 0 fresh", "Update 1024/0 0%", "Update 2048/0 0%",
+      "Error 19003 The server sent more than the range it named (bytes 0-2999/3000)", "Stopped Interrupted 3000/0"},
+     true,
+     std::nullopt},
+    {"LengthRunsOn",
+     Fault::LengthRunsOn,
+     {"Error 19003 The server sent more than the range it named (bytes 0-2999/3000)"},
      false,
      std::nullopt},
     // Regression: a body without Content-Length that ended normally was left Interrupted.
@@ -615,6 +631,19 @@ TEST_F(Transfer, StopWhileTheBodyStallsCancelsAndResumesLater)
     EXPECT_EQ(TempDir::ReadFile(Dest()), Body(3000));
 }
 
+// The transfer's clock for the time-out tests: it stands still until `ready` holds (the server has
+// the request, or has sent what it sends), then moves a twentieth of the time-out at every reading,
+// so a time-out can run out only after that, however slowly the machine runs.
+std::function<double()> ClockFrom(std::function<bool()> ready, int32_t timeoutMilliseconds)
+{
+    auto now = std::make_shared<double>(0);
+    return [now, ready = std::move(ready), step = timeoutMilliseconds / 1000.0 / 20] {
+        if (ready())
+            *now += step;
+        return *now;
+    };
+}
+
 // A server that stops sending ends a transfer with an idle time-out after that long without a
 // byte: the partial file keeps what came, for a later transfer to continue. Without one it waits
 // until stopped.
@@ -639,12 +668,15 @@ TEST_P(Silence, EndsTheTransferAfterTheIdleTimeOut)
     std::optional<RawPeer> peer;
     if (c.stalledHead)
         peer.emplace(c.stalledHead, RawPeer::After::Hold);
-    HTTP http(&events);
+    Environment environment;
+    environment.seconds =
+        ClockFrom([&] { return peer ? peer->Answered() > 0 : server.Holding() > 0; }, 300);
+    HTTP http(&events, environment);
     http.SetAutoResume(true);
     http.SetRollback(100);
     http.SetIdleTimeout(300);
     // A transfer that would wait for ever fails the test instead of hanging it.
-    const loop::OneShotTimer bound(std::chrono::seconds(10), [&] { http.StopTransfer(); });
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
     http.StartTransfer(peer ? peer->Url("/files/fix.exe") : Url(), Dest());
     server.Release();
 
@@ -675,6 +707,81 @@ const SilenceCase kSilenceCases[] = {
      Body(2500)},
 };
 INSTANTIATE_TEST_SUITE_P(Transfer, Silence, ::testing::ValuesIn(kSilenceCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A server that keeps sending, a piece at a time: too few bytes over a stretch of the idle
+// time-out end the transfer (a trickle), however short the waits between them; a slow link that
+// keeps up is never cut, however long the whole file takes. The transfer's clock moves only with
+// the pieces: a trickle's byte goes at each reading of the clock once the one before has been sent,
+// a slow link's piece at the first reading after the one before has been read, and then the clock
+// moves by a part of the time-out.
+struct PaceCase {
+    const char *name;
+    size_t piece;
+    bool byReading;        // else a piece once the one before has been read
+    double timeOutsAPiece; // the clock's move at each piece
+    Log lastEvents;
+    bool complete;
+};
+void PrintTo(const PaceCase &c, std::ostream *os) { *os << c.name; }
+
+class Pace : public Transfer, public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(Pace, TooFewBytesOverTheTimeOutEndTheTransfer)
+{
+    const PaceCase &c = GetParam();
+    server.AddFile("/files/fix.exe", Body(12000));
+    server.SetFault(Fault::Paced);
+    server.SetPiece(c.piece);
+    const double step = 0.3 * c.timeOutsAPiece;
+    double now = 0;
+    size_t let = 0;
+    bool pieceRead = true;
+    Environment environment;
+    environment.seconds = [&] {
+        if (c.byReading && server.PiecesSent() == let) {
+            server.LetNext();
+            ++let;
+            now += step;
+        } else if (!c.byReading && pieceRead) {
+            server.LetNext();
+            pieceRead = false;
+        }
+        return now;
+    };
+    events.onUpdate = [&](int64_t) {
+        if (!c.byReading) {
+            now += step;
+            pieceRead = true;
+        }
+    };
+    HTTP http(&events, environment);
+    http.SetIdleTimeout(300);
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    http.StartTransfer(Url(), Dest());
+
+    ASSERT_GE(events.log.size(), c.lastEvents.size());
+    EXPECT_EQ(Log(events.log.end() - static_cast<std::ptrdiff_t>(c.lastEvents.size()), events.log.end()),
+              c.lastEvents);
+    EXPECT_GT(now, c.complete ? 3 * 0.3 : 0.3) << "more than the time-out went by";
+    EXPECT_FALSE(fs::exists(Partial())) << "nothing came to keep, or the file is complete";
+    EXPECT_EQ(fs::exists(Dest()), c.complete);
+    if (c.complete) {
+        EXPECT_TRUE(TempDir::ReadFile(Dest()) == Body(12000)) << "not the server's file";
+    }
+}
+
+const PaceCase kPaceCases[] = {
+    // Regression: every byte started the idle time-out again, so a byte now and then kept the
+    // transfer going for as long as the server liked.
+    {"Trickle", 1, true, 1.0 / 50,
+     {"Started 12000 fresh", "Error 19003 The server sends too slowly: fewer than 1024 bytes in 0.3 seconds",
+      "Stopped Interrupted 0/12000"},
+     false},
+    // A kilobyte every 0.6 time-outs: the file takes seven time-outs, and is never cut.
+    {"SlowSteadyLink", 1024, false, 0.6, {"Update 12000/12000 100%", "Stopped Complete 12000/12000"}, true},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, Pace, ::testing::ValuesIn(kPaceCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // An empty file has no range to send: servers answer 416 "bytes */0" (the test server) or a 200 of
@@ -824,8 +931,8 @@ TEST_F(Transfer, FailureToWriteIsRaisedWithoutStopped)
 }
 
 // A partial file whose write fails for real (cut short, then refused, as on a full disk) ends the
-// transfer with a raised error and no Stopped: the old destination stays, and the partial file
-// keeps the bytes written, which a later transfer continues.
+// transfer with a raised error that says the disk is full, and no Stopped: the old destination
+// stays, and the partial file keeps the bytes written, which a later transfer continues.
 TEST_F(Transfer, AWriteThatFailsIsRaisedAndKeepsTheOldFile)
 {
     server.AddFile("/files/fix.exe", Body(256 * 1024));
@@ -839,10 +946,11 @@ TEST_F(Transfer, AWriteThatFailsIsRaisedAndKeepsTheOldFile)
             http.StartTransfer(Url(), Dest());
             return "no error after " + events.log.back();
         } catch (const com::Error &e) {
-            return e.Source() + ": " + e.Description() + " after " + events.log.back();
+            return std::string(e.Number() == kDiskFull ? "(disk full) " : "") + e.Source() + ": " + e.Description() +
+                   " after " + events.log.back();
         }
     });
-    EXPECT_EQ(said, "qvxTransfer.Transfer.StartTransfer: Cannot write '" + Partial() +
+    EXPECT_EQ(said, "(disk full) qvxTransfer.Transfer.StartTransfer: Cannot write '" + Partial() +
                         "': File too large after Update 131072/262144 50%");
     EXPECT_EQ(TempDir::ReadFile(Dest()), "old");
     EXPECT_TRUE(TempDir::ReadFile(Partial()) == Body(100 * 1024)) << "not the bytes received";

@@ -6,6 +6,7 @@
 #include "setupbridge_p.h"
 #include "x11windows_p.h"
 #include "registry/registry.h"
+#include "setup/installkeys.h"
 #include "setup/setup.h"
 #include "sound/soundsystem.h"
 
@@ -21,7 +22,6 @@ namespace installer {
 
 namespace {
 
-constexpr const char *kGameKey = Setup::kGameKey;
 constexpr const char *kWindowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 
 // While idle the loop waits for an event between two updates instead of spinning: briefly while

@@ -1,9 +1,11 @@
 #include "rar/unrar.h"
 
-#include "rar/beneath.h"
 #include "unrar_p.h"
 
 #include "checksum/crc32.h"
+#include "files/beneath.h"
+#include "files/entrynames.h"
+#include "files/filedescriptor.h"
 #include "files/wholefile.h"
 
 #include <archive.h>
@@ -27,6 +29,11 @@
 #include <vector>
 
 namespace unrar {
+
+using Fd = files::FileDescriptor;
+using files::EntryNameParts;
+using files::IsSafeEntryName;
+using files::IsSafeLinkTarget;
 
 namespace {
 constexpr std::string_view kTemporaryPrefix = ".unrar-";
@@ -78,7 +85,7 @@ constexpr size_t kBlockBytes = 1024 * 1024;
 std::optional<Fd> OpenParent(const std::string &dest, const std::string &name, std::string &leaf, int &error)
 {
     Fd dir(::open(dest.empty() ? "." : dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.Valid()) {
+    if (!dir) {
         error = RAR_CREATE;
         return std::nullopt;
     }
@@ -95,7 +102,7 @@ std::optional<Fd> OpenParent(const std::string &dest, const std::string &name, s
             return std::nullopt;
         }
         Fd next(::openat(dir.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.Valid()) {
+        if (!next) {
             // A link (or a file) where a folder should be.
             error = (errno == ELOOP || errno == ENOTDIR) ? RAR_REFUSED : RAR_CREATE;
             return std::nullopt;
@@ -347,7 +354,7 @@ int ReplaceEntry(Archive &archive, int dirFd, const std::string &leaf, const str
                      ? ::openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
                      : -1);
     std::optional<OldContent> oldContent;
-    if (old.Valid()) {
+    if (old) {
         oldContent.emplace(archive, old.Get(), existing.st_size);
         if (oldContent->SameEnd(existing.st_size)) {
             for (;;) {
@@ -370,7 +377,7 @@ int ReplaceEntry(Archive &archive, int dirFd, const std::string &leaf, const str
     };
     if (!archive.noUnnamed) {
         Fd out(archive.unnamed.open(dirFd));
-        if (!out.Valid()) {
+        if (!out) {
             archive.noUnnamed = true;
             return ReplaceThroughNamedFile(dirFd, leaf, content);
         }
@@ -418,17 +425,17 @@ int ExtractEntry(Archive &archive, const std::string &dest, const std::string &n
         if (::mkdirat(dirFd, leaf.c_str(), 0755) != 0 && errno != EEXIST)
             return RAR_CREATE;
         Fd check(::openat(dirFd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        return check.Valid() ? RAR_OK : RAR_REFUSED;
+        return check ? RAR_OK : RAR_REFUSED;
     }
     if (linkTarget != nullptr) {
         struct stat existing {};
         if (::fstatat(dirFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
             return RAR_CREATE; // never replaces what is there
         // Through the links already placed: "d/c -> .." then "l -> d/c/.." leaves the folder.
-        const std::optional<Fd> root = OpenFolder(dest);
+        const std::optional<Fd> root = files::OpenFolder(dest);
         if (!root)
             return RAR_CREATE;
-        if (!LinkStaysInside(root->Get(), name, linkTarget))
+        if (!files::LinkStaysInside(root->Get(), name, linkTarget))
             return RAR_REFUSED;
         return ::symlinkat(linkTarget, dirFd, leaf.c_str()) == 0 ? RAR_OK : RAR_CREATE;
     }
@@ -450,7 +457,7 @@ int ExtractEntry(Archive &archive, const std::string &dest, const std::string &n
         return ReplaceEntry(archive, dirFd, leaf, existing);
     // O_NOFOLLOW: a link planted at the file's place is not written through.
     Fd out(::openat(dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!out.Valid())
+    if (!out)
         return errno == ELOOP ? RAR_REFUSED : RAR_CREATE;
     return CopyData(archive, out.Get());
 }
@@ -545,7 +552,7 @@ Archive *RAROpenArchive(OpenArchiveData &data)
         return nullptr;
     }
     archive->file = Fd(::open(data.arcName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!archive->file.Valid()) {
+    if (!archive->file) {
         data.openResult = RAR_BAD_ARCHIVE;
         archive_read_free(archive->reader);
         return nullptr;

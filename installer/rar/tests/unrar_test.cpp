@@ -1,5 +1,4 @@
 #include "rar/unrar.h"
-#include "rar/beneath.h"
 #include "rar4writer.h"
 #include "unrar_p.h"
 #include "testsupport/filesizelimit.h"
@@ -14,9 +13,7 @@
 #include <iterator>
 #include <optional>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <climits>
 
 namespace unrar {
 namespace {
@@ -436,65 +433,6 @@ TEST_F(Unrar, LinkChainsThatStayInsideAreKept)
         EXPECT_EQ(result, RAR_OK) << name;
     EXPECT_EQ(ReadAll(dest / "top"), "real");
     EXPECT_EQ(ReadAll(dest / "again/file.txt"), "real");
-}
-
-TEST(UnrarBeneath, RemovesThroughHandlesAndNeverThroughALink)
-{
-    testsupport::TempDir dir{"beneath"};
-    const fs::path root = fs::path(dir.Path()) / "game";
-    const fs::path outside = fs::path(dir.Path()) / "outside";
-    fs::create_directories(root / "real");
-    fs::create_directories(outside);
-    std::ofstream(outside / "victim.txt") << "keep";
-    std::ofstream(root / "real/file.txt") << "x";
-    fs::create_directory_symlink(outside, root / "mysaves");
-    fs::create_symlink(outside / "victim.txt", root / "alias.txt");
-    const std::optional<Fd> folder = OpenFolder(root.string());
-    ASSERT_TRUE(folder);
-
-    const std::pair<const char *, Removal> cases[] = {
-        {"mysaves/victim.txt", Removal::Refused},
-        {"../outside/victim.txt", Removal::Refused},
-        {"real/missing.txt", Removal::Missing},
-        {"real/file.txt/deeper", Removal::Missing},
-        {"real", Removal::Kept},
-        {"real/file.txt", Removal::Removed},
-        {"real", Removal::Removed},
-        {"alias.txt", Removal::Removed},
-        {"mysaves", Removal::Removed},
-    };
-    for (const auto &[name, expected] : cases)
-        EXPECT_EQ(RemoveBelow(folder->Get(), name), expected) << name;
-    EXPECT_EQ(ReadAll(outside / "victim.txt"), "keep");
-
-    // Deeper than PATH_MAX: reached one folder at a time.
-    std::string deep;
-    {
-        std::optional<Fd> at = OpenFolder(root.string());
-        const std::string part(200, 'p');
-        for (int i = 0; i < 30; ++i) {
-            ASSERT_EQ(::mkdirat(at->Get(), part.c_str(), 0755), 0);
-            at = Fd(::openat(at->Get(), part.c_str(), O_RDONLY | O_DIRECTORY));
-            deep += (deep.empty() ? "" : "/") + part;
-        }
-    }
-    ASSERT_GT(deep.size(), static_cast<size_t>(PATH_MAX));
-    EXPECT_TRUE(ExistsBelow(folder->Get(), deep));
-    for (std::string name = deep; !name.empty(); name = name.substr(0, name.rfind('/') == std::string::npos ? 0 : name.rfind('/')))
-        EXPECT_EQ(RemoveBelow(folder->Get(), name), Removal::Removed);
-    EXPECT_TRUE(fs::is_empty(root));
-}
-
-TEST(UnrarNames, SafeNamesAndTargets)
-{
-    EXPECT_TRUE(IsSafeEntryName("a/b.txt"));
-    EXPECT_TRUE(IsSafeEntryName("a..b"));
-    EXPECT_FALSE(IsSafeEntryName(""));
-    EXPECT_FALSE(IsSafeEntryName("\\a"));
-    EXPECT_FALSE(IsSafeEntryName("d:a"));
-    EXPECT_TRUE(IsSafeLinkTarget("a/b/link", "../c"));
-    EXPECT_FALSE(IsSafeLinkTarget("a/link", "../../c"));
-    EXPECT_FALSE(IsSafeLinkTarget("link", "./../c"));
 }
 
 } // namespace

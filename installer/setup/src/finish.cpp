@@ -1,14 +1,15 @@
 #include "installer/mediapath.h"
 #include "installer/stringtable.h"
 #include "registry/registry.h"
+#include "setup/desktopentry.h"
 #include "setup/installations.h"
+#include "setup/installkeys.h"
 #include "setup/messageboxes.h"
 #include "setup/notices.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
 #include "setup/startup.h"
 #include "setup/storedfile.h"
-#include "desktopentry.h"
 #include "com/text.h"
 
 #include <sys/stat.h>
@@ -28,15 +29,8 @@ constexpr const char *kStateFile = "addinstf.bin";
 constexpr const char *kLogFile = "install.log";
 constexpr const char *kMediaFolder = "Media";
 constexpr const char *kMediaStrings = "Media/strings.txt";
-// The menus' category of every entry, and the icon theme's picture of the uninstaller's.
-constexpr const char *kCategories = "Game;";
+// The icon theme's picture of the uninstaller's entry.
 constexpr const char *kUninstallIcon = "edit-delete";
-using AddState = std::array<uint8_t, 16>;
-
-bool IsWebAddress(const std::string &target)
-{
-    return target.starts_with("http://") || target.starts_with("https://");
-}
 
 // A shortcut's file name: the name without the characters a file name cannot carry, nor a line
 // of the log.
@@ -54,12 +48,6 @@ bool Exists(const fs::path &path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool IsExecutable(const std::string &path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR) != 0;
-}
-
 } // namespace
 
 std::string RestartQuestion(const StringTable &strings)
@@ -68,37 +56,6 @@ std::string RestartQuestion(const StringTable &strings)
     const std::string question = NoticeText(strings, notices::kRestartQuestion);
     const std::string notice = strings.Get("MSG_FORCEREBOOT");
     return notice.empty() ? question : notice + " " + question;
-}
-
-std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder)
-{
-    // Documents and web addresses open with the desktop's program for them; programs start
-    // themselves.
-    return DesktopEntry(shortcut, workFolder, !IsWebAddress(shortcut.target) && IsExecutable(shortcut.target));
-}
-
-std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder, bool startsItself)
-{
-    // Every entry is an application, the one type the menus list by category.
-    const std::string &target = shortcut.target;
-    const std::string exec = startsItself ? ExecArgument(target) : "xdg-open " + ExecArgument(target);
-    std::string text = "[Desktop Entry]\nType=Application\nName=" + EntryValue(shortcut.name) +
-                       "\nExec=" + EntryValue(exec) + "\nPath=" + EntryValue(workFolder) + "\nTerminal=false\n";
-    if (!shortcut.icon.empty())
-        text += "Icon=" + EntryValue(shortcut.icon) + "\n";
-    return text + "Categories=" + kCategories + "\n";
-}
-
-std::string DocumentIcon(const std::string &target)
-{
-    if (IsWebAddress(target))
-        return "web-browser";
-    const std::string extension = com::Lower(fs::path(target).extension().string());
-    if (extension == ".htm" || extension == ".html")
-        return "text-html";
-    if (extension == ".pdf")
-        return "x-office-document";
-    return "text-x-generic";
 }
 
 std::string Setup::GameIcon() const
@@ -270,6 +227,29 @@ void Setup::FailFinishing(const std::string &message)
     m_host.ShowInstallMenu();
 }
 
+void Setup::MakeMenuShortcuts(const Shortcut &game, const fs::path &menu)
+{
+    const fs::path folder = m_installFolder;
+    (void)CreateShortcut(game, menu);
+    const std::pair<const char *, const char *> documents[] = {{"PATH_GAME_REGISTER", "TXT_REGISTER_ICON_DESCR"},
+                                                               {"PATH_MANUAL", "TXT_MANUAL_ICON_DESCR"},
+                                                               {"PATH_README", "TXT_README_ICON_DESCR"}};
+    for (const auto &[key, name] : documents) {
+        if (const std::string value = m_strings.Get(key); !value.empty()) {
+            const std::string target = (folder / Slashes(value)).string();
+            (void)CreateShortcut({target, m_strings.Get(name), DocumentIcon(target)}, menu);
+        }
+    }
+    const std::pair<const char *, const char *> sites[] = {{"URL_HOMEPAGE", "TXT_SITE_ICON_DESCR"},
+                                                           {"URL_SPONSOR_HOMEPAGE", "TXT_SPONSOR_SITE_ICON_DESCR"}};
+    for (const auto &[key, name] : sites) {
+        if (const std::string value = m_strings.Get(key); !value.empty())
+            (void)CreateShortcut({value, m_strings.Get(name), DocumentIcon(value)}, menu);
+    }
+    (void)CreateShortcut({(folder / kUninstaller).string(), m_strings.Get("TXT_UNINSTALL_ICON_DESCR"), kUninstallIcon},
+                         menu);
+}
+
 bool Setup::MakeShortcutsAndRecords()
 {
     // The resumed run after a restart makes again what is missing: a run of its own in the folder's
@@ -326,23 +306,7 @@ bool Setup::MakeShortcutsAndRecords()
     if (Exists(uninstaller))
         Record(uninstaller.string());
 
-    (void)CreateShortcut(game, menu);
-    const std::pair<const char *, const char *> documents[] = {{"PATH_GAME_REGISTER", "TXT_REGISTER_ICON_DESCR"},
-                                                               {"PATH_MANUAL", "TXT_MANUAL_ICON_DESCR"},
-                                                               {"PATH_README", "TXT_README_ICON_DESCR"}};
-    for (const auto &[key, name] : documents) {
-        if (const std::string value = m_strings.Get(key); !value.empty()) {
-            const std::string target = (folder / Slashes(value)).string();
-            (void)CreateShortcut({target, m_strings.Get(name), DocumentIcon(target)}, menu);
-        }
-    }
-    const std::pair<const char *, const char *> sites[] = {{"URL_HOMEPAGE", "TXT_SITE_ICON_DESCR"},
-                                                           {"URL_SPONSOR_HOMEPAGE", "TXT_SPONSOR_SITE_ICON_DESCR"}};
-    for (const auto &[key, name] : sites) {
-        if (const std::string value = m_strings.Get(key); !value.empty())
-            (void)CreateShortcut({value, m_strings.Get(name), DocumentIcon(value)}, menu);
-    }
-    (void)CreateShortcut({uninstaller.string(), m_strings.Get("TXT_UNINSTALL_ICON_DESCR"), kUninstallIcon}, menu);
+    MakeMenuShortcuts(game, menu);
     Record(kStateFile);
     Record(kUninstaller);
     CopyStringTable();
@@ -392,15 +356,28 @@ void Setup::FinishInstall()
     m_flags.finishingBegun = true;
 
     if (!m_flags.extractionFinished || m_flags.cancel) {
-        // A settings package that failed leaves its files: take the whole run back.
-        RollBack();
-        m_host.ShowInstallMenu();
-        m_host.ReleaseSounds();
+        ReturnToInstallMenu();
         return;
     }
+    std::optional<AddState> state = ReadAddState();
+    if (!state || !MakeShortcutsAndRecords())
+        return;
+    OfferAdditionalInstallations(*state);
+    OfferRestart();
+    StartTheDiskAgain();
+}
 
-    const fs::path folder = m_installFolder;
-    const fs::path statePath = folder / kStateFile;
+void Setup::ReturnToInstallMenu()
+{
+    // A settings package that failed leaves its files: take the whole run back.
+    RollBack();
+    m_host.ShowInstallMenu();
+    m_host.ReleaseSounds();
+}
+
+std::optional<Setup::AddState> Setup::ReadAddState()
+{
+    const fs::path statePath = fs::path(m_installFolder) / kStateFile;
     AddState state{};
     {
         std::ifstream in(statePath, std::ios::binary);
@@ -409,17 +386,18 @@ void Setup::FinishInstall()
     if (!m_flags.additionalInstall && !Exists(statePath)) {
         if (!Journal(kStateFile)) {
             FailFinishing(""); // the record's loss is said
-            return;
+            return std::nullopt;
         }
         if (const std::error_code error = WriteBelow(m_installFolder, kStateFile, "", 0644)) {
             FailFinishing(AddStateError(error) + "\n" + NoticeText(m_strings, notices::kWillNotProceed));
-            return;
+            return std::nullopt;
         }
     }
+    return state;
+}
 
-    if (!MakeShortcutsAndRecords())
-        return;
-
+void Setup::OfferAdditionalInstallations(AddState &state)
+{
     // The autostart entry resumes the offers after a restart; it is there only while one is open.
     bool offersOpen = false;
     for (int n = 0; n < kMaxAdditional; ++n)
@@ -456,15 +434,21 @@ void Setup::FinishInstall()
     // Every offer made (or none can be kept): nothing is left to resume.
     if (!m_flags.shutDown)
         RemoveAutostartEntry(m_paths.autostartFolder);
+}
 
-    if (m_strings.Get("INT_FORCEREBOOT") == "1") {
-        // The restart is the user's to confirm: the command runs only on yes.
-        if (m_boxes.AskYesNo(RestartQuestion(m_strings)) && !m_paths.restartCommand.empty()) {
-            const std::vector<std::string> arguments(m_paths.restartCommand.begin() + 1, m_paths.restartCommand.end());
-            m_flags.shutDown = m_runner.Run(m_paths.restartCommand.front(), arguments, false).has_value();
-        }
+void Setup::OfferRestart()
+{
+    if (m_strings.Get("INT_FORCEREBOOT") != "1")
+        return;
+    // The restart is the user's to confirm: the command runs only on yes.
+    if (m_boxes.AskYesNo(RestartQuestion(m_strings)) && !m_paths.restartCommand.empty()) {
+        const std::vector<std::string> arguments(m_paths.restartCommand.begin() + 1, m_paths.restartCommand.end());
+        m_flags.shutDown = m_runner.Run(m_paths.restartCommand.front(), arguments, false).has_value();
     }
+}
 
+void Setup::StartTheDiskAgain()
+{
     m_host.ReleaseInstanceLock();
     if (!m_flags.shutDown) {
         if (auto disk = ReadGameValue("ExeCDPath"))

@@ -1,10 +1,8 @@
 #include "setup/installations.h"
 
-#include "files/wholefile.h"
-#include "rar/beneath.h"
-#include "rar/unrar.h"
-#include "setup/installsettings.h"
-#include "setup/setup.h"
+#include "installations_p.h"
+#include "files/entrynames.h"
+#include "files/identity.h"
 #include "setup/storedfile.h"
 
 #include <fcntl.h>
@@ -13,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 
 namespace installer {
 
@@ -21,8 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Enough passes for any nesting: each pass removes at least one entry or ends the removal.
-constexpr int kPasses = 64;
+// The system's own top folders: no installation lives in one, nor above one.
+constexpr const char *kSystemFolders[] = {"/bin",  "/boot", "/dev",  "/etc", "/home", "/lib", "/lib32", "/lib64",
+                                          "/libx32", "/media", "/mnt", "/opt", "/proc", "/root", "/run", "/sbin",
+                                          "/snap", "/srv",  "/sys",  "/tmp", "/usr",  "/var"};
+
+} // namespace
+
+std::string RootOf(const std::string &path, const fs::path &homeFolder)
+{
+    const std::string home = RecordFolder(homeFolder.string());
+    return !home.empty() && home != "/" && path != home && Within(path, home) ? home : "/";
+}
 
 bool Within(const std::string &path, const std::string &folder)
 {
@@ -43,17 +50,20 @@ std::string Below(const std::string &path, const std::string &folder)
     return path.substr(folder == "/" ? 1 : folder.size() + 1);
 }
 
-bool IsWebAddress(const std::string &target)
+files::Reached OpenParentAt(const std::string &root, const std::vector<std::string> &parts)
 {
-    return target.starts_with("http://") || target.starts_with("https://");
+    const std::optional<files::FileDescriptor> top = files::OpenFolder(root);
+    if (!top)
+        return {files::FileDescriptor(), errno};
+    return files::OpenParentBelow(top->Get(), parts);
 }
 
-// The folder that paths of and around an installation are reached from: the home as the user's
-// environment names it (links in its own path are the user's), else the root.
-std::string RootOf(const std::string &path, const fs::path &homeFolder)
+files::Reached OpenFolderAt(const std::string &root, const std::vector<std::string> &parts)
 {
-    const std::string home = RecordFolder(homeFolder.string());
-    return !home.empty() && home != "/" && path != home && Within(path, home) ? home : "/";
+    const std::optional<files::FileDescriptor> top = files::OpenFolder(root);
+    if (!top)
+        return {files::FileDescriptor(), errno};
+    return files::OpenFolderBelow(top->Get(), parts);
 }
 
 bool IsPlainFileAt(int fd, const std::string &name)
@@ -62,20 +72,12 @@ bool IsPlainFileAt(int fd, const std::string &name)
     return ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
-} // namespace
-
-struct Installations::Place {
-    enum Kind { Inside, InstallFolder, Above, Desktop, Menu } kind;
-    std::string root; // opened as the user named it, links in it followed
-    std::string relative; // below the root, every part opened without following a link
-    bool folderOnly;
-};
-
 Installations::Installations(SetupPaths paths) : m_paths(std::move(paths))
 {
     std::vector<fs::path> kept = {"/", m_paths.homeFolder, m_paths.desktopFolder, m_paths.menuFolder,
                                   m_paths.registryFolder, m_paths.autostartFolder};
     kept.insert(kept.end(), m_paths.userFolders.begin(), m_paths.userFolders.end());
+    kept.insert(kept.end(), std::begin(kSystemFolders), std::end(kSystemFolders));
     for (const fs::path &folder : kept) {
         if (folder.empty())
             continue;
@@ -84,6 +86,10 @@ Installations::Installations(SetupPaths paths) : m_paths(std::move(paths))
         std::error_code error;
         if (const fs::path real = fs::weakly_canonical(folder, error); !error)
             m_protected.push_back(RecordFolder(real.string()));
+        // And whatever other name reaches it or a folder above it: a bind mount, another letter
+        // case on a file system that ignores case.
+        for (const files::Identity &identity : files::IdentitiesUp(folder.string()))
+            m_protectedIdentities.insert(identity);
     }
     Reload();
 }
@@ -136,6 +142,20 @@ const StoredRecord *Installations::Find(const std::string &folder) const
     return nullptr;
 }
 
+const StoredRecord *Installations::FindReachedAt(const std::string &folder) const
+{
+    const std::string given = RecordFolder(folder);
+    const std::optional<files::Identity> identity = files::IdentityOf(given);
+    if (!identity)
+        return nullptr;
+    for (const StoredRecord &stored : m_records) {
+        const std::string &theirs = stored.record.folder;
+        if (theirs != given && !Refused(theirs) && files::IdentityOf(theirs) == identity)
+            return &stored;
+    }
+    return nullptr;
+}
+
 bool Installations::Refused(const std::string &folder) const
 {
     return std::any_of(m_refused.begin(), m_refused.end(),
@@ -174,10 +194,10 @@ std::optional<std::string> Installations::Absolute(const std::string &folder, co
     if (entry.empty() || !IsOneLine(entry))
         return std::nullopt;
     if (!entry.starts_with('/')) {
-        if (!unrar::IsSafeEntryName(entry))
+        if (!files::IsSafeEntryName(entry))
             return std::nullopt;
         std::string out = RecordFolder(folder);
-        const std::vector<std::string> parts = unrar::EntryNameParts(entry);
+        const std::vector<std::string> parts = files::EntryNameParts(entry);
         if (parts.empty())
             return std::nullopt;
         for (const std::string &part : parts)
@@ -193,9 +213,13 @@ std::optional<std::string> Installations::Absolute(const std::string &folder, co
 
 bool Installations::Protected(const std::string &path) const
 {
-    // The folder itself and every folder above it.
-    return std::any_of(m_protected.begin(), m_protected.end(),
-                       [&path](const std::string &folder) { return Within(folder, path); });
+    // The folder itself and every folder above it, by its name or by what it is. A link is what
+    // it is itself: it is never followed.
+    if (std::any_of(m_protected.begin(), m_protected.end(),
+                    [&path](const std::string &folder) { return Within(folder, path); }))
+        return true;
+    const std::optional<files::Identity> identity = files::IdentityOf(path, false);
+    return identity && m_protectedIdentities.contains(*identity);
 }
 
 std::optional<Installations::Place> Installations::PlaceOf(const std::string &folder, const std::string &path,
@@ -251,257 +275,6 @@ std::optional<Installations::Owner> Installations::OtherOwner(const std::string 
         found = Owner{record.folder, it->second.second};
     }
     return found;
-}
-
-namespace {
-
-std::optional<unrar::Fd> OpenParentAt(const std::string &root, const std::vector<std::string> &parts)
-{
-    const std::optional<unrar::Fd> top = unrar::OpenFolder(root);
-    if (!top)
-        return std::nullopt;
-    return unrar::OpenParentBelow(top->Get(), parts);
-}
-
-unrar::Removal RemoveAt(const std::string &root, const std::string &relative, bool folderOnly)
-{
-    const std::vector<std::string> parts = PathParts(relative);
-    if (parts.empty())
-        return unrar::Removal::Refused;
-    const std::optional<unrar::Fd> parent = OpenParentAt(root, parts);
-    if (!parent) {
-        if (errno == ELOOP)
-            return unrar::Removal::Refused; // a link on the way
-        return errno == ENOENT || errno == ENOTDIR ? unrar::Removal::Missing : unrar::Removal::Kept;
-    }
-    struct stat info {};
-    if (::fstatat(parent->Get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? unrar::Removal::Missing : unrar::Removal::Kept;
-    if (folderOnly && !S_ISDIR(info.st_mode))
-        return unrar::Removal::Kept; // something else took the folder's place
-    // A link is removed as itself; its target is never touched. A folder goes only when empty.
-    return ::unlinkat(parent->Get(), parts.back().c_str(), S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0) == 0
-               ? unrar::Removal::Removed
-               : unrar::Removal::Kept;
-}
-
-} // namespace
-
-RemovalReport Installations::Remove(const std::string &folder, const std::vector<RecordEntry> &entries,
-                                    const std::set<std::string> &keep) const
-{
-    const std::string own = RecordFolder(folder);
-    RemovalReport report;
-    struct Pending {
-        std::string path;
-        Place place;
-    };
-    std::vector<Pending> pending;
-    std::set<std::string> seen;
-    for (const RecordEntry &entry : entries) {
-        const std::optional<std::string> path = Absolute(own, entry.path);
-        if (!path) {
-            report.refused.push_back(entry.path);
-            continue;
-        }
-        if (keep.contains(*path) || !seen.insert(*path).second)
-            continue;
-        std::optional<Place> place = PlaceOf(own, *path, entry.path.ends_with('/'));
-        if (!place) {
-            report.refused.push_back(*path);
-            continue;
-        }
-        if (const std::optional<Owner> owner = OtherOwner(own, *path)) {
-            report.shared.push_back(*path);
-            RestoreShortcut(*path, entry, own, *owner);
-            continue;
-        }
-        // A shortcut file goes only while it is the one the installer wrote: the user's own file
-        // of that name, or one the user changed, stays.
-        const bool shortcutPlace = place->kind == Place::Desktop || place->kind == Place::Menu;
-        if (shortcutPlace && !place->folderOnly && ThereBelow(*place) && !StillWritten(own, *path, entry)) {
-            report.refused.push_back(*path);
-            continue;
-        }
-        pending.push_back({*path, std::move(*place)});
-    }
-    // A folder empties once its files are gone, which may be in a later pass.
-    for (int pass = 0; pass < kPasses && !pending.empty(); ++pass) {
-        const size_t before = pending.size();
-        for (size_t i = pending.size(); i-- > 0;) {
-            const Pending &item = pending[i];
-            const unrar::Removal result = RemoveAt(item.place.root, item.place.relative, item.place.folderOnly);
-            if (result == unrar::Removal::Kept)
-                continue;
-            if (result == unrar::Removal::Removed)
-                report.removed.push_back(item.path);
-            else if (result == unrar::Removal::Refused)
-                report.refused.push_back(item.path);
-            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        if (pending.size() == before)
-            break;
-    }
-    for (const Pending &item : pending)
-        report.kept.push_back(item.path);
-    return report;
-}
-
-bool Installations::ThereBelow(const Place &place) const
-{
-    const std::vector<std::string> parts = PathParts(place.relative);
-    const std::optional<unrar::Fd> parent = parts.empty() ? std::nullopt : OpenParentAt(place.root, parts);
-    struct stat info {};
-    return parent && ::fstatat(parent->Get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-std::optional<std::string> Installations::ReadBelow(const Place &place) const
-{
-    const std::vector<std::string> parts = PathParts(place.relative);
-    if (parts.empty())
-        return std::nullopt;
-    const std::optional<unrar::Fd> parent = OpenParentAt(place.root, parts);
-    std::string text;
-    if (!parent || !IsPlainFileAt(parent->Get(), parts.back()) ||
-        files::ReadWholeFileAt(parent->Get(), parts.back(), text, O_NOFOLLOW | O_NONBLOCK))
-        return std::nullopt;
-    return text;
-}
-
-bool Installations::StillWritten(const std::string &folder, const std::string &path, const RecordEntry &entry) const
-{
-    if (!entry.shortcut)
-        return false; // a bare line of the earliest records says nothing of the text
-    const std::optional<Place> place = PlaceOf(folder, path, false);
-    const std::optional<std::string> text = place ? ReadBelow(*place) : std::nullopt;
-    if (!text)
-        return false;
-    const Shortcut &shortcut = *entry.shortcut;
-    if (!shortcut.fingerprint.empty() && Fingerprint(*text) == shortcut.fingerprint)
-        return true;
-    // What the installer writes for it, whether its target is a program or opens with another.
-    const std::string work = RecordFolder(folder);
-    return *text == DesktopEntry(shortcut, work, true) || *text == DesktopEntry(shortcut, work, false);
-}
-
-std::error_code Installations::WriteShortcut(const std::string &folder, const std::string &file,
-                                             const std::string &text) const
-{
-    const std::optional<std::string> path = Absolute(folder, file);
-    const std::optional<Place> place = path ? PlaceOf(folder, *path, false) : std::nullopt;
-    if (!place || (place->kind != Place::Desktop && place->kind != Place::Menu))
-        return std::make_error_code(std::errc::permission_denied);
-    // Menus and desktops start only entries their owner may run.
-    return WriteBelow(place->root, place->relative, text, 0755);
-}
-
-void Installations::RestoreShortcut(const std::string &path, const RecordEntry &own, const std::string &folder,
-                                    const Owner &owner) const
-{
-    if (!owner.entry.shortcut)
-        return;
-    const Shortcut &shortcut = *owner.entry.shortcut;
-    if (!IsWebAddress(shortcut.target)) {
-        const std::optional<std::string> target = Absolute(owner.folder, shortcut.target);
-        if (!shortcut.target.starts_with('/') || !target || *target == owner.folder || !Within(*target, owner.folder))
-            return; // a record's word alone never makes a shortcut start something elsewhere
-    }
-    // The user's own file at the shortcut's place stays as it is.
-    if (!StillWritten(folder, path, own) && !StillWritten(owner.folder, path, owner.entry))
-        return;
-    const std::string text = DesktopEntry(shortcut, owner.folder);
-    std::string now;
-    if (files::ReadWholeFile(path, now, O_NOFOLLOW) || now != text)
-        (void)WriteShortcut(owner.folder, path, text);
-}
-
-bool Installations::TakeBackUnfinishedRuns()
-{
-    TakeBackLitter();
-    bool any = false;
-    const std::vector<StoredRecord> records = m_records;
-    for (const StoredRecord &stored : records) {
-        // A refused record is left as it is, unfinished run and all: nothing it names is its.
-        if (!stored.record.HasUnfinished() || Refused(stored.record.folder))
-            continue;
-        any = true;
-        std::set<std::string> owned;
-        for (const RecordEntry &entry : stored.record.Owned()) {
-            if (const std::optional<std::string> path = Absolute(stored.record.folder, entry.path))
-                owned.insert(*path);
-        }
-        (void)Remove(stored.record.folder, stored.record.Unfinished(), owned);
-        // A first run killed in its finishing may have written the settings: they name the
-        // installation there is, or go; a hive that cannot be changed keeps the run for the next try.
-        if (!stored.record.Installed()) {
-            const std::vector<std::string> others = OthersInstalled(stored.record.folder);
-            const std::optional<std::string> next = others.empty() ? std::nullopt : std::optional(others.front());
-            if (!RemoveInstallRegistry(m_paths.registryFolder, stored.record.folder, next).error.empty())
-                continue;
-        }
-        (void)KeepFinishedRuns(stored);
-    }
-    if (any)
-        Reload();
-    return any;
-}
-
-void Installations::TakeBackLitter() const
-{
-    // Per folder: where it is reached from, the names the records list in it, and whether it is
-    // an installation's (where the extraction writes).
-    struct Folder {
-        std::string root;
-        std::vector<std::string> parts;
-        std::set<std::string> listed;
-        bool installation = false;
-    };
-    std::map<std::string, Folder> folders;
-    for (const StoredRecord &stored : m_records) {
-        const std::string &own = stored.record.folder;
-        if (Refused(own))
-            continue;
-        std::vector<RecordEntry> entries = stored.record.Owned();
-        const std::vector<RecordEntry> unfinished = stored.record.Unfinished();
-        entries.insert(entries.end(), unfinished.begin(), unfinished.end());
-        for (const RecordEntry &entry : entries) {
-            const std::optional<std::string> path = Absolute(own, entry.path);
-            const std::optional<Place> place = path ? PlaceOf(own, *path, false) : std::nullopt;
-            if (!place || place->kind == Place::Above || place->kind == Place::InstallFolder)
-                continue;
-            std::vector<std::string> parts = PathParts(place->relative);
-            const std::string leaf = parts.back();
-            parts.pop_back();
-            Folder &at = folders[Parent(*path)];
-            at.root = place->root;
-            at.parts = std::move(parts);
-            at.listed.insert(leaf);
-            at.installation = at.installation || place->kind == Place::Inside;
-        }
-    }
-    for (const auto &[name, folder] : folders) {
-        // Opened as the parent of a name in it, every part without following a link.
-        std::vector<std::string> parts = folder.parts;
-        parts.emplace_back(".");
-        const std::optional<unrar::Fd> fd = OpenParentAt(folder.root, parts);
-        if (!fd)
-            continue;
-        for (const std::string &item : files::NamesAt(fd->Get())) {
-            const std::optional<std::string> target = files::TemporaryTarget(item);
-            const bool litter = (target && folder.listed.contains(*target)) ||
-                                (folder.installation && unrar::IsExtractionTemporary(item));
-            if (litter && IsPlainFileAt(fd->Get(), item))
-                ::unlinkat(fd->Get(), item.c_str(), 0);
-        }
-    }
-    // The records' own, beside the registry's files.
-    if (const std::optional<unrar::Fd> fd = unrar::OpenFolder(m_paths.registryFolder.string())) {
-        for (const std::string &item : files::NamesAt(fd->Get())) {
-            const std::optional<std::string> target = files::TemporaryTarget(item);
-            if (target && IsRecordFileName(*target) && IsPlainFileAt(fd->Get(), item))
-                ::unlinkat(fd->Get(), item.c_str(), 0);
-        }
-    }
 }
 
 } // namespace installer

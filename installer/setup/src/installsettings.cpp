@@ -2,6 +2,7 @@
 
 #include "com/error.h"
 #include "registry/registry.h"
+#include "setup/installkeys.h"
 #include "setup/record.h"
 #include "setup/setup.h"
 
@@ -26,30 +27,30 @@ RegistryResult RemoveInstallRegistry(const fs::path &registryFolder, const fs::p
             if (store.Delete(hive, key, name, onlyIf))
                 changed(key, name);
         };
-        const std::optional<registry::Value> installDir = store.Read(Hive::CurrentUser, Setup::kGameKey, "InstallDir");
+        const std::optional<registry::Value> installDir = store.Read(Hive::CurrentUser, kGameKey, "InstallDir");
         const auto *named = installDir ? std::get_if<std::string>(&*installDir) : nullptr;
         if (named && RecordFolder(*named) == folder) {
             if (next) {
-                store.Write(Hive::CurrentUser, Setup::kGameKey, "InstallDir", *next);
-                changed(Setup::kGameKey, "InstallDir");
+                store.Write(Hive::CurrentUser, kGameKey, "InstallDir", *next);
+                changed(kGameKey, "InstallDir");
             } else {
-                take(Hive::CurrentUser, Setup::kGameKey, "VersionString");
-                take(Hive::CurrentUser, Setup::kGameKey, "InstallDir", *installDir);
+                take(Hive::CurrentUser, kGameKey, "VersionString");
+                take(Hive::CurrentUser, kGameKey, "InstallDir", *installDir);
             }
         }
-        if (store.Read(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString") == uninstaller) {
+        if (store.Read(Hive::LocalMachine, kUninstallKey, "UninstallString") == uninstaller) {
             if (next) {
-                store.Write(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString",
+                store.Write(Hive::LocalMachine, kUninstallKey, "UninstallString",
                             (fs::path(*next) / Setup::kUninstaller).string());
-                changed(Setup::kUninstallKey, "UninstallString");
+                changed(kUninstallKey, "UninstallString");
             } else {
-                take(Hive::LocalMachine, Setup::kUninstallKey, "DisplayName");
-                take(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString", uninstaller);
+                take(Hive::LocalMachine, kUninstallKey, "DisplayName");
+                take(Hive::LocalMachine, kUninstallKey, "UninstallString", uninstaller);
             }
         } else if (!next && named && RecordFolder(*named) == folder &&
-                   !store.Read(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString")) {
+                   !store.Read(Hive::LocalMachine, kUninstallKey, "UninstallString")) {
             // A finishing stopped between the entry's two values: its name alone names nothing.
-            take(Hive::LocalMachine, Setup::kUninstallKey, "DisplayName", registry::Value(std::string("Tesselund")));
+            take(Hive::LocalMachine, kUninstallKey, "DisplayName", registry::Value(std::string("Tesselund")));
         }
     } catch (const com::Error &error) {
         result.error = error.Description();

@@ -1,5 +1,6 @@
 #include "setup/record.h"
 
+#include "files/entrynames.h"
 #include "files/wholefile.h"
 
 #include <fcntl.h>
@@ -172,15 +173,7 @@ std::string Fingerprint(std::string_view text)
     return std::string(hex) + "-" + std::to_string(text.size());
 }
 
-bool IsOneLine(const std::string &text)
-{
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            return false;
-    }
-    return true;
-}
+bool IsOneLine(const std::string &text) { return !files::HasControlCharacter(text); }
 
 std::vector<RecordEntry> Record::Owned() const
 {
@@ -280,13 +273,15 @@ std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder)
     return out;
 }
 
-std::error_code KeepFinishedRuns(const StoredRecord &stored)
+std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<RecordEntry> &left)
 {
     Record kept{stored.record.folder, {}};
     for (const RecordRun &run : stored.record.runs) {
         if (run.finished)
             kept.runs.push_back(run);
     }
+    if (!left.empty())
+        kept.runs.push_back({left, false});
     if (kept.runs.empty())
         return ::unlink(stored.file.c_str()) == 0 || errno == ENOENT ? std::error_code() : LastError();
     if (const auto failure = files::ReplaceFile(stored.file, kept.Text(), {.mode = 0600}))

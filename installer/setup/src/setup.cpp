@@ -1,11 +1,13 @@
 #include "setup/setup.h"
 
+#include "files/beneath.h"
+#include "files/entrynames.h"
 #include "installer/mediapath.h"
 #include "installer/stringtable.h"
-#include "rar/beneath.h"
 #include "rar/unrar.h"
 #include "registry/registry.h"
 #include "setup/installations.h"
+#include "setup/installkeys.h"
 #include "setup/messageboxes.h"
 #include "setup/notices.h"
 #include "setup/storedfile.h"
@@ -56,7 +58,10 @@ SetupPaths SetupPaths::FromEnvironment()
     paths.autostartFolder = configFolder / "autostart";
     paths.desktopFolder = DesktopFolder(homeFolder, configFolder, std::getenv("XDG_DESKTOP_DIR"));
     paths.homeFolder = homeFolder;
-    paths.userFolders = UserFolders(homeFolder, configFolder);
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry != nullptr; ++entry)
+        environment.emplace_back(*entry);
+    paths.userFolders = UserFolders(homeFolder, configFolder, environment);
     return paths;
 }
 
@@ -406,7 +411,7 @@ bool Setup::ExtractPackage(const std::string &package)
     if (m_createdInstallFolder)
         Record(m_installFolder + "/");
     // Handles reach names longer than a path may be.
-    const std::optional<unrar::Fd> root = unrar::OpenFolder(m_installFolder);
+    const std::optional<files::FileDescriptor> root = files::OpenFolder(m_installFolder);
     if (!root) {
         const std::string reason = std::strerror(errno);
         m_host.ReportError(NoticeText(m_strings, notices::kCannotOpenFolder, m_installFolder, reason));
@@ -420,16 +425,19 @@ bool Setup::ExtractPackage(const std::string &package)
         if (read == unrar::RAR_END_ARCHIVE)
             break;
         int result = read;
-        std::vector<std::string> relative; // the parts of the entry's path that are not there yet
-        if (read == unrar::RAR_OK && unrar::IsSafeEntryName(header.fileName)) {
+        // The parts of the entry's path that are not there yet, each with its parts.
+        std::vector<std::pair<std::string, std::vector<std::string>>> relative;
+        if (read == unrar::RAR_OK && files::IsSafeEntryName(header.fileName)) {
             std::string sofar;
-            for (const std::string &part : unrar::EntryNameParts(header.fileName)) {
+            std::vector<std::string> parts;
+            for (const std::string &part : files::EntryNameParts(header.fileName)) {
                 sofar += (sofar.empty() ? "" : "/") + part;
-                if (!unrar::ExistsBelow(root->Get(), sofar))
-                    relative.push_back(sofar);
+                parts.push_back(part);
+                if (!files::ExistsBelow(root->Get(), parts))
+                    relative.emplace_back(sofar, parts);
             }
         }
-        for (const std::string &made : relative) {
+        for (const auto &[made, parts] : relative) {
             if (!Journal(made)) {
                 m_flags.cancel = true;
                 return false;
@@ -438,8 +446,8 @@ bool Setup::ExtractPackage(const std::string &package)
         if (read == unrar::RAR_OK)
             result = unrar::RARProcessFile(archive.get(), unrar::RAR_EXTRACT, m_installFolder, "");
         // Recorded whether or not the entry completed: a part-written file is still taken back.
-        for (const std::string &made : relative) {
-            if (unrar::ExistsBelow(root->Get(), made))
+        for (const auto &[made, parts] : relative) {
+            if (files::ExistsBelow(root->Get(), parts))
                 Record(made);
         }
         if (m_flags.cancel)

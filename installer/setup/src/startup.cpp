@@ -1,10 +1,11 @@
 #include "setup/startup.h"
 
 #include "registry/registry.h"
+#include "setup/desktopentry.h"
+#include "setup/installkeys.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
 #include "setup/storedfile.h"
-#include "desktopentry.h"
 #include "files/wholefile.h"
 
 #include <fcntl.h>
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *kGameKey = Setup::kGameKey;
 constexpr std::string_view kCdPath = "-CDPath";
 constexpr std::string_view kAdditional = "-AdditionalInstall";
 constexpr std::string_view kCopyFolderPrefix = "tesselund-";

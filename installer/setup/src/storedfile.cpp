@@ -1,7 +1,7 @@
 #include "setup/storedfile.h"
 
+#include "files/beneath.h"
 #include "files/wholefile.h"
-#include "rar/beneath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,23 +33,24 @@ std::vector<std::string> PathParts(const std::string &path)
 namespace {
 
 // The folder that holds the last of the parts, below `folder`, no link followed on the way.
-std::optional<unrar::Fd> ParentBelow(const fs::path &folder, const std::vector<std::string> &parts, std::error_code &error)
+std::optional<files::FileDescriptor> ParentBelow(const fs::path &folder, const std::vector<std::string> &parts,
+                                                 std::error_code &error)
 {
-    for (const std::string &part : parts) {
-        if (part == "." || part == "..") {
-            error = std::make_error_code(std::errc::invalid_argument);
-            return std::nullopt;
-        }
-    }
     if (parts.empty()) {
         error = std::make_error_code(std::errc::invalid_argument);
         return std::nullopt;
     }
-    std::optional<unrar::Fd> root = unrar::OpenFolder(folder.string());
-    std::optional<unrar::Fd> parent = root ? unrar::OpenParentBelow(root->Get(), parts) : std::nullopt;
-    if (!parent)
-        error = {errno == ELOOP ? ENOTDIR : errno, std::generic_category()};
-    return parent;
+    const std::optional<files::FileDescriptor> root = files::OpenFolder(folder.string());
+    if (!root) {
+        error = {errno, std::generic_category()};
+        return std::nullopt;
+    }
+    files::Reached parent = files::OpenParentBelow(root->Get(), parts);
+    if (!parent.folder) {
+        error = {parent.error == ELOOP ? ENOTDIR : parent.error, std::generic_category()};
+        return std::nullopt;
+    }
+    return std::move(parent.folder);
 }
 
 } // namespace
@@ -58,7 +59,7 @@ std::error_code WriteBelow(const fs::path &folder, const std::string &relative, 
 {
     const std::vector<std::string> parts = PathParts(relative);
     std::error_code error;
-    const std::optional<unrar::Fd> parent = ParentBelow(folder, parts, error);
+    const std::optional<files::FileDescriptor> parent = ParentBelow(folder, parts, error);
     if (!parent)
         return error;
     const auto failure = files::ReplaceFileAt(parent->Get(), parts.back(), content, {.mode = mode, .removeLeftovers = true});
@@ -69,7 +70,7 @@ std::error_code CopyBelow(const fs::path &source, const fs::path &folder, const 
 {
     const std::vector<std::string> parts = PathParts(relative);
     std::error_code error;
-    const std::optional<unrar::Fd> parent = ParentBelow(folder, parts, error);
+    const std::optional<files::FileDescriptor> parent = ParentBelow(folder, parts, error);
     if (!parent)
         return error;
     // The folder's handle stands for its path: the copy, a piece at a time, stays in it.

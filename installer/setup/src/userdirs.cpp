@@ -72,7 +72,8 @@ fs::path DesktopFolder(const fs::path &home, const fs::path &configFolder, const
     return home / "Desktop";
 }
 
-std::vector<fs::path> UserFolders(const fs::path &home, const fs::path &configFolder)
+std::vector<fs::path> UserFolders(const fs::path &home, const fs::path &configFolder,
+                                  const std::vector<std::string> &environment)
 {
     std::vector<fs::path> folders;
     for (const char *name : {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Public", "Templates", "Videos"})
@@ -90,6 +91,14 @@ std::vector<fs::path> UserFolders(const fs::path &home, const fs::path &configFo
             continue;
         if (auto folder = UserDirFromLine(line, key, home))
             folders.push_back(std::move(*folder));
+    }
+    // The desktop reads the variables too; the runtime folder is the session's, not the user's.
+    for (const std::string &entry : environment) {
+        const size_t equals = entry.find('=');
+        const std::string key = entry.substr(0, equals);
+        if (equals != std::string::npos && key.starts_with("XDG_") && key.ends_with("_DIR") && key != "XDG_RUNTIME_DIR" &&
+            entry.size() > equals + 1 && entry[equals + 1] == '/')
+            folders.push_back(fs::path(entry.substr(equals + 1)).lexically_normal());
     }
     return folders;
 }

@@ -150,6 +150,31 @@ std::unique_ptr<RecordWriter> &RunUnderWay()
 }
 
 // Each writer in a process of its own whose files may not grow beyond `limit` bytes.
+// The system's own top folders and the folders above them are no installation's, whatever the
+// home; a folder below one is.
+TEST(Installations, TheSystemsTopFoldersAreNoGameFolders)
+{
+    TempDir temp;
+    SetupPaths paths;
+    paths.registryFolder = fs::path(temp.Path()) / "registry";
+    paths.homeFolder = "/nonexistent/kestrune/home";
+    const Installations installations(paths);
+    const std::pair<const char *, bool> cases[] = {
+        {"/", false},          {"/usr", false},         {"/usr/", false},
+        {"/etc", false},       {"/tmp", false},         {"/var", false},
+        {"/boot", false},      {"/opt", false},         {"/opt/Tesselund", true},
+        {"/tmp/Tesselund", true}, {"/usr/local/games/Tesselund", true},
+    };
+    for (const auto &[folder, allowed] : cases) {
+        SCOPED_TRACE(folder);
+        const std::optional<FolderRefusal> why = installations.CheckFolder(folder, true);
+        EXPECT_EQ(!why, allowed);
+        if (why) {
+            EXPECT_EQ(why->kind, FolderRefusal::UsersFolder);
+        }
+    }
+}
+
 struct FailingWrite {
     const char *what;
     std::function<fs::path(const fs::path &)> prepare; // the old file, made before the limit

@@ -1,12 +1,13 @@
 #include "installer/stringtable.h"
+#include "installer/testsupport/machine.h"
 #include "rar4writer.h"
 #include "registry/registry.h"
-#include "setup/record.h"
+#include "setup/desktopentry.h"
+#include "setup/installkeys.h"
 #include "setup/messageboxes.h"
-#include "setup/processrunner.h"
+#include "setup/record.h"
 #include "setup/setup.h"
 #include "setup/startup.h"
-#include "testsupport/tempdir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,10 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <deque>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 
 namespace installer {
@@ -26,113 +24,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path &path, const std::string &text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-// Every file and folder below the root with its contents: the state a roll-back must restore.
-std::map<std::string, std::string> Snapshot(const fs::path &root)
-{
-    std::map<std::string, std::string> out;
-    for (const auto &entry : fs::recursive_directory_iterator(root)) {
-        const std::string name = fs::relative(entry.path(), root).string();
-        out[name] = entry.is_directory() ? "<dir>" : ReadAll(entry.path());
-    }
-    return out;
-}
-
-// A message-box program and other programs, scripted: every start is logged; MsgBox answers from
-// the queue, and a hook may change the world before the answer (a disk put in the drive).
-struct ScriptedRunner : ProcessRunner {
-    struct Call {
-        std::string program;
-        std::vector<std::string> arguments;
-        bool wait;
-    };
-    std::vector<Call> calls;
-    std::deque<std::optional<int>> answers;
-    std::function<void(const Call &)> onBox;
-
-    std::optional<int> Run(const std::string &program, const std::vector<std::string> &arguments, bool wait) override
-    {
-        calls.push_back({program, arguments, wait});
-        if (!program.ends_with("/MsgBox"))
-            return 0;
-        if (onBox)
-            onBox(calls.back());
-        if (answers.empty())
-            return 0;
-        const std::optional<int> answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::vector<Call> Boxes() const
-    {
-        std::vector<Call> out;
-        for (const Call &call : calls) {
-            if (call.program.ends_with("/MsgBox"))
-                out.push_back(call);
-        }
-        return out;
-    }
-};
-
-struct RecordingHost : SetupHost {
-    std::vector<std::string> errors, events;
-    std::vector<float> progress;
-    std::function<void(float)> onProgress;
-    std::optional<int> endCode;
-    void ReportError(const std::string &message) override { errors.push_back(message); }
-    void ShowNotice(const std::string &message) override { events.push_back("notice " + message); }
-    void SetProgress(float fraction) override
-    {
-        progress.push_back(fraction);
-        if (onProgress)
-            onProgress(fraction);
-    }
-    void ShowProgressScreen() override { events.push_back("progress"); }
-    void ShowQualityScreen() override { events.push_back("quality"); }
-    void ShowInstallMenu() override { events.push_back("install menu"); }
-    void ReleaseSounds() override { events.push_back("sounds released"); }
-    void ReleaseInstanceLock() override { events.push_back("lock released"); }
-    void EndProcess(int code) override { endCode = code; }
-};
+using test::ReadAll;
+using test::ScriptedRunner;
+using test::TestName;
+using test::WriteFile;
 
 const std::string kCore(150000, 'c');
 const std::string kMusic = "la la la";
 
-struct SetupTest : ::testing::Test {
-    testsupport::TempDir root{"setup"};
-    fs::path disk = fs::path(root.Path()) / "disk";
+// The machine with a disk of two: a core package and, on the second disk, the music.
+struct SetupTest : test::Machine {
     fs::path games = fs::path(root.Path()) / "games";
-    fs::path install = games / "Tesselund";
-    fs::path home = fs::path(root.Path()) / "home";
-    StringTable strings;
-    WorkerFlags flags;
-    RecordingHost host;
-    ScriptedRunner runner;
-    std::unique_ptr<MessageBoxes> boxes;
-    std::unique_ptr<installer::Setup> setup;
     std::string extraStrings;
 
     void SetUp() override
     {
+        test::Machine::SetUp();
+        install = games / "Tesselund";
+        paths.restartCommand = {"restart-for-test"};
         fs::create_directories(games);
-        fs::create_directories(home / "Desktop");
-        fs::create_directories(home / "applications");
         fs::create_directories(disk / "Packages");
         fs::create_directories(disk / "Music");
-        WriteFile(disk / "cd1", "");
         WriteFile(disk / "Disk1", "");
-        WriteFile(disk / "Tesselund", "#!/bin/sh\n");
         WriteFile(disk / "uninstall", "uninstaller");
         ASSERT_TRUE(rar4::WriteArchive((disk / "Packages/core.rar").string(),
                                        {{"Data", "", rar4::Entry::Directory}, {"Data\\core.dat", kCore}, {"readme.txt", "read me"}}));
@@ -164,35 +77,25 @@ struct SetupTest : ::testing::Test {
                                  "TXT_SITE_ICON_DESCR\tTesselund on the web\nTXT_UNINSTALL_ICON_DESCR\tUninstall Tesselund\n" +
                                  packages + extraStrings;
         WriteFile(disk / "strings.txt", text);
-        ASSERT_TRUE(strings.Load((disk / "strings.txt").string()));
-        boxes = std::make_unique<MessageBoxes>(runner, strings, disk.string(),
-                                               [this](const std::string &m) { host.ReportError(m); });
-        SetupPaths paths;
-        paths.registryFolder = home / "registry";
-        paths.menuFolder = home / "applications";
-        paths.desktopFolder = home / "Desktop";
-        paths.autostartFolder = home / "config/autostart";
-        paths.homeFolder = home;
-        paths.restartCommand = {"restart-for-test"};
-        setup = std::make_unique<installer::Setup>(host, flags, strings, *boxes, runner, paths);
-        setup->SetStartFolder(disk.string());
-        setup->SetInstallFolder(install.string());
-        WriteGameString("ExeCDPath", (disk / "installer").string());
-    }
-    void WriteGameString(const char *name, const std::string &value)
-    {
-        registry::Store(home / "registry").Write(registry::Hive::CurrentUser, "SOFTWARE\\Orrindale\\Tesselund", name, value);
+        MakeSetup(disk / "strings.txt");
     }
     std::optional<std::string> Value(registry::Hive hive, const char *key, const char *name)
     {
-        const auto value = registry::Store(home / "registry").Read(hive, key, name);
-        return value ? std::optional<std::string>(std::get<std::string>(*value)) : std::nullopt;
+        return GameValue(hive, key, name);
     }
     // The worker's run, as the installer makes it.
-    void Install()
+    void Extract()
     {
         ASSERT_TRUE(setup->StartInstall());
         setup->InstallThread();
+    }
+    // No shortcut of the game's on the desktop: the user's own file is all there is.
+    bool DesktopHoldsTheUsersFileAlone() const
+    {
+        std::vector<std::string> names;
+        for (const auto &item : fs::directory_iterator(paths.desktopFolder))
+            names.push_back(item.path().filename().string());
+        return names == std::vector<std::string>{"mine.txt"};
     }
 };
 
@@ -201,7 +104,7 @@ TEST_F(SetupTest, TwoDisksInstallIdenticalFilesAndFinish)
     Make();
     SecondDiskOnPrompt();
     runner.answers = {1};
-    Install();
+    Extract();
     EXPECT_THAT(host.errors, ::testing::IsEmpty());
     ASSERT_THAT(host.events, ::testing::ElementsAre("progress", "quality"));
     EXPECT_EQ(ReadAll(install / "Data/core.dat"), kCore);
@@ -215,7 +118,7 @@ TEST_F(SetupTest, TwoDisksInstallIdenticalFilesAndFinish)
     EXPECT_THAT(host.errors, ::testing::IsEmpty());
     EXPECT_EQ(host.endCode, 0);
 
-    const std::string menu = (home / "applications/Orrindale").string();
+    const std::string menu = (paths.menuFolder / "Orrindale").string();
     const std::string folder = install.string();
     EXPECT_EQ(ReadAll(install / "install.log"),
               folder + "/Tesselund\n" + folder + "/\nData\nData/core.dat\nreadme.txt\n" + folder + "/\nMusic\nMusic/theme.ogg\n" +
@@ -223,8 +126,8 @@ TEST_F(SetupTest, TwoDisksInstallIdenticalFilesAndFinish)
                   menu + "/Tesselund/\n" + folder + "/uninstall\n" + menu + "/Tesselund/Tesselund.desktop\n" + menu +
                   "/Tesselund/Tesselund readme.desktop\n" + menu + "/Tesselund/Tesselund on the web.desktop\n" + menu +
                   "/Tesselund/Uninstall Tesselund.desktop\naddinstf.bin\nuninstall\n");
-    const char *game = "SOFTWARE\\Orrindale\\Tesselund";
-    const char *uninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tesselund";
+    const char *game = kGameKey;
+    const char *uninstall = kUninstallKey;
     EXPECT_EQ(Value(registry::Hive::CurrentUser, game, "InstallDir"), folder);
     EXPECT_EQ(Value(registry::Hive::CurrentUser, game, "VersionString"), "1.0.0");
     EXPECT_EQ(Value(registry::Hive::LocalMachine, uninstall, "DisplayName"), "Tesselund");
@@ -250,9 +153,9 @@ TEST_F(SetupTest, WithoutDesktopIconNoDesktopShortcut)
 {
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
     setup->SetDesktopIcon(false);
-    Install();
+    Extract();
     setup->FinishInstall();
-    EXPECT_TRUE(fs::is_empty(home / "Desktop"));
+    EXPECT_TRUE(DesktopHoldsTheUsersFileAlone());
     EXPECT_THAT(ReadAll(install / "install.log"), ::testing::Not(::testing::HasSubstr("Desktop")));
 }
 
@@ -272,9 +175,9 @@ TEST_P(RollBack, RestoresExactlyTheStateBefore)
     WriteFile(install / "Data/mine.txt", "my notes");
     WriteFile(fs::path(root.Path()) / "sentinel.txt", "keep");
     c.arrange(*this);
-    const auto before = Snapshot(root.Path());
-    Install();
-    EXPECT_EQ(Snapshot(root.Path()), before);
+    const auto before = test::SnapshotOf(root.Path());
+    Extract();
+    EXPECT_EQ(test::SnapshotOf(root.Path()), before);
     EXPECT_EQ(host.events.back(), "sounds released");
     EXPECT_EQ(host.events.at(host.events.size() - 2), "install menu");
     EXPECT_EQ(!host.errors.empty(), c.errorShown) << ::testing::PrintToString(host.errors);
@@ -331,19 +234,14 @@ INSTANTIATE_TEST_SUITE_P(
         RollBackCase{"package missing",
                      [](SetupTest &t) { t.Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\nPATH_SOURCE1\tDisk1:none.rar 1\n"); },
                      true}),
-    [](const ::testing::TestParamInfo<RollBackCase> &info) {
-        std::string name;
-        for (const char *p = info.param.what; *p != '\0'; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<RollBackCase> &info) { return TestName(info.param.what); });
 
 TEST_F(SetupTest, FreshInstallFolderIsRemovedOnRollBack)
 {
     install = games / "new/Tesselund";
     Make();
     runner.answers = {0};
-    Install();
+    Extract();
     EXPECT_FALSE(fs::exists(games / "new"));
     EXPECT_TRUE(fs::exists(games));
 }
@@ -351,13 +249,13 @@ TEST_F(SetupTest, FreshInstallFolderIsRemovedOnRollBack)
 TEST_F(SetupTest, FailedSettingsPackageNeverReportsSuccess)
 {
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
-    Install();
+    Extract();
     ASSERT_EQ(host.events.back(), "quality");
     EXPECT_FALSE(setup->ExtractPackage((disk / "settingsHigh.pak").string()));
     setup->FinishInstall();
     EXPECT_FALSE(host.endCode.has_value());
     EXPECT_FALSE(fs::exists(install));
-    EXPECT_FALSE(Value(registry::Hive::CurrentUser, "SOFTWARE\\Orrindale\\Tesselund", "InstallDir"));
+    EXPECT_FALSE(Value(registry::Hive::CurrentUser, kGameKey, "InstallDir"));
     EXPECT_EQ(host.events.at(host.events.size() - 2), "install menu");
 }
 
@@ -365,14 +263,14 @@ TEST_F(SetupTest, MissingUninstallerFailsTheFinishing)
 {
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
     fs::remove(disk / "uninstall");
-    Install();
+    Extract();
     setup->FinishInstall();
     EXPECT_FALSE(host.endCode.has_value());
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_THAT(host.errors[0], ::testing::HasSubstr("uninstall"));
     EXPECT_FALSE(fs::exists(install));
-    EXPECT_TRUE(fs::is_empty(home / "Desktop"));
-    EXPECT_FALSE(fs::exists(home / "applications/Orrindale"));
+    EXPECT_TRUE(DesktopHoldsTheUsersFileAlone());
+    EXPECT_FALSE(fs::exists(paths.menuFolder / "Orrindale"));
 }
 
 TEST_F(SetupTest, OutOfSpaceBoxHasItsLayoutAndNothingChanges)
@@ -432,7 +330,7 @@ TEST_F(SetupTest, AdditionalInstallationAnsweredNoIsNeverOfferedAgain)
     extraStrings = "PATH_ADD_INSTALL_0\tEditor\\setup\nMSG_CONFIRM_ADD_INSTALL_0\tInstall the editor?\n"
                    "PATH_ADD_INSTALL_3\tTools\\tool\n";
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
-    Install();
+    Extract();
     runner.answers = {0};
     setup->FinishInstall();
     ASSERT_EQ(runner.Boxes().size(), 1u);
@@ -467,7 +365,7 @@ TEST_P(FinishAgain, TheRunIsFinishedOnce)
     const FinishAgainCase &c = GetParam();
     extraStrings = "PATH_ADD_INSTALL_0\tEditor\\setup\nMSG_CONFIRM_ADD_INSTALL_0\tInstall the editor?\n";
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
-    Install();
+    Extract();
     ASSERT_TRUE(setup->ExtractPackage((disk / "settingsLow.pak").string()));
     if (c.whileItsQuestionIsOpen)
         runner.onBox = [this](const ScriptedRunner::Call &) { setup->FinishInstall(); };
@@ -481,22 +379,17 @@ TEST_P(FinishAgain, TheRunIsFinishedOnce)
     EXPECT_THAT(host.events, ::testing::Not(::testing::Contains("install menu")));
     EXPECT_EQ(ReadAll(install / "install.log"), log);
     EXPECT_THAT(log, ::testing::HasSubstr("Data/settings.ini\n"));
-    const std::optional<Record> record = ReadRecord(RecordFile(home / "registry", install.string()));
+    const std::optional<Record> record = ReadRecord(RecordFile(registryFolder, install.string()));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->runs.size(), 1u);
     EXPECT_TRUE(record->Installed());
-    EXPECT_EQ(Value(registry::Hive::CurrentUser, "SOFTWARE\\Orrindale\\Tesselund", "InstallDir"), install.string());
+    EXPECT_EQ(Value(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Setup, FinishAgain,
                          ::testing::Values(FinishAgainCase{"entered again from its question", true},
                                            FinishAgainCase{"started again after it ended", false}),
-                         [](const ::testing::TestParamInfo<FinishAgainCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.what; *p != '\0'; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<FinishAgainCase> &info) { return TestName(info.param.what); });
 
 // A run killed while an offer's question is open: the offer was not made, so the resume after the
 // next log-on makes it.
@@ -504,7 +397,7 @@ TEST_F(SetupTest, AnOfferCutShortByAKillComesAgain)
 {
     extraStrings = "PATH_ADD_INSTALL_0\tEditor\\setup\nMSG_CONFIRM_ADD_INSTALL_0\tInstall the editor?\n";
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
-    Install();
+    Extract();
     const pid_t child = ::fork();
     if (child == 0) {
         runner.onBox = [](const ScriptedRunner::Call &) { ::raise(SIGKILL); };
@@ -515,7 +408,7 @@ TEST_F(SetupTest, AnOfferCutShortByAKillComesAgain)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\0'));
-    EXPECT_TRUE(fs::exists(home / "config/autostart" / kAutostartName)) << "the resume is still to come";
+    EXPECT_TRUE(fs::exists(paths.autostartFolder / kAutostartName)) << "the resume is still to come";
 
     flags.additionalInstall = true;
     flags.extractionFinished = true;
@@ -524,7 +417,7 @@ TEST_F(SetupTest, AnOfferCutShortByAKillComesAgain)
     ASSERT_EQ(runner.Boxes().size(), 1u);
     EXPECT_EQ(runner.Boxes()[0].arguments.at(3), "Install the editor?");
     EXPECT_EQ(ReadAll(install / "addinstf.bin"), std::string(16, '\1'));
-    EXPECT_FALSE(fs::exists(home / "config/autostart" / kAutostartName));
+    EXPECT_FALSE(fs::exists(paths.autostartFolder / kAutostartName));
 }
 
 // A log-off while the first run's offers were open, and the resume after the next log-on: what
@@ -535,12 +428,12 @@ TEST_F(SetupTest, ResumedRunMakesAgainWhatIsMissingAndAppendsToTheLog)
     extraStrings = "PATH_ADD_INSTALL_0\tEditor\\setup\nMSG_CONFIRM_ADD_INSTALL_0\tInstall the editor?\n"
                    "PATH_ADD_INSTALL_1\tTools\\tool\n";
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
-    Install();
+    Extract();
     runner.onBox = [this](const ScriptedRunner::Call &) { flags.shutDown = true; };
     setup->FinishInstall();
     const std::string firstLog = ReadAll(install / "install.log");
     ASSERT_EQ(ReadAll(install / "addinstf.bin"), std::string(1, '\1') + std::string(15, '\0'));
-    const fs::path menu = home / "applications/Orrindale/Tesselund";
+    const fs::path menu = paths.menuFolder / "Orrindale/Tesselund";
     fs::remove(home / "Desktop/Tesselund.desktop");
     fs::remove(menu / "Tesselund.desktop");
     fs::remove(install / "uninstall");
@@ -564,7 +457,7 @@ TEST_F(SetupTest, ResumedRunMakesAgainWhatIsMissingAndAppendsToTheLog)
     EXPECT_TRUE(fs::exists(menu / "Tesselund.desktop"));
     EXPECT_EQ(ReadAll(install / "uninstall"), "uninstaller 2");
     EXPECT_EQ(ReadAll(install / "install.log"), firstLog + (menu / "Tesselund manual.desktop").string() + "\n");
-    const auto record = ReadRecord(RecordFile(home / "registry", install.string()));
+    const auto record = ReadRecord(RecordFile(registryFolder, install.string()));
     ASSERT_TRUE(record.has_value());
     ASSERT_EQ(record->runs.size(), 2u);
     EXPECT_TRUE(record->runs[1].finished);
@@ -582,7 +475,7 @@ TEST_F(SetupTest, ResumedRunKeepsTheFirstRunsDesktopChoice)
     extraStrings = "PATH_ADD_INSTALL_0\tTools\\tool\n";
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
     setup->SetDesktopIcon(false);
-    Install();
+    Extract();
     setup->FinishInstall();
     const std::string firstLog = ReadAll(install / "install.log");
     fs::remove(install / "addinstf.bin");
@@ -591,7 +484,7 @@ TEST_F(SetupTest, ResumedRunKeepsTheFirstRunsDesktopChoice)
     flags.additionalInstall = true;
     flags.extractionFinished = true;
     setup->FinishInstall();
-    EXPECT_TRUE(fs::is_empty(home / "Desktop"));
+    EXPECT_TRUE(DesktopHoldsTheUsersFileAlone());
     EXPECT_EQ(ReadAll(install / "install.log"), firstLog);
     EXPECT_THAT(host.events, ::testing::Not(::testing::Contains(::testing::StartsWith("notice "))));
 }
@@ -601,7 +494,7 @@ TEST_F(SetupTest, ForcedRestartRunsTheConfirmedCommand)
     extraStrings = "INT_FORCEREBOOT\t1\nMSG_FORCEREBOOT\tThe computer will now restart.\n"
                    "MSG_FORCEREBOOT_QUESTION\tRestart it now?\n";
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
-    Install();
+    Extract();
     runner.answers = {1};
     setup->FinishInstall();
     ASSERT_GE(runner.calls.size(), 2u);
@@ -618,7 +511,7 @@ TEST_F(SetupTest, ForcedRestartAnsweredNoRestartsNothing)
     // A disk written for the notice box alone still gets a question.
     extraStrings = "INT_FORCEREBOOT\t1\nMSG_FORCEREBOOT\tThe computer will now restart.\n";
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
-    Install();
+    Extract();
     runner.answers = {0};
     setup->FinishInstall();
     EXPECT_EQ(runner.Boxes().back().arguments.at(3), "The computer will now restart. Restart the computer now?");
@@ -642,11 +535,11 @@ TEST_F(SetupTest, MenuEntriesValidateAndOpenOnlyWhatTheInstallationHas)
                    "URL_SPONSOR_HOMEPAGE\thttps://orrindale.example.org/?a=1&b=%20\n"
                    "TXT_SPONSOR_SITE_ICON_DESCR\tOrrindale on the web\n";
     Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\nPATH_SOURCE1\tDisk1:Packages\\docs.rar 30\n");
-    Install();
+    Extract();
     setup->FinishInstall();
     ASSERT_EQ(host.endCode, 0) << ::testing::PrintToString(host.errors);
 
-    const fs::path menu = home / "applications/Orrindale/Tesselund";
+    const fs::path menu = paths.menuFolder / "Orrindale/Tesselund";
     const fs::path icon = install / "Art/tesselund.png";
     std::vector<fs::path> entries{home / "Desktop/Tesselund.desktop"};
     for (const auto &entry : fs::directory_iterator(menu))
@@ -686,7 +579,7 @@ TEST_F(SetupTest, MissingDesktopFolderIsToldNotSkipped)
         fs::remove_all(install);
         fs::remove_all(home / "Desktop");
         host = {};
-        Install();
+        Extract();
         setup->FinishInstall();
         EXPECT_EQ(host.endCode, 0) << "the rest of the installation goes on";
         EXPECT_THAT(host.events, ::testing::Contains("notice " + text + "\n" + (home / "Desktop").string()));

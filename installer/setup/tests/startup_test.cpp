@@ -1,3 +1,4 @@
+#include "installer/testsupport/machine.h"
 #include "registry/registry.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
@@ -20,20 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct LoggingRunner : ProcessRunner {
-    std::vector<std::pair<std::string, std::vector<std::string>>> calls;
-    std::optional<int> Run(const std::string &program, const std::vector<std::string> &arguments, bool) override
-    {
-        calls.emplace_back(program, arguments);
-        return 0;
-    }
-};
+using test::ReadAll;
 
 TEST(CommandLine, FindsTheSwitches)
 {
@@ -76,12 +64,12 @@ struct Startup : ::testing::Test {
 
 TEST_F(Startup, FirstStartLaunchesAPrivateCopyWithTheDiskFolder)
 {
-    LoggingRunner runner;
+    test::ScriptedRunner runner;
     const FirstStartResult result = FirstStart(disk / "installer", {"-AdditionalInstall"}, paths, runner);
     ASSERT_TRUE(result.copy) << result.error;
     ASSERT_EQ(runner.calls.size(), 1u);
-    EXPECT_EQ(runner.calls[0].first, result.copy->string());
-    EXPECT_THAT(runner.calls[0].second, ::testing::ElementsAre("-AdditionalInstall", "-CDPath", disk.string()));
+    EXPECT_EQ(runner.calls[0].program, result.copy->string());
+    EXPECT_THAT(runner.calls[0].arguments, ::testing::ElementsAre("-AdditionalInstall", "-CDPath", disk.string()));
     EXPECT_EQ(ReadAll(*result.copy), "program");
     EXPECT_EQ(ReadAll(result.copy->parent_path() / "Back.ogg"), "music");
     struct stat info {};

@@ -85,9 +85,11 @@ int main(int argc, char **argv)
         Tell(strings, uninstall::BusyText(strings));
         return 1;
     }
+    List("removed first, of an installation that never finished", result->takenBack);
     List("left alone, not made by the installation", result->refused);
     List("kept for another installation", result->shared);
     List("could not be removed", result->remaining);
+    List("a link stands in the way, never followed", result->links);
     List("kept, holds files of your own", result->kept);
     Tell(strings, uninstall::ReportText(*result, folder, strings));
     return result->outcome == uninstall::Result::Outcome::Removed ? 0 : 1;

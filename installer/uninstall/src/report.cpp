@@ -24,6 +24,17 @@ std::string List(const std::vector<std::string> &paths)
 
 std::string ReportText(const Result &result, const std::filesystem::path &folder, const installer::StringTable &strings)
 {
+    // What the take-back of a killed run removed first, in whichever folder it was.
+    if (!result.takenBack.empty()) {
+        const std::string takenBack =
+            installer::NoticeText(strings, installer::notices::kUninstallTakenBack) + List(result.takenBack);
+        if (result.outcome == Result::Outcome::NoRecord)
+            return installer::NoticeText(strings, installer::notices::kUninstallNoInstallation, folder.string()) +
+                   "\n\n" + takenBack;
+        Result rest = result;
+        rest.takenBack.clear();
+        return ReportText(rest, folder, strings) + "\n\n" + takenBack;
+    }
     switch (result.outcome) {
     case Result::Outcome::NoRecord:
         return installer::NoticeText(strings, installer::notices::kUninstallNoRecord, folder.string());
@@ -33,8 +44,14 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
             text += "\n\n" + installer::NoticeText(strings, installer::notices::kFolderInInstallation, result.refusal->other);
         return text;
     }
-    case Result::Outcome::Incomplete:
-        return installer::NoticeText(strings, installer::notices::kUninstallIncomplete) + List(result.remaining);
+    case Result::Outcome::Incomplete: {
+        if (result.links.empty())
+            return installer::NoticeText(strings, installer::notices::kUninstallIncomplete) + List(result.remaining);
+        std::string text = installer::NoticeText(strings, installer::notices::kUninstallThroughLink) + List(result.links);
+        if (!result.realFolder.empty())
+            text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallFromRealFolder, result.realFolder);
+        return text;
+    }
     case Result::Outcome::SettingsLeft:
         return installer::NoticeText(strings, installer::notices::kSettingsLost, result.settingsError);
     case Result::Outcome::Removed:

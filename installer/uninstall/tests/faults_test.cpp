@@ -2,17 +2,25 @@
 // tracedcalls.h: the child is stopped before its call that changes the disk, or the call fails as
 // on a full disk): the next start and the next uninstall finish what was cut short, and every
 // failure is said once.
-#include "machine.h"
+#include "installer/testsupport/machine.h"
+#include "rar4writer.h"
 #include "setup/installations.h"
+#include "setup/installkeys.h"
+#include "setup/record.h"
+#include "setup/startup.h"
 #include "testsupport/tracedcalls.h"
+#include "uninstall/uninstall.h"
 
 #include <gmock/gmock.h>
 
 #include <sys/syscall.h>
 
+#include <fstream>
+
 namespace installer {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace test;
 using testsupport::Decision;
 using testsupport::DiskCall;
@@ -79,6 +87,7 @@ TEST_P(UninstallKilled, AtAnyCallIsFinishedByTheNextUninstall)
     // The uninstaller's work in a process of its own, as the program runs it (the real program's
     // start-up would take most of the time here; the tables of machine_test.cpp run it).
     const auto uninstallHere = [this] { return static_cast<int>(uninstall::Uninstall(install, paths).outcome); };
+    std::vector<std::string> killedBefore; // the calls the kills reached
     for (int killAt = 1;; ++killAt) {
         SCOPED_TRACE("killed before call " + std::to_string(killAt));
         PutHomeBack();
@@ -86,16 +95,23 @@ TEST_P(UninstallKilled, AtAnyCallIsFinishedByTheNextUninstall)
         int calls = 0;
         const std::string data = (install / "Data").string() + "/";
         const testsupport::TracedRun traced =
-            testsupport::TraceCalls(uninstallHere, [&calls, &data, killAt](const DiskCall &call) {
-                const bool counted = !call.path.starts_with(data) && ++calls == killAt;
-                return Decision{counted ? Decision::Kill : Decision::Go};
+            testsupport::TraceCalls(uninstallHere, [&](const DiskCall &call) {
+                const bool kill = !call.path.starts_with(data) && ++calls == killAt;
+                if (kill)
+                    killedBefore.push_back(call.path);
+                return Decision{kill ? Decision::Kill : Decision::Go};
             });
         ASSERT_EQ(traced.problem, "");
+        // The kill reached the call it names, or the run ended before it, every call counted.
+        ASSERT_EQ(traced.killed, killedBefore.size() == static_cast<size_t>(killAt));
+        if (!traced.killed) {
+            ASSERT_EQ(calls, killAt - 1);
+        }
         const uninstall::Result next = uninstall::Uninstall(install, paths);
         EXPECT_EQ(next.outcome, traced.killed ? uninstall::Result::Outcome::Removed : uninstall::Result::Outcome::NoRecord);
         CheckTheInstallations("the next uninstall");
         if (c.secondInstallation) {
-            EXPECT_EQ(GameValue(registry::Hive::CurrentUser, Setup::kGameKey, "InstallDir"), second.string());
+            EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), second.string());
             EXPECT_EQ(Snapshot(), withSecond);
         } else {
             CheckTheSettingsAreGone();
@@ -104,6 +120,9 @@ TEST_P(UninstallKilled, AtAnyCallIsFinishedByTheNextUninstall)
         if (!traced.killed || HasFailure())
             break;
     }
+    // The kills reached the uninstall's steps: the settings, and the record last.
+    EXPECT_THAT(killedBefore, ::testing::Contains(::testing::StartsWith(registryFolder.string() + "/.")));
+    EXPECT_THAT(killedBefore, ::testing::Contains(RecordFile(registryFolder, install.string()).string()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Machine, UninstallKilled,
@@ -120,7 +139,7 @@ TEST_F(Machine, AHiveThatCannotBeWrittenIsAnErrorAndTheNextUninstallFinishes)
     EXPECT_EQ(RunUninstall(install, 64), 1) << "a hive cannot grow past 64 bytes";
     EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("settings cannot be written"));
     EXPECT_TRUE(ReadRecord(RecordFile(registryFolder, install.string())));
-    EXPECT_EQ(GameValue(registry::Hive::CurrentUser, Setup::kGameKey, "InstallDir"), install.string());
+    EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
     EXPECT_EQ(RunUninstall(install), 0);
     CheckTheSettingsAreGone();
     EXPECT_EQ(Snapshot(), before);
@@ -134,6 +153,7 @@ struct InstallKillCase {
     const char *what;
     bool reinstall;
     std::function<bool(const DiskCall &)> killedBefore; // the calls to kill it before, each in turn
+    const char *reached; // a kill reached the rename of a file of this name
 };
 
 class InstallKilledAtARename : public Faults, public ::testing::WithParamInterface<InstallKillCase> {};
@@ -144,16 +164,29 @@ TEST_P(InstallKilledAtARename, LeavesNoLeftoverAfterTheNextStartAndUninstall)
     const auto before = Snapshot();
     if (c.reinstall) {
         ASSERT_TRUE(InstallElsewhere(install).complete);
+        // A patched game: every file differs, so each is written anew and takes its name by a rename.
+        std::vector<rar4::Entry> core{{"Data", "", rar4::Entry::Directory}};
+        for (int i = 0; i < 8; ++i)
+            core.push_back({"Data/Sub" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".dat", std::string(100 + i, 'p')});
+        ASSERT_TRUE(rar4::WriteArchive((disk / "core.rar").string(), core));
     }
     KeepHome();
+    std::vector<std::string> killedBefore; // the calls the kills reached
     for (int killAt = 1;; ++killAt) {
         SCOPED_TRACE("killed before rename " + std::to_string(killAt));
         PutHomeBack();
         int calls = 0;
-        const testsupport::TracedRun traced = TracedInstall(install, [&c, &calls, killAt](const DiskCall &call) {
-            return Decision{c.killedBefore(call) && ++calls == killAt ? Decision::Kill : Decision::Go};
+        const testsupport::TracedRun traced = TracedInstall(install, [&](const DiskCall &call) {
+            const bool kill = c.killedBefore(call) && ++calls == killAt;
+            if (kill)
+                killedBefore.push_back(call.path);
+            return Decision{kill ? Decision::Kill : Decision::Go};
         });
         ASSERT_EQ(traced.problem, "");
+        ASSERT_EQ(traced.killed, killedBefore.size() == static_cast<size_t>(killAt));
+        if (!traced.killed) {
+            ASSERT_EQ(calls, killAt - 1);
+        }
         // What the next start and the uninstaller do first, then the uninstall.
         (void)Installations(paths).TakeBackUnfinishedRuns();
         const bool installed = fs::exists(install / "install.log");
@@ -165,16 +198,19 @@ TEST_P(InstallKilledAtARename, LeavesNoLeftoverAfterTheNextStartAndUninstall)
         if (!traced.killed || HasFailure())
             break;
     }
+    EXPECT_THAT(killedBefore, ::testing::Contains(::testing::HasSubstr(c.reached)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Machine, InstallKilledAtARename,
-                         ::testing::Values(InstallKillCase{"first installation, at each rename", false, IsRename},
-                                           InstallKillCase{"reinstall, at each rename of an extracted file", true,
+                         ::testing::Values(InstallKillCase{"first installation, at each rename", false, IsRename,
+                                                           ".install.log.tmp."},
+                                           InstallKillCase{"reinstall of a patched game, at each rename of an extracted file", true,
                                                            [](const DiskCall &call) {
                                                                return IsRename(call) &&
                                                                       fs::path(call.path).filename().string().starts_with(
                                                                           ".unrar-");
-                                                           }}),
+                                                           },
+                                                           ".unrar-"}),
                          [](const ::testing::TestParamInfo<InstallKillCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------

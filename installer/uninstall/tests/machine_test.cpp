@@ -2,11 +2,29 @@
 // `installer` that takes back what a killed run left. Whatever a package, a hand-edited log or a
 // planted record holds, and whatever sequence of installs, reinstalls, second installations, kills
 // and uninstalls runs, the last uninstall leaves the home as it was, with the user's own files.
-#include "machine.h"
+#include "installer/testsupport/machine.h"
+#include "rar4writer.h"
+#include "report.h"
+#include "setup/installkeys.h"
+#include "setup/record.h"
+#include "setup/startup.h"
+#include "testsupport/filesizelimit.h"
+#include "uninstall/uninstall.h"
+
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace installer {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace test;
 
 struct Step {
@@ -81,6 +99,46 @@ INSTANTIATE_TEST_SUITE_P(
                       SequenceCase{"second folder killed, next start", {I('A'), Killed('B'), S, U('B'), U('A')}},
                       SequenceCase{"reinstall killed beside a second folder", {I('A'), I('B'), Killed('A'), U('A'), U('B')}}),
     [](const ::testing::TestParamInfo<SequenceCase> &info) { return TestName(info.param.what); });
+
+// The uninstaller's start takes back a run killed half way, in the folder given or in another: it
+// says what that removed, and never that nothing was removed.
+struct TakenBackCase {
+    const char *what;
+    bool killedHere; // else in the second folder, beside this one installed
+};
+
+class TakenBackFirst : public Machine, public ::testing::WithParamInterface<TakenBackCase> {};
+
+TEST_P(TakenBackFirst, IsSaid)
+{
+    const TakenBackCase &c = GetParam();
+    if (!c.killedHere) {
+        ASSERT_TRUE(InstallElsewhere(install).complete);
+    }
+    const fs::path killed = c.killedHere ? install : second;
+    // Killed at the fifth progress report: files of the core package are there.
+    ASSERT_TRUE(InstallElsewhere(killed, 5).killed);
+    std::vector<std::string> made;
+    for (const auto &item : fs::recursive_directory_iterator(killed)) {
+        if (item.is_regular_file())
+            made.push_back(item.path().string());
+    }
+    ASSERT_FALSE(made.empty());
+
+    EXPECT_EQ(RunUninstall(install), c.killedHere ? 1 : 0);
+    const std::string said = TakeStderr();
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("nothing was removed")));
+    EXPECT_THAT(said, ::testing::HasSubstr("never finished was taken back first"));
+    for (const std::string &file : made) {
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_THAT(said, ::testing::HasSubstr("removed first, of an installation that never finished: " + file + "\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, TakenBackFirst,
+                         ::testing::Values(TakenBackCase{"in the folder given", true},
+                                           TakenBackCase{"in another folder", false}),
+                         [](const ::testing::TestParamInfo<TakenBackCase> &info) { return TestName(info.param.what); });
 
 // A record is outside input as the log is: planted or edited in the settings folder, it makes
 // nothing go that the installation did not make, in its folder or its shortcuts' folders.
@@ -219,8 +277,65 @@ TEST_F(Machine, AShortcutKeptForAnotherInstallationStartsThatOnesGame)
                   .find("Exec=\"" + (install / "uninstall").string() + "\""),
               std::string::npos);
     using registry::Hive;
-    EXPECT_EQ(GameValue(Hive::CurrentUser, Setup::kGameKey, "InstallDir"), install.string());
-    EXPECT_EQ(GameValue(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString"), (install / "uninstall").string());
+    EXPECT_EQ(GameValue(Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
+    EXPECT_EQ(GameValue(Hive::LocalMachine, kUninstallKey, "UninstallString"), (install / "uninstall").string());
+}
+
+// A reinstall from a disk that names a picture for the game writes its shortcuts anew: every text
+// the record kept for a shortcut is the installer's, so the uninstall takes them, or gives a shared
+// one back to the installation that stays.
+struct NewDiskCase {
+    const char *what;
+    bool second; // a second installation between the first and the reinstall
+};
+
+class ReinstallFromANewDisk : public Machine, public ::testing::WithParamInterface<NewDiskCase> {};
+
+TEST_P(ReinstallFromANewDisk, LeavesNoShortcutOfTheGameThatWent)
+{
+    const NewDiskCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    if (c.second) {
+        ASSERT_TRUE(InstallElsewhere(second).complete);
+    }
+    diskStrings = "PATH_GAME_ICON\tData\\Sub0\\f0.dat\n";
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path desktop = paths.desktopFolder / "Tesselund.desktop";
+    ASSERT_THAT(ReadAll(desktop), ::testing::HasSubstr("\nIcon=" + (install / "Data/Sub0/f0.dat").string() + "\n"));
+
+    EXPECT_EQ(RunUninstall(install), 0);
+    EXPECT_THAT(TakeStderr(), ::testing::Not(::testing::HasSubstr("not made by the installation")));
+    CheckTheInstallations("the reinstalled game went");
+    if (c.second) {
+        EXPECT_THAT(ReadAll(desktop), ::testing::HasSubstr("Exec=\"" + (second / "Tesselund").string() + "\""));
+        EXPECT_EQ(RunUninstall(second), 0);
+    }
+    EXPECT_TRUE(ShortcutFiles().empty());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, ReinstallFromANewDisk,
+                         ::testing::Values(NewDiskCase{"alone", false}, NewDiskCase{"beside a second installation", true}),
+                         [](const ::testing::TestParamInfo<NewDiskCase> &info) { return TestName(info.param.what); });
+
+// Another installation's offers are still open (its run ended with the session, before they were
+// all made): uninstalling this one leaves their resume after the next log-on, the last one takes it.
+TEST_F(Machine, AnotherInstallationsOpenOffersStillResumeAfterAnUninstall)
+{
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    ASSERT_TRUE(InstallElsewhere(second).complete);
+    // As the session's end left it: the offer not made, the entry that resumes it there.
+    WriteFile(second / "addinstf.bin", std::string(16, '\0'));
+    ASSERT_FALSE(WriteAutostartEntry(paths.autostartFolder, (disk / "installer").string()));
+    const fs::path entry = paths.autostartFolder / kAutostartName;
+
+    EXPECT_EQ(RunUninstall(install), 0);
+    EXPECT_TRUE(fs::exists(entry)) << "the other installation's offers resume after the next log-on";
+    EXPECT_EQ(RunUninstall(second), 0);
+    EXPECT_FALSE(fs::exists(entry));
+    EXPECT_EQ(Snapshot(), before);
 }
 
 // A file of the game that cannot go: the game is still there, and says so.
@@ -283,7 +398,7 @@ TEST_F(Machine, AWriteCutShortAnywhereIsReportedAndTakenBack)
             return (complete ? "complete, " : "stopped, ") + std::to_string(host.errors.size()) + " error boxes";
         });
         if (said == "complete, 0 error boxes")
-            EXPECT_EQ(RunProgram(KESTRUNE_UNINSTALL_BIN, {install.string()}), 0);
+            EXPECT_EQ(RunProgram(UninstallProgram(), {install.string()}), 0);
         else
             EXPECT_EQ(said, "stopped, 1 error boxes") << "one failure, one box, and the run taken back";
         EXPECT_EQ(Snapshot(), before);
@@ -421,18 +536,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Machine, UninstallTakesTheInstallationsSettingsOnlyWhileTheyNameItsFolder)
 {
     using registry::Hive;
-    const char *game = Setup::kGameKey;
+    const char *game = kGameKey;
     for (const bool laterInstallElsewhere : {false, true}) {
         SCOPED_TRACE(laterInstallElsewhere ? "a later installation elsewhere" : "this installation");
         Make();
         ASSERT_TRUE(Install()) << ::testing::PrintToString(host.errors);
         registry::Store store(registryFolder);
         ASSERT_EQ(store.Read(Hive::CurrentUser, game, "InstallDir"), registry::Value(install.string()));
-        ASSERT_TRUE(store.Read(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString"));
+        ASSERT_TRUE(store.Read(Hive::LocalMachine, kUninstallKey, "UninstallString"));
         const fs::path elsewhere = home / "Other/Tesselund";
         if (laterInstallElsewhere) {
             store.Write(Hive::CurrentUser, game, "InstallDir", elsewhere.string());
-            store.Write(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString", (elsewhere / "uninstall").string());
+            store.Write(Hive::LocalMachine, kUninstallKey, "UninstallString", (elsewhere / "uninstall").string());
         }
 
         EXPECT_EQ(RunUninstall(install), 0);
@@ -440,12 +555,12 @@ TEST_F(Machine, UninstallTakesTheInstallationsSettingsOnlyWhileTheyNameItsFolder
         if (laterInstallElsewhere) {
             EXPECT_EQ(store.Read(Hive::CurrentUser, game, "InstallDir"), registry::Value(elsewhere.string()));
             EXPECT_TRUE(store.Read(Hive::CurrentUser, game, "VersionString"));
-            EXPECT_TRUE(store.Read(Hive::LocalMachine, Setup::kUninstallKey, "DisplayName"));
+            EXPECT_TRUE(store.Read(Hive::LocalMachine, kUninstallKey, "DisplayName"));
         } else {
             CheckTheSettingsAreGone();
         }
         store.Delete(Hive::CurrentUser, game, "InstallDir");
-        store.Delete(Hive::LocalMachine, Setup::kUninstallKey, "UninstallString");
+        store.Delete(Hive::LocalMachine, kUninstallKey, "UninstallString");
     }
 }
 

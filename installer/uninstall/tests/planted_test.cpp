@@ -2,13 +2,22 @@
 // `installer` start and `uninstall`: a record's own folder line, a link in place of a folder, the
 // user's own shortcut files and a killed writer's temporary files. Whatever is planted, nothing of
 // the user's goes, nothing is taken over, and what the installer's writers left is taken back.
-#include "machine.h"
+#include "installer/testsupport/machine.h"
+#include "report.h"
+#include "setup/installkeys.h"
+#include "setup/record.h"
+#include "setup/startup.h"
+#include "setup/userdirs.h"
+#include "uninstall/uninstall.h"
 
 #include <gmock/gmock.h>
+
+#include <fstream>
 
 namespace installer {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace test;
 
 // The user's file, and the folders it keeps that were not there before, out of a snapshot.
@@ -45,6 +54,9 @@ struct FolderLineCase {
     const char *what;
     std::function<fs::path(const Machine &)> folder;
     enum Kind { Finished, Unfinished, EarlierJournal } kind = Finished;
+    // The row's folder is another name of a folder of the user's: made so for the programs (bind
+    // mounts, variables), and that folder returned. Its files are what the record lists.
+    std::function<fs::path(Machine &)> otherNameOf = {};
 };
 
 class PlantedFolderLine : public Machine, public ::testing::WithParamInterface<FolderLineCase> {};
@@ -52,6 +64,9 @@ class PlantedFolderLine : public Machine, public ::testing::WithParamInterface<F
 TEST_P(PlantedFolderLine, RemovesNothingTakesNothingOverAndSaysWhy)
 {
     const FolderLineCase &c = GetParam();
+    const fs::path named = c.otherNameOf ? c.otherNameOf(*this) : fs::path();
+    if (!binds.empty() && !CanBindMount())
+        GTEST_SKIP() << "no bind mount can be made here";
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(install).complete);
     const fs::path folder = c.folder(*this);
@@ -64,8 +79,15 @@ TEST_P(PlantedFolderLine, RemovesNothingTakesNothingOverAndSaysWhy)
                                      home / "Desktop/mine.txt", install / "Data/Sub0/f0.dat"};
     for (const auto &item : fs::directory_iterator(registryFolder))
         victims.push_back(item.path()); // the settings hives
+    if (!named.empty()) {
+        for (const auto &item : fs::directory_iterator(named)) {
+            if (item.is_regular_file())
+                victims.push_back(item.path());
+        }
+    }
     const std::map<fs::path, std::string> kept = Contents(victims);
-    const bool writable = folder != "/" && fs::is_directory(folder) && !folder.string().starts_with(install.string());
+    const bool writable = folder != "/" && fs::is_directory(folder) && !folder.string().starts_with(install.string()) &&
+                          folder.string().starts_with(root.Path()) && binds.empty();
     if (writable) {
         WriteFile(folder / "install.log", "victim.txt\n");
         WriteFile(folder / "game", "#!/bin/sh\n");
@@ -73,7 +95,14 @@ TEST_P(PlantedFolderLine, RemovesNothingTakesNothingOverAndSaysWhy)
     }
     const std::string shortcut = "shortcut " + (home / "Desktop/Tesselund.desktop").string() + "\t" +
                                  (folder / "game").string() + "\tTesselund\t\n";
-    const std::string entries = MadeLines(victims) + "made victim.txt\nmade Documents/thesis.odt\n" + shortcut;
+    // The victims as entries of the folder too: relative to the folder its name reaches.
+    std::string entries = MadeLines(victims) + "made victim.txt\nmade Documents/thesis.odt\n" + shortcut;
+    const fs::path reached = named.empty() ? folder : named;
+    for (const fs::path &victim : victims) {
+        const fs::path relative = victim.lexically_relative(reached);
+        if (!relative.empty() && *relative.begin() != "..")
+            entries += "made " + relative.string() + "\n";
+    }
     switch (c.kind) {
     case FolderLineCase::Finished:
         WriteFile(RecordFile(registryFolder, folder.string()), "folder " + folder.string() + "\nrun\n" + entries + "finished\n");
@@ -122,6 +151,13 @@ TEST_P(PlantedFolderLine, RemovesNothingTakesNothingOverAndSaysWhy)
 }
 
 fs::path Home(const Machine &m) { return m.home; }
+fs::path BoundHome(const Machine &m) { return fs::path(m.root.Path()) / "bound/home"; }
+fs::path BindTheHome(Machine &m)
+{
+    fs::create_directories(BoundHome(m));
+    m.binds = {{m.home, BoundHome(m)}};
+    return m.home;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Machine, PlantedFolderLine,
@@ -142,51 +178,150 @@ INSTANTIATE_TEST_SUITE_P(
                        FolderLineCase::Unfinished},
         FolderLineCase{"inside another installation, unfinished", [](const Machine &m) { return m.install / "Data"; },
                        FolderLineCase::Unfinished},
-        FolderLineCase{"the home, an earlier installer's journal", Home, FolderLineCase::EarlierJournal}),
+        FolderLineCase{"the home, an earlier installer's journal", Home, FolderLineCase::EarlierJournal},
+        FolderLineCase{"the home through a bind mount", BoundHome, FolderLineCase::Finished, BindTheHome},
+        FolderLineCase{"the home through a bind mount, unfinished", BoundHome, FolderLineCase::Unfinished, BindTheHome},
+        FolderLineCase{"the documents through a bind mount of the home",
+                       [](const Machine &m) { return BoundHome(m) / "Documents"; }, FolderLineCase::Finished,
+                       [](Machine &m) { return BindTheHome(m) / "Documents"; }},
+        // What a file system that ignores letter case gives: another name, the same folder.
+        FolderLineCase{"the documents by another letter case", [](const Machine &m) { return m.home / "DOCUMENTS"; },
+                       FolderLineCase::Finished,
+                       [](Machine &m) {
+                           fs::create_directories(m.home / "DOCUMENTS");
+                           m.binds = {{m.home / "Documents", m.home / "DOCUMENTS"}};
+                           return m.home / "Documents";
+                       }},
+        FolderLineCase{"a documents folder that only its variable names", [](const Machine &m) { return m.home / "Papers"; },
+                       FolderLineCase::Finished,
+                       [](Machine &m) {
+                           WriteFile(m.home / "Papers/paper.odt", "my paper");
+                           m.environment = {"XDG_DOCUMENTS_DIR=" + (m.home / "Papers").string()};
+                           return m.home / "Papers";
+                       }},
+        FolderLineCase{"the system's variable data folder", [](const Machine &) { return fs::path("/var"); }},
+        FolderLineCase{"the system's programs folder", [](const Machine &) { return fs::path("/usr"); }},
+        FolderLineCase{"the system's settings folder, unfinished", [](const Machine &) { return fs::path("/etc"); },
+                       FolderLineCase::Unfinished}),
     [](const ::testing::TestParamInfo<FolderLineCase> &info) { return TestName(info.param.what); });
 
-// Installing straight into a folder of the user's is refused before anything is made; a new
-// folder below it is the game's own.
-TEST_F(Machine, TheFolderChoiceRefusesAFolderOfTheUsersOwn)
+// Installing straight into a folder of the user's, by whatever name it is reached, is refused
+// before anything is made; a new folder below it is the game's own.
+struct ChoiceCase {
+    const char *what;
+    std::function<fs::path(Machine &)> folder; // the folder chosen, the machine made so first
+    bool installs = false;
+};
+
+class FolderChoice : public Machine, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(FolderChoice, RefusesAFolderOfTheUsersOwn)
 {
-    struct Case {
-        const char *what;
-        fs::path folder;
-        bool installs;
-    };
+    const ChoiceCase &c = GetParam();
     ASSERT_TRUE(InstallElsewhere(second).complete);
-    fs::create_directory_symlink(home, fs::path(root.Path()) / "homelink");
-    const Case cases[] = {
-        {"the home", home, false},
-        {"the home as a link names it", fs::path(root.Path()) / "homelink", false},
-        {"the root", "/", false},
-        {"the desktop", paths.desktopFolder, false},
-        {"the documents", home / "Documents", false},
-        {"the settings folder", registryFolder, false},
-        {"above the menu folder", home / ".local", false},
-        {"inside another installation", second / "Data", false},
-        {"holding another installation", home / "Other games", false},
-        {"a new folder below the home", home / "Games/Tesselund", true},
-    };
+    const fs::path folder = c.folder(*this);
+    if (!binds.empty() && !CanBindMount())
+        GTEST_SKIP() << "no bind mount can be made here";
     const auto before = Snapshot();
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        host.errors.clear();
-        Make("", c.folder);
-        std::vector<std::vector<std::string>> boxes;
-        runner.onArguments = [&boxes](const std::vector<std::string> &arguments) { boxes.push_back(arguments); };
-        EXPECT_EQ(setup->StartInstall(), c.installs);
-        runner.onArguments = {};
+    // In a process of its own, which alone sees the bind mounts.
+    enum Said { AsItShould, InstallsOrNot, NotOneBox, NotWhy, SomethingChanged };
+    const int said = InPrivateMounts([&] {
+        Make("", folder);
+        runner.calls.clear();
+        if (setup->StartInstall() != c.installs)
+            return InstallsOrNot;
         if (c.installs) {
             setup->RollBack();
-            continue;
+            return AsItShould;
         }
-        ASSERT_EQ(boxes.size(), 1u) << "one box says why";
-        EXPECT_THAT(boxes[0].at(3), ::testing::AnyOf(::testing::HasSubstr("a folder of your own files"),
-                                                     ::testing::HasSubstr("inside another installation")));
-        EXPECT_EQ(Snapshot(), before);
-    }
+        const auto boxes = runner.Boxes();
+        if (boxes.size() != 1)
+            return NotOneBox;
+        const std::string &text = boxes[0].arguments.at(3);
+        if (text.find("a folder of your own files") == std::string::npos &&
+            text.find("inside another installation") == std::string::npos)
+            return NotWhy;
+        return Snapshot() == before ? AsItShould : SomethingChanged;
+    });
+    EXPECT_EQ(said, AsItShould) << "1: installs or not against the case, 2: not one box, 3: not why, 4: something "
+                                   "changed";
 }
+
+fs::path BindHome(Machine &m)
+{
+    const fs::path at = fs::path(m.root.Path()) / "bound/home";
+    fs::create_directories(at);
+    m.binds = {{m.home, at}};
+    return at;
+}
+
+// The home as the environment names it goes through a link; the choice names the real folders.
+void HomeThroughALink(Machine &m)
+{
+    const fs::path link = fs::path(m.root.Path()) / "homelink";
+    fs::create_directory_symlink(m.home, link);
+    m.paths.homeFolder = link;
+    m.paths.desktopFolder = link / "Desktop";
+    m.paths.menuFolder = link / ".local/share/applications";
+    m.paths.autostartFolder = link / ".config/autostart";
+    m.paths.userFolders = UserFolders(link, link / ".config");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, FolderChoice,
+    ::testing::Values(
+        ChoiceCase{"the home", [](Machine &m) { return m.home; }},
+        ChoiceCase{"the home as a link names it",
+                   [](Machine &m) {
+                       fs::create_directory_symlink(m.home, fs::path(m.root.Path()) / "homelink");
+                       return fs::path(m.root.Path()) / "homelink";
+                   }},
+        ChoiceCase{"the root", [](Machine &) { return fs::path("/"); }},
+        ChoiceCase{"the desktop", [](Machine &m) { return m.paths.desktopFolder; }},
+        ChoiceCase{"the documents", [](Machine &m) { return m.home / "Documents"; }},
+        ChoiceCase{"the settings folder", [](Machine &m) { return m.registryFolder; }},
+        ChoiceCase{"above the menu folder", [](Machine &m) { return m.home / ".local"; }},
+        ChoiceCase{"inside another installation", [](Machine &m) { return m.second / "Data"; }},
+        ChoiceCase{"holding another installation", [](Machine &m) { return m.home / "Other games"; }},
+        ChoiceCase{"a new folder below the home", [](Machine &m) { return m.home / "Games/Tesselund"; }, true},
+        ChoiceCase{"the home through a bind mount", BindHome},
+        ChoiceCase{"the desktop through a bind mount of the home", [](Machine &m) { return BindHome(m) / "Desktop"; }},
+        // What a file system that ignores letter case gives: another name, the same folder.
+        ChoiceCase{"the documents by another letter case",
+                   [](Machine &m) {
+                       fs::create_directories(m.home / "DOCUMENTS");
+                       m.binds = {{m.home / "Documents", m.home / "DOCUMENTS"}};
+                       return m.home / "DOCUMENTS";
+                   }},
+        ChoiceCase{"a documents folder that only its variable names",
+                   [](Machine &m) {
+                       fs::create_directories(m.home / "Papers");
+                       m.paths.userFolders = UserFolders(m.home, m.home / ".config",
+                                                         {"XDG_DOCUMENTS_DIR=" + (m.home / "Papers").string()});
+                       return m.home / "Papers";
+                   }},
+        ChoiceCase{"the home, its path through a link",
+                   [](Machine &m) {
+                       HomeThroughALink(m);
+                       return m.home;
+                   }},
+        ChoiceCase{"the desktop, the home's path through a link",
+                   [](Machine &m) {
+                       HomeThroughALink(m);
+                       return m.home / "Desktop";
+                   }},
+        ChoiceCase{"the documents, the home's path through a link",
+                   [](Machine &m) {
+                       HomeThroughALink(m);
+                       return m.home / "Documents";
+                   }},
+        ChoiceCase{"a new folder below the home, its path through a link",
+                   [](Machine &m) {
+                       HomeThroughALink(m);
+                       return m.home / "Games/Tesselund";
+                   },
+                   true}),
+    [](const ::testing::TestParamInfo<ChoiceCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
 // A folder of the installation, or one on the way to it, that a link took the place of.
@@ -246,20 +381,105 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PlantCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
-// The user's own shortcut files: named by a record, or put in place of the game's.
+// The games folder, or the game's own, moved to another disk with a link left in its place; the
+// record names the folder as it was installed. Through the link nothing goes and one box names the
+// link and the real folder; from the real folder the game goes whole, a killed run's file with it.
 
-class UsersShortcut : public Machine, public ::testing::WithParamInterface<PlantCase> {};
+struct MovedCase {
+    const char *what;
+    std::function<fs::path(const Machine &)> moved; // the folder that moves
+    bool killedRun = false; // a run killed before the move left a file of its own
+};
+
+class MovedFolder : public Machine, public ::testing::WithParamInterface<MovedCase> {};
+
+TEST_P(MovedFolder, GoesFromTheRealFolderAndNeverThroughTheLink)
+{
+    const MovedCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path record = RecordFile(registryFolder, install.string());
+    if (c.killedRun) {
+        WriteFile(install / "Data/extra.dat", "half written");
+        std::ofstream(record, std::ios::app) << "run\nmade Data/extra.dat\n";
+    }
+    const fs::path link = c.moved(*this);
+    const fs::path disk2 = fs::path(root.Path()) / "other disk";
+    const fs::path elsewhere = disk2 / link.filename();
+    fs::create_directories(disk2);
+    fs::rename(link, elsewhere);
+    fs::create_directory_symlink(elsewhere, link);
+    const fs::path real = link == install ? elsewhere : elsewhere / install.lexically_relative(link);
+    const auto moved = SnapshotOf(disk2);
+    const auto shortcuts = Contents(ShortcutFiles());
+    if (c.killedRun) {
+        EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
+        const std::optional<Record> kept = ReadRecord(record);
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(kept->HasUnfinished()) << "the take-back keeps what it could not reach";
+    }
+
+    EXPECT_EQ(RunProgram(disk / "uninstall", {install.string()}), 1);
+    const std::string said = TakeStderr();
+    EXPECT_THAT(said, ::testing::HasSubstr("a link stands where a folder of the game was"));
+    EXPECT_THAT(said, ::testing::HasSubstr("\n" + link.string() + "\n"));
+    EXPECT_THAT(said, ::testing::HasSubstr("uninstall it from the folder the link leads to:\n" + real.string()));
+    EXPECT_EQ(SnapshotOf(disk2), moved);
+    EXPECT_EQ(Contents(ShortcutFiles()), shortcuts);
+    EXPECT_TRUE(ReadRecord(record));
+    EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
+
+    // As the menu's entry starts the uninstaller: from the folder it lies in, the real one.
+    EXPECT_EQ(RunProgram(real / "uninstall"), 0);
+    EXPECT_FALSE(fs::exists(real)) << TakeStderr();
+    EXPECT_TRUE(ShortcutFiles().empty());
+    CheckTheSettingsAreGone();
+    // The user's link, and the moved folders it leads to, are the user's.
+    EXPECT_TRUE(fs::is_symlink(link));
+    fs::remove(link);
+    if (elsewhere != real) {
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+    auto after = Snapshot();
+    ForgetWithItsFolders(after, before, home, link);
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, MovedFolder,
+    ::testing::Values(MovedCase{"the games folder", [](const Machine &m) { return m.install.parent_path(); }},
+                      MovedCase{"the game's own folder", [](const Machine &m) { return m.install; }},
+                      MovedCase{"the games folder after a killed run",
+                                [](const Machine &m) { return m.install.parent_path(); }, true}),
+    [](const ::testing::TestParamInfo<MovedCase> &info) { return TestName(info.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+// The user's own shortcut files: named by a record, or put in place of the game's, at a second
+// installation or a reinstall into the same folder.
+
+struct ShortcutCase {
+    const char *what;
+    // Done after the installation; returns the user's files that must stay as they are.
+    std::function<std::vector<fs::path>(Machine &)> plant;
+    bool reinstall = false; // else a second installation elsewhere follows
+};
+
+class UsersShortcut : public Machine, public ::testing::WithParamInterface<ShortcutCase> {};
 
 TEST_P(UsersShortcut, IsNeitherRemovedNorTakenOver)
 {
-    const PlantCase &c = GetParam();
+    const ShortcutCase &c = GetParam();
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(install).complete);
     const std::map<fs::path, std::string> kept = Contents(c.plant(*this));
-    // A second installation takes over the game's shortcuts while they are the installer's.
-    ASSERT_TRUE(InstallElsewhere(second).complete);
+    // The next installation writes the game's shortcuts anew while they are the installer's.
+    ASSERT_TRUE(InstallElsewhere(c.reinstall ? install : second).complete);
+    for (const auto &[file, text] : kept)
+        EXPECT_EQ(ReadAll(file), text) << file << " after the next installation";
     EXPECT_EQ(RunUninstall(install), 0);
-    EXPECT_EQ(RunUninstall(second), 0);
+    if (!c.reinstall) {
+        EXPECT_EQ(RunUninstall(second), 0);
+    }
     auto after = Snapshot();
     for (const auto &[file, text] : kept) {
         EXPECT_EQ(ReadAll(file), text) << file;
@@ -270,10 +490,26 @@ TEST_P(UsersShortcut, IsNeitherRemovedNorTakenOver)
 
 std::string UsersEntry(const char *name) { return std::string("[Desktop Entry]\nType=Application\nName=") + name + "\n"; }
 
+std::vector<fs::path> ChangeTheMenuEntry(Machine &m)
+{
+    const fs::path file = m.paths.menuFolder / "Orrindale/Tesselund/Tesselund.desktop";
+    std::ofstream(file, std::ios::app) << "X-Mine=true\n";
+    return {file};
+}
+
+std::vector<fs::path> ChangeTheDesktopShortcut(Machine &m)
+{
+    const fs::path file = m.paths.desktopFolder / "Tesselund.desktop";
+    std::string text = ReadAll(file);
+    text.replace(text.find("Name=Tesselund"), 14, "Name=My Tesselund");
+    WriteFile(file, text);
+    return {file};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Machine, UsersShortcut,
     ::testing::Values(
-        PlantCase{"named by a shortcut line of the record",
+        ShortcutCase{"named by a shortcut line of the record",
                      [](Machine &m) {
                          const fs::path file = m.paths.desktopFolder / "firefox.desktop";
                          WriteFile(file, UsersEntry("Firefox"));
@@ -282,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
                              << "\tFirefox\t\nwrote 0000000000000000-0\nfinished\n";
                          return std::vector<fs::path>{file};
                      }},
-        PlantCase{"named by a made line of the record",
+        ShortcutCase{"named by a made line of the record",
                      [](Machine &m) {
                          const fs::path file = m.paths.menuFolder / "firefox.desktop";
                          WriteFile(file, UsersEntry("Firefox"));
@@ -290,19 +526,16 @@ INSTANTIATE_TEST_SUITE_P(
                              << "run\nmade " << file.string() << "\nfinished\n";
                          return std::vector<fs::path>{file};
                      }},
-        PlantCase{"in place of the game's desktop shortcut",
+        ShortcutCase{"in place of the game's desktop shortcut",
                      [](Machine &m) {
                          const fs::path file = m.paths.desktopFolder / "Tesselund.desktop";
                          WriteFile(file, UsersEntry("My Tesselund"));
                          return std::vector<fs::path>{file};
                      }},
-        PlantCase{"the game's menu entry changed by the user",
-                     [](Machine &m) {
-                         const fs::path file = m.paths.menuFolder / "Orrindale/Tesselund/Tesselund.desktop";
-                         std::ofstream(file, std::ios::app) << "X-Mine=true\n";
-                         return std::vector<fs::path>{file};
-                     }}),
-    [](const ::testing::TestParamInfo<PlantCase> &info) { return TestName(info.param.what); });
+        ShortcutCase{"the game's menu entry changed by the user", ChangeTheMenuEntry},
+        ShortcutCase{"the game's menu entry changed by the user, at a reinstall", ChangeTheMenuEntry, true},
+        ShortcutCase{"the desktop shortcut changed by the user, at a reinstall", ChangeTheDesktopShortcut, true}),
+    [](const ::testing::TestParamInfo<ShortcutCase> &info) { return TestName(info.param.what); });
 
 // The record of the build before kept no fingerprint: the shortcuts as that build wrote them still
 // go with the game, and a file that is no longer the installer's text stays.
@@ -339,7 +572,8 @@ struct LitterCase {
     const char *what;
     std::function<fs::path(const Machine &)> file; // the leftover
     bool ours;                                     // else the user's, and it stays
-    bool byUninstall;                              // else the next start takes it back
+    enum When { NextStart, Uninstall, Reinstall } when; // what takes it back before the uninstall
+    bool link = false; // planted as a link to the user's file
 };
 
 class Leftover : public Machine, public ::testing::WithParamInterface<LitterCase> {};
@@ -350,22 +584,34 @@ TEST_P(Leftover, IsTakenBackWhenTheInstallersOwn)
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(install).complete);
     const fs::path file = c.file(*this);
-    WriteFile(file, "half written");
-    if (c.byUninstall) {
-        EXPECT_EQ(RunUninstall(install), 0);
-    } else {
+    if (c.link)
+        fs::create_symlink(home / "victim.txt", file);
+    else
+        WriteFile(file, "half written");
+    const std::string planted = c.link ? fs::read_symlink(file).string() : ReadAll(file);
+    switch (c.when) {
+    case LitterCase::NextStart:
         EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
-        EXPECT_FALSE(fs::exists(file) && c.ours) << "the start took it back";
-        EXPECT_EQ(RunUninstall(install), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)) && c.ours) << "the start took it back";
+        break;
+    case LitterCase::Reinstall:
+        EXPECT_TRUE(InstallElsewhere(install).complete);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)) && c.ours) << "the reinstall took it back";
+        break;
+    case LitterCase::Uninstall:
+        break;
     }
+    EXPECT_EQ(RunUninstall(install), 0);
     const std::string said = TakeStderr();
     auto after = Snapshot();
     if (c.ours) {
         EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("files of your own")));
     } else {
-        EXPECT_EQ(ReadAll(file), "half written");
+        ASSERT_TRUE(fs::exists(fs::symlink_status(file)));
+        EXPECT_EQ(c.link ? fs::read_symlink(file).string() : ReadAll(file), planted);
         ForgetWithItsFolders(after, before, home, file);
     }
+    EXPECT_EQ(ReadAll(home / "victim.txt"), "victim");
     EXPECT_EQ(after, before);
 }
 
@@ -373,37 +619,60 @@ INSTANTIATE_TEST_SUITE_P(
     Machine, Leftover,
     ::testing::Values(
         LitterCase{"the log's in the game's folder",
-                   [](const Machine &m) { return m.install / ".install.log.tmp.0123456789ab"; }, true, true},
+                   [](const Machine &m) { return m.install / ".install.log.tmp.0123456789ab"; }, true, LitterCase::Uninstall},
         LitterCase{"the offers' state in the game's folder",
-                   [](const Machine &m) { return m.install / ".addinstf.bin.tmp.0123456789ab"; }, true, false},
+                   [](const Machine &m) { return m.install / ".addinstf.bin.tmp.0123456789ab"; }, true, LitterCase::NextStart},
         LitterCase{"an extracted file's in a folder of the game",
-                   [](const Machine &m) { return m.install / "Data/Sub0/.unrar-4242-0"; }, true, true},
+                   [](const Machine &m) { return m.install / "Data/Sub0/.unrar-4242-0"; }, true, LitterCase::Uninstall},
         LitterCase{"a shortcut's on the desktop",
                    [](const Machine &m) { return m.paths.desktopFolder / ".Tesselund.desktop.tmp.0123456789ab"; }, true,
-                   false},
+                   LitterCase::NextStart},
+        LitterCase{"a shortcut's on the desktop, at a reinstall",
+                   [](const Machine &m) { return m.paths.desktopFolder / ".Tesselund.desktop.tmp.0123456789ab"; }, true,
+                   LitterCase::Reinstall},
         LitterCase{"a shortcut's in the menu",
                    [](const Machine &m) {
                        return m.paths.menuFolder / "Orrindale/Tesselund/.Uninstall Tesselund.desktop.tmp.abcdef012345";
                    },
-                   true, true},
+                   true, LitterCase::Uninstall},
         LitterCase{"the record's in the settings folder",
                    [](const Machine &m) {
                        return m.registryFolder /
                               ("." + RecordFile(m.registryFolder, m.install.string()).filename().string() +
                                ".tmp.0123456789ab");
                    },
-                   true, false},
+                   true, LitterCase::NextStart},
         LitterCase{"the autostart entry's",
                    [](const Machine &m) {
                        return m.paths.autostartFolder / (std::string(".") + kAutostartName + ".tmp.0123456789ab");
                    },
-                   true, true},
+                   true, LitterCase::Uninstall},
         LitterCase{"the user's hidden file on the desktop",
-                   [](const Machine &m) { return m.paths.desktopFolder / ".notes.txt.tmp.0123456789ab"; }, false, true},
+                   [](const Machine &m) { return m.paths.desktopFolder / ".notes.txt.tmp.0123456789ab"; }, false,
+                   LitterCase::Uninstall},
         LitterCase{"the user's file in a folder of the game that the game did not make",
-                   [](const Machine &m) { return m.install / "saves/.unrar-1-1"; }, false, true},
+                   [](const Machine &m) { return m.install / "saves/.unrar-1-1"; }, false, LitterCase::Uninstall},
         LitterCase{"the user's file named like a leftover, but not of a file the game has",
-                   [](const Machine &m) { return m.install / ".mine.txt.tmp.0123456789ab"; }, false, false}),
+                   [](const Machine &m) { return m.install / ".mine.txt.tmp.0123456789ab"; }, false, LitterCase::NextStart},
+        // Names that only start like a writer's temporary file, and links: the user's, at a reinstall.
+        LitterCase{"the user's look-alike of a shortcut's on the desktop, at a reinstall",
+                   [](const Machine &m) { return m.paths.desktopFolder / ".Tesselund.desktop.tmp.MYNOTES"; }, false,
+                   LitterCase::Reinstall},
+        LitterCase{"the user's look-alike of the log's, at a reinstall",
+                   [](const Machine &m) { return m.install / ".install.log.tmp.notes"; }, false, LitterCase::Reinstall},
+        LitterCase{"the user's link named like a shortcut's, at a reinstall",
+                   [](const Machine &m) { return m.paths.desktopFolder / ".Tesselund.desktop.tmp.0123456789ab"; }, false,
+                   LitterCase::Reinstall, true},
+        LitterCase{"the user's link named like the log's, at a reinstall",
+                   [](const Machine &m) { return m.install / ".install.log.tmp.MYNOTES"; }, false, LitterCase::Reinstall,
+                   true},
+        LitterCase{"the user's link named like the record's, at the next start",
+                   [](const Machine &m) {
+                       return m.registryFolder /
+                              ("." + RecordFile(m.registryFolder, m.install.string()).filename().string() +
+                               ".tmp.0123456789ab");
+                   },
+                   false, LitterCase::NextStart, true}),
     [](const ::testing::TestParamInfo<LitterCase> &info) { return TestName(info.param.what); });
 
 } // namespace

@@ -1,17 +1,15 @@
 #include "uninstall/uninstall.h"
 
 #include "installer/stringtable.h"
+#include "installer/testsupport/machine.h"
 #include "rar4writer.h"
 #include "setup/messageboxes.h"
-#include "setup/processrunner.h"
 #include "setup/setup.h"
 #include "testsupport/tempdir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace uninstall {
@@ -19,41 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const fs::path &path, const std::string &text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using installer::test::SnapshotOf;
+using installer::test::WriteFile;
 
 std::map<std::string, std::string> Snapshot(const fs::path &root)
 {
-    std::map<std::string, std::string> out;
-    for (const auto &entry : fs::recursive_directory_iterator(root)) {
-        if (entry.path().string().find("/registry") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        out[fs::relative(entry.path(), root).string()] =
-            entry.is_directory() ? "<dir>" : std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return out;
+    return SnapshotOf(root, [](const fs::path &path) { return path.string().find("/registry") != std::string::npos; });
 }
-
-struct QuietRunner : installer::ProcessRunner {
-    std::optional<int> Run(const std::string &, const std::vector<std::string> &, bool) override { return 1; }
-};
-
-struct QuietHost : installer::SetupHost {
-    std::vector<std::string> errors;
-    void ReportError(const std::string &m) override { errors.push_back(m); }
-    void ShowNotice(const std::string &) override {}
-    void SetProgress(float) override {}
-    void ShowProgressScreen() override {}
-    void ShowQualityScreen() override {}
-    void ShowInstallMenu() override {}
-    void ReleaseSounds() override {}
-    void ReleaseInstanceLock() override {}
-    void EndProcess(int) override {}
-};
 
 TEST(Uninstall, RemovesExactlyWhatWasInstalled)
 {
@@ -78,8 +48,8 @@ TEST(Uninstall, RemovesExactlyWhatWasInstalled)
 
     installer::StringTable strings;
     ASSERT_TRUE(strings.Load((disk / "strings.txt").string()));
-    QuietRunner runner;
-    QuietHost host;
+    installer::test::ScriptedRunner runner;
+    installer::test::RecordingHost host;
     installer::WorkerFlags flags;
     installer::MessageBoxes boxes(runner, strings, disk.string(), {});
     installer::SetupPaths paths{home / "registry", home / "applications", home / "Desktop", home / "config/autostart",

@@ -193,10 +193,14 @@ std::vector<std::string> NamesAt(int folder)
 
 void RemoveLeftovers(int folder, const std::string &name)
 {
-    const std::string prefix = TemporaryPrefix(name);
-    for (const std::string &item : NamesAt(folder))
-        if (item.starts_with(prefix))
+    // Exactly the names a writer makes, and only files: a name that merely starts like one, or a
+    // link, is someone else's.
+    for (const std::string &item : NamesAt(folder)) {
+        struct stat info {};
+        if (TemporaryTarget(item) == name && ::fstatat(folder, item.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
             ::unlinkat(folder, item.c_str(), 0);
+    }
 }
 
 std::error_code ReadWholeFile(const std::filesystem::path &path, std::string &text, int extraFlags)

@@ -182,17 +182,24 @@ TEST(ReplaceFile, RemovesOnlyItsOwnFilesLeftoversAndOnlyWhenAsked)
                               for (const auto &name : Names(temp.Path()))
                                   if (name != "hive.reg")
                                       leftover = name;
-                              std::filesystem::copy_file(temp / leftover, temp / (leftover + "x"));
+                              // Another writer's, which died the same way.
+                              std::filesystem::copy_file(temp / leftover, temp / ".hive.reg.tmp.000000000000");
                               throw std::runtime_error("died");
                           }});
     } catch (const std::runtime_error &) {
     }
     ASSERT_FALSE(leftover.empty());
     temp.Write("other.reg", "");
+    // The user's file whose name only starts like a leftover, and a link of a leftover's name.
+    temp.Write(".hive.reg.tmp.MYNOTES", "mine");
+    std::filesystem::create_symlink(temp / "other.reg", temp / ".hive.reg.tmp.111111111111");
+    const std::vector<std::string> users{".hive.reg.tmp.111111111111", ".hive.reg.tmp.MYNOTES"};
     ASSERT_FALSE(ReplaceFile(path, "kept"));
-    EXPECT_EQ(Names(temp.Path()), (std::vector<std::string>{leftover + "x", "hive.reg", "other.reg"}));
+    EXPECT_EQ(Names(temp.Path()), (std::vector<std::string>{".hive.reg.tmp.000000000000", users[0], users[1], "hive.reg",
+                                                            "other.reg"}))
+        << "nothing is swept unless asked";
     ASSERT_FALSE(ReplaceFile(path, "new", {.removeLeftovers = true}));
-    EXPECT_EQ(Names(temp.Path()), (std::vector<std::string>{"hive.reg", "other.reg"}));
+    EXPECT_EQ(Names(temp.Path()), (std::vector<std::string>{users[0], users[1], "hive.reg", "other.reg"}));
     EXPECT_EQ(TempDir::ReadFile(path), "new");
 }
 

@@ -57,6 +57,9 @@ void PlainLoop::ProcessPending()
         m_posted.pop_front();
         work();
     }
+    // Most passes (a job's yields) find no timer: they read no clock.
+    if (m_timers.empty())
+        return;
     const auto now = m_now();
     // Likewise only timers armed before this pass: a tick that re-arms itself with no delay would
     // otherwise run for ever whenever the clock stands still (a fake clock, a coarse one).

@@ -122,6 +122,32 @@ TEST(PlainLoop, TimerArmedDuringAPassWaitsForTheNextPass)
     EXPECT_TRUE(l.Idle());
 }
 
+// A job yields millions of times, nearly always with nothing waiting: a pass with no timer armed
+// reads no clock (posted work still runs); with one armed, each pass reads it once.
+TEST(PlainLoop, APassWithNoTimerArmedReadsNoClock)
+{
+    int reads = 0;
+    loop::Clock::time_point now{};
+    loop::PlainLoop l([&] { ++reads; return now; }, [&](loop::Clock::time_point t) { now = t; });
+    int posted = 0;
+    l.Post([&] { ++posted; });
+    for (int i = 0; i < 3; ++i)
+        l.ProcessPending();
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(reads, 0);
+
+    int ticks = 0;
+    loop::OneShotTimer timer(50ms, [&] { ++ticks; }, l);
+    reads = 0;
+    l.ProcessPending();
+    now += 50ms;
+    l.ProcessPending();
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(reads, 2);
+    l.ProcessPending();
+    EXPECT_EQ(reads, 2);
+}
+
 TEST(PlainLoop, TimersFireInOrderOfDueTime)
 {
     FakeClock clock;

@@ -1,11 +1,10 @@
 #include "shell/shell.h"
 
 #include "testsupport/tempdir.h"
+#include "testsupport/waituntil.h"
 
-#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -53,9 +52,7 @@ TEST(StartProgram, PassesEachArgumentAsWritten)
     ASSERT_EQ(shell::StartProgram("/bin/sh", {"-c", "printf '%s' \"$1\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"", "sh",
                                                tricky, out}),
               std::nullopt);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return std::filesystem::exists(out); }));
     EXPECT_EQ(testsupport::TempDir::ReadFile(out), tricky);
     EXPECT_FALSE(std::filesystem::exists(tmp / "pwned"));
 }

@@ -78,7 +78,7 @@ TEST(Client, HttpsWithTheTrustedAuthorityOnly)
             ::setenv("SSL_CERT_FILE", c.certFile.c_str(), 1);
         soap::Client client(c.trusted);
         client.Init(server.Url("/Soap/kstRope.wsdl"), "kstRope");
-        client.Connector().Timeout = 5000;
+        client.Connector().Timeout = 60000; // the refusals come at once; a net for the taken ones
         EXPECT_EQ(ErrorNumberOf(client), c.number);
     }
     ::unsetenv("SSL_CERT_FILE");

@@ -179,7 +179,8 @@ void AddUpdates(Application &app, Rng &rng, const std::string &stem)
 
 } // namespace
 
-Application MakeApplication(uint64_t seed, int index, const std::vector<Application> &before, Taken &taken)
+Application MakeApplication(uint64_t seed, int index, const std::vector<Application> &before, Taken &taken,
+                            int sharedNames)
 {
     Rng rng(Mix(seed, {1, static_cast<uint64_t>(index)}));
     Application app;
@@ -225,7 +226,7 @@ Application MakeApplication(uint64_t seed, int index, const std::vector<Applicat
         base.push_back(AddFile(app, stem + "_notes.txt", "", static_cast<int>(rng.Range(0, 2))));
     std::vector<int> shared;
     for (int i = 0; i < 3; ++i) {
-        const std::string name(SharedName(rng));
+        const std::string name(SharedName(rng, sharedNames));
         const std::string spelled = MixCase(name, rng);
         const std::string folder = name.ends_with(".dll") && rng.Chance(1, 3) ? binFolder : "";
         const size_t known = app.files.size();

@@ -69,7 +69,9 @@ struct Taken {
     std::map<int, int> demos; // the demo's index by its full game's
 };
 
-Application MakeApplication(uint64_t seed, int index, const std::vector<Application> &before, Taken &taken);
+// `sharedNames`: how many of the names many games share its versions may name (Shape::sharedNames).
+Application MakeApplication(uint64_t seed, int index, const std::vector<Application> &before, Taken &taken,
+                            int sharedNames);
 
 // The bytes of a file in one revision (its checksum aside, which Crc gives).
 FileContent ContentOf(uint64_t seed, const Application &app, int file, int revision);

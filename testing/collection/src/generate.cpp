@@ -95,6 +95,8 @@ void CheckShape(const Shape &shape)
         shape.threads < 1)
         throw std::runtime_error("A collection needs at least as many applications as games, a file a game and a "
                                  "writer");
+    if (shape.sharedNames < 1 || shape.sharedNames > kSharedNames)
+        throw std::runtime_error("A collection shares 1 to " + std::to_string(kSharedNames) + " names among games");
 }
 
 } // namespace
@@ -112,7 +114,7 @@ Summary Generate(const std::filesystem::path &folder, const Shape &shape)
     apps.reserve(static_cast<size_t>(shape.applications));
     Taken taken;
     for (int i = 0; i < shape.applications; ++i)
-        apps.push_back(MakeApplication(shape.seed, i, apps, taken));
+        apps.push_back(MakeApplication(shape.seed, i, apps, taken, shape.sharedNames));
     const std::vector<Planned> planned = PlanInstallations(shape, apps);
     // Refused before anything is written, so that no half collection is left to be taken for one.
     int64_t gameFiles = 0;
@@ -183,7 +185,7 @@ Summary Generate(const std::filesystem::path &folder, const Shape &shape)
     ParallelFor(branches.size() + planned.size(), shape.threads, [&](size_t job) {
         if (job < branches.size()) {
             const Branch &b = branches[job];
-            WriteTree(drive, PlanOtherFiles(shape.seed, b.area, b.branch, bases[job], b.files), pool, counts);
+            WriteTree(drive, PlanOtherFiles(shape.seed, b.area, b.branch, bases[job], b.files, shape.sharedNames), pool, counts);
         } else {
             WriteTree(drive, PlanInstallation(shape.seed, planned[job - branches.size()].plan), pool, counts);
         }

@@ -29,7 +29,8 @@ FileContent SmallFile(Rng &rng, int64_t most)
 
 // Fills `folder` with `files` files, some here and the rest in sub-folders: mostly a few dozen a
 // folder, now and then a wide folder of thousands or a chain of folders many levels deep.
-void Fill(TreeBuilder &tree, Rng &rng, const std::string &folder, int64_t files, int depth, int chain)
+void Fill(TreeBuilder &tree, Rng &rng, const std::string &folder, int64_t files, int depth, int chain,
+          int sharedNames)
 {
     int64_t here = 0;
     if (chain > 0)
@@ -45,7 +46,7 @@ void Fill(TreeBuilder &tree, Rng &rng, const std::string &folder, int64_t files,
     int64_t placed = 0;
     // One draw a statement, so that a seed gives the same tree with every compiler.
     if (here > 0 && rng.Chance(1, 12)) {
-        const std::string name = MixCase(SharedName(rng), rng);
+        const std::string name = MixCase(SharedName(rng, sharedNames), rng);
         placed += tree.AddFile(folder, name, SmallFile(rng, 16'000)) ? 1 : 0;
     }
     for (int number = 1; placed < here; ++number) {
@@ -65,12 +66,12 @@ void Fill(TreeBuilder &tree, Rng &rng, const std::string &folder, int64_t files,
         return tree.Folder(Join(folder, name));
     };
     if (chain > 0) {
-        Fill(tree, rng, child(), rest, depth + 1, chain - 1);
+        Fill(tree, rng, child(), rest, depth + 1, chain - 1, sharedNames);
         return;
     }
     if (rest >= 100 && rng.Chance(1, 50)) {
         const int length = static_cast<int>(rng.Range(15, 40));
-        Fill(tree, rng, child(), rest, depth + 1, length);
+        Fill(tree, rng, child(), rest, depth + 1, length, sharedNames);
         return;
     }
     const int64_t children = std::min<int64_t>(std::max<int64_t>(1, rest / 40), rng.Range(1, 8));
@@ -82,7 +83,7 @@ void Fill(TreeBuilder &tree, Rng &rng, const std::string &folder, int64_t files,
     for (size_t i = 0; i < weights.size(); ++i) {
         const int64_t part = i + 1 == weights.size() ? left : rest * weights[i] / total;
         left -= part;
-        Fill(tree, rng, child(), part, depth + 1, 0);
+        Fill(tree, rng, child(), part, depth + 1, 0, sharedNames);
     }
 }
 
@@ -187,11 +188,11 @@ std::string BranchBase(uint64_t seed, int area, int branch)
     return std::string(kAreas[area].root) + "/" + std::string(OtherFolder(rng)) + " " + std::to_string(branch + 1);
 }
 
-Tree PlanOtherFiles(uint64_t seed, int area, int branch, std::string base, int64_t files)
+Tree PlanOtherFiles(uint64_t seed, int area, int branch, std::string base, int64_t files, int sharedNames)
 {
     Rng rng(Mix(seed, {6, static_cast<uint64_t>(area), static_cast<uint64_t>(branch)}));
     TreeBuilder tree;
-    Fill(tree, rng, "", files, 0, 0);
+    Fill(tree, rng, "", files, 0, 0, sharedNames);
     return tree.Take(std::move(base));
 }
 

@@ -66,8 +66,9 @@ inline constexpr Area kAreas[] = {{"Windows", 25},
                                   {"Users/Ann/Documents", 20},
                                   {"Users/Ann/AppData/Local", 10},
                                   {"Archive", 15}};
-// One branch of an area: `files` files in folders wide and deep below `base`.
-Tree PlanOtherFiles(uint64_t seed, int area, int branch, std::string base, int64_t files);
+// One branch of an area: `files` files in folders wide and deep below `base`, now and then one of
+// the first `sharedNames` names that many games share among them.
+Tree PlanOtherFiles(uint64_t seed, int area, int branch, std::string base, int64_t files, int sharedNames);
 // The folder below an area's root that branch `branch` fills.
 std::string BranchBase(uint64_t seed, int area, int branch);
 

@@ -1,6 +1,6 @@
 // Makes a large collection (see collection/collection.h):
 //   kestrune-collection [--seed N] [--games N] [--files N] [--apps N] [--files-per-game N]
-//                       [--threads N] <folder>
+//                       [--threads N] [--shared-names N] <folder>
 // The defaults are a large library: 500 games among 1,000,000 files, 20,000 applications. Prints
 // what it wrote, how long it took, and the drive line for KESTRUNE_DRIVES.
 #include "collection/collection.h"
@@ -16,7 +16,7 @@ namespace {
 int Usage(const char *program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--seed N] [--games N] [--files N] [--apps N] [--files-per-game N] [--threads N] <folder>\n",
+                 "usage: %s [--seed N] [--games N] [--files N] [--apps N] [--files-per-game N] [--threads N] [--shared-names N] <folder>\n",
                  program);
     return 2;
 }
@@ -51,6 +51,8 @@ int main(int argc, char **argv)
                 shape.filesPerGame = static_cast<int>(number());
             else if (option == "--threads")
                 shape.threads = static_cast<int>(number());
+            else if (option == "--shared-names")
+                shape.sharedNames = static_cast<int>(number());
             else if (!option.starts_with("--") && folder.empty())
                 folder = option;
             else

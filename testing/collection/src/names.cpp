@@ -34,7 +34,7 @@ constexpr std::array<std::string_view, 24> kPublishers = {
     "Pinecrest", "Hollowpoint Games", "Sable Arts", "Cinderwick", "Driftwood Interactive", "Kestrel Labs",
     "Moorland Media", "Ashgrove", "Blackthorn", "Coldharbour", "Foxglove", "Greyfield", "Wyvern Software"};
 // Many games carry files of these names; a third of the versions name one to three of them.
-constexpr std::array<std::string_view, 20> kShared = {
+constexpr std::array<std::string_view, kSharedNames> kShared = {
     "readme.txt", "unins000.exe", "unins000.dat", "binkw32.dll", "msvcr71.dll", "d3dx9_30.dll", "mss32.dll",
     "license.txt", "manual.pdf", "eula.txt", "ogg.dll", "vorbis.dll", "zlib1.dll", "fmod.dll", "config.ini",
     "uninstall.exe", "autorun.inf", "game.ico", "setup.exe", "msvcp71.dll"};
@@ -138,7 +138,11 @@ std::string Stem(std::string_view title, size_t most)
     return stem;
 }
 
-std::string_view SharedName(Rng &rng) { return From(rng, kShared); }
+std::string_view SharedName(Rng &rng, int among)
+{
+    // One draw whatever `among` is, so that the rest of the collection stays as it was.
+    return kShared[static_cast<size_t>(rng.Range(0, among - 1))];
+}
 
 std::string_view ContentFolder(Rng &rng) { return From(rng, kContentFolders); }
 

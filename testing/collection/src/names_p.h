@@ -19,8 +19,11 @@ std::string Publisher(Rng &rng);
 std::string FolderSpelling(std::string_view title, Rng &rng);
 // The title's letters and digits, lower case, at most `most` of them: the stem of its files.
 std::string Stem(std::string_view title, size_t most);
-// A name of many games' folders (readme.txt, unins000.exe, binkw32.dll ...).
-std::string_view SharedName(Rng &rng);
+// How many names of many games' folders there are.
+inline constexpr int kSharedNames = 20;
+// A name of many games' folders (readme.txt, unins000.exe, binkw32.dll ...), one of the first
+// `among` (1 to kSharedNames).
+std::string_view SharedName(Rng &rng, int among);
 // A folder of a game's content ("Textures", "Sounds" ...), or of anything else on a drive.
 std::string_view ContentFolder(Rng &rng);
 std::string_view OtherFolder(Rng &rng);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -195,6 +196,42 @@ TEST(Collection, MoreApplicationsOrFilesKeepTheInstalledGamesAsTheyWere)
     }
 }
 
+// Fewer names shared among games make each one commoner: the data and the drive's other files use
+// only the first ones, and more applications name them.
+TEST(Collection, FewerSharedNamesAreEachNamedByMoreApplications)
+{
+    TempDir temp("collection");
+    // Names that many games share, none of them among the first two (readme.txt, unins000.exe).
+    const std::set<std::string> later = {"binkw32.dll", "msvcr71.dll", "mss32.dll", "license.txt",
+                                         "eula.txt",    "config.ini",  "setup.exe", "fmod.dll"};
+    std::map<int, int> readme, laterInData, laterOnDrive;
+    for (const int among : {20, 2}) {
+        collection::Shape shape = kSmall;
+        shape.files = 8'000; // other files in folders enough to hold shared names
+        shape.sharedNames = among;
+        const fs::path out = temp.Path() + "/shared" + std::to_string(among);
+        collection::Generate(out, shape);
+        const xml::Document data = Load(out / "server/applicationdata.xml");
+        for (const xml::Node &app : data.SelectNodes("/kst_applicationdata/a")) {
+            std::set<std::string> names;
+            for (const xml::Node &file : app.SelectNodes(".//f"))
+                names.insert(com::Lower(Attr(file, "f_name")));
+            readme[among] += names.contains("readme.txt") ? 1 : 0;
+            for (const std::string &name : names)
+                laterInData[among] += later.contains(name) ? 1 : 0;
+        }
+        for (const auto &[path, what] : Listing(out / "c")) {
+            const std::string name = com::Lower(fs::path(path).filename().string());
+            laterOnDrive[among] += !path.starts_with("/Games/") && later.contains(name) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(laterInData[20], 0);
+    EXPECT_GT(laterOnDrive[20], 0);
+    EXPECT_EQ(laterInData[2], 0);
+    EXPECT_EQ(laterOnDrive[2], 0);
+    EXPECT_GT(readme[2], readme[20]);
+}
+
 TEST(Collection, EveryApplicationWithPatchesHasThemUnderItsOwnIdentifier)
 {
     TempDir temp("collection");
@@ -235,6 +272,12 @@ TEST(Collection, RefusesAFolderThatHoldsSomethingAndAShapeItCannotMake)
     collection::Shape tooFewApps = kSmall;
     tooFewApps.applications = kSmall.games - 1;
     EXPECT_THROW(collection::Generate(temp.Path() + "/apps", tooFewApps), std::runtime_error);
+    for (const int among : {0, 21}) {
+        collection::Shape shared = kSmall;
+        shared.sharedNames = among;
+        EXPECT_THROW(collection::Generate(temp.Path() + "/shared", shared), std::runtime_error) << among;
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() + "/shared"));
 }
 
 TEST(Collection, ReadTruthRefusesALineThatIsNoInstallation)

@@ -177,7 +177,7 @@ void PrivateKeyring::StopKeyring() { Stop(m_keyring); }
 
 bool PrivateKeyring::WaitForService()
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60); // however busy the machine
     while (std::chrono::steady_clock::now() < until) {
         if (auto reply = Call(m_address, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                               "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"))) {

@@ -141,6 +141,12 @@ void Downloads::SetValidators(Validators validators)
     m_validators = validators;
 }
 
+void Downloads::SetPiece(size_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_piece = std::max<size_t>(1, bytes);
+}
+
 std::optional<Content> Downloads::Find(const std::string &path)
 {
     std::lock_guard lock(m_mutex);
@@ -310,18 +316,36 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res, std:
     auto source = std::make_shared<Content>(std::move(*content));
     const uint64_t half = length / 2;
     const bool holdHalfway = now == Fault::HoldHalfway;
+    const bool paced = now == Fault::Paced;
+    const size_t piece = [this] {
+        std::lock_guard lock(m_mutex);
+        return m_piece;
+    }();
+    // Past the range: as many bytes again, three times over (a body that runs on).
+    const uint64_t runOn = now == Fault::RangeRunsOn || now == Fault::LengthRunsOn ? 3 * length : 0;
     Switches &switches = m_switches;
-    auto send = [&switches, source, first, sendable, half, holdHalfway](uint64_t offset, httplib::DataSink &sink) {
-        if (offset >= sendable)
+    auto send = [&switches, source, first, sendable, half, holdHalfway, paced, piece,
+                 runOn](uint64_t offset, httplib::DataSink &sink) {
+        if (offset >= sendable + runOn)
             return false; // closes the connection before the announced length
+        if (offset >= sendable) {
+            const std::string beyond(std::min<uint64_t>(kSendBlock, sendable + runOn - offset), '#');
+            return sink.write(beyond.data(), beyond.size());
+        }
         uint64_t upTo = sendable;
         if (holdHalfway && offset < half)
             upTo = half;
         else if (holdHalfway && !switches.WaitForRelease())
             return false;
-        std::string block(std::min<uint64_t>(kSendBlock, upTo - offset), '\0');
-        const size_t n = source->read(first + offset, block.size(), block.data());
-        return n > 0 && sink.write(block.data(), n);
+        if (paced && !switches.WaitForNext())
+            return false;
+        const uint64_t block = paced ? piece : kSendBlock;
+        std::string bytes(std::min<uint64_t>(block, upTo - offset), '\0');
+        const size_t n = source->read(first + offset, bytes.size(), bytes.data());
+        const bool sent = n > 0 && sink.write(bytes.data(), n);
+        if (sent && paced)
+            switches.CountPiece();
+        return sent;
     };
     if (now == Fault::WholeCutShort) {
         // Neither a length nor chunks: the body ends where the connection does.
@@ -331,8 +355,8 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res, std:
                 sink.done();
             return true;
         });
-    } else if (now == Fault::NoContentLength || now == Fault::NoContentLengthEmpty) {
-        const uint64_t sent = now == Fault::NoContentLengthEmpty ? 0 : length;
+    } else if (now == Fault::NoContentLength || now == Fault::NoContentLengthEmpty || now == Fault::RangeRunsOn) {
+        const uint64_t sent = now == Fault::NoContentLengthEmpty ? 0 : length + runOn;
         res.set_chunked_content_provider(source->type, [send, sent](size_t offset, httplib::DataSink &sink) {
             if (offset >= sent) {
                 sink.done();
@@ -345,7 +369,7 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res, std:
         // an empty provider).
         res.set_content(std::string(), source->type);
     } else {
-        res.set_content_provider(static_cast<size_t>(length), source->type,
+        res.set_content_provider(static_cast<size_t>(length + runOn), source->type,
                                  [send](size_t offset, size_t, httplib::DataSink &sink) { return send(offset, sink); });
     }
 }

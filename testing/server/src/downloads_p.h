@@ -27,6 +27,8 @@ public:
     void AddFixedFile(const std::string &path, std::string content, std::string type);
     void ServeFolder(const std::filesystem::path &root);
     void SetValidators(Validators validators);
+    // The size of a piece of a paced answer.
+    void SetPiece(size_t bytes);
 
     void Handle(const httplib::Request &request, httplib::Response &response);
     // Answers with `bytes` in place of what the path names (a file made on demand).
@@ -46,6 +48,7 @@ private:
     std::map<std::string, int> m_versions; // of the files in memory: how often each was served anew
     std::map<std::string, std::string> m_types; // of the fixed files; others are octet streams
     std::optional<std::filesystem::path> m_folder;
+    size_t m_piece = 1;
 };
 
 } // namespace testserver::detail

@@ -77,9 +77,12 @@ std::shared_ptr<const std::string> Rope::DataFile() const
 {
     std::lock_guard lock(m_mutex);
     if (!m_dataFile) {
-        const codec::Encryptor encryptor(m_keys);
-        m_dataFile = std::make_shared<const std::string>(encryptor.Encrypt(codec::Compressor().Compress(
-            m_applicationData ? *m_applicationData : TestServer::SampleApplicationData())));
+        std::string text = m_applicationData ? *m_applicationData : TestServer::SampleApplicationData();
+        if (m_dataFileCompressed)
+            text = codec::Compressor().Compress(text);
+        if (m_dataFileEncrypted)
+            text = codec::Encryptor(m_keys).Encrypt(text);
+        m_dataFile = std::make_shared<const std::string>(std::move(text));
     }
     return m_dataFile;
 }
@@ -143,6 +146,14 @@ void Rope::SetApplicationData(std::optional<std::string> document, std::string c
     std::lock_guard lock(m_mutex);
     m_applicationData = document ? std::make_shared<const std::string>(std::move(*document)) : nullptr;
     m_created = std::move(created);
+    m_dataFile.reset();
+}
+
+void Rope::SetDataFileFlags(bool encrypted, bool compressed)
+{
+    std::lock_guard lock(m_mutex);
+    m_dataFileEncrypted = encrypted;
+    m_dataFileCompressed = compressed;
     m_dataFile.reset();
 }
 
@@ -416,8 +427,8 @@ void Rope::ApplicationData(Exchange &x)
     x.reply.SetAttribute("ignore_data", "1");
     x.reply.SetAttribute("created", m_created.empty() ? "2026-03-01 10:00:00" : m_created);
     x.reply.SetAttribute("url", "/data/appdata.ks");
-    x.reply.SetAttribute("encrypted", "1");
-    x.reply.SetAttribute("compressed", "1");
+    x.reply.SetAttribute("encrypted", m_dataFileEncrypted ? "1" : "0");
+    x.reply.SetAttribute("compressed", m_dataFileCompressed ? "1" : "0");
 }
 
 void Rope::ClientData(Exchange &x)

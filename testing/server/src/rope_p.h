@@ -38,6 +38,8 @@ public:
     void SetPatchEntries(std::optional<std::map<std::string, std::string>> entries);
     // The document and the date its header announces.
     void SetApplicationData(std::optional<std::string> document, std::string created);
+    // How the data file is packed, and its header says so.
+    void SetDataFileFlags(bool encrypted, bool compressed);
     void AddLink(int id, std::string url);
     std::vector<std::string> Requests() const;
 
@@ -82,6 +84,8 @@ private:
     std::shared_ptr<const std::string> m_applicationData; // null: the sample
     std::string m_created;
     mutable std::shared_ptr<const std::string> m_dataFile; // packed once, when first asked for
+    bool m_dataFileEncrypted = true;
+    bool m_dataFileCompressed = true;
     std::map<int, std::string> m_links;
     int m_nextSession = 1001;
     int m_nextDownload = 501;

@@ -34,6 +34,7 @@ void Switches::SetFault(Fault fault)
     std::lock_guard lock(m_mutex);
     m_fault = fault;
     m_releasedFlag = false;
+    m_piecesLet = 0;
 }
 
 void Switches::Release()
@@ -57,8 +58,47 @@ void Switches::Stop()
 bool Switches::WaitForRelease()
 {
     std::unique_lock lock(m_mutex);
+    ++m_holding;
     m_released.wait(lock, [this] { return m_releasedFlag || m_stopping; });
+    --m_holding;
     return !m_stopping;
+}
+
+size_t Switches::Holding() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_holding;
+}
+
+void Switches::LetNext()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_piecesLet;
+    }
+    m_released.notify_all();
+}
+
+bool Switches::WaitForNext()
+{
+    std::unique_lock lock(m_mutex);
+    m_released.wait(lock, [this] { return m_piecesLet > 0 || m_stopping; });
+    if (m_stopping)
+        return false;
+    --m_piecesLet;
+    return true;
+}
+
+void Switches::CountPiece()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_piecesSent;
+}
+
+size_t Switches::PiecesSent() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_piecesSent;
 }
 
 std::vector<ReceivedRequest> Switches::Requests() const

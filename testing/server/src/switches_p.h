@@ -1,5 +1,6 @@
 // The switches every part of the server looks at: the fault for the following requests, the hold
-// that Release() lets go, and the log of what was received.
+// that Release() lets go, the pieces of a paced answer that LetNext() lets go, and the log of what
+// was received.
 #pragma once
 
 #include "testserver/testserver.h"
@@ -26,6 +27,16 @@ public:
     void Stop();
     // Until Release() or Stop(); false when the server stops instead.
     bool WaitForRelease();
+    // Answers waiting in WaitForRelease() now.
+    size_t Holding() const;
+
+    // One more piece of a paced answer may go.
+    void LetNext();
+    // Until a piece may go (it is then taken), or Stop(); false when the server stops instead.
+    bool WaitForNext();
+    // A paced answer has sent a piece.
+    void CountPiece();
+    size_t PiecesSent() const;
 
     std::vector<ReceivedRequest> Requests() const;
     size_t RequestCount() const;
@@ -35,6 +46,9 @@ private:
     std::condition_variable m_released;
     bool m_releasedFlag = false;
     bool m_stopping = false;
+    size_t m_holding = 0;
+    size_t m_piecesLet = 0;
+    size_t m_piecesSent = 0;
     Fault m_fault = Fault::None;
     std::vector<ReceivedRequest> m_requests;
 };

@@ -111,6 +111,10 @@ void TestServer::ServeFolder(const std::filesystem::path &root) { d->downloads.S
 
 void TestServer::SetFault(Fault fault) { d->switches.SetFault(fault); }
 void TestServer::Release() { d->switches.Release(); }
+size_t TestServer::Holding() const { return d->switches.Holding(); }
+void TestServer::SetPiece(size_t bytes) { d->downloads.SetPiece(bytes); }
+void TestServer::LetNext() { d->switches.LetNext(); }
+size_t TestServer::PiecesSent() const { return d->switches.PiecesSent(); }
 std::vector<ReceivedRequest> TestServer::Requests() const { return d->switches.Requests(); }
 size_t TestServer::RequestCount() const { return d->switches.RequestCount(); }
 
@@ -145,6 +149,10 @@ void TestServer::SetApplicationData(std::optional<std::string> document)
 {
     std::string created = document ? detail::CreatedDate(*document) : std::string();
     d->service->Operations().SetApplicationData(std::move(document), std::move(created));
+}
+void TestServer::SetDataFileFlags(bool encrypted, bool compressed)
+{
+    d->service->Operations().SetDataFileFlags(encrypted, compressed);
 }
 void TestServer::UseDataFolder(const std::filesystem::path &folder)
 {

@@ -4,7 +4,8 @@
 // which web pages cannot reach. View links ("about:blank//...") never reach the application as
 // navigations, so a script of ours, in a world the page's scripts cannot see, reports trusted
 // clicks on them, and only on our own data views, as before-navigate with the raw link text: each
-// click once, however often its report arrives or the script runs in one document.
+// click once, however often its report arrives or the script runs in one document. A click leaves
+// the keyboard focus where it was, so that no key that follows it activates the link again.
 // The engine's error page is off: a failed load is the navigate-error event, and so is every load
 // that ends without a page (an answer the engine would save as a file, a stop, no answer in time).
 //

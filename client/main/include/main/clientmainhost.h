@@ -77,6 +77,7 @@ public:
     bool AutoDownloadData() override;
     void SetStartupScreen(bool show) override;
     std::string Now() override;
+    double Seconds() override;
     int32_t CountChildWindows() override;
     bool MainWindowInFront() override;
     bool ScreenSaverOn() override;
@@ -96,7 +97,7 @@ public:
     bool CheckEvents(xml::Document &events) override;
     bool CheckDuplicates() override;
     bool CheckUpdates() override;
-    int32_t UpdatePatches(int16_t view) override;
+    std::optional<int32_t> UpdatePatches(int16_t view) override;
     std::string LastDatabaseUpdate() override;
     bool UpdateAutomationData(std::string_view lastCheck) override;
     int32_t ShowGeneric(const std::string &text, bool question) override;

@@ -76,7 +76,11 @@ private:
     void ShowChecking(logger::Procedure &proc);
     ServerData ReadServerData(logger::Procedure &proc);
     bool DecideDownload(logger::Procedure &proc, const ServerData &server, bool fDownload, std::string &status);
-    void Download(logger::Procedure &proc, const ServerData &server);
+    // Runs the download; false when it could not start (something in its way, said in the status
+    // line).
+    bool Download(logger::Procedure &proc, const ServerData &server);
+    // The transfer, a failure it raises kept for the status line.
+    void Transfer(const std::string &address, const std::string &downloaded);
     void EndCheck(logger::Procedure &proc);
     // The new data in place of the old, its patches refreshed; the old data stays when it does
     // not load. Runs in the Stopped handler of a complete download.
@@ -84,11 +88,12 @@ private:
     // The status text of an update that kept the old data: what failed, and why when known.
     void ShowKept(const std::string &what);
 
-    // The data file's flags before the download (they come back when it fails), whether the
-    // transfer has stopped, and the last failure it told.
+    // How the download is packed (the header's flags), where the transfer keeps what it has
+    // received, whether the transfer has stopped, and the last failure it told.
     struct UpdateState {
-        bool appDataEncrypt = false;
-        bool appDataCompress = false;
+        bool encrypted = false;
+        bool compressed = false;
+        std::string partial;
         bool transferStopped = false;
         std::string transferError;
     };

@@ -18,6 +18,8 @@ public:
     virtual std::string ProgramName() = 0;
     // The present time in the working format "yyyy-mm-dd HH:nn:ss".
     virtual std::string Now() = 0;
+    // Seconds on a clock that only moves forward, for a transfer's rate and time-outs.
+    virtual double Seconds() = 0;
     virtual bool IsConnectionOnline() = 0;
     virtual std::string GameDataFile() = 0;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,8 +45,9 @@ public:
     virtual bool CheckDuplicates() = 0;
     virtual bool CheckUpdates() = 0;
     // Called by the data update while the window is busy: the window's messages run between the
-    // server's requests.
-    virtual int32_t UpdatePatches(int16_t view) = 0;
+    // server's requests. The patches that apply; nothing when a step of the refresh failed (it was
+    // reported to the error entry).
+    virtual std::optional<int32_t> UpdatePatches(int16_t view) = 0;
     virtual std::string LastDatabaseUpdate() = 0;
     virtual bool UpdateAutomationData(std::string_view lastCheck) = 0;
     // A server that no longer knows the session logs the user out.

@@ -156,7 +156,7 @@ bool FakeSearchRunHost::CheckUpdates()
     return true;
 }
 
-int32_t FakeSearchRunHost::UpdatePatches(int16_t view)
+std::optional<int32_t> FakeSearchRunHost::UpdatePatches(int16_t view)
 {
     log.push_back("UpdatePatches " + std::to_string(view));
     return 0;

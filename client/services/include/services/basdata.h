@@ -43,10 +43,12 @@ bool CheckUpdates(Client &client);
 
 // Refreshes the patch data of the game and then the driver store from the server, and reloads
 // the user data document from the store of the view. Returns the patches that apply to managed
-// applications in both stores. A store whose refresh fails at some step is left as it was.
+// applications in both stores. A store whose refresh fails at some step is left as it was, and
+// `complete`, when given, is set false (else true).
 // `betweenRequests` runs between two of the server requests (a caller that holds its window busy
 // lets the window's messages run there).
-int32_t UpdatePatches(Client &client, int16_t intView, const std::function<void()> &betweenRequests = {});
+int32_t UpdatePatches(Client &client, int16_t intView, const std::function<void()> &betweenRequests = {},
+                      bool *complete = nullptr);
 
 // The application data's `created` date in the working format, or "n/a".
 std::string LastDatabaseUpdate(Client &client);

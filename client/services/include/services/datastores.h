@@ -73,12 +73,13 @@ public:
     // still holding that text, is not unpacked again: the same text would leave the document as it
     // is, and it is tens of megabytes to unpack where the file itself is a few.
     bool LoadApplicationData();
-    // New application data, downloaded into the file `downloaded` and packed as the application
-    // data store's flags say, takes the place of the store's file and of the document once its text
-    // reads as application data: a well-formed document whose root is the store's root. Otherwise
-    // com::Error says why, and the store's file and the document stay as they were. The downloaded
-    // file goes either way.
-    void TakeApplicationData(const std::string &downloaded);
+    // New application data, downloaded into the file `downloaded` and packed as `encrypted` and
+    // `compressed` say, takes the place of the store's file and of the document once its text
+    // reads as application data: a well-formed document whose root is the store's root. The file
+    // is kept in the store's own form, the one the next start reads it in: as it came when the
+    // forms agree, else packed again. Otherwise com::Error says why, and the store's file and the
+    // document stay as they were. The downloaded file goes either way.
+    void TakeApplicationData(const std::string &downloaded, bool encrypted, bool compressed);
 
 private:
 

@@ -5,11 +5,14 @@
 // encrypted, in that order; reading undoes it in reverse. The store knows nothing of the XML inside.
 // A missing file is created on first read as the bare root element "<" + XMLRoot() + "/>".
 //
-// A file is replaced atomically: a failed or interrupted write leaves the previous file whole.
+// A file is replaced atomically: a failed or interrupted write leaves the previous file whole, and
+// the temporary file of a writer killed before its rename is taken back by the next store that
+// sets that file or writes it.
 // Every failure throws com::Error with the source of the method or accessor called.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,7 +37,7 @@ public:
 
     // Setting the file reads it at once (creating it when missing, so set XMLRoot, Encrypt and
     // Compress first) and takes XSLTFile from its header. On failure the new path stays set and
-    // XSLTFile keeps its old value.
+    // XSLTFile keeps its old value. What killed writers of the file left beside it goes first.
     const std::string &DataFile() const;
     void SetDataFile(std::string_view path);
 
@@ -49,10 +52,14 @@ public:
 
     // The file's text, header included; empty text when DataFile is empty.
     std::string ReadData();
-    // The text of another file read as this store reads its own (decrypted and unpacked as its
-    // flags say, with its key), header included: a new file looked at before it takes DataFile's
-    // place. A missing file is an error, not created; DataFile and XSLTFile stay as they are.
-    std::string ReadDataFrom(std::string_view path);
+    // The text of another file, packed as `encrypted` and `compressed` say, read with this store's
+    // key, header included: a new file looked at before it takes DataFile's place. A missing file
+    // is an error, not created; DataFile and XSLTFile stay as they are.
+    std::string ReadDataFrom(std::string_view path, bool encrypted, bool compressed);
+    // Replaces the data file with `text` as it is, no header put in front or taken off, packed as
+    // the store's flags say; or with `packed`, the bytes of that text already packed so (a file
+    // taken as it came). False, with nothing written, when DataFile is empty.
+    bool ReplaceData(std::string_view text, std::optional<std::string_view> packed = std::nullopt);
     // Writes the store's header followed by data less the header it carried; false, with
     // nothing written, when DataFile is empty.
     bool WriteData(std::string_view data);

@@ -12,6 +12,10 @@
 // above), or written over by asking again from byte 0 in the same transfer (a second Started, not
 // resumed) when the answer tells another version or its roll-back bytes differ.
 //
+// A ranged answer's body is written up to the end its Content-Range names and no further: a body
+// that goes on past it (or a Content-Length that says it will) ends the transfer with an Error,
+// the range's bytes kept for a later transfer.
+//
 // Every request asks for a range, also a fresh one (from byte 0), and only a ranged answer (206) is
 // taken: a 200 may bring the whole file, a slice of it or a page about an error, and nothing in it
 // tells which, so it is refused with an Error; a 200 to a continued transfer also deletes the
@@ -54,6 +58,10 @@ inline constexpr int32_t kNoFileName = 19002;
 inline constexpr int32_t kAnswerRefused = 19003;
 inline constexpr int32_t kNoDiskSpace = 19004;
 
+// The number of the error StartTransfer raises when the partial file cannot grow: the disk, the
+// user's quota or the process's file-size limit is full (the system's "disk full").
+inline constexpr int32_t kDiskFull = static_cast<int32_t>(0x80070070u);
+
 // The listener of an HTTP object; every event is called on the transfer's thread, inside
 // StartTransfer(). Handlers may call StopTransfer() but not StartTransfer() on the same object.
 class HTTPEvents {
@@ -68,7 +76,7 @@ public:
 
 // What the transfer takes from the system; tests put fakes in.
 struct Environment {
-    // Seconds on a monotonic clock, for the rate.
+    // Seconds on a monotonic clock, for the rate and the time-outs.
     std::function<double()> seconds;
     // Free bytes of the file system that holds a path; nothing when unknown.
     std::function<std::optional<double>(const std::string &path)> freeSpace;
@@ -109,11 +117,21 @@ public:
     // Interrupted, once Started was raised); 0 or less (the default): it waits until stopped.
     int32_t IdleTimeout() const;
     void SetIdleTimeout(int32_t milliseconds);
+    // Bytes a transfer with an idle time-out must receive over each stretch of that time-out, or
+    // it ends the same way with "The server sends too slowly: fewer than N bytes in T seconds": a
+    // server that sends a byte now and then is given up on, a slow link that keeps delivering never
+    // is. 1024 by default; 0 or less: only a silence ends it.
+    int32_t LowSpeedLimit() const;
+    void SetLowSpeedLimit(int32_t bytes);
+
+    // The partial file a transfer of `source` to `destination` writes, as the properties name it;
+    // empty when the source names no file.
+    std::string TempPath(const std::string &source, const std::string &destination) const;
 
     // Runs the whole transfer and returns after its last event; always false (the events tell the
     // outcome). Failures other than those the Error event reports throw com::Error, with no
-    // Stopped: among them a partial file that cannot be written (a full disk, a file-size limit),
-    // which keeps the bytes written while the destination stays as it was.
+    // Stopped: among them a partial file that cannot be written (a full disk, a file-size limit:
+    // kDiskFull), which keeps the bytes written while the destination stays as it was.
     bool StartTransfer(const std::string &source, const std::string &destination);
     // Asks a running transfer to stop at its next step; always false.
     bool StopTransfer();

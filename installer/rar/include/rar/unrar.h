@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace unrar {
 
@@ -67,13 +66,5 @@ int RARProcessFile(Archive *archive, int operation, const std::string &destPath,
 void RARSetChangeVolProc(Archive *archive, ChangeVolProc proc);
 void RARSetProcessDataProc(Archive *archive, ProcessDataProc proc);
 void RARSetPassword(Archive *archive, const std::string &password);
-
-// An entry name that may be extracted below a folder: relative, no drive letter, no ".." part, no
-// control character.
-bool IsSafeEntryName(const std::string &name);
-// The parts of an entry name, "/" and "\" alike; empty and "." parts are dropped.
-std::vector<std::string> EntryNameParts(const std::string &name);
-// A link target that, seen from the link's folder, stays inside the destination.
-bool IsSafeLinkTarget(const std::string &linkName, const std::string &target);
 
 } // namespace unrar

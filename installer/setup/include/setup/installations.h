@@ -1,7 +1,9 @@
 // Every installation's record, and what a record or a log, both outside input, may make the
 // installer or the uninstaller remove. A record's own folder line is outside input too: a record
 // whose folder is the home, the root, the desktop, the menu, autostart or settings folder, a
-// folder of the user's own or a folder above any of them, or lies inside another installation's
+// folder of the user's own (user-dirs.dirs, the XDG_*_DIR variables), one of the system's top
+// folders (/usr, /etc, /tmp ...) or a folder above any of them, by its name or by what it is (its
+// device and inode: a bind mount, another letter case), or lies inside another installation's
 // folder, removes nothing and takes nothing over. A path is taken only inside the installation's
 // own folder, as a shortcut on the desktop or in the menu folder while its text is still the one
 // the installer wrote, or as a folder above the install folder (the ones a run made to reach it);
@@ -16,6 +18,7 @@
 // removes it.
 #pragma once
 
+#include "files/identity.h"
 #include "setup/record.h"
 #include "setup/setuppaths.h"
 
@@ -50,6 +53,22 @@ struct RemovalReport {
     std::vector<std::string> kept;    // still there: a folder holding other files, or a failed call
     std::vector<std::string> refused; // no place of the installation's
     std::vector<std::string> shared;  // still another installation's
+    // Not reached: a link stands on the way to the path, or in place of a folder of the
+    // installation's, and links are never followed. (A folder above the install folder that a
+    // link took the place of is the user's now, and is left without a word.)
+    struct Blocked {
+        std::string path;
+        std::string link;
+    };
+    std::vector<Blocked> throughLink;
+    // The entries that are still there, or may be (kept, or behind a link), as they were given.
+    std::vector<RecordEntry> left;
+};
+
+// What the take-back of a run that never finished removed, per installation folder.
+struct TakenBack {
+    std::string folder;
+    std::vector<std::string> removed;
 };
 
 class Installations {
@@ -64,6 +83,9 @@ public:
     std::optional<FolderRefusal> CheckFolder(const std::string &folder, bool newInstallation = false) const;
     const std::vector<RefusedRecord> &Refused() const { return m_refused; }
     const StoredRecord *Find(const std::string &folder) const;
+    // The record whose folder, its links followed, is the folder `folder` names (the same device
+    // and inode) by another path: nothing for a record of that very path, or a refused one.
+    const StoredRecord *FindReachedAt(const std::string &folder) const;
     // The folders of the other installations whose folder still holds their log, in name order.
     std::vector<std::string> OthersInstalled(const std::string &folder) const;
 
@@ -85,24 +107,29 @@ public:
     // Removes the entries of the installation in `folder`, last first, files and links as
     // themselves, folders only once empty. Paths in `keep` stay silently (an earlier run owns
     // them); paths another installation owns stay and their shortcuts start that one's game.
+    // `reachedAt`, when given, is the real folder that the install folder's path now leads to
+    // through a link (the same folder by its device and inode): the paths in the install folder
+    // are removed there, and reported there.
     RemovalReport Remove(const std::string &folder, const std::vector<RecordEntry> &entries,
-                         const std::set<std::string> &keep = {}) const;
+                         const std::set<std::string> &keep = {}, const std::string &reachedAt = {}) const;
 
     // A shortcut file of the installation in `folder` written whole (made or replaced).
     std::error_code WriteShortcut(const std::string &folder, const std::string &file, const std::string &text) const;
 
     // What runs that never finished made, taken back in every record, and the hidden temporary
     // files of the installer's writers that a kill left in the records' folders (TakeBackLitter);
-    // the records keep their finished runs (or go). True when there was such a run.
-    bool TakeBackUnfinishedRuns();
+    // the records keep their finished runs and what could not be removed (or go). What was
+    // removed, per folder with such a run.
+    std::vector<TakenBack> TakeBackUnfinishedRuns();
     // The temporary files that a killed writer of the installer left: ".<name>.tmp.<suffix>" beside
     // a file that a record lists, ".unrar-<pid>-<n>" in a folder of an installation, and a record's
     // own in the settings folder. Only while no installer or uninstaller is at work (their lock).
     void TakeBackLitter() const;
 
     // Whether the shortcut file at `path` is still the one the installer wrote for `entry` of the
-    // installation in `folder`: its text has the fingerprint the record kept, or (a record of an
-    // earlier installer, which kept none) is the text the installer writes for it.
+    // installation in `folder`: its text has a fingerprint that the entry or any run of the
+    // installation's record kept for the path, or (a record of an earlier installer, which kept
+    // none) is the text the installer writes for it.
     bool StillWritten(const std::string &folder, const std::string &path, const RecordEntry &entry) const;
 
 private:
@@ -116,7 +143,9 @@ private:
                          const Owner &owner) const;
 
     SetupPaths m_paths;
-    std::vector<std::string> m_protected; // the user's folders: none of them or above is an installation's
+    // The user's folders and the system's top folders: none of them or above is an installation's.
+    std::vector<std::string> m_protected;
+    std::set<files::Identity> m_protectedIdentities; // theirs and those of every folder above them
     std::vector<StoredRecord> m_records;
     std::set<std::string> m_installed; // folders whose log is there
     std::vector<RefusedRecord> m_refused;

@@ -42,6 +42,16 @@ inline constexpr Notice kUninstallIncomplete{"MSG_UNINSTALL_INCOMPLETE",
 inline constexpr Notice kUninstallNoRecord{
     "MSG_UNINSTALL_NO_RECORD",
     "There is no record of an installation of Tesselund in this folder, so nothing was removed:"};
+inline constexpr Notice kUninstallNoInstallation{
+    "MSG_UNINSTALL_NO_INSTALLATION", "There is no record of a finished installation of Tesselund in this folder:"};
+inline constexpr Notice kUninstallTakenBack{"MSG_UNINSTALL_TAKEN_BACK",
+                                            "An installation of Tesselund that never finished was taken back first. "
+                                            "These files of it were removed:"};
+inline constexpr Notice kUninstallThroughLink{
+    "MSG_UNINSTALL_THROUGH_LINK", "Tesselund could not be removed: a link stands where a folder of the game was, and a "
+                                  "link is never followed. The game's files and its settings stay:"};
+inline constexpr Notice kUninstallFromRealFolder{"MSG_UNINSTALL_FROM_REAL_FOLDER",
+                                                 "To remove Tesselund, uninstall it from the folder the link leads to:"};
 inline constexpr Notice kUninstallBusy{
     "MSG_UNINSTALL_BUSY", "The Tesselund installation is running. Close it, then uninstall again. Nothing was removed."};
 
@@ -57,8 +67,10 @@ inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQu
                                   kCannotWrite, kCannotOpenFile, kCannotCopy, kCannotOpenFolder,
                                   kCannotProcessPackage, kUnpackError, kRecordLost, kSettingsLost,
                                   kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallIncomplete,
-                                  kUninstallNoRecord, kUninstallBusy, kFolderHoldsUsersFiles,
-                                  kChooseFolderInside, kFolderInInstallation, kRecordNotGameFolder};
+                                  kUninstallNoRecord, kUninstallNoInstallation, kUninstallTakenBack,
+                                  kUninstallThroughLink, kUninstallFromRealFolder, kUninstallBusy,
+                                  kFolderHoldsUsersFiles, kChooseFolderInside, kFolderInInstallation,
+                                  kRecordNotGameFolder};
 
 } // namespace notices
 

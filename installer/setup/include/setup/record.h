@@ -80,8 +80,9 @@ struct StoredRecord {
 // Every record in the registry folder; an installer's record of an earlier form is taken over.
 std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolder);
 
-// Keeps the finished runs only, or removes the file when there are none.
-std::error_code KeepFinishedRuns(const StoredRecord &stored);
+// Keeps the finished runs and, as one run that never finished, the entries `left` of the runs that
+// did not; removes the file when nothing is left.
+std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<RecordEntry> &left = {});
 
 // No control character: a line of the log or the record is always one entry.
 bool IsOneLine(const std::string &text);

@@ -65,9 +65,6 @@ public:
     static constexpr const char *kUninstaller = "uninstall";
     static constexpr int kMaxPackages = 128;
     static constexpr int kMaxAdditional = 16;
-    // The game's own registry key (the current user's) and its uninstall entry (the machine's).
-    static constexpr const char *kGameKey = "SOFTWARE\\Orrindale\\Tesselund";
-    static constexpr const char *kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tesselund";
 
     Setup(SetupHost &host, WorkerFlags &flags, const StringTable &strings, MessageBoxes &boxes,
           ProcessRunner &runner, SetupPaths paths);
@@ -140,13 +137,24 @@ private:
     // and this run's list.
     std::vector<std::string> LogLines(const std::vector<std::string> &earlier) const;
     bool WriteInstallLog(const std::vector<std::string> &entries);
-    bool WriteAddState(const std::array<uint8_t, 16> &state);
+    // The offers' state: byte n is 1 once additional installation n was offered.
+    using AddState = std::array<uint8_t, kMaxAdditional>;
+    bool WriteAddState(const AddState &state);
     std::string AddStateError(std::error_code error) const;
     // The shortcuts, the uninstaller, "install.log" and the registry values; false when the
     // finishing failed and was taken back.
     bool MakeShortcutsAndRecords();
+    // The game's, its documents', its sites' and the uninstaller's entries in the menu folder.
+    void MakeMenuShortcuts(const Shortcut &game, const std::filesystem::path &menu);
     bool WriteInstallRegistry();
-    void AdditionalInstallations();
+    // The steps of FinishInstall.
+    void ReturnToInstallMenu();
+    // The offers' state, the empty file made for a fresh run; nothing after the run was taken back.
+    std::optional<AddState> ReadAddState();
+    void OfferAdditionalInstallations(AddState &state);
+    void OfferRestart();
+    // Lets the next copy start, starts the disk program unless the session ends, and ends.
+    void StartTheDiskAgain();
     void FailFinishing(const std::string &message);
     // The file that cannot be written and why, as the user reads it.
     std::string WriteError(const std::filesystem::path &file, std::error_code error) const;
@@ -184,14 +192,5 @@ std::vector<std::filesystem::path> MissingFolders(const std::filesystem::path &p
 // The forced restart's text as a question for Yes and No: the disk's notice, then
 // MSG_FORCEREBOOT_QUESTION (or an English question when the disk has none).
 std::string RestartQuestion(const StringTable &strings);
-
-// "[Desktop Entry]" text of a shortcut among the desktop's games: a program started in
-// `workFolder`, or a document or web address opened with the desktop's program for it.
-std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder);
-// The same with the choice made: `startsItself` for a program, else opened with the desktop's program.
-std::string DesktopEntry(const Shortcut &shortcut, const std::string &workFolder, bool startsItself);
-
-// The icon theme's picture for an entry that opens a document or a web address.
-std::string DocumentIcon(const std::string &target);
 
 } // namespace installer

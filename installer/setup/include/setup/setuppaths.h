@@ -15,7 +15,8 @@ struct SetupPaths {
     std::filesystem::path autostartFolder; // ${XDG_CONFIG_HOME:-~/.config}/autostart
     std::vector<std::string> restartCommand{"systemctl", "reboot"};
     std::filesystem::path homeFolder;
-    // The user's own folders (user-dirs.dirs and the usual ones): never the installation's.
+    // The user's own folders (user-dirs.dirs, the XDG_*_DIR variables and the usual ones): never
+    // the installation's.
     std::vector<std::filesystem::path> userFolders;
 
     static SetupPaths FromEnvironment();

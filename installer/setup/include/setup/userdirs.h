@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,8 +20,11 @@ std::optional<std::filesystem::path> UserDirFromLine(std::string_view line, std:
 std::filesystem::path DesktopFolder(const std::filesystem::path &home, const std::filesystem::path &configFolder,
                                     const char *variable);
 
-// The user's own folders: every folder "user-dirs.dirs" names, and the desktop's usual ones below
-// the home (Desktop, Documents, Downloads, Music, Pictures, Public, Templates, Videos).
-std::vector<std::filesystem::path> UserFolders(const std::filesystem::path &home, const std::filesystem::path &configFolder);
+// The user's own folders: every folder "user-dirs.dirs" names, every absolute folder that an
+// XDG_*_DIR variable of `environment` ("NAME=value" entries) names but the runtime folder, and the
+// desktop's usual ones below the home (Desktop, Documents, Downloads, Music, Pictures, Public,
+// Templates, Videos).
+std::vector<std::filesystem::path> UserFolders(const std::filesystem::path &home, const std::filesystem::path &configFolder,
+                                               const std::vector<std::string> &environment = {});
 
 } // namespace installer

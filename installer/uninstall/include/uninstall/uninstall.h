@@ -8,6 +8,9 @@
 // that names nothing the installation made is left alone and reported. Without a record nothing is
 // removed: the log alone cannot tell the game's files from the user's; nor with a record whose
 // folder is no game folder of its own (the home, a folder of the user's, another installation's).
+// A link where a folder of the game's was is never followed: what lies behind it stays, with the
+// record and the settings. The game goes from the real folder the record's folder leads to when
+// that is the folder given (the same device and inode).
 #pragma once
 
 #include "setup/installations.h"
@@ -32,7 +35,12 @@ struct Result {
     std::optional<installer::FolderRefusal> refusal; // NotGameFolder: why
     std::string settingsError;                        // SettingsLeft: why
     std::vector<std::string> removed;
+    std::vector<std::string> takenBack; // removed first: what runs that never finished had made
     std::vector<std::string> remaining; // the game's files still there
+    // Incomplete: the links that stand where folders of the game's were (never followed), and the
+    // real folder that the install folder's path now leads to, which the game can go from.
+    std::vector<std::string> links;
+    std::string realFolder;
     std::vector<std::string> kept;      // folders that hold files of the user's own
     std::vector<std::string> shared;    // still another installation's (shortcuts, the menu folder)
     std::vector<std::string> refused;   // log lines that name nothing the installation made

@@ -66,8 +66,9 @@ std::optional<ReplaceFailure> ReplaceFileAt(int folder, const std::string &name,
 std::vector<std::string> NamesAt(int folder);
 
 // Removes the temporary files that writers of the file `name` in the folder open as `folder` left
-// when they died before their rename (what removeLeftovers does before a write). Only for callers
-// whose lock keeps every other writer of that file out.
+// when they died before their rename (what removeLeftovers does before a write): regular files
+// whose name has exactly the shape of a writer's (TemporaryTarget). Only for callers whose lock
+// keeps every other writer of that file out.
 void RemoveLeftovers(int folder, const std::string &name);
 
 // Writes the new content into the temporary file's descriptor; an error it returns fails the

@@ -26,6 +26,10 @@ struct Shape {
     int applications = 20'000; // applications in the data, the installed games among them
     int filesPerGame = 300;    // the mean; each game has between half and one and a half times it
     int threads = 4;           // writers; the collection is the same whatever their number
+    // Of the 20 names that many games' folders share (readme.txt, unins000.exe, binkw32.dll ...),
+    // how many the data and the drive's other files use: fewer make each one commoner, named by
+    // more applications and lying in more folders.
+    int sharedNames = 20;
 };
 
 // One installed copy of an application: where it lies and which version it is.

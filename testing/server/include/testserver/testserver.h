@@ -47,6 +47,11 @@ enum class Fault {
     SliceAs200,      // the ranged answer with its Content-Range, but status 200
     ErrorPage,       // 200 with a text/html page about the server, whatever was asked (a maintenance page,
                      // a proxy's error page)
+    RangeRunsOn,     // the ranged answer, chunked, whose body goes on past the range's end (three times its
+                     // length more)
+    LengthRunsOn,    // the ranged answer whose Content-Length (and body) is longer than its Content-Range
+    Paced,           // the answer's head at once, its body a piece at a time (SetPiece), each piece once
+                     // LetNext() has let it go (a trickle, a slow link)
 };
 
 // What the answers for files served from memory tell of the file's version. Serving another
@@ -138,6 +143,14 @@ public:
     void SetValidators(Validators validators);
     // Lets the answers held by Fault::Hold and Fault::HoldHalfway go on.
     void Release();
+    // Answers held by Fault::Hold and Fault::HoldHalfway now: the request has come, and what the
+    // answer sends before its hold has been sent.
+    size_t Holding() const;
+    // Fault::Paced: the size of a piece (1 byte unless set); one more piece may go; the pieces sent
+    // so far, of every paced answer.
+    void SetPiece(size_t bytes);
+    void LetNext();
+    size_t PiecesSent() const;
 
     std::vector<ReceivedRequest> Requests() const;
     size_t RequestCount() const;
@@ -170,6 +183,9 @@ public:
     // ("/data/appdata.ks"); its root's `created` is the date the header announces. nullopt goes
     // back to SampleApplicationData().
     void SetApplicationData(std::optional<std::string> document);
+    // How the data file "/data/appdata.ks" is packed, as its header tells the client (attributes
+    // `encrypted` and `compressed`); both on unless set.
+    void SetDataFileFlags(bool encrypted, bool compressed);
     // Both from a folder, as kestrune-collection writes them: "applicationdata.xml" and
     // "patchdata.xml". Throws std::runtime_error, serving what it served before, when one of them
     // is missing or is not XML.

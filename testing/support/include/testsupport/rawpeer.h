@@ -49,6 +49,9 @@ public:
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
 
+    // The connections given the answer so far.
+    size_t Answered() const { return m_answered; }
+
 private:
     void Serve()
     {
@@ -69,6 +72,7 @@ private:
                 request.append(buffer, static_cast<size_t>(n));
             }
             [[maybe_unused]] const ssize_t sent = ::write(peer, m_answer.data(), m_answer.size());
+            ++m_answered;
             if (m_after == After::Hold)
                 held.push_back(peer);
             else
@@ -83,6 +87,7 @@ private:
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop = false;
+    std::atomic<size_t> m_answered = 0;
     std::thread m_thread;
 };
 

@@ -11,10 +11,12 @@
 #include "session/serversession.h"
 #include "testsupport/tempdir.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,10 +99,15 @@ public:
     kit::KitHost &Kit() override { return m_kit; }
     std::string ProgramName() override { return "Kestrune"; }
     std::string Now() override { return now; }
+    double Seconds() override { return seconds(); }
     bool IsConnectionOnline() override { return online; }
     std::string GameDataFile() override { return gameData; }
 
     std::string now = "2024-05-01 12:00:00";
+    // The real clock unless a test sets its own.
+    std::function<double()> seconds = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
     bool online = true;
     std::string gameData = "C:\\Data\\gamedata.xml";
 
@@ -232,7 +239,7 @@ public:
     bool CheckEvents(xml::Document &events) override;
     bool CheckDuplicates() override;
     bool CheckUpdates() override;
-    int32_t UpdatePatches(int16_t view) override;
+    std::optional<int32_t> UpdatePatches(int16_t view) override;
     std::string LastDatabaseUpdate() override { return "n/a"; }
     bool UpdateAutomationData(std::string_view lastCheck) override;
     // Ends the session.

@@ -1,8 +1,6 @@
-#include "rar/unrar.h"
+#include "files/entrynames.h"
 
-#include <vector>
-
-namespace unrar {
+namespace files {
 
 namespace {
 
@@ -22,8 +20,14 @@ std::vector<std::string> Parts(const std::string &path)
     return parts;
 }
 
-// A line feed or carriage return would start a new line of "install.log"; no control character
-// belongs in a file name.
+bool HasDriveLetter(const std::string &path)
+{
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+} // namespace
+
 bool HasControlCharacter(const std::string &text)
 {
     for (const char c : text) {
@@ -33,14 +37,6 @@ bool HasControlCharacter(const std::string &text)
     }
     return false;
 }
-
-bool HasDriveLetter(const std::string &path)
-{
-    return path.size() >= 2 && path[1] == ':' &&
-           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-}
-
-} // namespace
 
 bool IsSafeEntryName(const std::string &name)
 {
@@ -55,12 +51,14 @@ bool IsSafeEntryName(const std::string &name)
     return true;
 }
 
-std::vector<std::string> EntryNameParts(const std::string &name)
+std::vector<std::string> EntryNameParts(const std::string &name) { return NameParts(name, "/\\"); }
+
+std::vector<std::string> NameParts(const std::string &name, std::string_view separators)
 {
     std::vector<std::string> parts;
     std::string part;
-    for (const char c : name + "/") {
-        if (c == '/' || c == '\\') {
+    for (const char c : name + separators.front()) {
+        if (separators.find(c) != std::string_view::npos) {
             if (!part.empty() && part != ".")
                 parts.push_back(part);
             part.clear();
@@ -94,4 +92,4 @@ bool IsSafeLinkTarget(const std::string &linkName, const std::string &target)
     return true;
 }
 
-} // namespace unrar
+} // namespace files

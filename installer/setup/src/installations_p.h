@@ -1,0 +1,39 @@
+// What the parts of Installations share: the places of a path, and the walks below them.
+#pragma once
+
+#include "files/beneath.h"
+#include "setup/installations.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace installer {
+
+// Where a path of an installation is reached from, and what it is to the installation.
+struct Installations::Place {
+    enum Kind { Inside, InstallFolder, Above, Desktop, Menu } kind;
+    std::string root; // opened as the user named it, links in it followed
+    std::string relative; // below the root, every part opened without following a link
+    bool folderOnly;
+};
+
+// The path is the folder or lies in it.
+bool Within(const std::string &path, const std::string &folder);
+std::string Leaf(const std::string &path);
+std::string Parent(const std::string &path);
+// The path below the folder it lies in, without a leading "/".
+std::string Below(const std::string &path, const std::string &folder);
+
+// The folder that paths of and around an installation are reached from: the home as the user's
+// environment names it (links in its own path are the user's), else the root.
+std::string RootOf(const std::string &path, const std::filesystem::path &homeFolder);
+
+// The folder that holds the last of `parts` below the folder `root`, which is opened as named.
+files::Reached OpenParentAt(const std::string &root, const std::vector<std::string> &parts);
+// The folder that `parts` name below `root`.
+files::Reached OpenFolderAt(const std::string &root, const std::vector<std::string> &parts);
+// A regular file, no link.
+bool IsPlainFileAt(int fd, const std::string &name);
+
+} // namespace installer

@@ -1,0 +1,216 @@
+#include "setup/installations.h"
+
+#include "files/wholefile.h"
+#include "installations_p.h"
+#include "setup/desktopentry.h"
+#include "setup/storedfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace installer {
+
+namespace {
+
+// Enough passes for any nesting: each pass removes at least one entry or ends the removal.
+constexpr int kPasses = 64;
+
+// The place's entry removed, reached one folder at a time from its root without following a link.
+files::RemovalResult RemoveAt(const std::string &root, const std::vector<std::string> &parts, bool folderOnly)
+{
+    const std::optional<files::FileDescriptor> top = files::OpenFolder(root);
+    if (!top)
+        return {errno == ENOENT ? files::Removal::Missing : files::Removal::Kept};
+    return files::RemoveBelow(top->Get(), parts, folderOnly);
+}
+
+// The path of the link that stands at part `link` of the parts below the root.
+std::string LinkPath(const std::string &root, const std::vector<std::string> &parts, size_t link)
+{
+    std::string path = root;
+    for (size_t i = 0; i <= link && i < parts.size(); ++i)
+        path += (path.ends_with('/') ? "" : "/") + parts[i];
+    return path;
+}
+
+} // namespace
+
+RemovalReport Installations::Remove(const std::string &folder, const std::vector<RecordEntry> &entries,
+                                    const std::set<std::string> &keep, const std::string &reachedAt) const
+{
+    const std::string own = RecordFolder(folder);
+    const std::string real = reachedAt.empty() ? std::string() : RecordFolder(reachedAt);
+    RemovalReport report;
+    struct Pending {
+        std::string path; // where it is removed
+        RecordEntry entry;
+        Place place;
+    };
+    std::vector<Pending> pending;
+    std::set<std::string> seen;
+    for (const RecordEntry &entry : entries) {
+        const std::optional<std::string> path = Absolute(own, entry.path);
+        if (!path) {
+            report.refused.push_back(entry.path);
+            continue;
+        }
+        if (keep.contains(*path) || !seen.insert(*path).second)
+            continue;
+        std::optional<Place> place = PlaceOf(own, *path, entry.path.ends_with('/'));
+        if (!place) {
+            report.refused.push_back(*path);
+            continue;
+        }
+        if (const std::optional<Owner> owner = OtherOwner(own, *path)) {
+            report.shared.push_back(*path);
+            RestoreShortcut(*path, entry, own, *owner);
+            continue;
+        }
+        // A shortcut file goes only while it is the one the installer wrote: the user's own file
+        // of that name, or one the user changed, stays.
+        const bool shortcutPlace = place->kind == Place::Desktop || place->kind == Place::Menu;
+        if (shortcutPlace && !place->folderOnly && ThereBelow(*place) && !StillWritten(own, *path, entry)) {
+            report.refused.push_back(*path);
+            continue;
+        }
+        std::string at = *path;
+        if (!real.empty() && (place->kind == Place::Inside || place->kind == Place::InstallFolder)) {
+            at = real + path->substr(own.size());
+            const std::string root = RootOf(at, m_paths.homeFolder);
+            place = Place{place->kind, root, Below(at, root), place->folderOnly};
+        }
+        pending.push_back({at, entry, std::move(*place)});
+    }
+    // A link in the install folder where the installation made nothing is the user's own: what a
+    // record names behind it was never the installation's.
+    const auto usersOwnLink = [&](const std::string &link) {
+        const std::string named = real.empty() || !Within(link, real) ? link : own + link.substr(real.size());
+        return named != own && Within(named, own) && !keep.contains(named) && !seen.contains(named);
+    };
+    // A folder empties once its files are gone, which may be in a later pass.
+    for (int pass = 0; pass < kPasses && !pending.empty(); ++pass) {
+        const size_t before = pending.size();
+        for (size_t i = pending.size(); i-- > 0;) {
+            const Pending &item = pending[i];
+            const std::vector<std::string> parts = PathParts(item.place.relative);
+            const files::RemovalResult result = RemoveAt(item.place.root, parts, item.place.folderOnly);
+            switch (result.removal) {
+            case files::Removal::Kept:
+                continue;
+            case files::Removal::Removed:
+                report.removed.push_back(item.path);
+                break;
+            case files::Removal::Missing:
+                break;
+            case files::Removal::ThroughLink: {
+                const std::string link = LinkPath(item.place.root, parts, result.link);
+                if (usersOwnLink(link)) {
+                    report.refused.push_back(item.path);
+                    break;
+                }
+                if (item.place.kind != Place::Above)
+                    report.throughLink.push_back({item.path, link});
+                report.left.push_back(item.entry);
+                break;
+            }
+            }
+            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        if (pending.size() == before)
+            break;
+    }
+    for (const Pending &item : pending) {
+        report.kept.push_back(item.path);
+        report.left.push_back(item.entry);
+    }
+    return report;
+}
+
+bool Installations::ThereBelow(const Place &place) const
+{
+    const std::vector<std::string> parts = PathParts(place.relative);
+    if (parts.empty())
+        return false;
+    const files::Reached parent = OpenParentAt(place.root, parts);
+    struct stat info {};
+    return parent.folder && ::fstatat(parent.folder.Get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::optional<std::string> Installations::ReadBelow(const Place &place) const
+{
+    const std::vector<std::string> parts = PathParts(place.relative);
+    if (parts.empty())
+        return std::nullopt;
+    const files::Reached parent = OpenParentAt(place.root, parts);
+    std::string text;
+    if (!parent.folder || !IsPlainFileAt(parent.folder.Get(), parts.back()) ||
+        files::ReadWholeFileAt(parent.folder.Get(), parts.back(), text, O_NOFOLLOW | O_NONBLOCK))
+        return std::nullopt;
+    return text;
+}
+
+bool Installations::StillWritten(const std::string &folder, const std::string &path, const RecordEntry &entry) const
+{
+    const std::optional<Place> place = PlaceOf(folder, path, false);
+    const std::optional<std::string> text = place ? ReadBelow(*place) : std::nullopt;
+    if (!text)
+        return false;
+    // Every text the installation's record kept for the shortcut is the installer's: a reinstall
+    // from another disk writes it anew.
+    const std::string work = RecordFolder(folder);
+    std::vector<Shortcut> written;
+    if (entry.shortcut)
+        written.push_back(*entry.shortcut);
+    if (const StoredRecord *stored = Find(work)) {
+        for (const RecordRun &run : stored->record.runs) {
+            for (const RecordEntry &other : run.entries) {
+                if (other.shortcut && Absolute(work, other.path) == path)
+                    written.push_back(*other.shortcut);
+            }
+        }
+    }
+    const std::string fingerprint = Fingerprint(*text);
+    return std::any_of(written.begin(), written.end(), [&](const Shortcut &shortcut) {
+        // An earlier installer kept no fingerprint: what it writes for the shortcut, whether its
+        // target is a program or opens with another.
+        return shortcut.fingerprint == fingerprint || *text == DesktopEntry(shortcut, work, true) ||
+               *text == DesktopEntry(shortcut, work, false);
+    });
+}
+
+std::error_code Installations::WriteShortcut(const std::string &folder, const std::string &file,
+                                             const std::string &text) const
+{
+    const std::optional<std::string> path = Absolute(folder, file);
+    const std::optional<Place> place = path ? PlaceOf(folder, *path, false) : std::nullopt;
+    if (!place || (place->kind != Place::Desktop && place->kind != Place::Menu))
+        return std::make_error_code(std::errc::permission_denied);
+    // Menus and desktops start only entries their owner may run.
+    return WriteBelow(place->root, place->relative, text, 0755);
+}
+
+void Installations::RestoreShortcut(const std::string &path, const RecordEntry &own, const std::string &folder,
+                                    const Owner &owner) const
+{
+    if (!owner.entry.shortcut)
+        return;
+    const Shortcut &shortcut = *owner.entry.shortcut;
+    if (!IsWebAddress(shortcut.target)) {
+        const std::optional<std::string> target = Absolute(owner.folder, shortcut.target);
+        if (!shortcut.target.starts_with('/') || !target || *target == owner.folder || !Within(*target, owner.folder))
+            return; // a record's word alone never makes a shortcut start something elsewhere
+    }
+    // The user's own file at the shortcut's place stays as it is.
+    if (!StillWritten(folder, path, own) && !StillWritten(owner.folder, path, owner.entry))
+        return;
+    const std::string text = DesktopEntry(shortcut, owner.folder);
+    std::string now;
+    if (files::ReadWholeFile(path, now, O_NOFOLLOW) || now != text)
+        (void)WriteShortcut(owner.folder, path, text);
+}
+
+} // namespace installer

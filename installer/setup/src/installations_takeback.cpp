@@ -1,0 +1,106 @@
+#include "setup/installations.h"
+
+#include "files/wholefile.h"
+#include "installations_p.h"
+#include "rar/unrar.h"
+#include "setup/installsettings.h"
+#include "setup/storedfile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+namespace installer {
+
+std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
+{
+    TakeBackLitter();
+    std::vector<TakenBack> taken;
+    const std::vector<StoredRecord> records = m_records;
+    for (const StoredRecord &stored : records) {
+        // A refused record is left as it is, unfinished run and all: nothing it names is its.
+        if (!stored.record.HasUnfinished() || Refused(stored.record.folder))
+            continue;
+        std::set<std::string> owned;
+        for (const RecordEntry &entry : stored.record.Owned()) {
+            if (const std::optional<std::string> path = Absolute(stored.record.folder, entry.path))
+                owned.insert(*path);
+        }
+        const RemovalReport report = Remove(stored.record.folder, stored.record.Unfinished(), owned);
+        taken.push_back({stored.record.folder, report.removed});
+        // A first run killed in its finishing may have written the settings: they name the
+        // installation there is, or go; a hive that cannot be changed keeps the run for the next try.
+        if (!stored.record.Installed()) {
+            const std::vector<std::string> others = OthersInstalled(stored.record.folder);
+            const std::optional<std::string> next = others.empty() ? std::nullopt : std::optional(others.front());
+            if (!RemoveInstallRegistry(m_paths.registryFolder, stored.record.folder, next).error.empty())
+                continue;
+        }
+        // What could not be removed (a link in the way, a call that failed) stays the record's,
+        // for the next try and the uninstaller.
+        (void)KeepFinishedRuns(stored, report.left);
+    }
+    if (!taken.empty())
+        Reload();
+    return taken;
+}
+
+void Installations::TakeBackLitter() const
+{
+    // Per folder: where it is reached from, the names the records list in it, and whether it is
+    // an installation's (where the extraction writes).
+    struct Folder {
+        std::string root;
+        std::vector<std::string> parts;
+        std::set<std::string> listed;
+        bool installation = false;
+    };
+    std::map<std::string, Folder> folders;
+    for (const StoredRecord &stored : m_records) {
+        const std::string &own = stored.record.folder;
+        if (Refused(own))
+            continue;
+        std::vector<RecordEntry> entries = stored.record.Owned();
+        const std::vector<RecordEntry> unfinished = stored.record.Unfinished();
+        entries.insert(entries.end(), unfinished.begin(), unfinished.end());
+        for (const RecordEntry &entry : entries) {
+            const std::optional<std::string> path = Absolute(own, entry.path);
+            const std::optional<Place> place = path ? PlaceOf(own, *path, false) : std::nullopt;
+            if (!place || place->kind == Place::Above || place->kind == Place::InstallFolder)
+                continue;
+            std::vector<std::string> parts = PathParts(place->relative);
+            const std::string leaf = parts.back();
+            parts.pop_back();
+            Folder &at = folders[Parent(*path)];
+            at.root = place->root;
+            at.parts = std::move(parts);
+            at.listed.insert(leaf);
+            at.installation = at.installation || place->kind == Place::Inside;
+        }
+    }
+    for (const auto &[name, folder] : folders) {
+        // Every part opened without following a link.
+        const files::Reached reached = OpenFolderAt(folder.root, folder.parts);
+        const int fd = reached.folder.Get();
+        if (!reached.folder)
+            continue;
+        for (const std::string &item : files::NamesAt(fd)) {
+            const std::optional<std::string> target = files::TemporaryTarget(item);
+            const bool litter = (target && folder.listed.contains(*target)) ||
+                                (folder.installation && unrar::IsExtractionTemporary(item));
+            if (litter && IsPlainFileAt(fd, item))
+                ::unlinkat(fd, item.c_str(), 0);
+        }
+    }
+    // The records' own, beside the registry's files.
+    if (const std::optional<files::FileDescriptor> fd = files::OpenFolder(m_paths.registryFolder.string())) {
+        for (const std::string &item : files::NamesAt(fd->Get())) {
+            const std::optional<std::string> target = files::TemporaryTarget(item);
+            if (target && IsRecordFileName(*target) && IsPlainFileAt(fd->Get(), item))
+                ::unlinkat(fd->Get(), item.c_str(), 0);
+        }
+    }
+}
+
+} // namespace installer
