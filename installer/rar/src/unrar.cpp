@@ -96,12 +96,18 @@ std::optional<Fd> OpenParent(const std::string &dest, const std::string &name, s
     }
     leaf = parts.back();
     parts.pop_back();
+    constexpr int kFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     for (const std::string &part : parts) {
-        if (::mkdirat(dir.Get(), part.c_str(), 0755) != 0 && errno != EEXIST) {
-            error = RAR_CREATE;
-            return std::nullopt;
+        // Opened before it is made: it is there already for all but its first entry, and a make
+        // that finds it there locks the folder above.
+        Fd next(::openat(dir.Get(), part.c_str(), kFolder));
+        if (!next && errno == ENOENT) {
+            if (::mkdirat(dir.Get(), part.c_str(), 0755) != 0 && errno != EEXIST) {
+                error = RAR_CREATE;
+                return std::nullopt;
+            }
+            next.Reset(::openat(dir.Get(), part.c_str(), kFolder));
         }
-        Fd next(::openat(dir.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next) {
             // A link (or a file) where a folder should be.
             error = (errno == ELOOP || errno == ENOTDIR) ? RAR_REFUSED : RAR_CREATE;
