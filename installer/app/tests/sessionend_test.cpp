@@ -244,6 +244,9 @@ TEST(SessionEnd, TheCopyEndsAtOnceWithItsFolderGoneAndTheInstallationAsAKillLeav
         testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
         testsupport::ScopedEnv waylandEnv("WAYLAND_DISPLAY", nullptr);
         testsupport::ScopedEnv displayEnv("DISPLAY", display.Name());
+        // SDL drops a click that comes within 10 ms of the window's focus: a copy busy with its start
+        // reads both at once, and the test's first click would be lost.
+        testsupport::ScopedEnv clickEnv("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
 
         const fs::path errors = base / "errors.txt";
         ASSERT_EQ(WaitForExit(Start({(disk / "installer").string()}, errors), kLimit), 0);
