@@ -6,6 +6,8 @@
 #include "setup/record.h"
 #include "setup/startup.h"
 #include "stageevents.h"
+#include "installer/testsupport/userwithdisk.h"
+#include "testsupport/program.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
@@ -714,28 +716,13 @@ pid_t CopyProcess(const std::filesystem::path &tempFolder)
 
 // The program run as a user runs it, its errors into `errors`; its exit status, or nothing when it
 // had not ended within the time (it is ended then).
-std::optional<int> RunFor(const std::vector<std::string> &command, const std::filesystem::path &errors,
-                          std::chrono::seconds time)
+std::optional<int> RunProgram(const std::vector<std::string> &command, const std::filesystem::path &errors)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDERR_FILENO);
-        std::vector<char *> argv;
-        for (const std::string &argument : command)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    for (const auto end = std::chrono::steady_clock::now() + time; std::chrono::steady_clock::now() < end;) {
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const pid_t child = testsupport::StartProgram(command, errors);
+    if (const std::optional<int> status = testsupport::WaitForExit(child))
+        return status;
     ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
+    (void)testsupport::WaitForExit(child);
     return std::nullopt;
 }
 
@@ -779,7 +766,7 @@ TEST(Program, WithoutADisplayEachStartSaysSoAndEnds)
         std::vector<std::string> command{(disk / "installer").string()};
         if (c.copy)
             command.insert(command.end(), {"-CDPath", disk.string()});
-        const std::optional<int> status = RunFor(command, base / "errors.txt", std::chrono::seconds(20));
+        const std::optional<int> status = RunProgram(command, base / "errors.txt");
         EXPECT_EQ(status, 1);
         const std::string errors = testsupport::TempDir::ReadFile(base / "errors.txt");
         EXPECT_TRUE(errors.starts_with("installer: no display could be opened")) << errors;
@@ -862,17 +849,9 @@ TEST(Program, AKilledCopysFolderGoesAtTheNextStart)
 {
     namespace fs = std::filesystem;
     ::unsetenv("TMPDIR"); // another test's folder, gone with it
-    testsupport::TempDir root{"program"};
-    const fs::path base = root.Path();
-    for (const char *folder : {"tmp", "run", "home/Desktop"})
-        fs::create_directories(base / folder);
-    const fs::path disk = base / "disk";
-    fs::copy(KESTRUNE_SAMPLE_DISK, disk, fs::copy_options::recursive);
-    testsupport::ScopedEnv homeEnv("HOME", (base / "home").c_str());
-    testsupport::ScopedEnv configEnv("XDG_CONFIG_HOME", (base / "config").c_str());
-    testsupport::ScopedEnv runEnv("XDG_RUNTIME_DIR", (base / "run").c_str());
-    testsupport::ScopedEnv registryEnv("KESTRUNE_HOME", (base / "registry").c_str());
-    testsupport::ScopedEnv tmpEnv("TMPDIR", (base / "tmp").c_str());
+    const test::UserWithDisk user("program", KESTRUNE_SAMPLE_DISK);
+    const fs::path &base = user.base;
+    const fs::path &disk = user.disk;
     testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", "dummy");
     testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
 

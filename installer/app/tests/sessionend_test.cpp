@@ -8,8 +8,10 @@
 // gtest first: Xlib's macros (None, Status) would break it.
 #include <gtest/gtest.h>
 
+#include "installer/testsupport/userwithdisk.h"
 #include "setup/record.h"
 #include "setup/startup.h"
+#include "testsupport/program.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
@@ -31,10 +33,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace installer {
@@ -45,44 +44,8 @@ using Clock = std::chrono::steady_clock;
 // Safety nets only: the machine may be busy with other builds and tests.
 constexpr auto kLimit = std::chrono::seconds(60);
 
-// The process's exit status once it has ended (128 + the signal that ended it), or nothing when it
-// had not ended within the time. Waits on the process itself, not on a clock.
-std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds limit)
-{
-    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (handle < 0)
-        return std::nullopt;
-    for (const auto end = Clock::now() + limit;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-        pollfd ended{handle, POLLIN, 0};
-        const int ready = ::poll(&ended, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        break;
-    }
-    ::close(handle);
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG) != 0 || info.si_pid != pid)
-        return std::nullopt;
-    return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
-}
-
-// The program, its errors into `errors`; its pid.
-pid_t Start(const std::vector<std::string> &command, const fs::path &errors)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        ::dup2(out, STDERR_FILENO);
-        std::vector<char *> argv;
-        for (const std::string &argument : command)
-            argv.push_back(const_cast<char *>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return child;
-}
+using testsupport::StartProgram;
+using testsupport::WaitForExit;
 
 // A virtual X server of the test's own, on a display number it picks itself; ended by End, or when
 // the object goes.
@@ -224,22 +187,14 @@ TEST(SessionEnd, TheCopyEndsAtOnceWithItsFolderGoneAndTheInstallationAsAKillLeav
 
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        testsupport::TempDir root{"session-end"};
-        const fs::path base = root.Path();
-        for (const char *folder : {"tmp", "run", "home/Desktop"})
-            fs::create_directories(base / folder);
-        const fs::path disk = base / "disk";
-        fs::copy(KESTRUNE_SAMPLE_DISK, disk, fs::copy_options::recursive);
+        const test::UserWithDisk user("session-end", KESTRUNE_SAMPLE_DISK);
+        const fs::path &base = user.base;
+        const fs::path &disk = user.disk;
         if (c.atDiskPrompt)
             fs::remove_all(disk / "Disk2"); // the second disk is not in the drive
         VirtualDisplay display;
         ASSERT_FALSE(display.Name().empty()) << "the virtual X server did not start";
-        testsupport::ScopedEnv homeEnv("HOME", (base / "home").c_str());
-        testsupport::ScopedEnv configEnv("XDG_CONFIG_HOME", (base / "config").c_str());
         testsupport::ScopedEnv dataEnv("XDG_DATA_HOME", nullptr);
-        testsupport::ScopedEnv runEnv("XDG_RUNTIME_DIR", (base / "run").c_str());
-        testsupport::ScopedEnv registryEnv("KESTRUNE_HOME", (base / "registry").c_str());
-        testsupport::ScopedEnv tmpEnv("TMPDIR", (base / "tmp").c_str());
         testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", nullptr);
         testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
         testsupport::ScopedEnv waylandEnv("WAYLAND_DISPLAY", nullptr);
@@ -249,7 +204,7 @@ TEST(SessionEnd, TheCopyEndsAtOnceWithItsFolderGoneAndTheInstallationAsAKillLeav
         testsupport::ScopedEnv clickEnv("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1");
 
         const fs::path errors = base / "errors.txt";
-        ASSERT_EQ(WaitForExit(Start({(disk / "installer").string()}, errors), kLimit), 0);
+        ASSERT_EQ(WaitForExit(StartProgram({(disk / "installer").string()}, errors), kLimit), 0);
         pid_t copy = 0;
         {
             const Connection connection(XOpenDisplay(display.Name().c_str()), XCloseDisplay);
