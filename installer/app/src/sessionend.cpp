@@ -1,11 +1,13 @@
 #include "app/sessionend.h"
 
+#include "shell/stopsignals.h"
+
 #include <X11/Xlib.h>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -39,18 +41,8 @@ struct Ending {
     }
 };
 
-// What a signal handler and Xlib's handler, plain functions both, can reach: the write end of the
-// object's pipe, and the object itself.
-volatile std::sig_atomic_t g_writeEnd = -1;
+// What Xlib's handler, a plain function, can reach: the object itself.
 Ending *g_installed = nullptr;
-
-void OnSignal(int signal)
-{
-    const int saved = errno;
-    const char byte = static_cast<char>(signal);
-    [[maybe_unused]] const auto written = ::write(g_writeEnd, &byte, 1);
-    errno = saved;
-}
 
 // Xlib calls it when the connection breaks, on whichever thread used the display, and ends the
 // process itself should it return.
@@ -67,10 +59,7 @@ class SessionEnd::Private : public Ending {
 public:
     std::array<int, 2> pipe{-1, -1};
     std::thread watcher;
-    struct sigaction formerTerm {};
-    struct sigaction formerInt {};
-    bool termInstalled = false;
-    bool intInstalled = false;
+    std::optional<shell::StopSignals> stopSignals;
     XIOErrorHandler formerDisplayHandler = nullptr;
 
     // The signals arrive here, off the handler, on a thread that nothing else holds up.
@@ -101,23 +90,13 @@ SessionEnd::SessionEnd(std::function<void()> close) : d(std::make_unique<Private
     d->formerDisplayHandler = XSetIOErrorHandler(OnDisplayLost);
     if (::pipe2(d->pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    g_writeEnd = d->pipe[1];
     d->watcher = std::thread([this] { d->Watch(); });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    d->termInstalled = ::sigaction(SIGTERM, &action, &d->formerTerm) == 0;
-    d->intInstalled = ::sigaction(SIGINT, &action, &d->formerInt) == 0;
+    d->stopSignals.emplace(d->pipe[1]);
 }
 
 SessionEnd::~SessionEnd()
 {
-    if (d->termInstalled)
-        ::sigaction(SIGTERM, &d->formerTerm, nullptr);
-    if (d->intInstalled)
-        ::sigaction(SIGINT, &d->formerInt, nullptr);
-    g_writeEnd = -1;
+    d->stopSignals.reset();
     if (d->watcher.joinable()) {
         const char stop = kStop;
         while (::write(d->pipe[1], &stop, 1) < 0 && errno == EINTR) {
