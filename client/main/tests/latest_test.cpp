@@ -466,7 +466,7 @@ TEST_F(LatestData, ADownloadThatFillsTheDiskLeavesNothingBehind)
     files.SetFault(testserver::Fault::NoContentLength);
     const std::string loginServer = session.client->Session().Server().host;
     session.client->Session().SetHost(files.Domain() + "/failing");
-    const std::string said = testsupport::WithFileSizeLimit(256 * 1024, [&] {
+    const std::string said = testsupport::WithFileSizeLimitInProcess(256 * 1024, [&] {
         shell.Update().GetLatestData(true, false);
         return view.captions["lblGetLatest"] + (shell.fBusy ? "|busy|" : "|not busy|") +
                std::to_string(host.kit.errors.size()) + " boxes";

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace unrar {

@@ -1,6 +1,6 @@
-// A piece of a test run where writes fail for real: in a child process whose files cannot grow
-// past a size (RLIMIT_FSIZE) and which ignores SIGXFSZ, so a write that would pass the limit is cut
-// short and the next one fails with EFBIG, as writes do on a full disk.
+// A piece of a test run where writes fail for real: files cannot grow past a size (RLIMIT_FSIZE)
+// and SIGXFSZ is ignored, so a write that would pass the limit is cut short and the next one fails
+// with EFBIG, as writes do on a full disk.
 #pragma once
 
 #include <fcntl.h>
@@ -69,6 +69,36 @@ inline std::string WithFileSizeLimit(rlim_t bytes, const std::function<std::stri
     }
     if (WIFSIGNALED(status))
         return "the child was ended by signal " + std::to_string(WTERMSIG(status));
+    return said;
+}
+
+// The same in this process, for a test whose servers run on threads beside it: one of them may
+// hold the allocator's lock when a child is forked, and the child would wait on it for ever. The
+// limit is the whole process's while `body` runs (the other threads must not write files past it
+// meanwhile), and what `body` does stays done.
+inline std::string WithFileSizeLimitInProcess(rlim_t bytes, const std::function<std::string()> &body)
+{
+    rlimit former{};
+    if (::getrlimit(RLIMIT_FSIZE, &former) != 0)
+        return "the limit could not be read";
+    const auto formerHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (formerHandler == SIG_ERR)
+        return "SIGXFSZ could not be ignored";
+    const rlimit limit{bytes, former.rlim_max};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        std::signal(SIGXFSZ, formerHandler);
+        return "the limit could not be set";
+    }
+    std::string said;
+    try {
+        said = body();
+    } catch (const std::exception &e) {
+        said = std::string("exception: ") + e.what();
+    } catch (...) {
+        said = "exception";
+    }
+    ::setrlimit(RLIMIT_FSIZE, &former);
+    std::signal(SIGXFSZ, formerHandler);
     return said;
 }
 
