@@ -16,6 +16,22 @@
 
 namespace testsupport {
 
+namespace detail {
+
+// What `body` returned, or the exception that ended it.
+inline std::string Said(const std::function<std::string()> &body)
+{
+    try {
+        return body();
+    } catch (const std::exception &e) {
+        return std::string("exception: ") + e.what();
+    } catch (...) {
+        return "exception";
+    }
+}
+
+} // namespace detail
+
 // Runs `body` in a forked child under the limit and returns the text it returned (what the code
 // under test reported), or why the child gave none. The child shares the parent's memory as it
 // was, so `body` may use the test's objects; it must not use GoogleTest's assertions, whose
@@ -28,19 +44,10 @@ inline std::string WithFileSizeLimit(rlim_t bytes, const std::function<std::stri
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-        std::string said;
         const rlimit limit{bytes, bytes};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
-            said = "the limit could not be set";
-        } else {
-            try {
-                said = body();
-            } catch (const std::exception &e) {
-                said = std::string("exception: ") + e.what();
-            } catch (...) {
-                said = "exception";
-            }
-        }
+        const std::string said = ::setrlimit(RLIMIT_FSIZE, &limit) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR
+                                     ? "the limit could not be set"
+                                     : detail::Said(body);
         for (size_t at = 0; at < said.size();) {
             const ssize_t n = ::write(pipeFds[1], said.data() + at, said.size() - at);
             if (n <= 0)
@@ -89,14 +96,7 @@ inline std::string WithFileSizeLimitInProcess(rlim_t bytes, const std::function<
         std::signal(SIGXFSZ, formerHandler);
         return "the limit could not be set";
     }
-    std::string said;
-    try {
-        said = body();
-    } catch (const std::exception &e) {
-        said = std::string("exception: ") + e.what();
-    } catch (...) {
-        said = "exception";
-    }
+    const std::string said = detail::Said(body);
     ::setrlimit(RLIMIT_FSIZE, &former);
     std::signal(SIGXFSZ, formerHandler);
     return said;
