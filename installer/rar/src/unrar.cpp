@@ -242,18 +242,28 @@ int CopyStart(int from, off_t length, int out)
     return RAR_OK;
 }
 
-// All of `buffer` from the file at `at`; false where the file has fewer bytes there.
-bool ReadAt(int file, off_t at, std::span<uint8_t> buffer)
+// From the file at `at` into `buffer`, until at least `least` bytes are there or the file ends; how
+// many were read, or -1 on an error.
+ssize_t ReadAtLeast(int file, off_t at, std::span<uint8_t> buffer, size_t least)
 {
-    for (size_t got = 0; got < buffer.size();) {
+    size_t got = 0;
+    while (got < least) {
         const ssize_t n = ::pread(file, buffer.data() + got, buffer.size() - got, at + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
         got += static_cast<size_t>(n);
     }
-    return true;
+    return static_cast<ssize_t>(got);
+}
+
+// All of `buffer` from the file at `at`; false where the file has fewer bytes there.
+bool ReadAt(int file, off_t at, std::span<uint8_t> buffer)
+{
+    return ReadAtLeast(file, at, buffer, buffer.size()) == static_cast<ssize_t>(buffer.size());
 }
 
 // The old file beside the entry that would replace it, read as far as it holds the entry's data.
@@ -268,19 +278,11 @@ public:
     {
         std::vector<uint8_t> &read = m_archive.compared;
         read.resize(std::max(read.size(), block.size() + 1));
-        size_t got = 0;
-        while (got < block.size()) {
-            const ssize_t n = ::pread(m_file, read.data() + got, block.size() + 1 - got, m_same + static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            got += static_cast<size_t>(n);
-        }
-        if (std::memcmp(read.data(), block.data(), block.size()) != 0)
+        const ssize_t got = ReadAtLeast(m_file, m_same, std::span(read.data(), block.size() + 1), block.size());
+        if (got < static_cast<ssize_t>(block.size()) || std::memcmp(read.data(), block.data(), block.size()) != 0)
             return false;
         m_same += static_cast<off_t>(block.size());
-        m_more = got > block.size();
+        m_more = got > static_cast<ssize_t>(block.size());
         return true;
     }
     // Whether it holds what was compared and nothing more.
@@ -289,12 +291,7 @@ public:
         if (m_same != m_size || m_more)
             return false;
         uint8_t byte = 0;
-        for (;;) {
-            const ssize_t n = ::pread(m_file, &byte, 1, m_same);
-            if (n < 0 && errno == EINTR)
-                continue;
-            return n == 0;
-        }
+        return ReadAtLeast(m_file, m_same, std::span(&byte, 1), 1) == 0;
     }
     off_t Same() const { return m_same; }
 
