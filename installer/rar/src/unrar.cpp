@@ -340,6 +340,13 @@ int ReplaceThroughNamedFile(int dirFd, const std::string &leaf, const std::funct
     return RAR_OK;
 }
 
+// Whether the open file is the regular file that was looked at.
+bool SameRegularFile(int fd, const struct stat &looked)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == looked.st_dev && info.st_ino == looked.st_ino;
+}
+
 // A file that is there already (a reinstall) keeps its content until the entry's is complete.
 // Where it holds the entry's content already (the same game again), it stays as it is: read, never
 // written. Otherwise the data goes to an unnamed file in the same folder, which takes the name only
@@ -356,6 +363,8 @@ int ReplaceEntry(Archive &archive, int dirFd, const std::string &leaf, const str
     const Fd old(archive_entry_size_is_set(archive.entry) != 0 && archive_entry_size(archive.entry) == existing.st_size
                      ? ::openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
                      : -1);
+    if (old && !SameRegularFile(old.Get(), existing))
+        return RAR_NAME_TAKEN; // something else took the file's place since it was looked at
     std::optional<OldContent> oldContent;
     if (old) {
         oldContent.emplace(archive, old.Get(), existing.st_size);
@@ -428,7 +437,9 @@ int ExtractEntry(Archive &archive, const std::string &dest, const std::string &n
         if (::mkdirat(dirFd, leaf.c_str(), 0755) != 0 && errno != EEXIST)
             return RAR_CREATE;
         Fd check(::openat(dirFd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        return check ? RAR_OK : RAR_REFUSED;
+        if (check)
+            return RAR_OK;
+        return errno == ENOTDIR || errno == ELOOP ? RAR_NAME_TAKEN : RAR_CREATE;
     }
     if (linkTarget != nullptr) {
         struct stat existing {};
@@ -455,14 +466,21 @@ int ExtractEntry(Archive &archive, const std::string &dest, const std::string &n
             return RAR_REFUSED;
         return ::linkat(targetParent->Get(), targetLeaf.c_str(), dirFd, leaf.c_str(), 0) == 0 ? RAR_OK : RAR_CREATE;
     }
-    struct stat existing {};
-    if (::fstatat(dirFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
-        return ReplaceEntry(archive, dirFd, leaf, existing);
-    // O_NOFOLLOW: a link planted at the file's place is not written through.
-    Fd out(::openat(dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (!out)
-        return errno == ELOOP ? RAR_REFUSED : RAR_CREATE;
-    return CopyData(archive, out.Get());
+    // A regular file there is replaced; anything else stays as it is. A new file is made only where
+    // nothing is (O_EXCL): what took the name after the look is looked at once more.
+    for (int look = 0; look < 2; ++look) {
+        struct stat existing {};
+        if (::fstatat(dirFd, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            return S_ISREG(existing.st_mode) ? ReplaceEntry(archive, dirFd, leaf, existing) : RAR_NAME_TAKEN;
+        if (errno != ENOENT)
+            return RAR_CREATE;
+        Fd out(::openat(dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (out)
+            return CopyData(archive, out.Get());
+        if (errno != EEXIST)
+            return RAR_CREATE;
+    }
+    return RAR_CREATE;
 }
 
 // What the package's own header of the last entry says that libarchive does not give: its CRC
@@ -543,19 +561,26 @@ void SetUnnamedFiles(Archive *archive, UnnamedFiles files)
 Archive *RAROpenArchive(OpenArchiveData &data)
 {
     auto archive = std::make_unique<Archive>();
+    // Read only where it is a regular file: a pipe in its place would hold the open, and a device
+    // would be read for ever.
+    archive->file = Fd(::open(data.arcName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!archive->file) {
+        data.openResult = errno == ENOENT ? RAR_CREATE : RAR_BAD_ARCHIVE;
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(archive->file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        data.openResult = RAR_BAD_ARCHIVE;
+        return nullptr;
+    }
     archive->reader = archive_read_new();
     if (archive->reader == nullptr) {
         data.openResult = RAR_BAD_ARCHIVE;
         return nullptr;
     }
     archive_read_support_format_rar(archive->reader);
-    if (archive_read_open_filename(archive->reader, data.arcName.c_str(), kBlockBytes) != ARCHIVE_OK) {
-        data.openResult = archive_errno(archive->reader) == ENOENT ? RAR_CREATE : RAR_BAD_ARCHIVE;
-        archive_read_free(archive->reader);
-        return nullptr;
-    }
-    archive->file = Fd(::open(data.arcName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!archive->file) {
+    // The reader reads through the same handle (at its own offset; the header reads here use pread).
+    if (archive_read_open_fd(archive->reader, archive->file.Get(), kBlockBytes) != ARCHIVE_OK) {
         data.openResult = RAR_BAD_ARCHIVE;
         archive_read_free(archive->reader);
         return nullptr;

@@ -2,12 +2,14 @@
 #include "rar4writer.h"
 #include "unrar_p.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/inchild.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace unrar {
 namespace {
@@ -181,16 +185,17 @@ TEST_F(Unrar, AReinstallWithoutUnnamedFilesGoesThroughNamedOnes)
     }
 }
 
-// What the process has read so far, in bytes, through any call.
-uint64_t BytesRead()
+// What the process has read ("rchar:") or written ("wchar:") so far, in bytes, through any call.
+uint64_t BytesThrough(const std::string &which)
 {
     std::ifstream io("/proc/self/io");
     std::string key;
     for (uint64_t value = 0; io >> key >> value;)
-        if (key == "rchar:")
+        if (key == which)
             return value;
     return 0;
 }
+uint64_t BytesRead() { return BytesThrough("rchar:"); }
 
 // A reinstall of the same package: an old file that holds the entry's content stays as it is, read
 // and never written (the same file, its time unchanged); one that differs, even of the same size and
@@ -367,18 +372,111 @@ TEST_F(Unrar, RefusesEntriesThatLeaveTheDestination)
     }
 }
 
+// A link at an entry's own name is in the table of what takes a name, below.
 TEST_F(Unrar, NeverWritesThroughALinkAlreadyOnTheDisk)
 {
     const fs::path outside = fs::path(dir.Path()) / "outside";
     fs::create_directory(outside);
     std::ofstream(outside / "file.txt") << "keep";
     fs::create_directory_symlink(outside, dest / "linked");
-    fs::create_symlink(outside / "file.txt", dest / "file.txt");
     ASSERT_TRUE(rar4::WriteArchive(package, {{"linked/file.txt", "evil"}}));
     EXPECT_EQ(ExtractAll(package, dest.string()).results.at(0).second, RAR_REFUSED);
-    ASSERT_TRUE(rar4::WriteArchive(package, {{"file.txt", "evil"}}));
-    EXPECT_EQ(ExtractAll(package, dest.string()).results.at(0).second, RAR_REFUSED);
     EXPECT_EQ(ReadAll(outside / "file.txt"), "keep");
+}
+
+// The kind and identity of what stands at `path`: itself, not what a link there leads to.
+std::string WhatStands(const fs::path &path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 ? "nothing" : std::to_string(info.st_mode) + " " + std::to_string(info.st_ino);
+}
+
+struct TakenCase {
+    const char *what;
+    bool folderEntry; // the package's entry at that name is a folder, else a file
+    // Makes it at `at`; errno's value where it could not.
+    std::function<int(const fs::path &at, const fs::path &outside)> make;
+};
+
+void PrintTo(const TakenCase &c, std::ostream *os) { *os << c.what; }
+
+int Made(int result) { return result == 0 ? 0 : errno; }
+
+// What stands at an entry's own name and is not of the entry's kind (the user's pipe, socket,
+// device, link or folder where a file goes; a file, pipe or link where a folder goes) is never
+// opened for writing, followed or replaced, and nothing waits on it: the entry is refused at once,
+// the thing stays as it was, and the extraction writes nothing at all. Each extraction runs in a
+// process of its own, waited for no longer than a generous deadline.
+class NameTaken : public Unrar, public ::testing::WithParamInterface<TakenCase> {};
+
+TEST_P(NameTaken, TheEntryIsRefusedAndTheThingStaysAsItWas)
+{
+    const TakenCase &c = GetParam();
+    const fs::path outside = fs::path(dir.Path()) / "outside";
+    fs::create_directories(outside / "folder");
+    std::ofstream(outside / "file.txt") << "keep";
+    fs::create_directory(dest / "Data");
+    const fs::path at = c.folderEntry ? dest / "Data/Maps" : dest / "Data/core.dat";
+    if (const int error = c.make(at, outside); error != 0) {
+        if (error == EPERM)
+            GTEST_SKIP() << "a device node needs the right to make one (CI runs as root)";
+        FAIL() << std::strerror(error);
+    }
+    const std::string before = WhatStands(at);
+    ASSERT_TRUE(rar4::WriteArchive(package, {{"Data", "", rar4::Entry::Directory},
+                                             {"Data\\Maps", "", rar4::Entry::Directory},
+                                             {"Data\\core.dat", std::string(70000, 'n')},
+                                             {"Data\\Maps\\one.map", "map"}}));
+
+    const std::optional<std::string> said = testsupport::InChildWithin([&] {
+        const uint64_t writtenBefore = BytesThrough("wchar:");
+        std::string text;
+        for (const auto &[name, result] : ExtractAll(package, dest.string()).results)
+            text += name + " " + std::to_string(result) + "\n";
+        return text + "written " + std::to_string(BytesThrough("wchar:") - writtenBefore);
+    });
+    ASSERT_TRUE(said.has_value()) << "the extraction waited for ever";
+    const std::string taken = c.folderEntry ? "Data/Maps" : "Data/core.dat";
+    const std::string earlier = c.folderEntry ? "Data 0\n" : "Data 0\nData/Maps 0\n";
+    EXPECT_EQ(*said, earlier + taken + " " + std::to_string(RAR_NAME_TAKEN) + "\nwritten 0");
+    EXPECT_EQ(WhatStands(at), before);
+    EXPECT_EQ(ReadAll(outside / "file.txt"), "keep");
+    EXPECT_TRUE(fs::is_empty(outside / "folder"));
+}
+
+const TakenCase kTakenCases[] = {
+    {"APipe", false, [](const fs::path &at, const fs::path &) { return Made(::mkfifo(at.c_str(), 0644)); }},
+    {"ASocket", false, [](const fs::path &at, const fs::path &) { return Made(::mknod(at.c_str(), S_IFSOCK | 0644, 0)); }},
+    // /dev/null's numbers: what is written into it is gone, so only the count of bytes written tells.
+    {"ACharacterDevice", false,
+     [](const fs::path &at, const fs::path &) { return Made(::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3))); }},
+    {"ALinkToAFile", false,
+     [](const fs::path &at, const fs::path &outside) { return Made(::symlink((outside / "file.txt").c_str(), at.c_str())); }},
+    {"ALinkToNothing", false, [](const fs::path &at, const fs::path &) { return Made(::symlink("nowhere", at.c_str())); }},
+    {"AFolder", false, [](const fs::path &at, const fs::path &) { return Made(::mkdir(at.c_str(), 0755)); }},
+    {"APipeWhereAFolderGoes", true, [](const fs::path &at, const fs::path &) { return Made(::mkfifo(at.c_str(), 0644)); }},
+    {"AFileWhereAFolderGoes", true,
+     [](const fs::path &at, const fs::path &) {
+         std::ofstream(at) << "mine";
+         return 0;
+     }},
+    {"ALinkWhereAFolderGoes", true,
+     [](const fs::path &at, const fs::path &outside) { return Made(::symlink((outside / "folder").c_str(), at.c_str())); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Unrar, NameTaken, ::testing::ValuesIn(kTakenCases),
+                         [](const ::testing::TestParamInfo<TakenCase> &info) { return info.param.what; });
+
+// A package that is not a regular file is not read: a pipe at its name never holds the open.
+TEST_F(Unrar, APackageThatIsNoRegularFileIsNotOpened)
+{
+    ASSERT_EQ(::mkfifo(package.c_str(), 0644), 0);
+    const std::optional<std::string> said = testsupport::InChildWithin([&] {
+        const Extraction got = ExtractAll(package, dest.string());
+        return std::to_string(got.openResult) + " " + std::to_string(got.results.size());
+    });
+    ASSERT_TRUE(said.has_value()) << "the open waited for ever";
+    EXPECT_EQ(*said, std::to_string(RAR_BAD_ARCHIVE) + " 0");
 }
 
 TEST_F(Unrar, KeepsLinksThatStayInside)

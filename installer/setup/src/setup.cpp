@@ -453,8 +453,13 @@ bool Setup::ExtractPackage(const std::string &package)
         if (m_flags.cancel)
             return true;
         if (result != unrar::RAR_OK) {
-            m_host.ReportError(NoticeText(m_strings, notices::kUnpackError) + " " + std::to_string(result) +
-                               " (File:" + header.fileName + "). " + NoticeText(m_strings, notices::kWillNotProceed));
+            // The user's own link, pipe, device or folder where the game puts one of its own: named
+            // by its path, so that the user can move it away.
+            m_host.ReportError(result == unrar::RAR_NAME_TAKEN
+                                   ? NoticeText(m_strings, notices::kNameTaken, InstallPath(header.fileName))
+                                   : NoticeText(m_strings, notices::kUnpackError) + " " + std::to_string(result) +
+                                         " (File:" + header.fileName + "). " +
+                                         NoticeText(m_strings, notices::kWillNotProceed));
             m_flags.cancel = true;
             return false;
         }

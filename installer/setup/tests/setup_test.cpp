@@ -7,15 +7,21 @@
 #include "setup/messageboxes.h"
 #include "setup/record.h"
 #include "setup/setup.h"
+#include "setup/notices.h"
 #include "setup/startup.h"
+#include "testsupport/inchild.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -235,6 +241,71 @@ INSTANTIATE_TEST_SUITE_P(
                      [](SetupTest &t) { t.Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\nPATH_SOURCE1\tDisk1:none.rar 1\n"); },
                      true}),
     [](const ::testing::TestParamInfo<RollBackCase> &info) { return TestName(info.param.what); });
+
+struct TakenCase {
+    const char *what;
+    // Puts it at `at`; errno's value where it could not.
+    std::function<int(const fs::path &at)> make;
+};
+
+void PrintTo(const TakenCase &c, std::ostream *os) { *os << c.what; }
+
+int Made(int result) { return result == 0 ? 0 : errno; }
+
+// The kind and identity of what stands at `path`: itself, not what a link there leads to.
+std::string WhatStands(const fs::path &path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) != 0 ? "nothing" : std::to_string(info.st_mode) + " " + std::to_string(info.st_ino);
+}
+
+// A reinstall where the user put something else than a file at the name of one of the game's files
+// (a pipe, a socket, a device, a link, a folder): the worker ends at once with one box that names
+// it, takes its run back, and leaves it as it was, with the earlier installation's other files.
+// The run goes in a process of its own, waited for no longer than a generous deadline.
+class NameTakenAtReinstall : public SetupTest, public ::testing::WithParamInterface<TakenCase> {};
+
+TEST_P(NameTakenAtReinstall, OneBoxNamesItAndItStays)
+{
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    ASSERT_TRUE(Install());
+    const fs::path at = install / "Data/core.dat";
+    fs::remove(at);
+    if (const int error = GetParam().make(at); error != 0) {
+        if (error == EPERM)
+            GTEST_SKIP() << "a device node needs the right to make one (CI runs as root)";
+        FAIL() << std::strerror(error);
+    }
+    const std::string before = WhatStands(at);
+
+    Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+    const std::optional<std::string> said = testsupport::InChildWithin([this] {
+        if (!setup->StartInstall())
+            return std::string("not started");
+        setup->InstallThread();
+        std::string text;
+        for (const std::string &error : host.errors)
+            text += "box: " + error + "\n";
+        return text + "then: " + host.events.at(host.events.size() - 2) + ", " + host.events.back();
+    });
+    ASSERT_TRUE(said.has_value()) << "the worker waited for ever";
+    EXPECT_EQ(*said, "box: " + std::string(notices::kNameTaken.english) + "\n" + at.string() +
+                         "\nthen: install menu, sounds released");
+    EXPECT_EQ(WhatStands(at), before);
+    EXPECT_EQ(ReadAll(install / "readme.txt"), "read me");
+    EXPECT_TRUE(fs::exists(install / "install.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Setup, NameTakenAtReinstall,
+    ::testing::Values(TakenCase{"a pipe", [](const fs::path &at) { return Made(::mkfifo(at.c_str(), 0644)); }},
+                      TakenCase{"a socket", [](const fs::path &at) { return Made(::mknod(at.c_str(), S_IFSOCK | 0644, 0)); }},
+                      // /dev/null's numbers: the package's bytes would vanish into it.
+                      TakenCase{"a character device",
+                                [](const fs::path &at) { return Made(::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3))); }},
+                      TakenCase{"a link", [](const fs::path &at) { return Made(::symlink("../readme.txt", at.c_str())); }},
+                      TakenCase{"a folder", [](const fs::path &at) { return Made(::mkdir(at.c_str(), 0755)); }}),
+    [](const ::testing::TestParamInfo<TakenCase> &info) { return TestName(info.param.what); });
 
 TEST_F(SetupTest, FreshInstallFolderIsRemovedOnRollBack)
 {

@@ -6,6 +6,12 @@
 // installer's log), a link whose target, followed through the links already placed, climbs out
 // of the destination, a hard link to a link, and any path that runs through a link already on the
 // disk are refused (RAR_REFUSED) before anything is written for that entry.
+//
+// Only a regular file is ever written over, and only by a new file that takes its name once
+// complete; whatever else stands at an entry's own name (a link, a pipe, a socket, a device, a
+// folder where a file goes, anything but a folder where a folder goes) is left as it is
+// (RAR_NAME_TAKEN). Nothing is opened in a way that could wait: the package and the old files are
+// used only when they are regular files.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +31,7 @@ enum : int {
     RAR_WRITE = 19,
     RAR_STOPPED = 21,     // the process-data callback returned 0
     RAR_REFUSED = 24,     // the entry would leave the destination
+    RAR_NAME_TAKEN = 25,  // something of another kind stands at the entry's name
 };
 
 // Operations of RARProcessFile.

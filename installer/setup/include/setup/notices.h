@@ -31,6 +31,10 @@ inline constexpr Notice kCannotCopy{"MSG_CANNOT_COPY", "This file cannot be copi
 inline constexpr Notice kCannotOpenFolder{"MSG_CANNOT_OPEN_FOLDER", "The installation folder cannot be opened:"};
 inline constexpr Notice kCannotProcessPackage{"MSG_CANNOT_PROCESS_PACKAGE", "Cannot process package:"};
 inline constexpr Notice kUnpackError{"MSG_UNPACK_ERROR", "Unpack error. Code:"};
+inline constexpr Notice kNameTaken{
+    "MSG_NAME_TAKEN", "Tesselund cannot be installed while something of another kind stands where it puts one of its "
+                      "files or folders (a link, a pipe, a socket, a device, or a folder where a file goes). Nothing "
+                      "was written into it. Move it away, then install again:"};
 inline constexpr Notice kRecordLost{"MSG_RECORD_LOST", "The record of the installation cannot be kept:"};
 inline constexpr Notice kSettingsLost{"MSG_SETTINGS_LOST", "The installation's settings cannot be written:"};
 inline constexpr Notice kNoMessageBox{"MSG_NO_MESSAGE_BOX",
@@ -65,7 +69,7 @@ inline constexpr Notice kRecordNotGameFolder{
 
 inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQuestion, kWillNotProceed,
                                   kCannotWrite, kCannotOpenFile, kCannotCopy, kCannotOpenFolder,
-                                  kCannotProcessPackage, kUnpackError, kRecordLost, kSettingsLost,
+                                  kCannotProcessPackage, kUnpackError, kNameTaken, kRecordLost, kSettingsLost,
                                   kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallIncomplete,
                                   kUninstallNoRecord, kUninstallNoInstallation, kUninstallTakenBack,
                                   kUninstallThroughLink, kUninstallFromRealFolder, kUninstallBusy,

@@ -3,6 +3,8 @@
 // with EFBIG, as writes do on a full disk.
 #pragma once
 
+#include "testsupport/inchild.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,67 +18,18 @@
 
 namespace testsupport {
 
-namespace detail {
-
-// What `body` returned, or the exception that ended it.
-inline std::string Said(const std::function<std::string()> &body)
-{
-    try {
-        return body();
-    } catch (const std::exception &e) {
-        return std::string("exception: ") + e.what();
-    } catch (...) {
-        return "exception";
-    }
-}
-
-} // namespace detail
-
 // Runs `body` in a forked child under the limit and returns the text it returned (what the code
-// under test reported), or why the child gave none. The child shares the parent's memory as it
-// was, so `body` may use the test's objects; it must not use GoogleTest's assertions, whose
-// failures would stay in the child.
+// under test reported), or why the child gave none. As InChildWithin, but for the deadline: a child
+// still running by then is killed, and that is what the text says.
 inline std::string WithFileSizeLimit(rlim_t bytes, const std::function<std::string()> &body)
 {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        return "no pipe";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
+    const std::optional<std::string> said = InChildWithin([&] {
         const rlimit limit{bytes, bytes};
-        const std::string said = ::setrlimit(RLIMIT_FSIZE, &limit) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR
-                                     ? "the limit could not be set"
-                                     : detail::Said(body);
-        for (size_t at = 0; at < said.size();) {
-            const ssize_t n = ::write(pipeFds[1], said.data() + at, said.size() - at);
-            if (n <= 0)
-                break;
-            at += static_cast<size_t>(n);
-        }
-        ::_exit(0); // nothing of the parent's (its tests, its files) is cleaned up twice
-    }
-    ::close(pipeFds[1]);
-    if (pid < 0) {
-        ::close(pipeFds[0]);
-        return "no child";
-    }
-    std::string said;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            break;
-        said.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status))
-        return "the child was ended by signal " + std::to_string(WTERMSIG(status));
-    return said;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+            return std::string("the limit could not be set");
+        return body();
+    });
+    return said ? *said : "the child did not end within the deadline";
 }
 
 // The same in this process, for a test whose servers run on threads beside it: one of them may
