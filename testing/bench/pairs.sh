@@ -4,11 +4,14 @@
 #   bench_pairs PAIRS LABEL_A CMD_A LABEL_B CMD_B [SETUP_A SETUP_B]
 #       one warm-up run of each, then PAIRS pairs taken in turn (A B A B ...), each a whole process
 #       (`bash -c CMD`, its output thrown away) timed from outside; prints each side's median and
-#       range of wall seconds and of peak memory, and the median and range of the pair ratios A/B.
+#       range of wall seconds, of processor seconds (user and system) and of peak memory, and the
+#       median and range of the pair ratios A/B of wall and of processor time.
 #       A SETUP command runs before each run of its side, untimed (to remove the last output).
-#       Sets BENCH_RATIO (median A/B) and BENCH_MEDIAN_A / BENCH_MEDIAN_B (seconds).
+#       Sets BENCH_RATIO (median A/B of wall time), BENCH_MEDIAN_A / BENCH_MEDIAN_B (wall seconds)
+#       and BENCH_CPU_RATIO (median A/B of processor time).
 # Quote medians and ratios: on a shared machine single times drift, and the ratio of each pair,
-# taken close together, drifts much less.
+# taken close together, drifts much less; processor time drifts less than wall time where other
+# work takes the cores.
 
 bench_machine() {
   local cpu
@@ -17,14 +20,14 @@ bench_machine() {
   echo "load: $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min)"
 }
 
-# _bench_run CMD: prints "<wall seconds> <peak KiB>" of one whole-process run.
+# _bench_run CMD: prints "<wall seconds> <peak KiB> <processor seconds>" of one whole-process run.
 _bench_run() {
   local mem start end
   mem=$(mktemp)
   start=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$mem" bash -c "$1" >/dev/null 2>&1 || { echo "failed: $1" >&2; rm -f "$mem"; return 1; }
+  /usr/bin/time -f '%M %U %S' -o "$mem" bash -c "$1" >/dev/null 2>&1 || { echo "failed: $1" >&2; rm -f "$mem"; return 1; }
   end=$EPOCHREALTIME
-  echo "$start $end $(tail -n1 "$mem")" | awk '{ printf "%.6f %d\n", $2 - $1, $3 }'
+  echo "$start $end $(tail -n1 "$mem")" | awk '{ printf "%.6f %d %.2f\n", $2 - $1, $3, $4 + $5 }'
   rm -f "$mem"
 }
 
@@ -47,16 +50,20 @@ bench_pairs() {
       lo = hi = v[1]; for (i = 2; i <= n; i++) { if (v[i] < lo) lo = v[i]; if (v[i] > hi) hi = v[i] }
       return lo " " hi
     }
-    { n++; ta[n] = $1; ma[n] = $2; tb[n] = $3; mb[n] = $4; r[n] = $1 / $3 }
+    {
+      n++; ta[n] = $1; ma[n] = $2; ca[n] = $3; tb[n] = $4; mb[n] = $5; cb[n] = $6; r[n] = $1 / $4
+      c[n] = $6 > 0 ? $3 / $6 : 1
+    }
     END {
       split(range(ta, n), ra); split(range(tb, n), rb); split(range(r, n), rr)
       split(range(ma, n), xa); split(range(mb, n), xb)
-      mta = median(ta, n); mtb = median(tb, n); mr = median(r, n)
-      printf "  %-34s wall median %.3f s (%.3f-%.3f), peak memory median %.1f MiB (%.1f-%.1f)\n", la, mta, ra[1], ra[2], median(ma, n) / 1024, xa[1] / 1024, xa[2] / 1024
-      printf "  %-34s wall median %.3f s (%.3f-%.3f), peak memory median %.1f MiB (%.1f-%.1f)\n", lb, mtb, rb[1], rb[2], median(mb, n) / 1024, xb[1] / 1024, xb[2] / 1024
-      printf "  time ratio %s / %s over %d pairs: median %.2f (range %.2f-%.2f)\n", la, lb, n, mr, rr[1], rr[2]
-      printf "RESULT %.6f %.6f %.6f\n", mr, mta, mtb
+      split(range(ca, n), pa); split(range(cb, n), pb); split(range(c, n), rc)
+      mta = median(ta, n); mtb = median(tb, n); mr = median(r, n); mc = median(c, n)
+      printf "  %-34s wall median %.3f s (%.3f-%.3f), processor %.2f s (%.2f-%.2f), peak memory median %.1f MiB (%.1f-%.1f)\n", la, mta, ra[1], ra[2], median(ca, n), pa[1], pa[2], median(ma, n) / 1024, xa[1] / 1024, xa[2] / 1024
+      printf "  %-34s wall median %.3f s (%.3f-%.3f), processor %.2f s (%.2f-%.2f), peak memory median %.1f MiB (%.1f-%.1f)\n", lb, mtb, rb[1], rb[2], median(cb, n), pb[1], pb[2], median(mb, n) / 1024, xb[1] / 1024, xb[2] / 1024
+      printf "  time ratio %s / %s over %d pairs: median %.2f (range %.2f-%.2f); processor time %.2f (%.2f-%.2f)\n", la, lb, n, mr, rr[1], rr[2], mc, rc[1], rc[2]
+      printf "RESULT %.6f %.6f %.6f %.6f\n", mr, mta, mtb, mc
     }')
   printf '%s\n' "$summary" | grep -v '^RESULT'
-  read -r _ BENCH_RATIO BENCH_MEDIAN_A BENCH_MEDIAN_B <<<"$(printf '%s\n' "$summary" | grep '^RESULT')"
+  read -r _ BENCH_RATIO BENCH_MEDIAN_A BENCH_MEDIAN_B BENCH_CPU_RATIO <<<"$(printf '%s\n' "$summary" | grep '^RESULT')"
 }

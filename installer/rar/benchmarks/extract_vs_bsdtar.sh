@@ -6,9 +6,11 @@
 # tmpfs (/dev/shm) and into a folder on disk; both sides' trees are checked equal (diff -r) first.
 # Then the small package again over a tree it made already, as a reinstall writes it: every entry
 # replaces a file that is there (ours keeps each old file whole until its new content is complete).
-# Then each package over the tree of its older version, as a patched game is reinstalled: every
-# file differs from the old one in its last byte (the big package) or its first byte (the small
-# one). With a build before, ours is also timed beside that build's in each reinstall.
+# Then each package over the tree of an older version, as a patched game is reinstalled: every
+# file differs from the old one in its last byte or in its middle byte, its last 64 KiB the same
+# (the big package, one older version each), or in its first byte (the small one). With a build
+# before, ours is also timed beside that build's in each reinstall; each pair is timed in wall and
+# in processor time (user and system).
 #   installer/rar/benchmarks/extract_vs_bsdtar.sh [build folder] [pairs] [big entry MiB] [build before]
 #                                                  (build/default, 7, 128, none)
 # Needs bsdtar (Debian: libarchive-tools). The packages live under $RAR_BENCH_DIR (default: a new
@@ -33,10 +35,12 @@ trap 'rm -rf "$shm"; rm -rf "$work"/out-*' EXIT
 big="$work/big-8x${big_mib}m.rar"
 small="$work/small-16384x4k.rar"
 big_older="$work/big-8x${big_mib}m-older.rar"
+big_middle="$work/big-8x${big_mib}m-middle.rar"
 small_older="$work/small-16384x4k-older.rar"
 [ -f "$big" ] || "$bench" make "$big" 8 $((big_mib * 1024 * 1024))
 [ -f "$small" ] || "$bench" make "$small" 16384 4096
 [ -f "$big_older" ] || "$bench" make "$big_older" 8 $((big_mib * 1024 * 1024)) last
+[ -f "$big_middle" ] || "$bench" make "$big_middle" 8 $((big_mib * 1024 * 1024)) middle
 [ -f "$small_older" ] || "$bench" make "$small_older" 16384 4096 first
 
 # reinstall LABEL TREE_SETUP_OURS TREE_SETUP_THEIRS: ours beside bsdtar over what the setups leave,
@@ -68,10 +72,12 @@ for package in "$big" "$small"; do
       reinstall "$(basename "$package") again over the tree it made in $where (a reinstall)" \
         "$(fresh "$ours") && $ours_cmd >/dev/null" "$(fresh "$theirs") && $theirs_cmd"
     fi
-    older=$([ "$package" = "$big" ] && echo "$big_older" || echo "$small_older")
-    reinstall "$(basename "$package") over the tree of $(basename "$older") in $where (a patched game reinstalled)" \
-      "$(fresh "$ours") && exec '$bench' extract '$older' '$ours' >/dev/null" \
-      "$(fresh "$theirs") && exec bsdtar -xf '$older' -C '$theirs'"
+    olders=$([ "$package" = "$big" ] && echo "$big_older $big_middle" || echo "$small_older")
+    for older in $olders; do
+      reinstall "$(basename "$package") over the tree of $(basename "$older") in $where (a patched game reinstalled)" \
+        "$(fresh "$ours") && exec '$bench' extract '$older' '$ours' >/dev/null" \
+        "$(fresh "$theirs") && exec bsdtar -xf '$older' -C '$theirs'"
+    done
     rm -rf "$ours" "$theirs"
   done
 done

@@ -67,7 +67,10 @@ struct Archive {
     ProcessDataProc processData;
     Fd file;                             // the package itself, for the headers' CRC fields
     std::optional<uint32_t> expectedCrc; // of the last header, read from the file itself
-    std::optional<off_t> storedDataAt;   // where the last entry's data lie in the file, when stored as they are
+    // Where the last entry's data lie in the file, when stored as they are, whole in it, as many
+    // bytes as the entry has.
+    std::optional<off_t> storedDataAt;
+    std::vector<uint8_t> stored;         // a block of those data, read from the file
     UnnamedFiles unnamed = UnnamedFiles::System();
     // The destination has no unnamed files that can be named: the later entries over existing
     // files go the named way at once.
@@ -79,6 +82,11 @@ struct Archive {
 namespace {
 
 constexpr size_t kBlockBytes = 1024 * 1024;
+// What the reader reads at a time. It reads ahead of a header, and steps over data it is not asked
+// for by whole blocks, reading the rest: the less, the less of a large entry's data it reads that
+// come from the package itself. An entry of no more lies in the reader's buffer once its header is
+// read, and comes from there.
+constexpr size_t kReaderBytes = 64 * 1024;
 
 // The folder that holds the entry's last component, opened without following any link on the way
 // and made where missing; the leaf's name goes to `leaf`.
@@ -132,13 +140,43 @@ int WriteAll(int out, const uint8_t *data, size_t size)
     return RAR_OK;
 }
 
+// From the file at `at` into `buffer`, until at least `least` bytes are there or the file ends; how
+// many were read, or -1 on an error.
+ssize_t ReadAtLeast(int file, off_t at, std::span<uint8_t> buffer, size_t least)
+{
+    size_t got = 0;
+    while (got < least) {
+        const ssize_t n = ::pread(file, buffer.data() + got, buffer.size() - got, at + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+// All of `buffer` from the file at `at`; false where the file has fewer bytes there.
+bool ReadAt(int file, off_t at, std::span<uint8_t> buffer)
+{
+    return ReadAtLeast(file, at, buffer, buffer.size()) == static_cast<ssize_t>(buffer.size());
+}
+
 // The entry's data a block at a time, each block handed to the progress callback and counted into
-// the CRC as it is given out: libarchive's own buffers, not copies (valid until the next call), or
-// zeros for a hole. The CRC is the platform's (512-bit carry-less folding where the processor has
-// it), which keeps the check off the extraction's time.
+// the CRC as it is given out (valid until the next call), or zeros for a hole. Data stored as they
+// are, larger than the reader's buffer, come straight from the package, and the reader steps over
+// them at its next header: libarchive runs zlib's CRC over all it gives out, at a fraction of the
+// speed of the platform's (512-bit carry-less folding where the processor has it), which is the one
+// check that counts. Other data come in libarchive's own buffers, not copies.
 class EntryData {
 public:
-    explicit EntryData(Archive &archive) : m_archive(archive) {}
+    explicit EntryData(Archive &archive)
+        : m_archive(archive), m_fromPackage(archive.storedDataAt &&
+                                            archive_entry_size(archive.entry) > static_cast<la_int64_t>(kReaderBytes))
+    {
+    }
 
     // RAR_OK and the next block, empty once the entry has ended (its CRC checked then); else why not.
     int Next(std::span<const uint8_t> &block)
@@ -150,7 +188,7 @@ public:
             const void *data = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
-            const int result = archive_read_data_block(m_archive.reader, &data, &size, &offset);
+            const int result = ReadBlock(data, size, offset);
             if (result == ARCHIVE_EOF) {
                 m_ended = true;
                 return m_archive.expectedCrc && *m_archive.expectedCrc != ~m_reg ? RAR_BAD_DATA : RAR_OK;
@@ -177,7 +215,27 @@ public:
     }
 
 private:
+    // The next block of the entry's data, as archive_read_data_block gives it.
+    int ReadBlock(const void *&data, size_t &size, la_int64_t &offset)
+    {
+        if (!m_fromPackage)
+            return archive_read_data_block(m_archive.reader, &data, &size, &offset);
+        const la_int64_t total = archive_entry_size(m_archive.entry);
+        if (m_position >= total)
+            return ARCHIVE_EOF;
+        std::vector<uint8_t> &buffer = m_archive.stored;
+        buffer.resize(kBlockBytes);
+        const std::span block(buffer.data(), static_cast<size_t>(std::min<la_int64_t>(total - m_position, kBlockBytes)));
+        if (!ReadAt(m_archive.file.Get(), *m_archive.storedDataAt + m_position, block))
+            return ARCHIVE_FATAL; // the package is cut short
+        data = block.data();
+        size = block.size();
+        offset = m_position;
+        return ARCHIVE_OK;
+    }
+
     Archive &m_archive;
+    bool m_fromPackage; // read from the package itself, beside the reader
     uint32_t m_reg = 0xFFFFFFFF; // the CRC's register; the checksum is its complement
     la_int64_t m_position = 0;   // of the data given out
     std::span<const uint8_t> m_read;
@@ -240,30 +298,6 @@ int CopyStart(int from, off_t length, int out)
         return CopyFrom(from, length, out);
     }
     return RAR_OK;
-}
-
-// From the file at `at` into `buffer`, until at least `least` bytes are there or the file ends; how
-// many were read, or -1 on an error.
-ssize_t ReadAtLeast(int file, off_t at, std::span<uint8_t> buffer, size_t least)
-{
-    size_t got = 0;
-    while (got < least) {
-        const ssize_t n = ::pread(file, buffer.data() + got, buffer.size() - got, at + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
-// All of `buffer` from the file at `at`; false where the file has fewer bytes there.
-bool ReadAt(int file, off_t at, std::span<uint8_t> buffer)
-{
-    return ReadAtLeast(file, at, buffer, buffer.size()) == static_cast<ssize_t>(buffer.size());
 }
 
 // The old file beside the entry that would replace it, read as far as it holds the entry's data.
@@ -485,14 +519,21 @@ int ExtractEntry(Archive &archive, const std::string &dest, const std::string &n
 
 // What the package's own header of the last entry says that libarchive does not give: its CRC
 // (libarchive does not refuse a stored entry whose CRC is wrong), and where its data lie when they
-// are stored as they are, whole in this package. The file header: block CRC 2, type 1, flags 2,
-// size 2, packed 4, unpacked 4, host 1, CRC 4, time 4, version 1, method 1; the data follow it. The
-// header position libarchive gives for the first entry is that of the blocks before it (the marker
-// and the archive header), so blocks other than file headers are stepped over.
+// are stored as they are, whole in this package, as many bytes as the entry has. The file header:
+// block CRC 2, type 1, flags 2, size 2, packed 4, unpacked 4, host 1, CRC 4, time 4, version 1,
+// method 1, name size 2, attributes 4, then the high words of the packed and unpacked sizes where
+// the flags say so; the data follow it. The header position libarchive gives for the first entry is
+// that of the blocks before it (the marker and the archive header), so blocks other than file
+// headers are stepped over.
 struct StoredHeader {
     std::optional<uint32_t> crc;
     std::optional<off_t> dataAt;
 };
+
+uint32_t Word(const uint8_t *at)
+{
+    return static_cast<uint32_t>(at[0] | (at[1] << 8) | (at[2] << 16)) | (static_cast<uint32_t>(at[3]) << 24);
+}
 
 StoredHeader ReadStoredHeader(const Archive &archive)
 {
@@ -500,30 +541,33 @@ StoredHeader ReadStoredHeader(const Archive &archive)
     constexpr uint8_t kFileHeader = 0x74;
     constexpr unsigned kSplit = 0x03;       // continued from or in the next volume
     constexpr unsigned kEncrypted = 0x04;
+    constexpr unsigned kLarge = 0x100;      // the sizes' high words follow the attributes
     constexpr uint8_t kStore = 0x30;        // the method of data stored as they are
     constexpr unsigned kLongBlock = 0x8000; // a data size follows the block's header
+    constexpr ssize_t kFixed = 32;
     for (int blocks = 0; position >= 0 && blocks < 8; ++blocks) {
-        uint8_t head[26] = {};
+        uint8_t head[kFixed + 8] = {};
         const ssize_t got = ::pread(archive.file.Get(), head, sizeof head, static_cast<off_t>(position));
         if (got < 7)
             return {};
         const unsigned flags = head[3] | (head[4] << 8);
         const unsigned size = head[5] | (head[6] << 8);
         if (head[2] == kFileHeader) {
-            if (got != static_cast<ssize_t>(sizeof head) || (flags & kSplit) != 0)
+            const bool large = (flags & kLarge) != 0;
+            if (got < (large ? kFixed + 8 : kFixed) || (flags & kSplit) != 0)
                 return {};
             StoredHeader header;
-            header.crc = static_cast<uint32_t>(head[16] | (head[17] << 8) | (head[18] << 16)) |
-                         (static_cast<uint32_t>(head[19]) << 24);
-            if ((flags & kEncrypted) == 0 && head[25] == kStore)
+            header.crc = Word(head + 16);
+            const uint64_t packed = Word(head + 7) | (large ? static_cast<uint64_t>(Word(head + kFixed)) << 32 : 0);
+            const bool whole = archive_entry_size_is_set(archive.entry) != 0 &&
+                               packed == static_cast<uint64_t>(archive_entry_size(archive.entry));
+            if ((flags & kEncrypted) == 0 && head[25] == kStore && whole)
                 header.dataAt = static_cast<off_t>(position + size);
             return header;
         }
         if (size < 7)
             return {};
-        uint32_t data = 0;
-        if ((flags & kLongBlock) != 0 && got >= 11)
-            data = static_cast<uint32_t>(head[7] | (head[8] << 8) | (head[9] << 16)) | (static_cast<uint32_t>(head[10]) << 24);
+        const uint32_t data = (flags & kLongBlock) != 0 && got >= 11 ? Word(head + 7) : 0;
         position += static_cast<la_int64_t>(size) + data;
     }
     return {};
@@ -580,7 +624,7 @@ Archive *RAROpenArchive(OpenArchiveData &data)
     }
     archive_read_support_format_rar(archive->reader);
     // The reader reads through the same handle (at its own offset; the header reads here use pread).
-    if (archive_read_open_fd(archive->reader, archive->file.Get(), kBlockBytes) != ARCHIVE_OK) {
+    if (archive_read_open_fd(archive->reader, archive->file.Get(), kReaderBytes) != ARCHIVE_OK) {
         data.openResult = RAR_BAD_ARCHIVE;
         archive_read_free(archive->reader);
         return nullptr;

@@ -338,6 +338,13 @@ TEST_F(Unrar, LargeEntriesAreCheckedOverEveryBlock)
     got = ExtractAll(package, dest.string());
     ASSERT_EQ(got.results.size(), 1u);
     EXPECT_EQ(got.results[0].second, RAR_BAD_DATA);
+
+    // The package ends in the entry's second megabyte.
+    ASSERT_TRUE(rar4::WriteArchive(package, {{"cut.bin", data}}, 3 * 1024 * 1024 / 2));
+    got = ExtractAll(package, dest.string());
+    ASSERT_EQ(got.results.size(), 1u);
+    EXPECT_EQ(got.results[0].second, RAR_BAD_DATA);
+    EXPECT_FALSE(fs::exists(dest / "cut.bin") && fs::file_size(dest / "cut.bin") == data.size());
 }
 
 struct HostileCase {
