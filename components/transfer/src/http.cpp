@@ -50,7 +50,7 @@ void MoveOnto(const std::string &from, const std::string &to)
     fs::rename(from, to, ec);
     if (ec == std::errc::cross_device_link) {
         if (const auto failure = files::ReplaceFileWithCopy(to, from))
-            throw com::Error(com::UnspecifiedError, StartTransferSource(),
+            throw com::Error(WriteFailureNumber(failure->error), StartTransferSource(),
                              "Cannot copy '" + from + "' onto '" + to + "': " + failure->file.string() + ": " +
                                  failure->error.message());
         fs::remove(from);
@@ -74,11 +74,23 @@ void RemoveIfThere(const std::string &path)
 // The partial file and what is known of its version go together.
 void DropPartial(const std::string &partial)
 {
-    RemoveIfThere(partial);
-    RemoveIfThere(ValidatorPath(partial));
+    if (const std::error_code failure = RemovePartialFile(partial))
+        throw fs::filesystem_error("Cannot remove the partial file", partial, failure);
 }
 
 } // namespace
+
+std::error_code RemovePartialFile(const std::string &partial)
+{
+    std::error_code first;
+    for (const std::string &path : {partial, ValidatorPath(partial)}) {
+        std::error_code failure;
+        fs::remove(path, failure);
+        if (failure && !first)
+            first = failure;
+    }
+    return first;
+}
 
 class HTTP::Private {
 public:
@@ -398,10 +410,12 @@ void HTTP::Private::SizeTheFile(Request &r)
 
 bool HTTP::Private::RoomOnDisk(Request &r)
 {
-    if (!r.answer.hasLength || !env.freeSpace)
+    // A body without a length is as long as the range it names.
+    const int64_t size = r.answer.hasLength ? r.answer.length : r.answer.rangeEnd - r.f.start;
+    if (size <= 0 || !env.freeSpace)
         return true;
     const auto free = env.freeSpace(r.partial);
-    if (!free || static_cast<double>(r.answer.length) <= *free)
+    if (!free || static_cast<double>(size) <= *free)
         return true;
     RaiseError(kNoDiskSpace, "There is not enough free space on disk for this file");
     Yield();

@@ -8,6 +8,7 @@
 #include "testserver/testserver.h"
 #include "testsupport/filesizelimit.h"
 #include "testsupport/rawpeer.h"
+#include "testsupport/smalldisk.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -871,8 +873,26 @@ TEST_F(Transfer, OneByteChunksDoNotEndTheTransfer)
     EXPECT_EQ(TempDir::ReadFile(Dest()), Body(40));
 }
 
-TEST_F(Transfer, NotEnoughFreeSpaceInterrupts)
+// The free-space check takes the body's size from its Content-Length, else from the range its
+// Content-Range names: a body without a length (chunked, or ended by the connection as HTTP/1.0
+// ends it) that would not fit is refused before anything is written, as one with a length is.
+struct RoomCase {
+    const char *name;
+    Fault fault;
+    const char *answer; // else the test server, with the fault
+    const char *stopped;
+};
+void PrintTo(const RoomCase &c, std::ostream *os) { *os << c.name; }
+
+class Room : public Transfer, public ::testing::WithParamInterface<RoomCase> {};
+
+TEST_P(Room, NotEnoughFreeSpaceInterruptsBeforeAnyWrite)
 {
+    const RoomCase &c = GetParam();
+    server.SetFault(c.fault);
+    std::optional<RawPeer> peer;
+    if (c.answer)
+        peer.emplace(std::string(c.answer) + Body(3000));
     std::string askedFor;
     Environment environment;
     environment.freeSpace = [&](const std::string &path) -> std::optional<double> {
@@ -880,11 +900,42 @@ TEST_F(Transfer, NotEnoughFreeSpaceInterrupts)
         return 2999;
     };
     HTTP http(&events, environment);
-    http.StartTransfer(Url(), Dest());
-    EXPECT_EQ(events.log, (Log{"Error 19004 There is not enough free space on disk for this file",
-                               "Stopped Interrupted 0/3000"}));
+    http.StartTransfer(peer ? peer->Url("/files/fix.exe") : Url(), Dest());
+    EXPECT_EQ(events.log, (Log{"Error 19004 There is not enough free space on disk for this file", c.stopped}));
     EXPECT_EQ(askedFor, Partial());
     EXPECT_FALSE(fs::exists(Partial()));
+    EXPECT_FALSE(fs::exists(Partial() + ".validator"));
+    EXPECT_FALSE(fs::exists(Dest()));
+}
+
+const RoomCase kRoomCases[] = {
+    {"LengthTold", Fault::None, nullptr, "Stopped Interrupted 0/3000"},
+    // Regression: without a Content-Length the check let the body through, and it was written until
+    // the disk was full.
+    {"ChunkedRange", Fault::NoContentLength, nullptr, "Stopped Interrupted 0/0"},
+    {"RangeEndedByTheConnection", Fault::None,
+     "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\nETag: \"v1\"\r\n\r\n",
+     "Stopped Interrupted 0/0"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, Room, ::testing::ValuesIn(kRoomCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The same on a small disk of its own, as the system tells its free space: a chunked range larger
+// than the disk takes none of it.
+TEST_F(Transfer, ARangeLargerThanTheDiskTakesNoneOfIt)
+{
+    testsupport::SmallDisk disk(m_dir, 256 * 1024);
+    if (!disk.Made())
+        GTEST_SKIP() << disk.Failure();
+    server.AddFile("/files/fix.exe", Body(1024 * 1024));
+    server.SetFault(Fault::NoContentLength);
+    const uint64_t free = disk.Free();
+    HTTP http(&events);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log, (Log{"Error 19004 There is not enough free space on disk for this file",
+                               "Stopped Interrupted 0/0"}));
+    EXPECT_EQ(disk.Free(), free);
+    EXPECT_TRUE(fs::is_empty(m_dir));
 }
 
 TEST_F(Transfer, RateAndTimeFollowTheClock)
@@ -930,37 +981,71 @@ TEST_F(Transfer, FailureToWriteIsRaisedWithoutStopped)
     EXPECT_TRUE(events.log.empty());
 }
 
-// A partial file whose write fails for real (cut short, then refused, as on a full disk) ends the
-// transfer with a raised error that says the disk is full, and no Stopped: the old destination
-// stays, and the partial file keeps the bytes written, which a later transfer continues.
-TEST_F(Transfer, AWriteThatFailsIsRaisedAndKeepsTheOldFile)
+// A partial file whose write fails for real ends the transfer with a raised error that says the
+// disk is full, and no Stopped: the old destination stays, and the partial file keeps the bytes
+// written, which a later transfer continues once there is room. Past a file-size limit the write is
+// cut short and then refused (EFBIG); on a full disk it is refused (ENOSPC): here a small disk whose
+// free space the body fits, but not beside the page its validator takes.
+struct WriteFailureCase {
+    const char *name;
+    bool smallDisk; // else a file-size limit of 100 KiB
+    const char *systemText;
+};
+void PrintTo(const WriteFailureCase &c, std::ostream *os) { *os << c.name; }
+
+class WriteFailure : public Transfer, public ::testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(WriteFailure, IsRaisedAsAFullDiskAndKeepsTheOldFile)
 {
-    server.AddFile("/files/fix.exe", Body(256 * 1024));
+    const WriteFailureCase &c = GetParam();
+    std::optional<testsupport::SmallDisk> disk;
+    if (c.smallDisk) {
+        disk.emplace(m_dir, 256 * 1024);
+        if (!disk->Made())
+            GTEST_SKIP() << disk->Failure();
+    }
     TempDir::WriteFile(Dest(), "old");
+    const size_t size = c.smallDisk ? disk->Free() - 100 : 256 * 1024;
+    server.AddFile("/files/fix.exe", Body(size));
     HTTP http(&events);
     http.SetOverwrite(true);
     http.SetAutoResume(true);
     http.SetChunkSize(16 * 1024);
-    const std::string said = testsupport::WithFileSizeLimit(100 * 1024, [&] {
+    const auto attempt = [&] {
         try {
             http.StartTransfer(Url(), Dest());
             return "no error after " + events.log.back();
         } catch (const com::Error &e) {
-            return std::string(e.Number() == kDiskFull ? "(disk full) " : "") + e.Source() + ": " + e.Description() +
-                   " after " + events.log.back();
+            return std::string(e.Number() == kDiskFull ? "(disk full) " : "") + e.Source() + ": " + e.Description();
         }
-    });
-    EXPECT_EQ(said, "(disk full) qvxTransfer.Transfer.StartTransfer: Cannot write '" + Partial() +
-                        "': File too large after Update 131072/262144 50%");
+    };
+    const std::string said = c.smallDisk ? attempt() : testsupport::WithFileSizeLimit(100 * 1024, attempt);
+    EXPECT_EQ(said, "(disk full) qvxTransfer.Transfer.StartTransfer: Cannot write '" + Partial() + "': " +
+                        c.systemText);
     EXPECT_EQ(TempDir::ReadFile(Dest()), "old");
-    EXPECT_TRUE(TempDir::ReadFile(Partial()) == Body(100 * 1024)) << "not the bytes received";
+    const std::string kept = TempDir::ReadFile(Partial());
+    EXPECT_GT(kept.size(), 64u * 1024);
+    EXPECT_TRUE(Body(size).starts_with(kept)) << "not the bytes received";
+    if (!c.smallDisk) {
+        EXPECT_EQ(kept.size(), 100u * 1024);
+    }
 
+    if (disk)
+        ASSERT_TRUE(disk->Grow(1024 * 1024));
+    events.log.clear();
     http.StartTransfer(Url(), Dest());
-    EXPECT_EQ(events.log.front(), "Started 262144 resumed");
-    EXPECT_EQ(events.log.back(), "Stopped Complete 262144/262144");
-    EXPECT_TRUE(TempDir::ReadFile(Dest()) == Body(256 * 1024));
-    EXPECT_EQ(RangeSent(1), "bytes=" + std::to_string(100 * 1024 - 4096) + "-");
+    EXPECT_EQ(events.log.front(), "Started " + std::to_string(size) + " resumed");
+    EXPECT_EQ(events.log.back(), "Stopped Complete " + std::to_string(size) + "/" + std::to_string(size));
+    EXPECT_TRUE(TempDir::ReadFile(Dest()) == Body(size));
+    EXPECT_EQ(RangeSent(1), "bytes=" + std::to_string(kept.size() - 4096) + "-");
 }
+
+const WriteFailureCase kWriteFailureCases[] = {
+    {"FileSizeLimit", false, "File too large"},
+    {"FullDisk", true, "No space left on device"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, WriteFailure, ::testing::ValuesIn(kWriteFailureCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Regression: a link planted at the partial path had the file it points to cut and overwritten.
 TEST_F(Transfer, PartialPathThatIsALinkIsNotWrittenThrough)

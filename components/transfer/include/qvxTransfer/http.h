@@ -12,6 +12,10 @@
 // above), or written over by asking again from byte 0 in the same transfer (a second Started, not
 // resumed) when the answer tells another version or its roll-back bytes differ.
 //
+// Before anything is written, the body must fit the free space of the partial file's disk: its
+// size is its Content-Length, else (chunked, or ended by the connection) the range its
+// Content-Range names; one that does not fit ends the transfer with Error 19004, then Stopped.
+//
 // A ranged answer's body is written up to the end its Content-Range names and no further: a body
 // that goes on past it (or a Content-Length that says it will) ends the transfer with an Error,
 // the range's bytes kept for a later transfer.
@@ -45,6 +49,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace qvxTransfer {
 
@@ -58,9 +63,14 @@ inline constexpr int32_t kNoFileName = 19002;
 inline constexpr int32_t kAnswerRefused = 19003;
 inline constexpr int32_t kNoDiskSpace = 19004;
 
-// The number of the error StartTransfer raises when the partial file cannot grow: the disk, the
-// user's quota or the process's file-size limit is full (the system's "disk full").
+// The number of the error StartTransfer raises when a file it writes (the partial file, its
+// validator, a copy onto the destination) cannot grow: the disk, the user's quota or the process's
+// file-size limit is full (the system's "disk full").
 inline constexpr int32_t kDiskFull = static_cast<int32_t>(0x80070070u);
+
+// Removes a partial file and what a transfer keeps beside it (the validator of the version it
+// holds), so that neither is left taking room; what is not there is no failure. The first failure.
+std::error_code RemovePartialFile(const std::string &partial);
 
 // The listener of an HTTP object; every event is called on the transfer's thread, inside
 // StartTransfer(). Handlers may call StopTransfer() but not StartTransfer() on the same object.
