@@ -195,10 +195,11 @@ DownloadView::ProgressTexts DownloadView::TextsOf(const ProgressFigures &figures
     // from it: only what was copied is known.
     const bool sized = figures.total > 0 && figures.received <= figures.total;
     const std::string copied = FormatFileSize(figures.received, "###.###");
-    return {sized ? FormatTime(figures.secondsLeft) + " (" + copied + " of " + FormatFileSize(figures.total, "###.###") +
-                        " copied)"
-                  : copied + " copied",
-            FormatFileSize(figures.rate, "###.0") + "/Sec",
+    std::string time = copied + " copied";
+    if (sized)
+        time = FormatTime(figures.secondsLeft) + " (" + copied + " of " + FormatFileSize(figures.total, "###.###") +
+               " copied)";
+    return {time, FormatFileSize(figures.rate, "###.0") + "/Sec",
             std::to_string(figures.percentage) + "% of " + fileName + " completed"};
 }
 

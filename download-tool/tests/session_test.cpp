@@ -137,6 +137,20 @@ public:
             return made;
         };
     }
+    // The server answers the file with `fault` once the window says "Saving:" (the fault applies to
+    // the service too, which has answered by then).
+    void FaultOnceSaving(Fault fault)
+    {
+        environment.newView = [this, fault](DownloadSession &) {
+            auto made = std::make_unique<FakeView>();
+            view = made.get();
+            made->onLabel = [this, fault](DownloadView::Label label, const std::string &text) {
+                if (label == DownloadView::Label::StatusTitle && text == "Saving:")
+                    server.SetFault(fault);
+            };
+            return made;
+        };
+    }
     // The range each request for the file asked, in order.
     std::vector<std::string> Ranges() const
     {
@@ -419,16 +433,7 @@ TEST(DownloadSession, DroppedConnectionKeepsThePartialFileAndSendsNoEnd)
 {
     Tool tool;
     tool.messages.answers = {6};
-    // The fault applies to the service too: set it once the service has answered.
-    tool.environment.newView = [&](DownloadSession &) {
-        auto made = std::make_unique<FakeView>();
-        tool.view = made.get();
-        made->onLabel = [&](DownloadView::Label label, const std::string &text) {
-            if (label == DownloadView::Label::StatusTitle && text == "Saving:")
-                tool.server.SetFault(Fault::DropHalfway);
-        };
-        return made;
-    };
+    tool.FaultOnceSaving(Fault::DropHalfway);
     tool.Start();
 
     EXPECT_EQ(tool.view->labels[DownloadView::Label::Source], "Download interrupted!");
@@ -444,15 +449,7 @@ TEST(DownloadSession, DroppedConnectionKeepsThePartialFileAndSendsNoEnd)
 TEST(DownloadSession, ABodyWithoutALengthShowsWhatIsCopied)
 {
     Tool tool;
-    tool.environment.newView = [&](DownloadSession &) {
-        auto made = std::make_unique<FakeView>();
-        tool.view = made.get();
-        made->onLabel = [&](DownloadView::Label label, const std::string &text) {
-            if (label == DownloadView::Label::StatusTitle && text == "Saving:")
-                tool.server.SetFault(Fault::NoContentLength);
-        };
-        return made;
-    };
+    tool.FaultOnceSaving(Fault::NoContentLength);
     tool.Start();
     tool.server.SetFault(Fault::None);
 
@@ -490,23 +487,15 @@ TEST_P(FullDisk, IsShownAndEndsTheDownloadInterrupted)
     const uint64_t free = disk.Free();
     tool.content = RandomBytes(c.fitsTheCheck ? free - 100 : 1024 * 1024, 5);
     tool.server.AddFile("/files/patch-7.exe", tool.content);
-    // The fault applies to the service too: set once the service has answered.
-    tool.environment.newView = [&](DownloadSession &) {
-        auto made = std::make_unique<FakeView>();
-        tool.view = made.get();
-        made->onLabel = [&](DownloadView::Label label, const std::string &text) {
-            if (label == DownloadView::Label::StatusTitle && text == "Saving:")
-                tool.server.SetFault(c.fault);
-        };
-        return made;
-    };
+    tool.FaultOnceSaving(c.fault);
     if (c.resumeLater != 0)
         tool.messages.answers = {c.resumeLater};
     Program &program = tool.Start();
     tool.server.SetFault(Fault::None);
 
     ASSERT_FALSE(tool.messages.shown.empty());
-    EXPECT_EQ(tool.messages.shown.front(), std::make_pair(std::string(c.shown) + (c.fitsTheCheck ? tool.partial + "': No space left on device" : ""), false));
+    const std::string reason = c.fitsTheCheck ? tool.partial + "': No space left on device" : "";
+    EXPECT_EQ(tool.messages.shown.front(), std::make_pair(c.shown + reason, false));
     EXPECT_EQ(tool.messages.Asked("Do you want to resume this download at a later date?"), c.resumeLater != 0);
     EXPECT_EQ(tool.view->labels[DownloadView::Label::Source], "Download interrupted!");
     EXPECT_EQ(tool.waited, 0) << "the window waited on \"Saving:\"";
@@ -712,16 +701,7 @@ TEST(DownloadSession, PauseAndResumeAfterAnErrorNeverLogOut)
 TEST(DownloadSession, CancelAfterATransferErrorUnloadsAtOnce)
 {
     Tool tool;
-    // The file's answer is refused: the transfer reports it and the window waits for the user.
-    tool.environment.newView = [&](DownloadSession &) {
-        auto made = std::make_unique<FakeView>();
-        tool.view = made.get();
-        made->onLabel = [&](DownloadView::Label label, const std::string &text) {
-            if (label == DownloadView::Label::StatusTitle && text == "Saving:")
-                tool.server.SetFault(Fault::NotFound);
-        };
-        return made;
-    };
+    tool.FaultOnceSaving(Fault::NotFound);
     int waits = 0;
     tool.onWait = [&] {
         if (++waits == 3)

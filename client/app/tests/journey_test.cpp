@@ -622,19 +622,25 @@ void DownloadFromTheView(Road &road, const fs::path &folder, bool fromTheTab = t
     EXPECT_FALSE(tools.AnyRunning()) << "a download tool was left open";
 }
 
+// What a command prints on its standard output.
+std::string CommandOutput(const std::string &command)
+{
+    FILE *output = ::popen(command.c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    while (output != nullptr && std::fgets(buffer, sizeof buffer, output) != nullptr)
+        text += buffer;
+    if (output != nullptr)
+        ::pclose(output);
+    return text;
+}
+
 // The names of the top-level windows on the X display, every program's ("" without a display).
 std::string DisplayedWindows()
 {
     if (QGuiApplication::platformName() != "xcb")
         return {};
-    FILE *tree = ::popen("xwininfo -root -tree 2>/dev/null", "r");
-    std::string text;
-    char buffer[4096];
-    while (tree != nullptr && std::fgets(buffer, sizeof buffer, tree) != nullptr)
-        text += buffer;
-    if (tree != nullptr)
-        ::pclose(tree);
-    return text;
+    return CommandOutput("xwininfo -root -tree 2>/dev/null");
 }
 
 void DownloadPatch(Road &road)
@@ -886,6 +892,100 @@ TEST_F(Journey, OtherPatchFolder) { Walk(Step::OtherPatchFolder); }
 TEST_F(Journey, WebTabs) { Walk(Step::WebTabs); }
 TEST_F(Journey, Help) { Walk(Step::Help); }
 TEST_F(Journey, Close) { Walk(Step::Close); }
+
+// The file requests the server received for the patch, each with its Range and If-Range.
+std::vector<std::pair<std::string, std::string>> PatchRequests(Road &road)
+{
+    std::vector<std::pair<std::string, std::string>> asked;
+    for (const auto &request : road.server->Requests())
+        if (request.path == "/files/patch-2.exe")
+            asked.emplace_back(request.Header("Range").value_or(""), request.Header("If-Range").value_or(""));
+    return asked;
+}
+
+// A left click on the download tool's window, at a point of its design in twips, through the X
+// server's own pointer (the tool is a program of its own); false when it was not made.
+bool ClickToolWindow(const std::string &window, int xTwips, int yTwips)
+{
+    // The window scaled by the display factor: its width against its design's 5,970 twips.
+    const std::string geometry = CommandOutput("xdotool getwindowgeometry --shell " + window);
+    const size_t width = geometry.find("WIDTH=");
+    if (width == std::string::npos)
+        return false;
+    const double factor = std::stod(geometry.substr(width + 6)) / (5970.0 / 15);
+    const std::string x = std::to_string(int(xTwips / 15.0 * factor)), y = std::to_string(int(yTwips / 15.0 * factor));
+    return std::system(("xdotool windowraise " + window + " mousemove --window " + window + " " + x + " " + y +
+                        " click 1")
+                           .c_str()) == 0;
+}
+
+// Pause, then Resume, in the download tool's window (on a display: the tool is a program of its own,
+// whose window the test clicks through the X server): the server hears the pause (status 5), and the
+// resumed download asks only for the rest of the file, from the partial file's end less 4,096 bytes,
+// of the version the partial file holds (If-Range), as the demo shows.
+TEST_F(Journey, PauseAndResumeInTheDownloadTool)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "the download tool's window can be clicked only on a display";
+    Road &road = Road::Get();
+    road.WalkTo(Step::DownloadPatch);
+    ASSERT_FALSE(road.broken) << "a step before the download failed";
+    const fs::path folder = road.client().Settings().PatchPath();
+    const fs::path partial = PatchIn(folder).parent_path() / "_patch-2.exe.ksd";
+    const std::string expected = ReadFile(road.machine / "files" / "files" / "patch-2.exe");
+    const size_t before = road.server->ServiceRequests().size();
+    // The server holds the file half-way, so that the download is under way when Pause is clicked.
+    road.server->SetFault(testserver::Fault::HoldHalfway);
+    ToolsStarted tools;
+    ClickTab(road, 75, 1200);
+    ASSERT_TRUE(WaitFor([&] { return PaneShows(road, "Harbour Siege"); })) << road.Diagnostics();
+    ClickLink(road, "about:blank//1/x22x");
+
+    // The tool's window at half the file, its pause button (its design's place: 2,750, 3,525 twips,
+    // 1,530 by 255) clicked.
+    constexpr int kPauseX = 2750 + 1530 / 2, kPauseY = 3525 + 255 / 2;
+    std::string window;
+    Deadline halfWay(60000);
+    ASSERT_TRUE(halfWay.Until([&] {
+        window = CommandOutput("xdotool search --onlyvisible --name '50% of patch-2.exe completed' 2>/dev/null");
+        window = window.substr(0, window.find('\n'));
+        return !window.empty() && road.server->Holding() > 0;
+    })) << road.Diagnostics(halfWay);
+    ASSERT_TRUE(ClickToolWindow(window, kPauseX, kPauseY));
+    const auto pausedEnd = [&] {
+        for (size_t i = before; i < road.server->ServiceRequests().size(); ++i) {
+            const std::string request = road.server->ServiceRequests()[i];
+            if (request.find("kst_download_end") != std::string::npos &&
+                request.find("status_id=\"5\"") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    Deadline paused(60000);
+    ASSERT_TRUE(paused.Until(pausedEnd)) << road.Diagnostics(paused);
+    ASSERT_TRUE(fs::exists(partial));
+    const auto kept = static_cast<size_t>(fs::file_size(partial));
+    ASSERT_GT(kept, 4096u);
+    EXPECT_TRUE(expected.starts_with(ReadFile(partial)));
+
+    road.server->SetFault(testserver::Fault::None);
+    road.server->Release();
+    ASSERT_TRUE(ClickToolWindow(window, kPauseX, kPauseY)); // Resume, where Pause was
+    Deadline landed(60000);
+    ASSERT_TRUE(landed.Until([&] {
+        return fs::exists(PatchIn(folder)) && ReadFile(PatchIn(folder)) == expected && !tools.AnyRunning();
+    })) << "the patch did not land in " << folder << "\n" << road.Diagnostics(landed);
+
+    const auto asked = PatchRequests(road);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].first, "bytes=0-");
+    EXPECT_EQ(asked[1].first, "bytes=" + std::to_string(kept - 4096) + "-");
+    EXPECT_FALSE(asked[1].second.empty()) << "the version the partial file holds is not asked for";
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(RequestsOf(road, before, "kst_url_getdetails"), 1u);
+    EXPECT_EQ(RequestsOf(road, before, "kst_download_start"), 2u) << "the resume announces a download of its own";
+    EXPECT_EQ(tools.Count(), 1u);
+}
 
 // The road over an HTTPS login server that only the road's own authority vouches for: the client
 // logs in, a patch from the games view goes through the download tool, which reports its start and
