@@ -38,7 +38,8 @@ kstSOAP::Currency ToServer(qvxTransfer::Currency value) { return kstSOAP::Curren
     throw com::Error(ToolError, com::Source(ProjectTitle, kModule, "DownloadFile"), text);
 }
 
-// With what the transfer keeps beside it, which would take room on the disk as long.
+// The partial file goes with what the transfer keeps beside it (its validator), which would
+// otherwise stay behind, taking room.
 void RemovePartial(const std::string &partial)
 {
     if (const std::error_code failure = qvxTransfer::RemovePartialFile(partial))

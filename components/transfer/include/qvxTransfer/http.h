@@ -69,7 +69,8 @@ inline constexpr int32_t kNoDiskSpace = 19004;
 inline constexpr int32_t kDiskFull = static_cast<int32_t>(0x80070070u);
 
 // Removes a partial file and what a transfer keeps beside it (the validator of the version it
-// holds), so that neither is left taking room; what is not there is no failure. The first failure.
+// holds), so that neither is left taking room; what is not there is no failure. Answers the first
+// failure, none when both are gone.
 std::error_code RemovePartialFile(const std::string &partial);
 
 // The listener of an HTTP object; every event is called on the transfer's thread, inside
