@@ -192,14 +192,16 @@ const AnswerCase kAnswerCases[] = {
     // Regression: a range that stopped short of the file's end was taken for the whole file.
     {"ShortRange",
      Fault::ShortRange,
-     {"Error 19003 The server is unable to resume this download"},
+     {"Error 19003 The server sent a range other than the one asked for, from byte 0 to the end of the file "
+      "(Content-Range: bytes 0-1499/3000)"},
      false,
      std::nullopt},
     // A range one byte after the one asked for, written where the asked one goes, puts every byte
     // of the file one place early, and its length still adds up to the announced total: Complete.
     {"RangeOneByteLate",
      Fault::RangeOneByteLate,
-     {"Error 19003 The server is unable to resume this download"},
+     {"Error 19003 The server sent a range other than the one asked for, from byte 0 to the end of the file "
+      "(Content-Range: bytes 1-2999/3000)"},
      false,
      std::nullopt},
     // Regression: the multipart body (its separators and the part's head around the bytes) was saved
@@ -210,10 +212,11 @@ const AnswerCase kAnswerCases[] = {
       "so it cannot be saved"},
      false,
      std::nullopt},
+    // Regression: the body ended short without a word of why.
     {"DropsHalfway",
      Fault::DropHalfway,
      {"Started 3000 fresh", "Update 1024/3000 34%", "Update 1500/3000 50%", "Update 1500/3000 50%",
-      "Stopped Interrupted 1500/3000"},
+      "Error 19003 The server closed the connection before the end of its answer", "Stopped Interrupted 1500/3000"},
      true,
      std::nullopt},
     // Regression: a whole answer without length or chunks (as HTTP/1.0 sends it), cut short, was
@@ -417,9 +420,12 @@ std::vector<ResumeAnswerCase> ResumeAnswerCases()
      Log{"Error 19003 The server returned the following response:\r\n\r\nHTTP/1.1 500 Internal Server Error\r"},
      Body(2500), std::nullopt},
     {"ShortRangeLeavesThePartialFile", Body(2500), Fault::ShortRange, 100, "bytes=2400-",
-     Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+     Log{"Error 19003 The server sent a range other than the one asked for, from byte 2400 to the end of the file "
+         "(Content-Range: bytes 2400-2699/3000)"},
+     Body(2500), std::nullopt},
     {"DropHalfwayKeepsWhatCame", Body(2500), Fault::DropHalfway, 100, "bytes=2400-",
-     Log{"Started 3000 resumed", "Update 2700/3000 90%", "Update 2700/3000 90%", "Stopped Interrupted 2700/3000"},
+     Log{"Started 3000 resumed", "Update 2700/3000 90%", "Update 2700/3000 90%",
+         "Error 19003 The server closed the connection before the end of its answer", "Stopped Interrupted 2700/3000"},
      Body(2700), std::nullopt},
     // Regression: a resumed answer without Content-Length whose body brought nothing was Complete,
     // and the partial file, cut at the start offset, replaced the destination.
@@ -427,9 +433,13 @@ std::vector<ResumeAnswerCase> ResumeAnswerCases()
      Log{"Started 2400 resumed", "Update 2400/2400 100%", "Stopped Interrupted 2400/2400"}, Body(2500), std::nullopt},
     // Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
     {"RefusesAnAnswerForAnotherOffset", Body(2500), Fault::RangeFromStart, 100, "bytes=2400-",
-     Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+     Log{"Error 19003 The server sent a range other than the one asked for, from byte 2400 to the end of the file "
+         "(Content-Range: bytes 0-2999/3000)"},
+     Body(2500), std::nullopt},
     {"RefusesARangeOneByteLate", Body(2500), Fault::RangeOneByteLate, 100, "bytes=2400-",
-     Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+     Log{"Error 19003 The server sent a range other than the one asked for, from byte 2400 to the end of the file "
+         "(Content-Range: bytes 2401-2999/3000)"},
+     Body(2500), std::nullopt},
     // Regression: the multipart body was written at the asked offset; its bytes failed the roll-back
     // compare, and the same answer to the request from byte 0 was reported Complete.
     {"MultipartAnswerLeavesThePartialFile", Body(2500), Fault::MultipartRanges, 100, "bytes=2400-",
@@ -697,7 +707,7 @@ TEST_P(Silence, EndsTheTransferAfterTheIdleTimeOut)
 const SilenceCase kSilenceCases[] = {
     {"NoAnswer", Fault::Hold, nullptr, 0, {"Error 19003 The server sent nothing for 0.3 seconds"}, std::nullopt},
     {"HeadStops", Fault::None, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\n", 0,
-     {"Error 19003 The server sent nothing for 0.3 seconds"}, std::nullopt},
+     {"Error 19003 The server did not send the headers of its answer within 0.3 seconds"}, std::nullopt},
     {"BodyStops", Fault::HoldHalfway, nullptr, 0,
      {"Started 3000 fresh", "Update 1024/3000 34%", "Error 19003 The server sent nothing for 0.3 seconds",
       "Stopped Interrupted 1024/3000"},
