@@ -181,16 +181,6 @@ TEST(Get, HeadersCutOffAreNoAnswer)
 constexpr const char *kChunkedHead =
     "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2/3\r\nTransfer-Encoding: chunked\r\n\r\n";
 
-// Lines of `line` bytes ("X-Pad: aaa...\r\n"), as many as fill `bytes`.
-std::string Lines(size_t line, size_t bytes)
-{
-    std::string one = "X-Pad: " + std::string(line - 9, 'a') + "\r\n";
-    std::string lines;
-    while (lines.size() < bytes)
-        lines += one;
-    return lines;
-}
-
 constexpr size_t MiB = 1024 * 1024;
 constexpr uint64_t kServerGivesUpAt = 64 * MiB;
 
@@ -213,15 +203,14 @@ TEST_P(HostileAnswers, EndTheRequestWithTheirCauseAndBoundedMemory)
 {
     const HostileCase &c = GetParam();
     ScriptedPeer peer([&c](size_t, size_t piece) { return c.answer(piece); }, c.after);
-    ASSERT_TRUE(testsupport::ResetPeakResident());
-    const auto before = testsupport::PeakResidentKiB();
+    const testsupport::PeakWatch peak;
     inet::Get get(peer.Url("/a.bin"), {"Range: bytes=0-"});
     size_t largestBlock = 0;
     const Answer a = Fetch(get, 1024, [&] {
         largestBlock = std::max(largestBlock, get.HeaderBlock().size());
         return true;
     });
-    const auto after = testsupport::PeakResidentKiB();
+    peak.ExpectRiseBelowKiB(16 * 1024);
 
     EXPECT_EQ(a.failure, c.failure);
     EXPECT_TRUE(get.Reached());
@@ -232,23 +221,11 @@ TEST_P(HostileAnswers, EndTheRequestWithTheirCauseAndBoundedMemory)
     EXPECT_LE(largestBlock, inet::kHeadLimit);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return peer.Ended() == 1; }));
     EXPECT_LT(peer.BytesSent(), kServerGivesUpAt / 2) << "the request went on reading";
-    if (testsupport::kMemoryFiguresMeanSomething) {
-        ASSERT_TRUE(before && after);
-        EXPECT_LT(*after - *before, 16 * 1024u) << "KiB more at the peak";
-        RecordProperty("peak KiB more", std::to_string(*after - *before));
-    }
 }
 
-// The pieces of an answer: `first`, then `unit` over and over up to kServerGivesUpAt.
 std::function<std::optional<std::string>(size_t)> Endless(std::string first, std::string unit)
 {
-    return [first = std::move(first), unit = std::move(unit)](size_t piece) -> std::optional<std::string> {
-        if (piece == 0)
-            return first;
-        if (first.size() + (piece - 1) * unit.size() >= kServerGivesUpAt)
-            return std::nullopt;
-        return unit;
-    };
+    return testsupport::EndlessAnswer(std::move(first), std::move(unit), kServerGivesUpAt);
 }
 
 // The pieces of an answer, one after the other.
@@ -264,7 +241,7 @@ std::function<std::optional<std::string>(size_t)> Pieces(std::vector<std::string
 const HostileCase kHostileCases[] = {
     // Regression: every trailer field was appended to the answer's headers and counted as received,
     // without end: the memory grew until the machine ran out.
-    {"TrailerFieldsWithoutEnd", Endless(std::string(kChunkedHead) + "3\r\nabc\r\n0\r\n", Lines(1000, 64 * 1024)),
+    {"TrailerFieldsWithoutEnd", Endless(std::string(kChunkedHead) + "3\r\nabc\r\n0\r\n", testsupport::PadLines(1000, 64 * 1024)),
      ScriptedPeer::After::HangUp, "The server sent more than 300 KB of trailer fields after the body", kChunkedHead,
      "abc"},
     // Regression: said as "Out of memory" by the library, as if the machine had run out.
@@ -272,9 +249,9 @@ const HostileCase kHostileCases[] = {
      Endless(std::string(kChunkedHead) + "3\r\nabc\r\n0\r\nX-Long: ", std::string(64 * 1024, 'a')),
      ScriptedPeer::After::HangUp, "The server sent a trailer field too long to read after the body", kChunkedHead,
      "abc"},
-    {"HeadWithoutEnd", Endless("HTTP/1.1 206 Partial Content\r\n", Lines(1000, 64 * 1024)),
+    {"HeadWithoutEnd", Endless("HTTP/1.1 206 Partial Content\r\n", testsupport::PadLines(1000, 64 * 1024)),
      ScriptedPeer::After::HangUp, "The server sent more than 300 KB of headers", nullptr, ""},
-    {"InterimAnswersWithoutEnd", Endless("", "HTTP/1.1 103 Early Hints\r\n" + Lines(1000, 2000) + "\r\n"),
+    {"InterimAnswersWithoutEnd", Endless("", "HTTP/1.1 103 Early Hints\r\n" + testsupport::PadLines(1000, 2000) + "\r\n"),
      ScriptedPeer::After::HangUp, "The server sent more than 300 KB of headers", nullptr, ""},
     {"HeaderLineOfAGibibyte", Endless("HTTP/1.1 206 Partial Content\r\nX-Long: ", std::string(64 * 1024, 'a')),
      ScriptedPeer::After::HangUp, "The server sent a header line longer than 100 KB", nullptr, ""},

@@ -1,7 +1,9 @@
 // The process's peak resident memory, for a test that bounds what some work takes: reset the peak,
-// do the work, read the peak. Under the address sanitizer its shadow memory and quarantine make the
+// do the work, read the peak (PeakWatch does both). Under the address sanitizer its shadow memory and quarantine make the
 // figure say nothing of the code, so such a bound is checked only without it.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
@@ -41,5 +43,36 @@ inline std::optional<uint64_t> PeakResidentKiB()
     }
     return std::nullopt;
 }
+
+// How far the peak rises from the watch's making on.
+class PeakWatch {
+public:
+    PeakWatch() : m_reset(ResetPeakResident()), m_before(PeakResidentKiB()) {}
+
+    // Nothing when the system does not tell.
+    std::optional<uint64_t> GrownKiB() const
+    {
+        const auto now = PeakResidentKiB();
+        if (!m_reset || !m_before || !now)
+            return std::nullopt;
+        return *now - *m_before;
+    }
+
+    // Fails the test when the peak rose by `kib` or more, and records the rise as the test's
+    // property "peak KiB more"; without meaningful figures, checks nothing.
+    void ExpectRiseBelowKiB(uint64_t kib) const
+    {
+        if (!kMemoryFiguresMeanSomething)
+            return;
+        const auto grown = GrownKiB();
+        ASSERT_TRUE(grown) << "the system does not tell the peak";
+        EXPECT_LT(*grown, kib) << "KiB more at the peak";
+        ::testing::Test::RecordProperty("peak KiB more", std::to_string(*grown));
+    }
+
+private:
+    bool m_reset;
+    std::optional<uint64_t> m_before;
+};
 
 } // namespace testsupport

@@ -77,6 +77,12 @@ public:
     uint64_t BytesSent() const { return m_bytesSent; }
     // Connections whose answer has ended: the script's end reached, or the client gone.
     size_t Ended() const { return m_ended; }
+    // The request of each connection so far, its head as sent.
+    std::vector<std::string> Requests() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
 
 private:
     void Serve()
@@ -118,6 +124,8 @@ private:
                 return false;
             request.append(buffer, static_cast<size_t>(n));
         }
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(request);
         return !m_stop;
     }
 
@@ -181,8 +189,9 @@ private:
     bool m_paced;
     int m_listen = -1;
     int m_port = 0;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_let;
+    std::vector<std::string> m_requests;
     std::atomic<bool> m_stop = false;
     size_t m_piecesLet = 0;
     std::atomic<size_t> m_piecesSent = 0;
@@ -190,5 +199,29 @@ private:
     std::atomic<size_t> m_ended = 0;
     std::thread m_thread;
 };
+
+// The pieces of an answer without end: `first`, then `unit` again and again, until `upTo` bytes
+// would have gone (where a test's server gives up at last).
+inline std::function<std::optional<std::string>(size_t piece)> EndlessAnswer(std::string first, std::string unit,
+                                                                               uint64_t upTo)
+{
+    return [first = std::move(first), unit = std::move(unit), upTo](size_t piece) -> std::optional<std::string> {
+        if (piece == 0)
+            return first;
+        if (first.size() + (piece - 1) * unit.size() >= upTo)
+            return std::nullopt;
+        return unit;
+    };
+}
+
+// Header lines ("X-Pad: aaa...") of `line` bytes each, line breaks included, as many as fill `bytes`.
+inline std::string PadLines(size_t line, size_t bytes)
+{
+    const std::string one = "X-Pad: " + std::string(line - 9, 'a') + "\r\n";
+    std::string lines;
+    while (lines.size() < bytes)
+        lines += one;
+    return lines;
+}
 
 } // namespace testsupport
