@@ -31,7 +31,7 @@ bool IsInterim(std::string_view block)
 constexpr size_t kReadAhead = 256 * 1024;
 constexpr long kNetworkRead = 64 * 1024;
 
-std::string KiBText(uint64_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
+std::string KBText(uint64_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
 
 } // namespace
 
@@ -72,7 +72,7 @@ public:
             p->trailerBytes += line.size();
             if (p->trailerBytes <= kHeadLimit)
                 return line.size();
-            p->givenUp = "The server sent more than " + KiBText(kHeadLimit) + " of trailer fields after the body";
+            p->givenUp = "The server sent more than " + KBText(kHeadLimit) + " of trailer fields after the body";
             return 0;
         }
         p->headBytes += line.size();
@@ -89,7 +89,7 @@ public:
         return line.size();
     }
 
-    static std::string HeadTooLarge() { return "The server sent more than " + KiBText(kHeadLimit) + " of headers"; }
+    static std::string HeadTooLarge() { return "The server sent more than " + KBText(kHeadLimit) + " of headers"; }
 
     static size_t OnBody(char *data, size_t size, size_t count, void *self)
     {
@@ -160,7 +160,7 @@ public:
         // that passes it as memory run out.
         if (library.starts_with(curl_easy_strerror(CURLE_OUT_OF_MEMORY)))
             return headersDone ? "The server sent a trailer field too long to read after the body"
-                               : "The server sent a header line longer than " + KiBText(CURL_MAX_HTTP_HEADER);
+                               : "The server sent a header line longer than " + KBText(CURL_MAX_HTTP_HEADER);
         const bool answering = headBytes > 0;
         if (rc == CURLE_GOT_NOTHING)
             return "The server closed the connection without answering";
