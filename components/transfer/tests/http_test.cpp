@@ -7,9 +7,12 @@
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/peakmemory.h"
 #include "testsupport/rawpeer.h"
+#include "testsupport/scriptedpeer.h"
 #include "testsupport/smalldisk.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/waituntil.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,8 @@ namespace fs = std::filesystem;
 using testserver::Fault;
 using testserver::TestServer;
 using testsupport::RawPeer;
+using testsupport::PadLines;
+using testsupport::ScriptedPeer;
 using testsupport::TempDir;
 
 std::string Body(size_t size)
@@ -194,14 +199,16 @@ const AnswerCase kAnswerCases[] = {
     // Regression: a range that stopped short of the file's end was taken for the whole file.
     {"ShortRange",
      Fault::ShortRange,
-     {"Error 19003 The server is unable to resume this download"},
+     {"Error 19003 The server sent a range other than the one asked for, from byte 0 to the end of the file "
+      "(Content-Range: bytes 0-1499/3000)"},
      false,
      std::nullopt},
     // A range one byte after the one asked for, written where the asked one goes, puts every byte
     // of the file one place early, and its length still adds up to the announced total: Complete.
     {"RangeOneByteLate",
      Fault::RangeOneByteLate,
-     {"Error 19003 The server is unable to resume this download"},
+     {"Error 19003 The server sent a range other than the one asked for, from byte 0 to the end of the file "
+      "(Content-Range: bytes 1-2999/3000)"},
      false,
      std::nullopt},
     // Regression: the multipart body (its separators and the part's head around the bytes) was saved
@@ -212,10 +219,11 @@ const AnswerCase kAnswerCases[] = {
       "so it cannot be saved"},
      false,
      std::nullopt},
+    // Regression: the body ended short without a word of why.
     {"DropsHalfway",
      Fault::DropHalfway,
      {"Started 3000 fresh", "Update 1024/3000 34%", "Update 1500/3000 50%", "Update 1500/3000 50%",
-      "Stopped Interrupted 1500/3000"},
+      "Error 19003 The server closed the connection before the end of its answer", "Stopped Interrupted 1500/3000"},
      true,
      std::nullopt},
     // Regression: a whole answer without length or chunks (as HTTP/1.0 sends it), cut short, was
@@ -419,9 +427,12 @@ std::vector<ResumeAnswerCase> ResumeAnswerCases()
      Log{"Error 19003 The server returned the following response:\r\n\r\nHTTP/1.1 500 Internal Server Error\r"},
      Body(2500), std::nullopt},
     {"ShortRangeLeavesThePartialFile", Body(2500), Fault::ShortRange, 100, "bytes=2400-",
-     Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+     Log{"Error 19003 The server sent a range other than the one asked for, from byte 2400 to the end of the file "
+         "(Content-Range: bytes 2400-2699/3000)"},
+     Body(2500), std::nullopt},
     {"DropHalfwayKeepsWhatCame", Body(2500), Fault::DropHalfway, 100, "bytes=2400-",
-     Log{"Started 3000 resumed", "Update 2700/3000 90%", "Update 2700/3000 90%", "Stopped Interrupted 2700/3000"},
+     Log{"Started 3000 resumed", "Update 2700/3000 90%", "Update 2700/3000 90%",
+         "Error 19003 The server closed the connection before the end of its answer", "Stopped Interrupted 2700/3000"},
      Body(2700), std::nullopt},
     // Regression: a resumed answer without Content-Length whose body brought nothing was Complete,
     // and the partial file, cut at the start offset, replaced the destination.
@@ -429,9 +440,13 @@ std::vector<ResumeAnswerCase> ResumeAnswerCases()
      Log{"Started 2400 resumed", "Update 2400/2400 100%", "Stopped Interrupted 2400/2400"}, Body(2500), std::nullopt},
     // Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
     {"RefusesAnAnswerForAnotherOffset", Body(2500), Fault::RangeFromStart, 100, "bytes=2400-",
-     Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+     Log{"Error 19003 The server sent a range other than the one asked for, from byte 2400 to the end of the file "
+         "(Content-Range: bytes 0-2999/3000)"},
+     Body(2500), std::nullopt},
     {"RefusesARangeOneByteLate", Body(2500), Fault::RangeOneByteLate, 100, "bytes=2400-",
-     Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+     Log{"Error 19003 The server sent a range other than the one asked for, from byte 2400 to the end of the file "
+         "(Content-Range: bytes 2401-2999/3000)"},
+     Body(2500), std::nullopt},
     // Regression: the multipart body was written at the asked offset; its bytes failed the roll-back
     // compare, and the same answer to the request from byte 0 was reported Complete.
     {"MultipartAnswerLeavesThePartialFile", Body(2500), Fault::MultipartRanges, 100, "bytes=2400-",
@@ -699,7 +714,7 @@ TEST_P(Silence, EndsTheTransferAfterTheIdleTimeOut)
 const SilenceCase kSilenceCases[] = {
     {"NoAnswer", Fault::Hold, nullptr, 0, {"Error 19003 The server sent nothing for 0.3 seconds"}, std::nullopt},
     {"HeadStops", Fault::None, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\n", 0,
-     {"Error 19003 The server sent nothing for 0.3 seconds"}, std::nullopt},
+     {"Error 19003 The server did not send the headers of its answer within 0.3 seconds"}, std::nullopt},
     {"BodyStops", Fault::HoldHalfway, nullptr, 0,
      {"Started 3000 fresh", "Update 1024/3000 34%", "Error 19003 The server sent nothing for 0.3 seconds",
       "Stopped Interrupted 1024/3000"},
@@ -720,10 +735,12 @@ INSTANTIATE_TEST_SUITE_P(Transfer, Silence, ::testing::ValuesIn(kSilenceCases),
 struct PaceCase {
     const char *name;
     size_t piece;
-    bool byReading;        // else a piece once the one before has been read
+    bool byReading;        // else a piece once the one before has been read (and read in chunks of a piece)
     double timeOutsAPiece; // the clock's move at each piece
     Log lastEvents;
     bool complete;
+    size_t burst = 0;       // pieces sent at once before the clock starts
+    size_t partialKept = 0; // bytes the partial file keeps when the transfer is cut
 };
 void PrintTo(const PaceCase &c, std::ostream *os) { *os << c.name; }
 
@@ -737,7 +754,9 @@ TEST_P(Pace, TooFewBytesOverTheTimeOutEndTheTransfer)
     server.SetPiece(c.piece);
     const double step = 0.3 * c.timeOutsAPiece;
     double now = 0;
-    size_t let = 0;
+    size_t let = c.burst;
+    for (size_t piece = 0; piece < c.burst; ++piece)
+        server.LetNext();
     bool pieceRead = true;
     Environment environment;
     environment.seconds = [&] {
@@ -759,6 +778,8 @@ TEST_P(Pace, TooFewBytesOverTheTimeOutEndTheTransfer)
     };
     HTTP http(&events, environment);
     http.SetIdleTimeout(300);
+    if (!c.byReading)
+        http.SetChunkSize(static_cast<int32_t>(c.piece));
     const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
     http.StartTransfer(Url(), Dest());
 
@@ -766,7 +787,11 @@ TEST_P(Pace, TooFewBytesOverTheTimeOutEndTheTransfer)
     EXPECT_EQ(Log(events.log.end() - static_cast<std::ptrdiff_t>(c.lastEvents.size()), events.log.end()),
               c.lastEvents);
     EXPECT_GT(now, c.complete ? 3 * 0.3 : 0.3) << "more than the time-out went by";
-    EXPECT_FALSE(fs::exists(Partial())) << "nothing came to keep, or the file is complete";
+    if (c.partialKept > 0) {
+        EXPECT_TRUE(TempDir::ReadFile(Partial()) == Body(12000).substr(0, c.partialKept)) << "not what came";
+    } else {
+        EXPECT_FALSE(fs::exists(Partial())) << "nothing came to keep, or the file is complete";
+    }
     EXPECT_EQ(fs::exists(Dest()), c.complete);
     if (c.complete) {
         EXPECT_TRUE(TempDir::ReadFile(Dest()) == Body(12000)) << "not the server's file";
@@ -782,8 +807,264 @@ const PaceCase kPaceCases[] = {
      false},
     // A kilobyte every 0.6 time-outs: the file takes seven time-outs, and is never cut.
     {"SlowSteadyLink", 1024, false, 0.6, {"Update 12000/12000 100%", "Stopped Complete 12000/12000"}, true},
+    // Each stretch counts only its own bytes: a burst of two kilobytes, then a trickle, is cut in
+    // the trickle's first whole stretch.
+    {"BurstThenTrickle", 1, true, 1.0 / 50,
+     {"Update 2048/12000 17%", "Error 19003 The server sends too slowly: fewer than 1024 bytes in 0.3 seconds",
+      "Stopped Interrupted 2048/12000"},
+     false, 2048, 2048},
+    // Each stretch starts where the one before ended: half a kilobyte every quarter of the time-out,
+    // two kilobytes a stretch, is never cut over the file's six time-outs, however few bytes came
+    // since the last look.
+    {"SteadyLinkInSmallPieces", 512, false, 0.25, {"Update 12000/12000 100%", "Stopped Complete 12000/12000"},
+     true},
 };
 INSTANTIATE_TEST_SUITE_P(Transfer, Pace, ::testing::ValuesIn(kPaceCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The pieces of a hostile answer, one at a time, as the scripted peer asks for them.
+using Pieces = std::function<std::optional<std::string>(size_t piece)>;
+
+constexpr uint64_t kServerGivesUpAt = 64 * 1024 * 1024;
+
+Pieces Endless(std::string first, std::string unit)
+{
+    return testsupport::EndlessAnswer(std::move(first), std::move(unit), kServerGivesUpAt);
+}
+
+Pieces Once(std::string answer)
+{
+    return [answer = std::move(answer)](size_t piece) -> std::optional<std::string> {
+        return piece == 0 ? std::optional(answer) : std::nullopt;
+    };
+}
+
+// The whole 3000-byte file as a range, in one chunk of a chunked body, up to its last chunk.
+std::string ChunkedRange()
+{
+    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\nTransfer-Encoding: chunked\r\n\r\n"
+           "BB8\r\n" +
+           Body(3000) + "\r\n0\r\n";
+}
+
+// A server that answers with too much, or breaks off: the transfer ends promptly, says what the
+// server did, keeps what came as any interrupted transfer does, and its memory stays bounded.
+struct HostileCase {
+    const char *name;
+    Pieces answer;
+    ScriptedPeer::After after;
+    Log log;
+    size_t partialKept; // bytes of the file; 0: no partial file
+    bool resetAfterFirstUpdate = false;
+};
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+
+class Hostile : public Transfer, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(Hostile, EndsPromptlyWithTheCauseAndBoundedMemory)
+{
+    const HostileCase &c = GetParam();
+    ScriptedPeer peer([&c](size_t, size_t piece) { return c.answer(piece); }, c.after, c.resetAfterFirstUpdate);
+    if (c.resetAfterFirstUpdate) {
+        peer.LetNext();
+        events.onUpdate = [&](int64_t) { peer.LetNext(); };
+    }
+    HTTP http(&events);
+    // A transfer that would go on for ever fails the test instead of hanging it.
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    const testsupport::PeakWatch peak;
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+    peak.ExpectRiseBelowKiB(16 * 1024);
+
+    EXPECT_EQ(events.log, c.log);
+    if (c.partialKept > 0) {
+        EXPECT_EQ(TempDir::ReadFile(Partial()), Body(c.partialKept));
+    } else {
+        EXPECT_FALSE(fs::exists(Partial()));
+    }
+    EXPECT_FALSE(fs::exists(Dest()));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return peer.Ended() == 1; }));
+    EXPECT_LT(peer.BytesSent(), kServerGivesUpAt / 2) << "the transfer went on reading";
+}
+
+const HostileCase kHostileCases[] = {
+    // Regression: the trailer fields were kept as the answer's headers and counted as received,
+    // without end: the memory grew until the machine ran out.
+    {"TrailerFieldsWithoutEnd", Endless(ChunkedRange(), PadLines(1000, 64 * 1024)), ScriptedPeer::After::HangUp,
+     {"Started 0 fresh", "Update 1024/0 0%", "Update 2048/0 0%", "Update 3000/0 0%", "Update 3000/0 0%",
+      "Error 19003 The server sent more than 300 KB of trailer fields after the body", "Stopped Interrupted 3000/0"},
+     3000},
+    // Regression: said as "Cannot establish connection ... Out of memory".
+    {"HeaderLineOfAGibibyte", Endless("HTTP/1.1 206 Partial Content\r\nX-Long: ", std::string(64 * 1024, 'a')),
+     ScriptedPeer::After::HangUp, {"Error 19003 The server sent a header line longer than 100 KB"}, 0},
+    // Regression: said as "Cannot establish connection ... Too large response headers".
+    {"HeadWithoutEnd", Endless("HTTP/1.1 206 Partial Content\r\n", PadLines(1000, 64 * 1024)),
+     ScriptedPeer::After::HangUp, {"Error 19003 The server sent more than 300 KB of headers"}, 0},
+    // Regression: the first length was taken and the library went by the second.
+    {"SecondContentLength",
+     Once("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\nContent-Length: 3000\r\n"
+          "Content-Length: 100\r\n\r\n" +
+          Body(3000)),
+     ScriptedPeer::After::HangUp,
+     {"Error 19003 The server sent two different lengths for this file (Content-Length: 3000, 100)"}, 0},
+    // Regression: a length past any file read as 0, and was refused as "unable to resume".
+    {"LengthOf2To63",
+     Once("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\nContent-Length: 9223372036854775808"
+          "\r\n\r\n" +
+          Body(3000)),
+     ScriptedPeer::After::HangUp,
+     {"Error 19003 The server sent a length too large for any file (Content-Length: 9223372036854775808)"}, 0},
+    // Regression: refused as "unable to resume" on a fresh request.
+    {"RangeForAnotherStart",
+     Once("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 56-99/100\r\nContent-Length: 44\r\n\r\n" +
+          Body(44)),
+     ScriptedPeer::After::HangUp,
+     {"Error 19003 The server sent a range other than the one asked for, from byte 0 to the end of the file "
+      "(Content-Range: bytes 56-99/100)"},
+     0},
+    // Regression: "did not complete", with no reason.
+    {"ResetHalfway",
+     Once("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\nContent-Length: 3000\r\n\r\n" +
+          Body(1500)),
+     ScriptedPeer::After::Reset,
+     {"Started 3000 fresh", "Update 1024/3000 34%", "Update 1500/3000 50%", "Update 1500/3000 50%",
+      "Error 19003 The server broke the connection off before the end of its answer", "Stopped Interrupted 1500/3000"},
+     1500, true},
+    // Regression: "Cannot establish connection" for a server that took the request.
+    {"ClosedWithoutAnswer", [](size_t) { return std::optional<std::string>(); }, ScriptedPeer::After::HangUp,
+     {"Error 19003 The server closed the connection without answering"}, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, Hostile, ::testing::ValuesIn(kHostileCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A head that trickles (interim answers, header lines, a status line a byte at a time) ends the
+// transfer with an idle time-out once the time-out has gone by since the request, however many
+// bytes it brings: none of them is the file. The transfer's clock moves with the pieces the server
+// sends: one at each reading of the clock, once the one before has gone.
+struct TrickleCase {
+    const char *name;
+    std::function<std::string(size_t piece)> piece;
+    double secondsAPiece;
+    const char *error = "The server did not send the headers of its answer within 2 seconds";
+};
+void PrintTo(const TrickleCase &c, std::ostream *os) { *os << c.name; }
+
+class TricklingHead : public Transfer, public ::testing::WithParamInterface<TrickleCase> {};
+
+TEST_P(TricklingHead, EndsAtTheTimeOut)
+{
+    const TrickleCase &c = GetParam();
+    ScriptedPeer peer([&c](size_t, size_t piece) { return std::optional(c.piece(piece)); },
+                      ScriptedPeer::After::HangUp, true);
+    double now = 0;
+    size_t let = 0;
+    Environment environment;
+    environment.seconds = [&] {
+        if (peer.PiecesSent() == let) {
+            peer.LetNext();
+            ++let;
+            now += c.secondsAPiece;
+        }
+        return now;
+    };
+    HTTP http(&events, environment);
+    http.SetIdleTimeout(2000);
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+
+    EXPECT_EQ(events.log, Log{std::string("Error 19003 ") + c.error});
+    EXPECT_LE(now, 2 + 2 * c.secondsAPiece) << "seconds of the transfer's clock";
+    EXPECT_FALSE(fs::exists(Partial()));
+}
+
+const TrickleCase kTrickleCases[] = {
+    // Regression: interim answers or header lines just above the low-speed limit counted as
+    // progress, and the head went on until the library's cap, for most of two hours at a time-out
+    // of 30 seconds.
+    {"InterimAnswersEveryHalfSecond",
+     [](size_t) { return "HTTP/1.1 103 Early Hints\r\n" + PadLines(100, 600) + "\r\n"; }, 0.5},
+    {"HeaderLinesAt750BytesASecond",
+     [](size_t piece) { return piece == 0 ? std::string("HTTP/1.1 206 Partial Content\r\n") : PadLines(75, 75); },
+     0.1},
+    // A line reaches the transfer only whole: a line that drips is silence to it.
+    {"StatusLineAByteEveryTwoThirdsOfTheTimeOut",
+     [](size_t piece) { return std::string(1, "HTTP/1.1 206 Partial Content\r\nX-Pad: aaaa"[piece % 44]); },
+     4.0 / 3, "The server sent nothing for 2 seconds"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, TricklingHead, ::testing::ValuesIn(kTrickleCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A resumed download whose roll-back bytes differ starts again from byte 0 in the same
+// StartTransfer, after its Started: whatever ends the request from byte 0, a refusal included,
+// raises Stopped. The partial file (64 bytes, version "v1") is continued from byte 56; the server
+// answers that range of version "v1", but with other bytes.
+struct RestartCase {
+    const char *name;
+    std::optional<std::string> answer; // to the request from byte 0; nothing: it hangs up
+    const char *error;
+};
+void PrintTo(const RestartCase &c, std::ostream *os) { *os << c.name; }
+
+class RefusalAfterARestart : public Transfer, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RefusalAfterARestart, RaisesStopped)
+{
+    const RestartCase &c = GetParam();
+    TempDir::WriteFile(Partial(), Body(64));
+    TempDir::WriteFile(Partial() + ".validator", "ETag: \"v1\"\n");
+    const std::string otherBytes =
+        "HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\nContent-Range: bytes 56-99/100\r\nContent-Length: 44\r\n\r\n" +
+        std::string(8, '#') + Body(100).substr(64);
+    ScriptedPeer peer([&](size_t connection, size_t piece) -> std::optional<std::string> {
+        if (piece > 0)
+            return std::nullopt;
+        return connection == 0 ? std::optional(otherBytes) : c.answer;
+    });
+    HTTP http(&events);
+    http.SetAutoResume(true);
+    http.SetRollback(8);
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+
+    EXPECT_EQ(events.log, (Log{"Started 100 resumed", std::string("Error 19003 ") + c.error, "Stopped Interrupted 0/0"}));
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].find("\r\nRange: bytes=56-\r\n"), std::string::npos) << requests[0];
+    EXPECT_NE(requests[1].find("\r\nRange: bytes=0-\r\n"), std::string::npos) << requests[1];
+    EXPECT_FALSE(fs::exists(Partial()));
+    EXPECT_FALSE(fs::exists(Partial() + ".validator"));
+    EXPECT_FALSE(fs::exists(Dest()));
+}
+
+const RestartCase kRestartCases[] = {
+    // Regression: a refused answer after the restart raised Error and no Stopped.
+    {"WholeFile", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + Body(100),
+     "The server is unable to resume this download"},
+    {"NotFound", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", "The requested link was not found"},
+    {"ServerError", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n",
+     "The server returned the following response:\r\n\r\nHTTP/1.1 500 Internal Server Error\r"},
+    {"RangeForAnotherStart",
+     "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 56-99/100\r\nContent-Length: 44\r\n\r\n" +
+         Body(100).substr(56),
+     "The server sent a range other than the one asked for, from byte 0 to the end of the file (Content-Range: "
+     "bytes 56-99/100)"},
+    {"TwoLengths",
+     "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: 100\r\nContent-Length: 44"
+     "\r\n\r\n" +
+         Body(100),
+     "The server sent two different lengths for this file (Content-Length: 100, 44)"},
+    {"Encoded",
+     "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: 100\r\n"
+     "Content-Encoding: gzip\r\n\r\n" +
+         Body(100),
+     "The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
+    {"InPieces",
+     "HTTP/1.1 206 Partial Content\r\nContent-Type: multipart/byteranges; boundary=SEP\r\nContent-Length: 4\r\n"
+     "\r\n--SEP",
+     "The server sent this file in pieces (multipart/byteranges) instead of the one range asked for, so it cannot be "
+     "saved"},
+    {"NoAnswer", std::nullopt, "The server closed the connection without answering"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, RefusalAfterARestart, ::testing::ValuesIn(kRestartCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // An empty file has no range to send: servers answer 416 "bytes */0" (the test server) or a 200 of

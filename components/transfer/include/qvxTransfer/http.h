@@ -34,7 +34,14 @@
 //
 // The file is asked for as it is stored ("Accept-Encoding: identity"); an answer encoded all the
 // same (a compressed copy sent whatever was asked) is refused with an Error, since its bytes are
-// not the file's and its lengths and ranges count other bytes.
+// not the file's and its lengths and ranges count other bytes. So is an answer whose length cannot
+// be told: a Content-Length given twice with different values, or past any file.
+//
+// Every Error says what the server did. An answer that breaks off (a connection closed or reset
+// early, a head or trailer fields past 300 KB, a header line past 100 KB) ends the transfer with an
+// Error, then Stopped (Interrupted) once Started was raised, the bytes that came kept for a later
+// transfer. Once Started has been raised, every ending but a raised failure raises Stopped, also a
+// refusal of the request from byte 0 that a partial file of another version leads to.
 //
 // The whole transfer runs inside StartTransfer() on the caller's thread, which pumps the thread's
 // message loop between its steps; StopTransfer(), called from an event handler or from work run
@@ -125,13 +132,16 @@ public:
     void SetAutoResume(bool resume);
     // Milliseconds a transfer may receive nothing, waiting for the answer or for more of its body,
     // before it ends with Error 19003 "The server sent nothing for N seconds" (then Stopped,
-    // Interrupted, once Started was raised); 0 or less (the default): it waits until stopped.
+    // Interrupted, once Started was raised); 0 or less (the default): it waits until stopped. The
+    // answer's head (status line, headers, interim answers) must come whole within it too, or the
+    // transfer ends the same way with "The server did not send the headers of its answer within N
+    // seconds": however it trickles, none of it is the file.
     int32_t IdleTimeout() const;
     void SetIdleTimeout(int32_t milliseconds);
-    // Bytes a transfer with an idle time-out must receive over each stretch of that time-out, or
-    // it ends the same way with "The server sends too slowly: fewer than N bytes in T seconds": a
-    // server that sends a byte now and then is given up on, a slow link that keeps delivering never
-    // is. 1024 by default; 0 or less: only a silence ends it.
+    // Bytes of the body a transfer with an idle time-out must receive over each stretch of that
+    // time-out, from the head's end on, or it ends the same way with "The server sends too slowly:
+    // fewer than N bytes in T seconds": a server that sends a byte now and then is given up on, a
+    // slow link that keeps delivering never is. 1024 by default; 0 or less: only a silence ends it.
     int32_t LowSpeedLimit() const;
     void SetLowSpeedLimit(int32_t bytes);
 
