@@ -65,8 +65,10 @@ StartupPaths StartupPaths::FromEnvironment()
     paths.tempFolder = fs::temp_directory_path(error);
     if (error)
         paths.tempFolder = "/tmp";
-    // The user's own folders: a lock file nobody else can plant or hold.
-    paths.lockFile = EnvFolder("XDG_RUNTIME_DIR", paths.registryFolder) / InstanceLock::kName;
+    // Beside the installations' records, in the user's own settings folder: every copy that can
+    // reach the records and the games they name meets it, whichever session it runs in (a runtime
+    // folder is the session's), and nobody else can plant or hold it.
+    paths.lockFile = paths.registryFolder / InstanceLock::kName;
     return paths;
 }
 
@@ -275,11 +277,23 @@ bool InstanceLock::TryAcquire()
     if (m_fd >= 0)
         return true;
     m_error.clear();
-    std::error_code ignored;
-    fs::create_directories(m_file.parent_path(), ignored);
-    m_fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // The settings folder, only the user's, as the registry makes it.
+    fs::path partial;
+    for (const fs::path &part : m_file.parent_path()) {
+        partial /= part;
+        (void)::mkdir(partial.c_str(), 0700);
+    }
+    // Never followed or waited on: a link, a named pipe or a device put at its name is no lock.
+    m_fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (m_fd < 0) {
-        m_error = {errno, std::generic_category()};
+        m_error = errno == ELOOP ? std::error_code(files::NotPlainFile::Link)
+                                 : std::error_code(errno, std::generic_category());
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_error = files::NotPlainFile::Special;
+        Release();
         return false;
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
