@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace installer {
@@ -104,6 +104,15 @@ std::error_code WriteAutostartEntry(const fs::path &autostartFolder, const std::
     return WriteBelow(autostartFolder, kAutostartName, AutostartEntry(diskProgram), 0644);
 }
 
+std::optional<UnreadFile> UnreadableAutostartEntry(const fs::path &autostartFolder)
+{
+    const fs::path entry = autostartFolder / kAutostartName;
+    struct stat info {};
+    if (::lstat(entry.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return std::nullopt;
+    return UnreadFile{entry.string(), S_ISLNK(info.st_mode) ? files::NotPlainFile::Link : files::NotPlainFile::Special};
+}
+
 void RemoveAutostartEntry(const fs::path &autostartFolder)
 {
     std::error_code ignored;
@@ -144,6 +153,7 @@ void EmptyCopyFolder(int tempFd, int folderFd, const std::string &name)
 {
     for (const char *file : {kTempProgram, kCopyMusic})
         ::unlinkat(folderFd, file, 0);
+    files::RemoveLeftovers(folderFd, kCopyMusic); // a start killed while it copied the music
     ::unlinkat(tempFd, name.c_str(), AT_REMOVEDIR); // only when that emptied it
 }
 
@@ -258,7 +268,9 @@ FirstStartResult FirstStart(const fs::path &ownPath, const std::vector<std::stri
         return result;
     }
     fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, error);
-    fs::copy_file(ownPath.parent_path() / "MainMedia" / kCopyMusic, folder / kCopyMusic, error); // silence if missing
+    // The disk's music, only from a plain file; silence when it cannot be copied.
+    (void)files::ReplaceFileWithCopy(folder / kCopyMusic, ownPath.parent_path() / "MainMedia" / kCopyMusic,
+                                     {.mode = 0600, .syncToDisk = false, .plainSource = true});
 
     std::vector<std::string> copyArguments = arguments;
     copyArguments.push_back(std::string(kCdPath));
@@ -324,17 +336,28 @@ bool IsInstalled(const fs::path &registryFolder)
     return fs::exists(fs::path(*folder) / "install.log", error) && fs::exists(fs::path(*folder) / Setup::kUninstaller, error);
 }
 
+std::array<uint8_t, 16> ReadOffersState(const fs::path &installFolder)
+{
+    std::array<uint8_t, 16> state{};
+    files::FileDescriptor fd;
+    // Only the first bytes count, whatever the size.
+    if (files::OpenPlainFileAt(AT_FDCWD, (installFolder / "addinstf.bin").string(), UINT64_MAX, fd))
+        return state;
+    for (size_t done = 0; done < state.size();) {
+        const ssize_t n = ::read(fd.Get(), state.data() + done, state.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return state;
+}
+
 bool AllAdditionalOffered(const fs::path &installFolder)
 {
-    std::ifstream in(installFolder / "addinstf.bin", std::ios::binary);
-    char bytes[16] = {};
-    if (!in.read(bytes, sizeof bytes))
-        return false;
-    for (const char b : bytes) {
-        if (b != 1)
-            return false;
-    }
-    return true;
+    const std::array<uint8_t, 16> state = ReadOffersState(installFolder);
+    return std::all_of(state.begin(), state.end(), [](uint8_t offered) { return offered == 1; });
 }
 
 } // namespace installer
