@@ -162,9 +162,11 @@ std::vector<UnreadFile> Installations::UnreadableShortcuts(const std::string &fo
         const std::optional<Place> place = path ? PlaceOf(folder, *path, entry.path.ends_with('/')) : std::nullopt;
         if (!place || place->folderOnly || (place->kind != Place::Desktop && place->kind != Place::Menu))
             continue;
+        // Not there, or a link on the way to it (the removal names that link): nothing to read.
         std::string text;
         const std::error_code error = ReadBelow(*place, text);
         if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory &&
+            error != std::errc::too_many_symbolic_link_levels &&
             std::none_of(out.begin(), out.end(), [&](const UnreadFile &file) { return file.path == *path; }))
             out.push_back({*path, error});
     }

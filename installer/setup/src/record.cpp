@@ -353,7 +353,7 @@ bool RecordWriter::Begin(const std::string &installFolder)
             return false;
         }
     }
-    m_fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    m_fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         m_error = LastError();
         return false;
