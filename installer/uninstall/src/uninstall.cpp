@@ -71,7 +71,8 @@ private:
     fs::path GameFolder() const { return m_reachedAt.empty() ? m_folder : m_reachedAt; }
     // Every entry of the record, of finished runs and of runs that never finished.
     std::vector<installer::RecordEntry> Entries() const;
-    bool Unreadable(std::vector<installer::UnreadFile> files);
+    // When there are any: the outcome is "incomplete" and names them.
+    bool Unreadable(const std::vector<installer::UnreadFile> &files);
 
     const fs::path m_installFolder;
     const installer::SetupPaths &m_paths;
@@ -151,7 +152,7 @@ bool Uninstaller::FindRecord()
     return true;
 }
 
-bool Uninstaller::Unreadable(std::vector<installer::UnreadFile> files)
+bool Uninstaller::Unreadable(const std::vector<installer::UnreadFile> &files)
 {
     if (files.empty())
         return false;
@@ -187,7 +188,7 @@ bool Uninstaller::ReadWhatItGoesBy()
         if (std::optional<installer::UnreadFile> entry = installer::UnreadableAutostartEntry(m_paths.autostartFolder))
             unread.push_back(std::move(*entry));
     }
-    return !Unreadable(std::move(unread));
+    return !Unreadable(unread);
 }
 
 void Uninstaller::RefuseLogLines(const std::set<std::string> &ownedPaths)
