@@ -58,11 +58,17 @@ int StartFromDisk(const fs::path &own, const std::vector<std::string> &arguments
 // A run killed half way is taken back before anything else looks at the disk.
 void TakeBackKilledRuns()
 {
-    Installations installations(SetupPaths::FromEnvironment());
+    const SetupPaths paths = SetupPaths::FromEnvironment();
+    Installations installations(paths);
     (void)installations.TakeBackUnfinishedRuns();
     for (const RefusedRecord &refused : installations.Refused())
         std::fprintf(stderr, "installer: %s names the folder \"%s\", which is not a game folder of its own: nothing "
                      "named in it is removed or changed\n", refused.file.c_str(), refused.folder.c_str());
+    for (const UnreadFile &unread : paths.unreadable)
+        std::fprintf(stderr, "installer: %s cannot be read, so nothing is taken back or installed: %s\n",
+                     unread.path.c_str(), unread.error.message().c_str());
+    for (const UnreadFile &unread : installations.UnreadableRecords())
+        std::fprintf(stderr, "installer: %s cannot be read: %s\n", unread.path.c_str(), unread.error.message().c_str());
 }
 
 // The disk program's folder becomes the current one: the folder the first start wrote down, else

@@ -783,7 +783,7 @@ TEST(Program, WithoutADisplayEachStartSaysSoAndEnds)
             for (int i = 0; i < 100 && CopyProcess(base / "tmp") != 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        InstanceLock lock(base / "run" / InstanceLock::kName);
+        InstanceLock lock(StartupPaths::FromEnvironment().lockFile);
         EXPECT_TRUE(lock.TryAcquire());
         EXPECT_TRUE(fs::is_empty(base / "tmp"));
         fs::remove_all(base / "tmp");
@@ -826,7 +826,7 @@ TEST(Program, FirstStartAndSecondCopy)
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
 
     // A running copy holds the lock.
-    InstanceLock running(base / "run" / InstanceLock::kName);
+    InstanceLock running(StartupPaths::FromEnvironment().lockFile);
     ASSERT_TRUE(running.TryAcquire());
     const std::string second = "'" + (disk / "installer").string() + "' -CDPath '" + disk.string() + "'";
     EXPECT_EQ(std::system(second.c_str()), 0);

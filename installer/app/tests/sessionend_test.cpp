@@ -248,7 +248,7 @@ TEST(SessionEnd, TheCopyEndsAtOnceWithItsFolderGoneAndTheInstallationAsAKillLeav
             ::kill(copy, SIGKILL);
         EXPECT_EQ(status, c.status) << testsupport::TempDir::ReadFile(errors);
         EXPECT_TRUE(fs::is_empty(base / "tmp")) << "the copy's private folder stays";
-        InstanceLock lock(base / "run" / InstanceLock::kName);
+        InstanceLock lock(StartupPaths::FromEnvironment().lockFile);
         EXPECT_TRUE(lock.TryAcquire());
         lock.Release();
 

@@ -96,7 +96,8 @@ Installations::Installations(SetupPaths paths) : m_paths(std::move(paths))
 
 void Installations::Reload()
 {
-    m_records = ReadRecords(m_paths.registryFolder);
+    m_unreadable.clear();
+    m_records = ReadRecords(m_paths.registryFolder, m_unreadable);
     std::sort(m_records.begin(), m_records.end(),
               [](const StoredRecord &a, const StoredRecord &b) { return a.record.folder < b.record.folder; });
     m_installed.clear();

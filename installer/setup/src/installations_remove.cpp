@@ -18,6 +18,8 @@ namespace {
 
 // Enough passes for any nesting: each pass removes at least one entry or ends the removal.
 constexpr int kPasses = 64;
+// A shortcut the installer writes is a dozen lines.
+constexpr uint64_t kMaxShortcutBytes = 1u << 20;
 
 // The place's entry removed, reached one folder at a time from its root without following a link.
 files::RemovalResult RemoveAt(const std::string &root, const std::vector<std::string> &parts, bool folderOnly)
@@ -140,24 +142,42 @@ bool Installations::ThereBelow(const Place &place) const
     return parent.folder && ::fstatat(parent.folder.Get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-std::optional<std::string> Installations::ReadBelow(const Place &place) const
+std::error_code Installations::ReadBelow(const Place &place, std::string &text) const
 {
     const std::vector<std::string> parts = PathParts(place.relative);
     if (parts.empty())
-        return std::nullopt;
+        return std::make_error_code(std::errc::invalid_argument);
     const files::Reached parent = OpenParentAt(place.root, parts);
-    std::string text;
-    if (!parent.folder || !IsPlainFileAt(parent.folder.Get(), parts.back()) ||
-        files::ReadWholeFileAt(parent.folder.Get(), parts.back(), text, O_NOFOLLOW | O_NONBLOCK))
-        return std::nullopt;
-    return text;
+    if (!parent.folder)
+        return {parent.error, std::generic_category()};
+    return files::ReadPlainFileAt(parent.folder.Get(), parts.back(), kMaxShortcutBytes, text);
+}
+
+std::vector<UnreadFile> Installations::UnreadableShortcuts(const std::string &folder,
+                                                           const std::vector<RecordEntry> &entries) const
+{
+    std::vector<UnreadFile> out;
+    for (const RecordEntry &entry : entries) {
+        const std::optional<std::string> path = Absolute(folder, entry.path);
+        const std::optional<Place> place = path ? PlaceOf(folder, *path, entry.path.ends_with('/')) : std::nullopt;
+        if (!place || place->folderOnly || (place->kind != Place::Desktop && place->kind != Place::Menu))
+            continue;
+        // Not there, or a link on the way to it (the removal names that link): nothing to read.
+        std::string text;
+        const std::error_code error = ReadBelow(*place, text);
+        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory &&
+            error != std::errc::too_many_symbolic_link_levels &&
+            std::none_of(out.begin(), out.end(), [&](const UnreadFile &file) { return file.path == *path; }))
+            out.push_back({*path, error});
+    }
+    return out;
 }
 
 bool Installations::StillWritten(const std::string &folder, const std::string &path, const RecordEntry &entry) const
 {
     const std::optional<Place> place = PlaceOf(folder, path, false);
-    const std::optional<std::string> text = place ? ReadBelow(*place) : std::nullopt;
-    if (!text)
+    std::string text;
+    if (!place || ReadBelow(*place, text))
         return false;
     // Every text the installation's record kept for the shortcut is the installer's: a reinstall
     // from another disk writes it anew.
@@ -173,12 +193,12 @@ bool Installations::StillWritten(const std::string &folder, const std::string &p
             }
         }
     }
-    const std::string fingerprint = Fingerprint(*text);
+    const std::string fingerprint = Fingerprint(text);
     return std::any_of(written.begin(), written.end(), [&](const Shortcut &shortcut) {
         // An earlier installer kept no fingerprint: what it writes for the shortcut, whether its
         // target is a program or opens with another.
-        return shortcut.fingerprint == fingerprint || *text == DesktopEntry(shortcut, work, true) ||
-               *text == DesktopEntry(shortcut, work, false);
+        return shortcut.fingerprint == fingerprint || text == DesktopEntry(shortcut, work, true) ||
+               text == DesktopEntry(shortcut, work, false);
     });
 }
 
@@ -208,8 +228,9 @@ void Installations::RestoreShortcut(const std::string &path, const RecordEntry &
     if (!StillWritten(folder, path, own) && !StillWritten(owner.folder, path, owner.entry))
         return;
     const std::string text = DesktopEntry(shortcut, owner.folder);
+    const std::optional<Place> place = PlaceOf(owner.folder, path, false);
     std::string now;
-    if (files::ReadWholeFile(path, now, O_NOFOLLOW) || now != text)
+    if (place && (ReadBelow(*place, now) || now != text))
         (void)WriteShortcut(owner.folder, path, text);
 }
 

@@ -30,17 +30,16 @@ constexpr const char *kEarlierRecord = "Tesselund-install.journal";
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
-// Reads a regular file that is no link; a named pipe or device planted there is not waited on.
-std::optional<std::string> ReadPlainFile(const fs::path &file)
+// A record lists each file of the game on a line or two: far more is no record.
+constexpr uint64_t kMaxRecordBytes = 64u << 20;
+
+// A record's text, read only from a plain file: a link, a named pipe or a device in its place is
+// not followed or waited on. Nothing when it cannot be read (error says why; ENOENT: not there).
+std::optional<std::string> ReadRecordText(const fs::path &file, std::error_code &error)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    const bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
     std::string text;
-    if (!plain || files::ReadWholeFile(file, text, O_NOFOLLOW | O_NONBLOCK))
+    error = files::ReadPlainFile(file, kMaxRecordBytes, text);
+    if (error)
         return std::nullopt;
     return text;
 }
@@ -122,7 +121,8 @@ std::optional<Record> ParseEarlierRecord(const std::string &text)
 void TakeOverEarlierRecord(const fs::path &registryFolder)
 {
     const fs::path earlier = registryFolder / kEarlierRecord;
-    const std::optional<std::string> text = ReadPlainFile(earlier);
+    std::error_code unread;
+    const std::optional<std::string> text = ReadRecordText(earlier, unread);
     if (!text)
         return;
     if (const std::optional<Record> record = ParseEarlierRecord(*text)) {
@@ -252,11 +252,23 @@ bool IsRecordFileName(const std::string &name)
 
 std::optional<Record> ReadRecord(const fs::path &file)
 {
-    const std::optional<std::string> text = ReadPlainFile(file);
+    std::error_code unread;
+    return ReadRecord(file, unread);
+}
+
+std::optional<Record> ReadRecord(const fs::path &file, std::error_code &error)
+{
+    const std::optional<std::string> text = ReadRecordText(file, error);
     return text ? ParseRecord(*text) : std::nullopt;
 }
 
 std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder)
+{
+    std::vector<UnreadFile> unreadable;
+    return ReadRecords(registryFolder, unreadable);
+}
+
+std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder, std::vector<UnreadFile> &unreadable)
 {
     TakeOverEarlierRecord(registryFolder);
     std::vector<StoredRecord> out;
@@ -266,9 +278,12 @@ std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder)
         if (!name.starts_with(kRecordPrefix) || !name.ends_with(kRecordSuffix))
             continue;
         // A record under another folder's name is no record of that folder.
-        if (std::optional<Record> record = ReadRecord(item.path());
+        std::error_code error;
+        if (std::optional<Record> record = ReadRecord(item.path(), error);
             record && RecordFile(registryFolder, record->folder) == item.path())
             out.push_back({item.path(), std::move(*record)});
+        else if (error && error != std::errc::no_such_file_or_directory)
+            unreadable.push_back({item.path().string(), error});
     }
     return out;
 }
@@ -314,8 +329,14 @@ bool RecordWriter::Begin(const std::string &installFolder)
     }
     m_file = RecordFile(m_registryFolder, folder);
     // The earlier runs as they were, without a run that never finished (taken back before) or a
-    // line cut short; a file of another folder or no record at all is not this folder's.
-    const std::optional<std::string> text = ReadPlainFile(m_file);
+    // line cut short; a file of another folder or no record at all is not this folder's. Something
+    // there that cannot be read (a link, a named pipe, a device) stays as it is: no run begins.
+    std::error_code unread;
+    const std::optional<std::string> text = ReadRecordText(m_file, unread);
+    if (unread && unread != std::errc::no_such_file_or_directory) {
+        m_error = unread;
+        return false;
+    }
     std::optional<Record> earlier = text ? ParseRecord(*text) : std::nullopt;
     Record base{folder, {}};
     if (earlier && earlier->folder == folder) {
@@ -332,7 +353,7 @@ bool RecordWriter::Begin(const std::string &installFolder)
             return false;
         }
     }
-    m_fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    m_fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         m_error = LastError();
         return false;

@@ -62,6 +62,8 @@ SetupPaths SetupPaths::FromEnvironment()
     for (char **entry = environ; *entry != nullptr; ++entry)
         environment.emplace_back(*entry);
     paths.userFolders = UserFolders(homeFolder, configFolder, environment);
+    if (std::optional<UnreadFile> unread = UnreadableUserDirs(configFolder))
+        paths.unreadable.push_back(std::move(*unread));
     return paths;
 }
 
@@ -107,6 +109,17 @@ bool Setup::LoseRecord()
 
 bool Setup::BeginRun(bool newInstallation)
 {
+    // Without the user's settings the user's own folders are not all known.
+    if (!m_paths.unreadable.empty()) {
+        const UnreadFile &unread = m_paths.unreadable.front();
+        const std::string text = NoticeText(m_strings, notices::kCannotRead, unread.path, unread.error.message(),
+                                            NoticeText(m_strings, notices::kWillNotProceed));
+        if (newInstallation)
+            m_boxes.ShowMessageOK(text);
+        else
+            m_host.ReportError(text);
+        return false;
+    }
     // What a killed run made goes first, in every folder: one run at a time.
     m_installations = std::make_unique<Installations>(m_paths);
     (void)m_installations->TakeBackUnfinishedRuns();
@@ -294,11 +307,11 @@ bool Setup::StartInstall()
             return false;
         }
         // A copy that fails leaves the program of an earlier run as it was.
-        const std::error_code error = CopyBelow(source, destination.parent_path(), destination.filename().string(), 0755);
+        const CopyError error = CopyBelow(source, destination.parent_path(), destination.filename().string(), 0755);
         if (!existed && Exists(destination))
             Record(destination.string());
         if (error) {
-            m_host.ReportError(NoticeText(m_strings, notices::kCannotCopy, destination.string(), error.message()));
+            m_host.ReportError(NoticeText(m_strings, notices::kCannotCopy, error.file.string(), error.error.message()));
             RollBack();
             return false;
         }

@@ -48,6 +48,12 @@ void List(const char *what, const std::vector<std::string> &paths)
         std::fprintf(stderr, "uninstall: %s: %s\n", what, path.c_str());
 }
 
+void List(const char *what, const std::vector<installer::UnreadFile> &files)
+{
+    for (const installer::UnreadFile &file : files)
+        std::fprintf(stderr, "uninstall: %s: %s: %s\n", what, file.path.c_str(), file.error.message().c_str());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -91,6 +97,7 @@ int main(int argc, char **argv)
     List("could not be removed", result->remaining);
     List("a link stands in the way, never followed", result->links);
     List("kept, holds files of your own", result->kept);
+    List("cannot be read, nothing removed", result->unreadable);
     Tell(strings, uninstall::ReportText(*result, folder, strings));
     return result->outcome == uninstall::Result::Outcome::Removed ? 0 : 1;
 }

@@ -20,6 +20,15 @@ std::string List(const std::vector<std::string> &paths)
     return out;
 }
 
+// Each file with why it cannot be read, on the line below it.
+std::string List(const std::vector<installer::UnreadFile> &files)
+{
+    std::vector<std::string> lines;
+    for (const installer::UnreadFile &file : files)
+        lines.push_back(file.path + "\n" + file.error.message());
+    return List(lines);
+}
+
 } // namespace
 
 std::string ReportText(const Result &result, const std::filesystem::path &folder, const installer::StringTable &strings)
@@ -45,6 +54,8 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
         return text;
     }
     case Result::Outcome::Incomplete: {
+        if (!result.unreadable.empty())
+            return installer::NoticeText(strings, installer::notices::kUninstallUnreadable) + List(result.unreadable);
         if (result.links.empty())
             return installer::NoticeText(strings, installer::notices::kUninstallIncomplete) + List(result.remaining);
         std::string text = installer::NoticeText(strings, installer::notices::kUninstallThroughLink) + List(result.links);

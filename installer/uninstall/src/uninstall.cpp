@@ -1,6 +1,8 @@
 #include "uninstall/uninstall.h"
 
 #include "com/error.h"
+#include "files/wholefile.h"
+#include "installer/stringtable.h"
 #include "registry/registry.h"
 #include "setup/installations.h"
 #include "setup/installsettings.h"
@@ -14,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <set>
 
 namespace uninstall {
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *kLogFile = "install.log";
+constexpr const char *kLogFile = installer::Setup::kLogFile;
+constexpr const char *kTexts = "Media/strings.txt";
 
 bool IsFolder(const std::string &path)
 {
@@ -31,7 +33,8 @@ bool IsFolder(const std::string &path)
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void Append(std::vector<std::string> &to, const std::vector<std::string> &from)
+template <class Item>
+void Append(std::vector<Item> &to, const std::vector<Item> &from)
 {
     to.insert(to.end(), from.begin(), from.end());
 }
@@ -50,8 +53,11 @@ private:
     // The folder's record, after a killed run here or elsewhere is taken back; false when there is
     // none to go by (the outcome says why).
     bool FindRecord();
+    // What the removal goes by besides the record: the log, and whether the texts, the shortcuts and
+    // the autostart entry can be read at all; false, with nothing removed, while any cannot.
+    bool ReadWhatItGoesBy();
     // The log's lines that name nothing the installation made: left alone, and said.
-    void ReadLog(const std::set<std::string> &ownedPaths);
+    void RefuseLogLines(const std::set<std::string> &ownedPaths);
     // The game's files, then the shortcuts, the uninstaller and the log; false while any stays.
     bool RemoveFiles();
     // The settings while they name this installation; false when they cannot be changed.
@@ -61,6 +67,12 @@ private:
     std::vector<std::string> Remove(const std::vector<installer::RecordEntry> &entries);
     // A path of the real folder the record's folder leads to, as the record names it.
     std::string RecordPath(const std::string &path) const;
+    // Where the game's files are: the real folder when the user named that one.
+    fs::path GameFolder() const { return m_reachedAt.empty() ? m_folder : m_reachedAt; }
+    // Every entry of the record, of finished runs and of runs that never finished.
+    std::vector<installer::RecordEntry> Entries() const;
+    // When there are any: the outcome is "incomplete" and names them.
+    bool Unreadable(const std::vector<installer::UnreadFile> &files);
 
     const fs::path m_installFolder;
     const installer::SetupPaths &m_paths;
@@ -68,12 +80,14 @@ private:
     std::string m_folder; // as the record names it
     std::string m_reachedAt; // the real folder it leads to, when the user named that one
     const installer::StoredRecord *m_stored = nullptr;
+    std::vector<std::string> m_logLines;
     Result m_result;
 };
 
 Result Uninstaller::Run()
 {
-    if (!FindRecord())
+    // Without the user's settings the user's own folders are not all known.
+    if (Unreadable(m_paths.unreadable) || !FindRecord() || !ReadWhatItGoesBy())
         return m_result;
     if (!RemoveFiles()) {
         m_result.outcome = Result::Outcome::Incomplete;
@@ -114,8 +128,19 @@ bool Uninstaller::FindRecord()
             m_reachedAt = installer::RecordFolder(real.string());
         }
     }
+    if (m_stored == nullptr) {
+        // A record at the folder's name that cannot be read is still the folder's.
+        std::vector<installer::UnreadFile> record;
+        for (const installer::UnreadFile &file : m_installations.UnreadableRecords()) {
+            if (file.path == installer::RecordFile(m_paths.registryFolder, m_folder).string() ||
+                (!realError && file.path == installer::RecordFile(m_paths.registryFolder, real.string()).string()))
+                record.push_back(file);
+        }
+        (void)Unreadable(record);
+        return false;
+    }
     // A record of a run that never finished still names what the take-back could not remove.
-    if (m_stored == nullptr || (!m_stored->record.Installed() && !m_stored->record.HasUnfinished()))
+    if (!m_stored->record.Installed() && !m_stored->record.HasUnfinished())
         return false;
     for (const installer::RefusedRecord &refused : m_installations.Refused()) {
         if (refused.folder == m_folder) {
@@ -127,11 +152,48 @@ bool Uninstaller::FindRecord()
     return true;
 }
 
-void Uninstaller::ReadLog(const std::set<std::string> &ownedPaths)
+bool Uninstaller::Unreadable(const std::vector<installer::UnreadFile> &files)
 {
-    // Read where it is: a link in the record's folder's path is not followed.
-    std::ifstream in(fs::path(m_reachedAt.empty() ? m_folder : m_reachedAt) / kLogFile, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
+    if (files.empty())
+        return false;
+    m_result.outcome = Result::Outcome::Incomplete;
+    Append(m_result.unreadable, files);
+    return true;
+}
+
+std::vector<installer::RecordEntry> Uninstaller::Entries() const
+{
+    std::vector<installer::RecordEntry> entries = m_stored->record.Owned();
+    const std::vector<installer::RecordEntry> unfinished = m_stored->record.Unfinished();
+    entries.insert(entries.end(), unfinished.begin(), unfinished.end());
+    return entries;
+}
+
+bool Uninstaller::ReadWhatItGoesBy()
+{
+    const auto missing = [](std::error_code error) { return error == std::errc::no_such_file_or_directory; };
+    std::vector<installer::UnreadFile> unread;
+    // Read where they are: a link in the record's folder's path is not followed.
+    if (const std::error_code error = installer::ReadInstallLog(GameFolder(), m_logLines); error && !missing(error))
+        unread.push_back({(GameFolder() / kLogFile).string(), error});
+    // The string table its boxes speak from, read before the lock.
+    files::FileDescriptor texts;
+    const std::string textsPath = (GameFolder() / kTexts).string();
+    if (const std::error_code error =
+            files::OpenPlainFileAt(AT_FDCWD, textsPath, installer::StringTable::kMaxFileBytes, texts);
+        error && !missing(error) && error != std::errc::not_a_directory)
+        unread.push_back({textsPath, error});
+    Append(unread, m_installations.UnreadableShortcuts(m_folder, Entries()));
+    if (m_installations.OthersInstalled(m_folder).empty()) {
+        if (std::optional<installer::UnreadFile> entry = installer::UnreadableAutostartEntry(m_paths.autostartFolder))
+            unread.push_back(std::move(*entry));
+    }
+    return !Unreadable(unread);
+}
+
+void Uninstaller::RefuseLogLines(const std::set<std::string> &ownedPaths)
+{
+    for (const std::string &line : m_logLines) {
         const std::optional<std::string> path = installer::Installations::Absolute(m_folder, line);
         if (!line.empty() && (!path || !ownedPaths.contains(*path)))
             m_result.refused.push_back(line);
@@ -169,15 +231,12 @@ bool Uninstaller::RemoveFiles()
 {
     const std::string log = (fs::path(m_folder) / kLogFile).string();
     const std::string uninstaller = (fs::path(m_folder) / installer::Setup::kUninstaller).string();
-    const std::string texts = (fs::path(m_folder) / "Media/strings.txt").string();
+    const std::string texts = (fs::path(m_folder) / kTexts).string();
     // The game's files first; the shortcuts, the uninstaller with its texts and the log only once
     // they are gone, so that a game that stays can still be started and uninstalled.
     std::vector<installer::RecordEntry> game, rest;
     std::set<std::string> ownedPaths;
-    std::vector<installer::RecordEntry> entries = m_stored->record.Owned();
-    const std::vector<installer::RecordEntry> unfinished = m_stored->record.Unfinished();
-    entries.insert(entries.end(), unfinished.begin(), unfinished.end());
-    for (const installer::RecordEntry &entry : entries) {
+    for (const installer::RecordEntry &entry : Entries()) {
         const std::optional<std::string> path = installer::Installations::Absolute(m_folder, entry.path);
         if (path)
             ownedPaths.insert(*path);
@@ -185,7 +244,7 @@ bool Uninstaller::RemoveFiles()
             path && path->starts_with(m_folder + "/") && *path != log && *path != uninstaller && *path != texts;
         (inside ? game : rest).push_back(entry);
     }
-    ReadLog(ownedPaths);
+    RefuseLogLines(ownedPaths);
 
     std::vector<std::string> folders = Remove(game);
     if (m_result.remaining.empty()) {

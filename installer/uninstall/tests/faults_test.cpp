@@ -264,18 +264,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "install.log"}),
     [](const ::testing::TestParamInfo<FailedCallCase> &info) { return TestName(info.param.what); });
 
-// A lock file that cannot be made (its folder is a file): the installer's copy and the uninstaller
-// say so and end with an error, at once.
+// A lock file that cannot be made (a folder of the user's at its name): the installer's copy and
+// the uninstaller say so and end with an error, at once.
 TEST_F(Machine, ALockFileThatCannotBeMadeIsSaid)
 {
     ASSERT_TRUE(InstallElsewhere(install).complete);
-    runtime = fs::path(root.Path()) / "not a folder";
-    WriteFile(runtime, "");
+    const fs::path lockFile = registryFolder / InstanceLock::kName;
+    fs::create_directories(lockFile);
     EXPECT_EQ(NextStart(), 1);
     EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("cannot make the lock file"));
     EXPECT_EQ(RunUninstall(install), 1);
     const std::string said = TakeStderr();
-    EXPECT_THAT(said, ::testing::HasSubstr((runtime / InstanceLock::kName).string()));
+    EXPECT_THAT(said, ::testing::HasSubstr(lockFile.string()));
     EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("is running")));
     EXPECT_TRUE(fs::exists(install / "install.log"));
 }

@@ -9,6 +9,7 @@
 #include "setup/record.h"
 #include "setup/startup.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/scopedenv.h"
 #include "uninstall/uninstall.h"
 
 #include <gmock/gmock.h>
@@ -410,7 +411,8 @@ TEST_F(Machine, AWriteCutShortAnywhereIsReportedAndTakenBack)
 // meanwhile: there is still one lock, and one holder at a time.
 TEST_F(Machine, TheLockFileStaysOneLockWhileUninstallComesAndGoes)
 {
-    const fs::path lockFile = run / InstanceLock::kName;
+    const fs::path lockFile = registryFolder / InstanceLock::kName;
+    fs::create_directories(registryFolder);
     const int starting = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(starting, 0);
     EXPECT_EQ(RunUninstall(install), 1) << "nothing installed";
@@ -419,6 +421,34 @@ TEST_F(Machine, TheLockFileStaysOneLockWhileUninstallComesAndGoes)
     EXPECT_FALSE(next.TryAcquire()) << "the starting copy holds the one lock";
     ::close(starting);
     EXPECT_TRUE(next.TryAcquire());
+}
+
+// Two sessions of one user, each with a runtime folder of its own: the installer's copy installing
+// in one holds its lock, as its start-up takes it there; `uninstall` and another copy started in the
+// other meet it, beside the records they share.
+TEST_F(Machine, TheLockIsMetFromTheUsersOtherSession)
+{
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path otherSession = fs::path(root.Path()) / "other session";
+    fs::create_directories(otherSession);
+    std::optional<InstanceLock> installing;
+    {
+        const testsupport::ScopedEnv homeEnv("HOME", home.string());
+        const testsupport::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", otherSession.string());
+        const testsupport::ScopedEnv configEnv("XDG_CONFIG_HOME", nullptr), registryEnv("KESTRUNE_HOME", nullptr);
+        installing.emplace(StartupPaths::FromEnvironment().lockFile);
+    }
+    ASSERT_TRUE(installing->TryAcquire());
+    ASSERT_NE(otherSession, runtime);
+
+    EXPECT_EQ(RunUninstall(install), 1);
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("installation is running"));
+    EXPECT_TRUE(fs::exists(install / "install.log"));
+    EXPECT_TRUE(ReadRecord(RecordFile(registryFolder, install.string())));
+    EXPECT_EQ(NextStart(), 0) << "another copy runs: this one ends at once";
+
+    installing->Release();
+    EXPECT_EQ(RunUninstall(install), 0);
 }
 
 struct LogCase {

@@ -158,6 +158,15 @@ fs::path BindTheHome(Machine &m)
     m.binds = {{m.home, BoundHome(m)}};
     return m.home;
 }
+// The folder that holds the home, mounted again elsewhere (/srv/users at /mnt/users): no name of
+// it lies above the home, only what it is does.
+fs::path BoundUsers(const Machine &m) { return fs::path(m.root.Path()) / "bound/users"; }
+fs::path BindTheHomesParent(Machine &m)
+{
+    fs::create_directories(BoundUsers(m));
+    m.binds = {{m.home.parent_path(), BoundUsers(m)}};
+    return m.home.parent_path();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Machine, PlantedFolderLine,
@@ -184,6 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
         FolderLineCase{"the documents through a bind mount of the home",
                        [](const Machine &m) { return BoundHome(m) / "Documents"; }, FolderLineCase::Finished,
                        [](Machine &m) { return BindTheHome(m) / "Documents"; }},
+        FolderLineCase{"above the home through a bind mount of the homes parent", BoundUsers, FolderLineCase::Finished,
+                       BindTheHomesParent},
+        FolderLineCase{"above the home through a bind mount of the homes parent, unfinished", BoundUsers,
+                       FolderLineCase::Unfinished, BindTheHomesParent},
         // What a file system that ignores letter case gives: another name, the same folder.
         FolderLineCase{"the documents by another letter case", [](const Machine &m) { return m.home / "DOCUMENTS"; },
                        FolderLineCase::Finished,
@@ -286,6 +299,11 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"a new folder below the home", [](Machine &m) { return m.home / "Games/Tesselund"; }, true},
         ChoiceCase{"the home through a bind mount", BindHome},
         ChoiceCase{"the desktop through a bind mount of the home", [](Machine &m) { return BindHome(m) / "Desktop"; }},
+        ChoiceCase{"above the home through a bind mount of the homes parent",
+                   [](Machine &m) {
+                       BindTheHomesParent(m);
+                       return BoundUsers(m);
+                   }},
         // What a file system that ignores letter case gives: another name, the same folder.
         ChoiceCase{"the documents by another letter case",
                    [](Machine &m) {

@@ -82,6 +82,8 @@ public:
     // hold another one's folder either.
     std::optional<FolderRefusal> CheckFolder(const std::string &folder, bool newInstallation = false) const;
     const std::vector<RefusedRecord> &Refused() const { return m_refused; }
+    // The record files that are there but cannot be read: a link, a named pipe, a device.
+    const std::vector<UnreadFile> &UnreadableRecords() const { return m_unreadable; }
     const StoredRecord *Find(const std::string &folder) const;
     // The record whose folder, its links followed, is the folder `folder` names (the same device
     // and inode) by another path: nothing for a record of that very path, or a refused one.
@@ -119,12 +121,19 @@ public:
     // What runs that never finished made, taken back in every record, and the hidden temporary
     // files of the installer's writers that a kill left in the records' folders (TakeBackLitter);
     // the records keep their finished runs and what could not be removed (or go). What was
-    // removed, per folder with such a run.
+    // removed, per folder with such a run. Nothing is taken back while the user's settings cannot
+    // be read (SetupPaths::unreadable): the user's own folders are not all known.
     std::vector<TakenBack> TakeBackUnfinishedRuns();
     // The temporary files that a killed writer of the installer left: ".<name>.tmp.<suffix>" beside
     // a file that a record lists, ".unrar-<pid>-<n>" in a folder of an installation, and a record's
     // own in the settings folder. Only while no installer or uninstaller is at work (their lock).
     void TakeBackLitter() const;
+
+    // The shortcut files among the entries of the installation in `folder` that are there but
+    // cannot be read (a link, a named pipe, a device, a folder): whether they are the installer's
+    // cannot be told.
+    std::vector<UnreadFile> UnreadableShortcuts(const std::string &folder,
+                                                const std::vector<RecordEntry> &entries) const;
 
     // Whether the shortcut file at `path` is still the one the installer wrote for `entry` of the
     // installation in `folder`: its text has a fingerprint that the entry or any run of the
@@ -138,7 +147,7 @@ private:
     bool Protected(const std::string &path) const;
     bool Refused(const std::string &folder) const;
     bool ThereBelow(const Place &place) const;
-    std::optional<std::string> ReadBelow(const Place &place) const;
+    std::error_code ReadBelow(const Place &place, std::string &text) const;
     void RestoreShortcut(const std::string &path, const RecordEntry &own, const std::string &folder,
                          const Owner &owner) const;
 
@@ -149,6 +158,7 @@ private:
     std::vector<StoredRecord> m_records;
     std::set<std::string> m_installed; // folders whose log is there
     std::vector<RefusedRecord> m_refused;
+    std::vector<UnreadFile> m_unreadable;
     // path -> (record index, entry) of every finished run
     std::multimap<std::string, std::pair<size_t, RecordEntry>> m_owners;
 };

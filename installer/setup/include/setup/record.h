@@ -19,6 +19,8 @@
 // A last line without its line feed was cut short and is not read.
 #pragma once
 
+#include "setup/unreadfile.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -70,15 +72,19 @@ std::filesystem::path RecordFile(const std::filesystem::path &registryFolder, co
 // Whether the name is one a record file has (an installation's, or the earlier installers' one).
 bool IsRecordFileName(const std::string &name);
 
-// Nothing for a missing file, a link, or a file that is no record.
+// Nothing for a missing file, a link, or a file that is no record. A record is read only from a
+// plain file (files/wholefile.h): `error` says why a file that is there was not read.
 std::optional<Record> ReadRecord(const std::filesystem::path &file);
+std::optional<Record> ReadRecord(const std::filesystem::path &file, std::error_code &error);
 
 struct StoredRecord {
     std::filesystem::path file;
     Record record;
 };
 // Every record in the registry folder; an installer's record of an earlier form is taken over.
+// `unreadable`: the record files that are there but cannot be read.
 std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolder);
+std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolder, std::vector<UnreadFile> &unreadable);
 
 // Keeps the finished runs and, as one run that never finished, the entries `left` of the runs that
 // did not; removes the file when nothing is left.
@@ -97,7 +103,7 @@ public:
     ~RecordWriter();
 
     // A new run in the folder's record, made when missing. False (Error() says why) when it cannot
-    // be written; nothing is changed then.
+    // be written or what is at its name cannot be read; nothing is changed then.
     bool Begin(const std::string &installFolder);
     bool Running() const { return m_fd >= 0; }
     // False, and the record as it was before the call, when the line cannot be written whole.

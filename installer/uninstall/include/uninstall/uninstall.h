@@ -10,7 +10,10 @@
 // folder is no game folder of its own (the home, a folder of the user's, another installation's).
 // A link where a folder of the game's was is never followed: what lies behind it stays, with the
 // record and the settings. The game goes from the real folder the record's folder leads to when
-// that is the folder given (the same device and inode).
+// that is the folder given (the same device and inode). A file it must read (the record, the log,
+// the string table, a shortcut, the autostart entry, the user's "user-dirs.dirs") is read only when
+// it is a plain file: a link, a named pipe, a device or a folder in its place is never followed or
+// waited on, and nothing is removed then.
 #pragma once
 
 #include "setup/installations.h"
@@ -28,7 +31,7 @@ struct Result {
         Removed,       // nothing of the game is left; the log, the settings and the record are gone
         NoRecord,      // no record of the folder: nothing removed
         NotGameFolder, // the record's folder is no game folder of its own: nothing removed
-        Incomplete,    // files of the game could not be removed; the log, record and settings stay
+        Incomplete,    // files of the game could not be removed, or read; the log, record and settings stay
         SettingsLeft,  // the game is gone, its settings could not be changed; the record stays
     };
     Outcome outcome = Outcome::NoRecord;
@@ -44,6 +47,9 @@ struct Result {
     std::vector<std::string> kept;      // folders that hold files of the user's own
     std::vector<std::string> shared;    // still another installation's (shortcuts, the menu folder)
     std::vector<std::string> refused;   // log lines that name nothing the installation made
+    // Incomplete: the files it must read that cannot be read; nothing was removed (but what a run
+    // that never finished made, taken back first).
+    std::vector<installer::UnreadFile> unreadable;
 };
 
 Result Uninstall(const std::filesystem::path &installFolder, const installer::SetupPaths &paths);
