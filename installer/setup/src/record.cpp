@@ -1,5 +1,6 @@
 #include "setup/record.h"
 
+#include "com/text.h"
 #include "files/entrynames.h"
 #include "files/wholefile.h"
 
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kFolder = "folder ";
+constexpr std::string_view kIdentity = "identity ";
 constexpr std::string_view kRun = "run";
 constexpr std::string_view kMade = "made ";
 constexpr std::string_view kShortcut = "shortcut ";
@@ -57,6 +59,22 @@ std::vector<std::string> WholeLines(const std::string &text)
     return lines;
 }
 
+std::string IdentityText(const files::Identity &identity)
+{
+    return std::to_string(identity.device) + " " + std::to_string(identity.inode);
+}
+
+std::optional<files::Identity> ParseIdentity(const std::string &text)
+{
+    const size_t blank = text.find(' ');
+    const std::optional<int64_t> device = com::ParseWhole(text.substr(0, blank));
+    const std::optional<int64_t> inode =
+        blank == std::string::npos ? std::nullopt : com::ParseWhole(text.substr(blank + 1));
+    if (!device || !inode || *device < 0 || *inode < 0)
+        return std::nullopt;
+    return files::Identity{static_cast<dev_t>(*device), static_cast<ino_t>(*inode)};
+}
+
 std::optional<Record> ParseRecord(const std::string &text)
 {
     const std::vector<std::string> lines = WholeLines(text);
@@ -75,6 +93,9 @@ std::optional<Record> ParseRecord(const std::string &text)
         const std::string &line = lines[i];
         if (line == kRun) {
             record.runs.emplace_back();
+        } else if (line.starts_with(kIdentity)) {
+            if (const std::optional<files::Identity> identity = ParseIdentity(line.substr(kIdentity.size())))
+                record.identity = identity;
         } else if (line == kFinished) {
             current().finished = true;
         } else if (line.starts_with(kMade)) {
@@ -164,6 +185,15 @@ std::string ShortcutLines(const std::string &file, const Shortcut &shortcut)
     return text;
 }
 
+// The lines of a run's entries, each ended.
+std::string EntryLines(const std::vector<RecordEntry> &entries)
+{
+    std::string text;
+    for (const RecordEntry &entry : entries)
+        text += (entry.shortcut ? ShortcutLines(entry.path, *entry.shortcut) : std::string(kMade) + entry.path) + "\n";
+    return text;
+}
+
 } // namespace
 
 std::string Fingerprint(std::string_view text)
@@ -216,14 +246,10 @@ bool Record::HasUnfinished() const
 std::string Record::Text() const
 {
     std::string text = std::string(kFolder) + folder + "\n";
+    if (identity)
+        text += std::string(kIdentity) + IdentityText(*identity) + "\n";
     for (const RecordRun &run : runs) {
-        text += std::string(kRun) + "\n";
-        for (const RecordEntry &entry : run.entries) {
-            if (entry.shortcut)
-                text += ShortcutLines(entry.path, *entry.shortcut) + "\n";
-            else
-                text += std::string(kMade) + entry.path + "\n";
-        }
+        text += std::string(kRun) + "\n" + EntryLines(run.entries);
         if (run.finished)
             text += std::string(kFinished) + "\n";
     }
@@ -275,7 +301,7 @@ std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder)
 
 std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<RecordEntry> &left)
 {
-    Record kept{stored.record.folder, {}};
+    Record kept{stored.record.folder, stored.record.identity, {}};
     for (const RecordRun &run : stored.record.runs) {
         if (run.finished)
             kept.runs.push_back(run);
@@ -313,21 +339,27 @@ bool RecordWriter::Begin(const std::string &installFolder)
         return false;
     }
     m_file = RecordFile(m_registryFolder, folder);
-    // The earlier runs as they were, without a run that never finished (taken back before) or a
-    // line cut short; a file of another folder or no record at all is not this folder's.
+    // The earlier runs as they were, without a line cut short; a file of another folder or no
+    // record at all is not this folder's.
     const std::optional<std::string> text = ReadPlainFile(m_file);
     std::optional<Record> earlier = text ? ParseRecord(*text) : std::nullopt;
-    Record base{folder, {}};
+    Record base{folder, std::nullopt, {}};
+    std::vector<RecordEntry> left;
     if (earlier && earlier->folder == folder) {
+        base.identity = earlier->identity;
         for (const RecordRun &run : earlier->runs) {
             if (run.finished)
                 base.runs.push_back(run);
         }
+        left = earlier->Unfinished();
     }
     m_created = base.runs.empty();
     const std::string baseText = base.Text();
+    const std::string runText = std::string(kRun) + "\n" + EntryLines(left);
+    // A record that changes is written whole with the new run's first lines: the run that never
+    // finished is never lost on the way.
     if (text != baseText) {
-        if (const auto failure = files::ReplaceFile(m_file, baseText, {.mode = 0600})) {
+        if (const auto failure = files::ReplaceFile(m_file, baseText + runText, {.mode = 0600})) {
             m_error = failure->error;
             return false;
         }
@@ -338,7 +370,8 @@ bool RecordWriter::Begin(const std::string &installFolder)
         return false;
     }
     m_runStart = static_cast<long long>(baseText.size());
-    if (!Append(std::string(kRun), true)) {
+    m_entries = std::move(left);
+    if (text == baseText && !Append(runText, true)) {
         const std::error_code error = m_error;
         Discard();
         m_error = error;
@@ -347,7 +380,7 @@ bool RecordWriter::Begin(const std::string &installFolder)
     return true;
 }
 
-bool RecordWriter::Append(const std::string &line, bool sync)
+bool RecordWriter::Append(const std::string &text, bool sync)
 {
     if (m_fd < 0) {
         m_error = std::make_error_code(std::errc::bad_file_descriptor);
@@ -358,7 +391,6 @@ bool RecordWriter::Append(const std::string &line, bool sync)
         m_error = LastError();
         return false;
     }
-    const std::string text = line + "\n";
     for (size_t done = 0; done < text.size();) {
         const ssize_t written = ::write(m_fd, text.data() + done, text.size() - done);
         if (written < 0 && errno == EINTR)
@@ -385,7 +417,7 @@ bool RecordWriter::Add(const std::string &entry)
         m_error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    if (!Append(std::string(kMade) + entry, false))
+    if (!Append(EntryLines({{entry, std::nullopt}}), false))
         return false;
     m_entries.push_back({entry, std::nullopt});
     return true;
@@ -399,7 +431,7 @@ bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut
         return false;
     }
     const Shortcut kept{shortcut.target, OneLineName(shortcut.name), shortcut.icon, shortcut.fingerprint};
-    if (!Append(ShortcutLines(file, kept), false))
+    if (!Append(EntryLines({{file, kept}}), false))
         return false;
     m_entries.push_back({file, kept});
     return true;
@@ -407,19 +439,27 @@ bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut
 
 bool RecordWriter::Finish()
 {
-    if (!Append(std::string(kFinished), true))
+    if (!Append(std::string(kFinished) + "\n", true))
         return false;
     Close();
     return true;
 }
 
-void RecordWriter::Discard()
+bool RecordWriter::Identify(const files::Identity &identity)
+{
+    return Append(std::string(kIdentity) + IdentityText(identity) + "\n", true);
+}
+
+void RecordWriter::Discard(const std::vector<RecordEntry> &left)
 {
     if (m_fd >= 0) {
-        if (m_created)
+        if (m_created && left.empty()) {
             ::unlink(m_file.c_str());
-        else
+        } else {
             (void)::ftruncate(m_fd, m_runStart);
+            if (!left.empty())
+                (void)Append(std::string(kRun) + "\n" + EntryLines(left), true);
+        }
     }
     Close();
     m_entries.clear();
