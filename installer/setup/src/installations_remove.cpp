@@ -139,7 +139,7 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
         if (reached.folder) {
             const std::vector<std::string> names = files::NamesAt(reached.folder.Get());
             if (std::any_of(names.begin(), names.end(), [&](const std::string &name) {
-                    return !listed.contains(named(item.path + "/" + name));
+                    return name != "." && name != ".." && !listed.contains(named(item.path + "/" + name));
                 }))
                 report.holdsOthers.push_back(item.path);
         }

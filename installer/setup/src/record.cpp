@@ -2,6 +2,7 @@
 
 #include "com/text.h"
 #include "files/entrynames.h"
+#include "files/filedescriptor.h"
 #include "files/wholefile.h"
 
 #include <fcntl.h>
@@ -25,6 +26,7 @@ constexpr std::string_view kMade = "made ";
 constexpr std::string_view kShortcut = "shortcut ";
 constexpr std::string_view kWrote = "wrote ";
 constexpr std::string_view kFinished = "finished";
+constexpr std::string_view kUninstalling = "uninstalling";
 constexpr const char *kRecordPrefix = "Tesselund-";
 constexpr const char *kRecordSuffix = ".record";
 // The single record of earlier installers, for the last run only.
@@ -98,6 +100,8 @@ std::optional<Record> ParseRecord(const std::string &text)
                 record.identity = identity;
         } else if (line == kFinished) {
             current().finished = true;
+        } else if (line == kUninstalling) {
+            record.uninstalling = true;
         } else if (line.starts_with(kMade)) {
             current().entries.push_back({line.substr(kMade.size()), std::nullopt});
         } else if (line.starts_with(kShortcut)) {
@@ -253,6 +257,8 @@ std::string Record::Text() const
         if (run.finished)
             text += std::string(kFinished) + "\n";
     }
+    if (uninstalling)
+        text += std::string(kUninstalling) + "\n";
     return text;
 }
 
@@ -301,7 +307,7 @@ std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder)
 
 std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<RecordEntry> &left)
 {
-    Record kept{stored.record.folder, stored.record.identity, {}};
+    Record kept{stored.record.folder, stored.record.identity, {}, stored.record.uninstalling};
     for (const RecordRun &run : stored.record.runs) {
         if (run.finished)
             kept.runs.push_back(run);
@@ -312,6 +318,28 @@ std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<R
         return ::unlink(stored.file.c_str()) == 0 || errno == ENOENT ? std::error_code() : LastError();
     if (const auto failure = files::ReplaceFile(stored.file, kept.Text(), {.mode = 0600}))
         return failure->error;
+    return {};
+}
+
+std::error_code MarkUninstalling(const fs::path &file)
+{
+    const files::FileDescriptor fd(::open(file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || ::fstat(fd.Get(), &info) != 0)
+        return LastError();
+    if (!S_ISREG(info.st_mode))
+        return std::make_error_code(std::errc::invalid_argument);
+    // A last line cut short stays one that is not read.
+    char last = '\n';
+    if (info.st_size > 0 && ::pread(fd.Get(), &last, 1, info.st_size - 1) != 1)
+        return LastError();
+    const std::string line = (last == '\n' ? "" : "\n") + std::string(kUninstalling) + "\n";
+    errno = 0;
+    if (::write(fd.Get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()) || ::fsync(fd.Get()) != 0) {
+        const std::error_code error = errno != 0 ? LastError() : std::make_error_code(std::errc::no_space_on_device);
+        (void)::ftruncate(fd.Get(), info.st_size);
+        return error;
+    }
     return {};
 }
 

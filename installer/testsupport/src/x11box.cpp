@@ -22,7 +22,7 @@ bool Viewable(Display *display, Window window)
     return XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
-Window FindWindow(Display *display, const std::string &title, Window other)
+Window FindWindow(Display *display, const std::string &title)
 {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -31,7 +31,7 @@ Window FindWindow(Display *display, const std::string &title, Window other)
         for (unsigned i = 0; i < count && !found; ++i) {
             // The name as SDL stores it, in UTF-8, which XFetchName does not give.
             XTextProperty name{};
-            if (children[i] != other && XGetWMName(display, children[i], &name) && name.value) {
+            if (XGetWMName(display, children[i], &name) && name.value) {
                 if (title == reinterpret_cast<const char *>(name.value) && Viewable(display, children[i]))
                     found = children[i];
                 XFree(name.value);
@@ -50,10 +50,10 @@ DisplayHandle OpenDisplay()
     return {XOpenDisplay(nullptr), XCloseDisplay};
 }
 
-Window WaitForWindow(Display *display, const std::string &title, Window other)
+Window WaitForWindow(Display *display, const std::string &title)
 {
     for (const auto end = Clock::now() + kDeadline; Clock::now() < end; std::this_thread::sleep_for(kPoll)) {
-        if (const Window window = FindWindow(display, title, other))
+        if (const Window window = FindWindow(display, title))
             return window;
     }
     return 0;

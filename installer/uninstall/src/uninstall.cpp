@@ -64,6 +64,8 @@ private:
     // The game's files, then the shortcuts, the uninstaller and the log; false while any stays.
     // Without the folder, only what lies outside it.
     bool RemoveFiles(bool folderThere);
+    // The install folder and the folders made to reach it, when they waited for the record.
+    void RemoveFolderLast();
     // Where a link in place of the install folder leads, and whether the game can go from there.
     void FindRealFolder();
     // Whether a file of the game went: else nothing says it was removed from the computer.
@@ -83,6 +85,7 @@ private:
     std::string m_folder; // as the record names it
     std::string m_reachedAt; // the real folder it leads to, when the user named that one
     const installer::StoredRecord *m_stored = nullptr;
+    std::vector<installer::RecordEntry> m_last; // removed after the record
     Result m_result;
 };
 
@@ -91,7 +94,8 @@ Result Uninstaller::Run()
     if (!FindRecord())
         return m_result;
     const bool folderThere = !FolderMissing();
-    if (!folderThere && !m_options.withoutFolder) {
+    // A folder that an uninstall cut short took with it is not one moved away.
+    if (!folderThere && !m_options.withoutFolder && !m_stored->record.uninstalling) {
         m_result.outcome = Result::Outcome::FolderMissing;
         m_result.folder = m_folder;
         return m_result;
@@ -107,7 +111,9 @@ Result Uninstaller::Run()
         m_result.outcome = Result::Outcome::Incomplete;
         return m_result;
     }
-    m_result.outcome = GameFileRemoved() ? Result::Outcome::Removed : Result::Outcome::RemovedNoFiles;
+    RemoveFolderLast();
+    const bool removed = GameFileRemoved() || m_stored->record.uninstalling;
+    m_result.outcome = removed ? Result::Outcome::Removed : Result::Outcome::RemovedNoFiles;
     return m_result;
 }
 
@@ -239,11 +245,31 @@ bool Uninstaller::RemoveFiles(bool folderThere)
             rest.push_back({uninstaller, std::nullopt});
             rest.push_back({log, std::nullopt});
         }
+        // The record says the game's files went before the folder goes, so that the next
+        // uninstall after a cut does not take the folder for one moved away; a record that cannot
+        // say so keeps the folder, and the folders made to reach it, until the record is gone.
+        if (folderThere && !m_stored->record.uninstalling && installer::MarkUninstalling(m_stored->file)) {
+            const auto last = std::stable_partition(rest.begin(), rest.end(), [this](const auto &entry) {
+                const std::optional<std::string> path = installer::Installations::Absolute(m_folder, entry.path);
+                return !path || !(*path == m_folder || m_folder.starts_with(*path == "/" ? "/" : *path + "/"));
+            });
+            m_last.assign(last, rest.end());
+            rest.erase(last, rest.end());
+        }
         (void)Remove(rest);
     }
     if (!m_result.links.empty())
         FindRealFolder();
     return m_result.remaining.empty();
+}
+
+void Uninstaller::RemoveFolderLast()
+{
+    if (m_last.empty())
+        return;
+    const installer::RemovalReport report = m_installations.Remove(m_folder, m_last, {}, m_reachedAt);
+    Append(m_result.removed, report.removed);
+    Append(m_result.kept, report.holdsOthers);
 }
 
 void Uninstaller::FindRealFolder()

@@ -52,14 +52,16 @@ protected:
         const DisplayHandle display = OpenDisplay();
         Window box = 0;
         for (const KeySym key : keys) {
-            box = display ? WaitForWindow(display.get(), "Tesselund", box) : 0;
+            // The box before is gone.
+            box = display ? WaitForWindow(display.get(), "Tesselund") : 0;
             if (box == 0)
                 break;
             XWindowAttributes attributes{};
             XGetWindowAttributes(display.get(), box, &attributes);
             answered.widths.push_back(attributes.width);
             SendKey(display.get(), box, key);
-            WaitUntilGone(display.get(), box);
+            if (!WaitUntilGone(display.get(), box))
+                break;
         }
         int status = 0;
         // Unanswered, the program would wait for ever: it is the test's to end.

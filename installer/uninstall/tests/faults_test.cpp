@@ -214,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Machine, InstallKilledAtARename,
                          [](const ::testing::TestParamInfo<InstallKillCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
-// A killed run's files that its take-back could not remove (every removal in the game's data
-// fails, as on a disk gone read-only for a moment) when the next installation into the folder
-// starts: that installation owns them from then on, and its uninstall removes them.
+// A killed run's files that its take-back could not remove (every removal fails, as on a disk gone
+// read-only for a moment) when the next installation into the folder starts: that installation
+// owns them from then on, and its uninstall removes them.
 
 TEST_F(Faults, WhatATakeBackKeptIsStillRemovedAfterTheNextInstallation)
 {
@@ -229,13 +229,12 @@ TEST_F(Faults, WhatATakeBackKeptIsStillRemovedAfterTheNextInstallation)
             made.push_back(item.path());
     }
     ASSERT_FALSE(made.empty());
-    const std::string data = (install / "Data").string() + "/";
     int failed = 0;
     bool takenBack = false; // the take-back writes the record once it has removed what it could
     const testsupport::TracedRun traced = TracedInstall(install, [&](const DiskCall &call) {
         takenBack = takenBack || call.path.find(".record") != std::string::npos;
         const bool removal = call.number == SYS_unlink || call.number == SYS_unlinkat || call.number == SYS_rmdir;
-        if (takenBack || !removal || !call.path.starts_with(data))
+        if (takenBack || !removal)
             return Decision{};
         ++failed;
         return Decision{Decision::Fail, EROFS};

@@ -452,9 +452,10 @@ TEST_F(Machine, UninstallNeverSaysDoneWhileTheGameIsStillThere)
         StringTable texts;
         (void)texts.Load((install / "Media/strings.txt").string());
         std::ofstream(run / "report.txt") << uninstall::ReportText(result, install, texts);
-        std::ofstream kept(run / "kept.txt");
+        std::string kept;
         for (const std::string &folder : result.kept)
-            kept << folder << "\n";
+            kept += folder + "\n";
+        std::ofstream(run / "kept.txt") << kept;
         ::_exit(static_cast<int>(result.outcome));
     }
     int status = 0;

@@ -19,6 +19,8 @@
 //                                        for the shortcut line before it (an earlier installer
 //                                        wrote none, and its readers pass over the line)
 //   finished                             the run is complete
+//   uninstalling                         an uninstall removed the game's files and goes on with
+//                                        its folder: a folder gone is not one moved away
 // Entries hold no control character, so a line is always one entry and a tab always a separator.
 // A last line without its line feed was cut short and is not read.
 #pragma once
@@ -58,6 +60,7 @@ struct Record {
     std::string folder;
     std::optional<files::Identity> identity; // of the folder as a run found it; none in an earlier record
     std::vector<RecordRun> runs;
+    bool uninstalling = false;
 
     // What the installation owns: the entries of its finished runs.
     std::vector<RecordEntry> Owned() const;
@@ -90,6 +93,9 @@ std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolde
 // Keeps the finished runs and, as one run that never finished, the entries `left` of the runs that
 // did not; removes the file when nothing is left.
 std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<RecordEntry> &left = {});
+
+// The record's line that an uninstall has removed the game's files, added at its end.
+std::error_code MarkUninstalling(const std::filesystem::path &file);
 
 // No control character: a line of the log or the record is always one entry.
 bool IsOneLine(const std::string &text);

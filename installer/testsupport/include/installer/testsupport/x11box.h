@@ -14,9 +14,10 @@ using DisplayHandle = std::unique_ptr<Display, int (*)(Display *)>;
 // The display of $DISPLAY; empty when there is none.
 DisplayHandle OpenDisplay();
 
-// The viewable top-level window titled `title` other than `other`, once it shows; 0 when none did
-// within a generous deadline.
-Window WaitForWindow(Display *display, const std::string &title, Window other = 0);
+// The viewable top-level window titled `title`, once it shows; 0 when none did within a generous
+// deadline. (A window that went may come back under its number: a new client gets the numbers of
+// one that left.)
+Window WaitForWindow(Display *display, const std::string &title);
 // Whether the window is gone (unmapped or destroyed) within the deadline.
 bool WaitUntilGone(Display *display, Window window);
 
