@@ -16,7 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 
 namespace installer {
 namespace {
@@ -25,6 +28,7 @@ namespace fs = std::filesystem;
 using namespace test;
 
 constexpr int kScreenWidth = 1024;
+constexpr auto kDeadline = std::chrono::seconds(20);
 
 class UninstallBoxes : public Machine {
 protected:
@@ -38,16 +42,20 @@ protected:
     }
 
     // The real uninstall started on the display, each box it shows answered with the next key;
-    // its exit code (-1: it did not end), and the widths of its boxes.
+    // its exit code (-1: it did not end, -2: a signal ended it), and the widths of its boxes.
     struct Answered {
         int exitCode = -1;
         std::vector<int> widths;
     };
     Answered Run(const fs::path &program, const std::vector<std::string> &arguments, const std::vector<KeySym> &keys)
     {
+        // In a process group of its own: the boxes' processes (SDL draws each in a child) end with it.
         const pid_t child = ::fork();
-        if (child == 0)
+        if (child == 0) {
+            ::setpgid(0, 0);
             ExecProgram(program, arguments);
+        }
+        ::setpgid(child, child);
         Answered answered;
         const DisplayHandle display = OpenDisplay();
         Window box = 0;
@@ -63,12 +71,17 @@ protected:
             if (!WaitUntilGone(display.get(), box))
                 break;
         }
+        // A box left unanswered would wait for ever: the program is the test's to end then.
+        // Its end seen without reaping it, so that its group is still its own when it is ended.
+        siginfo_t ended{};
+        for (const auto end = std::chrono::steady_clock::now() + kDeadline;
+             std::chrono::steady_clock::now() < end && ended.si_pid != child;
+             std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+            (void)::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT);
+        ::kill(-child, SIGKILL);
         int status = 0;
-        // Unanswered, the program would wait for ever: it is the test's to end.
-        if (answered.widths.size() < keys.size())
-            ::kill(child, SIGKILL);
-        if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
-            answered.exitCode = WEXITSTATUS(status);
+        if (::waitpid(child, &status, 0) == child && ended.si_pid == child)
+            answered.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
         return answered;
     }
 };
