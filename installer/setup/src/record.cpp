@@ -1,6 +1,5 @@
 #include "setup/record.h"
 
-#include "com/text.h"
 #include "files/entrynames.h"
 #include "files/filedescriptor.h"
 #include "files/wholefile.h"
@@ -10,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 
@@ -68,13 +68,17 @@ std::string IdentityText(const files::Identity &identity)
 
 std::optional<files::Identity> ParseIdentity(const std::string &text)
 {
-    const size_t blank = text.find(' ');
-    const std::optional<int64_t> device = com::ParseWhole(text.substr(0, blank));
-    const std::optional<int64_t> inode =
-        blank == std::string::npos ? std::nullopt : com::ParseWhole(text.substr(blank + 1));
-    if (!device || !inode || *device < 0 || *inode < 0)
-        return std::nullopt;
-    return files::Identity{static_cast<dev_t>(*device), static_cast<ino_t>(*inode)};
+    // Two whole numbers, as large as a device and an inode number may be.
+    uint64_t numbers[2] = {};
+    const char *at = text.data();
+    const char *end = text.data() + text.size();
+    for (int i = 0; i < 2; ++i) {
+        const auto [next, error] = std::from_chars(at, end, numbers[i]);
+        if (error != std::errc() || (i == 0 ? next == end || *next != ' ' : next != end))
+            return std::nullopt;
+        at = next + 1;
+    }
+    return files::Identity{static_cast<dev_t>(numbers[0]), static_cast<ino_t>(numbers[1])};
 }
 
 std::optional<Record> ParseRecord(const std::string &text)

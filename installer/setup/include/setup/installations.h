@@ -112,8 +112,9 @@ public:
     // Removes the entries of the installation in `folder`, last first, files and links as
     // themselves, folders only once empty. An entry is a folder when it ends in "/" or when the
     // record lists entries below it (an earlier installer wrote folders without "/"): a link at a
-    // folder's name is never removed, and what the record names behind it is reported there. Paths in `keep` stay silently (an earlier run owns
-    // them); paths another installation owns stay and their shortcuts start that one's game.
+    // folder's name is never removed, and what the record names behind it is reported there.
+    // Paths in `keep` stay silently (an earlier run owns them); paths another installation owns
+    // stay and their shortcuts start that one's game.
     // `reachedAt`, when given, is the real folder that the install folder's path now leads to
     // through a link (the same folder by its device and inode): the paths in the install folder
     // are removed there, and reported there.
