@@ -47,7 +47,7 @@ public:
     Result Run();
 
 private:
-    // The record a folder the user names is the game's folder of, and where the game is.
+    // The record of the game in a folder the user names, and where the game is.
     struct Located {
         const installer::StoredRecord *stored = nullptr;
         std::string folder;    // as the record names it
@@ -57,7 +57,8 @@ private:
     // The folder's record, after a killed run here or elsewhere is taken back; false when there is
     // none to go by (the outcome says why).
     bool FindRecord();
-    // The record's folder is not where the record says, nor named by what it is.
+    // The record's folder is not there (a link on its way that leads nowhere counts), and the user
+    // named no other folder that is the game's.
     bool FolderMissing() const;
     // The log's lines that name nothing the installation made: left alone, and said.
     void ReadLog(const std::set<std::string> &ownedPaths);
