@@ -135,7 +135,7 @@ void Setup::CopyStringTable()
     if (::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
     const fs::path folder = fs::path(m_installFolder) / kMediaFolder;
-    if (!Exists(folder) && (!Journal(kMediaFolder) || ::mkdir(folder.c_str(), 0755) != 0))
+    if (!Exists(folder) && (!Journal(std::string(kMediaFolder) + "/") || ::mkdir(folder.c_str(), 0755) != 0))
         return;
     if (!Exists(fs::path(m_installFolder) / kMediaStrings) && !Journal(kMediaStrings))
         return;

@@ -154,6 +154,16 @@ const StoredRecord *Installations::FindReachedAt(const std::string &folder) cons
         if (theirs != given && !Refused(theirs) && files::IdentityOf(theirs) == identity)
             return &stored;
     }
+    // The folder the record's folder was moved to, no link left: the very folder the installation
+    // made (a copy is another), still holding the game's log.
+    struct stat log {};
+    if (::lstat((given + "/install.log").c_str(), &log) != 0 || !S_ISREG(log.st_mode))
+        return nullptr;
+    for (const StoredRecord &stored : m_records) {
+        const std::string &theirs = stored.record.folder;
+        if (theirs != given && !Refused(theirs) && stored.record.identity == identity)
+            return &stored;
+    }
     return nullptr;
 }
 

@@ -54,6 +54,7 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
     };
     std::vector<Pending> pending;
     std::set<std::string> seen;
+    const std::set<std::string> listed = Listed(own, entries);
     for (const RecordEntry &entry : entries) {
         const std::optional<std::string> path = Absolute(own, entry.path);
         if (!path) {
@@ -62,7 +63,10 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
         }
         if (keep.contains(*path) || !seen.insert(*path).second)
             continue;
-        std::optional<Place> place = PlaceOf(own, *path, entry.path.ends_with('/'));
+        // A folder of the installation's is one whatever stands at its name now: a link there is
+        // a link on the way, never removed.
+        const bool folder = entry.path.ends_with('/') || HoldsListed(listed, *path);
+        std::optional<Place> place = PlaceOf(own, *path, folder);
         if (!place) {
             report.refused.push_back(*path);
             continue;
@@ -76,7 +80,7 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
         // of that name, or one the user changed, stays.
         const bool shortcutPlace = place->kind == Place::Desktop || place->kind == Place::Menu;
         if (shortcutPlace && !place->folderOnly && ThereBelow(*place) && !StillWritten(own, *path, entry)) {
-            report.refused.push_back(*path);
+            (entry.shortcut ? report.changed : report.refused).push_back(*path);
             continue;
         }
         std::string at = *path;
@@ -87,11 +91,15 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
         }
         pending.push_back({at, entry, std::move(*place)});
     }
+    // A path where it is removed, as the record names it.
+    const auto named = [&](const std::string &path) {
+        return real.empty() || !Within(path, real) ? path : own + path.substr(real.size());
+    };
     // A link in the install folder where the installation made nothing is the user's own: what a
     // record names behind it was never the installation's.
     const auto usersOwnLink = [&](const std::string &link) {
-        const std::string named = real.empty() || !Within(link, real) ? link : own + link.substr(real.size());
-        return named != own && Within(named, own) && !keep.contains(named) && !seen.contains(named);
+        const std::string name = named(link);
+        return name != own && Within(name, own) && !keep.contains(name) && !seen.contains(name);
     };
     // A folder empties once its files are gone, which may be in a later pass.
     for (int pass = 0; pass < kPasses && !pending.empty(); ++pass) {
@@ -128,8 +136,38 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
     for (const Pending &item : pending) {
         report.kept.push_back(item.path);
         report.left.push_back(item.entry);
+        // A folder that stays for a file the record does not list holds a file of the user's.
+        const files::Reached reached = OpenFolderAt(item.place.root, PathParts(item.place.relative));
+        if (reached.folder) {
+            const std::vector<std::string> names = files::NamesAt(reached.folder.Get());
+            if (std::any_of(names.begin(), names.end(), [&](const std::string &name) {
+                    return name != "." && name != ".." && !listed.contains(named(item.path + "/" + name));
+                }))
+                report.holdsOthers.push_back(item.path);
+        }
     }
     return report;
+}
+
+std::set<std::string> Installations::Listed(const std::string &folder, const std::vector<RecordEntry> &entries) const
+{
+    std::vector<RecordEntry> all = entries;
+    if (const StoredRecord *stored = Find(folder)) {
+        for (const RecordRun &run : stored->record.runs)
+            all.insert(all.end(), run.entries.begin(), run.entries.end());
+    }
+    std::set<std::string> listed;
+    for (const RecordEntry &entry : all) {
+        if (const std::optional<std::string> path = Absolute(folder, entry.path))
+            listed.insert(*path);
+    }
+    return listed;
+}
+
+bool Installations::HoldsListed(const std::set<std::string> &listed, const std::string &path)
+{
+    const auto below = listed.lower_bound(path + "/");
+    return below != listed.end() && below->starts_with(path + "/");
 }
 
 bool Installations::ThereBelow(const Place &place) const

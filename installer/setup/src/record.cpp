@@ -1,6 +1,7 @@
 #include "setup/record.h"
 
 #include "files/entrynames.h"
+#include "files/filedescriptor.h"
 #include "files/wholefile.h"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 
@@ -18,11 +20,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kFolder = "folder ";
+constexpr std::string_view kIdentity = "identity ";
 constexpr std::string_view kRun = "run";
 constexpr std::string_view kMade = "made ";
 constexpr std::string_view kShortcut = "shortcut ";
 constexpr std::string_view kWrote = "wrote ";
 constexpr std::string_view kFinished = "finished";
+constexpr std::string_view kUninstalling = "uninstalling";
 constexpr const char *kRecordPrefix = "Tesselund-";
 constexpr const char *kRecordSuffix = ".record";
 // The single record of earlier installers, for the last run only.
@@ -56,6 +60,26 @@ std::vector<std::string> WholeLines(const std::string &text)
     return lines;
 }
 
+std::string IdentityText(const files::Identity &identity)
+{
+    return std::to_string(identity.device) + " " + std::to_string(identity.inode);
+}
+
+std::optional<files::Identity> ParseIdentity(const std::string &text)
+{
+    // Two whole numbers, as large as a device and an inode number may be.
+    uint64_t numbers[2] = {};
+    const char *at = text.data();
+    const char *end = text.data() + text.size();
+    for (int i = 0; i < 2; ++i) {
+        const auto [next, error] = std::from_chars(at, end, numbers[i]);
+        if (error != std::errc() || (i == 0 ? next == end || *next != ' ' : next != end))
+            return std::nullopt;
+        at = next + 1;
+    }
+    return files::Identity{static_cast<dev_t>(numbers[0]), static_cast<ino_t>(numbers[1])};
+}
+
 std::optional<Record> ParseRecord(const std::string &text)
 {
     const std::vector<std::string> lines = WholeLines(text);
@@ -74,8 +98,13 @@ std::optional<Record> ParseRecord(const std::string &text)
         const std::string &line = lines[i];
         if (line == kRun) {
             record.runs.emplace_back();
+        } else if (line.starts_with(kIdentity)) {
+            if (const std::optional<files::Identity> identity = ParseIdentity(line.substr(kIdentity.size())))
+                record.identity = identity;
         } else if (line == kFinished) {
             current().finished = true;
+        } else if (line == kUninstalling) {
+            record.uninstalling = true;
         } else if (line.starts_with(kMade)) {
             current().entries.push_back({line.substr(kMade.size()), std::nullopt});
         } else if (line.starts_with(kShortcut)) {
@@ -164,6 +193,15 @@ std::string ShortcutLines(const std::string &file, const Shortcut &shortcut)
     return text;
 }
 
+// The lines of a run's entries, each ended.
+std::string EntryLines(const std::vector<RecordEntry> &entries)
+{
+    std::string text;
+    for (const RecordEntry &entry : entries)
+        text += (entry.shortcut ? ShortcutLines(entry.path, *entry.shortcut) : std::string(kMade) + entry.path) + "\n";
+    return text;
+}
+
 } // namespace
 
 std::string Fingerprint(std::string_view text)
@@ -216,17 +254,15 @@ bool Record::HasUnfinished() const
 std::string Record::Text() const
 {
     std::string text = std::string(kFolder) + folder + "\n";
+    if (identity)
+        text += std::string(kIdentity) + IdentityText(*identity) + "\n";
     for (const RecordRun &run : runs) {
-        text += std::string(kRun) + "\n";
-        for (const RecordEntry &entry : run.entries) {
-            if (entry.shortcut)
-                text += ShortcutLines(entry.path, *entry.shortcut) + "\n";
-            else
-                text += std::string(kMade) + entry.path + "\n";
-        }
+        text += std::string(kRun) + "\n" + EntryLines(run.entries);
         if (run.finished)
             text += std::string(kFinished) + "\n";
     }
+    if (uninstalling)
+        text += std::string(kUninstalling) + "\n";
     return text;
 }
 
@@ -290,7 +326,7 @@ std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder, std::vecto
 
 std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<RecordEntry> &left)
 {
-    Record kept{stored.record.folder, {}};
+    Record kept{stored.record.folder, stored.record.identity, {}, stored.record.uninstalling};
     for (const RecordRun &run : stored.record.runs) {
         if (run.finished)
             kept.runs.push_back(run);
@@ -301,6 +337,28 @@ std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<R
         return ::unlink(stored.file.c_str()) == 0 || errno == ENOENT ? std::error_code() : LastError();
     if (const auto failure = files::ReplaceFile(stored.file, kept.Text(), {.mode = 0600}))
         return failure->error;
+    return {};
+}
+
+std::error_code MarkUninstalling(const fs::path &file)
+{
+    const files::FileDescriptor fd(::open(file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || ::fstat(fd.Get(), &info) != 0)
+        return LastError();
+    if (!S_ISREG(info.st_mode))
+        return std::make_error_code(std::errc::invalid_argument);
+    // A last line cut short stays one that is not read.
+    char last = '\n';
+    if (info.st_size > 0 && ::pread(fd.Get(), &last, 1, info.st_size - 1) != 1)
+        return LastError();
+    const std::string line = (last == '\n' ? "" : "\n") + std::string(kUninstalling) + "\n";
+    errno = 0;
+    if (::write(fd.Get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()) || ::fsync(fd.Get()) != 0) {
+        const std::error_code error = errno != 0 ? LastError() : std::make_error_code(std::errc::no_space_on_device);
+        (void)::ftruncate(fd.Get(), info.st_size);
+        return error;
+    }
     return {};
 }
 
@@ -328,9 +386,9 @@ bool RecordWriter::Begin(const std::string &installFolder)
         return false;
     }
     m_file = RecordFile(m_registryFolder, folder);
-    // The earlier runs as they were, without a run that never finished (taken back before) or a
-    // line cut short; a file of another folder or no record at all is not this folder's. Something
-    // there that cannot be read (a link, a named pipe, a device) stays as it is: no run begins.
+    // The earlier runs as they were, without a line cut short; a file of another folder or no
+    // record at all is not this folder's. Something there that cannot be read (a link, a named
+    // pipe, a device) stays as it is: no run begins.
     std::error_code unread;
     const std::optional<std::string> text = ReadRecordText(m_file, unread);
     if (unread && unread != std::errc::no_such_file_or_directory) {
@@ -338,17 +396,23 @@ bool RecordWriter::Begin(const std::string &installFolder)
         return false;
     }
     std::optional<Record> earlier = text ? ParseRecord(*text) : std::nullopt;
-    Record base{folder, {}};
+    Record base{folder, std::nullopt, {}};
+    std::vector<RecordEntry> left;
     if (earlier && earlier->folder == folder) {
+        base.identity = earlier->identity;
         for (const RecordRun &run : earlier->runs) {
             if (run.finished)
                 base.runs.push_back(run);
         }
+        left = earlier->Unfinished();
     }
     m_created = base.runs.empty();
     const std::string baseText = base.Text();
+    const std::string runText = std::string(kRun) + "\n" + EntryLines(left);
+    // A record that changes is written whole with the new run's first lines: the run that never
+    // finished is never lost on the way.
     if (text != baseText) {
-        if (const auto failure = files::ReplaceFile(m_file, baseText, {.mode = 0600})) {
+        if (const auto failure = files::ReplaceFile(m_file, baseText + runText, {.mode = 0600})) {
             m_error = failure->error;
             return false;
         }
@@ -359,7 +423,8 @@ bool RecordWriter::Begin(const std::string &installFolder)
         return false;
     }
     m_runStart = static_cast<long long>(baseText.size());
-    if (!Append(std::string(kRun), true)) {
+    m_entries = std::move(left);
+    if (text == baseText && !Append(runText, true)) {
         const std::error_code error = m_error;
         Discard();
         m_error = error;
@@ -368,7 +433,7 @@ bool RecordWriter::Begin(const std::string &installFolder)
     return true;
 }
 
-bool RecordWriter::Append(const std::string &line, bool sync)
+bool RecordWriter::Append(const std::string &text, bool sync)
 {
     if (m_fd < 0) {
         m_error = std::make_error_code(std::errc::bad_file_descriptor);
@@ -379,7 +444,6 @@ bool RecordWriter::Append(const std::string &line, bool sync)
         m_error = LastError();
         return false;
     }
-    const std::string text = line + "\n";
     for (size_t done = 0; done < text.size();) {
         const ssize_t written = ::write(m_fd, text.data() + done, text.size() - done);
         if (written < 0 && errno == EINTR)
@@ -406,7 +470,7 @@ bool RecordWriter::Add(const std::string &entry)
         m_error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    if (!Append(std::string(kMade) + entry, false))
+    if (!Append(EntryLines({{entry, std::nullopt}}), false))
         return false;
     m_entries.push_back({entry, std::nullopt});
     return true;
@@ -420,7 +484,7 @@ bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut
         return false;
     }
     const Shortcut kept{shortcut.target, OneLineName(shortcut.name), shortcut.icon, shortcut.fingerprint};
-    if (!Append(ShortcutLines(file, kept), false))
+    if (!Append(EntryLines({{file, kept}}), false))
         return false;
     m_entries.push_back({file, kept});
     return true;
@@ -428,19 +492,27 @@ bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut
 
 bool RecordWriter::Finish()
 {
-    if (!Append(std::string(kFinished), true))
+    if (!Append(std::string(kFinished) + "\n", true))
         return false;
     Close();
     return true;
 }
 
-void RecordWriter::Discard()
+bool RecordWriter::Identify(const files::Identity &identity)
+{
+    return Append(std::string(kIdentity) + IdentityText(identity) + "\n", true);
+}
+
+void RecordWriter::Discard(const std::vector<RecordEntry> &left)
 {
     if (m_fd >= 0) {
-        if (m_created)
+        if (m_created && left.empty()) {
             ::unlink(m_file.c_str());
-        else
+        } else {
             (void)::ftruncate(m_fd, m_runStart);
+            if (!left.empty())
+                (void)Append(std::string(kRun) + "\n" + EntryLines(left), true);
+        }
     }
     Close();
     m_entries.clear();

@@ -2,6 +2,7 @@
 
 #include "files/beneath.h"
 #include "files/entrynames.h"
+#include "files/identity.h"
 #include "installer/mediapath.h"
 #include "installer/stringtable.h"
 #include "rar/unrar.h"
@@ -156,6 +157,15 @@ bool Setup::BeginRun(bool newInstallation)
     return true;
 }
 
+bool Setup::IdentifyFolder()
+{
+    const std::optional<files::Identity> identity = files::IdentityOf(m_installFolder);
+    const StoredRecord *stored = m_installations->Find(m_installFolder);
+    if (!identity || (stored != nullptr && stored->record.identity == identity))
+        return true;
+    return !m_recordLost && (m_record.Identify(*identity) || LoseRecord());
+}
+
 bool Setup::TakeOver(const std::string &entry)
 {
     const auto path = Installations::Absolute(m_installFolder, entry);
@@ -265,6 +275,11 @@ bool Setup::StartInstall()
     if (!fs::is_directory(folder)) {
         if (!m_recordLost) // else said already
             m_boxes.ShowMessageOK(m_strings.Get("MSG_WRONG_PATH"));
+        RollBack();
+        return false;
+    }
+    // The uninstaller finds the game by it after the folder moved.
+    if (!IdentifyFolder()) {
         RollBack();
         return false;
     }
@@ -450,8 +465,11 @@ bool Setup::ExtractPackage(const std::string &package)
                     relative.emplace_back(sofar, parts);
             }
         }
+        const size_t entryParts = files::EntryNameParts(header.fileName).size();
         for (const auto &[made, parts] : relative) {
-            if (!Journal(made)) {
+            // A folder is recorded as one: a link put in its place later is never taken for it.
+            const bool folder = parts.size() < entryParts || header.directory;
+            if (!Journal(folder ? made + "/" : made)) {
                 m_flags.cancel = true;
                 return false;
             }
@@ -479,11 +497,13 @@ void Setup::RollBack()
 {
     // The record holds everything the list does, and what a failure left half made; what earlier
     // runs made stays, and what another installation owns is that one's again.
+    std::vector<RecordEntry> left;
     if (m_record.Running()) {
         Installations installations(m_paths);
-        (void)installations.Remove(m_installFolder, m_record.Entries(), m_ownedBeforePaths);
+        left = installations.Remove(m_installFolder, m_record.Entries(), m_ownedBeforePaths).left;
     }
-    m_record.Discard();
+    // What could not go stays the record's, for the next take-back and the uninstaller.
+    m_record.Discard(left);
     m_installed.clear();
 }
 

@@ -60,17 +60,28 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
             return installer::NoticeText(strings, installer::notices::kUninstallIncomplete) + List(result.remaining);
         std::string text = installer::NoticeText(strings, installer::notices::kUninstallThroughLink) + List(result.links);
         if (!result.realFolder.empty())
-            text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallFromRealFolder, result.realFolder);
+            text += "\n\n" + installer::NoticeText(strings,
+                                                   result.realFolderRefused ? installer::notices::kUninstallLinkToRefused
+                                                                            : installer::notices::kUninstallFromRealFolder,
+                                                   result.realFolder);
         return text;
     }
     case Result::Outcome::SettingsLeft:
         return installer::NoticeText(strings, installer::notices::kSettingsLost, result.settingsError);
+    case Result::Outcome::FolderMissing:
+        return installer::NoticeText(strings, installer::notices::kUninstallFolderGone, result.folder) + "\n\n" +
+               installer::NoticeText(strings, installer::notices::kUninstallAnyway);
     case Result::Outcome::Removed:
+    case Result::Outcome::RemovedNoFiles:
         break;
     }
-    std::string text = installer::NoticeText(strings, installer::notices::kUninstallDone);
+    std::string text = installer::NoticeText(strings, result.outcome == Result::Outcome::Removed
+                                                          ? installer::notices::kUninstallDone
+                                                          : installer::notices::kUninstallNoFiles);
     if (!result.kept.empty())
         text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallKept) + List(result.kept);
+    if (!result.changed.empty())
+        text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallChanged) + List(result.changed);
     return text;
 }
 

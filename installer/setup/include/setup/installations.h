@@ -53,6 +53,7 @@ struct RemovalReport {
     std::vector<std::string> kept;    // still there: a folder holding other files, or a failed call
     std::vector<std::string> refused; // no place of the installation's
     std::vector<std::string> shared;  // still another installation's
+    std::vector<std::string> changed; // a shortcut of the installation's that was changed since: it stays
     // Not reached: a link stands on the way to the path, or in place of a folder of the
     // installation's, and links are never followed. (A folder above the install folder that a
     // link took the place of is the user's now, and is left without a word.)
@@ -63,6 +64,8 @@ struct RemovalReport {
     std::vector<Blocked> throughLink;
     // The entries that are still there, or may be (kept, or behind a link), as they were given.
     std::vector<RecordEntry> left;
+    // The kept folders that hold something the installation's record does not list.
+    std::vector<std::string> holdsOthers;
 };
 
 // What the take-back of a run that never finished removed, per installation folder.
@@ -86,7 +89,9 @@ public:
     const std::vector<UnreadFile> &UnreadableRecords() const { return m_unreadable; }
     const StoredRecord *Find(const std::string &folder) const;
     // The record whose folder, its links followed, is the folder `folder` names (the same device
-    // and inode) by another path: nothing for a record of that very path, or a refused one.
+    // and inode) by another path, or whose folder was moved there (the record keeps the device and
+    // inode of the folder it made, and `folder` holds the game's log): nothing for a record of that
+    // very path, or a refused one.
     const StoredRecord *FindReachedAt(const std::string &folder) const;
     // The folders of the other installations whose folder still holds their log, in name order.
     std::vector<std::string> OthersInstalled(const std::string &folder) const;
@@ -107,8 +112,11 @@ public:
                                     bool installedOnly = true) const;
 
     // Removes the entries of the installation in `folder`, last first, files and links as
-    // themselves, folders only once empty. Paths in `keep` stay silently (an earlier run owns
-    // them); paths another installation owns stay and their shortcuts start that one's game.
+    // themselves, folders only once empty. An entry is a folder when it ends in "/" or when the
+    // record lists entries below it (an earlier installer wrote folders without "/"): a link at a
+    // folder's name is never removed, and what the record names behind it is reported there.
+    // Paths in `keep` stay silently (an earlier run owns them); paths another installation owns
+    // stay and their shortcuts start that one's game.
     // `reachedAt`, when given, is the real folder that the install folder's path now leads to
     // through a link (the same folder by its device and inode): the paths in the install folder
     // are removed there, and reported there.
@@ -143,6 +151,9 @@ public:
 
 private:
     struct Place;
+    // The paths the installation's record lists, in any run, and the entries given.
+    std::set<std::string> Listed(const std::string &folder, const std::vector<RecordEntry> &entries) const;
+    static bool HoldsListed(const std::set<std::string> &listed, const std::string &path);
     std::optional<Place> PlaceOf(const std::string &folder, const std::string &path, bool folderOnly) const;
     bool Protected(const std::string &path) const;
     bool Refused(const std::string &folder) const;

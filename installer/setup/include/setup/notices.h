@@ -56,6 +56,21 @@ inline constexpr Notice kUninstallFromRealFolder{"MSG_UNINSTALL_FROM_REAL_FOLDER
 inline constexpr Notice kUninstallUnreadable{
     "MSG_UNINSTALL_UNREADABLE", "Tesselund was not removed: these files of it cannot be read. The game's files, its "
                                 "settings and its record stay:"};
+inline constexpr Notice kUninstallLinkToRefused{
+    "MSG_UNINSTALL_LINK_TO_REFUSED",
+    "The link leads to a folder that Tesselund is never removed from (a folder of your own files, or another "
+    "installation's). Put the game's folder back in place of the link, then uninstall again:"};
+inline constexpr Notice kUninstallChanged{"MSG_UNINSTALL_CHANGED",
+                                          "These shortcuts were changed after the installation made them, and stay:"};
+inline constexpr Notice kUninstallFolderGone{
+    "MSG_UNINSTALL_FOLDER_GONE", "The folder of Tesselund is not there. It was moved or deleted, or it is on a disk "
+                                 "that is not connected:"};
+inline constexpr Notice kUninstallAnyway{
+    "MSG_UNINSTALL_ANYWAY", "Remove the game's menu entries, shortcuts and settings anyway? The game's files are not "
+                            "touched. If you moved the folder, answer No and uninstall the game from its new place."};
+inline constexpr Notice kUninstallNoFiles{
+    "MSG_UNINSTALL_NO_FILES",
+    "No files of Tesselund were found to remove. Its menu entries, shortcuts and settings have been removed."};
 inline constexpr Notice kUninstallBusy{
     "MSG_UNINSTALL_BUSY", "The Tesselund installation is running. Close it, then uninstall again. Nothing was removed."};
 
@@ -72,7 +87,9 @@ inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQu
                                   kCannotProcessPackage, kUnpackError, kRecordLost, kSettingsLost,
                                   kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallIncomplete,
                                   kUninstallNoRecord, kUninstallNoInstallation, kUninstallTakenBack,
-                                  kUninstallThroughLink, kUninstallFromRealFolder, kUninstallUnreadable, kUninstallBusy,
+                                  kUninstallThroughLink, kUninstallFromRealFolder, kUninstallUnreadable,
+                                  kUninstallLinkToRefused, kUninstallChanged, kUninstallFolderGone, kUninstallAnyway,
+                                  kUninstallNoFiles, kUninstallBusy,
                                   kFolderHoldsUsersFiles, kChooseFolderInside, kFolderInInstallation,
                                   kRecordNotGameFolder};
 

@@ -125,6 +125,9 @@ private:
     // after an error box. A folder no installation may live in is refused first (a new
     // installation's at the folder choice, in the box of the options screen).
     bool BeginRun(bool newInstallation);
+    // The install folder's identity in the record, once the folder is there; false after the error
+    // box of a record that cannot be written.
+    bool IdentifyFolder();
     // The missing folders of the path, each journalled before it is made; the folders made that are
     // the run's (the desktop's own folders on the way are made, never the run's). Folders on the
     // way that another installation made become this one's too.
