@@ -6,7 +6,8 @@
 //
 // Each step is a test of its own; a step run alone first walks the steps before it, so that
 // `ctest -R '^Journey\.'` runs the whole road and any one step can be run by itself. The road over an
-// HTTPS login server, across two starts of the client, is one test more.
+// HTTPS login server, across two starts of the client, is one test more, and so is a key held down
+// on the link that has the keyboard.
 //
 // Each action that may open windows is taken under a Deadline with the wait after it, so that a
 // window left open fails the step within that wait, with its report. To see it, set
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -591,9 +593,10 @@ size_t RequestsOf(Road &road, size_t from, const std::string &operation)
 
 // Downloads the patch from the games view through the real download tool, and waits for it: one
 // click, one lookup of the link, one tool, and no window left. The view is shown again first from
-// its tab, unless it is up already. `meanwhile` runs once the tool has ended, before the counts.
+// its tab, unless it is up already. `meanwhile` runs once the tool has ended, before the counts;
+// `ask`, where given, asks for the download in place of the click on the patch's Download.
 void DownloadFromTheView(Road &road, const fs::path &folder, bool fromTheTab = true,
-                         const std::function<void()> &meanwhile = {})
+                         const std::function<void()> &meanwhile = {}, const std::function<void()> &ask = {})
 {
     if (fromTheTab)
         ClickTab(road, 75, 1200);
@@ -602,7 +605,10 @@ void DownloadFromTheView(Road &road, const fs::path &folder, bool fromTheTab = t
     const std::string expected = ReadFile(road.machine / "files" / "files" / "patch-2.exe");
     ToolsStarted tools;
     Deadline landed(60000);
-    ClickLink(road, "about:blank//1/x22x");
+    if (ask)
+        ask();
+    else
+        ClickLink(road, "about:blank//1/x22x");
     ASSERT_TRUE(landed.Until([&] { return fs::exists(PatchIn(folder)) && ReadFile(PatchIn(folder)) == expected; }))
         << "the patch did not land in " << folder << "\n" << road.Diagnostics(landed);
     // The tool worked inside the user's session: it told the server of the download's start and
@@ -691,12 +697,13 @@ void InstallPatch(Road &road)
 
 // Return held down: pressed in a window, then repeated by the display every 40 ms into the window
 // that has the keyboard (the modal window on top, else the main window) until it is let go. Each
-// repeat is a release and a new press, as Qt passes them on where it cannot tell them from new
-// keystrokes.
+// repeat is a release and a new press at one time, as the X server stamps them, passed on as Qt
+// passes them where it finds the press not yet queued behind the release: as new keystrokes.
 class HeldReturn {
 public:
     explicit HeldReturn(Road &road) : m_road(road)
     {
+        m_clock.start();
         m_repeat.setInterval(40);
         QObject::connect(&m_repeat, &QTimer::timeout, [this] { Repeat(); });
     }
@@ -739,16 +746,24 @@ private:
             return;
         m_repeating = true;
         const QPointer<QWindow> window = KeyboardWindow();
+        const auto at = static_cast<quint64>(m_clock.msecsSinceReference());
         if (window)
-            QTest::keyRelease(window, Qt::Key_Return);
+            Send(window, QEvent::KeyRelease, at);
         if (window)
-            QTest::keyPress(window, Qt::Key_Return);
+            Send(window, QEvent::KeyPress, at);
         if (window && m_road.Main() != nullptr && window == m_road.Main()->windowHandle())
             ++m_atMain;
         m_repeating = false;
     }
+    static void Send(QWindow *window, QEvent::Type type, quint64 at)
+    {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        key.setTimestamp(at);
+        QCoreApplication::sendEvent(window, &key);
+    }
 
     Road &m_road;
+    QElapsedTimer m_clock;
     QTimer m_repeat;
     int m_atMain = 0;
     bool m_repeating = false;
@@ -756,12 +771,10 @@ private:
 
 // The patch folder changed through Preferences: the folder typed into the picker and Return, which
 // is still down when the picker has gone (as a display leaves it when the key's release is lost),
-// Apply, Close; then one click on the patch's Download.
-void OtherPatchFolder(Road &road)
+// Apply, Close.
+void ChoosePatchFolderHoldingReturn(Road &road, const fs::path &chosen, HeldReturn &held)
 {
-    const fs::path chosen = road.machine / "home" / "My Patches";
     fs::create_directories(chosen);
-    HeldReturn held(road);
     road.windows->Expect("frmPreferences", [](QWidget *preferences) {
         // The picker opens inside the click, as the user meets it.
         Click(preferences->findChild<QWidget *>("butGeneralPatch"));
@@ -789,6 +802,16 @@ void OtherPatchFolder(Road &road)
     ASSERT_TRUE(answered.Until([&] { return TopLevel("frmPreferences") == nullptr; })) << road.Diagnostics(answered);
     EXPECT_EQ(fs::path(road.client().Settings().PatchPath()), chosen);
     EXPECT_NE(prompt.find("Please select a folder."), std::string::npos) << prompt;
+}
+
+// The patch folder changed with Return held; then one click on the patch's Download.
+void OtherPatchFolder(Road &road)
+{
+    const fs::path chosen = road.machine / "home" / "My Patches";
+    HeldReturn held(road);
+    ChoosePatchFolderHoldingReturn(road, chosen, held);
+    if (::testing::Test::HasFatalFailure())
+        return;
     // The view as the window left it: one click on the patch's Download, and the key's repeats
     // reaching the main window after the download as well.
     DownloadFromTheView(road, chosen, false, [&] {
@@ -1006,6 +1029,67 @@ TEST_F(Journey, OverHttpsAcrossTwoStarts)
     ASSERT_FALSE(HasFatalFailure());
     road.Take(Step::LogIn);
     EXPECT_EQ(road.client().Settings().ConnectionLoginServer(), road.loginServer);
+}
+
+// The address of the view's element that has the keyboard ("" where it is no link).
+std::string LinkWithTheKeyboard(Road &road)
+{
+    return RunScript(road.Pane()->page(), "(document.activeElement && document.activeElement.getAttribute('href')) || ''")
+        .toString()
+        .toStdString();
+}
+
+// The keyboard given to the games view's Download the way a user without a mouse gives it: a click
+// on the view where it has no link, Tab to Install, Tab to Download.
+void KeyboardToTheDownloadLink(Road &road)
+{
+    QWidget *page = road.Pane()->focusProxy();
+    ASSERT_NE(page, nullptr);
+    Click(page, QPoint(page->width() - 56, page->height() - 28));
+    ASSERT_EQ(LinkWithTheKeyboard(road), "") << "the click landed on a link";
+    for (const char *link : {"about:blank//install/x21x", "about:blank//1/x22x"}) {
+        QTest::keyClick(road.Main()->windowHandle(), Qt::Key_Tab);
+        ASSERT_TRUE(WaitFor([&] { return LinkWithTheKeyboard(road) == link; }))
+            << "Tab gave the keyboard to '" << LinkWithTheKeyboard(road) << "', not to " << link;
+    }
+}
+
+// The keyboard on the games view's Download: Return there downloads the patch once. Then the
+// patch folder changed through Preferences with Return held since the picker (its release lost),
+// and no click: the key's repeats reach the link that still has the keyboard, and start nothing.
+TEST_F(Journey, ReturnHeldSinceThePickerOnTheFocusedDownloadStartsNothing)
+{
+    Walk(Step::SearchGames);
+    ASSERT_FALSE(HasFailure());
+    Road &road = Road::Get();
+    DownloadFromTheView(road, road.client().Settings().PatchPath(), false, {}, [&] {
+        KeyboardToTheDownloadLink(road);
+        if (!HasFatalFailure())
+            QTest::keyClick(road.Main()->windowHandle(), Qt::Key_Return);
+    });
+    ASSERT_FALSE(HasFailure());
+
+    const fs::path chosen = road.machine / "home" / "Patches by key";
+    const size_t before = road.server->ServiceRequests().size();
+    ToolsStarted tools;
+    HeldReturn held(road);
+    ChoosePatchFolderHoldingReturn(road, chosen, held);
+    ASSERT_FALSE(HasFatalFailure());
+    // The keyboard back on the main window, as a desktop's window manager gives it back when the
+    // window over it closes (the virtual display has none).
+    road.Main()->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == road.Main(); })) << road.Diagnostics();
+    EXPECT_EQ(LinkWithTheKeyboard(road), "about:blank//1/x22x");
+    EXPECT_TRUE(held.ReachMainWindow(25)) << "the held Return did not reach the main window";
+    // Every key that reached the page has been handled when it answers.
+    RunScript(road.Pane()->page(), "1");
+    held.LetGo();
+    EXPECT_EQ(RequestsOf(road, before, "kst_url_getdetails"), 0u) << road.Diagnostics();
+    EXPECT_EQ(tools.Count(), 0u);
+    EXPECT_FALSE(fs::exists(PatchIn(chosen)));
+    for (const std::string &window : road.windows->TakeUnexpected())
+        ADD_FAILURE() << "a window the user was not meant to see: " << window;
+    EXPECT_TRUE(road.windows->Pending().empty()) << road.Diagnostics();
 }
 
 // The program closed (a desktop session's end) while the login window is open: the window
