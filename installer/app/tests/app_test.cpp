@@ -790,20 +790,32 @@ TEST(Program, WithoutADisplayEachStartSaysSoAndEnds)
     }
 }
 
-// The display stops answering between the copy's look at it and its window (a session ending as
-// the installer starts): SDL would make the window on its off-screen driver, where it runs on
-// unseen and nobody can end it. The window is not made, and the copy says so and ends.
-TEST(Program, AWindowNobodyCouldSeeIsNotMade)
+// The window cannot be made: the error box says why, in SDL's words where SDL failed. The display
+// stops answering between the copy's look at it and its window (a session ending as the installer
+// starts): SDL would make the window on its off-screen driver, where it runs on unseen and nobody
+// can end it. Or the video driver asked for is not there.
+TEST(Program, AWindowThatCannotBeMadeIsNotMadeAndTheBoxSaysWhy)
 {
-    testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", nullptr);
-    testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
-    testsupport::ScopedEnv waylandEnv("WAYLAND_DISPLAY", nullptr);
-    testsupport::ScopedEnv displayEnv("DISPLAY", ":4093");
-    InstallerApp app;
-    std::vector<std::string> errors;
-    app.SetSystemBoxes([&errors](InstallerApp::SystemBox, const std::string &message) { errors.push_back(message); });
-    EXPECT_FALSE(app.Init(InstallerApp::Mode::NewInstallation));
-    EXPECT_EQ(errors, std::vector<std::string>{"Could not create window"});
+    const struct {
+        const char *driver;
+        const char *display;
+        std::string error;
+    } cases[] = {
+        {nullptr, ":4093", "Could not create window: no display could be opened: DISPLAY=:4093 does not answer"},
+        {"kestrune-none", ":4093", "Could not create window: kestrune-none not available"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", c.driver);
+        testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
+        testsupport::ScopedEnv waylandEnv("WAYLAND_DISPLAY", nullptr);
+        testsupport::ScopedEnv displayEnv("DISPLAY", c.display);
+        InstallerApp app;
+        std::vector<std::string> errors;
+        app.SetSystemBoxes([&errors](InstallerApp::SystemBox, const std::string &message) { errors.push_back(message); });
+        EXPECT_FALSE(app.Init(InstallerApp::Mode::NewInstallation));
+        EXPECT_EQ(errors, std::vector<std::string>{c.error});
+    }
 }
 
 // The program itself: a first start prepares the copy and starts it; a copy finding another one

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -77,10 +79,11 @@ void SendClose(Display *display, Window window)
 
 enum class Answer { Return, Escape, Close };
 
-// Runs MsgBox with a box of `buttons` buttons, answers it and returns its exit code (-1: it did not end).
-int AnswerBox(int buttons, Answer answer)
+using Connection = std::unique_ptr<Display, int (*)(Display *)>;
+
+// Starts MsgBox with a box of `buttons` buttons titled `title`; its pid.
+pid_t StartBox(int buttons, const std::string &title)
 {
-    const std::string title = "Kestrune box " + std::to_string(buttons) + " " + std::to_string(int(answer));
     std::vector<std::string> arguments{KESTRUNE_MSGBOX, std::to_string(buttons), title, "(60,12,268,18)", "Go on?",
                                        "(8,70,376,64)", "Yes", "(140,170,110,17)", buttons == 2 ? "No" : "",
                                        "(0,0,0,0)"};
@@ -90,15 +93,30 @@ int AnswerBox(int buttons, Answer answer)
     argv.push_back(nullptr);
     pid_t child = 0;
     EXPECT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    return child;
+}
 
-    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    EXPECT_NE(display, nullptr) << "no X display";
+// The box's window once it shows (0: it did not, or no longer does when `shown` is false).
+Window WaitForBox(Display *display, const std::string &title, bool shown = true)
+{
     Window window = 0;
-    for (const auto end = Clock::now() + kDeadline; display && !window && Clock::now() < end;) {
-        window = FindWindow(display.get(), title);
-        if (!window)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const auto end = Clock::now() + kDeadline; display && Clock::now() < end;) {
+        window = FindWindow(display, title);
+        if ((window != 0) == shown)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    return window;
+}
+
+// Runs MsgBox with a box of `buttons` buttons, answers it and returns its exit code (-1: it did not end).
+int AnswerBox(int buttons, Answer answer)
+{
+    const std::string title = "Kestrune box " + std::to_string(buttons) + " " + std::to_string(int(answer));
+    const pid_t child = StartBox(buttons, title);
+    const Connection display(XOpenDisplay(nullptr), XCloseDisplay);
+    EXPECT_NE(display, nullptr) << "no X display";
+    const Window window = WaitForBox(display.get(), title);
     EXPECT_NE(window, 0u) << "the box did not show";
     if (window) {
         if (answer == Answer::Close)
@@ -132,6 +150,25 @@ TEST(MsgBox, ExitCodeIsTheAnswer)
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.buttons << " buttons, answer " << int(c.answer));
         EXPECT_EQ(AnswerBox(c.buttons, c.answer), c.code);
+    }
+}
+
+// Ended while its box is open (the installer that asked is gone, or it was killed), the program
+// takes its box with it: SDL draws the box in a process of its own, which must not stay on the
+// screen with nobody to take its answer.
+TEST(MsgBox, TheBoxGoesWithTheProgram)
+{
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const std::string title = "Kestrune box ended by " + std::to_string(signal);
+        const pid_t child = StartBox(2, title);
+        const Connection display(XOpenDisplay(nullptr), XCloseDisplay);
+        ASSERT_NE(display, nullptr) << "no X display";
+        ASSERT_NE(WaitForBox(display.get(), title), 0u) << "the box did not show";
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(WaitForBox(display.get(), title, false), 0u) << "the box stays on the screen";
     }
 }
 
