@@ -72,10 +72,8 @@ TEST(DisplayStart, TheInstallerKeepsTheDisplayFromItsFirstLookToItsWindow)
     {
         const Connection connection(XOpenDisplay(display.Name().c_str()), XCloseDisplay);
         ASSERT_TRUE(connection);
-        const Window window = WaitForWindow(connection.get(), "Tesselund Installation", false);
-        ASSERT_NE(window, 0u) << "no window of the copy: " << testsupport::TempDir::ReadFile(errors);
-        copy = WindowProcess(connection.get(), window);
-        ASSERT_GT(copy, 0);
+        copy = WaitForWindowProcess(connection.get(), "Tesselund Installation");
+        ASSERT_GT(copy, 0) << "no window of the copy: " << testsupport::TempDir::ReadFile(errors);
     }
 
     // From the first start's first connection on, some connection of the installer's is open at

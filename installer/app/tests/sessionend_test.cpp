@@ -266,10 +266,8 @@ TEST_P(SessionEnd, TheCopyEndsAtOnceItsFolderAndBoxesGone)
     {
         const Connection connection(XOpenDisplay(display.Name().c_str()), XCloseDisplay);
         ASSERT_TRUE(connection);
-        const Window window = WaitForWindow(connection.get(), "Tesselund Installation", false);
-        ASSERT_NE(window, 0u) << "no window of the copy";
-        copy = WindowProcess(connection.get(), window);
-        ASSERT_GT(copy, 0) << testsupport::TempDir::ReadFile(errors);
+        copy = WaitForWindowProcess(connection.get(), "Tesselund Installation");
+        ASSERT_GT(copy, 0) << "no window of the copy: " << testsupport::TempDir::ReadFile(errors);
         if (c.where != Where::LanguageScreen) {
             ASSERT_TRUE(WaitForFirstFrame(connection.get()));
             // English, install, accept the licence, install: the worker extracts the first disk's

@@ -128,4 +128,19 @@ inline pid_t WindowProcess(Display *display, Window window)
     return static_cast<pid_t>(pid);
 }
 
+// The process of the viewable top-level window titled `title`, once there is one that says it; 0
+// when none came within the time. SDL makes a window again when its renderer needs another kind:
+// the first one found may be gone before it is asked.
+inline pid_t WaitForWindowProcess(Display *display, const std::string &title)
+{
+    for (const auto end = Clock::now() + kLimit; Clock::now() < end;) {
+        if (const Window window = WaitForWindow(display, title, false)) {
+            if (const pid_t pid = WindowProcess(display, window))
+                return pid;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
 } // namespace installer::test

@@ -81,6 +81,14 @@ enum class Answer { Return, Escape, Close };
 
 using Connection = std::unique_ptr<Display, int (*)(Display *)>;
 
+// The test's connection to the display. A box's window may go while the test asks about it: that
+// request fails alone, and the test goes on.
+Connection Connect()
+{
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    return Connection(XOpenDisplay(nullptr), XCloseDisplay);
+}
+
 // Starts MsgBox with a box of `buttons` buttons titled `title`; its pid.
 pid_t StartBox(int buttons, const std::string &title)
 {
@@ -114,7 +122,7 @@ int AnswerBox(int buttons, Answer answer)
 {
     const std::string title = "Kestrune box " + std::to_string(buttons) + " " + std::to_string(int(answer));
     const pid_t child = StartBox(buttons, title);
-    const Connection display(XOpenDisplay(nullptr), XCloseDisplay);
+    const Connection display = Connect();
     EXPECT_NE(display, nullptr) << "no X display";
     const Window window = WaitForBox(display.get(), title);
     EXPECT_NE(window, 0u) << "the box did not show";
@@ -162,7 +170,7 @@ TEST(MsgBox, TheBoxGoesWithTheProgram)
         SCOPED_TRACE(::strsignal(signal));
         const std::string title = "Kestrune box ended by " + std::to_string(signal);
         const pid_t child = StartBox(2, title);
-        const Connection display(XOpenDisplay(nullptr), XCloseDisplay);
+        const Connection display = Connect();
         ASSERT_NE(display, nullptr) << "no X display";
         ASSERT_NE(WaitForBox(display.get(), title), 0u) << "the box did not show";
         ASSERT_EQ(::kill(child, signal), 0);
