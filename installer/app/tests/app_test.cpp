@@ -246,6 +246,51 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
     }
 }
 
+// A box ends by itself when the display goes, maybe before the copy hears of it: its end is no
+// answer (a disk prompt's no would take the installation back). After a box the copy looks whether
+// its display still answers and, where it does not, ends as the display's loss ends it, before
+// anything acts on the box. The end does not return in the program; here it is only counted.
+struct DisplayAfterABox {
+    const char *name;
+    const char *display;
+    bool ends;
+};
+
+void PrintTo(const DisplayAfterABox &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class BoxAndDisplay : public App, public ::testing::WithParamInterface<DisplayAfterABox> {};
+
+TEST_P(BoxAndDisplay, ABoxThatWentWithTheDisplayIsNoAnswer)
+{
+    std::vector<size_t> endedAfter; // the programs started when the end came
+    app->SetDisplayLost([this, &endedAfter] { endedAfter.push_back(runner.calls.size()); });
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Click(20, 318); // English
+    Click(60, 318);
+    Click(200, 345);
+    Click(140, 348); // install
+    app->JoinWorker();
+    Settle();
+    ASSERT_EQ(app->Registry().Current(), &app->GetScreens().quality);
+    Click(app->GetScreens().quality.LowBox()->Bounds().x + 5, 275);
+    const testsupport::ScopedEnv displayEnv("DISPLAY", GetParam().display);
+    runner.answers = {2}; // the box could not stay
+    Click(220, 345);      // continue: the map editor's question
+    const auto question = std::find_if(runner.calls.begin(), runner.calls.end(),
+                                       [](const auto &call) { return call.first.ends_with("/MsgBox"); });
+    ASSERT_NE(question, runner.calls.end()) << "no question";
+    const size_t startedWithIt = static_cast<size_t>(question - runner.calls.begin()) + 1;
+    EXPECT_EQ(endedAfter, GetParam().ends ? std::vector<size_t>{startedWithIt} : std::vector<size_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, BoxAndDisplay,
+                         ::testing::Values(DisplayAfterABox{"NothingAnswers", ":4093", true},
+                                           DisplayAfterABox{"NoneNamed", nullptr, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // What the user does to the window while a box is open goes nowhere, as under a modal window:
 // neither while the box runs (the wait's turns read the window's events) nor after it (what is
 // still queued when it ends). Continue clicked again during the finishing's question ran the
