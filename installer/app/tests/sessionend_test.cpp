@@ -289,8 +289,7 @@ TEST_P(SessionEnd, TheCopyEndsAtOnceItsFolderAndBoxesGone)
                 ASSERT_TRUE(quality.Loaded());
                 const StagePixel mark = MarkOf(quality, before);
                 ASSERT_TRUE(WaitForStagePixel(connection.get(), mark.x, mark.y, mark.colour)) << "no quality screen";
-                // The next click only once the box shows its tick: a click sent while the copy
-                // still reads the one before may be taken where the pointer was.
+                // Continue once the box shows its tick: the copy has taken the choice.
                 ClickStage(connection.get(), 155, 275);
                 const Picture tick(media / "text_icon_on.tga");
                 ASSERT_TRUE(tick.Loaded());
