@@ -2,6 +2,12 @@
 
 #include <SDL.h>
 
+#include <csignal>
+
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace msgbox {
 
 namespace {
@@ -40,6 +46,21 @@ std::string WrappedLine(std::string_view line, size_t width)
     return out + std::string(line);
 }
 
+// What the fork handlers, plain functions, can reach: this process's id, taken as it forks.
+pid_t g_forking = 0;
+
+void BeforeFork()
+{
+    g_forking = ::getpid();
+}
+
+// In the child, before anything else runs there.
+void InForkedChild()
+{
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() != g_forking)
+        ::_exit(1); // its parent went before the tie was made
+}
+
 } // namespace
 
 std::string Wrapped(std::string_view text, size_t width)
@@ -57,6 +78,10 @@ std::string Wrapped(std::string_view text, size_t width)
 
 std::optional<int> ShowBox(const Box &box)
 {
+    // SDL draws the box in a process it forks from this one and waits for. Killed, this one would
+    // leave that box on the screen with nobody to take its answer: the kernel ends it with this one.
+    static const bool tied = ::pthread_atfork(BeforeFork, nullptr, InForkedChild) == 0;
+    (void)tied;
     const std::string message = Wrapped(box.texts[1]);
     SDL_MessageBoxButtonData buttons[2] = {};
     buttons[0].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,10 +28,9 @@ constexpr auto kDeadline = std::chrono::seconds(20);
 
 enum class Answer { Return, Escape, Close };
 
-// Runs MsgBox with a box of `buttons` buttons, answers it and returns its exit code (-1: it did not end).
-int AnswerBox(int buttons, Answer answer)
+// Starts MsgBox with a box of `buttons` buttons titled `title`; its pid.
+pid_t StartBox(int buttons, const std::string &title)
 {
-    const std::string title = "Kestrune box " + std::to_string(buttons) + " " + std::to_string(int(answer));
     std::vector<std::string> arguments{KESTRUNE_MSGBOX, std::to_string(buttons), title, "(60,12,268,18)", "Go on?",
                                        "(8,70,376,64)", "Yes", "(140,170,110,17)", buttons == 2 ? "No" : "",
                                        "(0,0,0,0)"};
@@ -39,7 +40,14 @@ int AnswerBox(int buttons, Answer answer)
     argv.push_back(nullptr);
     pid_t child = 0;
     EXPECT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    return child;
+}
 
+// Runs MsgBox with a box of `buttons` buttons, answers it and returns its exit code (-1: it did not end).
+int AnswerBox(int buttons, Answer answer)
+{
+    const std::string title = "Kestrune box " + std::to_string(buttons) + " " + std::to_string(int(answer));
+    const pid_t child = StartBox(buttons, title);
     const installer::test::DisplayHandle display = installer::test::OpenDisplay();
     EXPECT_NE(display, nullptr) << "no X display";
     const Window window = display ? installer::test::WaitForWindow(display.get(), title) : 0;
@@ -76,6 +84,26 @@ TEST(MsgBox, ExitCodeIsTheAnswer)
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.buttons << " buttons, answer " << int(c.answer));
         EXPECT_EQ(AnswerBox(c.buttons, c.answer), c.code);
+    }
+}
+
+// Ended while its box is open (the installer that asked is gone, or it was killed), the program
+// takes its box with it: SDL draws the box in a process of its own, which must not stay on the
+// screen with nobody to take its answer.
+TEST(MsgBox, TheBoxGoesWithTheProgram)
+{
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const std::string title = "Kestrune box ended by " + std::to_string(signal);
+        const pid_t child = StartBox(2, title);
+        const installer::test::DisplayHandle display = installer::test::OpenDisplay();
+        ASSERT_NE(display, nullptr) << "no X display";
+        const Window window = installer::test::WaitForWindow(display.get(), title);
+        ASSERT_NE(window, 0u) << "the box did not show";
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(installer::test::WaitUntilGone(display.get(), window)) << "the box stays on the screen";
     }
 }
 
