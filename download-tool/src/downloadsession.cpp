@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace ksdownload {
 namespace {
@@ -35,6 +36,14 @@ kstSOAP::Currency ToServer(qvxTransfer::Currency value) { return kstSOAP::Curren
 [[noreturn]] void Report(const std::string &text)
 {
     throw com::Error(ToolError, com::Source(ProjectTitle, kModule, "DownloadFile"), text);
+}
+
+// The partial file goes with what the transfer keeps beside it (its validator), which would
+// otherwise stay behind, taking room.
+void RemovePartial(const std::string &partial)
+{
+    if (const std::error_code failure = qvxTransfer::RemovePartialFile(partial))
+        throw fs::filesystem_error("Cannot remove", partial, failure);
 }
 
 } // namespace
@@ -112,6 +121,10 @@ public:
     bool DecideResume();
     void ShowSaving(const session::DownloadRequest &request, bool resuming);
     void RunTransfer(const session::DownloadRequest &request);
+    // A failure the transfer raises instead of an event (a partial file that cannot be written: a
+    // full disk) is shown as the transfer's Error events are, and the download ends as an
+    // interrupted one: no Stopped follows it.
+    void EndAfterFailure(const com::Error &failure);
     void WaitWhileStarted();
     // Unloads the window, unless the download is paused.
     void EndAttempt(DownloadSession &session);
@@ -130,6 +143,9 @@ public:
     int32_t lngDownloadID = 0;
     std::string strFileName;
     int16_t intLastPercent = 0;
+    // What the transfer's last Update told, for an end it does not tell itself.
+    qvxTransfer::Currency lastReceived;
+    qvxTransfer::Currency lastTotal;
 };
 
 DownloadSession::DownloadSession(DownloadHost &host) : d(std::make_unique<Private>(host)) {}
@@ -320,7 +336,7 @@ bool DownloadSession::Private::DecideResume()
                                                        kBreak + "Do you want to try and resume the download?",
                                                    MessageYesNo, ProjectTitle);
             if (answer == AnswerNo)
-                Step("DownloadFile", [&] { fs::remove(host.TempFile()); });
+                Step("DownloadFile", [&] { RemovePartial(host.TempFile()); });
             else
                 resuming = true;
         }
@@ -347,18 +363,37 @@ void DownloadSession::Private::ShowSaving(const session::DownloadRequest &reques
 
 void DownloadSession::Private::RunTransfer(const session::DownloadRequest &request)
 {
+    std::optional<com::Error> failure;
+    lastReceived = lastTotal = qvxTransfer::Currency();
     Step("DownloadFile", [&] {
         transferRunning = true;
         struct Running {
             Private &p;
             ~Running() { p.transferRunning = false; }
         } running{*this};
-        http->StartTransfer(request.strSource, request.strDestination);
+        try {
+            http->StartTransfer(request.strSource, request.strDestination);
+        } catch (const com::Error &e) {
+            failure = e;
+        }
     });
     if (releaseAfterTransfer) {
         releaseAfterTransfer = false;
         http.reset();
+    } else if (failure) {
+        EndAfterFailure(*failure);
     }
+}
+
+void DownloadSession::Private::EndAfterFailure(const com::Error &failure)
+{
+    Error(failure.Number(),
+          failure.Number() == qvxTransfer::kDiskFull ? "The disk is full: " + failure.Description()
+                                                      : failure.Description(),
+          failure.Source());
+    // Its bytes stay in the partial file, which the next download continues.
+    if (loaded && intTransferStatus == qvxTransfer::Status::Started)
+        Stopped(qvxTransfer::Status::Interrupted, lastReceived, lastTotal, {}, {});
 }
 
 // An error without a Stopped leaves the status at Started: the window waits for cancel or close.
@@ -390,6 +425,8 @@ void DownloadSession::Private::Update(qvxTransfer::Currency bytesReceived, qvxTr
                                       qvxTransfer::Currency rate, qvxTransfer::Currency time, int16_t percentage)
 {
     const char *procedure = "objHTTP_Update";
+    lastReceived = bytesReceived;
+    lastTotal = totalBytes;
     if (!Handler(procedure, [&] {
             View().SetProgressFigures(
                 {time.ToDouble(), bytesReceived.ToDouble(), totalBytes.ToDouble(), rate.ToDouble(), percentage},
@@ -464,7 +501,7 @@ void DownloadSession::Private::Stopped(qvxTransfer::Status status, qvxTransfer::
             host.MessageBox("Do you want to resume this download at a later date?", MessageYesNo, ProjectTitle);
         loop::ProcessPending();
         if (answer == AnswerNo) {
-            if (!Handler(procedure, [&] { fs::remove(host.TempFile()); }))
+            if (!Handler(procedure, [&] { RemovePartial(host.TempFile()); }))
                 return;
         }
     }

@@ -191,9 +191,15 @@ std::string FitText(int width, const std::function<int(const std::string &)> &me
 
 DownloadView::ProgressTexts DownloadView::TextsOf(const ProgressFigures &figures, const std::string &fileName)
 {
-    return {FormatTime(figures.secondsLeft) + " (" + FormatFileSize(figures.received, "###.###") + " of " +
-                FormatFileSize(figures.total, "###.###") + " copied)",
-            FormatFileSize(figures.rate, "###.0") + "/Sec",
+    // A size the server did not tell (no Content-Length) is no total, nor is a time left counted
+    // from it: only what was copied is known.
+    const bool sized = figures.total > 0 && figures.received <= figures.total;
+    const std::string copied = FormatFileSize(figures.received, "###.###");
+    std::string time = copied + " copied";
+    if (sized)
+        time = FormatTime(figures.secondsLeft) + " (" + copied + " of " + FormatFileSize(figures.total, "###.###") +
+               " copied)";
+    return {time, FormatFileSize(figures.rate, "###.0") + "/Sec",
             std::to_string(figures.percentage) + "% of " + fileName + " completed"};
 }
 

@@ -1,4 +1,5 @@
 #include "ksdownload/format.h"
+#include "ksdownload/ports.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,30 @@ TEST(FormatTime, Bands)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.seconds);
         EXPECT_EQ(FormatTime(c.seconds), c.text);
+    }
+}
+
+// The progress line tells the time left and what is copied of what; a size the server did not tell
+// (a body without a length: the total 0, or the start of a resumed one, behind what is received)
+// is no total to show, nor a time to count from it.
+TEST(ProgressTexts, SayWhatIsCopiedOfWhatOnlyWhenTheSizeIsKnown)
+{
+    const struct {
+        ProgressFigures figures;
+        const char *time;
+    } cases[] = {
+        {{72, 40960000, 102400000, 512000, 40}, "1 min 12 sec (39.063 MB of 97.656 MB copied)"},
+        {{0, 1048576, 1048576, 512000, 100}, "0 sec (1 MB of 1 MB copied)"},
+        // Regression: "0 sec (512 KB of 0 Bytes copied)".
+        {{0, 524288, 0, 512000, 0}, "512 KB copied"},
+        {{0, 524288, 262144, 512000, 100}, "512 KB copied"},
+        {{0, 0, 0, 512000, 0}, "0 Bytes copied"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.time);
+        const DownloadView::ProgressTexts texts = DownloadView::TextsOf(c.figures, "fix.exe");
+        EXPECT_EQ(texts.time, c.time);
+        EXPECT_EQ(texts.rate, "500.0 KB/Sec");
     }
 }
 

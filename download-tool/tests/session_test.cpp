@@ -15,6 +15,7 @@
 #include "shell/launcher.h"
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
+#include "testsupport/smalldisk.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/waituntil.h"
 #include "xml/xml.h"
@@ -23,6 +24,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -131,6 +133,20 @@ public:
                     cancelled = true;
                     window.butCancel_Click();
                 }
+            };
+            return made;
+        };
+    }
+    // The server answers the file with `fault` once the window says "Saving:" (the fault applies to
+    // the service too, which has answered by then).
+    void FaultOnceSaving(Fault fault)
+    {
+        environment.newView = [this, fault](DownloadSession &) {
+            auto made = std::make_unique<FakeView>();
+            view = made.get();
+            made->onLabel = [this, fault](DownloadView::Label label, const std::string &text) {
+                if (label == DownloadView::Label::StatusTitle && text == "Saving:")
+                    server.SetFault(fault);
             };
             return made;
         };
@@ -330,6 +346,8 @@ TEST_P(CancelAnswer, ResumeLaterDecidesThePartialFile)
 
     EXPECT_TRUE(tool.messages.Asked("Do you want to resume this download at a later date?"));
     EXPECT_EQ(fs::exists(tool.partial), GetParam().partialKept);
+    // What the transfer keeps beside it goes with it.
+    EXPECT_EQ(fs::exists(tool.partial + ".validator"), GetParam().partialKept);
     EXPECT_FALSE(fs::exists(tool.destination));
     const auto ends = tool.CallsNamed("kst_download_end");
     ASSERT_EQ(ends.size(), 1u);
@@ -415,16 +433,7 @@ TEST(DownloadSession, DroppedConnectionKeepsThePartialFileAndSendsNoEnd)
 {
     Tool tool;
     tool.messages.answers = {6};
-    // The fault applies to the service too: set it once the service has answered.
-    tool.environment.newView = [&](DownloadSession &) {
-        auto made = std::make_unique<FakeView>();
-        tool.view = made.get();
-        made->onLabel = [&](DownloadView::Label label, const std::string &text) {
-            if (label == DownloadView::Label::StatusTitle && text == "Saving:")
-                tool.server.SetFault(Fault::DropHalfway);
-        };
-        return made;
-    };
+    tool.FaultOnceSaving(Fault::DropHalfway);
     tool.Start();
 
     EXPECT_EQ(tool.view->labels[DownloadView::Label::Source], "Download interrupted!");
@@ -434,6 +443,90 @@ TEST(DownloadSession, DroppedConnectionKeepsThePartialFileAndSendsNoEnd)
     EXPECT_EQ(tool.CallsNamed("kst_download_start").size(), 1u);
     EXPECT_TRUE(tool.CallsNamed("kst_download_end").empty());
 }
+
+// Regression: a body without a length (chunked) showed "… of 0 Bytes copied" while it came: the
+// transfer does not know its size until it ends.
+TEST(DownloadSession, ABodyWithoutALengthShowsWhatIsCopied)
+{
+    Tool tool;
+    tool.FaultOnceSaving(Fault::NoContentLength);
+    tool.Start();
+    tool.server.SetFault(Fault::None);
+
+    EXPECT_EQ(testsupport::TempDir::ReadFile(tool.destination), tool.content);
+    const std::vector<std::string> &history = tool.view->history;
+    EXPECT_TRUE(std::none_of(history.begin(), history.end(),
+                             [](const std::string &text) { return text.find(" of 0 Bytes") != std::string::npos; }));
+    EXPECT_NE(std::find(history.begin(), history.end(), "50 KB copied"), history.end());
+}
+
+// A download onto a small disk of its own. A body that would not fit, by its length or (chunked) by
+// the range it names, is refused before anything is written; one that fits the free space but not
+// beside its validator's page fails on the full disk (ENOSPC). Either is shown with its reason, as
+// the transfer's other failures are, and the download ends interrupted at once, without waiting on
+// "Saving:": its partial file stays for a later resume, or goes when the user says No, which frees
+// the disk.
+struct FullDiskCase {
+    const char *name;
+    bool fitsTheCheck; // else 1 MiB
+    Fault fault;
+    int32_t resumeLater; // the answer to "resume later?"; 0: not asked
+    const char *shown;
+};
+void PrintTo(const FullDiskCase &c, std::ostream *os) { *os << c.name; }
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDisk, IsShownAndEndsTheDownloadInterrupted)
+{
+    const FullDiskCase &c = GetParam();
+    Tool tool;
+    testsupport::SmallDisk disk(fs::path(tool.destination).parent_path(), 256 * 1024);
+    if (!disk.Made())
+        GTEST_SKIP() << disk.Failure();
+    const uint64_t free = disk.Free();
+    tool.content = RandomBytes(c.fitsTheCheck ? free - 100 : 1024 * 1024, 5);
+    tool.server.AddFile("/files/patch-7.exe", tool.content);
+    tool.FaultOnceSaving(c.fault);
+    if (c.resumeLater != 0)
+        tool.messages.answers = {c.resumeLater};
+    Program &program = tool.Start();
+    tool.server.SetFault(Fault::None);
+
+    ASSERT_FALSE(tool.messages.shown.empty());
+    const std::string reason = c.fitsTheCheck ? tool.partial + "': No space left on device" : "";
+    EXPECT_EQ(tool.messages.shown.front(), std::make_pair(c.shown + reason, false));
+    EXPECT_EQ(tool.messages.Asked("Do you want to resume this download at a later date?"), c.resumeLater != 0);
+    EXPECT_EQ(tool.view->labels[DownloadView::Label::Source], "Download interrupted!");
+    EXPECT_EQ(tool.waited, 0) << "the window waited on \"Saving:\"";
+    EXPECT_FALSE(program.Window()->Loaded());
+    EXPECT_TRUE(tool.CallsNamed("kst_download_end").empty());
+    EXPECT_FALSE(fs::exists(tool.destination));
+    const bool kept = c.resumeLater == AnswerYes;
+    ASSERT_EQ(fs::exists(tool.partial), kept);
+    if (kept) {
+        const std::string partial = testsupport::TempDir::ReadFile(tool.partial);
+        EXPECT_GT(partial.size(), 4096u);
+        EXPECT_TRUE(tool.content.starts_with(partial)) << "not the bytes received";
+    } else {
+        EXPECT_FALSE(fs::exists(tool.partial + ".validator"));
+        EXPECT_EQ(disk.Free(), free) << "the disk is left full";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DownloadSession, FullDisk,
+    ::testing::Values(
+        FullDiskCase{"LengthLargerThanTheDisk", false, Fault::None, 0,
+                     "There is not enough free space on disk for this file"},
+        // Regression: without a length the body was written until the disk was full.
+        FullDiskCase{"ChunkedRangeLargerThanTheDisk", false, Fault::NoContentLength, 0,
+                     "There is not enough free space on disk for this file"},
+        // Regression: the write's failure went to the error entry unshown, and the window waited on
+        // "Saving:" until the user cancelled.
+        FullDiskCase{"FillsTheDiskResumeLater", true, Fault::None, AnswerYes, "The disk is full: Cannot write '"},
+        FullDiskCase{"FillsTheDiskLetItGo", true, Fault::None, AnswerNo, "The disk is full: Cannot write '"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // A wrong field count is refused before any request, whichever way it is wrong.
 TEST(DownloadSession, WrongFieldCountShowsTheMessageAndAsksNothingOfTheServer)
@@ -608,16 +701,7 @@ TEST(DownloadSession, PauseAndResumeAfterAnErrorNeverLogOut)
 TEST(DownloadSession, CancelAfterATransferErrorUnloadsAtOnce)
 {
     Tool tool;
-    // The file's answer is refused: the transfer reports it and the window waits for the user.
-    tool.environment.newView = [&](DownloadSession &) {
-        auto made = std::make_unique<FakeView>();
-        tool.view = made.get();
-        made->onLabel = [&](DownloadView::Label label, const std::string &text) {
-            if (label == DownloadView::Label::StatusTitle && text == "Saving:")
-                tool.server.SetFault(Fault::NotFound);
-        };
-        return made;
-    };
+    tool.FaultOnceSaving(Fault::NotFound);
     int waits = 0;
     tool.onWait = [&] {
         if (++waits == 3)

@@ -6,7 +6,8 @@
 //
 // Each step is a test of its own; a step run alone first walks the steps before it, so that
 // `ctest -R '^Journey\.'` runs the whole road and any one step can be run by itself. The road over an
-// HTTPS login server, across two starts of the client, is one test more.
+// HTTPS login server, across two starts of the client, is one test more, and so is a key held down
+// on the link that has the keyboard.
 //
 // Each action that may open windows is taken under a Deadline with the wait after it, so that a
 // window left open fails the step within that wait, with its report. To see it, set
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -591,9 +593,10 @@ size_t RequestsOf(Road &road, size_t from, const std::string &operation)
 
 // Downloads the patch from the games view through the real download tool, and waits for it: one
 // click, one lookup of the link, one tool, and no window left. The view is shown again first from
-// its tab, unless it is up already. `meanwhile` runs once the tool has ended, before the counts.
+// its tab, unless it is up already. `meanwhile` runs once the tool has ended, before the counts;
+// `ask`, where given, asks for the download in place of the click on the patch's Download.
 void DownloadFromTheView(Road &road, const fs::path &folder, bool fromTheTab = true,
-                         const std::function<void()> &meanwhile = {})
+                         const std::function<void()> &meanwhile = {}, const std::function<void()> &ask = {})
 {
     if (fromTheTab)
         ClickTab(road, 75, 1200);
@@ -602,7 +605,10 @@ void DownloadFromTheView(Road &road, const fs::path &folder, bool fromTheTab = t
     const std::string expected = ReadFile(road.machine / "files" / "files" / "patch-2.exe");
     ToolsStarted tools;
     Deadline landed(60000);
-    ClickLink(road, "about:blank//1/x22x");
+    if (ask)
+        ask();
+    else
+        ClickLink(road, "about:blank//1/x22x");
     ASSERT_TRUE(landed.Until([&] { return fs::exists(PatchIn(folder)) && ReadFile(PatchIn(folder)) == expected; }))
         << "the patch did not land in " << folder << "\n" << road.Diagnostics(landed);
     // The tool worked inside the user's session: it told the server of the download's start and
@@ -622,19 +628,25 @@ void DownloadFromTheView(Road &road, const fs::path &folder, bool fromTheTab = t
     EXPECT_FALSE(tools.AnyRunning()) << "a download tool was left open";
 }
 
+// What a command prints on its standard output.
+std::string CommandOutput(const std::string &command)
+{
+    FILE *output = ::popen(command.c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    while (output != nullptr && std::fgets(buffer, sizeof buffer, output) != nullptr)
+        text += buffer;
+    if (output != nullptr)
+        ::pclose(output);
+    return text;
+}
+
 // The names of the top-level windows on the X display, every program's ("" without a display).
 std::string DisplayedWindows()
 {
     if (QGuiApplication::platformName() != "xcb")
         return {};
-    FILE *tree = ::popen("xwininfo -root -tree 2>/dev/null", "r");
-    std::string text;
-    char buffer[4096];
-    while (tree != nullptr && std::fgets(buffer, sizeof buffer, tree) != nullptr)
-        text += buffer;
-    if (tree != nullptr)
-        ::pclose(tree);
-    return text;
+    return CommandOutput("xwininfo -root -tree 2>/dev/null");
 }
 
 void DownloadPatch(Road &road)
@@ -685,12 +697,13 @@ void InstallPatch(Road &road)
 
 // Return held down: pressed in a window, then repeated by the display every 40 ms into the window
 // that has the keyboard (the modal window on top, else the main window) until it is let go. Each
-// repeat is a release and a new press, as Qt passes them on where it cannot tell them from new
-// keystrokes.
+// repeat is a release and a new press at one time, as the X server stamps them, passed on as Qt
+// passes them where it finds the press not yet queued behind the release: as new keystrokes.
 class HeldReturn {
 public:
     explicit HeldReturn(Road &road) : m_road(road)
     {
+        m_clock.start();
         m_repeat.setInterval(40);
         QObject::connect(&m_repeat, &QTimer::timeout, [this] { Repeat(); });
     }
@@ -733,16 +746,24 @@ private:
             return;
         m_repeating = true;
         const QPointer<QWindow> window = KeyboardWindow();
+        const auto at = static_cast<quint64>(m_clock.msecsSinceReference());
         if (window)
-            QTest::keyRelease(window, Qt::Key_Return);
+            Send(window, QEvent::KeyRelease, at);
         if (window)
-            QTest::keyPress(window, Qt::Key_Return);
+            Send(window, QEvent::KeyPress, at);
         if (window && m_road.Main() != nullptr && window == m_road.Main()->windowHandle())
             ++m_atMain;
         m_repeating = false;
     }
+    static void Send(QWindow *window, QEvent::Type type, quint64 at)
+    {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        key.setTimestamp(at);
+        QCoreApplication::sendEvent(window, &key);
+    }
 
     Road &m_road;
+    QElapsedTimer m_clock;
     QTimer m_repeat;
     int m_atMain = 0;
     bool m_repeating = false;
@@ -750,12 +771,10 @@ private:
 
 // The patch folder changed through Preferences: the folder typed into the picker and Return, which
 // is still down when the picker has gone (as a display leaves it when the key's release is lost),
-// Apply, Close; then one click on the patch's Download.
-void OtherPatchFolder(Road &road)
+// Apply, Close.
+void ChoosePatchFolderHoldingReturn(Road &road, const fs::path &chosen, HeldReturn &held)
 {
-    const fs::path chosen = road.machine / "home" / "My Patches";
     fs::create_directories(chosen);
-    HeldReturn held(road);
     road.windows->Expect("frmPreferences", [](QWidget *preferences) {
         // The picker opens inside the click, as the user meets it.
         Click(preferences->findChild<QWidget *>("butGeneralPatch"));
@@ -783,6 +802,16 @@ void OtherPatchFolder(Road &road)
     ASSERT_TRUE(answered.Until([&] { return TopLevel("frmPreferences") == nullptr; })) << road.Diagnostics(answered);
     EXPECT_EQ(fs::path(road.client().Settings().PatchPath()), chosen);
     EXPECT_NE(prompt.find("Please select a folder."), std::string::npos) << prompt;
+}
+
+// The patch folder changed with Return held; then one click on the patch's Download.
+void OtherPatchFolder(Road &road)
+{
+    const fs::path chosen = road.machine / "home" / "My Patches";
+    HeldReturn held(road);
+    ChoosePatchFolderHoldingReturn(road, chosen, held);
+    if (::testing::Test::HasFatalFailure())
+        return;
     // The view as the window left it: one click on the patch's Download, and the key's repeats
     // reaching the main window after the download as well.
     DownloadFromTheView(road, chosen, false, [&] {
@@ -887,6 +916,100 @@ TEST_F(Journey, WebTabs) { Walk(Step::WebTabs); }
 TEST_F(Journey, Help) { Walk(Step::Help); }
 TEST_F(Journey, Close) { Walk(Step::Close); }
 
+// The file requests the server received for the patch, each with its Range and If-Range.
+std::vector<std::pair<std::string, std::string>> PatchRequests(Road &road)
+{
+    std::vector<std::pair<std::string, std::string>> asked;
+    for (const auto &request : road.server->Requests())
+        if (request.path == "/files/patch-2.exe")
+            asked.emplace_back(request.Header("Range").value_or(""), request.Header("If-Range").value_or(""));
+    return asked;
+}
+
+// A left click on the download tool's window, at a point of its design in twips, through the X
+// server's own pointer (the tool is a program of its own); false when it was not made.
+bool ClickToolWindow(const std::string &window, int xTwips, int yTwips)
+{
+    // The window scaled by the display factor: its width against its design's 5,970 twips.
+    const std::string geometry = CommandOutput("xdotool getwindowgeometry --shell " + window);
+    const size_t width = geometry.find("WIDTH=");
+    if (width == std::string::npos)
+        return false;
+    const double factor = std::stod(geometry.substr(width + 6)) / (5970.0 / 15);
+    const std::string x = std::to_string(int(xTwips / 15.0 * factor)), y = std::to_string(int(yTwips / 15.0 * factor));
+    return std::system(("xdotool windowraise " + window + " mousemove --window " + window + " " + x + " " + y +
+                        " click 1")
+                           .c_str()) == 0;
+}
+
+// Pause, then Resume, in the download tool's window (on a display: the tool is a program of its own,
+// whose window the test clicks through the X server): the server hears the pause (status 5), and the
+// resumed download asks only for the rest of the file, from the partial file's end less 4,096 bytes,
+// of the version the partial file holds (If-Range), as the demo shows.
+TEST_F(Journey, PauseAndResumeInTheDownloadTool)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "the download tool's window can be clicked only on a display";
+    Road &road = Road::Get();
+    road.WalkTo(Step::DownloadPatch);
+    ASSERT_FALSE(road.broken) << "a step before the download failed";
+    const fs::path folder = road.client().Settings().PatchPath();
+    const fs::path partial = PatchIn(folder).parent_path() / "_patch-2.exe.ksd";
+    const std::string expected = ReadFile(road.machine / "files" / "files" / "patch-2.exe");
+    const size_t before = road.server->ServiceRequests().size();
+    // The server holds the file half-way, so that the download is under way when Pause is clicked.
+    road.server->SetFault(testserver::Fault::HoldHalfway);
+    ToolsStarted tools;
+    ClickTab(road, 75, 1200);
+    ASSERT_TRUE(WaitFor([&] { return PaneShows(road, "Harbour Siege"); })) << road.Diagnostics();
+    ClickLink(road, "about:blank//1/x22x");
+
+    // The tool's window at half the file, its pause button (its design's place: 2,750, 3,525 twips,
+    // 1,530 by 255) clicked.
+    constexpr int kPauseX = 2750 + 1530 / 2, kPauseY = 3525 + 255 / 2;
+    std::string window;
+    Deadline halfWay(60000);
+    ASSERT_TRUE(halfWay.Until([&] {
+        window = CommandOutput("xdotool search --onlyvisible --name '50% of patch-2.exe completed' 2>/dev/null");
+        window = window.substr(0, window.find('\n'));
+        return !window.empty() && road.server->Holding() > 0;
+    })) << road.Diagnostics(halfWay);
+    ASSERT_TRUE(ClickToolWindow(window, kPauseX, kPauseY));
+    const auto pausedEnd = [&] {
+        for (size_t i = before; i < road.server->ServiceRequests().size(); ++i) {
+            const std::string request = road.server->ServiceRequests()[i];
+            if (request.find("kst_download_end") != std::string::npos &&
+                request.find("status_id=\"5\"") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    Deadline paused(60000);
+    ASSERT_TRUE(paused.Until(pausedEnd)) << road.Diagnostics(paused);
+    ASSERT_TRUE(fs::exists(partial));
+    const auto kept = static_cast<size_t>(fs::file_size(partial));
+    ASSERT_GT(kept, 4096u);
+    EXPECT_TRUE(expected.starts_with(ReadFile(partial)));
+
+    road.server->SetFault(testserver::Fault::None);
+    road.server->Release();
+    ASSERT_TRUE(ClickToolWindow(window, kPauseX, kPauseY)); // Resume, where Pause was
+    Deadline landed(60000);
+    ASSERT_TRUE(landed.Until([&] {
+        return fs::exists(PatchIn(folder)) && ReadFile(PatchIn(folder)) == expected && !tools.AnyRunning();
+    })) << "the patch did not land in " << folder << "\n" << road.Diagnostics(landed);
+
+    const auto asked = PatchRequests(road);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].first, "bytes=0-");
+    EXPECT_EQ(asked[1].first, "bytes=" + std::to_string(kept - 4096) + "-");
+    EXPECT_FALSE(asked[1].second.empty()) << "the version the partial file holds is not asked for";
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(RequestsOf(road, before, "kst_url_getdetails"), 1u);
+    EXPECT_EQ(RequestsOf(road, before, "kst_download_start"), 2u) << "the resume announces a download of its own";
+    EXPECT_EQ(tools.Count(), 1u);
+}
+
 // The road over an HTTPS login server that only the road's own authority vouches for: the client
 // logs in, a patch from the games view goes through the download tool, which reports its start and
 // end over HTTPS; the next start, with no server given, logs in over HTTPS with the server the
@@ -906,6 +1029,67 @@ TEST_F(Journey, OverHttpsAcrossTwoStarts)
     ASSERT_FALSE(HasFatalFailure());
     road.Take(Step::LogIn);
     EXPECT_EQ(road.client().Settings().ConnectionLoginServer(), road.loginServer);
+}
+
+// The address of the view's element that has the keyboard ("" where it is no link).
+std::string LinkWithTheKeyboard(Road &road)
+{
+    return RunScript(road.Pane()->page(), "(document.activeElement && document.activeElement.getAttribute('href')) || ''")
+        .toString()
+        .toStdString();
+}
+
+// The keyboard given to the games view's Download the way a user without a mouse gives it: a click
+// on the view where it has no link, Tab to Install, Tab to Download.
+void KeyboardToTheDownloadLink(Road &road)
+{
+    QWidget *page = road.Pane()->focusProxy();
+    ASSERT_NE(page, nullptr);
+    Click(page, QPoint(page->width() - 56, page->height() - 28));
+    ASSERT_EQ(LinkWithTheKeyboard(road), "") << "the click landed on a link";
+    for (const char *link : {"about:blank//install/x21x", "about:blank//1/x22x"}) {
+        QTest::keyClick(road.Main()->windowHandle(), Qt::Key_Tab);
+        ASSERT_TRUE(WaitFor([&] { return LinkWithTheKeyboard(road) == link; }))
+            << "Tab gave the keyboard to '" << LinkWithTheKeyboard(road) << "', not to " << link;
+    }
+}
+
+// The keyboard on the games view's Download: Return there downloads the patch once. Then the
+// patch folder changed through Preferences with Return held since the picker (its release lost),
+// and no click: the key's repeats reach the link that still has the keyboard, and start nothing.
+TEST_F(Journey, ReturnHeldSinceThePickerOnTheFocusedDownloadStartsNothing)
+{
+    Walk(Step::SearchGames);
+    ASSERT_FALSE(HasFailure());
+    Road &road = Road::Get();
+    DownloadFromTheView(road, road.client().Settings().PatchPath(), false, {}, [&] {
+        KeyboardToTheDownloadLink(road);
+        if (!HasFatalFailure())
+            QTest::keyClick(road.Main()->windowHandle(), Qt::Key_Return);
+    });
+    ASSERT_FALSE(HasFailure());
+
+    const fs::path chosen = road.machine / "home" / "Patches by key";
+    const size_t before = road.server->ServiceRequests().size();
+    ToolsStarted tools;
+    HeldReturn held(road);
+    ChoosePatchFolderHoldingReturn(road, chosen, held);
+    ASSERT_FALSE(HasFatalFailure());
+    // The keyboard back on the main window, as a desktop's window manager gives it back when the
+    // window over it closes (the virtual display has none).
+    road.Main()->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == road.Main(); })) << road.Diagnostics();
+    EXPECT_EQ(LinkWithTheKeyboard(road), "about:blank//1/x22x");
+    EXPECT_TRUE(held.ReachMainWindow(25)) << "the held Return did not reach the main window";
+    // Every key that reached the page has been handled when it answers.
+    RunScript(road.Pane()->page(), "1");
+    held.LetGo();
+    EXPECT_EQ(RequestsOf(road, before, "kst_url_getdetails"), 0u) << road.Diagnostics();
+    EXPECT_EQ(tools.Count(), 0u);
+    EXPECT_FALSE(fs::exists(PatchIn(chosen)));
+    for (const std::string &window : road.windows->TakeUnexpected())
+        ADD_FAILURE() << "a window the user was not meant to see: " << window;
+    EXPECT_TRUE(road.windows->Pending().empty()) << road.Diagnostics();
 }
 
 // The program closed (a desktop session's end) while the login window is open: the window

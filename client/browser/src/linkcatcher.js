@@ -1,6 +1,7 @@
 // Runs in our own script world beside every page of the view pane. A trusted click (the user's
 // mouse or key) on a view link is reported to the window with the link text as written; no click
-// on a view link navigates, since the engine would only turn it into a blank page.
+// on a view link navigates, since the engine would only turn it into a blank page. A key held
+// down clicks a view link once at most.
 (function () {
     // Once a document: run again in the same document, a second catcher would report every click
     // a second time, and its channel would take the messages meant for the first one's.
@@ -55,7 +56,15 @@
         if (viewLinkOf(event) !== null)
             event.preventDefault();
     }
+    // A key held down on a view link acts on it once, by its first press: none of its repeats is
+    // the user's next keystroke (the window marks as repeats those that Qt passes on as new ones).
+    // Return is the key that activates a link.
+    function keepRepeats(event) {
+        if (event.repeat && event.key === 'Enter' && viewLinkOf(event) !== null)
+            event.preventDefault();
+    }
     document.addEventListener('mousedown', keepFocus, true);
+    document.addEventListener('keydown', keepRepeats, true);
     document.addEventListener('click', catchClick, true);
     document.addEventListener('auxclick', catchClick, true);
 })();

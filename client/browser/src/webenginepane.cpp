@@ -3,11 +3,14 @@
 #include "browser/dataview.h"
 
 #include "clickstaken_p.h"
+#include "keyrepeats_p.h"
 #include "viewrenders_p.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
@@ -261,6 +264,40 @@ private:
     std::function<bool(const QUrl &, bool)> m_accept;
 };
 
+// Between the window and the page: a press that a held key's repeat made and Qt passed on as a new
+// keystroke goes to the page marked as the repeat it is, so that the page takes no repeat for the
+// user's next keystroke (a link that has the keyboard acts on a keystroke of Return). Watches the
+// widget that takes the pane's keys.
+class RepeatMarker final : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            m_repeats.LostKeyboard();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool press = event->type() == QEvent::KeyPress;
+        // A key by its scan code where the display gives one (the same for its press and release,
+        // whatever the modifiers make of it), else by Qt's code for it.
+        const uint64_t which =
+            key->nativeScanCode() != 0 ? uint64_t{key->nativeScanCode()} << 32 : uint64_t{uint32_t(key->key())};
+        const bool repeat = m_repeats.Repeat(which, press, key->timestamp(), key->isAutoRepeat());
+        if (!press || !repeat || key->isAutoRepeat())
+            return false;
+        QKeyEvent marked(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                         key->nativeModifiers(), key->text(), true, key->count(), key->device());
+        marked.setTimestamp(key->timestamp());
+        QCoreApplication::sendEvent(watched, &marked);
+        return true;
+    }
+
+private:
+    KeyRepeats m_repeats;
+};
+
 class WebEnginePane::Private {
 public:
     Private(WebEnginePane &pane, std::function<std::string()> dataFolder)
@@ -349,6 +386,7 @@ public:
     std::chrono::milliseconds timeout{PageTimeoutMs};
     std::map<Kestrune::BrowserOption, bool> options;
     ClicksTaken clicks;
+    RepeatMarker repeats;
 };
 
 WebEnginePane::WebEnginePane(QWidget *parent, std::function<std::string()> dataFolder)
@@ -387,6 +425,9 @@ WebEnginePane::WebEnginePane(QWidget *parent, std::function<std::string()> dataF
     });
     setPage(d->page.get());
     setContextMenuPolicy(Qt::NoContextMenu);
+    for (QObject *child : children())
+        if (child->isWidgetType())
+            child->installEventFilter(&d->repeats);
 }
 
 WebEnginePane::~WebEnginePane()
@@ -394,6 +435,14 @@ WebEnginePane::~WebEnginePane()
     // The page goes before its profile.
     d->page.reset();
     d->profile.reset();
+}
+
+void WebEnginePane::childEvent(QChildEvent *event)
+{
+    QWebEngineView::childEvent(event);
+    // The widget that takes the page's keys is a child the view makes (again, for a new renderer).
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(&d->repeats);
 }
 
 void WebEnginePane::SetEvents(Kestrune::BrowserPaneEvents *events)

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTcpServer>
 #include <QTest>
 #include <QWebEnginePage>
@@ -29,10 +30,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace Kestrune::test {
 namespace {
@@ -236,6 +240,68 @@ TEST_F(EnginePane, OneClickReachesTheWindowOnce)
         EXPECT_TRUE(WaitFor(
             [&] { return std::find(host.log.begin(), host.log.end(), "ExecuteFile 4111 5") != host.log.end(); }));
         EXPECT_THAT(host.log, ElementsAre("DownloadFile 4112 1 5", "ExecuteFile 4111 5"));
+    }
+}
+
+// Return on the view link that has the keyboard acts on it once a keystroke; a key held down, once
+// by its first press, and a key held since another window (only its repeats reach the pane) not at
+// all. A repeat comes as X sends it, a release and a press stamped with one time, marked as a
+// repeat by Qt or passed on as a new keystroke. A click on another link marks the end.
+TEST_F(EnginePane, ReturnOnTheFocusedLinkActsOnceAKeystroke)
+{
+    constexpr int Repeats = 10;
+    const struct {
+        const char *what;
+        bool firstPress;
+        bool marked; // the repeats, by Qt
+        int repeats;
+        int keystrokes;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"a keystroke", true, false, 0, 1, {"DownloadFile 4112 1 5"}},
+        {"two keystrokes", true, false, 0, 2, {"DownloadFile 4112 1 5", "DownloadFile 4112 1 5"}},
+        {"held, its repeats marked", true, true, Repeats, 1, {"DownloadFile 4112 1 5"}},
+        {"held, its repeats passed on as new keystrokes", true, false, Repeats, 1, {"DownloadFile 4112 1 5"}},
+        {"held since another window, its repeats marked", false, true, Repeats, 1, {}},
+        {"held since another window, its repeats passed on as new keystrokes", false, false, Repeats, 1, {}},
+    };
+    uint64_t time = 100000; // the display's clock, in milliseconds
+    const auto send = [&](QEvent::Type type, bool marked) {
+        QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), marked);
+        key.setTimestamp(time);
+        QApplication::sendEvent(widget->focusProxy(), &key);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowView(ScreenGamesView);
+        if (IsSkipped())
+            return;
+        widget->activateWindow();
+        widget->focusProxy()->setFocus();
+        ASSERT_TRUE(WaitFor([&] {
+            return RunScript(widget->page(), "var a = document.querySelector('a[href=\"about:blank//1/x4112x\"]'); a.focus();"
+                                             "document.hasFocus() && document.activeElement === a")
+                .toBool();
+        })) << "the link never had the keyboard";
+        host.log.clear();
+        for (int keystroke = 0; keystroke < c.keystrokes; ++keystroke) {
+            time += 500;
+            if (c.firstPress)
+                send(QEvent::KeyPress, false);
+            for (int repeat = 0; repeat < c.repeats; ++repeat) {
+                time += repeat == 0 ? 660 : 40;
+                send(QEvent::KeyRelease, c.marked);
+                send(QEvent::KeyPress, c.marked);
+            }
+            time += 30;
+            send(QEvent::KeyRelease, false);
+        }
+        Click("about:blank//install/x4111x");
+        EXPECT_TRUE(WaitFor(
+            [&] { return std::find(host.log.begin(), host.log.end(), "ExecuteFile 4111 5") != host.log.end(); }));
+        std::vector<std::string> expected = c.calls;
+        expected.push_back("ExecuteFile 4111 5");
+        EXPECT_EQ(host.log, expected);
     }
 }
 

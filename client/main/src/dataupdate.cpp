@@ -279,10 +279,10 @@ void DataUpdate::Transfer(const std::string &address, const std::string &downloa
         kstFileTransfer->StartTransfer(address, downloaded);
     } catch (const com::Error &e) {
         m_run.transferError = e.Description();
-        // What it received takes the room the disk does not have: the next update starts afresh.
+        // What it received, and the validator beside it, take the room the disk does not have: the
+        // next update starts afresh.
         if (e.Number() == qvxTransfer::kDiskFull) {
-            std::error_code ec;
-            std::filesystem::remove(m_run.partial, ec);
+            qvxTransfer::RemovePartialFile(m_run.partial);
             m_run.transferError = "The disk is full: " + m_run.transferError;
         }
     }

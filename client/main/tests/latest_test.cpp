@@ -9,8 +9,11 @@
 
 #include "kstData/store.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/smalldisk.h"
 
 #include <gmock/gmock.h>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -186,19 +189,23 @@ struct UpdateCase {
     bool loaded;          // the new data is in use
     const char *saying;   // in the status text
     Leftover leftover = Leftover::None;
-    // The header says the data file is neither encrypted nor compressed, and it is not.
-    bool plain = false;
+    // How the header says the data file is packed, and it is.
+    struct Form {
+        bool encrypted = true;
+        bool compressed = true;
+    } form = {};
 };
+constexpr UpdateCase::Form Plain{false, false};
 void PrintTo(const UpdateCase &c, std::ostream *os) { *os << c.name; }
 
 class ServedData : public LatestData, public ::testing::WithParamInterface<UpdateCase> {
 protected:
-    // A text packed as the client's application data store packs it.
-    std::string Packed(const std::string &text)
+    // A text packed as the client's application data store packs it, or as `form` says.
+    std::string Packed(const std::string &text, UpdateCase::Form form = {})
     {
         kstData::Store packer;
-        packer.SetEncrypt(true);
-        packer.SetCompress(true);
+        packer.SetEncrypt(form.encrypted);
+        packer.SetCompress(form.compressed);
         const std::string path = session.tmp.Path() + "/packed.ks";
         std::filesystem::remove(path);
         packer.SetXMLRoot("kst_applicationdata");
@@ -331,13 +338,12 @@ TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
     testserver::TestServer files;
     const std::string good = testserver::TestServer::SampleApplicationData();
     const std::string servedBytes =
-        c.served == UpdateCase::Served::Good      ? (c.plain ? good : Packed(good))
+        c.served == UpdateCase::Served::Good      ? Packed(good, c.form)
         : c.served == UpdateCase::Served::Damaged ? std::string(200000, 'x')
                                                   : Packed("<kst_other created=\"2026-03-01 10:00:00\"/>");
     files.AddFile("/failing/data/appdata.ks", servedBytes);
     files.SetFault(c.fault);
-    if (c.plain)
-        session.server->SetDataFileFlags(false, false);
+    session.server->SetDataFileFlags(c.form.encrypted, c.form.compressed);
     session.client->Settings().SetConnectionSOAPTimeout(300);
     host.seconds = TransferClock(c.fault, files);
     const std::string loginServer = session.client->Session().Server().host;
@@ -436,11 +442,16 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"ServerError", Fault::ServerError, Served::Good, false, "The server returned the following response"},
         // Regression: data the header said was neither encrypted nor compressed was stored so, and
         // the next start, which reads the data file encrypted and compressed, could not read it.
-        UpdateCase{"PlainData", Fault::None, Served::Good, true, "Update complete", Leftover::None, true},
+        UpdateCase{"PlainData", Fault::None, Served::Good, true, "Update complete", Leftover::None, Plain},
+        // The same for each flag alone: a file stored as sent because one of its flags matched.
+        UpdateCase{"EncryptedNotCompressed", Fault::None, Served::Good, true, "Update complete", Leftover::None,
+                   {true, false}},
+        UpdateCase{"CompressedNotEncrypted", Fault::None, Served::Good, true, "Update complete", Leftover::None,
+                   {false, true}},
         // Data whose flags are not the data file's fails to load: the store reads the kept file
         // with the flags it was written with.
         UpdateCase{"PlainDataDamaged", Fault::None, Served::Damaged, false, "The new data could not be read",
-                   Leftover::None, true},
+                   Leftover::None, Plain},
         // Regression: a link at a name of the update was followed (the download failed each time,
         // and only a box said why); a folder or a file that cannot go was not named.
         UpdateCase{"LinkAtTheNewData", Fault::None, Served::Good, true, "Update complete", Leftover::LinkAtNew},
@@ -455,38 +466,86 @@ INSTANTIATE_TEST_SUITE_P(
                    Leftover::TemporariesOfTheDataFile}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// Regression: a data download that failed on a full disk kept what it had received, and the disk
-// stayed full until a later update.
-TEST_F(LatestData, ADownloadThatFillsTheDiskLeavesNothingBehind)
+// A data download onto a disk that has no room for it leaves nothing behind (the data in use stays,
+// and the disk is not left full) and says why; a later update, once there is room, brings the data.
+// Past a file-size limit a write fails with EFBIG; on a small disk of its own, with ENOSPC: there a
+// body that fits the free space but not beside its validator's page fails while it is written, and
+// a chunked one whose range is larger than the disk is refused before anything is written.
+struct FullDiskCase {
+    const char *name;
+    bool smallDisk; // else a file-size limit of 256 KiB
+    bool fitsTheCheck; // else 1 MiB
+    testserver::Fault fault;
+    const char *saying;
+};
+void PrintTo(const FullDiskCase &c, std::ostream *os) { *os << c.name; }
+
+class FullDisk : public LatestData, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDisk, LeavesNothingBehindAndSaysWhy)
 {
+    const FullDiskCase &c = GetParam();
+    std::optional<testsupport::SmallDisk> disk;
+    if (c.smallDisk) {
+        // The data file on a disk of its own.
+        const std::string folder = session.tmp.Path() + "/small";
+        disk.emplace(folder, 256 * 1024);
+        if (!disk->Made())
+            GTEST_SKIP() << disk->Failure();
+        fs::copy_file(AppDataFile(), folder + "/appdata.ks");
+        session.client->Data().AppDataStore().SetDataFile(folder + "/appdata.ks");
+    }
     const std::string before = Read(AppDataFile());
+    const uint64_t free = disk ? disk->Free() : 0;
     testserver::TestServer files;
-    // Without a length, nothing tells beforehand that the file will not fit.
-    files.AddFile("/failing/data/appdata.ks", std::string(1024 * 1024, 'x'));
-    files.SetFault(testserver::Fault::NoContentLength);
+    // The version the server tells is kept beside the partial file.
+    files.SetValidators(testserver::Validators::ETag);
+    files.AddFile("/failing/data/appdata.ks", std::string(c.fitsTheCheck ? free - 100 : 1024 * 1024, 'x'));
+    files.SetFault(c.fault);
     const std::string loginServer = session.client->Session().Server().host;
     session.client->Session().SetHost(files.Domain() + "/failing");
-    const std::string said = testsupport::WithFileSizeLimitInProcess(256 * 1024, [&] {
+    const auto update = [&] {
         shell.Update().GetLatestData(true, false);
         return view.captions["lblGetLatest"] + (shell.fBusy ? "|busy|" : "|not busy|") +
                std::to_string(host.kit.errors.size()) + " boxes";
-    });
+    };
+    const std::string said = disk ? update() : testsupport::WithFileSizeLimitInProcess(256 * 1024, update);
     session.client->Session().SetHost(loginServer);
 
     EXPECT_EQ(files.RequestCount(), 1u);
-    EXPECT_THAT(said, ::testing::StartsWith("The new data could not be downloaded\r\n\r\nThe disk is full: Cannot write '" +
-                                            PartialFile() + "': "));
+    EXPECT_THAT(said, ::testing::StartsWith(c.saying + (c.fitsTheCheck || !disk ? PartialFile() + "': " : "")));
     EXPECT_THAT(said, ::testing::EndsWith("The data you have is kept: please try again later|not busy|0 boxes"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(PartialFile())));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(PartialFile() + ".validator")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(DataUpdate::DownloadedFile(AppDataFile()))));
+    if (disk) {
+        EXPECT_EQ(disk->Free(), free) << "the disk is left full";
+    }
     EXPECT_EQ(Read(AppDataFile()), before);
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-01-01 00:00:00");
     EXPECT_EQ(CreatedAtTheNextStart(), "2026-01-01 00:00:00");
 
+    if (disk)
+        ASSERT_TRUE(disk->Grow(1024 * 1024));
     EXPECT_TRUE(shell.Update().GetLatestData(true, false));
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
     EXPECT_EQ(CreatedAtTheNextStart(), "2026-03-01 10:00:00");
 }
+
+const FullDiskCase kFullDiskCases[] = {
+    // Regression: a data download that failed on a full disk kept what it had received, and the disk
+    // stayed full until a later update.
+    {"FileSizeLimit", false, false, testserver::Fault::NoContentLength,
+     "The new data could not be downloaded\r\n\r\nThe disk is full: Cannot write '"},
+    // Regression: the validator kept beside the partial file stayed on the full disk.
+    {"FullDisk", true, true, testserver::Fault::None,
+     "The new data could not be downloaded\r\n\r\nThe disk is full: Cannot write '"},
+    // Regression: without a Content-Length the body was written until the disk was full.
+    {"RangeLargerThanTheDisk", true, false, testserver::Fault::NoContentLength,
+     "The download did not complete\r\n\r\nThere is not enough free space on disk for this file\r\n\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(LatestData, FullDisk, ::testing::ValuesIn(kFullDiskCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Regression: an update whose patch refresh failed still ended "Update complete".
 TEST_F(LatestData, AFailedPatchRefreshIsNoCompleteUpdate)

@@ -20,6 +20,9 @@
 //       (a coarse clock read at every yield, the work served at most once a frame). Prints the
 //       installations found, the job's time (and its processor time), the loop's turns and the
 //       longest stretch without one, before the first application (the job's start) and from there on.
+// A folder may be given relative to the working folder. A run that would measure nothing (no drive
+// C:, a search that found no file, a compare that found no installation where the data hold some)
+// prints why and exits 1, so that no script times an empty compare.
 #include "brcLocator/compare.h"
 #include "brcLocator/search.h"
 #include "files/environment.h"
@@ -120,6 +123,30 @@ size_t Count(const std::string &text, const std::string &what)
     return count;
 }
 
+// The drive table that names <root>/c as C:. The table takes absolute folders only, and drops any
+// other entry; a folder that is not there would leave the search and compare nothing to read.
+std::optional<files::Environment> DriveC(const std::string &root)
+{
+    const std::string folder = root + "/c";
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        std::fprintf(stderr, "no drive C: %s is not a folder\n", folder.c_str());
+        return std::nullopt;
+    }
+    files::Environment environment;
+    environment.drives = "c:=" + folder;
+    return environment;
+}
+
+// A compare whose result holds no installation measured nothing worth a time.
+bool FoundInstallations(const std::string &result, const std::string &what)
+{
+    if (Count(result, "<a ") > 0)
+        return true;
+    std::fprintf(stderr, "the compare found no installation in %s: nothing was measured\n", what.c_str());
+    return false;
+}
+
 int Run(const std::string &root, const char *resultPath)
 {
     using Clock = std::chrono::steady_clock;
@@ -131,14 +158,15 @@ int Run(const std::string &root, const char *resultPath)
         std::fprintf(stderr, "cannot read %s/apps.xml or search.xml\n", root.c_str());
         return 1;
     }
-    files::Environment environment;
-    environment.drives = "c:=" + root + "/c";
+    const auto environment = DriveC(root);
+    if (!environment)
+        return 1;
     const std::string options = "<o><s s_a_type=\"2\" s_e_type=\"1\" s_include=\"1\"/></o>";
     const auto loaded = Clock::now();
     std::string result;
     auto finished = loaded;
     {
-        brcLocator::Compare compare(environment);
+        brcLocator::Compare compare(*environment);
         compare.SetProcessInline(true);
         result = compare.Start(*searchXml, *appXml, "<installed_apps/>", options);
         finished = Clock::now();
@@ -151,7 +179,7 @@ int Run(const std::string &root, const char *resultPath)
     std::printf("installations %zu candidates %zu result %zu bytes; read %.3f s, job %.3f s, teardown %.3f s\n",
                 Count(result, "<a "), Count(result, "<v "), result.size(), seconds(loaded - start),
                 seconds(finished - loaded), seconds(freed - finished));
-    return result.empty() ? 1 : 0;
+    return FoundInstallations(result, root) ? 0 : 1;
 }
 
 // The thread's loop, noting the longest stretch between two of its turns.
@@ -199,14 +227,15 @@ int Namesakes(const std::string &root, int files, int mebibytes)
         "<f f_id=\"2\" f_name=\"gone.exe\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"3\"/></v></a>"
         "</kst_applicationdata>";
 
-    files::Environment environment;
-    environment.drives = "c:=" + root + "/c";
+    const auto environment = DriveC(root);
+    if (!environment)
+        return 1;
     StretchLoop stretches;
     loop::Install(&stretches);
     const auto start = StretchLoop::Clock::now();
     std::string result;
     {
-        brcLocator::Compare compare(environment);
+        brcLocator::Compare compare(*environment);
         compare.SetProcessInline(true);
         compare.SetEnableFeedback(true); // as the client runs it
         stretches.last = StretchLoop::Clock::now();
@@ -281,15 +310,21 @@ int Collection(const std::string &root, const char *resultPath)
         std::fprintf(stderr, "cannot read %s/server/applicationdata.xml\n", root.c_str());
         return 1;
     }
-    files::Environment environment;
-    environment.drives = "c:=" + root + "/c";
+    const auto environment = DriveC(root);
+    if (!environment)
+        return 1;
     const std::string kept = root + "/search.xml";
     auto searchXml = ReadFile(kept);
-    if (!searchXml) {
-        brcLocator::Search search(environment);
+    // Search data that found no file (kept by a run that could not read the drive) are searched anew.
+    if (!searchXml || Count(*searchXml, "<f ") == 0) {
+        brcLocator::Search search(*environment);
         search.SetProcessInline(true);
         search.SetAutoFileTypes(true);
         searchXml = search.Start("C:\\", *appXml);
+        if (Count(*searchXml, "<f ") == 0) {
+            std::fprintf(stderr, "the search of C: (%s/c) found no file: nothing to compare\n", root.c_str());
+            return 1;
+        }
         if (!WriteFile(kept, *searchXml)) {
             std::fprintf(stderr, "cannot write %s\n", kept.c_str());
             return 1;
@@ -310,7 +345,7 @@ int Collection(const std::string &root, const char *resultPath)
     Clock::time_point start, end;
     std::chrono::nanoseconds cpuStart{}, cpuEnd{};
     {
-        brcLocator::Compare compare(environment, &first);
+        brcLocator::Compare compare(*environment, &first);
         compare.SetProcessInline(true);
         compare.SetEnableFeedback(true); // as the client runs it
         cpuStart = cpu();
@@ -329,7 +364,7 @@ int Collection(const std::string &root, const char *resultPath)
                 "without a turn %.1f ms before the first application, %.1f ms from there on\n",
                 Count(result, "<a "), Count(result, "<v "), ms(end - start), ms(cpuEnd - cpuStart), frames.turns,
                 ms(first.beforeMatching), ms(frames.longest));
-    return result.empty() ? 1 : 0;
+    return FoundInstallations(result, root) ? 0 : 1;
 }
 
 } // namespace
@@ -337,15 +372,27 @@ int Collection(const std::string &root, const char *resultPath)
 int main(int argc, char **argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
+    // The folder is named in the drive table, which takes absolute folders only.
+    std::string folder;
+    if (argc > 2) {
+        std::error_code error;
+        folder = std::filesystem::absolute(argv[2], error).lexically_normal().string();
+        if (error) {
+            std::fprintf(stderr, "%s: %s\n", argv[2], error.message().c_str());
+            return 1;
+        }
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+    }
     if (command == "make" && argc == 4)
-        return Make(argv[2], std::stoi(argv[3]));
+        return Make(folder, std::stoi(argv[3]));
     if (command == "run" && (argc == 3 || argc == 4))
-        return Run(argv[2], argc == 4 ? argv[3] : nullptr);
+        return Run(folder, argc == 4 ? argv[3] : nullptr);
     if (command == "namesakes" && argc >= 3 && argc <= 5)
-        return Namesakes(argv[2], argc > 3 ? std::max(1, std::stoi(argv[3])) : 100,
+        return Namesakes(folder, argc > 3 ? std::max(1, std::stoi(argv[3])) : 100,
                          argc > 4 ? std::max(1, std::stoi(argv[4])) : 16);
     if (command == "collection" && (argc == 3 || argc == 4))
-        return Collection(argv[2], argc == 4 ? argv[3] : nullptr);
+        return Collection(folder, argc == 4 ? argv[3] : nullptr);
     std::fprintf(stderr,
                  "usage: %s make <folder> <scale> | run <folder> [result file] | namesakes <folder> [files] [MiB] | "
                  "collection <folder> [result file]\n",

@@ -13,18 +13,23 @@
 #   defaults: 7 pairs, 10 names, 1,000,000 files, made under $TMPDIR or /tmp (about 2 GB) and removed
 #   after. With 20 names the collection is the project's own. A collection folder given and holding
 #   a collection already is used as it is and kept (names and files then say nothing); one that does
-#   not exist yet is made there and kept.
+#   not exist yet is made there and kept. The builds are named from the project's root, the collection
+#   from where the script is started.
+# A side that measured nothing (no installation found) fails the run with its own words.
 set -euo pipefail
+[ $# -ge 2 ] || { echo "usage: $0 BUILD OTHER-BUILD [pairs] [shared names] [files] [collection]" >&2; exit 2; }
+collection=${6:-}
+if [ -n "$collection" ]; then
+  collection=$(realpath -m -- "$collection")
+fi
 cd "$(dirname "$0")/../../.."
 source testing/bench/pairs.sh
 
-[ $# -ge 2 ] || { echo "usage: $0 BUILD OTHER-BUILD [pairs] [shared names] [files] [collection]" >&2; exit 2; }
 build=$1
 other=$2
 pairs=${3:-7}
 names=${4:-10}
 files=${5:-1000000}
-collection=${6:-}
 for program in "$build/bin/compare_run" "$other/bin/compare_run"; do
   [ -x "$program" ] || { echo "no $program: cmake --build ${program%/bin/*} --target ${program##*/}" >&2; exit 1; }
 done
@@ -50,7 +55,14 @@ stamped='s/compare_(start|end)="[^"]*"//g'
 for side in A B; do
   bin=$build
   [ $side = A ] || bin=$other
-  echo "$side ($bin): $("$bin/bin/compare_run" collection "$collection" "$work/result$side.xml")"
+  # Taken apart from the echo: a failure inside an argument would not stop the script.
+  out=$("$bin/bin/compare_run" collection "$collection" "$work/result$side.xml") ||
+    { echo "$side ($bin): compare_run failed${out:+: $out}" >&2; exit 1; }
+  echo "$side ($bin): $out"
+  # The other build's compare_run may be one that times an empty compare and ends well.
+  case "$out" in
+    "installations 0 "* | "") echo "$side ($bin) found no installation in $collection: nothing was measured" >&2; exit 1 ;;
+  esac
 done
 cmp <(sed -E "$stamped" "$work/resultA.xml") <(sed -E "$stamped" "$work/resultB.xml") >/dev/null ||
   { echo "the two builds' results differ" >&2; exit 1; }

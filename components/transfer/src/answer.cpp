@@ -5,6 +5,7 @@
 #include "com/text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace qvxTransfer {
@@ -35,8 +36,41 @@ bool MediaTypeIs(std::string_view value, std::string_view type)
     return com::EqualsNoCase(com::Trim(value.substr(0, value.find(';')), " \t"), type);
 }
 
+// A Content-Length value read as RFC 9110 (8.6) has it: digits, or a list of the same digits
+// (several fields, or one with commas); anything else makes the answer invalid.
+struct Length {
+    std::optional<int64_t> bytes;
+    std::string refusal; // why the value cannot be taken
+};
+
+Length ReadLength(std::string_view value)
+{
+    const auto refused = [value](std::string_view why) {
+        return Length{std::nullopt, "The server sent " + std::string(why) + " (Content-Length: " + std::string(value) +
+                                        ")"};
+    };
+    std::optional<int64_t> length;
+    std::string_view rest = value;
+    for (;;) {
+        const auto comma = rest.find(',');
+        const std::string_view item = com::Trim(rest.substr(0, comma), " \t");
+        if (item.empty() || item.find_first_not_of("0123456789") != std::string_view::npos)
+            return refused("a length that is no number of bytes");
+        int64_t bytes = 0;
+        const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), bytes);
+        if (ec != std::errc() || end != item.data() + item.size())
+            return refused("a length too large for any file");
+        if (length && *length != bytes)
+            return refused("two different lengths for this file");
+        length = bytes;
+        if (comma == std::string_view::npos)
+            return Length{length, {}};
+        rest = rest.substr(comma + 1);
+    }
+}
+
 // A fresh request for an empty file: the server found no byte at 0 to send.
-bool EmptyFile(const AnswerHead &head, const Asked &asked)
+bool EmptyFile(const AnswerHead &head, const Length &length, const Asked &asked)
 {
     if (asked.resume)
         return false;
@@ -45,7 +79,7 @@ bool EmptyFile(const AnswerHead &head, const Asked &asked)
         return unsatisfied == "*/0";
     }
     // Only a body said to be empty: a 200 with any byte is not the range asked for.
-    return head.status == 200 && head.contentLength && com::Trim(*head.contentLength, " \t") == "0";
+    return head.status == 200 && length.bytes == 0;
 }
 
 } // namespace
@@ -53,9 +87,10 @@ bool EmptyFile(const AnswerHead &head, const Asked &asked)
 AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
 {
     AnswerCheck check;
-    check.emptyFile = EmptyFile(head, asked);
-    check.hasLength = head.contentLength.has_value() && !check.emptyFile;
-    check.length = check.hasLength ? LeadingNumber(*head.contentLength) : 0;
+    const Length length = head.contentLength ? ReadLength(*head.contentLength) : Length{};
+    check.emptyFile = EmptyFile(head, length, asked);
+    check.hasLength = length.bytes.has_value() && !check.emptyFile;
+    check.length = check.hasLength ? *length.bytes : 0;
 
     if (asked.resume && head.status == 416) {
         check.askAgain = true;
@@ -74,12 +109,19 @@ AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
                               range->last + 1 == *range->complete;
         const int64_t rangeLength = toTheEnd ? range->last + 1 - range->first : 0;
         const std::string named(head.contentRange ? com::Trim(*head.contentRange, " \t") : std::string_view());
-        if (head.contentType && MediaTypeIs(*head.contentType, "multipart/byteranges")) {
+        if (!length.refusal.empty()) {
+            // Which length the body has, nobody can tell: nothing of it is written.
+            check.refusal = length.refusal;
+        } else if (head.contentType && MediaTypeIs(*head.contentType, "multipart/byteranges")) {
             // Pieces of the file, each with its own head, in one body: not the bytes of the file.
             check.refusal = "The server sent this file in pieces (multipart/byteranges) instead of the one range "
                             "asked for, so it cannot be saved";
-        } else if (!toTheEnd || (check.hasLength && check.length < rangeLength)) {
-            check.refusal = ValidHeader(200, head.block);
+        } else if (!toTheEnd) {
+            check.refusal = OtherRangeMessage(head.contentRange ? std::optional<std::string>(named) : std::nullopt,
+                                              asked.start);
+        } else if (check.hasLength && check.length < rangeLength) {
+            check.refusal = "The server sent a length (Content-Length: " + std::to_string(check.length) +
+                            ") short of the range it named (" + named + ")";
         } else if (check.hasLength && check.length > rangeLength) {
             // The length says the body goes on past the range: nothing of it is taken.
             check.refusal = BeyondRangeMessage(named);
@@ -122,6 +164,18 @@ std::string SlowMessage(int32_t bytes, int32_t milliseconds)
 {
     return "The server sends too slowly: fewer than " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
            " in " + SecondsText(milliseconds);
+}
+
+std::string HeadTooSlowMessage(int32_t milliseconds)
+{
+    return "The server did not send the headers of its answer within " + SecondsText(milliseconds);
+}
+
+std::string OtherRangeMessage(const std::optional<std::string> &contentRange, int64_t start)
+{
+    return "The server sent a range other than the one asked for, from byte " + std::to_string(start) +
+           " to the end of the file (" +
+           (contentRange ? "Content-Range: " + *contentRange : std::string("no Content-Range")) + ")";
 }
 
 std::string BeyondRangeMessage(std::string_view contentRange)

@@ -15,6 +15,7 @@ namespace qvxTransfer {
 struct AnswerHead {
     int32_t status = 0;
     std::string_view block; // the whole header block, for the refusal text
+    // Several fields of a name come as one list, joined by ", ".
     std::optional<std::string> contentLength;
     std::optional<std::string> contentRange;
     std::optional<std::string> contentEncoding;
@@ -57,6 +58,14 @@ std::string SilenceMessage(int32_t milliseconds);
 // Why a transfer ended that received fewer than `bytes` over `milliseconds`: "The server sends too
 // slowly: fewer than 1024 bytes in 30 seconds".
 std::string SlowMessage(int32_t bytes, int32_t milliseconds);
+// Why a transfer ended whose answer's head did not come whole within `milliseconds` (interim
+// answers and header lines that trickle): "The server did not send the headers of its answer
+// within 30 seconds".
+std::string HeadTooSlowMessage(int32_t milliseconds);
+// Why a ranged answer for other bytes than those asked for is refused: "The server sent a range
+// other than the one asked for, from byte 0 to the end of the file (Content-Range: bytes
+// 56-99/100)"; "no Content-Range" when it named none.
+std::string OtherRangeMessage(const std::optional<std::string> &contentRange, int64_t start);
 // Why a transfer ended whose answer brings more than the range it names: "The server sent more than
 // the range it named (bytes 0-2999/3000)".
 std::string BeyondRangeMessage(std::string_view contentRange);

@@ -1,5 +1,7 @@
 #include "general_p.h"
 
+#include "qvxTransfer/http.h"
+
 #include "com/error.h"
 #include "com/text.h"
 #include "files/wholefile.h"
@@ -7,6 +9,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -75,6 +78,14 @@ std::optional<double> DiskFreeSpace(const std::string &path)
     if (::statvfs(folder.c_str(), &info) != 0)
         return std::nullopt;
     return static_cast<double>(info.f_bavail) * static_cast<double>(info.f_frsize);
+}
+
+int32_t WriteFailureNumber(const std::error_code &error)
+{
+    if (error.category() != std::generic_category() && error.category() != std::system_category())
+        return com::UnspecifiedError;
+    const int code = error.value();
+    return code == ENOSPC || code == EDQUOT || code == EFBIG ? kDiskFull : com::UnspecifiedError;
 }
 
 std::optional<int32_t> StatusOf(std::string_view headerBlock)
@@ -260,7 +271,7 @@ void WriteValidator(const std::string &path, const Validator &validator)
     const auto failure =
         files::ReplaceFile(path, validator.name + ": " + validator.value + "\n", {.syncToDisk = false});
     if (failure)
-        throw com::Error(com::UnspecifiedError, "",
+        throw com::Error(WriteFailureNumber(failure->error), "",
                          "Cannot write '" + failure->file.string() + "': " + failure->error.message());
 }
 

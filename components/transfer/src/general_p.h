@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace qvxTransfer {
 
@@ -20,6 +21,11 @@ std::string PartialPath(std::string_view destination, std::string_view fileName,
 // Free bytes for an unprivileged writer on the file system that would hold `path` (its nearest
 // existing folder); nothing when the system cannot tell.
 std::optional<double> DiskFreeSpace(const std::string &path);
+
+// The number of the error a failed write raises: kDiskFull when the file system, the user's quota
+// or the process's file-size limit has no room for it (the system's "disk full"), so that callers
+// can tell the user so and free the room; else an unspecified error.
+int32_t WriteFailureNumber(const std::error_code &error);
 
 // The code of the block's status line ("HTTP/1.1 206 Partial Content" gives 206); nothing when
 // the block does not begin with one.

@@ -50,7 +50,7 @@ void MoveOnto(const std::string &from, const std::string &to)
     fs::rename(from, to, ec);
     if (ec == std::errc::cross_device_link) {
         if (const auto failure = files::ReplaceFileWithCopy(to, from))
-            throw com::Error(com::UnspecifiedError, StartTransferSource(),
+            throw com::Error(WriteFailureNumber(failure->error), StartTransferSource(),
                              "Cannot copy '" + from + "' onto '" + to + "': " + failure->file.string() + ": " +
                                  failure->error.message());
         fs::remove(from);
@@ -74,11 +74,23 @@ void RemoveIfThere(const std::string &path)
 // The partial file and what is known of its version go together.
 void DropPartial(const std::string &partial)
 {
-    RemoveIfThere(partial);
-    RemoveIfThere(ValidatorPath(partial));
+    if (const std::error_code failure = RemovePartialFile(partial))
+        throw fs::filesystem_error("Cannot remove the partial file", partial, failure);
 }
 
 } // namespace
+
+std::error_code RemovePartialFile(const std::string &partial)
+{
+    std::error_code first;
+    for (const std::string &path : {partial, ValidatorPath(partial)}) {
+        std::error_code failure;
+        fs::remove(path, failure);
+        if (failure && !first)
+            first = failure;
+    }
+    return first;
+}
 
 class HTTP::Private {
 public:
@@ -151,13 +163,17 @@ public:
         std::optional<inet::Get> get;
         AnswerCheck answer;
         std::optional<Validator> answered; // the version the answer tells
-        // When the answer last grew, and how far: the idle time-out counts from there.
+        // When the request went: its answer's head must come whole within the idle time-out.
+        double sent = 0;
+        bool headArrived = false;
+        // When the answer last grew, by a byte of any kind, and how far: the idle time-out counts
+        // from there.
         double lastHeard = 0;
         uint64_t heard = 0;
         // The stretch of the idle time-out the low-speed limit is measured over: its start, and
-        // how far the answer had grown then.
+        // how many bytes of the body had come then. Only the body is progress.
         double stretchStart = 0;
-        uint64_t stretchHeard = 0;
+        uint64_t stretchReceived = 0;
         // Why the server is given up on.
         std::string lag;
     };
@@ -172,12 +188,15 @@ public:
     void SendRequest(Request &r);
     enum class Wait { Answered, Stopped, Lagging };
     Wait AwaitAnswer(Request &r);
-    // Whether the server has sent nothing for the idle time-out (every byte starts it again), or
-    // fewer bytes than the low-speed limit over a stretch of it; the reason goes to r.lag.
+    // Whether the server has sent nothing for the idle time-out (every byte starts it again), not
+    // the whole head of its answer within it, or fewer bytes of the body than the low-speed limit
+    // over a stretch of it; the reason goes to r.lag.
     bool Lagging(Request &r);
     // The end of a request the server does not keep up with: an Error, then Stopped once Started
     // was raised.
     Outcome GiveUp(Request &r);
+    // The end of a request whose answer is refused, or broke off: the same.
+    Outcome Refuse(Request &r, const std::string &message);
     // The end of a request whose body goes on past its range.
     Outcome BeyondRange(Request &r);
     // Nothing when the answer is taken; else what the request came to (a refusal was raised).
@@ -294,7 +313,7 @@ void HTTP::Private::SendRequest(Request &r)
     if (r.known)
         headers.push_back("If-Range: " + r.known->value);
     r.get.emplace(r.source, headers, env.trustedCaPem);
-    r.lastHeard = r.stretchStart = env.seconds();
+    r.sent = r.lastHeard = env.seconds();
 }
 
 HTTP::Private::Wait HTTP::Private::AwaitAnswer(Request &r)
@@ -305,6 +324,12 @@ HTTP::Private::Wait HTTP::Private::AwaitAnswer(Request &r)
         if (Lagging(r))
             return Wait::Lagging;
     }
+    // The body's first stretch starts with it.
+    r.headArrived = true;
+    if (idleTimeout > 0) {
+        r.stretchStart = env.seconds();
+        r.stretchReceived = r.get->Received();
+    }
     return Wait::Answered;
 }
 
@@ -313,12 +338,20 @@ bool HTTP::Private::Lagging(Request &r)
     if (idleTimeout <= 0)
         return false;
     const double stretch = idleTimeout / 1000.0;
-    const uint64_t heard = r.get->Received();
+    const uint64_t heard = r.get->Heard();
     const double now = env.seconds();
     const bool arrived = heard != r.heard;
     if (arrived) {
         r.heard = heard;
         r.lastHeard = now;
+    }
+    // Interim answers and header lines bring nothing of the file: however they trickle, the head
+    // comes whole within the time-out.
+    if (!r.headArrived) {
+        if (now - r.sent < stretch)
+            return false;
+        r.lag = heard > 0 ? HeadTooSlowMessage(idleTimeout) : SilenceMessage(idleTimeout);
+        return true;
     }
     if (now - r.lastHeard >= stretch) {
         r.lag = SilenceMessage(idleTimeout);
@@ -328,13 +361,14 @@ bool HTTP::Private::Lagging(Request &r)
         return false;
     // A stretch of the time-out has gone by: a server that kept up starts the next one. One that
     // did not is given up on when its next bytes come; one that stopped, for its silence.
-    if (lowSpeedLimit > 0 && heard - r.stretchHeard < static_cast<uint64_t>(lowSpeedLimit)) {
+    const uint64_t received = r.get->Received();
+    if (lowSpeedLimit > 0 && received - r.stretchReceived < static_cast<uint64_t>(lowSpeedLimit)) {
         if (arrived)
             r.lag = SlowMessage(lowSpeedLimit, idleTimeout);
         return arrived;
     }
     r.stretchStart = now;
-    r.stretchHeard = heard;
+    r.stretchReceived = received;
     return false;
 }
 
@@ -343,6 +377,13 @@ HTTP::Private::Outcome HTTP::Private::GiveUp(Request &r)
     r.get->Cancel();
     RaiseError(kAnswerRefused, r.lag);
     Yield();
+    return r.attempt.announced ? Stop(r) : Outcome::Done;
+}
+
+HTTP::Private::Outcome HTTP::Private::Refuse(Request &r, const std::string &message)
+{
+    RaiseError(kAnswerRefused, message);
+    // A transfer started again from byte 0 has raised Started: its caller waits for Stopped.
     return r.attempt.announced ? Stop(r) : Outcome::Done;
 }
 
@@ -360,10 +401,12 @@ std::optional<HTTP::Private::Outcome> HTTP::Private::TakeAnswer(Request &r)
     const std::string &block = get.HeaderBlock();
     if (block.empty()) {
         // The reason (refused, certificate unknown, host name mismatch, expired) is what the user
-        // needs to find the cause.
+        // needs to find the cause. A server that was reached did something else wrong, which the
+        // reason alone says.
         const auto why = get.Failure();
-        RaiseError(kAnswerRefused, "Cannot establish connection" + (why ? "\r\n\r\n" + *why : std::string()));
-        return Outcome::Done;
+        if (why && get.Reached())
+            return Refuse(r, *why);
+        return Refuse(r, "Cannot establish connection" + (why ? "\r\n\r\n" + *why : std::string()));
     }
     const auto status = StatusOf(block);
     if (!status)
@@ -375,8 +418,7 @@ std::optional<HTTP::Private::Outcome> HTTP::Private::TakeAnswer(Request &r)
     if (!r.answer.refusal.empty()) {
         if (r.answer.dropPartial)
             DropPartial(r.partial);
-        RaiseError(kAnswerRefused, r.answer.refusal);
-        return Outcome::Done;
+        return Refuse(r, r.answer.refusal);
     }
     if (r.answer.askAgain)
         return Outcome::StartAgain;
@@ -398,10 +440,12 @@ void HTTP::Private::SizeTheFile(Request &r)
 
 bool HTTP::Private::RoomOnDisk(Request &r)
 {
-    if (!r.answer.hasLength || !env.freeSpace)
+    // A body without a length is as long as the range it names.
+    const int64_t size = r.answer.hasLength ? r.answer.length : r.answer.rangeEnd - r.f.start;
+    if (size <= 0 || !env.freeSpace)
         return true;
     const auto free = env.freeSpace(r.partial);
-    if (!free || static_cast<double>(r.answer.length) <= *free)
+    if (!free || static_cast<double>(size) <= *free)
         return true;
     RaiseError(kNoDiskSpace, "There is not enough free space on disk for this file");
     Yield();
@@ -486,6 +530,11 @@ HTTP::Private::Outcome HTTP::Private::ReceiveBody(Request &r)
         if (n == 0)
             break;
     }
+    // A body cut off (a reset, a hang-up, trailer fields without end) says why.
+    if (const auto why = answer.emptyFile ? std::nullopt : get.Failure()) {
+        RaiseError(kAnswerRefused, *why);
+        Yield();
+    }
     return Stop(r);
 }
 
@@ -494,7 +543,9 @@ HTTP::Private::Outcome HTTP::Private::Stop(Request &r)
     const Figures &f = r.f;
     const std::string &partial = r.partial;
     std::optional<PartialFile> &file = r.file;
-    const bool whole = f.sized && f.received == f.total && (f.received > 0 || f.empty);
+    // An answer that broke off is not whole, whatever it brought.
+    const bool brokeOff = r.get && !r.answer.emptyFile && r.get->Failure();
+    const bool whole = f.sized && f.received == f.total && (f.received > 0 || f.empty) && !brokeOff;
     if (file) {
         // A file that shrank on the server leaves compared old bytes behind its new end.
         if (whole && !cancel)

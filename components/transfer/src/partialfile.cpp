@@ -1,6 +1,6 @@
 #include "partialfile_p.h"
 
-#include "qvxTransfer/http.h"
+#include "general_p.h"
 
 #include "com/error.h"
 
@@ -124,8 +124,7 @@ void PartialFile::Close()
 void PartialFile::Fail(const char *what, int error) const
 {
     // A file that cannot grow tells its caller that it takes room the disk does not have.
-    const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
-    throw com::Error(full ? kDiskFull : com::UnspecifiedError, "",
+    throw com::Error(WriteFailureNumber(std::error_code(error, std::generic_category())), "",
                      std::string(what) + " '" + m_path + "': " + std::strerror(error));
 }
 

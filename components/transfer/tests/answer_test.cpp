@@ -10,6 +10,13 @@ constexpr std::string_view kMultipart =
     "The server sent this file in pieces (multipart/byteranges) instead of the one range asked for, so it cannot be "
     "saved";
 
+// The refusal of a range that is not the one asked for.
+std::string OtherRange(const char *contentRange, int64_t start)
+{
+    return "The server sent a range other than the one asked for, from byte " + std::to_string(start) +
+           " to the end of the file (" + contentRange + ")";
+}
+
 TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
 {
     struct Case {
@@ -44,12 +51,14 @@ TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
          {true, 100}, "", false, 0, 3000},
         // Regression: a range that did not say where the file ends, or could not be read, or was not
         // there at all was taken, and a body that stopped short of the file's end was Complete.
+        // Regression: each was refused as "unable to resume", also on a fresh request; the refusal
+        // names what the server sent.
         {"range with the file's length untold", {206, "HTTP/1.1 206 Partial\r\n", {}, "bytes 100-2999/*", {}, {}},
-         {true, 100}, std::string(kCannotResume), false, 0, -1},
+         {true, 100}, OtherRange("Content-Range: bytes 100-2999/*", 100), false, 0, -1},
         {"range unreadable", {206, "HTTP/1.1 206 Partial\r\n", {}, "bytes x", {}, {}}, {true, 100},
-         std::string(kCannotResume), false, 0, -1},
+         OtherRange("Content-Range: bytes x", 100), false, 0, -1},
         {"fresh, ranged answer without its range", {206, "HTTP/1.1 206 Partial\r\n", "3000", {}, {}, {}}, {false, 0},
-         std::string(kCannotResume), true, 3000, -1},
+         OtherRange("no Content-Range", 0), true, 3000, -1},
         // Regression: the pieces of a multipart body, their heads and separators, were saved as the
         // file and reported Complete.
         {"fresh, multipart",
@@ -72,14 +81,33 @@ TEST(CheckAnswer, TakesOnlyWhatCanBeWrittenAtTheAskedOffset)
         {"range unit in capitals", {206, "HTTP/1.1 206 Partial\r\n", "2900", "Bytes 100-2999/3000", {}, {}},
          {true, 100}, "", true, 2900, 3000},
         {"range for another offset", {206, "HTTP/1.1 206 Partial\r\n", "3000", "bytes 0-2999/3000", {}, {}}, {true, 100},
-         std::string(kCannotResume), true, 3000, -1},
+         OtherRange("Content-Range: bytes 0-2999/3000", 100), true, 3000, -1},
+        {"fresh, range for another offset", {206, "HTTP/1.1 206 Partial\r\n", "44", "bytes 56-99/100", {}, {}},
+         {false, 0}, OtherRange("Content-Range: bytes 56-99/100", 0), true, 44, -1},
         {"range one byte after the asked offset",
          {206, "HTTP/1.1 206 Partial\r\n", "2899", "bytes 101-2999/3000", {}, {}}, {true, 100},
-         std::string(kCannotResume), true, 2899, -1},
+         OtherRange("Content-Range: bytes 101-2999/3000", 100), true, 2899, -1},
         {"range short of the end", {206, "HTTP/1.1 206 Partial\r\n", "1400", "bytes 100-1499/3000", {}, {}},
-         {true, 100}, std::string(kCannotResume), true, 1400, -1},
-        {"length other than the range", {206, "HTTP/1.1 206 Partial\r\n", "10", "bytes 100-2999/3000", {}, {}},
-         {true, 100}, std::string(kCannotResume), true, 10, -1},
+         {true, 100}, OtherRange("Content-Range: bytes 100-1499/3000", 100), true, 1400, -1},
+        {"length short of the range", {206, "HTTP/1.1 206 Partial\r\n", "10", "bytes 100-2999/3000", {}, {}},
+         {true, 100}, "The server sent a length (Content-Length: 10) short of the range it named (bytes 100-2999/3000)",
+         true, 10, -1},
+        // Regression: the first of two lengths was taken, the library went by the second; an error,
+        // and then "Download completed!". A length is digits, or the same digits listed again.
+        {"two different lengths", {206, "HTTP/1.1 206 Partial\r\n", "3000, 100", "bytes 0-2999/3000", {}, {}},
+         {false, 0}, "The server sent two different lengths for this file (Content-Length: 3000, 100)", false, 0, -1},
+        {"the same length twice", {206, "HTTP/1.1 206 Partial\r\n", "3000, 3000", "bytes 0-2999/3000", {}, {}},
+         {false, 0}, "", true, 3000, 3000},
+        // Regression: a length past any signed 64-bit number read as 0, refused as "unable to resume".
+        {"length of 2^63",
+         {206, "HTTP/1.1 206 Partial\r\n", "9223372036854775808", "bytes 0-2999/3000", {}, {}}, {false, 0},
+         "The server sent a length too large for any file (Content-Length: 9223372036854775808)", false, 0, -1},
+        {"length that is no number", {206, "HTTP/1.1 206 Partial\r\n", "3000abc", "bytes 0-2999/3000", {}, {}},
+         {false, 0}, "The server sent a length that is no number of bytes (Content-Length: 3000abc)", false, 0, -1},
+        {"fresh, empty file sent whole, its length twice", {200, "HTTP/1.1 200 OK\r\n", "0, 0", {}, {}, {}},
+         {false, 0}, "", false, 0, -1, true},
+        {"fresh, whole answer with two lengths", {200, "HTTP/1.1 200 OK\r\n", "0, 3000", {}, {}, {}}, {false, 0},
+         std::string(kCannotResume), false, 0, -1},
         // Regression: a body longer than its range was taken for "the server cannot resume".
         {"length beyond the range", {206, "HTTP/1.1 206 Partial\r\n", "12000", "bytes 100-2999/3000", {}, {}},
          {true, 100}, "The server sent more than the range it named (bytes 100-2999/3000)", true, 12000, -1},
@@ -146,6 +174,7 @@ TEST(SilenceMessage, TellsTheTimeOutInSeconds)
     }
     EXPECT_EQ(SlowMessage(1024, 30000), "The server sends too slowly: fewer than 1024 bytes in 30 seconds");
     EXPECT_EQ(SlowMessage(1, 1500), "The server sends too slowly: fewer than 1 byte in 1.5 seconds");
+    EXPECT_EQ(HeadTooSlowMessage(30000), "The server did not send the headers of its answer within 30 seconds");
 }
 
 TEST(ProgressOf, RateTimeAndPercentage)

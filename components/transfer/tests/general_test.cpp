@@ -1,5 +1,11 @@
 #include "general_p.h"
 
+#include "qvxTransfer/http.h"
+
+#include "com/error.h"
+#include "testsupport/smalldisk.h"
+#include "testsupport/tempdir.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -216,6 +222,26 @@ TEST(ReadValidator, GivesBackWhatCanBeSentOrNothing)
         EXPECT_EQ(ReadValidator(path), c.expected);
     }
     std::filesystem::remove(path);
+}
+
+// Regression: a validator that could not be written on a full disk was raised as some failure, so
+// the data update kept the partial file on the full disk and did not say the disk was full.
+TEST(WriteValidator, OnAFullDiskSaysTheDiskIsFull)
+{
+    const testsupport::TempDir temp("qvxTransfer");
+    testsupport::SmallDisk disk(temp.Path(), 64 * 1024);
+    if (!disk.Made())
+        GTEST_SKIP() << disk.Failure();
+    testsupport::TempDir::WriteFile(temp / "filler", std::string(disk.Free(), 'f'));
+    ASSERT_EQ(disk.Free(), 0u);
+    try {
+        WriteValidator(temp / "part.validator", Validator{"ETag", "\"v1\""});
+        ADD_FAILURE() << "written on a full disk";
+    } catch (const com::Error &e) {
+        EXPECT_EQ(e.Number(), kDiskFull) << e.Description();
+        EXPECT_NE(e.Description().find("No space left on device"), std::string::npos) << e.Description();
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp / "part.validator"));
 }
 
 TEST(LeadingNumber, TakesTheDigitsInFront)

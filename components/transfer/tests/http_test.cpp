@@ -7,14 +7,19 @@
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/peakmemory.h"
 #include "testsupport/rawpeer.h"
+#include "testsupport/scriptedpeer.h"
+#include "testsupport/smalldisk.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/waituntil.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +30,8 @@ namespace fs = std::filesystem;
 using testserver::Fault;
 using testserver::TestServer;
 using testsupport::RawPeer;
+using testsupport::PadLines;
+using testsupport::ScriptedPeer;
 using testsupport::TempDir;
 
 std::string Body(size_t size)
@@ -192,14 +199,16 @@ const AnswerCase kAnswerCases[] = {
     // Regression: a range that stopped short of the file's end was taken for the whole file.
     {"ShortRange",
      Fault::ShortRange,
-     {"Error 19003 The server is unable to resume this download"},
+     {"Error 19003 The server sent a range other than the one asked for, from byte 0 to the end of the file "
+      "(Content-Range: bytes 0-1499/3000)"},
      false,
      std::nullopt},
     // A range one byte after the one asked for, written where the asked one goes, puts every byte
     // of the file one place early, and its length still adds up to the announced total: Complete.
     {"RangeOneByteLate",
      Fault::RangeOneByteLate,
-     {"Error 19003 The server is unable to resume this download"},
+     {"Error 19003 The server sent a range other than the one asked for, from byte 0 to the end of the file "
+      "(Content-Range: bytes 1-2999/3000)"},
      false,
      std::nullopt},
     // Regression: the multipart body (its separators and the part's head around the bytes) was saved
@@ -210,10 +219,11 @@ const AnswerCase kAnswerCases[] = {
       "so it cannot be saved"},
      false,
      std::nullopt},
+    // Regression: the body ended short without a word of why.
     {"DropsHalfway",
      Fault::DropHalfway,
      {"Started 3000 fresh", "Update 1024/3000 34%", "Update 1500/3000 50%", "Update 1500/3000 50%",
-      "Stopped Interrupted 1500/3000"},
+      "Error 19003 The server closed the connection before the end of its answer", "Stopped Interrupted 1500/3000"},
      true,
      std::nullopt},
     // Regression: a whole answer without length or chunks (as HTTP/1.0 sends it), cut short, was
@@ -417,9 +427,12 @@ std::vector<ResumeAnswerCase> ResumeAnswerCases()
      Log{"Error 19003 The server returned the following response:\r\n\r\nHTTP/1.1 500 Internal Server Error\r"},
      Body(2500), std::nullopt},
     {"ShortRangeLeavesThePartialFile", Body(2500), Fault::ShortRange, 100, "bytes=2400-",
-     Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+     Log{"Error 19003 The server sent a range other than the one asked for, from byte 2400 to the end of the file "
+         "(Content-Range: bytes 2400-2699/3000)"},
+     Body(2500), std::nullopt},
     {"DropHalfwayKeepsWhatCame", Body(2500), Fault::DropHalfway, 100, "bytes=2400-",
-     Log{"Started 3000 resumed", "Update 2700/3000 90%", "Update 2700/3000 90%", "Stopped Interrupted 2700/3000"},
+     Log{"Started 3000 resumed", "Update 2700/3000 90%", "Update 2700/3000 90%",
+         "Error 19003 The server closed the connection before the end of its answer", "Stopped Interrupted 2700/3000"},
      Body(2700), std::nullopt},
     // Regression: a resumed answer without Content-Length whose body brought nothing was Complete,
     // and the partial file, cut at the start offset, replaced the destination.
@@ -427,9 +440,13 @@ std::vector<ResumeAnswerCase> ResumeAnswerCases()
      Log{"Started 2400 resumed", "Update 2400/2400 100%", "Stopped Interrupted 2400/2400"}, Body(2500), std::nullopt},
     // Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
     {"RefusesAnAnswerForAnotherOffset", Body(2500), Fault::RangeFromStart, 100, "bytes=2400-",
-     Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+     Log{"Error 19003 The server sent a range other than the one asked for, from byte 2400 to the end of the file "
+         "(Content-Range: bytes 0-2999/3000)"},
+     Body(2500), std::nullopt},
     {"RefusesARangeOneByteLate", Body(2500), Fault::RangeOneByteLate, 100, "bytes=2400-",
-     Log{"Error 19003 The server is unable to resume this download"}, Body(2500), std::nullopt},
+     Log{"Error 19003 The server sent a range other than the one asked for, from byte 2400 to the end of the file "
+         "(Content-Range: bytes 2401-2999/3000)"},
+     Body(2500), std::nullopt},
     // Regression: the multipart body was written at the asked offset; its bytes failed the roll-back
     // compare, and the same answer to the request from byte 0 was reported Complete.
     {"MultipartAnswerLeavesThePartialFile", Body(2500), Fault::MultipartRanges, 100, "bytes=2400-",
@@ -697,7 +714,7 @@ TEST_P(Silence, EndsTheTransferAfterTheIdleTimeOut)
 const SilenceCase kSilenceCases[] = {
     {"NoAnswer", Fault::Hold, nullptr, 0, {"Error 19003 The server sent nothing for 0.3 seconds"}, std::nullopt},
     {"HeadStops", Fault::None, "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\n", 0,
-     {"Error 19003 The server sent nothing for 0.3 seconds"}, std::nullopt},
+     {"Error 19003 The server did not send the headers of its answer within 0.3 seconds"}, std::nullopt},
     {"BodyStops", Fault::HoldHalfway, nullptr, 0,
      {"Started 3000 fresh", "Update 1024/3000 34%", "Error 19003 The server sent nothing for 0.3 seconds",
       "Stopped Interrupted 1024/3000"},
@@ -718,10 +735,12 @@ INSTANTIATE_TEST_SUITE_P(Transfer, Silence, ::testing::ValuesIn(kSilenceCases),
 struct PaceCase {
     const char *name;
     size_t piece;
-    bool byReading;        // else a piece once the one before has been read
+    bool byReading;        // else a piece once the one before has been read (and read in chunks of a piece)
     double timeOutsAPiece; // the clock's move at each piece
     Log lastEvents;
     bool complete;
+    size_t burst = 0;       // pieces sent at once before the clock starts
+    size_t partialKept = 0; // bytes the partial file keeps when the transfer is cut
 };
 void PrintTo(const PaceCase &c, std::ostream *os) { *os << c.name; }
 
@@ -735,7 +754,9 @@ TEST_P(Pace, TooFewBytesOverTheTimeOutEndTheTransfer)
     server.SetPiece(c.piece);
     const double step = 0.3 * c.timeOutsAPiece;
     double now = 0;
-    size_t let = 0;
+    size_t let = c.burst;
+    for (size_t piece = 0; piece < c.burst; ++piece)
+        server.LetNext();
     bool pieceRead = true;
     Environment environment;
     environment.seconds = [&] {
@@ -757,6 +778,8 @@ TEST_P(Pace, TooFewBytesOverTheTimeOutEndTheTransfer)
     };
     HTTP http(&events, environment);
     http.SetIdleTimeout(300);
+    if (!c.byReading)
+        http.SetChunkSize(static_cast<int32_t>(c.piece));
     const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
     http.StartTransfer(Url(), Dest());
 
@@ -764,7 +787,11 @@ TEST_P(Pace, TooFewBytesOverTheTimeOutEndTheTransfer)
     EXPECT_EQ(Log(events.log.end() - static_cast<std::ptrdiff_t>(c.lastEvents.size()), events.log.end()),
               c.lastEvents);
     EXPECT_GT(now, c.complete ? 3 * 0.3 : 0.3) << "more than the time-out went by";
-    EXPECT_FALSE(fs::exists(Partial())) << "nothing came to keep, or the file is complete";
+    if (c.partialKept > 0) {
+        EXPECT_TRUE(TempDir::ReadFile(Partial()) == Body(12000).substr(0, c.partialKept)) << "not what came";
+    } else {
+        EXPECT_FALSE(fs::exists(Partial())) << "nothing came to keep, or the file is complete";
+    }
     EXPECT_EQ(fs::exists(Dest()), c.complete);
     if (c.complete) {
         EXPECT_TRUE(TempDir::ReadFile(Dest()) == Body(12000)) << "not the server's file";
@@ -780,8 +807,264 @@ const PaceCase kPaceCases[] = {
      false},
     // A kilobyte every 0.6 time-outs: the file takes seven time-outs, and is never cut.
     {"SlowSteadyLink", 1024, false, 0.6, {"Update 12000/12000 100%", "Stopped Complete 12000/12000"}, true},
+    // Each stretch counts only its own bytes: a burst of two kilobytes, then a trickle, is cut in
+    // the trickle's first whole stretch.
+    {"BurstThenTrickle", 1, true, 1.0 / 50,
+     {"Update 2048/12000 17%", "Error 19003 The server sends too slowly: fewer than 1024 bytes in 0.3 seconds",
+      "Stopped Interrupted 2048/12000"},
+     false, 2048, 2048},
+    // Each stretch starts where the one before ended: half a kilobyte every quarter of the time-out,
+    // two kilobytes a stretch, is never cut over the file's six time-outs, however few bytes came
+    // since the last look.
+    {"SteadyLinkInSmallPieces", 512, false, 0.25, {"Update 12000/12000 100%", "Stopped Complete 12000/12000"},
+     true},
 };
 INSTANTIATE_TEST_SUITE_P(Transfer, Pace, ::testing::ValuesIn(kPaceCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The pieces of a hostile answer, one at a time, as the scripted peer asks for them.
+using Pieces = std::function<std::optional<std::string>(size_t piece)>;
+
+constexpr uint64_t kServerGivesUpAt = 64 * 1024 * 1024;
+
+Pieces Endless(std::string first, std::string unit)
+{
+    return testsupport::EndlessAnswer(std::move(first), std::move(unit), kServerGivesUpAt);
+}
+
+Pieces Once(std::string answer)
+{
+    return [answer = std::move(answer)](size_t piece) -> std::optional<std::string> {
+        return piece == 0 ? std::optional(answer) : std::nullopt;
+    };
+}
+
+// The whole 3000-byte file as a range, in one chunk of a chunked body, up to its last chunk.
+std::string ChunkedRange()
+{
+    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\nTransfer-Encoding: chunked\r\n\r\n"
+           "BB8\r\n" +
+           Body(3000) + "\r\n0\r\n";
+}
+
+// A server that answers with too much, or breaks off: the transfer ends promptly, says what the
+// server did, keeps what came as any interrupted transfer does, and its memory stays bounded.
+struct HostileCase {
+    const char *name;
+    Pieces answer;
+    ScriptedPeer::After after;
+    Log log;
+    size_t partialKept; // bytes of the file; 0: no partial file
+    bool resetAfterFirstUpdate = false;
+};
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+
+class Hostile : public Transfer, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(Hostile, EndsPromptlyWithTheCauseAndBoundedMemory)
+{
+    const HostileCase &c = GetParam();
+    ScriptedPeer peer([&c](size_t, size_t piece) { return c.answer(piece); }, c.after, c.resetAfterFirstUpdate);
+    if (c.resetAfterFirstUpdate) {
+        peer.LetNext();
+        events.onUpdate = [&](int64_t) { peer.LetNext(); };
+    }
+    HTTP http(&events);
+    // A transfer that would go on for ever fails the test instead of hanging it.
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    const testsupport::PeakWatch peak;
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+    peak.ExpectRiseBelowKiB(16 * 1024);
+
+    EXPECT_EQ(events.log, c.log);
+    if (c.partialKept > 0) {
+        EXPECT_EQ(TempDir::ReadFile(Partial()), Body(c.partialKept));
+    } else {
+        EXPECT_FALSE(fs::exists(Partial()));
+    }
+    EXPECT_FALSE(fs::exists(Dest()));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return peer.Ended() == 1; }));
+    EXPECT_LT(peer.BytesSent(), kServerGivesUpAt / 2) << "the transfer went on reading";
+}
+
+const HostileCase kHostileCases[] = {
+    // Regression: the trailer fields were kept as the answer's headers and counted as received,
+    // without end: the memory grew until the machine ran out.
+    {"TrailerFieldsWithoutEnd", Endless(ChunkedRange(), PadLines(1000, 64 * 1024)), ScriptedPeer::After::HangUp,
+     {"Started 0 fresh", "Update 1024/0 0%", "Update 2048/0 0%", "Update 3000/0 0%", "Update 3000/0 0%",
+      "Error 19003 The server sent more than 300 KB of trailer fields after the body", "Stopped Interrupted 3000/0"},
+     3000},
+    // Regression: said as "Cannot establish connection ... Out of memory".
+    {"HeaderLineOfAGibibyte", Endless("HTTP/1.1 206 Partial Content\r\nX-Long: ", std::string(64 * 1024, 'a')),
+     ScriptedPeer::After::HangUp, {"Error 19003 The server sent a header line longer than 100 KB"}, 0},
+    // Regression: said as "Cannot establish connection ... Too large response headers".
+    {"HeadWithoutEnd", Endless("HTTP/1.1 206 Partial Content\r\n", PadLines(1000, 64 * 1024)),
+     ScriptedPeer::After::HangUp, {"Error 19003 The server sent more than 300 KB of headers"}, 0},
+    // Regression: the first length was taken and the library went by the second.
+    {"SecondContentLength",
+     Once("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\nContent-Length: 3000\r\n"
+          "Content-Length: 100\r\n\r\n" +
+          Body(3000)),
+     ScriptedPeer::After::HangUp,
+     {"Error 19003 The server sent two different lengths for this file (Content-Length: 3000, 100)"}, 0},
+    // Regression: a length past any file read as 0, and was refused as "unable to resume".
+    {"LengthOf2To63",
+     Once("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\nContent-Length: 9223372036854775808"
+          "\r\n\r\n" +
+          Body(3000)),
+     ScriptedPeer::After::HangUp,
+     {"Error 19003 The server sent a length too large for any file (Content-Length: 9223372036854775808)"}, 0},
+    // Regression: refused as "unable to resume" on a fresh request.
+    {"RangeForAnotherStart",
+     Once("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 56-99/100\r\nContent-Length: 44\r\n\r\n" +
+          Body(44)),
+     ScriptedPeer::After::HangUp,
+     {"Error 19003 The server sent a range other than the one asked for, from byte 0 to the end of the file "
+      "(Content-Range: bytes 56-99/100)"},
+     0},
+    // Regression: "did not complete", with no reason.
+    {"ResetHalfway",
+     Once("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\nContent-Length: 3000\r\n\r\n" +
+          Body(1500)),
+     ScriptedPeer::After::Reset,
+     {"Started 3000 fresh", "Update 1024/3000 34%", "Update 1500/3000 50%", "Update 1500/3000 50%",
+      "Error 19003 The server broke the connection off before the end of its answer", "Stopped Interrupted 1500/3000"},
+     1500, true},
+    // Regression: "Cannot establish connection" for a server that took the request.
+    {"ClosedWithoutAnswer", [](size_t) { return std::optional<std::string>(); }, ScriptedPeer::After::HangUp,
+     {"Error 19003 The server closed the connection without answering"}, 0},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, Hostile, ::testing::ValuesIn(kHostileCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A head that trickles (interim answers, header lines, a status line a byte at a time) ends the
+// transfer with an idle time-out once the time-out has gone by since the request, however many
+// bytes it brings: none of them is the file. The transfer's clock moves with the pieces the server
+// sends: one at each reading of the clock, once the one before has gone.
+struct TrickleCase {
+    const char *name;
+    std::function<std::string(size_t piece)> piece;
+    double secondsAPiece;
+    const char *error = "The server did not send the headers of its answer within 2 seconds";
+};
+void PrintTo(const TrickleCase &c, std::ostream *os) { *os << c.name; }
+
+class TricklingHead : public Transfer, public ::testing::WithParamInterface<TrickleCase> {};
+
+TEST_P(TricklingHead, EndsAtTheTimeOut)
+{
+    const TrickleCase &c = GetParam();
+    ScriptedPeer peer([&c](size_t, size_t piece) { return std::optional(c.piece(piece)); },
+                      ScriptedPeer::After::HangUp, true);
+    double now = 0;
+    size_t let = 0;
+    Environment environment;
+    environment.seconds = [&] {
+        if (peer.PiecesSent() == let) {
+            peer.LetNext();
+            ++let;
+            now += c.secondsAPiece;
+        }
+        return now;
+    };
+    HTTP http(&events, environment);
+    http.SetIdleTimeout(2000);
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+
+    EXPECT_EQ(events.log, Log{std::string("Error 19003 ") + c.error});
+    EXPECT_LE(now, 2 + 2 * c.secondsAPiece) << "seconds of the transfer's clock";
+    EXPECT_FALSE(fs::exists(Partial()));
+}
+
+const TrickleCase kTrickleCases[] = {
+    // Regression: interim answers or header lines just above the low-speed limit counted as
+    // progress, and the head went on until the library's cap, for most of two hours at a time-out
+    // of 30 seconds.
+    {"InterimAnswersEveryHalfSecond",
+     [](size_t) { return "HTTP/1.1 103 Early Hints\r\n" + PadLines(100, 600) + "\r\n"; }, 0.5},
+    {"HeaderLinesAt750BytesASecond",
+     [](size_t piece) { return piece == 0 ? std::string("HTTP/1.1 206 Partial Content\r\n") : PadLines(75, 75); },
+     0.1},
+    // A line reaches the transfer only whole: a line that drips is silence to it.
+    {"StatusLineAByteEveryTwoThirdsOfTheTimeOut",
+     [](size_t piece) { return std::string(1, "HTTP/1.1 206 Partial Content\r\nX-Pad: aaaa"[piece % 44]); },
+     4.0 / 3, "The server sent nothing for 2 seconds"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, TricklingHead, ::testing::ValuesIn(kTrickleCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A resumed download whose roll-back bytes differ starts again from byte 0 in the same
+// StartTransfer, after its Started: whatever ends the request from byte 0, a refusal included,
+// raises Stopped. The partial file (64 bytes, version "v1") is continued from byte 56; the server
+// answers that range of version "v1", but with other bytes.
+struct RestartCase {
+    const char *name;
+    std::optional<std::string> answer; // to the request from byte 0; nothing: it hangs up
+    const char *error;
+};
+void PrintTo(const RestartCase &c, std::ostream *os) { *os << c.name; }
+
+class RefusalAfterARestart : public Transfer, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RefusalAfterARestart, RaisesStopped)
+{
+    const RestartCase &c = GetParam();
+    TempDir::WriteFile(Partial(), Body(64));
+    TempDir::WriteFile(Partial() + ".validator", "ETag: \"v1\"\n");
+    const std::string otherBytes =
+        "HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\nContent-Range: bytes 56-99/100\r\nContent-Length: 44\r\n\r\n" +
+        std::string(8, '#') + Body(100).substr(64);
+    ScriptedPeer peer([&](size_t connection, size_t piece) -> std::optional<std::string> {
+        if (piece > 0)
+            return std::nullopt;
+        return connection == 0 ? std::optional(otherBytes) : c.answer;
+    });
+    HTTP http(&events);
+    http.SetAutoResume(true);
+    http.SetRollback(8);
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+
+    EXPECT_EQ(events.log, (Log{"Started 100 resumed", std::string("Error 19003 ") + c.error, "Stopped Interrupted 0/0"}));
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].find("\r\nRange: bytes=56-\r\n"), std::string::npos) << requests[0];
+    EXPECT_NE(requests[1].find("\r\nRange: bytes=0-\r\n"), std::string::npos) << requests[1];
+    EXPECT_FALSE(fs::exists(Partial()));
+    EXPECT_FALSE(fs::exists(Partial() + ".validator"));
+    EXPECT_FALSE(fs::exists(Dest()));
+}
+
+const RestartCase kRestartCases[] = {
+    // Regression: a refused answer after the restart raised Error and no Stopped.
+    {"WholeFile", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + Body(100),
+     "The server is unable to resume this download"},
+    {"NotFound", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", "The requested link was not found"},
+    {"ServerError", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n",
+     "The server returned the following response:\r\n\r\nHTTP/1.1 500 Internal Server Error\r"},
+    {"RangeForAnotherStart",
+     "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 56-99/100\r\nContent-Length: 44\r\n\r\n" +
+         Body(100).substr(56),
+     "The server sent a range other than the one asked for, from byte 0 to the end of the file (Content-Range: "
+     "bytes 56-99/100)"},
+    {"TwoLengths",
+     "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: 100\r\nContent-Length: 44"
+     "\r\n\r\n" +
+         Body(100),
+     "The server sent two different lengths for this file (Content-Length: 100, 44)"},
+    {"Encoded",
+     "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100\r\nContent-Length: 100\r\n"
+     "Content-Encoding: gzip\r\n\r\n" +
+         Body(100),
+     "The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
+    {"InPieces",
+     "HTTP/1.1 206 Partial Content\r\nContent-Type: multipart/byteranges; boundary=SEP\r\nContent-Length: 4\r\n"
+     "\r\n--SEP",
+     "The server sent this file in pieces (multipart/byteranges) instead of the one range asked for, so it cannot be "
+     "saved"},
+    {"NoAnswer", std::nullopt, "The server closed the connection without answering"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, RefusalAfterARestart, ::testing::ValuesIn(kRestartCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // An empty file has no range to send: servers answer 416 "bytes */0" (the test server) or a 200 of
@@ -871,8 +1154,26 @@ TEST_F(Transfer, OneByteChunksDoNotEndTheTransfer)
     EXPECT_EQ(TempDir::ReadFile(Dest()), Body(40));
 }
 
-TEST_F(Transfer, NotEnoughFreeSpaceInterrupts)
+// The free-space check takes the body's size from its Content-Length, else from the range its
+// Content-Range names: a body without a length (chunked, or ended by the connection as HTTP/1.0
+// ends it) that would not fit is refused before anything is written, as one with a length is.
+struct RoomCase {
+    const char *name;
+    Fault fault;
+    const char *answer; // else the test server, with the fault
+    const char *stopped;
+};
+void PrintTo(const RoomCase &c, std::ostream *os) { *os << c.name; }
+
+class Room : public Transfer, public ::testing::WithParamInterface<RoomCase> {};
+
+TEST_P(Room, NotEnoughFreeSpaceInterruptsBeforeAnyWrite)
 {
+    const RoomCase &c = GetParam();
+    server.SetFault(c.fault);
+    std::optional<RawPeer> peer;
+    if (c.answer)
+        peer.emplace(std::string(c.answer) + Body(3000));
     std::string askedFor;
     Environment environment;
     environment.freeSpace = [&](const std::string &path) -> std::optional<double> {
@@ -880,11 +1181,42 @@ TEST_F(Transfer, NotEnoughFreeSpaceInterrupts)
         return 2999;
     };
     HTTP http(&events, environment);
-    http.StartTransfer(Url(), Dest());
-    EXPECT_EQ(events.log, (Log{"Error 19004 There is not enough free space on disk for this file",
-                               "Stopped Interrupted 0/3000"}));
+    http.StartTransfer(peer ? peer->Url("/files/fix.exe") : Url(), Dest());
+    EXPECT_EQ(events.log, (Log{"Error 19004 There is not enough free space on disk for this file", c.stopped}));
     EXPECT_EQ(askedFor, Partial());
     EXPECT_FALSE(fs::exists(Partial()));
+    EXPECT_FALSE(fs::exists(Partial() + ".validator"));
+    EXPECT_FALSE(fs::exists(Dest()));
+}
+
+const RoomCase kRoomCases[] = {
+    {"LengthTold", Fault::None, nullptr, "Stopped Interrupted 0/3000"},
+    // Regression: without a Content-Length the check let the body through, and it was written until
+    // the disk was full.
+    {"ChunkedRange", Fault::NoContentLength, nullptr, "Stopped Interrupted 0/0"},
+    {"RangeEndedByTheConnection", Fault::None,
+     "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\nETag: \"v1\"\r\n\r\n",
+     "Stopped Interrupted 0/0"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, Room, ::testing::ValuesIn(kRoomCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The same on a small disk of its own, as the system tells its free space: a chunked range larger
+// than the disk takes none of it.
+TEST_F(Transfer, ARangeLargerThanTheDiskTakesNoneOfIt)
+{
+    testsupport::SmallDisk disk(m_dir, 256 * 1024);
+    if (!disk.Made())
+        GTEST_SKIP() << disk.Failure();
+    server.AddFile("/files/fix.exe", Body(1024 * 1024));
+    server.SetFault(Fault::NoContentLength);
+    const uint64_t free = disk.Free();
+    HTTP http(&events);
+    http.StartTransfer(Url(), Dest());
+    EXPECT_EQ(events.log, (Log{"Error 19004 There is not enough free space on disk for this file",
+                               "Stopped Interrupted 0/0"}));
+    EXPECT_EQ(disk.Free(), free);
+    EXPECT_TRUE(fs::is_empty(m_dir));
 }
 
 TEST_F(Transfer, RateAndTimeFollowTheClock)
@@ -930,37 +1262,71 @@ TEST_F(Transfer, FailureToWriteIsRaisedWithoutStopped)
     EXPECT_TRUE(events.log.empty());
 }
 
-// A partial file whose write fails for real (cut short, then refused, as on a full disk) ends the
-// transfer with a raised error that says the disk is full, and no Stopped: the old destination
-// stays, and the partial file keeps the bytes written, which a later transfer continues.
-TEST_F(Transfer, AWriteThatFailsIsRaisedAndKeepsTheOldFile)
+// A partial file whose write fails for real ends the transfer with a raised error that says the
+// disk is full, and no Stopped: the old destination stays, and the partial file keeps the bytes
+// written, which a later transfer continues once there is room. Past a file-size limit the write is
+// cut short and then refused (EFBIG); on a full disk it is refused (ENOSPC): here a small disk whose
+// free space the body fits, but not beside the page its validator takes.
+struct WriteFailureCase {
+    const char *name;
+    bool smallDisk; // else a file-size limit of 100 KiB
+    const char *systemText;
+};
+void PrintTo(const WriteFailureCase &c, std::ostream *os) { *os << c.name; }
+
+class WriteFailure : public Transfer, public ::testing::WithParamInterface<WriteFailureCase> {};
+
+TEST_P(WriteFailure, IsRaisedAsAFullDiskAndKeepsTheOldFile)
 {
-    server.AddFile("/files/fix.exe", Body(256 * 1024));
+    const WriteFailureCase &c = GetParam();
+    std::optional<testsupport::SmallDisk> disk;
+    if (c.smallDisk) {
+        disk.emplace(m_dir, 256 * 1024);
+        if (!disk->Made())
+            GTEST_SKIP() << disk->Failure();
+    }
     TempDir::WriteFile(Dest(), "old");
+    const size_t size = c.smallDisk ? disk->Free() - 100 : 256 * 1024;
+    server.AddFile("/files/fix.exe", Body(size));
     HTTP http(&events);
     http.SetOverwrite(true);
     http.SetAutoResume(true);
     http.SetChunkSize(16 * 1024);
-    const std::string said = testsupport::WithFileSizeLimit(100 * 1024, [&] {
+    const auto attempt = [&] {
         try {
             http.StartTransfer(Url(), Dest());
             return "no error after " + events.log.back();
         } catch (const com::Error &e) {
-            return std::string(e.Number() == kDiskFull ? "(disk full) " : "") + e.Source() + ": " + e.Description() +
-                   " after " + events.log.back();
+            return std::string(e.Number() == kDiskFull ? "(disk full) " : "") + e.Source() + ": " + e.Description();
         }
-    });
-    EXPECT_EQ(said, "(disk full) qvxTransfer.Transfer.StartTransfer: Cannot write '" + Partial() +
-                        "': File too large after Update 131072/262144 50%");
+    };
+    const std::string said = c.smallDisk ? attempt() : testsupport::WithFileSizeLimit(100 * 1024, attempt);
+    EXPECT_EQ(said, "(disk full) qvxTransfer.Transfer.StartTransfer: Cannot write '" + Partial() + "': " +
+                        c.systemText);
     EXPECT_EQ(TempDir::ReadFile(Dest()), "old");
-    EXPECT_TRUE(TempDir::ReadFile(Partial()) == Body(100 * 1024)) << "not the bytes received";
+    const std::string kept = TempDir::ReadFile(Partial());
+    EXPECT_GT(kept.size(), 64u * 1024);
+    EXPECT_TRUE(Body(size).starts_with(kept)) << "not the bytes received";
+    if (!c.smallDisk) {
+        EXPECT_EQ(kept.size(), 100u * 1024);
+    }
 
+    if (disk)
+        ASSERT_TRUE(disk->Grow(1024 * 1024));
+    events.log.clear();
     http.StartTransfer(Url(), Dest());
-    EXPECT_EQ(events.log.front(), "Started 262144 resumed");
-    EXPECT_EQ(events.log.back(), "Stopped Complete 262144/262144");
-    EXPECT_TRUE(TempDir::ReadFile(Dest()) == Body(256 * 1024));
-    EXPECT_EQ(RangeSent(1), "bytes=" + std::to_string(100 * 1024 - 4096) + "-");
+    EXPECT_EQ(events.log.front(), "Started " + std::to_string(size) + " resumed");
+    EXPECT_EQ(events.log.back(), "Stopped Complete " + std::to_string(size) + "/" + std::to_string(size));
+    EXPECT_TRUE(TempDir::ReadFile(Dest()) == Body(size));
+    EXPECT_EQ(RangeSent(1), "bytes=" + std::to_string(kept.size() - 4096) + "-");
 }
+
+const WriteFailureCase kWriteFailureCases[] = {
+    {"FileSizeLimit", false, "File too large"},
+    {"FullDisk", true, "No space left on device"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, WriteFailure, ::testing::ValuesIn(kWriteFailureCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Regression: a link planted at the partial path had the file it points to cut and overwritten.
 TEST_F(Transfer, PartialPathThatIsALinkIsNotWrittenThrough)

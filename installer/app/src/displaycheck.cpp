@@ -1,6 +1,7 @@
 #include "app/displaycheck.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <string_view>
@@ -44,23 +45,41 @@ bool DriverAsked()
 
 } // namespace
 
-std::optional<std::string> WhyNoDisplay()
+DisplayCheck::DisplayCheck()
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const std::string error = SDL_GetError();
-        return "no display could be opened: " + (DriverAsked() ? error : WhereLooked());
+        m_whyNot = "no display could be opened: " + (DriverAsked() ? error : WhereLooked());
+        return;
     }
-    const bool unseen = VideoShowsNothing();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (!unseen)
+    m_started = true;
+    m_whyNot = WhyUnseen();
+}
+
+DisplayCheck::~DisplayCheck()
+{
+    if (m_started)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::optional<std::string> WhyUnseen()
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (DriverAsked() || (driver != nullptr && !ShowsNothing(driver)))
         return std::nullopt;
     return "no display could be opened: " + WhereLooked();
 }
 
-bool VideoShowsNothing()
+bool DisplayAnswers()
 {
-    const char *driver = SDL_GetCurrentVideoDriver();
-    return !DriverAsked() && (driver == nullptr || ShowsNothing(driver));
+    const std::string name = Variable("DISPLAY");
+    if (name.empty())
+        return true;
+    Display *display = XOpenDisplay(name.c_str());
+    if (display == nullptr)
+        return false;
+    XCloseDisplay(display);
+    return true;
 }
 
 } // namespace installer

@@ -76,24 +76,25 @@ InstallerApp::~InstallerApp()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool InstallerApp::CreateWindow()
+std::optional<std::string> InstallerApp::CreateWindow()
 {
+    // Started already by the display check (main): this keeps the same display.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
+        return std::string(SDL_GetError());
     m_videoStarted = true;
     // Where the display stopped answering since the start looked, SDL falls back to a driver that
     // draws into memory: a window there would run on unseen, and nobody could end it.
-    if (VideoShowsNothing())
-        return false;
+    if (auto unseen = WhyUnseen())
+        return unseen;
     // The work area, then the window over it; the stage is centred on the whole screen's size.
     SDL_Rect work{0, 0, 0, 0};
     SDL_Rect screen{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &work) != 0 || SDL_GetDisplayBounds(0, &screen) != 0)
-        return false;
+        return std::string(SDL_GetError());
     m_window = SDL_CreateWindow(kWindowTitle, work.x, work.y, work.w, work.h,
                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_SHOWN);
     if (m_window == nullptr)
-        return false;
+        return std::string(SDL_GetError());
     SDL_SetWindowTitle(m_window, kWindowTitle);
     m_active = true;
     const int32_t left = work.x;
@@ -102,13 +103,13 @@ bool InstallerApp::CreateWindow()
     const int32_t bottom = screen.h;
     m_registry.SetStage({left + (right - left - kStageWidth) / 2, top + (bottom - top - kStageHeight) / 2,
                          kStageWidth, kStageHeight});
-    return true;
+    return std::nullopt;
 }
 
 bool InstallerApp::Init(Mode mode)
 {
-    if (!CreateWindow()) {
-        ReportError("Could not create window");
+    if (const auto why = CreateWindow()) {
+        ReportError("Could not create window: " + *why);
         return false;
     }
     m_userEvent = SDL_RegisterEvents(1);

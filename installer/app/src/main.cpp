@@ -3,6 +3,7 @@
 //   installer ... -CDPath FOLDER   the copy: FOLDER (the rest of the line) is the disk's folder
 //   installer -AdditionalInstall   after a restart: the additional installations still open
 #include "app/displaycheck.h"
+#include "app/displayhandoff.h"
 #include "app/installerapp.h"
 #include "app/sessionend.h"
 #include "setup/installations.h"
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -35,34 +37,41 @@ int Fail(const std::string &why)
     return kFailed;
 }
 
-// Nothing is prepared, and no copy goes on, where no window could be seen.
-std::optional<int> FailWithoutDisplay()
-{
-    if (const auto why = WhyNoDisplay())
-        return Fail(*why);
-    return std::nullopt;
-}
+// How long the first start keeps the display for a copy that neither looks at it nor ends.
+constexpr auto kHandOffLimit = std::chrono::seconds(30);
 
-// The first start from the disk: prepares the private copy and starts it.
+// The first start from the disk: prepares the private copy and starts it. Nothing is prepared, and
+// no copy goes on, where no window could be seen.
 int StartFromDisk(const fs::path &own, const std::vector<std::string> &arguments, const StartupPaths &paths)
 {
     // What killed copies left in the temporary folder goes at every start.
     (void)RemoveLeftCopies(paths);
-    if (const auto failed = FailWithoutDisplay())
-        return *failed;
+    DisplayHandOff handOff;
+    const DisplayCheck display;
+    if (const auto &why = display.WhyNoDisplay())
+        return Fail(*why);
     SpawnProcessRunner runner;
     const FirstStartResult started = FirstStart(own, arguments, paths, runner);
-    return started.copy ? kDone : Fail(started.error);
+    if (!started.copy)
+        return Fail(started.error);
+    handOff.WaitForCopy(kHandOffLimit);
+    return kDone;
 }
 
 // A run killed half way is taken back before anything else looks at the disk.
 void TakeBackKilledRuns()
 {
-    Installations installations(SetupPaths::FromEnvironment());
+    const SetupPaths paths = SetupPaths::FromEnvironment();
+    Installations installations(paths);
     (void)installations.TakeBackUnfinishedRuns();
     for (const RefusedRecord &refused : installations.Refused())
         std::fprintf(stderr, "installer: %s names the folder \"%s\", which is not a game folder of its own: nothing "
                      "named in it is removed or changed\n", refused.file.c_str(), refused.folder.c_str());
+    for (const UnreadFile &unread : paths.unreadable)
+        std::fprintf(stderr, "installer: %s cannot be read, so nothing is taken back or installed: %s\n",
+                     unread.path.c_str(), unread.error.message().c_str());
+    for (const UnreadFile &unread : installations.UnreadableRecords())
+        std::fprintf(stderr, "installer: %s cannot be read: %s\n", unread.path.c_str(), unread.error.message().c_str());
 }
 
 // The disk program's folder becomes the current one: the folder the first start wrote down, else
@@ -94,12 +103,13 @@ std::variant<InstallerApp::Mode, int> ChooseMode(const CommandLine &line, const 
 }
 
 // The window and its loop, until the user or the game's engine ends them.
-int RunWindow(InstallerApp::Mode mode, const fs::path &own, InstanceLock &lock)
+int RunWindow(InstallerApp::Mode mode, const fs::path &own, InstanceLock &lock, const SessionEnd &sessionEnd)
 {
     std::error_code error;
     InstallerApp app;
     app.SetStartFolder(fs::current_path(error).string());
     app.SetReleaseInstanceLock([&lock] { lock.Release(); });
+    app.SetDisplayLost([&sessionEnd] { sessionEnd.EndForLostDisplay(); });
     // The first start put the music beside the copy.
     if (fs::exists(own.parent_path() / "Back.ogg", error))
         app.SetMusicFile((own.parent_path() / "Back.ogg").string());
@@ -118,6 +128,7 @@ int RunCopy(const fs::path &own, const CommandLine &line, const StartupPaths &pa
     // The first start's handle on that lock came with the program: the programs this one starts
     // do not keep it.
     (void)::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
+    files::FileDescriptor handOff = TakeDisplayHandOff();
     const PrivateCopyLock held(own, paths);
     (void)RemoveLeftCopies(paths);
     struct PrivateCopy {
@@ -139,13 +150,15 @@ int RunCopy(const fs::path &own, const CommandLine &line, const StartupPaths &pa
     if (const auto failed = EnterDiskFolder(line, paths))
         return *failed;
     // Without a window nobody could answer or end the copy: it ends at once, its lock and its
-    // folder with it.
-    if (const auto failed = FailWithoutDisplay())
-        return *failed;
+    // folder with it. The look's video stays started until the window exists.
+    const DisplayCheck display;
+    handOff.Reset(); // the first start may let go of the display now
+    if (const auto &why = display.WhyNoDisplay())
+        return Fail(*why);
     const auto mode = ChooseMode(line, paths);
     if (const int *exitCode = std::get_if<int>(&mode))
         return *exitCode;
-    return RunWindow(std::get<InstallerApp::Mode>(mode), own, lock);
+    return RunWindow(std::get<InstallerApp::Mode>(mode), own, lock, sessionEnd);
 }
 
 } // namespace

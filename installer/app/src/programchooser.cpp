@@ -2,17 +2,15 @@
 // read from a pipe that never blocks the reader.
 #include "app/folderchooser.h"
 #include "chooser_p.h"
+#include "shell/tiedprogram.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
-
-extern char **environ;
 
 namespace installer {
 
@@ -71,29 +69,22 @@ private:
     FolderChoice m_answer{FolderChoice::Cancelled, {}};
 };
 
-// The program's standard output is the pipe's writing end; our end does not wait.
+// The program's standard output is the pipe's writing end; our end does not wait. The chooser only
+// asks the user: it ends with the installer, however the installer ends.
 std::unique_ptr<OpenChooser> Start(const std::vector<std::string> &command)
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return nullptr;
     (void)::fcntl(pipeFds[0], F_SETFL, ::fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    std::vector<char *> argv;
-    for (const std::string &part : command)
-        argv.push_back(const_cast<char *>(part.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const shell::TiedProgram started =
+        shell::StartTiedProgram(command.front(), {command.begin() + 1, command.end()}, pipeFds[1]);
     ::close(pipeFds[1]);
-    if (started != 0) {
+    if (started.pid < 0) {
         ::close(pipeFds[0]);
         return nullptr;
     }
-    return std::make_unique<ProgramChooser>(pid, pipeFds[0]);
+    return std::make_unique<ProgramChooser>(started.pid, pipeFds[0]);
 }
 
 } // namespace

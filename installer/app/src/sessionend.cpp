@@ -44,12 +44,14 @@ struct Ending {
 // What Xlib's handler, a plain function, can reach: the object itself.
 Ending *g_installed = nullptr;
 
+constexpr std::string_view kDisplayGone = "installer: the display went away\n";
+
 // Xlib calls it when the connection breaks, on whichever thread used the display, and ends the
 // process itself should it return.
 int OnDisplayLost(Display *)
 {
     if (g_installed != nullptr)
-        g_installed->End(1, "installer: the display went away\n");
+        g_installed->End(1, kDisplayGone);
     ::_exit(1);
 }
 
@@ -91,7 +93,12 @@ SessionEnd::SessionEnd(std::function<void()> close) : d(std::make_unique<Private
     if (::pipe2(d->pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     d->watcher = std::thread([this] { d->Watch(); });
-    d->stopSignals.emplace(d->pipe[1]);
+    d->stopSignals.emplace(d->pipe[1], shell::StopSignals::HangUp::Stops);
+}
+
+void SessionEnd::EndForLostDisplay() const
+{
+    d->End(1, kDisplayGone);
 }
 
 SessionEnd::~SessionEnd()

@@ -1,6 +1,7 @@
 // The application's side of the installation: what the worker asks of the window.
 #pragma once
 
+#include "app/displaycheck.h"
 #include "app/installerapp.h"
 #include "sound/soundsystem.h"
 
@@ -59,6 +60,22 @@ public:
     {
         if (!wait)
             return m_runner.Run(program, arguments, false);
+        return Waited([&] { return m_runner.Run(program, arguments, true); });
+    }
+    std::optional<int> Ask(const std::string &program, const std::vector<std::string> &arguments) override
+    {
+        const std::optional<int> answer = Waited([&] { return m_runner.Ask(program, arguments); });
+        // A box that went with the display did not answer: the copy ends as the display's loss
+        // ends it, before the box's end is taken for a no (a disk prompt's no takes the
+        // installation back).
+        if (m_app.m_displayLost && !DisplayAnswers())
+            m_app.m_displayLost();
+        return answer;
+    }
+
+private:
+    template <typename Start> std::optional<int> Waited(const Start &start)
+    {
         ++m_app.m_programsWaitedFor;
         const struct Done {
             InstallerApp &app;
@@ -68,10 +85,9 @@ public:
                 --app.m_programsWaitedFor;
             }
         } done{m_app};
-        return m_runner.Run(program, arguments, true);
+        return start();
     }
 
-private:
     ProcessRunner &m_runner;
     InstallerApp &m_app;
 };

@@ -246,6 +246,51 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
     }
 }
 
+// A box ends by itself when the display goes, maybe before the copy hears of it: its end is no
+// answer (a disk prompt's no would take the installation back). After a box the copy looks whether
+// its display still answers and, where it does not, ends as the display's loss ends it, before
+// anything acts on the box. The end does not return in the program; here it is only counted.
+struct DisplayAfterABox {
+    const char *name;
+    const char *display;
+    bool ends;
+};
+
+void PrintTo(const DisplayAfterABox &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class BoxAndDisplay : public App, public ::testing::WithParamInterface<DisplayAfterABox> {};
+
+TEST_P(BoxAndDisplay, ABoxThatWentWithTheDisplayIsNoAnswer)
+{
+    std::vector<size_t> endedAfter; // the programs started when the end came
+    app->SetDisplayLost([this, &endedAfter] { endedAfter.push_back(runner.calls.size()); });
+    ASSERT_TRUE(app->Init(InstallerApp::Mode::NewInstallation));
+    Click(20, 318); // English
+    Click(60, 318);
+    Click(200, 345);
+    Click(140, 348); // install
+    app->JoinWorker();
+    Settle();
+    ASSERT_EQ(app->Registry().Current(), &app->GetScreens().quality);
+    Click(app->GetScreens().quality.LowBox()->Bounds().x + 5, 275);
+    const testsupport::ScopedEnv displayEnv("DISPLAY", GetParam().display);
+    runner.answers = {2}; // the box could not stay
+    Click(220, 345);      // continue: the map editor's question
+    const auto question = std::find_if(runner.calls.begin(), runner.calls.end(),
+                                       [](const auto &call) { return call.first.ends_with("/MsgBox"); });
+    ASSERT_NE(question, runner.calls.end()) << "no question";
+    const size_t startedWithIt = static_cast<size_t>(question - runner.calls.begin()) + 1;
+    EXPECT_EQ(endedAfter, GetParam().ends ? std::vector<size_t>{startedWithIt} : std::vector<size_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, BoxAndDisplay,
+                         ::testing::Values(DisplayAfterABox{"NothingAnswers", ":4093", true},
+                                           DisplayAfterABox{"NoneNamed", nullptr, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // What the user does to the window while a box is open goes nowhere, as under a modal window:
 // neither while the box runs (the wait's turns read the window's events) nor after it (what is
 // still queued when it ends). Continue clicked again during the finishing's question ran the
@@ -783,27 +828,39 @@ TEST(Program, WithoutADisplayEachStartSaysSoAndEnds)
             for (int i = 0; i < 100 && CopyProcess(base / "tmp") != 0; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        InstanceLock lock(base / "run" / InstanceLock::kName);
+        InstanceLock lock(StartupPaths::FromEnvironment().lockFile);
         EXPECT_TRUE(lock.TryAcquire());
         EXPECT_TRUE(fs::is_empty(base / "tmp"));
         fs::remove_all(base / "tmp");
     }
 }
 
-// The display stops answering between the copy's look at it and its window (a session ending as
-// the installer starts): SDL would make the window on its off-screen driver, where it runs on
-// unseen and nobody can end it. The window is not made, and the copy says so and ends.
-TEST(Program, AWindowNobodyCouldSeeIsNotMade)
+// The window cannot be made: the error box says why, in SDL's words where SDL failed. The display
+// stops answering between the copy's look at it and its window (a session ending as the installer
+// starts): SDL would make the window on its off-screen driver, where it runs on unseen and nobody
+// can end it. Or the video driver asked for is not there.
+TEST(Program, AWindowThatCannotBeMadeIsNotMadeAndTheBoxSaysWhy)
 {
-    testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", nullptr);
-    testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
-    testsupport::ScopedEnv waylandEnv("WAYLAND_DISPLAY", nullptr);
-    testsupport::ScopedEnv displayEnv("DISPLAY", ":4093");
-    InstallerApp app;
-    std::vector<std::string> errors;
-    app.SetSystemBoxes([&errors](InstallerApp::SystemBox, const std::string &message) { errors.push_back(message); });
-    EXPECT_FALSE(app.Init(InstallerApp::Mode::NewInstallation));
-    EXPECT_EQ(errors, std::vector<std::string>{"Could not create window"});
+    const struct {
+        const char *driver;
+        const char *display;
+        std::string error;
+    } cases[] = {
+        {nullptr, ":4093", "Could not create window: no display could be opened: DISPLAY=:4093 does not answer"},
+        {"kestrune-none", ":4093", "Could not create window: kestrune-none not available"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", c.driver);
+        testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
+        testsupport::ScopedEnv waylandEnv("WAYLAND_DISPLAY", nullptr);
+        testsupport::ScopedEnv displayEnv("DISPLAY", c.display);
+        InstallerApp app;
+        std::vector<std::string> errors;
+        app.SetSystemBoxes([&errors](InstallerApp::SystemBox, const std::string &message) { errors.push_back(message); });
+        EXPECT_FALSE(app.Init(InstallerApp::Mode::NewInstallation));
+        EXPECT_EQ(errors, std::vector<std::string>{c.error});
+    }
 }
 
 // The program itself: a first start prepares the copy and starts it; a copy finding another one
@@ -826,7 +883,7 @@ TEST(Program, FirstStartAndSecondCopy)
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
 
     // A running copy holds the lock.
-    InstanceLock running(base / "run" / InstanceLock::kName);
+    InstanceLock running(StartupPaths::FromEnvironment().lockFile);
     ASSERT_TRUE(running.TryAcquire());
     const std::string second = "'" + (disk / "installer").string() + "' -CDPath '" + disk.string() + "'";
     EXPECT_EQ(std::system(second.c_str()), 0);

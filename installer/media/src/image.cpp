@@ -1,11 +1,11 @@
 #include "installer/image.h"
 
+#include "files/wholefile.h"
 #include "installer/mediapath.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 
 namespace installer {
 
@@ -149,12 +149,14 @@ void Image::EnsureLoaded()
 
 bool Image::LoadTga(const std::string &fileName)
 {
-    std::ifstream in(LocalPath(fileName), std::ios::binary);
-    if (!in)
+    // A disk's picture: a link, a named pipe or a device in its place is not drawn.
+    std::string file;
+    if (files::ReadPlainFile(LocalPath(fileName), kMaxTgaBytes, file))
         return false;
-    unsigned char header[18];
-    if (!in.read(reinterpret_cast<char *>(header), sizeof header))
+    constexpr size_t kHeader = 18;
+    if (file.size() < kHeader)
         return false;
+    const auto *header = reinterpret_cast<const unsigned char *>(file.data());
     const uint8_t colourMapType = header[1];
     const uint8_t imageType = header[2];
     const uint16_t width = ReadLe16(header + 12);
@@ -167,14 +169,9 @@ bool Image::LoadTga(const std::string &fileName)
     // The header's size is checked against the file before anything is allocated: a header that
     // lies must neither leave pixels unset nor make us allocate what the file does not hold.
     const size_t needed = static_cast<size_t>(width) * height * (depth / 8);
-    in.seekg(0, std::ios::end);
-    const auto fileSize = static_cast<size_t>(in.tellg());
-    if (fileSize < sizeof header || fileSize - sizeof header < needed)
+    if (file.size() - kHeader < needed)
         return false;
-    in.seekg(sizeof header, std::ios::beg);
-    std::vector<uint8_t> pixels(needed);
-    if (!in.read(reinterpret_cast<char *>(pixels.data()), static_cast<std::streamsize>(needed)))
-        return false;
+    std::vector<uint8_t> pixels(file.begin() + kHeader, file.begin() + static_cast<std::ptrdiff_t>(kHeader + needed));
     m_width = width;
     m_height = height;
     m_format = depth == 32 ? kFormatBGRA32 : kFormatBGR24;

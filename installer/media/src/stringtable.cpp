@@ -3,10 +3,9 @@
 #include "installer/codepage.h"
 #include "installer/mediapath.h"
 
+#include "files/wholefile.h"
+
 #include <climits>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace installer {
@@ -77,20 +76,14 @@ std::string DeclaredCodePage(const std::vector<std::string_view> &lines, const s
 
 Status StringTable::Load(const std::string &path)
 {
-    const std::string local = LocalPath(path);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(local, error);
-    if (error)
+    // A disk's file, or one in a folder of the user's: a link, a pipe or a device there is refused.
+    std::string bytes;
+    if (const std::error_code error = files::ReadPlainFile(LocalPath(path), kMaxFileBytes, bytes)) {
+        if (error == files::NotPlainFile::TooLarge)
+            return Status::Failure("\"" + path + "\" is more than a string table may hold (" +
+                                   std::to_string(kMaxFileBytes) + " bytes)");
         return Status::Failure("cannot open \"" + path + "\": " + error.message());
-    if (size > kMaxFileBytes)
-        return Status::Failure("\"" + path + "\" is " + std::to_string(size) + " bytes, more than a string table " +
-                               "may hold (" + std::to_string(kMaxFileBytes) + ")");
-    std::ifstream in(local, std::ios::binary);
-    if (!in)
-        return Status::Failure("cannot open \"" + path + "\"");
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    if (in.bad())
-        return Status::Failure("cannot read \"" + path + "\"");
+    }
 
     std::map<std::u16string, std::u16string> entries;
     const auto enter = [&](std::u16string_view line, size_t index) -> Status {

@@ -3,8 +3,8 @@
 // gtest first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "installer/testsupport/x11box.h"
+
 #include <X11/keysym.h>
 
 #include <spawn.h>
@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,63 +26,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = std::chrono::seconds(20);
 
-// The top-level window with the given title, once it is there.
-Window FindWindow(Display *display, const std::string &title)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-            // The name as SDL stores it, in UTF-8, which XFetchName does not give.
-            XTextProperty name{};
-            if (XGetWMName(display, children[i], &name) && name.value) {
-                XWindowAttributes attributes{};
-                if (title == reinterpret_cast<const char *>(name.value) &&
-                    XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-                    found = children[i];
-                XFree(name.value);
-            }
-        }
-        XFree(children);
-    }
-    return found;
-}
-
-void SendKey(Display *display, Window window, KeySym key)
-{
-    for (const int type : {KeyPress, KeyRelease}) {
-        XEvent event{};
-        event.xkey.type = type;
-        event.xkey.display = display;
-        event.xkey.window = window;
-        event.xkey.root = DefaultRootWindow(display);
-        event.xkey.keycode = XKeysymToKeycode(display, key);
-        event.xkey.same_screen = True;
-        XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-        XFlush(display);
-    }
-}
-
-void SendClose(Display *display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
 enum class Answer { Return, Escape, Close };
 
-// Runs MsgBox with a box of `buttons` buttons, answers it and returns its exit code (-1: it did not end).
-int AnswerBox(int buttons, Answer answer)
+// Starts MsgBox with a box of `buttons` buttons titled `title`; its pid.
+pid_t StartBox(int buttons, const std::string &title)
 {
-    const std::string title = "Kestrune box " + std::to_string(buttons) + " " + std::to_string(int(answer));
     std::vector<std::string> arguments{KESTRUNE_MSGBOX, std::to_string(buttons), title, "(60,12,268,18)", "Go on?",
                                        "(8,70,376,64)", "Yes", "(140,170,110,17)", buttons == 2 ? "No" : "",
                                        "(0,0,0,0)"};
@@ -90,21 +40,23 @@ int AnswerBox(int buttons, Answer answer)
     argv.push_back(nullptr);
     pid_t child = 0;
     EXPECT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    return child;
+}
 
-    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+// Runs MsgBox with a box of `buttons` buttons, answers it and returns its exit code (-1: it did not end).
+int AnswerBox(int buttons, Answer answer)
+{
+    const std::string title = "Kestrune box " + std::to_string(buttons) + " " + std::to_string(int(answer));
+    const pid_t child = StartBox(buttons, title);
+    const installer::test::DisplayHandle display = installer::test::OpenDisplay();
     EXPECT_NE(display, nullptr) << "no X display";
-    Window window = 0;
-    for (const auto end = Clock::now() + kDeadline; display && !window && Clock::now() < end;) {
-        window = FindWindow(display.get(), title);
-        if (!window)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const Window window = display ? installer::test::WaitForWindow(display.get(), title) : 0;
     EXPECT_NE(window, 0u) << "the box did not show";
     if (window) {
         if (answer == Answer::Close)
-            SendClose(display.get(), window);
+            installer::test::SendClose(display.get(), window);
         else
-            SendKey(display.get(), window, answer == Answer::Return ? XK_Return : XK_Escape);
+            installer::test::SendKey(display.get(), window, answer == Answer::Return ? XK_Return : XK_Escape);
     }
     int status = 0;
     for (const auto end = Clock::now() + kDeadline; Clock::now() < end;) {
@@ -132,6 +84,26 @@ TEST(MsgBox, ExitCodeIsTheAnswer)
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.buttons << " buttons, answer " << int(c.answer));
         EXPECT_EQ(AnswerBox(c.buttons, c.answer), c.code);
+    }
+}
+
+// Ended while its box is open (the installer that asked is gone, or it was killed), the program
+// takes its box with it: SDL draws the box in a process of its own, which must not stay on the
+// screen with nobody to take its answer.
+TEST(MsgBox, TheBoxGoesWithTheProgram)
+{
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const std::string title = "Kestrune box ended by " + std::to_string(signal);
+        const pid_t child = StartBox(2, title);
+        const installer::test::DisplayHandle display = installer::test::OpenDisplay();
+        ASSERT_NE(display, nullptr) << "no X display";
+        const Window window = installer::test::WaitForWindow(display.get(), title);
+        ASSERT_NE(window, 0u) << "the box did not show";
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(installer::test::WaitUntilGone(display.get(), window)) << "the box stays on the screen";
     }
 }
 

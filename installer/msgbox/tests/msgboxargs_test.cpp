@@ -1,4 +1,5 @@
 #include "msgboxargs.h"
+#include "showbox.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,43 @@ TEST(MsgBoxArguments, RefusesOtherCommandLines)
     std::string error;
     EXPECT_FALSE(ParseArguments({"1", "T"}, error));
     EXPECT_TRUE(ParseArguments(good, error));
+}
+
+// A box's lines are broken to fit the screen: a sentence at a blank, a path after a "/" with every
+// character kept, anything else where the width ends; a character of several bytes stays whole.
+TEST(MsgBoxMessage, LongLinesAreBrokenToTheWidth)
+{
+    const struct {
+        const char *what;
+        std::string text;
+        std::string wrapped;
+    } cases[] = {
+        {"short lines stay", "Removed:\n/home/a/b", "Removed:\n/home/a/b"},
+        {"a sentence at a blank", "aaaa bbbb cccc dd", "aaaa bbbb\ncccc dd"},
+        {"a path after a slash, its blank kept", "/home/my games/Tesselund", "/home/\nmy games/\nTesselund"},
+        {"no blank nor slash", "abcdefghijk", "abcdefghi\njk"},
+        {"a character of two bytes", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\n\xc3\xa9"},
+        {"each line on its own", "aaaa bbbb\n\n/x/yyyyyyyyyy", "aaaa bbbb\n\n/x/\nyyyyyyyyy\ny"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Wrapped(c.text, 9), c.wrapped);
+    }
+    // The box's width: no line longer than the width, and the path whole when its lines are joined.
+    const std::string path = "/home/" + std::string(100, 'p') + "/My Games/" + std::string(100, 'g') + "/Tesselund";
+    const std::string wrapped = Wrapped(std::string(200, 'x') + " words\n" + path);
+    std::string joined;
+    size_t lines = 0;
+    for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+        end = wrapped.find('\n', start);
+        const std::string line = wrapped.substr(start, end - start);
+        EXPECT_LE(line.size(), kLineWidth) << line;
+        joined += line;
+        ++lines;
+    }
+    EXPECT_GT(lines, 2u);
+    EXPECT_EQ(joined.substr(joined.find("/home/")), path);
 }
 
 } // namespace

@@ -11,12 +11,12 @@
 #include "setup/startup.h"
 #include "setup/storedfile.h"
 #include "com/text.h"
+#include "files/wholefile.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <system_error>
 
 namespace installer {
@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kStateFile = "addinstf.bin";
-constexpr const char *kLogFile = "install.log";
+// A line or two per file of the game.
+constexpr uint64_t kMaxLogBytes = 64u << 20;
 constexpr const char *kMediaFolder = "Media";
 constexpr const char *kMediaStrings = "Media/strings.txt";
 // The icon theme's picture of the uninstaller's entry.
@@ -49,6 +50,16 @@ bool Exists(const fs::path &path)
 }
 
 } // namespace
+
+std::error_code ReadInstallLog(const fs::path &installFolder, std::vector<std::string> &lines)
+{
+    lines.clear();
+    std::string text;
+    if (const std::error_code error = files::ReadPlainFile(installFolder / Setup::kLogFile, kMaxLogBytes, text))
+        return error;
+    lines = com::Lines(text);
+    return {};
+}
 
 std::string RestartQuestion(const StringTable &strings)
 {
@@ -124,12 +135,12 @@ void Setup::CopyStringTable()
     if (::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
     const fs::path folder = fs::path(m_installFolder) / kMediaFolder;
-    if (!Exists(folder) && (!Journal(kMediaFolder) || ::mkdir(folder.c_str(), 0755) != 0))
+    if (!Exists(folder) && (!Journal(std::string(kMediaFolder) + "/") || ::mkdir(folder.c_str(), 0755) != 0))
         return;
     if (!Exists(fs::path(m_installFolder) / kMediaStrings) && !Journal(kMediaStrings))
         return;
-    if (const std::error_code error = CopyBelow(source, m_installFolder, kMediaStrings, 0644)) {
-        m_host.ReportError(WriteError(fs::path(m_installFolder) / kMediaStrings, error));
+    if (const CopyError error = CopyBelow(source, m_installFolder, kMediaStrings, 0644)) {
+        m_host.ReportError(WriteError(error.file, error.error));
         return;
     }
     Record(kMediaStrings);
@@ -256,12 +267,10 @@ bool Setup::MakeShortcutsAndRecords()
     // record, so the log keeps everything the first run made and adds what is new.
     const bool resumed = m_flags.additionalInstall;
     const fs::path folder = m_installFolder;
+    // A log that cannot be read (a link or a named pipe put in its place) adds nothing: the
+    // record keeps what the installation owns, and the log is written anew.
     std::vector<std::string> earlier;
-    {
-        std::ifstream in(folder / kLogFile, std::ios::binary);
-        for (std::string line; std::getline(in, line);)
-            earlier.push_back(line);
-    }
+    (void)ReadInstallLog(folder, earlier);
     if (resumed) {
         m_installed.clear();
         if (!BeginRun(false))
@@ -299,8 +308,8 @@ bool Setup::MakeShortcutsAndRecords()
             return false;
     }
     // A copy that fails leaves the uninstaller of an earlier run as it was.
-    if (const std::error_code error = CopyBelow(StartPath(kUninstaller), m_installFolder, kUninstaller, 0755)) {
-        if (!fail(NoticeText(m_strings, notices::kCannotCopy, uninstaller.string(), error.message())))
+    if (const CopyError error = CopyBelow(StartPath(kUninstaller), m_installFolder, kUninstaller, 0755)) {
+        if (!fail(NoticeText(m_strings, notices::kCannotCopy, error.file.string(), error.error.message())))
             return false;
     }
     if (Exists(uninstaller))
@@ -378,11 +387,7 @@ void Setup::ReturnToInstallMenu()
 std::optional<Setup::AddState> Setup::ReadAddState()
 {
     const fs::path statePath = fs::path(m_installFolder) / kStateFile;
-    AddState state{};
-    {
-        std::ifstream in(statePath, std::ios::binary);
-        in.read(reinterpret_cast<char *>(state.data()), state.size());
-    }
+    AddState state = ReadOffersState(m_installFolder);
     if (!m_flags.additionalInstall && !Exists(statePath)) {
         if (!Journal(kStateFile)) {
             FailFinishing(""); // the record's loss is said

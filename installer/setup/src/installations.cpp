@@ -96,7 +96,8 @@ Installations::Installations(SetupPaths paths) : m_paths(std::move(paths))
 
 void Installations::Reload()
 {
-    m_records = ReadRecords(m_paths.registryFolder);
+    m_unreadable.clear();
+    m_records = ReadRecords(m_paths.registryFolder, m_unreadable);
     std::sort(m_records.begin(), m_records.end(),
               [](const StoredRecord &a, const StoredRecord &b) { return a.record.folder < b.record.folder; });
     m_installed.clear();
@@ -151,6 +152,16 @@ const StoredRecord *Installations::FindReachedAt(const std::string &folder) cons
     for (const StoredRecord &stored : m_records) {
         const std::string &theirs = stored.record.folder;
         if (theirs != given && !Refused(theirs) && files::IdentityOf(theirs) == identity)
+            return &stored;
+    }
+    // The folder the record's folder was moved to, no link left: the very folder the installation
+    // made (a copy is another), still holding the game's log.
+    struct stat log {};
+    if (::lstat((given + "/install.log").c_str(), &log) != 0 || !S_ISREG(log.st_mode))
+        return nullptr;
+    for (const StoredRecord &stored : m_records) {
+        const std::string &theirs = stored.record.folder;
+        if (theirs != given && !Refused(theirs) && stored.record.identity == identity)
             return &stored;
     }
     return nullptr;

@@ -18,6 +18,8 @@ namespace {
 
 // Enough passes for any nesting: each pass removes at least one entry or ends the removal.
 constexpr int kPasses = 64;
+// A shortcut the installer writes is a dozen lines.
+constexpr uint64_t kMaxShortcutBytes = 1u << 20;
 
 // The place's entry removed, reached one folder at a time from its root without following a link.
 files::RemovalResult RemoveAt(const std::string &root, const std::vector<std::string> &parts, bool folderOnly)
@@ -52,6 +54,7 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
     };
     std::vector<Pending> pending;
     std::set<std::string> seen;
+    const std::set<std::string> listed = Listed(own, entries);
     for (const RecordEntry &entry : entries) {
         const std::optional<std::string> path = Absolute(own, entry.path);
         if (!path) {
@@ -60,7 +63,10 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
         }
         if (keep.contains(*path) || !seen.insert(*path).second)
             continue;
-        std::optional<Place> place = PlaceOf(own, *path, entry.path.ends_with('/'));
+        // A folder of the installation's is one whatever stands at its name now: a link there is
+        // a link on the way, never removed.
+        const bool folder = entry.path.ends_with('/') || HoldsListed(listed, *path);
+        std::optional<Place> place = PlaceOf(own, *path, folder);
         if (!place) {
             report.refused.push_back(*path);
             continue;
@@ -74,7 +80,7 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
         // of that name, or one the user changed, stays.
         const bool shortcutPlace = place->kind == Place::Desktop || place->kind == Place::Menu;
         if (shortcutPlace && !place->folderOnly && ThereBelow(*place) && !StillWritten(own, *path, entry)) {
-            report.refused.push_back(*path);
+            (entry.shortcut ? report.changed : report.refused).push_back(*path);
             continue;
         }
         std::string at = *path;
@@ -85,11 +91,15 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
         }
         pending.push_back({at, entry, std::move(*place)});
     }
+    // A path where it is removed, as the record names it.
+    const auto named = [&](const std::string &path) {
+        return real.empty() || !Within(path, real) ? path : own + path.substr(real.size());
+    };
     // A link in the install folder where the installation made nothing is the user's own: what a
     // record names behind it was never the installation's.
     const auto usersOwnLink = [&](const std::string &link) {
-        const std::string named = real.empty() || !Within(link, real) ? link : own + link.substr(real.size());
-        return named != own && Within(named, own) && !keep.contains(named) && !seen.contains(named);
+        const std::string name = named(link);
+        return name != own && Within(name, own) && !keep.contains(name) && !seen.contains(name);
     };
     // A folder empties once its files are gone, which may be in a later pass.
     for (int pass = 0; pass < kPasses && !pending.empty(); ++pass) {
@@ -126,8 +136,38 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
     for (const Pending &item : pending) {
         report.kept.push_back(item.path);
         report.left.push_back(item.entry);
+        // A folder that stays for a file the record does not list holds a file of the user's.
+        const files::Reached reached = OpenFolderAt(item.place.root, PathParts(item.place.relative));
+        if (reached.folder) {
+            const std::vector<std::string> names = files::NamesAt(reached.folder.Get());
+            if (std::any_of(names.begin(), names.end(), [&](const std::string &name) {
+                    return name != "." && name != ".." && !listed.contains(named(item.path + "/" + name));
+                }))
+                report.holdsOthers.push_back(item.path);
+        }
     }
     return report;
+}
+
+std::set<std::string> Installations::Listed(const std::string &folder, const std::vector<RecordEntry> &entries) const
+{
+    std::vector<RecordEntry> all = entries;
+    if (const StoredRecord *stored = Find(folder)) {
+        for (const RecordRun &run : stored->record.runs)
+            all.insert(all.end(), run.entries.begin(), run.entries.end());
+    }
+    std::set<std::string> listed;
+    for (const RecordEntry &entry : all) {
+        if (const std::optional<std::string> path = Absolute(folder, entry.path))
+            listed.insert(*path);
+    }
+    return listed;
+}
+
+bool Installations::HoldsListed(const std::set<std::string> &listed, const std::string &path)
+{
+    const auto below = listed.lower_bound(path + "/");
+    return below != listed.end() && below->starts_with(path + "/");
 }
 
 bool Installations::ThereBelow(const Place &place) const
@@ -140,24 +180,42 @@ bool Installations::ThereBelow(const Place &place) const
     return parent.folder && ::fstatat(parent.folder.Get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-std::optional<std::string> Installations::ReadBelow(const Place &place) const
+std::error_code Installations::ReadBelow(const Place &place, std::string &text) const
 {
     const std::vector<std::string> parts = PathParts(place.relative);
     if (parts.empty())
-        return std::nullopt;
+        return std::make_error_code(std::errc::invalid_argument);
     const files::Reached parent = OpenParentAt(place.root, parts);
-    std::string text;
-    if (!parent.folder || !IsPlainFileAt(parent.folder.Get(), parts.back()) ||
-        files::ReadWholeFileAt(parent.folder.Get(), parts.back(), text, O_NOFOLLOW | O_NONBLOCK))
-        return std::nullopt;
-    return text;
+    if (!parent.folder)
+        return {parent.error, std::generic_category()};
+    return files::ReadPlainFileAt(parent.folder.Get(), parts.back(), kMaxShortcutBytes, text);
+}
+
+std::vector<UnreadFile> Installations::UnreadableShortcuts(const std::string &folder,
+                                                           const std::vector<RecordEntry> &entries) const
+{
+    std::vector<UnreadFile> out;
+    for (const RecordEntry &entry : entries) {
+        const std::optional<std::string> path = Absolute(folder, entry.path);
+        const std::optional<Place> place = path ? PlaceOf(folder, *path, entry.path.ends_with('/')) : std::nullopt;
+        if (!place || place->folderOnly || (place->kind != Place::Desktop && place->kind != Place::Menu))
+            continue;
+        // Not there, or a link on the way to it (the removal names that link): nothing to read.
+        std::string text;
+        const std::error_code error = ReadBelow(*place, text);
+        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory &&
+            error != std::errc::too_many_symbolic_link_levels &&
+            std::none_of(out.begin(), out.end(), [&](const UnreadFile &file) { return file.path == *path; }))
+            out.push_back({*path, error});
+    }
+    return out;
 }
 
 bool Installations::StillWritten(const std::string &folder, const std::string &path, const RecordEntry &entry) const
 {
     const std::optional<Place> place = PlaceOf(folder, path, false);
-    const std::optional<std::string> text = place ? ReadBelow(*place) : std::nullopt;
-    if (!text)
+    std::string text;
+    if (!place || ReadBelow(*place, text))
         return false;
     // Every text the installation's record kept for the shortcut is the installer's: a reinstall
     // from another disk writes it anew.
@@ -173,12 +231,12 @@ bool Installations::StillWritten(const std::string &folder, const std::string &p
             }
         }
     }
-    const std::string fingerprint = Fingerprint(*text);
+    const std::string fingerprint = Fingerprint(text);
     return std::any_of(written.begin(), written.end(), [&](const Shortcut &shortcut) {
         // An earlier installer kept no fingerprint: what it writes for the shortcut, whether its
         // target is a program or opens with another.
-        return shortcut.fingerprint == fingerprint || *text == DesktopEntry(shortcut, work, true) ||
-               *text == DesktopEntry(shortcut, work, false);
+        return shortcut.fingerprint == fingerprint || text == DesktopEntry(shortcut, work, true) ||
+               text == DesktopEntry(shortcut, work, false);
     });
 }
 
@@ -208,8 +266,9 @@ void Installations::RestoreShortcut(const std::string &path, const RecordEntry &
     if (!StillWritten(folder, path, own) && !StillWritten(owner.folder, path, owner.entry))
         return;
     const std::string text = DesktopEntry(shortcut, owner.folder);
+    const std::optional<Place> place = PlaceOf(owner.folder, path, false);
     std::string now;
-    if (files::ReadWholeFile(path, now, O_NOFOLLOW) || now != text)
+    if (place && (ReadBelow(*place, now) || now != text))
         (void)WriteShortcut(owner.folder, path, text);
 }
 

@@ -15,6 +15,8 @@ namespace installer {
 
 std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
 {
+    if (!m_paths.unreadable.empty())
+        return {};
     TakeBackLitter();
     std::vector<TakenBack> taken;
     const std::vector<StoredRecord> records = m_records;

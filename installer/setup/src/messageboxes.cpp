@@ -40,7 +40,7 @@ std::string MessageBoxes::ProgramPath() const
 
 std::optional<int> MessageBoxes::Show(Box box, const std::string &message)
 {
-    const std::optional<int> answer = m_runner.Run(ProgramPath(), Arguments(box, m_strings, message), true);
+    const std::optional<int> answer = m_runner.Ask(ProgramPath(), Arguments(box, m_strings, message));
     if (!answer && m_reportError)
         m_reportError(NoticeText(m_strings, notices::kNoMessageBox, ProgramPath()));
     return answer;

@@ -1,5 +1,7 @@
 #include "setup/processrunner.h"
 
+#include "shell/tiedprogram.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -12,6 +14,11 @@ extern char **environ;
 namespace installer {
 
 ProcessRunner::~ProcessRunner() = default;
+
+std::optional<int> ProcessRunner::Ask(const std::string &program, const std::vector<std::string> &arguments)
+{
+    return Run(program, arguments, true);
+}
 
 std::optional<int> SpawnProcessRunner::Run(const std::string &program, const std::vector<std::string> &arguments,
                                            bool wait)
@@ -33,6 +40,19 @@ std::optional<int> SpawnProcessRunner::Run(const std::string &program, const std
         }).detach();
         return 0;
     }
+    return WaitFor(pid);
+}
+
+std::optional<int> SpawnProcessRunner::Ask(const std::string &program, const std::vector<std::string> &arguments)
+{
+    const shell::TiedProgram started = shell::StartTiedProgram(program, arguments);
+    if (started.pid < 0)
+        return std::nullopt;
+    return WaitFor(started.pid);
+}
+
+std::optional<int> SpawnProcessRunner::WaitFor(pid_t pid)
+{
     for (;;) {
         int status = 0;
         const pid_t done = ::waitpid(pid, &status, WNOHANG);

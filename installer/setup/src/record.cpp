@@ -1,6 +1,7 @@
 #include "setup/record.h"
 
 #include "files/entrynames.h"
+#include "files/filedescriptor.h"
 #include "files/wholefile.h"
 
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 
@@ -18,11 +20,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kFolder = "folder ";
+constexpr std::string_view kIdentity = "identity ";
 constexpr std::string_view kRun = "run";
 constexpr std::string_view kMade = "made ";
 constexpr std::string_view kShortcut = "shortcut ";
 constexpr std::string_view kWrote = "wrote ";
 constexpr std::string_view kFinished = "finished";
+constexpr std::string_view kUninstalling = "uninstalling";
 constexpr const char *kRecordPrefix = "Tesselund-";
 constexpr const char *kRecordSuffix = ".record";
 // The single record of earlier installers, for the last run only.
@@ -30,17 +34,16 @@ constexpr const char *kEarlierRecord = "Tesselund-install.journal";
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
-// Reads a regular file that is no link; a named pipe or device planted there is not waited on.
-std::optional<std::string> ReadPlainFile(const fs::path &file)
+// A record lists each file of the game on a line or two: far more is no record.
+constexpr uint64_t kMaxRecordBytes = 64u << 20;
+
+// A record's text, read only from a plain file: a link, a named pipe or a device in its place is
+// not followed or waited on. Nothing when it cannot be read (error says why; ENOENT: not there).
+std::optional<std::string> ReadRecordText(const fs::path &file, std::error_code &error)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    const bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
     std::string text;
-    if (!plain || files::ReadWholeFile(file, text, O_NOFOLLOW | O_NONBLOCK))
+    error = files::ReadPlainFile(file, kMaxRecordBytes, text);
+    if (error)
         return std::nullopt;
     return text;
 }
@@ -55,6 +58,26 @@ std::vector<std::string> WholeLines(const std::string &text)
         start = end + 1;
     }
     return lines;
+}
+
+std::string IdentityText(const files::Identity &identity)
+{
+    return std::to_string(identity.device) + " " + std::to_string(identity.inode);
+}
+
+std::optional<files::Identity> ParseIdentity(const std::string &text)
+{
+    // Two whole numbers, as large as a device and an inode number may be.
+    uint64_t numbers[2] = {};
+    const char *at = text.data();
+    const char *end = text.data() + text.size();
+    for (int i = 0; i < 2; ++i) {
+        const auto [next, error] = std::from_chars(at, end, numbers[i]);
+        if (error != std::errc() || (i == 0 ? next == end || *next != ' ' : next != end))
+            return std::nullopt;
+        at = next + 1;
+    }
+    return files::Identity{static_cast<dev_t>(numbers[0]), static_cast<ino_t>(numbers[1])};
 }
 
 std::optional<Record> ParseRecord(const std::string &text)
@@ -75,8 +98,13 @@ std::optional<Record> ParseRecord(const std::string &text)
         const std::string &line = lines[i];
         if (line == kRun) {
             record.runs.emplace_back();
+        } else if (line.starts_with(kIdentity)) {
+            if (const std::optional<files::Identity> identity = ParseIdentity(line.substr(kIdentity.size())))
+                record.identity = identity;
         } else if (line == kFinished) {
             current().finished = true;
+        } else if (line == kUninstalling) {
+            record.uninstalling = true;
         } else if (line.starts_with(kMade)) {
             current().entries.push_back({line.substr(kMade.size()), std::nullopt});
         } else if (line.starts_with(kShortcut)) {
@@ -122,7 +150,8 @@ std::optional<Record> ParseEarlierRecord(const std::string &text)
 void TakeOverEarlierRecord(const fs::path &registryFolder)
 {
     const fs::path earlier = registryFolder / kEarlierRecord;
-    const std::optional<std::string> text = ReadPlainFile(earlier);
+    std::error_code unread;
+    const std::optional<std::string> text = ReadRecordText(earlier, unread);
     if (!text)
         return;
     if (const std::optional<Record> record = ParseEarlierRecord(*text)) {
@@ -161,6 +190,15 @@ std::string ShortcutLines(const std::string &file, const Shortcut &shortcut)
                        "\t" + shortcut.icon;
     if (!shortcut.fingerprint.empty())
         text += "\n" + std::string(kWrote) + shortcut.fingerprint;
+    return text;
+}
+
+// The lines of a run's entries, each ended.
+std::string EntryLines(const std::vector<RecordEntry> &entries)
+{
+    std::string text;
+    for (const RecordEntry &entry : entries)
+        text += (entry.shortcut ? ShortcutLines(entry.path, *entry.shortcut) : std::string(kMade) + entry.path) + "\n";
     return text;
 }
 
@@ -216,17 +254,15 @@ bool Record::HasUnfinished() const
 std::string Record::Text() const
 {
     std::string text = std::string(kFolder) + folder + "\n";
+    if (identity)
+        text += std::string(kIdentity) + IdentityText(*identity) + "\n";
     for (const RecordRun &run : runs) {
-        text += std::string(kRun) + "\n";
-        for (const RecordEntry &entry : run.entries) {
-            if (entry.shortcut)
-                text += ShortcutLines(entry.path, *entry.shortcut) + "\n";
-            else
-                text += std::string(kMade) + entry.path + "\n";
-        }
+        text += std::string(kRun) + "\n" + EntryLines(run.entries);
         if (run.finished)
             text += std::string(kFinished) + "\n";
     }
+    if (uninstalling)
+        text += std::string(kUninstalling) + "\n";
     return text;
 }
 
@@ -252,11 +288,23 @@ bool IsRecordFileName(const std::string &name)
 
 std::optional<Record> ReadRecord(const fs::path &file)
 {
-    const std::optional<std::string> text = ReadPlainFile(file);
+    std::error_code unread;
+    return ReadRecord(file, unread);
+}
+
+std::optional<Record> ReadRecord(const fs::path &file, std::error_code &error)
+{
+    const std::optional<std::string> text = ReadRecordText(file, error);
     return text ? ParseRecord(*text) : std::nullopt;
 }
 
 std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder)
+{
+    std::vector<UnreadFile> unreadable;
+    return ReadRecords(registryFolder, unreadable);
+}
+
+std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder, std::vector<UnreadFile> &unreadable)
 {
     TakeOverEarlierRecord(registryFolder);
     std::vector<StoredRecord> out;
@@ -266,16 +314,19 @@ std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder)
         if (!name.starts_with(kRecordPrefix) || !name.ends_with(kRecordSuffix))
             continue;
         // A record under another folder's name is no record of that folder.
-        if (std::optional<Record> record = ReadRecord(item.path());
+        std::error_code error;
+        if (std::optional<Record> record = ReadRecord(item.path(), error);
             record && RecordFile(registryFolder, record->folder) == item.path())
             out.push_back({item.path(), std::move(*record)});
+        else if (error && error != std::errc::no_such_file_or_directory)
+            unreadable.push_back({item.path().string(), error});
     }
     return out;
 }
 
 std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<RecordEntry> &left)
 {
-    Record kept{stored.record.folder, {}};
+    Record kept{stored.record.folder, stored.record.identity, {}, stored.record.uninstalling};
     for (const RecordRun &run : stored.record.runs) {
         if (run.finished)
             kept.runs.push_back(run);
@@ -286,6 +337,28 @@ std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<R
         return ::unlink(stored.file.c_str()) == 0 || errno == ENOENT ? std::error_code() : LastError();
     if (const auto failure = files::ReplaceFile(stored.file, kept.Text(), {.mode = 0600}))
         return failure->error;
+    return {};
+}
+
+std::error_code MarkUninstalling(const fs::path &file)
+{
+    const files::FileDescriptor fd(::open(file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || ::fstat(fd.Get(), &info) != 0)
+        return LastError();
+    if (!S_ISREG(info.st_mode))
+        return std::make_error_code(std::errc::invalid_argument);
+    // A last line cut short stays one that is not read.
+    char last = '\n';
+    if (info.st_size > 0 && ::pread(fd.Get(), &last, 1, info.st_size - 1) != 1)
+        return LastError();
+    const std::string line = (last == '\n' ? "" : "\n") + std::string(kUninstalling) + "\n";
+    errno = 0;
+    if (::write(fd.Get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()) || ::fsync(fd.Get()) != 0) {
+        const std::error_code error = errno != 0 ? LastError() : std::make_error_code(std::errc::no_space_on_device);
+        (void)::ftruncate(fd.Get(), info.st_size);
+        return error;
+    }
     return {};
 }
 
@@ -313,32 +386,45 @@ bool RecordWriter::Begin(const std::string &installFolder)
         return false;
     }
     m_file = RecordFile(m_registryFolder, folder);
-    // The earlier runs as they were, without a run that never finished (taken back before) or a
-    // line cut short; a file of another folder or no record at all is not this folder's.
-    const std::optional<std::string> text = ReadPlainFile(m_file);
+    // The earlier runs as they were, without a line cut short; a file of another folder or no
+    // record at all is not this folder's. Something there that cannot be read (a link, a named
+    // pipe, a device) stays as it is: no run begins.
+    std::error_code unread;
+    const std::optional<std::string> text = ReadRecordText(m_file, unread);
+    if (unread && unread != std::errc::no_such_file_or_directory) {
+        m_error = unread;
+        return false;
+    }
     std::optional<Record> earlier = text ? ParseRecord(*text) : std::nullopt;
-    Record base{folder, {}};
+    Record base{folder, std::nullopt, {}};
+    std::vector<RecordEntry> left;
     if (earlier && earlier->folder == folder) {
+        base.identity = earlier->identity;
         for (const RecordRun &run : earlier->runs) {
             if (run.finished)
                 base.runs.push_back(run);
         }
+        left = earlier->Unfinished();
     }
     m_created = base.runs.empty();
     const std::string baseText = base.Text();
+    const std::string runText = std::string(kRun) + "\n" + EntryLines(left);
+    // A record that changes is written whole with the new run's first lines: the run that never
+    // finished is never lost on the way.
     if (text != baseText) {
-        if (const auto failure = files::ReplaceFile(m_file, baseText, {.mode = 0600})) {
+        if (const auto failure = files::ReplaceFile(m_file, baseText + runText, {.mode = 0600})) {
             m_error = failure->error;
             return false;
         }
     }
-    m_fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    m_fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         m_error = LastError();
         return false;
     }
     m_runStart = static_cast<long long>(baseText.size());
-    if (!Append(std::string(kRun), true)) {
+    m_entries = std::move(left);
+    if (text == baseText && !Append(runText, true)) {
         const std::error_code error = m_error;
         Discard();
         m_error = error;
@@ -347,7 +433,7 @@ bool RecordWriter::Begin(const std::string &installFolder)
     return true;
 }
 
-bool RecordWriter::Append(const std::string &line, bool sync)
+bool RecordWriter::Append(const std::string &text, bool sync)
 {
     if (m_fd < 0) {
         m_error = std::make_error_code(std::errc::bad_file_descriptor);
@@ -358,7 +444,6 @@ bool RecordWriter::Append(const std::string &line, bool sync)
         m_error = LastError();
         return false;
     }
-    const std::string text = line + "\n";
     for (size_t done = 0; done < text.size();) {
         const ssize_t written = ::write(m_fd, text.data() + done, text.size() - done);
         if (written < 0 && errno == EINTR)
@@ -385,7 +470,7 @@ bool RecordWriter::Add(const std::string &entry)
         m_error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    if (!Append(std::string(kMade) + entry, false))
+    if (!Append(EntryLines({{entry, std::nullopt}}), false))
         return false;
     m_entries.push_back({entry, std::nullopt});
     return true;
@@ -399,7 +484,7 @@ bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut
         return false;
     }
     const Shortcut kept{shortcut.target, OneLineName(shortcut.name), shortcut.icon, shortcut.fingerprint};
-    if (!Append(ShortcutLines(file, kept), false))
+    if (!Append(EntryLines({{file, kept}}), false))
         return false;
     m_entries.push_back({file, kept});
     return true;
@@ -407,19 +492,27 @@ bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut
 
 bool RecordWriter::Finish()
 {
-    if (!Append(std::string(kFinished), true))
+    if (!Append(std::string(kFinished) + "\n", true))
         return false;
     Close();
     return true;
 }
 
-void RecordWriter::Discard()
+bool RecordWriter::Identify(const files::Identity &identity)
+{
+    return Append(std::string(kIdentity) + IdentityText(identity) + "\n", true);
+}
+
+void RecordWriter::Discard(const std::vector<RecordEntry> &left)
 {
     if (m_fd >= 0) {
-        if (m_created)
+        if (m_created && left.empty()) {
             ::unlink(m_file.c_str());
-        else
+        } else {
             (void)::ftruncate(m_fd, m_runStart);
+            if (!left.empty())
+                (void)Append(std::string(kRun) + "\n" + EntryLines(left), true);
+        }
     }
     Close();
     m_entries.clear();

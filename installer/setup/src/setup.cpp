@@ -2,6 +2,7 @@
 
 #include "files/beneath.h"
 #include "files/entrynames.h"
+#include "files/identity.h"
 #include "installer/mediapath.h"
 #include "installer/stringtable.h"
 #include "rar/unrar.h"
@@ -62,6 +63,8 @@ SetupPaths SetupPaths::FromEnvironment()
     for (char **entry = environ; *entry != nullptr; ++entry)
         environment.emplace_back(*entry);
     paths.userFolders = UserFolders(homeFolder, configFolder, environment);
+    if (std::optional<UnreadFile> unread = UnreadableUserDirs(configFolder))
+        paths.unreadable.push_back(std::move(*unread));
     return paths;
 }
 
@@ -107,6 +110,17 @@ bool Setup::LoseRecord()
 
 bool Setup::BeginRun(bool newInstallation)
 {
+    // Without the user's settings the user's own folders are not all known.
+    if (!m_paths.unreadable.empty()) {
+        const UnreadFile &unread = m_paths.unreadable.front();
+        const std::string text = NoticeText(m_strings, notices::kCannotRead, unread.path, unread.error.message(),
+                                            NoticeText(m_strings, notices::kWillNotProceed));
+        if (newInstallation)
+            m_boxes.ShowMessageOK(text);
+        else
+            m_host.ReportError(text);
+        return false;
+    }
     // What a killed run made goes first, in every folder: one run at a time.
     m_installations = std::make_unique<Installations>(m_paths);
     (void)m_installations->TakeBackUnfinishedRuns();
@@ -141,6 +155,15 @@ bool Setup::BeginRun(bool newInstallation)
         return false;
     }
     return true;
+}
+
+bool Setup::IdentifyFolder()
+{
+    const std::optional<files::Identity> identity = files::IdentityOf(m_installFolder);
+    const StoredRecord *stored = m_installations->Find(m_installFolder);
+    if (!identity || (stored != nullptr && stored->record.identity == identity))
+        return true;
+    return !m_recordLost && (m_record.Identify(*identity) || LoseRecord());
 }
 
 bool Setup::TakeOver(const std::string &entry)
@@ -255,6 +278,11 @@ bool Setup::StartInstall()
         RollBack();
         return false;
     }
+    // The uninstaller finds the game by it after the folder moved.
+    if (!IdentifyFolder()) {
+        RollBack();
+        return false;
+    }
 
     // From here a run that does not start takes back the folders it made.
     const uint64_t freeMB = FreeDiskSpace() >> 20;
@@ -294,11 +322,11 @@ bool Setup::StartInstall()
             return false;
         }
         // A copy that fails leaves the program of an earlier run as it was.
-        const std::error_code error = CopyBelow(source, destination.parent_path(), destination.filename().string(), 0755);
+        const CopyError error = CopyBelow(source, destination.parent_path(), destination.filename().string(), 0755);
         if (!existed && Exists(destination))
             Record(destination.string());
         if (error) {
-            m_host.ReportError(NoticeText(m_strings, notices::kCannotCopy, destination.string(), error.message()));
+            m_host.ReportError(NoticeText(m_strings, notices::kCannotCopy, error.file.string(), error.error.message()));
             RollBack();
             return false;
         }
@@ -437,8 +465,11 @@ bool Setup::ExtractPackage(const std::string &package)
                     relative.emplace_back(sofar, parts);
             }
         }
+        const size_t entryParts = files::EntryNameParts(header.fileName).size();
         for (const auto &[made, parts] : relative) {
-            if (!Journal(made)) {
+            // A folder is recorded as one: a link put in its place later is never taken for it.
+            const bool folder = parts.size() < entryParts || header.directory;
+            if (!Journal(folder ? made + "/" : made)) {
                 m_flags.cancel = true;
                 return false;
             }
@@ -471,11 +502,13 @@ void Setup::RollBack()
 {
     // The record holds everything the list does, and what a failure left half made; what earlier
     // runs made stays, and what another installation owns is that one's again.
+    std::vector<RecordEntry> left;
     if (m_record.Running()) {
         Installations installations(m_paths);
-        (void)installations.Remove(m_installFolder, m_record.Entries(), m_ownedBeforePaths);
+        left = installations.Remove(m_installFolder, m_record.Entries(), m_ownedBeforePaths).left;
     }
-    m_record.Discard();
+    // What could not go stays the record's, for the next take-back and the uninstaller.
+    m_record.Discard(left);
     m_installed.clear();
 }
 

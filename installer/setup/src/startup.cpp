@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace installer {
@@ -65,8 +65,10 @@ StartupPaths StartupPaths::FromEnvironment()
     paths.tempFolder = fs::temp_directory_path(error);
     if (error)
         paths.tempFolder = "/tmp";
-    // The user's own folders: a lock file nobody else can plant or hold.
-    paths.lockFile = EnvFolder("XDG_RUNTIME_DIR", paths.registryFolder) / InstanceLock::kName;
+    // Beside the installations' records, in the user's own settings folder: every copy that can
+    // reach the records and the games they name meets it, whichever session it runs in (a runtime
+    // folder is the session's), and nobody else can plant or hold it.
+    paths.lockFile = paths.registryFolder / InstanceLock::kName;
     return paths;
 }
 
@@ -100,6 +102,15 @@ std::error_code WriteAutostartEntry(const fs::path &autostartFolder, const std::
     if (error)
         return error;
     return WriteBelow(autostartFolder, kAutostartName, AutostartEntry(diskProgram), 0644);
+}
+
+std::optional<UnreadFile> UnreadableAutostartEntry(const fs::path &autostartFolder)
+{
+    const fs::path entry = autostartFolder / kAutostartName;
+    struct stat info {};
+    if (::lstat(entry.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return std::nullopt;
+    return UnreadFile{entry.string(), S_ISLNK(info.st_mode) ? files::NotPlainFile::Link : files::NotPlainFile::Special};
 }
 
 void RemoveAutostartEntry(const fs::path &autostartFolder)
@@ -142,6 +153,7 @@ void EmptyCopyFolder(int tempFd, int folderFd, const std::string &name)
 {
     for (const char *file : {kTempProgram, kCopyMusic})
         ::unlinkat(folderFd, file, 0);
+    files::RemoveLeftovers(folderFd, kCopyMusic); // a start killed while it copied the music
     ::unlinkat(tempFd, name.c_str(), AT_REMOVEDIR); // only when that emptied it
 }
 
@@ -256,7 +268,9 @@ FirstStartResult FirstStart(const fs::path &ownPath, const std::vector<std::stri
         return result;
     }
     fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, error);
-    fs::copy_file(ownPath.parent_path() / "MainMedia" / kCopyMusic, folder / kCopyMusic, error); // silence if missing
+    // The disk's music, only from a plain file; silence when it cannot be copied.
+    (void)files::ReplaceFileWithCopy(folder / kCopyMusic, ownPath.parent_path() / "MainMedia" / kCopyMusic,
+                                     {.mode = 0600, .syncToDisk = false, .plainSource = true});
 
     std::vector<std::string> copyArguments = arguments;
     copyArguments.push_back(std::string(kCdPath));
@@ -275,11 +289,23 @@ bool InstanceLock::TryAcquire()
     if (m_fd >= 0)
         return true;
     m_error.clear();
-    std::error_code ignored;
-    fs::create_directories(m_file.parent_path(), ignored);
-    m_fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // The settings folder, only the user's, as the registry makes it.
+    fs::path partial;
+    for (const fs::path &part : m_file.parent_path()) {
+        partial /= part;
+        (void)::mkdir(partial.c_str(), 0700);
+    }
+    // Never followed or waited on: a link, a named pipe or a device put at its name is no lock.
+    m_fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
     if (m_fd < 0) {
-        m_error = {errno, std::generic_category()};
+        m_error = errno == ELOOP ? std::error_code(files::NotPlainFile::Link)
+                                 : std::error_code(errno, std::generic_category());
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        m_error = files::NotPlainFile::Special;
+        Release();
         return false;
     }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
@@ -310,17 +336,28 @@ bool IsInstalled(const fs::path &registryFolder)
     return fs::exists(fs::path(*folder) / "install.log", error) && fs::exists(fs::path(*folder) / Setup::kUninstaller, error);
 }
 
+std::array<uint8_t, 16> ReadOffersState(const fs::path &installFolder)
+{
+    std::array<uint8_t, 16> state{};
+    files::FileDescriptor fd;
+    // Only the first bytes count, whatever the size.
+    if (files::OpenPlainFileAt(AT_FDCWD, (installFolder / "addinstf.bin").string(), UINT64_MAX, fd))
+        return state;
+    for (size_t done = 0; done < state.size();) {
+        const ssize_t n = ::read(fd.Get(), state.data() + done, state.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return state;
+}
+
 bool AllAdditionalOffered(const fs::path &installFolder)
 {
-    std::ifstream in(installFolder / "addinstf.bin", std::ios::binary);
-    char bytes[16] = {};
-    if (!in.read(bytes, sizeof bytes))
-        return false;
-    for (const char b : bytes) {
-        if (b != 1)
-            return false;
-    }
-    return true;
+    const std::array<uint8_t, 16> state = ReadOffersState(installFolder);
+    return std::all_of(state.begin(), state.end(), [](uint8_t offered) { return offered == 1; });
 }
 
 } // namespace installer

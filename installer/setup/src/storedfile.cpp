@@ -66,17 +66,22 @@ std::error_code WriteBelow(const fs::path &folder, const std::string &relative, 
     return failure ? failure->error : std::error_code();
 }
 
-std::error_code CopyBelow(const fs::path &source, const fs::path &folder, const std::string &relative, mode_t mode)
+CopyError CopyBelow(const fs::path &source, const fs::path &folder, const std::string &relative, mode_t mode)
 {
     const std::vector<std::string> parts = PathParts(relative);
+    const fs::path written = folder / relative;
     std::error_code error;
     const std::optional<files::FileDescriptor> parent = ParentBelow(folder, parts, error);
     if (!parent)
-        return error;
+        return {error, written};
     // The folder's handle stands for its path: the copy, a piece at a time, stays in it.
     const fs::path at = fs::path("/proc/self/fd") / std::to_string(parent->Get()) / parts.back();
-    const auto failure = files::ReplaceFileWithCopy(at, source, {.mode = mode, .removeLeftovers = true});
-    return failure ? failure->error : std::error_code();
+    // What is copied comes from the disk: only a plain file is read.
+    const auto failure =
+        files::ReplaceFileWithCopy(at, source, {.mode = mode, .removeLeftovers = true, .plainSource = true});
+    if (!failure)
+        return {};
+    return {failure->error, failure->step == files::ReplaceFailure::Step::Read ? source : written};
 }
 
 } // namespace installer

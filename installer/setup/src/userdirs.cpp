@@ -1,11 +1,30 @@
 #include "setup/userdirs.h"
 
-#include <fstream>
+#include "com/text.h"
+#include "files/wholefile.h"
+
 #include <string>
 
 namespace installer {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kUserDirs = "user-dirs.dirs";
+// A dozen lines.
+constexpr uint64_t kMaxUserDirsBytes = 1u << 20;
+
+// The lines of "user-dirs.dirs"; none when it is not there or cannot be read.
+std::vector<std::string> UserDirsLines(const fs::path &configFolder)
+{
+    std::string text;
+    if (files::ReadPlainFile(configFolder / kUserDirs, kMaxUserDirsBytes, text))
+        return {};
+    return com::Lines(text);
+}
+
+} // namespace
 
 std::optional<fs::path> UserDirFromLine(std::string_view line, std::string_view key, const fs::path &home)
 {
@@ -58,9 +77,8 @@ std::optional<fs::path> UserDirFromLine(std::string_view line, std::string_view 
 
 fs::path DesktopFolder(const fs::path &home, const fs::path &configFolder, const char *variable)
 {
-    std::ifstream in(configFolder / "user-dirs.dirs");
     std::optional<fs::path> found;
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string &line : UserDirsLines(configFolder)) {
         // The last line for the key wins, as when the file is read by the shell.
         if (auto folder = UserDirFromLine(line, "XDG_DESKTOP_DIR", home))
             found = std::move(folder);
@@ -78,8 +96,7 @@ std::vector<fs::path> UserFolders(const fs::path &home, const fs::path &configFo
     std::vector<fs::path> folders;
     for (const char *name : {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Public", "Templates", "Videos"})
         folders.push_back(home / name);
-    std::ifstream in(configFolder / "user-dirs.dirs");
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string &line : UserDirsLines(configFolder)) {
         const size_t start = line.find_first_not_of(" \t");
         const size_t equals = line.find('=');
         if (start == std::string::npos || equals == std::string::npos || equals < start)
@@ -101,6 +118,15 @@ std::vector<fs::path> UserFolders(const fs::path &home, const fs::path &configFo
             folders.push_back(fs::path(entry.substr(equals + 1)).lexically_normal());
     }
     return folders;
+}
+
+std::optional<UnreadFile> UnreadableUserDirs(const fs::path &configFolder)
+{
+    std::string text;
+    const std::error_code error = files::ReadPlainFile(configFolder / kUserDirs, kMaxUserDirsBytes, text);
+    if (!error || error == std::errc::no_such_file_or_directory)
+        return std::nullopt;
+    return UnreadFile{(configFolder / kUserDirs).string(), error};
 }
 
 } // namespace installer

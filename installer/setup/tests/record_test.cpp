@@ -133,6 +133,82 @@ TEST_F(RecordTest, AShortcutsFingerprintIsKeptAndARecordWithoutOneStillReads)
     EXPECT_THAT(Paths(ReadRecord(file)->Owned()), ::testing::ElementsAre("x"));
 }
 
+// The folder's device and inode ride on a line of their own, which the build before passes over;
+// a record of that build has none, and a later run's line counts.
+TEST_F(RecordTest, TheFoldersIdentityIsKeptAcrossRuns)
+{
+    RecordWriter writer(registry);
+    ASSERT_TRUE(writer.Begin(folder));
+    ASSERT_TRUE(writer.Identify({12, 345}));
+    ASSERT_TRUE(writer.Add("Data/"));
+    ASSERT_TRUE(writer.Finish());
+    std::optional<Record> record = ReadRecord(file);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->identity, (files::Identity{12, 345}));
+    EXPECT_THAT(Paths(record->Owned()), ::testing::ElementsAre("Data/"));
+
+    // A reinstall keeps it, and a run taken back leaves it as it was.
+    RecordWriter again(registry);
+    ASSERT_TRUE(again.Begin(folder));
+    ASSERT_TRUE(again.Identify({12, 999}));
+    EXPECT_EQ(ReadRecord(file)->identity, (files::Identity{12, 999}));
+    again.Discard();
+    EXPECT_EQ(ReadRecord(file)->identity, (files::Identity{12, 345}));
+
+    for (const std::string line : {"identity x 1", "identity 1", "identity -1 2"}) {
+        WriteFile(file, "folder " + folder + "\n" + line + "\nrun\nmade a\nfinished\n");
+        record = ReadRecord(file);
+        ASSERT_TRUE(record) << line;
+        EXPECT_FALSE(record->identity) << line;
+        EXPECT_THAT(Paths(record->Owned()), ::testing::ElementsAre("a"));
+    }
+}
+
+// What a take-back could not remove stays a run that never finished; the next run into the folder
+// carries it on as its own first entries, so that the installation that finishes owns it and one
+// taken back keeps what it could not remove.
+TEST_F(RecordTest, ANewRunCarriesOnWhatARunThatNeverFinishedLeft)
+{
+    const std::string head = "folder " + folder + "\nrun\nmade a\nfinished\n";
+    const struct {
+        const char *what;
+        bool finish;
+        std::vector<RecordEntry> left; // at the new run's discard
+        std::vector<std::string> owned, unfinished;
+    } cases[] = {
+        {"finished", true, {}, {"a", "Data/", "Data/kept.dat", "new"}, {}},
+        {"taken back whole", false, {}, {"a"}, {}},
+        {"taken back, a file kept", false, {{"Data/kept.dat", std::nullopt}}, {"a"}, {"Data/kept.dat"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(file, head + "run\nmade Data/\nmade Data/kept.dat\n");
+        RecordWriter writer(registry);
+        ASSERT_TRUE(writer.Begin(folder));
+        EXPECT_THAT(Paths(writer.Entries()), ::testing::ElementsAre("Data/", "Data/kept.dat"));
+        ASSERT_TRUE(writer.Add("new"));
+        if (c.finish) {
+            ASSERT_TRUE(writer.Finish());
+        } else {
+            writer.Discard(c.left);
+        }
+        const std::optional<Record> record = ReadRecord(file);
+        ASSERT_TRUE(record);
+        EXPECT_THAT(Paths(record->Owned()), ::testing::ElementsAreArray(c.owned));
+        EXPECT_THAT(Paths(record->Unfinished()), ::testing::ElementsAreArray(c.unfinished));
+    }
+    // A first run taken back with a file it could not remove keeps a record of that file alone.
+    const std::string other = root.Path() + "/other";
+    RecordWriter first(registry);
+    ASSERT_TRUE(first.Begin(other));
+    ASSERT_TRUE(first.Add("stuck.dat"));
+    first.Discard({{"stuck.dat", std::nullopt}});
+    const std::optional<Record> kept = ReadRecord(RecordFile(registry, other));
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->Installed());
+    EXPECT_THAT(Paths(kept->Unfinished()), ::testing::ElementsAre("stuck.dat"));
+}
+
 TEST_F(RecordTest, TheEarlierInstallersRecordIsTakenOver)
 {
     WriteFile(registry / "Tesselund-install.journal", "folder " + folder + "/\nData\nData/core.dat\nfinished\n");

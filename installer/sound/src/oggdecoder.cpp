@@ -21,7 +21,7 @@ OggDecoder::~OggDecoder() { Close(0); }
 int OggDecoder::Open(const std::string &fileName)
 {
     Close(0);
-    std::FILE *file = std::fopen(fileName.c_str(), "rb");
+    std::FILE *file = OpenSoundFile(fileName);
     if (file == nullptr)
         return OpenCannotOpen;
     return OpenStream(file);

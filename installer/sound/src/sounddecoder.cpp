@@ -1,8 +1,23 @@
 #include "sound/sounddecoder.h"
 
+#include "files/wholefile.h"
+
+#include <fcntl.h>
 #include <strings.h>
 
 namespace installer {
+
+std::FILE *OpenSoundFile(const std::string &fileName)
+{
+    files::FileDescriptor fd;
+    // Streamed, so of any size.
+    if (files::OpenPlainFileAt(AT_FDCWD, fileName, UINT64_MAX, fd))
+        return nullptr;
+    std::FILE *file = ::fdopen(fd.Get(), "rb");
+    if (file != nullptr)
+        (void)fd.Release(); // the stream closes it
+    return file;
+}
 
 std::unique_ptr<SoundDecoder> CreateSoundDecoder(const std::string &fileName)
 {

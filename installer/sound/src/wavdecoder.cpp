@@ -49,7 +49,7 @@ WavDecoder::~WavDecoder() { Close(0); }
 int WavDecoder::Open(const std::string &fileName)
 {
     Close(0);
-    std::FILE *file = std::fopen(fileName.c_str(), "rb");
+    std::FILE *file = OpenSoundFile(fileName);
     if (file == nullptr)
         return OpenCannotOpen;
     return OpenStream(file);

@@ -4,6 +4,7 @@
 #include "registry/registry.h"
 #include "setup/installkeys.h"
 #include "setup/userdirs.h"
+#include "testsupport/program.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -53,12 +54,20 @@ bool EnterPrivateMounts(const std::vector<std::pair<fs::path, fs::path>> &binds)
     return true;
 }
 
+// The child's exit code, -1 when a signal ended it, or Machine::kHung when it had not ended within
+// a generous wait (it is killed then): a program that waits for ever fails its test, and the suite
+// goes on.
 int WaitFor(pid_t child)
 {
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
+    if (child < 0)
         return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::optional<int> status = testsupport::WaitForExit(child);
+    if (!status) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return Machine::kHung;
+    }
+    return *status < 128 ? *status : -1;
 }
 
 } // namespace

@@ -2,19 +2,33 @@
 #include "ui/controls.h"
 #include "ui/uicontext.h"
 
-#include <cstdio>
+#include "files/wholefile.h"
+
+#include <algorithm>
 #include <memory>
 
 namespace installer {
 
+namespace {
+
+// A licence is a few kilobytes.
+constexpr uint64_t kMaxTextBytes = 1u << 20;
+constexpr size_t kLineBytes = 1023;
+
+} // namespace
+
 bool TextBox::LoadText(const std::string &path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(LocalPath(path).c_str(), "rb"), &std::fclose);
-    if (!file || m_font == nullptr)
+    // The disk's licence: a link, a named pipe or a device in its place shows nothing.
+    std::string text;
+    if (m_font == nullptr || files::ReadPlainFile(LocalPath(path), kMaxTextBytes, text))
         return false;
-    char buffer[1024];
-    while (std::fgets(buffer, sizeof buffer, file.get()) != nullptr) {
-        const std::string line(buffer);
+    for (size_t at = 0; at < text.size();) {
+        // A line as a buffer of 1,024 bytes takes it: its line feed included, a longer one in pieces.
+        const size_t feed = text.find('\n', at);
+        const size_t end = std::min(feed == std::string::npos ? text.size() : feed + 1, at + kLineBytes);
+        const std::string line = text.substr(at, end - at);
+        at = end;
         std::vector<WrappedLine> pieces;
         (void)m_font->WrapText(Bounds(), kAlignLeft, line, pieces);
         if (pieces.empty())
@@ -22,12 +36,12 @@ bool TextBox::LoadText(const std::string &path)
         size_t start = 0;
         for (const WrappedLine &piece : pieces) {
             const size_t length = std::min(static_cast<size_t>(piece.length), line.size() - start);
-            std::string text = line.substr(start, length);
+            std::string shown = line.substr(start, length);
             start += length;
             // Line ends are not drawn; a CR-LF file reads the same as an LF one.
-            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                text.pop_back();
-            m_lines.push_back(std::move(text));
+            while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
+                shown.pop_back();
+            m_lines.push_back(std::move(shown));
         }
     }
     return true;

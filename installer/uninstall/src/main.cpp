@@ -1,8 +1,9 @@
 // uninstall [FOLDER]: removes the game installed in FOLDER (by default the folder of this program)
 // as the installation's record lists it, with the autostart entry of the additional installations
 // and the installation's registry values, and says in a box what it did or why it stopped (on
-// the standard error too, every path). Exit code 0 once nothing of the game is left, its settings
-// included, else 1.
+// the standard error too, every path). A game whose folder is not there is asked about first: its
+// shortcuts, menu entries and settings go only on yes. Exit code 0 once nothing of the game is
+// left, its settings included, else 1.
 #include "installer/stringtable.h"
 #include "msgboxargs.h"
 #include "report.h"
@@ -26,26 +27,67 @@ namespace fs = std::filesystem;
 constexpr auto kLockWait = std::chrono::seconds(5);
 constexpr auto kLockPoll = std::chrono::milliseconds(100);
 
-void Tell(const installer::StringTable &strings, const std::string &message)
+// The box, its message on the standard error too; nothing when it cannot be shown.
+std::optional<int> Show(installer::MessageBoxes::Box kind, const installer::StringTable &strings,
+                        const std::string &message)
 {
     std::fprintf(stderr, "uninstall: %s\n", message.c_str());
-    std::vector<std::string> arguments =
-        installer::MessageBoxes::Arguments(installer::MessageBoxes::Box::Ok, strings, message);
-    // Title and button of a folder without the installation's texts.
-    for (const auto &[index, text] : {std::pair<size_t, const char *>{1, "Tesselund"}, {5, "OK"}, {7, "OK"}}) {
+    std::vector<std::string> arguments = installer::MessageBoxes::Arguments(kind, strings, message);
+    // Title and buttons of a folder without the installation's texts.
+    const bool question = kind == installer::MessageBoxes::Box::Question;
+    for (const auto &[index, text] : {std::pair<size_t, const char *>{1, "Tesselund"},
+                                      {5, question ? "Yes" : "OK"},
+                                      {7, question ? "No" : "OK"}}) {
         if (arguments.at(index).empty())
             arguments[index] = text;
     }
     std::string error;
     const auto box = msgbox::ParseArguments(arguments, error);
-    if (box)
-        (void)msgbox::ShowBox(*box); // without a display the standard error is all there is
+    return box ? msgbox::ShowBox(*box) : std::nullopt;
+}
+
+void Tell(const installer::StringTable &strings, const std::string &message)
+{
+    // Without a display the standard error is all there is.
+    (void)Show(installer::MessageBoxes::Box::Ok, strings, message);
 }
 
 void List(const char *what, const std::vector<std::string> &paths)
 {
     for (const std::string &path : paths)
         std::fprintf(stderr, "uninstall: %s: %s\n", what, path.c_str());
+}
+
+void List(const char *what, const std::vector<installer::UnreadFile> &files)
+{
+    for (const installer::UnreadFile &file : files)
+        std::fprintf(stderr, "uninstall: %s: %s: %s\n", what, file.path.c_str(), file.error.message().c_str());
+}
+
+// The uninstall while no installer is at work (its lock); nothing, after a box that says why, when
+// the lock cannot be had.
+std::optional<uninstall::Result> UninstallLocked(const installer::StringTable &strings, const fs::path &lockFile,
+                                                 const fs::path &folder, uninstall::Options options)
+{
+    std::optional<uninstall::Result> result;
+    std::error_code lockError;
+    {
+        // An installer at work would find its files going under it.
+        installer::InstanceLock lock(lockFile);
+        const auto until = std::chrono::steady_clock::now() + kLockWait;
+        while (!lock.TryAcquire() && !lock.Error() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(kLockPoll);
+        lockError = lock.Error();
+        if (!lockError && lock.TryAcquire())
+            result = uninstall::Uninstall(folder, installer::SetupPaths::FromEnvironment(), options);
+    }
+    // The box waits for the user with the lock let go.
+    if (lockError)
+        Tell(strings, installer::NoticeText(strings, installer::notices::kCannotWrite, lockFile.string(),
+                                            lockError.message()));
+    else if (!result)
+        Tell(strings, uninstall::BusyText(strings));
+    return result;
 }
 
 } // namespace
@@ -61,36 +103,33 @@ int main(int argc, char **argv)
     // Read before the game's files go: the texts in the language of the installation.
     installer::StringTable strings;
     (void)strings.Load((folder / "Media" / "strings.txt").string());
-    const installer::SetupPaths paths = installer::SetupPaths::FromEnvironment();
     const installer::StartupPaths startup = installer::StartupPaths::FromEnvironment();
-    std::optional<uninstall::Result> result;
-    std::error_code lockError;
-    {
-        // An installer at work would find its files going under it.
-        installer::InstanceLock lock(startup.lockFile);
-        const auto until = std::chrono::steady_clock::now() + kLockWait;
-        while (!lock.TryAcquire() && !lock.Error() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(kLockPoll);
-        lockError = lock.Error();
-        if (!lockError && lock.TryAcquire())
-            result = uninstall::Uninstall(folder, paths);
+    std::optional<uninstall::Result> result = UninstallLocked(strings, startup.lockFile, folder, {});
+    if (result && result->outcome == uninstall::Result::Outcome::FolderMissing) {
+        // Nothing is taken without the user's word: the folder may only be out of reach.
+        const std::optional<int> answer =
+            Show(installer::MessageBoxes::Box::Question, strings, uninstall::ReportText(*result, folder, strings));
+        if (answer != msgbox::kFirstButton) {
+            List("removed first, of an installation that never finished", result->takenBack);
+            std::fprintf(stderr, "uninstall: the game's menu entries, shortcuts and settings stay\n");
+            return 1;
+        }
+        const std::vector<std::string> takenBack = result->takenBack;
+        result = UninstallLocked(strings, startup.lockFile, folder, {.withoutFolder = true});
+        if (result)
+            result->takenBack.insert(result->takenBack.begin(), takenBack.begin(), takenBack.end());
     }
-    // The box waits for the user with the lock let go.
-    if (lockError) {
-        Tell(strings, installer::NoticeText(strings, installer::notices::kCannotWrite, startup.lockFile.string(),
-                                            lockError.message()));
+    if (!result)
         return 1;
-    }
-    if (!result) {
-        Tell(strings, uninstall::BusyText(strings));
-        return 1;
-    }
     List("removed first, of an installation that never finished", result->takenBack);
     List("left alone, not made by the installation", result->refused);
     List("kept for another installation", result->shared);
+    List("kept, changed since the installation made it", result->changed);
     List("could not be removed", result->remaining);
     List("a link stands in the way, never followed", result->links);
     List("kept, holds files of your own", result->kept);
+    List("cannot be read, nothing removed", result->unreadable);
     Tell(strings, uninstall::ReportText(*result, folder, strings));
-    return result->outcome == uninstall::Result::Outcome::Removed ? 0 : 1;
+    using Outcome = uninstall::Result::Outcome;
+    return result->outcome == Outcome::Removed || result->outcome == Outcome::RemovedNoFiles ? 0 : 1;
 }

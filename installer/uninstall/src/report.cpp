@@ -20,6 +20,15 @@ std::string List(const std::vector<std::string> &paths)
     return out;
 }
 
+// Each file with why it cannot be read, on the line below it.
+std::string List(const std::vector<installer::UnreadFile> &files)
+{
+    std::vector<std::string> lines;
+    for (const installer::UnreadFile &file : files)
+        lines.push_back(file.path + "\n" + file.error.message());
+    return List(lines);
+}
+
 } // namespace
 
 std::string ReportText(const Result &result, const std::filesystem::path &folder, const installer::StringTable &strings)
@@ -45,21 +54,34 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
         return text;
     }
     case Result::Outcome::Incomplete: {
+        if (!result.unreadable.empty())
+            return installer::NoticeText(strings, installer::notices::kUninstallUnreadable) + List(result.unreadable);
         if (result.links.empty())
             return installer::NoticeText(strings, installer::notices::kUninstallIncomplete) + List(result.remaining);
         std::string text = installer::NoticeText(strings, installer::notices::kUninstallThroughLink) + List(result.links);
         if (!result.realFolder.empty())
-            text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallFromRealFolder, result.realFolder);
+            text += "\n\n" + installer::NoticeText(strings,
+                                                   result.realFolderRefused ? installer::notices::kUninstallLinkToRefused
+                                                                            : installer::notices::kUninstallFromRealFolder,
+                                                   result.realFolder);
         return text;
     }
     case Result::Outcome::SettingsLeft:
         return installer::NoticeText(strings, installer::notices::kSettingsLost, result.settingsError);
+    case Result::Outcome::FolderMissing:
+        return installer::NoticeText(strings, installer::notices::kUninstallFolderGone, result.folder) + "\n\n" +
+               installer::NoticeText(strings, installer::notices::kUninstallAnyway);
     case Result::Outcome::Removed:
+    case Result::Outcome::RemovedNoFiles:
         break;
     }
-    std::string text = installer::NoticeText(strings, installer::notices::kUninstallDone);
+    std::string text = installer::NoticeText(strings, result.outcome == Result::Outcome::Removed
+                                                          ? installer::notices::kUninstallDone
+                                                          : installer::notices::kUninstallNoFiles);
     if (!result.kept.empty())
         text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallKept) + List(result.kept);
+    if (!result.changed.empty())
+        text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallChanged) + List(result.changed);
     return text;
 }
 

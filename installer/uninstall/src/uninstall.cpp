@@ -1,6 +1,8 @@
 #include "uninstall/uninstall.h"
 
 #include "com/error.h"
+#include "files/wholefile.h"
+#include "installer/stringtable.h"
 #include "registry/registry.h"
 #include "setup/installations.h"
 #include "setup/installsettings.h"
@@ -14,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <set>
 
 namespace uninstall {
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char *kLogFile = "install.log";
+constexpr const char *kLogFile = installer::Setup::kLogFile;
+constexpr const char *kTexts = "Media/strings.txt";
 
 bool IsFolder(const std::string &path)
 {
@@ -31,7 +33,8 @@ bool IsFolder(const std::string &path)
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void Append(std::vector<std::string> &to, const std::vector<std::string> &from)
+template <class Item>
+void Append(std::vector<Item> &to, const std::vector<Item> &from)
 {
     to.insert(to.end(), from.begin(), from.end());
 }
@@ -39,21 +42,41 @@ void Append(std::vector<std::string> &to, const std::vector<std::string> &from)
 // One uninstall's steps, each on what the ones before found.
 class Uninstaller {
 public:
-    Uninstaller(const fs::path &installFolder, const installer::SetupPaths &paths)
-        : m_installFolder(installFolder), m_paths(paths), m_installations(paths)
+    Uninstaller(const fs::path &installFolder, const installer::SetupPaths &paths, Options options)
+        : m_installFolder(installFolder), m_paths(paths), m_options(options), m_installations(paths)
     {
     }
 
     Result Run();
 
 private:
+    // The record of the game in a folder the user names, and where the game is.
+    struct Located {
+        const installer::StoredRecord *stored = nullptr;
+        std::string folder;    // as the record names it
+        std::string reachedAt; // the real folder it leads to, when that is the one named
+    };
+    Located Locate(const fs::path &given) const;
     // The folder's record, after a killed run here or elsewhere is taken back; false when there is
     // none to go by (the outcome says why).
     bool FindRecord();
+    // What the removal goes by besides the record: the log, and whether the texts, the shortcuts and
+    // the autostart entry can be read at all; false, with nothing removed, while any cannot.
+    bool ReadWhatItGoesBy();
+    // The record's folder is not there (a link on its way that leads nowhere counts), and the user
+    // named no other folder that is the game's.
+    bool FolderMissing() const;
     // The log's lines that name nothing the installation made: left alone, and said.
-    void ReadLog(const std::set<std::string> &ownedPaths);
+    void RefuseLogLines(const std::set<std::string> &ownedPaths);
     // The game's files, then the shortcuts, the uninstaller and the log; false while any stays.
-    bool RemoveFiles();
+    // Without the folder, only what lies outside it.
+    bool RemoveFiles(bool folderThere);
+    // The install folder and the folders made to reach it, when they waited for the record.
+    void RemoveFolderLast();
+    // Where a link in place of the install folder leads, and whether the game can go from there.
+    void FindRealFolder();
+    // Whether a file of the game went: else nothing says it was removed from the computer.
+    bool GameFileRemoved() const;
     // The settings while they name this installation; false when they cannot be changed.
     bool RemoveSettings();
     bool RemoveRecord();
@@ -61,21 +84,38 @@ private:
     std::vector<std::string> Remove(const std::vector<installer::RecordEntry> &entries);
     // A path of the real folder the record's folder leads to, as the record names it.
     std::string RecordPath(const std::string &path) const;
+    // Where the game's files are: the real folder when the user named that one.
+    fs::path GameFolder() const { return m_reachedAt.empty() ? m_folder : m_reachedAt; }
+    // Every entry of the record, of finished runs and of runs that never finished.
+    std::vector<installer::RecordEntry> Entries() const;
+    // When there are any: the outcome is "incomplete" and names them.
+    bool Unreadable(const std::vector<installer::UnreadFile> &files);
 
     const fs::path m_installFolder;
     const installer::SetupPaths &m_paths;
+    const Options m_options;
     installer::Installations m_installations;
     std::string m_folder; // as the record names it
     std::string m_reachedAt; // the real folder it leads to, when the user named that one
     const installer::StoredRecord *m_stored = nullptr;
+    std::vector<std::string> m_logLines;
+    std::vector<installer::RecordEntry> m_last; // removed after the record
     Result m_result;
 };
 
 Result Uninstaller::Run()
 {
-    if (!FindRecord())
+    // Without the user's settings the user's own folders are not all known.
+    if (Unreadable(m_paths.unreadable) || !FindRecord() || !ReadWhatItGoesBy())
         return m_result;
-    if (!RemoveFiles()) {
+    const bool folderThere = !FolderMissing();
+    // A folder that an uninstall cut short took with it is not one moved away.
+    if (!folderThere && !m_options.withoutFolder && !m_stored->record.uninstalling) {
+        m_result.outcome = Result::Outcome::FolderMissing;
+        m_result.folder = m_folder;
+        return m_result;
+    }
+    if (!RemoveFiles(folderThere)) {
         m_result.outcome = Result::Outcome::Incomplete;
         return m_result;
     }
@@ -86,36 +126,61 @@ Result Uninstaller::Run()
         m_result.outcome = Result::Outcome::Incomplete;
         return m_result;
     }
-    m_result.outcome = Result::Outcome::Removed;
+    RemoveFolderLast();
+    const bool removed = GameFileRemoved() || m_stored->record.uninstalling;
+    m_result.outcome = removed ? Result::Outcome::Removed : Result::Outcome::RemovedNoFiles;
     return m_result;
+}
+
+Uninstaller::Located Uninstaller::Locate(const fs::path &given) const
+{
+    Located out{nullptr, installer::RecordFolder(given.string()), {}};
+    out.stored = m_installations.Find(out.folder);
+    std::error_code realError;
+    const fs::path real = fs::weakly_canonical(given, realError);
+    if (out.stored == nullptr && !realError) {
+        // Records name the folder as it is reached.
+        out.folder = installer::RecordFolder(real.string());
+        out.stored = m_installations.Find(out.folder);
+    }
+    if (out.stored == nullptr && !realError) {
+        // The real folder that a record's folder leads to through a link put in its place later
+        // (a games folder moved to another disk), or that the record's folder was moved to: the
+        // game is removed there.
+        const installer::StoredRecord *moved = m_installations.FindReachedAt(real.string());
+        if (moved != nullptr && !m_installations.CheckFolder(real.string())) {
+            out.stored = moved;
+            out.folder = moved->record.folder;
+            out.reachedAt = installer::RecordFolder(real.string());
+        }
+    }
+    return out;
 }
 
 bool Uninstaller::FindRecord()
 {
-    m_folder = installer::RecordFolder(m_installFolder.string());
     // A killed run goes first, here or elsewhere: its half-made files are no one's.
     for (const installer::TakenBack &taken : m_installations.TakeBackUnfinishedRuns())
         Append(m_result.takenBack, taken.removed);
-    m_stored = m_installations.Find(m_folder);
-    std::error_code realError;
-    const fs::path real = fs::weakly_canonical(m_installFolder, realError);
-    if (m_stored == nullptr && !realError) {
-        // Records name the folder as it is reached.
-        m_folder = installer::RecordFolder(real.string());
-        m_stored = m_installations.Find(m_folder);
-    }
-    if (m_stored == nullptr && !realError) {
-        // The real folder that a record's folder leads to through a link put in its place later
-        // (a games folder moved to another disk): the game is removed there, from the real folder.
-        const installer::StoredRecord *moved = m_installations.FindReachedAt(real.string());
-        if (moved != nullptr && !m_installations.CheckFolder(real.string())) {
-            m_stored = moved;
-            m_folder = moved->record.folder;
-            m_reachedAt = installer::RecordFolder(real.string());
+    const Located located = Locate(m_installFolder);
+    m_stored = located.stored;
+    m_folder = located.folder;
+    m_reachedAt = located.reachedAt;
+    if (m_stored == nullptr) {
+        // A record at the folder's name that cannot be read is still the folder's.
+        std::error_code realError;
+        const fs::path real = fs::weakly_canonical(m_installFolder, realError);
+        std::vector<installer::UnreadFile> record;
+        for (const installer::UnreadFile &file : m_installations.UnreadableRecords()) {
+            if (file.path == installer::RecordFile(m_paths.registryFolder, m_folder).string() ||
+                (!realError && file.path == installer::RecordFile(m_paths.registryFolder, real.string()).string()))
+                record.push_back(file);
         }
+        (void)Unreadable(record);
+        return false;
     }
     // A record of a run that never finished still names what the take-back could not remove.
-    if (m_stored == nullptr || (!m_stored->record.Installed() && !m_stored->record.HasUnfinished()))
+    if (!m_stored->record.Installed() && !m_stored->record.HasUnfinished())
         return false;
     for (const installer::RefusedRecord &refused : m_installations.Refused()) {
         if (refused.folder == m_folder) {
@@ -127,11 +192,55 @@ bool Uninstaller::FindRecord()
     return true;
 }
 
-void Uninstaller::ReadLog(const std::set<std::string> &ownedPaths)
+bool Uninstaller::FolderMissing() const
 {
-    // Read where it is: a link in the record's folder's path is not followed.
-    std::ifstream in(fs::path(m_reachedAt.empty() ? m_folder : m_reachedAt) / kLogFile, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
+    // Links on the way are the user's; one that leads nowhere (a disk not connected) is no folder.
+    struct stat info {};
+    return m_reachedAt.empty() && (::stat(m_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode));
+}
+
+bool Uninstaller::Unreadable(const std::vector<installer::UnreadFile> &files)
+{
+    if (files.empty())
+        return false;
+    m_result.outcome = Result::Outcome::Incomplete;
+    Append(m_result.unreadable, files);
+    return true;
+}
+
+std::vector<installer::RecordEntry> Uninstaller::Entries() const
+{
+    std::vector<installer::RecordEntry> entries = m_stored->record.Owned();
+    const std::vector<installer::RecordEntry> unfinished = m_stored->record.Unfinished();
+    entries.insert(entries.end(), unfinished.begin(), unfinished.end());
+    return entries;
+}
+
+bool Uninstaller::ReadWhatItGoesBy()
+{
+    const auto missing = [](std::error_code error) { return error == std::errc::no_such_file_or_directory; };
+    std::vector<installer::UnreadFile> unread;
+    // Read where they are: a link in the record's folder's path is not followed.
+    if (const std::error_code error = installer::ReadInstallLog(GameFolder(), m_logLines); error && !missing(error))
+        unread.push_back({(GameFolder() / kLogFile).string(), error});
+    // The string table its boxes speak from, read before the lock.
+    files::FileDescriptor texts;
+    const std::string textsPath = (GameFolder() / kTexts).string();
+    if (const std::error_code error =
+            files::OpenPlainFileAt(AT_FDCWD, textsPath, installer::StringTable::kMaxFileBytes, texts);
+        error && !missing(error) && error != std::errc::not_a_directory)
+        unread.push_back({textsPath, error});
+    Append(unread, m_installations.UnreadableShortcuts(m_folder, Entries()));
+    if (m_installations.OthersInstalled(m_folder).empty()) {
+        if (std::optional<installer::UnreadFile> entry = installer::UnreadableAutostartEntry(m_paths.autostartFolder))
+            unread.push_back(std::move(*entry));
+    }
+    return !Unreadable(unread);
+}
+
+void Uninstaller::RefuseLogLines(const std::set<std::string> &ownedPaths)
+{
+    for (const std::string &line : m_logLines) {
         const std::optional<std::string> path = installer::Installations::Absolute(m_folder, line);
         if (!line.empty() && (!path || !ownedPaths.contains(*path)))
             m_result.refused.push_back(line);
@@ -143,10 +252,12 @@ std::vector<std::string> Uninstaller::Remove(const std::vector<installer::Record
     const installer::RemovalReport report = m_installations.Remove(m_folder, entries, {}, m_reachedAt);
     Append(m_result.removed, report.removed);
     Append(m_result.shared, report.shared);
+    Append(m_result.changed, report.changed);
     Append(m_result.refused, report.refused);
     std::vector<std::string> folders;
     m_result.remaining.clear();
     m_result.links.clear();
+    m_result.kept = report.holdsOthers;
     for (const std::string &path : report.kept)
         (IsFolder(path) ? folders : m_result.remaining).push_back(path);
     // Never followed: what lies behind a link stays, and the link is named.
@@ -165,52 +276,83 @@ std::string Uninstaller::RecordPath(const std::string &path) const
     return m_folder + path.substr(m_reachedAt.size());
 }
 
-bool Uninstaller::RemoveFiles()
+bool Uninstaller::RemoveFiles(bool folderThere)
 {
     const std::string log = (fs::path(m_folder) / kLogFile).string();
     const std::string uninstaller = (fs::path(m_folder) / installer::Setup::kUninstaller).string();
-    const std::string texts = (fs::path(m_folder) / "Media/strings.txt").string();
+    const std::string texts = (fs::path(m_folder) / kTexts).string();
     // The game's files first; the shortcuts, the uninstaller with its texts and the log only once
     // they are gone, so that a game that stays can still be started and uninstalled.
     std::vector<installer::RecordEntry> game, rest;
     std::set<std::string> ownedPaths;
-    std::vector<installer::RecordEntry> entries = m_stored->record.Owned();
-    const std::vector<installer::RecordEntry> unfinished = m_stored->record.Unfinished();
-    entries.insert(entries.end(), unfinished.begin(), unfinished.end());
-    for (const installer::RecordEntry &entry : entries) {
+    for (const installer::RecordEntry &entry : Entries()) {
         const std::optional<std::string> path = installer::Installations::Absolute(m_folder, entry.path);
         if (path)
             ownedPaths.insert(*path);
+        // Without its folder, nothing of or in the folder is touched: it may come back.
+        if (!folderThere && path && (*path == m_folder || path->starts_with(m_folder + "/")))
+            continue;
         const bool inside =
             path && path->starts_with(m_folder + "/") && *path != log && *path != uninstaller && *path != texts;
         (inside ? game : rest).push_back(entry);
     }
-    ReadLog(ownedPaths);
+    if (folderThere)
+        RefuseLogLines(ownedPaths);
 
     std::vector<std::string> folders = Remove(game);
     if (m_result.remaining.empty()) {
         for (const std::string &path : folders)
             rest.push_back({RecordPath(path) + "/", std::nullopt});
-        rest.push_back({uninstaller, std::nullopt});
-        rest.push_back({log, std::nullopt});
-        folders = Remove(rest);
+        if (folderThere) {
+            rest.push_back({uninstaller, std::nullopt});
+            rest.push_back({log, std::nullopt});
+        }
+        // The record says the game's files went before the folder goes, so that the next
+        // uninstall after a cut does not take the folder for one moved away; a record that cannot
+        // say so keeps the folder, and the folders made to reach it, until the record is gone.
+        if (folderThere && !m_stored->record.uninstalling && installer::MarkUninstalling(m_stored->file)) {
+            const auto last = std::stable_partition(rest.begin(), rest.end(), [this](const auto &entry) {
+                const std::optional<std::string> path = installer::Installations::Absolute(m_folder, entry.path);
+                return !path || !(*path == m_folder || m_folder.starts_with(*path == "/" ? "/" : *path + "/"));
+            });
+            m_last.assign(last, rest.end());
+            rest.erase(last, rest.end());
+        }
+        (void)Remove(rest);
     }
-    // The folders that hold the user's files themselves; the ones above them stay with them.
-    for (const std::string &path : folders) {
-        const bool holdsAnother = std::any_of(folders.begin(), folders.end(), [&path](const std::string &other) {
-            return other.size() > path.size() && other.starts_with(path + "/");
-        });
-        if (!holdsAnother)
-            m_result.kept.push_back(path);
-    }
-    if (!m_result.links.empty()) {
-        // The folder the record's folder leads to, where the game can be removed from.
-        std::error_code error;
-        const fs::path real = fs::weakly_canonical(m_folder, error);
-        if (!error && installer::RecordFolder(real.string()) != m_folder && fs::is_directory(real, error))
-            m_result.realFolder = real.string();
-    }
+    if (!m_result.links.empty())
+        FindRealFolder();
     return m_result.remaining.empty();
+}
+
+void Uninstaller::RemoveFolderLast()
+{
+    if (m_last.empty())
+        return;
+    const installer::RemovalReport report = m_installations.Remove(m_folder, m_last, {}, m_reachedAt);
+    Append(m_result.removed, report.removed);
+    Append(m_result.kept, report.holdsOthers);
+}
+
+void Uninstaller::FindRealFolder()
+{
+    // The folder the record's folder leads to, where the game may be removed from.
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(m_folder, error);
+    if (error || installer::RecordFolder(real.string()) == m_folder || !fs::is_directory(real, error))
+        return;
+    m_result.realFolder = real.string();
+    // Named there, the uninstall would not come back to this game: a folder of the user's, or
+    // another installation's.
+    m_result.realFolderRefused = Locate(real).stored != m_stored;
+}
+
+bool Uninstaller::GameFileRemoved() const
+{
+    const std::string where = m_reachedAt.empty() ? m_folder : m_reachedAt;
+    return std::any_of(m_result.removed.begin(), m_result.removed.end(), [&where](const std::string &path) {
+        return path == where || path.starts_with(where + "/");
+    });
 }
 
 bool Uninstaller::RemoveSettings()
@@ -240,9 +382,9 @@ bool Uninstaller::RemoveRecord()
 
 } // namespace
 
-Result Uninstall(const fs::path &installFolder, const installer::SetupPaths &paths)
+Result Uninstall(const fs::path &installFolder, const installer::SetupPaths &paths, Options options)
 {
-    return Uninstaller(installFolder, paths).Run();
+    return Uninstaller(installFolder, paths, options).Run();
 }
 
 } // namespace uninstall

@@ -214,6 +214,44 @@ INSTANTIATE_TEST_SUITE_P(Machine, InstallKilledAtARename,
                          [](const ::testing::TestParamInfo<InstallKillCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
+// A killed run's files that its take-back could not remove (every removal fails, as on a disk gone
+// read-only for a moment) when the next installation into the folder starts: that installation
+// owns them from then on, and its uninstall removes them.
+
+TEST_F(Faults, WhatATakeBackKeptIsStillRemovedAfterTheNextInstallation)
+{
+    const auto before = Snapshot();
+    // Killed at the fifth progress report: files of the core package are there.
+    ASSERT_TRUE(InstallElsewhere(install, 5).killed);
+    std::vector<fs::path> made;
+    for (const auto &item : fs::recursive_directory_iterator(install / "Data")) {
+        if (item.is_regular_file())
+            made.push_back(item.path());
+    }
+    ASSERT_FALSE(made.empty());
+    int failed = 0;
+    bool takenBack = false; // the take-back writes the record once it has removed what it could
+    const testsupport::TracedRun traced = TracedInstall(install, [&](const DiskCall &call) {
+        takenBack = takenBack || call.path.find(".record") != std::string::npos;
+        const bool removal = call.number == SYS_unlink || call.number == SYS_unlinkat || call.number == SYS_rmdir;
+        if (takenBack || !removal)
+            return Decision{};
+        ++failed;
+        return Decision{Decision::Fail, EROFS};
+    });
+    ASSERT_EQ(traced.problem, "");
+    ASSERT_EQ(traced.exitCode, 10) << "complete, no error box: " << ReadAll(run / "errors.txt");
+    fs::remove(run / "errors.txt");
+    ASSERT_GT(failed, 0) << "the take-back tried to remove the killed run's files";
+    for (const fs::path &file : made)
+        ASSERT_TRUE(fs::exists(file)) << file;
+
+    EXPECT_EQ(RunUninstall(install), 0) << TakeStderr();
+    CheckTheSettingsAreGone();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// ---------------------------------------------------------------------------------------------
 // A call of the finishing step that fails as on a full disk: one box says what failed, and the
 // run is taken back whole.
 
@@ -264,18 +302,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "install.log"}),
     [](const ::testing::TestParamInfo<FailedCallCase> &info) { return TestName(info.param.what); });
 
-// A lock file that cannot be made (its folder is a file): the installer's copy and the uninstaller
-// say so and end with an error, at once.
+// A lock file that cannot be made (a folder of the user's at its name): the installer's copy and
+// the uninstaller say so and end with an error, at once.
 TEST_F(Machine, ALockFileThatCannotBeMadeIsSaid)
 {
     ASSERT_TRUE(InstallElsewhere(install).complete);
-    runtime = fs::path(root.Path()) / "not a folder";
-    WriteFile(runtime, "");
+    const fs::path lockFile = registryFolder / InstanceLock::kName;
+    fs::create_directories(lockFile);
     EXPECT_EQ(NextStart(), 1);
     EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("cannot make the lock file"));
     EXPECT_EQ(RunUninstall(install), 1);
     const std::string said = TakeStderr();
-    EXPECT_THAT(said, ::testing::HasSubstr((runtime / InstanceLock::kName).string()));
+    EXPECT_THAT(said, ::testing::HasSubstr(lockFile.string()));
     EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("is running")));
     EXPECT_TRUE(fs::exists(install / "install.log"));
 }

@@ -9,6 +9,7 @@
 #include "setup/record.h"
 #include "setup/startup.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/scopedenv.h"
 #include "uninstall/uninstall.h"
 
 #include <gmock/gmock.h>
@@ -262,6 +263,93 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const ::testing::TestParamInfo<RecordCase> &info) { return TestName(info.param.what); });
 
+// The record's folder is not there: moved without a link (the same disk), or behind a link to a
+// disk that is not connected. Nothing is said removed and nothing goes without the user's word;
+// a folder moved on its disk is still the game's, known by its device and inode.
+struct MissingCase {
+    const char *what;
+    bool diskGone;      // the games folder a link to a disk that is not connected, else moved away
+    bool answeredYes;   // else no (a box that cannot be shown answers no)
+};
+
+class MissingFolder : public Machine, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingFolder, IsAskedAboutAndNeverSaidRemoved)
+{
+    const MissingCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path data = fs::path(root.Path()) / "data";
+    fs::create_directories(data);
+    fs::rename(install.parent_path(), data / "Games");
+    const fs::path moved = data / "Games/Tesselund";
+    if (c.diskGone) {
+        fs::create_directory_symlink(fs::path(root.Path()) / "not connected/Games", install.parent_path());
+    }
+    const auto there = SnapshotOf(data);
+    const auto untouched = Snapshot();
+    const fs::path record = RecordFile(registryFolder, install.string());
+
+    EXPECT_EQ(RunProgram(disk / "uninstall", {install.string()}), 1);
+    const std::string said = TakeStderr();
+    EXPECT_THAT(said, ::testing::HasSubstr("It was moved or deleted, or it is on a disk that is not connected:\n" +
+                                           install.string() + "\n"));
+    EXPECT_THAT(said, ::testing::HasSubstr("Remove the game's menu entries, shortcuts and settings anyway?"));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("removed from your computer")));
+    EXPECT_EQ(Snapshot(), untouched) << "nothing without the user's word";
+    EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
+
+    if (c.answeredYes) {
+        // The uninstall the yes starts.
+        const uninstall::Result result = uninstall::Uninstall(install, paths, {.withoutFolder = true});
+        EXPECT_EQ(result.outcome, uninstall::Result::Outcome::RemovedNoFiles);
+        const std::string text = uninstall::ReportText(result, install, strings);
+        EXPECT_THAT(text, ::testing::HasSubstr("No files of Tesselund were found to remove"));
+        EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("removed from your computer")));
+        EXPECT_TRUE(ShortcutFiles().empty());
+        EXPECT_FALSE(fs::exists(record));
+        CheckTheSettingsAreGone();
+        EXPECT_EQ(SnapshotOf(data), there) << "the game's files are not touched";
+    } else if (c.diskGone) {
+        // The disk connected again: the game goes from where the link leads.
+        fs::rename(data, fs::path(root.Path()) / "not connected");
+        EXPECT_EQ(RunProgram(fs::path(root.Path()) / "not connected/Games/Tesselund/uninstall"), 0) << TakeStderr();
+        fs::remove(install.parent_path());
+    } else {
+        // Named where it is now, the game goes whole from there.
+        EXPECT_EQ(RunProgram(moved / "uninstall"), 0) << TakeStderr();
+        EXPECT_FALSE(fs::exists(moved));
+        EXPECT_TRUE(ShortcutFiles().empty());
+        CheckTheSettingsAreGone();
+    }
+    fs::remove(install.parent_path());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, MissingFolder,
+                         ::testing::Values(MissingCase{"moved, answered no, then uninstalled where it is", false, false},
+                                           MissingCase{"moved, answered yes", false, true},
+                                           MissingCase{"on a disk not connected, answered no", true, false},
+                                           MissingCase{"on a disk not connected, answered yes", true, true}),
+                         [](const ::testing::TestParamInfo<MissingCase> &info) { return TestName(info.param.what); });
+
+// A copy of the game's folder on the same disk is not the game: its uninstaller finds no record
+// and removes nothing, of the copy or of the installation.
+TEST_F(Machine, ACopyOfTheGamesFolderIsNotTheGame)
+{
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path copy = home / "Games/Tesselund copy";
+    fs::copy(install, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    const auto installed = Snapshot();
+    EXPECT_EQ(RunProgram(copy / "uninstall"), 1);
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("There is no record of an installation"));
+    EXPECT_EQ(Snapshot(), installed);
+    fs::remove_all(copy);
+    EXPECT_EQ(RunUninstall(install), 0);
+    EXPECT_EQ(Snapshot(), before);
+}
+
 // No shortcut ends up starting something outside the installation that keeps it.
 TEST_F(Machine, AShortcutKeptForAnotherInstallationStartsThatOnesGame)
 {
@@ -343,6 +431,8 @@ TEST_F(Machine, UninstallNeverSaysDoneWhileTheGameIsStillThere)
 {
     ASSERT_TRUE(InstallElsewhere(install).complete);
     const fs::path stuck = install / "Data/Sub1";
+    // The user's own file beside the game's: its folder alone holds files of the user's.
+    WriteFile(install / "Data/Sub2/mine.sav", "my save");
     // Its folder is not the uninstalling user's to change (root may change any, so the run is
     // another user's then).
     const bool asRoot = ::geteuid() == 0;
@@ -363,6 +453,10 @@ TEST_F(Machine, UninstallNeverSaysDoneWhileTheGameIsStillThere)
         StringTable texts;
         (void)texts.Load((install / "Media/strings.txt").string());
         std::ofstream(run / "report.txt") << uninstall::ReportText(result, install, texts);
+        std::string kept;
+        for (const std::string &folder : result.kept)
+            kept += folder + "\n";
+        std::ofstream(run / "kept.txt") << kept;
         ::_exit(static_cast<int>(result.outcome));
     }
     int status = 0;
@@ -371,6 +465,9 @@ TEST_F(Machine, UninstallNeverSaysDoneWhileTheGameIsStillThere)
     EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(uninstall::Result::Outcome::Incomplete));
     EXPECT_NE(ReadAll(run / "report.txt").find("could not be removed completely"), std::string::npos);
     EXPECT_NE(ReadAll(run / "report.txt").find((stuck / "f1.dat").string()), std::string::npos);
+    // Not the folders that hold only the game's files that stay (the data, the texts' folder).
+    EXPECT_EQ(ReadAll(run / "kept.txt"), (install / "Data/Sub2").string() + "\n");
+    fs::remove(install / "Data/Sub2/mine.sav");
     // The log, the record and the settings stay with the game: still installed, and uninstalled
     // once the file can go.
     EXPECT_TRUE(IsInstalled(registryFolder));
@@ -410,7 +507,8 @@ TEST_F(Machine, AWriteCutShortAnywhereIsReportedAndTakenBack)
 // meanwhile: there is still one lock, and one holder at a time.
 TEST_F(Machine, TheLockFileStaysOneLockWhileUninstallComesAndGoes)
 {
-    const fs::path lockFile = run / InstanceLock::kName;
+    const fs::path lockFile = registryFolder / InstanceLock::kName;
+    fs::create_directories(registryFolder);
     const int starting = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(starting, 0);
     EXPECT_EQ(RunUninstall(install), 1) << "nothing installed";
@@ -419,6 +517,34 @@ TEST_F(Machine, TheLockFileStaysOneLockWhileUninstallComesAndGoes)
     EXPECT_FALSE(next.TryAcquire()) << "the starting copy holds the one lock";
     ::close(starting);
     EXPECT_TRUE(next.TryAcquire());
+}
+
+// Two sessions of one user, each with a runtime folder of its own: the installer's copy installing
+// in one holds its lock, as its start-up takes it there; `uninstall` and another copy started in the
+// other meet it, beside the records they share.
+TEST_F(Machine, TheLockIsMetFromTheUsersOtherSession)
+{
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path otherSession = fs::path(root.Path()) / "other session";
+    fs::create_directories(otherSession);
+    std::optional<InstanceLock> installing;
+    {
+        const testsupport::ScopedEnv homeEnv("HOME", home.string());
+        const testsupport::ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", otherSession.string());
+        const testsupport::ScopedEnv configEnv("XDG_CONFIG_HOME", nullptr), registryEnv("KESTRUNE_HOME", nullptr);
+        installing.emplace(StartupPaths::FromEnvironment().lockFile);
+    }
+    ASSERT_TRUE(installing->TryAcquire());
+    ASSERT_NE(otherSession, runtime);
+
+    EXPECT_EQ(RunUninstall(install), 1);
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("installation is running"));
+    EXPECT_TRUE(fs::exists(install / "install.log"));
+    EXPECT_TRUE(ReadRecord(RecordFile(registryFolder, install.string())));
+    EXPECT_EQ(NextStart(), 0) << "another copy runs: this one ends at once";
+
+    installing->Release();
+    EXPECT_EQ(RunUninstall(install), 0);
 }
 
 struct LogCase {

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace installer {
 namespace {
@@ -158,6 +159,15 @@ fs::path BindTheHome(Machine &m)
     m.binds = {{m.home, BoundHome(m)}};
     return m.home;
 }
+// The folder that holds the home, mounted again elsewhere (/srv/users at /mnt/users): no name of
+// it lies above the home, only what it is does.
+fs::path BoundUsers(const Machine &m) { return fs::path(m.root.Path()) / "bound/users"; }
+fs::path BindTheHomesParent(Machine &m)
+{
+    fs::create_directories(BoundUsers(m));
+    m.binds = {{m.home.parent_path(), BoundUsers(m)}};
+    return m.home.parent_path();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Machine, PlantedFolderLine,
@@ -184,6 +194,10 @@ INSTANTIATE_TEST_SUITE_P(
         FolderLineCase{"the documents through a bind mount of the home",
                        [](const Machine &m) { return BoundHome(m) / "Documents"; }, FolderLineCase::Finished,
                        [](Machine &m) { return BindTheHome(m) / "Documents"; }},
+        FolderLineCase{"above the home through a bind mount of the homes parent", BoundUsers, FolderLineCase::Finished,
+                       BindTheHomesParent},
+        FolderLineCase{"above the home through a bind mount of the homes parent, unfinished", BoundUsers,
+                       FolderLineCase::Unfinished, BindTheHomesParent},
         // What a file system that ignores letter case gives: another name, the same folder.
         FolderLineCase{"the documents by another letter case", [](const Machine &m) { return m.home / "DOCUMENTS"; },
                        FolderLineCase::Finished,
@@ -286,6 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"a new folder below the home", [](Machine &m) { return m.home / "Games/Tesselund"; }, true},
         ChoiceCase{"the home through a bind mount", BindHome},
         ChoiceCase{"the desktop through a bind mount of the home", [](Machine &m) { return BindHome(m) / "Desktop"; }},
+        ChoiceCase{"above the home through a bind mount of the homes parent",
+                   [](Machine &m) {
+                       BindTheHomesParent(m);
+                       return BoundUsers(m);
+                   }},
         // What a file system that ignores letter case gives: another name, the same folder.
         ChoiceCase{"the documents by another letter case",
                    [](Machine &m) {
@@ -330,6 +349,7 @@ struct PlantCase {
     const char *what;
     // Done after the installation; returns the user's files that must stay as they are.
     std::function<std::vector<fs::path>(Machine &)> plant;
+    const char *said = ""; // in what the uninstall says
 };
 
 class LinkInPlace : public Machine, public ::testing::WithParamInterface<PlantCase> {};
@@ -344,6 +364,7 @@ TEST_P(LinkInPlace, IsNotFollowed)
     const std::map<fs::path, std::string> kept = Contents(c.plant(*this));
     ASSERT_FALSE(kept.empty());
     (void)RunProgram(disk / "uninstall", {install.string()});
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr(c.said));
     (void)NextStart();
     for (const auto &[file, text] : kept) {
         EXPECT_TRUE(fs::exists(file)) << file;
@@ -359,7 +380,9 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::rename(m.install, m.home / "Tesselund moved");
                      fs::create_directory_symlink(m.home, m.install);
                      return std::vector<fs::path>{m.home / "victim.txt", m.home / "mine.txt"};
-                 }},
+                 },
+                 // Not sent to uninstall from a folder that is refused there.
+                 "The link leads to a folder that Tesselund is never removed from"},
         PlantCase{"the folder above the game's a link to a folder of the user's",
                  [](Machine &m) {
                      // The user's own folder with a "Tesselund" of the same make-up.
@@ -379,6 +402,72 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::vector<fs::path>{m.home / "victim.txt"};
                  }}),
     [](const ::testing::TestParamInfo<PlantCase> &info) { return TestName(info.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+// A folder inside the game's moved to another disk with a link left in its place. The link is a
+// link on the way to the game's files, never one of them: every uninstall says so and removes
+// neither it nor what lies behind it, until the folder is back.
+
+struct SubfolderCase {
+    const char *what;
+    const char *folder;  // below the game's folder
+    bool recordOfTheBuildBefore; // which wrote the extraction's folders without "/"
+};
+
+class LinkAtASubfolder : public Machine, public ::testing::WithParamInterface<SubfolderCase> {};
+
+TEST_P(LinkAtASubfolder, IsNeverRemovedAndEveryUninstallSaysIncomplete)
+{
+    const SubfolderCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path record = RecordFile(registryFolder, install.string());
+    if (c.recordOfTheBuildBefore) {
+        std::string text;
+        std::istringstream in(ReadAll(record));
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("made ") && line[5] != '/' && line.ends_with('/'))
+                line.pop_back();
+            if (!line.starts_with("identity "))
+                text += line + "\n";
+        }
+        WriteFile(record, text);
+    }
+    const fs::path link = install / c.folder;
+    const fs::path disk2 = fs::path(root.Path()) / "other disk";
+    fs::create_directories(disk2);
+    fs::rename(link, disk2 / link.filename());
+    fs::create_directory_symlink(disk2 / link.filename(), link);
+    const auto moved = SnapshotOf(disk2);
+
+    for (const char *uninstall : {"first", "second"}) {
+        SCOPED_TRACE(std::string(uninstall) + " uninstall");
+        EXPECT_EQ(RunProgram(disk / "uninstall", {install.string()}), 1);
+        const std::string said = TakeStderr();
+        EXPECT_THAT(said, ::testing::HasSubstr("a link stands where a folder of the game was"));
+        EXPECT_THAT(said, ::testing::HasSubstr("\n" + link.string() + "\n"));
+        EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("removed from your computer")));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(SnapshotOf(disk2), moved);
+        EXPECT_TRUE(ReadRecord(record));
+        EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
+    }
+
+    // The folder back in its place: the game goes whole.
+    fs::remove(link);
+    fs::rename(disk2 / link.filename(), link);
+    EXPECT_EQ(RunUninstall(install), 0) << TakeStderr();
+    CheckTheSettingsAreGone();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, LinkAtASubfolder,
+    ::testing::Values(SubfolderCase{"one level down", "Data", false},
+                      SubfolderCase{"two levels down", "Data/Sub0", false},
+                      SubfolderCase{"one level down, a record of the build before", "Data", true},
+                      SubfolderCase{"two levels down, a record of the build before", "Data/Sub0", true}),
+    [](const ::testing::TestParamInfo<SubfolderCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
 // The games folder, or the game's own, moved to another disk with a link left in its place; the
@@ -462,6 +551,7 @@ struct ShortcutCase {
     // Done after the installation; returns the user's files that must stay as they are.
     std::function<std::vector<fs::path>(Machine &)> plant;
     bool reinstall = false; // else a second installation elsewhere follows
+    const char *said = "";  // what the uninstall says of each of them
 };
 
 class UsersShortcut : public Machine, public ::testing::WithParamInterface<ShortcutCase> {};
@@ -477,6 +567,9 @@ TEST_P(UsersShortcut, IsNeitherRemovedNorTakenOver)
     for (const auto &[file, text] : kept)
         EXPECT_EQ(ReadAll(file), text) << file << " after the next installation";
     EXPECT_EQ(RunUninstall(install), 0);
+    const std::string said = TakeStderr();
+    for (const auto &[file, text] : kept)
+        EXPECT_THAT(said, ::testing::HasSubstr(c.said + file.string() + "\n"));
     if (!c.reinstall) {
         EXPECT_EQ(RunUninstall(second), 0);
     }
@@ -487,6 +580,8 @@ TEST_P(UsersShortcut, IsNeitherRemovedNorTakenOver)
     }
     EXPECT_EQ(after, before);
 }
+
+constexpr const char *kChanged = "uninstall: kept, changed since the installation made it: ";
 
 std::string UsersEntry(const char *name) { return std::string("[Desktop Entry]\nType=Application\nName=") + name + "\n"; }
 
@@ -525,16 +620,18 @@ INSTANTIATE_TEST_SUITE_P(
                          std::ofstream(RecordFile(m.registryFolder, m.install.string()), std::ios::app)
                              << "run\nmade " << file.string() << "\nfinished\n";
                          return std::vector<fs::path>{file};
-                     }},
+                     },
+                     false, "uninstall: left alone, not made by the installation: "},
         ShortcutCase{"in place of the game's desktop shortcut",
                      [](Machine &m) {
                          const fs::path file = m.paths.desktopFolder / "Tesselund.desktop";
                          WriteFile(file, UsersEntry("My Tesselund"));
                          return std::vector<fs::path>{file};
                      }},
-        ShortcutCase{"the game's menu entry changed by the user", ChangeTheMenuEntry},
-        ShortcutCase{"the game's menu entry changed by the user, at a reinstall", ChangeTheMenuEntry, true},
-        ShortcutCase{"the desktop shortcut changed by the user, at a reinstall", ChangeTheDesktopShortcut, true}),
+        ShortcutCase{"the game's menu entry changed by the user", ChangeTheMenuEntry, false, kChanged},
+        ShortcutCase{"the game's menu entry changed by the user, at a reinstall", ChangeTheMenuEntry, true, kChanged},
+        ShortcutCase{"the desktop shortcut changed by the user, at a reinstall", ChangeTheDesktopShortcut, true,
+                     kChanged}),
     [](const ::testing::TestParamInfo<ShortcutCase> &info) { return TestName(info.param.what); });
 
 // The record of the build before kept no fingerprint: the shortcuts as that build wrote them still

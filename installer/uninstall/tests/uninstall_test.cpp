@@ -53,7 +53,7 @@ TEST(Uninstall, RemovesExactlyWhatWasInstalled)
     installer::WorkerFlags flags;
     installer::MessageBoxes boxes(runner, strings, disk.string(), {});
     installer::SetupPaths paths{home / "registry", home / "applications", home / "Desktop", home / "config/autostart",
-                                {}, home, {}};
+                                {}, home, {}, {}};
     installer::Setup setup(host, flags, strings, boxes, runner, paths);
     setup.SetStartFolder(disk.string());
     setup.SetInstallFolder(install.string());

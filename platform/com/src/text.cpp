@@ -38,6 +38,17 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     return replaced;
 }
 
+std::vector<std::string> Lines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 std::optional<int64_t> ParseWhole(std::string_view text)
 {
     bool negative = false;

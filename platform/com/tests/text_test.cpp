@@ -50,6 +50,15 @@ TEST(Text, ReplaceAllReplacesLeftToRightAndNeverWhatItBroughtIn)
     }
 }
 
+TEST(Text, LinesEndAtLineFeedsAndTheLastNeedsNone)
+{
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(com::Lines(""), Lines{});
+    EXPECT_EQ(com::Lines("a\nb"), (Lines{"a", "b"}));
+    EXPECT_EQ(com::Lines("a\r\n\nb\n"), (Lines{"a\r", "", "b"}));
+    EXPECT_EQ(com::Lines("\n"), Lines{""});
+}
+
 TEST(Text, HexDigitOfEitherCase)
 {
     const std::pair<char, int> cases[] = {{'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'G', -1},

@@ -2,7 +2,9 @@
 
 #include "files/filedescriptor.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -139,6 +141,42 @@ Filler Content(std::string_view content)
     };
 }
 
+// The rest of the file into text; more than maxBytes is TooLarge.
+std::error_code ReadAll(int fd, uint64_t maxBytes, std::string &text)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        text.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(info.st_size), maxBytes)));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastError();
+        }
+        if (n == 0)
+            return {};
+        if (static_cast<uint64_t>(n) > maxBytes - text.size())
+            return NotPlainFile::TooLarge;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+class NotPlainFileErrors : public std::error_category {
+public:
+    const char *name() const noexcept override { return "files::NotPlainFile"; }
+    std::string message(int reason) const override
+    {
+        switch (static_cast<NotPlainFile>(reason)) {
+        case NotPlainFile::Link: return "It is a link, and a link is not followed.";
+        case NotPlainFile::Special: return "It is not a plain file, but a folder, a named pipe or a device.";
+        case NotPlainFile::TooLarge: return "It is larger than a file of its kind can be.";
+        }
+        return "It is not a plain file.";
+    }
+};
+
 // The path forms work in the folder that the path names; failures name whole paths.
 std::optional<ReplaceFailure> ReplaceAtPath(const std::filesystem::path &path, const Filler &fill,
                                             const ReplaceOptions &options)
@@ -214,21 +252,49 @@ std::error_code ReadWholeFileAt(int folder, const std::string &name, std::string
     const FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | extraFlags));
     if (!fd)
         return LastError();
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) == 0 && info.st_size > 0)
-        text.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return LastError();
-        }
-        if (n == 0)
-            return {};
-        text.append(buffer, static_cast<size_t>(n));
+    return ReadAll(fd.Get(), UINT64_MAX, text);
+}
+
+const std::error_category &NotPlainFileCategory()
+{
+    static const NotPlainFileErrors category;
+    return category;
+}
+
+std::error_code make_error_code(NotPlainFile reason) { return {static_cast<int>(reason), NotPlainFileCategory()}; }
+
+std::error_code OpenPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, FileDescriptor &fd)
+{
+    // O_NONBLOCK: opening a named pipe would wait for a writer, and a device may never answer.
+    FileDescriptor opened(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!opened) {
+        if (errno == ELOOP)
+            return NotPlainFile::Link;
+        return errno == ENXIO ? NotPlainFile::Special : LastError(); // a socket
     }
+    struct stat info {};
+    if (::fstat(opened.Get(), &info) != 0)
+        return LastError();
+    if (!S_ISREG(info.st_mode))
+        return NotPlainFile::Special;
+    if (static_cast<uint64_t>(info.st_size) > maxBytes)
+        return NotPlainFile::TooLarge;
+    fd = std::move(opened);
+    return {};
+}
+
+std::error_code ReadPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, std::string &text)
+{
+    text.clear();
+    FileDescriptor fd;
+    if (const std::error_code error = OpenPlainFileAt(folder, name, maxBytes, fd))
+        return error;
+    return ReadAll(fd.Get(), maxBytes, text);
+}
+
+std::error_code ReadPlainFile(const std::filesystem::path &path, uint64_t maxBytes, std::string &text)
+{
+    return ReadPlainFileAt(AT_FDCWD, path.string(), maxBytes, text);
 }
 
 std::optional<ReplaceFailure> ReplaceFile(const std::filesystem::path &path, std::string_view content,
@@ -260,9 +326,13 @@ std::optional<ReplaceFailure> ReplaceFileWithCopy(const std::filesystem::path &p
                                                   const std::filesystem::path &source, const ReplaceOptions &options)
 {
     using Step = ReplaceFailure::Step;
-    const FileDescriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!from)
+    FileDescriptor from;
+    if (options.plainSource) {
+        if (const std::error_code error = OpenPlainFileAt(AT_FDCWD, source.string(), UINT64_MAX, from))
+            return ReplaceFailure{Step::Read, error, source};
+    } else if (from.Reset(::open(source.c_str(), O_RDONLY | O_CLOEXEC)); !from) {
         return ReplaceFailure{Step::Read, LastError(), source};
+    }
     return ReplaceAtPath(
         path,
         [&](int fd, const std::string &temporaryName) -> std::optional<ReplaceFailure> {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -169,6 +170,73 @@ TEST(ReplaceFileWithCopy, AMissingSourceIsAReadFailure)
     EXPECT_EQ(failure->step, ReplaceFailure::Step::Read);
     EXPECT_EQ(failure->file, temp / "missing");
     EXPECT_EQ(TempDir::ReadFile(path), "old");
+}
+
+// What another program or the user put at a file's name: only a regular file within the bound is
+// read; the rest is refused at once (opening a named pipe would wait for a writer).
+struct PlainCase {
+    const char *what;
+    std::function<std::string(const TempDir &)> make; // the path to read
+    std::error_code expected;
+    const char *text = "";
+};
+
+TEST(ReadPlainFile, ReadsOnlyARegularFileWithinItsBound)
+{
+    constexpr uint64_t kBound = 8;
+    const PlainCase cases[] = {
+        {"a regular file", [](const TempDir &t) { return t.Write("file", "12345678"); }, {}, "12345678"},
+        {"an empty file", [](const TempDir &t) { return t.Write("file"); }, {}},
+        {"a link to a regular file",
+         [](const TempDir &t) {
+             std::filesystem::create_symlink(t.Write("file", "1234"), t / "link");
+             return t / "link";
+         },
+         NotPlainFile::Link},
+        {"a named pipe",
+         [](const TempDir &t) {
+             EXPECT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);
+             return t / "pipe";
+         },
+         NotPlainFile::Special},
+        {"a device", [](const TempDir &) { return std::string("/dev/null"); }, NotPlainFile::Special},
+        {"a folder", [](const TempDir &t) { return t.Folder("folder"); }, NotPlainFile::Special},
+        {"a file past the bound", [](const TempDir &t) { return t.Write("file", "123456789"); },
+         NotPlainFile::TooLarge},
+        {"nothing", [](const TempDir &t) { return t / "missing"; }, std::make_error_code(std::errc::no_such_file_or_directory)},
+    };
+    for (const PlainCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        std::string text = "stale";
+        EXPECT_EQ(ReadPlainFile(c.make(temp), kBound, text), c.expected);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+TEST(ReadPlainFile, SaysWhyInWords)
+{
+    EXPECT_EQ(std::error_code(NotPlainFile::Link).message(), "It is a link, and a link is not followed.");
+    EXPECT_NE(std::error_code(NotPlainFile::Special).message().find("not a plain file"), std::string::npos);
+    EXPECT_NE(std::error_code(NotPlainFile::TooLarge).message().find("larger"), std::string::npos);
+}
+
+TEST(ReplaceFileWithCopy, APlainSourceIsReadOnlyAsAPlainFile)
+{
+    TempDir temp;
+    const auto path = temp.Write("data.xml", "old");
+    ASSERT_EQ(::mkfifo((temp / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(temp.Write("source", "new"), temp / "link");
+    for (const std::string &source : {temp / "pipe", temp / "link"}) {
+        SCOPED_TRACE(source);
+        const auto failure = ReplaceFileWithCopy(path, source, {.plainSource = true});
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->step, ReplaceFailure::Step::Read);
+        EXPECT_EQ(failure->error.category(), NotPlainFileCategory());
+        EXPECT_EQ(TempDir::ReadFile(path), "old");
+    }
+    EXPECT_FALSE(ReplaceFileWithCopy(path, temp / "source", {.plainSource = true}));
+    EXPECT_EQ(TempDir::ReadFile(path), "new");
 }
 
 TEST(ReplaceFile, RemovesOnlyItsOwnFilesLeftoversAndOnlyWhenAsked)

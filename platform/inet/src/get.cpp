@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -30,6 +31,8 @@ bool IsInterim(std::string_view block)
 constexpr size_t kReadAhead = 256 * 1024;
 constexpr long kNetworkRead = 64 * 1024;
 
+std::string KBText(uint64_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
+
 } // namespace
 
 class Get::Private {
@@ -44,12 +47,17 @@ public:
     bool finished = false;
     bool paused = false;
     std::optional<std::string> failure;
+    // Why the answer was given up on here, before the library saw anything wrong.
+    std::optional<std::string> givenUp;
 
     // Body bytes read from the connection and not yet handed out: [readPos, buffer.size()).
     std::vector<std::byte> buffer;
     size_t readPos = 0;
     size_t wanted = 0;
     uint64_t received = 0;
+    uint64_t heard = 0;
+    uint64_t headBytes = 0;
+    uint64_t trailerBytes = 0;
 
     size_t Buffered() const { return buffer.size() - readPos; }
 
@@ -57,15 +65,31 @@ public:
     {
         auto *p = static_cast<Private *>(self);
         const std::string_view line(data, size * count);
+        p->heard += line.size();
+        // After the head, the library hands over the trailer fields of a chunked body: nothing the
+        // transfer reads, and without end from a hostile server.
+        if (p->headersDone) {
+            p->trailerBytes += line.size();
+            if (p->trailerBytes <= kHeadLimit)
+                return line.size();
+            p->givenUp = "The server sent more than " + KBText(kHeadLimit) + " of trailer fields after the body";
+            return 0;
+        }
+        p->headBytes += line.size();
+        if (p->headBytes > kHeadLimit) {
+            p->givenUp = HeadTooLarge();
+            return 0;
+        }
         // Keep only the last block, the one of the real answer.
         if (line.starts_with("HTTP/"))
             p->headerBlock.clear();
         p->headerBlock.append(line);
-        p->received += line.size();
         if ((line == "\r\n" || line == "\n") && !IsInterim(p->headerBlock))
             p->headersDone = true;
         return line.size();
     }
+
+    static std::string HeadTooLarge() { return "The server sent more than " + KBText(kHeadLimit) + " of headers"; }
 
     static size_t OnBody(char *data, size_t size, size_t count, void *self)
     {
@@ -84,6 +108,7 @@ public:
         const auto *bytes = reinterpret_cast<const std::byte *>(data);
         p->buffer.insert(p->buffer.end(), bytes, bytes + size * count);
         p->received += size * count;
+        p->heard += size * count;
         return size * count;
     }
 
@@ -107,8 +132,46 @@ public:
             if (rc == CURLE_OK)
                 Finish(std::nullopt);
             else
-                Finish(errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc)));
+                Finish(Reason(rc));
         }
+    }
+
+    bool Reached() const
+    {
+        long requestSize = 0;
+        curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestSize);
+        return requestSize > 0 || heard > 0;
+    }
+
+    // What the server did, when it did something wrong; else the library's words.
+    std::string Reason(CURLcode rc) const
+    {
+        if (givenUp)
+            return *givenUp;
+        const std::string library = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
+        if (!Reached())
+            return library;
+        long headerSize = 0;
+        curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerSize);
+        // The library stops a head at the same bound, before the line that passes it reaches us.
+        if (!headersDone && static_cast<uint64_t>(headerSize) > kHeadLimit)
+            return HeadTooLarge();
+        // The library holds a line whole before it hands it over, up to a bound, and tells a line
+        // that passes it as memory run out.
+        if (library.starts_with(curl_easy_strerror(CURLE_OUT_OF_MEMORY)))
+            return headersDone ? "The server sent a trailer field too long to read after the body"
+                               : "The server sent a header line longer than " + KBText(CURL_MAX_HTTP_HEADER);
+        const bool answering = headBytes > 0;
+        if (rc == CURLE_GOT_NOTHING)
+            return "The server closed the connection without answering";
+        if (rc == CURLE_PARTIAL_FILE)
+            return "The server closed the connection before the end of its answer";
+        long osError = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+        if (osError == ECONNRESET)
+            return answering ? "The server broke the connection off before the end of its answer"
+                             : "The server broke the connection off without answering";
+        return library;
     }
 
     void Finish(std::optional<std::string> why)
@@ -176,16 +239,22 @@ const std::string &Get::HeaderBlock() const { return d->headerBlock; }
 
 std::optional<std::string> Get::Header(std::string_view name) const
 {
+    std::optional<std::string> value;
     std::string_view block = d->headerBlock;
     while (!block.empty()) {
         const auto end = block.find('\n');
         const std::string_view line = block.substr(0, end);
         block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
         const auto colon = line.find(':');
-        if (colon != std::string_view::npos && com::EqualsNoCase(com::Trim(line.substr(0, colon), kBlanks), name))
-            return std::string(com::Trim(line.substr(colon + 1), kBlanks));
+        if (colon == std::string_view::npos || !com::EqualsNoCase(com::Trim(line.substr(0, colon), kBlanks), name))
+            continue;
+        const std::string_view field = com::Trim(line.substr(colon + 1), kBlanks);
+        if (value)
+            value->append(", ").append(field);
+        else
+            value.emplace(field);
     }
-    return std::nullopt;
+    return value;
 }
 
 size_t Get::ReadChunk(std::span<std::byte> into, const std::function<bool()> &idle)
@@ -218,7 +287,11 @@ size_t Get::ReadChunk(std::span<std::byte> into, const std::function<bool()> &id
 
 uint64_t Get::Received() const { return d->received; }
 
+uint64_t Get::Heard() const { return d->heard; }
+
 std::optional<std::string> Get::Failure() const { return d->failure; }
+
+bool Get::Reached() const { return d->Reached(); }
 
 void Get::Cancel()
 {

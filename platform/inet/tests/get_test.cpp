@@ -1,12 +1,17 @@
 #include "inet/get.h"
 
 #include "testserver/testserver.h"
+#include "testsupport/peakmemory.h"
 #include "testsupport/rawpeer.h"
 #include "testsupport/scopedenv.h"
+#include "testsupport/scriptedpeer.h"
+#include "testsupport/waituntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@ namespace {
 
 using testserver::Fault;
 using testserver::TestServer;
+using testsupport::ScriptedPeer;
 
 std::string Body(size_t size)
 {
@@ -30,15 +36,17 @@ struct Answer {
     std::optional<std::string> failure;
 };
 
-Answer Fetch(inet::Get &get, size_t chunk)
+Answer Fetch(inet::Get &get, size_t chunk, const std::function<bool()> &idle = {})
 {
     while (get.StillExecuting()) {
+        if (idle)
+            idle();
     }
     Answer a;
     a.headerBlock = get.HeaderBlock();
     std::vector<std::byte> buffer(chunk);
     for (;;) {
-        const size_t n = get.ReadChunk(buffer);
+        const size_t n = get.ReadChunk(buffer, idle);
         a.reads.push_back(n);
         a.body.append(reinterpret_cast<const char *>(buffer.data()), n);
         if (n == 0)
@@ -63,6 +71,8 @@ TEST(Get, SendsHeadersAndReadsRangedBodyInChunks)
     EXPECT_EQ(a.body, file.substr(100));
     EXPECT_EQ(a.reads, (std::vector<size_t>{1024, 1024, 852, 0}));
     EXPECT_FALSE(a.failure);
+    EXPECT_EQ(get.Received(), 2900u) << "the body is the progress";
+    EXPECT_EQ(get.Heard(), 2900u + a.headerBlock.size());
     ASSERT_EQ(server.RequestCount(), 1u);
     EXPECT_EQ(server.Requests()[0].Header("Range"), "bytes=100-");
 }
@@ -86,7 +96,7 @@ TEST(Get, ReportsADroppedConnectionAsFailure)
     const Answer a = Fetch(get, 4096);
     EXPECT_EQ(get.Header("Content-Length"), "100000");
     EXPECT_EQ(a.body, Body(100000).substr(0, 50000));
-    EXPECT_TRUE(a.failure);
+    EXPECT_EQ(a.failure, "The server closed the connection before the end of its answer");
 }
 
 TEST(Get, BodyWithoutLengthEndsNormally)
@@ -113,6 +123,7 @@ TEST(Get, RefusedConnectionEndsWithoutHeaders)
     }
     EXPECT_TRUE(get.HeaderBlock().empty());
     EXPECT_TRUE(get.Failure());
+    EXPECT_FALSE(get.Reached());
 }
 
 TEST(Get, RefusesOtherSchemes)
@@ -164,6 +175,109 @@ TEST(Get, HeadersCutOffAreNoAnswer)
     while (get.StillExecuting()) {
     }
     EXPECT_EQ(get.HeaderBlock(), "");
+}
+
+// A ranged head for the bytes "abc", whose body comes in chunks.
+constexpr const char *kChunkedHead =
+    "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2/3\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+constexpr size_t MiB = 1024 * 1024;
+constexpr uint64_t kServerGivesUpAt = 64 * MiB;
+
+// Answers that never end or break off: each ends the request promptly, says what the server did,
+// keeps no more than the bounded head, and hangs up on the server long before it is done.
+struct HostileCase {
+    const char *name;
+    // The pieces of the answer; nothing once it is over (at kServerGivesUpAt at the latest).
+    std::function<std::optional<std::string>(size_t piece)> answer;
+    ScriptedPeer::After after;
+    std::string failure;
+    const char *headerBlock; // nullptr: the answer's head is no answer
+    const char *body;
+};
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+
+class HostileAnswers : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileAnswers, EndTheRequestWithTheirCauseAndBoundedMemory)
+{
+    const HostileCase &c = GetParam();
+    ScriptedPeer peer([&c](size_t, size_t piece) { return c.answer(piece); }, c.after);
+    const testsupport::PeakWatch peak;
+    inet::Get get(peer.Url("/a.bin"), {"Range: bytes=0-"});
+    size_t largestBlock = 0;
+    const Answer a = Fetch(get, 1024, [&] {
+        largestBlock = std::max(largestBlock, get.HeaderBlock().size());
+        return true;
+    });
+    peak.ExpectRiseBelowKiB(16 * 1024);
+
+    EXPECT_EQ(a.failure, c.failure);
+    EXPECT_TRUE(get.Reached());
+    // Not printed whole: it may be many megabytes.
+    EXPECT_TRUE(a.headerBlock == (c.headerBlock ? c.headerBlock : ""))
+        << a.headerBlock.size() << " bytes: " << a.headerBlock.substr(0, 200);
+    EXPECT_EQ(a.body, c.body);
+    EXPECT_LE(largestBlock, inet::kHeadLimit);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return peer.Ended() == 1; }));
+    EXPECT_LT(peer.BytesSent(), kServerGivesUpAt / 2) << "the request went on reading";
+}
+
+std::function<std::optional<std::string>(size_t)> Endless(std::string first, std::string unit)
+{
+    return testsupport::EndlessAnswer(std::move(first), std::move(unit), kServerGivesUpAt);
+}
+
+// The pieces of an answer, one after the other.
+std::function<std::optional<std::string>(size_t)> Pieces(std::vector<std::string> pieces)
+{
+    return [pieces = std::move(pieces)](size_t piece) -> std::optional<std::string> {
+        if (piece < pieces.size())
+            return pieces[piece];
+        return std::nullopt;
+    };
+}
+
+const HostileCase kHostileCases[] = {
+    // Regression: every trailer field was appended to the answer's headers and counted as received,
+    // without end: the memory grew until the machine ran out.
+    {"TrailerFieldsWithoutEnd", Endless(std::string(kChunkedHead) + "3\r\nabc\r\n0\r\n", testsupport::PadLines(1000, 64 * 1024)),
+     ScriptedPeer::After::HangUp, "The server sent more than 300 KB of trailer fields after the body", kChunkedHead,
+     "abc"},
+    // Regression: said as "Out of memory" by the library, as if the machine had run out.
+    {"TrailerFieldOfAGibibyte",
+     Endless(std::string(kChunkedHead) + "3\r\nabc\r\n0\r\nX-Long: ", std::string(64 * 1024, 'a')),
+     ScriptedPeer::After::HangUp, "The server sent a trailer field too long to read after the body", kChunkedHead,
+     "abc"},
+    {"HeadWithoutEnd", Endless("HTTP/1.1 206 Partial Content\r\n", testsupport::PadLines(1000, 64 * 1024)),
+     ScriptedPeer::After::HangUp, "The server sent more than 300 KB of headers", nullptr, ""},
+    {"InterimAnswersWithoutEnd", Endless("", "HTTP/1.1 103 Early Hints\r\n" + testsupport::PadLines(1000, 2000) + "\r\n"),
+     ScriptedPeer::After::HangUp, "The server sent more than 300 KB of headers", nullptr, ""},
+    {"HeaderLineOfAGibibyte", Endless("HTTP/1.1 206 Partial Content\r\nX-Long: ", std::string(64 * 1024, 'a')),
+     ScriptedPeer::After::HangUp, "The server sent a header line longer than 100 KB", nullptr, ""},
+    {"StatusLineOfAGibibyte", Endless("HTTP/1.1 206 ", std::string(64 * 1024, 'a')), ScriptedPeer::After::HangUp,
+     "The server sent a header line longer than 100 KB", nullptr, ""},
+    {"ClosedWithoutAnswer", Pieces({}), ScriptedPeer::After::HangUp,
+     "The server closed the connection without answering", nullptr, ""},
+    {"ResetWithoutAnswer", Pieces({}), ScriptedPeer::After::Reset,
+     "The server broke the connection off without answering", nullptr, ""},
+    {"ResetInTheHead", Pieces({"HTTP/1.1 206 Partial Content\r\nContent-Ra"}), ScriptedPeer::After::Reset,
+     "The server broke the connection off before the end of its answer", nullptr, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Get, HostileAnswers, ::testing::ValuesIn(kHostileCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Several fields of one name are one list (RFC 9110, 5.3): a second length that says otherwise is
+// seen, not hidden behind the first.
+TEST(Get, FieldsOfOneNameComeAsOneList)
+{
+    testsupport::RawPeer peer("HTTP/1.1 206 Partial Content\r\nContent-Length: 3\r\nContent-Range: bytes 0-2/3\r\n"
+                              "content-length:  100 \r\n\r\nabc");
+    inet::Get get(peer.Url() + "/a.bin", {"Range: bytes=0-"});
+    while (get.StillExecuting()) {
+    }
+    EXPECT_EQ(get.Header("Content-Length"), "3, 100");
+    EXPECT_EQ(get.Header("Content-Range"), "bytes 0-2/3");
 }
 
 } // namespace

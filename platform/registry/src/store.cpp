@@ -71,13 +71,17 @@ private:
     FileDescriptor m_fd; // closing it releases the lock
 };
 
-// nullopt when the hive has no file yet.
+// A hive holds settings by the hundred, not more.
+constexpr uint64_t kMaxHiveBytes = 64u << 20;
+
+// nullopt when the hive has no file yet. Only a plain file is read: a named pipe or a device put at
+// its name is never waited on, a link never followed.
 std::optional<std::string> ReadWhole(const std::filesystem::path &file, std::string_view procedure)
 {
     std::string text;
-    if (const auto ec = files::ReadWholeFile(file, text)) {
+    if (const auto ec = files::ReadPlainFile(file, kMaxHiveBytes, text)) {
         if (ec == std::errc::no_such_file_or_directory) return std::nullopt;
-        FailErrno(procedure, "Cannot read the registry hive " + file.string(), ec.value());
+        Fail(procedure, "Cannot read the registry hive " + file.string() + ": " + ec.message());
     }
     return text;
 }

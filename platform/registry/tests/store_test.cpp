@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using registry::Hive;
 using registry::Store;
@@ -107,6 +108,42 @@ TEST(RegistryStore, DamagedHiveFailsClearlyAndIsNeverOverwritten)
     }
     EXPECT_THROW(store.Read(Hive::LocalMachine, "SOFTWARE", "Kept"), com::Error);
     EXPECT_EQ(testsupport::TempDir::ReadFile(file), before);
+}
+
+// What is put at a hive's name in place of its file (a named pipe, a link, a device, a folder) is an
+// error at once, which names the hive, and stays as it is.
+TEST(RegistryStore, AHiveThatIsNoPlainFileFailsAtOnce)
+{
+    const std::vector<std::pair<const char *, std::function<void(const std::filesystem::path &)>>> kinds = {
+        {"a link", [](const std::filesystem::path &file) {
+             std::ofstream(file.string() + ".real") << "[SOFTWARE]\n";
+             std::filesystem::create_symlink(file.string() + ".real", file);
+         }},
+        {"a folder", [](const std::filesystem::path &file) { std::filesystem::create_directory(file); }},
+        {"a device", [](const std::filesystem::path &file) {
+             if (::mknod(file.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0)
+                 GTEST_SKIP() << "no device can be made here";
+         }},
+        {"a named pipe", [](const std::filesystem::path &file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+    };
+    for (const auto &[what, plant] : kinds) {
+        SCOPED_TRACE(what);
+        testsupport::TempDir temp;
+        Store store(temp.Path());
+        const auto file = store.HiveFile(Hive::LocalMachine);
+        std::filesystem::create_directories(file.parent_path());
+        plant(file);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(file)))
+            continue; // skipped
+        try {
+            (void)store.Read(Hive::LocalMachine, "SOFTWARE", "Kept");
+            ADD_FAILURE() << "read";
+        } catch (const com::Error &e) {
+            EXPECT_NE(e.Description().find(file.string()), std::string::npos) << e.Description();
+        }
+        EXPECT_THROW(store.Write(Hive::LocalMachine, "SOFTWARE", "New", std::string("v")), com::Error);
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file)));
+    }
 }
 
 // A hive whose write fails for real (cut short, then refused, as on a full disk): every writing

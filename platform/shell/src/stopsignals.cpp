@@ -21,23 +21,33 @@ void OnSignal(int signal)
 
 } // namespace
 
-StopSignals::StopSignals(int writeEnd)
+StopSignals::StopSignals(int writeEnd, HangUp hangUp)
 {
     g_writeEnd = writeEnd;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    m_termInstalled = ::sigaction(SIGTERM, &action, &m_formerTerm) == 0;
-    m_intInstalled = ::sigaction(SIGINT, &action, &m_formerInt) == 0;
+    m_former[0].signal = SIGTERM;
+    m_former[1].signal = SIGINT;
+    if (hangUp == HangUp::Stops) {
+        // Started under nohup, the program is meant to outlive its terminal.
+        struct sigaction current {};
+        if (::sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            m_former[2].signal = SIGHUP;
+    }
+    for (Former &former : m_former) {
+        if (former.signal != 0)
+            former.installed = ::sigaction(former.signal, &action, &former.action) == 0;
+    }
 }
 
 StopSignals::~StopSignals()
 {
-    if (m_termInstalled)
-        ::sigaction(SIGTERM, &m_formerTerm, nullptr);
-    if (m_intInstalled)
-        ::sigaction(SIGINT, &m_formerInt, nullptr);
+    for (const Former &former : m_former) {
+        if (former.installed)
+            ::sigaction(former.signal, &former.action, nullptr);
+    }
     g_writeEnd = -1;
 }
 

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -21,6 +22,10 @@ struct Content {
     std::string type = "application/octet-stream";
     // Copies up to `length` bytes from `offset` into `out`; returns how many.
     std::function<size_t(uint64_t offset, size_t length, char *out)> read;
+    // The version of a file from the folder, as its own answers tell it: a strong ETag and the
+    // time it was last changed. Nothing for a file in memory, whose version the switches tell.
+    std::string etag;
+    std::optional<std::time_t> modified;
 };
 
 namespace {
@@ -39,18 +44,26 @@ Content FromMemory(std::shared_ptr<const std::string> text)
 
 std::optional<Content> FromFile(const std::filesystem::path &file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     auto shared = std::shared_ptr<int>(new int(fd), [](int *p) {
         ::close(*p);
         delete p;
     });
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size < 0)
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     Content c;
-    c.size = static_cast<uint64_t>(size);
+    c.size = static_cast<uint64_t>(info.st_size);
+    // Another file at the path (renamed over it), another size or another change: another version.
+    const auto hex = [](auto value) {
+        char digits[24];
+        return std::string(digits, std::to_chars(digits, digits + sizeof digits, uint64_t(value), 16).ptr);
+    };
+    c.etag = "\"" + hex(info.st_dev) + "-" + hex(info.st_ino) + "-" + hex(info.st_size) + "-" +
+             hex(info.st_mtim.tv_sec) + "." + hex(info.st_mtim.tv_nsec) + "\"";
+    c.modified = info.st_mtim.tv_sec;
     c.read = [shared](uint64_t offset, size_t length, char *out) {
         const ssize_t n = ::pread(*shared, out, length, static_cast<off_t>(offset));
         return n > 0 ? static_cast<size_t>(n) : size_t(0);
@@ -180,16 +193,26 @@ constexpr std::time_t kFirstVersion = 1700000000;
 
 } // namespace
 
-std::string Downloads::DateNow()
+std::time_t Downloads::Now()
 {
     std::lock_guard lock(m_mutex);
-    return HttpDate(m_validators == Validators::LastModifiedSameSecond ? kFirstVersion : std::time(nullptr));
+    return m_validators == Validators::LastModifiedSameSecond ? kFirstVersion : std::time(nullptr);
 }
 
-// Tells the version of a file from memory; false when the request's If-Range names another,
-// so that the whole file is answered.
-bool Downloads::Validate(const httplib::Request &request, httplib::Response &response)
+// Tells the version of the file; false when the request's If-Range names another, so that the
+// whole file is answered.
+bool Downloads::Validate(const httplib::Request &request, httplib::Response &response, const Content &content,
+                         std::time_t now)
 {
+    if (content.modified) {
+        // A change the clock puts after the answer is dated at the answer (RFC 9110, 8.8.2.1): the
+        // date then names no one version, which a client can tell.
+        const std::string modified = HttpDate(std::min(*content.modified, now));
+        response.set_header("ETag", content.etag);
+        response.set_header("Last-Modified", modified);
+        const std::string asked = request.get_header_value("If-Range");
+        return !request.has_header("If-Range") || asked == content.etag || asked == modified;
+    }
     std::lock_guard lock(m_mutex);
     const auto version = m_versions.find(request.path);
     if (m_validators == Validators::None || version == m_versions.end() || !m_files.count(request.path))
@@ -231,7 +254,8 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res, std:
         m_switches.WaitForRelease();
     // The answer's range is ours to make: the library must not cut the body a second time.
     const_cast<httplib::Request &>(req).ranges.clear();
-    res.set_header("Date", DateNow());
+    const std::time_t dated = Now();
+    res.set_header("Date", HttpDate(dated));
 
     switch (now) {
     case Fault::NoContent:
@@ -278,7 +302,7 @@ void Downloads::Handle(const httplib::Request &req, httplib::Response &res, std:
     uint64_t length = content->size;
     res.status = 200;
     res.set_header("Accept-Ranges", "bytes");
-    const bool sameVersion = Validate(req, res);
+    const bool sameVersion = Validate(req, res, *content, dated);
     const bool whole = now == Fault::IgnoreRange || now == Fault::WholeCutShort;
     if (!whole && sameVersion && req.has_header("Range")) {
         if (auto range = ParseRange(req.get_header_value("Range"))) {

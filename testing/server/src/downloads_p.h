@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,8 +39,10 @@ public:
 private:
     std::optional<Content> Find(const std::string &path);
     std::string TypeOf(const std::string &path);
-    bool Validate(const httplib::Request &request, httplib::Response &response);
-    std::string DateNow();
+    bool Validate(const httplib::Request &request, httplib::Response &response, const Content &content,
+                  std::time_t now);
+    // The time an answer is dated.
+    std::time_t Now();
 
     Switches &m_switches;
     std::mutex m_mutex;

@@ -10,6 +10,9 @@
 #include <httplib.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 namespace {
 
 TEST(TestServer, ServesTheWebPagesAndTheDataFile)
@@ -65,6 +68,51 @@ TEST(TestServer, AnswersARangeOfTheDataFileAndOfAFile)
         }
     }
     EXPECT_EQ(client.Get("/data/appdata.ks", httplib::Headers{{"Range", "bytes=3-"}})->body, whole->body.substr(3));
+}
+
+// A file from the folder tells its version as a web server's do, whatever the switches say: a strong
+// ETag of the file's identity, size and time of change, and that time as Last-Modified, never after
+// the answer's Date. A range asked with If-Range of either is answered as a range while the file is
+// the same; once it has changed, the whole file is answered.
+TEST(TestServer, AFileFromTheFolderTellsItsVersion)
+{
+    namespace fs = std::filesystem;
+    const testsupport::TempDir folder("testserver");
+    const fs::path file = folder.Write("files/fix.exe", std::string(3000, 'a'));
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    testserver::TestServer server;
+    server.ServeFolder(folder.Path());
+    httplib::Client client("127.0.0.1", server.Port());
+    const auto ranged = [&](const std::string &ifRange) {
+        httplib::Headers headers{{"Range", "bytes=10-"}};
+        if (!ifRange.empty())
+            headers.emplace("If-Range", ifRange);
+        return client.Get("/files/fix.exe", headers);
+    };
+    const auto first = ranged("");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 206);
+    const std::string etag = first->get_header_value("ETag");
+    const std::string modified = first->get_header_value("Last-Modified");
+    EXPECT_TRUE(etag.size() > 2 && etag.front() == '"' && etag.back() == '"') << etag;
+    EXPECT_NE(modified, first->get_header_value("Date")) << "an hour before the answer";
+    EXPECT_EQ(ranged(etag)->status, 206);
+    EXPECT_EQ(ranged(modified)->status, 206);
+    EXPECT_EQ(ranged("\"other\"")->status, 200);
+
+    // The same size, another time of change: another version.
+    testsupport::TempDir::WriteFile(file, std::string(3000, 'b'));
+    const auto changed = ranged(etag);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_EQ(changed->body, std::string(3000, 'b'));
+    EXPECT_NE(changed->get_header_value("ETag"), etag);
+
+    // A time of change after the answer is dated at the answer.
+    fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::hours(1));
+    const auto ahead = ranged("");
+    ASSERT_TRUE(ahead);
+    EXPECT_EQ(ahead->get_header_value("Last-Modified"), ahead->get_header_value("Date"));
 }
 
 // The payload document of a reply that travels plain.

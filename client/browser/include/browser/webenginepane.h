@@ -5,7 +5,10 @@
 // navigations, so a script of ours, in a world the page's scripts cannot see, reports trusted
 // clicks on them, and only on our own data views, as before-navigate with the raw link text: each
 // click once, however often its report arrives or the script runs in one document. A click leaves
-// the keyboard focus where it was, so that no key that follows it activates the link again.
+// the keyboard focus where it was, so that no key that follows it activates the link again; a key
+// held down acts on the link that has the keyboard once, by its first press, and a key held since
+// another window not at all: the display's repeats reach the page marked as repeats, even where Qt
+// passes them on as new keystrokes.
 // The engine's error page is off: a failed load is the navigate-error event, and so is every load
 // that ends without a page (an answer the engine would save as a file, a stop, no answer in time).
 //
@@ -55,6 +58,9 @@ public:
     // What a view-link click reports, for the script's bridge: the link as written and the click's
     // identity, unique to the click. A click already reported does nothing.
     void ViewLinkClicked(const std::string &rawLink, const std::string &click);
+
+protected:
+    void childEvent(QChildEvent *event) override;
 
 private:
     class Private;

@@ -12,6 +12,10 @@
 // above), or written over by asking again from byte 0 in the same transfer (a second Started, not
 // resumed) when the answer tells another version or its roll-back bytes differ.
 //
+// Before anything is written, the body must fit the free space of the partial file's disk: its
+// size is its Content-Length, else (chunked, or ended by the connection) the range its
+// Content-Range names; one that does not fit ends the transfer with Error 19004, then Stopped.
+//
 // A ranged answer's body is written up to the end its Content-Range names and no further: a body
 // that goes on past it (or a Content-Length that says it will) ends the transfer with an Error,
 // the range's bytes kept for a later transfer.
@@ -30,7 +34,14 @@
 //
 // The file is asked for as it is stored ("Accept-Encoding: identity"); an answer encoded all the
 // same (a compressed copy sent whatever was asked) is refused with an Error, since its bytes are
-// not the file's and its lengths and ranges count other bytes.
+// not the file's and its lengths and ranges count other bytes. So is an answer whose length cannot
+// be told: a Content-Length given twice with different values, or past any file.
+//
+// Every Error says what the server did. An answer that breaks off (a connection closed or reset
+// early, a head or trailer fields past 300 KB, a header line past 100 KB) ends the transfer with an
+// Error, then Stopped (Interrupted) once Started was raised, the bytes that came kept for a later
+// transfer. Once Started has been raised, every ending but a raised failure raises Stopped, also a
+// refusal of the request from byte 0 that a partial file of another version leads to.
 //
 // The whole transfer runs inside StartTransfer() on the caller's thread, which pumps the thread's
 // message loop between its steps; StopTransfer(), called from an event handler or from work run
@@ -45,6 +56,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace qvxTransfer {
 
@@ -58,9 +70,15 @@ inline constexpr int32_t kNoFileName = 19002;
 inline constexpr int32_t kAnswerRefused = 19003;
 inline constexpr int32_t kNoDiskSpace = 19004;
 
-// The number of the error StartTransfer raises when the partial file cannot grow: the disk, the
-// user's quota or the process's file-size limit is full (the system's "disk full").
+// The number of the error StartTransfer raises when a file it writes (the partial file, its
+// validator, a copy onto the destination) cannot grow: the disk, the user's quota or the process's
+// file-size limit is full (the system's "disk full").
 inline constexpr int32_t kDiskFull = static_cast<int32_t>(0x80070070u);
+
+// Removes a partial file and what a transfer keeps beside it (the validator of the version it
+// holds), so that neither is left taking room; what is not there is no failure. Answers the first
+// failure, none when both are gone.
+std::error_code RemovePartialFile(const std::string &partial);
 
 // The listener of an HTTP object; every event is called on the transfer's thread, inside
 // StartTransfer(). Handlers may call StopTransfer() but not StartTransfer() on the same object.
@@ -114,13 +132,16 @@ public:
     void SetAutoResume(bool resume);
     // Milliseconds a transfer may receive nothing, waiting for the answer or for more of its body,
     // before it ends with Error 19003 "The server sent nothing for N seconds" (then Stopped,
-    // Interrupted, once Started was raised); 0 or less (the default): it waits until stopped.
+    // Interrupted, once Started was raised); 0 or less (the default): it waits until stopped. The
+    // answer's head (status line, headers, interim answers) must come whole within it too, or the
+    // transfer ends the same way with "The server did not send the headers of its answer within N
+    // seconds": however it trickles, none of it is the file.
     int32_t IdleTimeout() const;
     void SetIdleTimeout(int32_t milliseconds);
-    // Bytes a transfer with an idle time-out must receive over each stretch of that time-out, or
-    // it ends the same way with "The server sends too slowly: fewer than N bytes in T seconds": a
-    // server that sends a byte now and then is given up on, a slow link that keeps delivering never
-    // is. 1024 by default; 0 or less: only a silence ends it.
+    // Bytes of the body a transfer with an idle time-out must receive over each stretch of that
+    // time-out, from the head's end on, or it ends the same way with "The server sends too slowly:
+    // fewer than N bytes in T seconds": a server that sends a byte now and then is given up on, a
+    // slow link that keeps delivering never is. 1024 by default; 0 or less: only a silence ends it.
     int32_t LowSpeedLimit() const;
     void SetLowSpeedLimit(int32_t bytes);
 

@@ -96,6 +96,9 @@ public:
     void SetReleaseInstanceLock(std::function<void()> release) { m_releaseLock = std::move(release); }
     // Starts the programs; tests give a scripted one. Set before Init.
     void SetProcessRunner(ProcessRunner &runner);
+    // Ends the process as the display's loss ends it. A box ends by itself when the display goes,
+    // maybe before the installer hears of it: its end is then no answer, and nothing acts on it.
+    void SetDisplayLost(std::function<void()> end) { m_displayLost = std::move(end); }
     // Opens the folder browser's chooser; by default the desktop's (OpenFolderChooser).
     void SetFolderChooser(std::function<std::unique_ptr<OpenChooser>(const std::string &title)> chooser)
     {
@@ -150,7 +153,8 @@ private:
     class WaitingRunner;
     // Kinds of the events posted to the main thread's loop.
     enum PostedKind : int32_t { PostedShowScreen = 1, PostedProgress = 2, PostedFolderChoice = 3 };
-    bool CreateWindow();
+    // Nothing once the window stands; else why it cannot, in SDL's words where SDL failed.
+    std::optional<std::string> CreateWindow();
     void ReadMediaDir();
     void OpenValue(const char *key);
     bool OnMainThread() const { return std::this_thread::get_id() == m_mainThread; }
@@ -211,6 +215,7 @@ private:
     std::unique_ptr<Setup> m_setup;
     std::thread m_worker;
     std::function<void()> m_releaseLock;
+    std::function<void()> m_displayLost;
     std::function<std::unique_ptr<OpenChooser>(const std::string &)> m_openChooser;
     std::unique_ptr<OpenChooser> m_chooser;
     std::optional<FolderChoice> m_folderChoice;

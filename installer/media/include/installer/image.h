@@ -91,9 +91,12 @@ public:
 
     // Loads an uncompressed 24- or 32-bit TGA (types 2 and 3, no colour map). The pixels must start
     // at byte 18: an image-id field is not skipped, and the origin bits are not looked at, so the
-    // file is taken as stored bottom row first. A file that is missing, of another kind, empty or
-    // shorter than its header says is refused: false, and the image stays as it was.
+    // file is taken as stored bottom row first. A file that is missing, of another kind, empty,
+    // shorter than its header says, larger than kMaxTgaBytes or no plain file (a link, a named pipe,
+    // a device) is refused: false, and the image stays as it was.
     bool LoadTga(const std::string &fileName);
+    // A screen's picture is a few hundred kilobytes; this holds 4096 by 4096 pixels of 32 bits.
+    static constexpr uint64_t kMaxTgaBytes = (64u << 20) + 18;
 
     // Draws the whole source with its top-left corner at (x, y), through the clip rectangle.
     // False when the pair of formats has no converter; true otherwise, also when nothing is drawn.

@@ -25,7 +25,8 @@ public:
     static constexpr uintmax_t kMaxFileBytes = 16u << 20;
 
     // Replaces the whole table with the file's entries. On failure (missing, too large, not valid
-    // in its encoding) the table keeps what it had and the status says what is wrong and where.
+    // in its encoding, or no plain file: a link, a named pipe, a device) the table keeps what it had
+    // and the status says what is wrong and where.
     Status Load(const std::string &path);
 
     // The value as UTF-8; "" for a missing key. Keys are ASCII.

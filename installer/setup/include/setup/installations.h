@@ -53,6 +53,7 @@ struct RemovalReport {
     std::vector<std::string> kept;    // still there: a folder holding other files, or a failed call
     std::vector<std::string> refused; // no place of the installation's
     std::vector<std::string> shared;  // still another installation's
+    std::vector<std::string> changed; // a shortcut of the installation's that was changed since: it stays
     // Not reached: a link stands on the way to the path, or in place of a folder of the
     // installation's, and links are never followed. (A folder above the install folder that a
     // link took the place of is the user's now, and is left without a word.)
@@ -63,6 +64,8 @@ struct RemovalReport {
     std::vector<Blocked> throughLink;
     // The entries that are still there, or may be (kept, or behind a link), as they were given.
     std::vector<RecordEntry> left;
+    // The kept folders that hold something the installation's record does not list.
+    std::vector<std::string> holdsOthers;
 };
 
 // What the take-back of a run that never finished removed, per installation folder.
@@ -82,9 +85,13 @@ public:
     // hold another one's folder either.
     std::optional<FolderRefusal> CheckFolder(const std::string &folder, bool newInstallation = false) const;
     const std::vector<RefusedRecord> &Refused() const { return m_refused; }
+    // The record files that are there but cannot be read: a link, a named pipe, a device.
+    const std::vector<UnreadFile> &UnreadableRecords() const { return m_unreadable; }
     const StoredRecord *Find(const std::string &folder) const;
     // The record whose folder, its links followed, is the folder `folder` names (the same device
-    // and inode) by another path: nothing for a record of that very path, or a refused one.
+    // and inode) by another path, or whose folder was moved there (the record keeps the device and
+    // inode of the folder it made, and `folder` holds the game's log): nothing for a record of that
+    // very path, or a refused one.
     const StoredRecord *FindReachedAt(const std::string &folder) const;
     // The folders of the other installations whose folder still holds their log, in name order.
     std::vector<std::string> OthersInstalled(const std::string &folder) const;
@@ -105,8 +112,11 @@ public:
                                     bool installedOnly = true) const;
 
     // Removes the entries of the installation in `folder`, last first, files and links as
-    // themselves, folders only once empty. Paths in `keep` stay silently (an earlier run owns
-    // them); paths another installation owns stay and their shortcuts start that one's game.
+    // themselves, folders only once empty. An entry is a folder when it ends in "/" or when the
+    // record lists entries below it (an earlier installer wrote folders without "/"): a link at a
+    // folder's name is never removed, and what the record names behind it is reported there.
+    // Paths in `keep` stay silently (an earlier run owns them); paths another installation owns
+    // stay and their shortcuts start that one's game.
     // `reachedAt`, when given, is the real folder that the install folder's path now leads to
     // through a link (the same folder by its device and inode): the paths in the install folder
     // are removed there, and reported there.
@@ -119,12 +129,19 @@ public:
     // What runs that never finished made, taken back in every record, and the hidden temporary
     // files of the installer's writers that a kill left in the records' folders (TakeBackLitter);
     // the records keep their finished runs and what could not be removed (or go). What was
-    // removed, per folder with such a run.
+    // removed, per folder with such a run. Nothing is taken back while the user's settings cannot
+    // be read (SetupPaths::unreadable): the user's own folders are not all known.
     std::vector<TakenBack> TakeBackUnfinishedRuns();
     // The temporary files that a killed writer of the installer left: ".<name>.tmp.<suffix>" beside
     // a file that a record lists, ".unrar-<pid>-<n>" in a folder of an installation, and a record's
     // own in the settings folder. Only while no installer or uninstaller is at work (their lock).
     void TakeBackLitter() const;
+
+    // The shortcut files among the entries of the installation in `folder` that are there but
+    // cannot be read (a link, a named pipe, a device, a folder): whether they are the installer's
+    // cannot be told.
+    std::vector<UnreadFile> UnreadableShortcuts(const std::string &folder,
+                                                const std::vector<RecordEntry> &entries) const;
 
     // Whether the shortcut file at `path` is still the one the installer wrote for `entry` of the
     // installation in `folder`: its text has a fingerprint that the entry or any run of the
@@ -134,11 +151,14 @@ public:
 
 private:
     struct Place;
+    // The paths the installation's record lists, in any run, and the entries given.
+    std::set<std::string> Listed(const std::string &folder, const std::vector<RecordEntry> &entries) const;
+    static bool HoldsListed(const std::set<std::string> &listed, const std::string &path);
     std::optional<Place> PlaceOf(const std::string &folder, const std::string &path, bool folderOnly) const;
     bool Protected(const std::string &path) const;
     bool Refused(const std::string &folder) const;
     bool ThereBelow(const Place &place) const;
-    std::optional<std::string> ReadBelow(const Place &place) const;
+    std::error_code ReadBelow(const Place &place, std::string &text) const;
     void RestoreShortcut(const std::string &path, const RecordEntry &own, const std::string &folder,
                          const Owner &owner) const;
 
@@ -149,6 +169,7 @@ private:
     std::vector<StoredRecord> m_records;
     std::set<std::string> m_installed; // folders whose log is there
     std::vector<RefusedRecord> m_refused;
+    std::vector<UnreadFile> m_unreadable;
     // path -> (record index, entry) of every finished run
     std::multimap<std::string, std::pair<size_t, RecordEntry>> m_owners;
 };

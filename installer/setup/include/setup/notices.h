@@ -27,6 +27,7 @@ inline constexpr Notice kRestartQuestion{"MSG_FORCEREBOOT_QUESTION", "Restart th
 inline constexpr Notice kWillNotProceed{"MSG_WILL_NOT_PROCEED", "Installation will not proceed"};
 inline constexpr Notice kCannotWrite{"MSG_CANNOT_WRITE", "This file cannot be written:"};
 inline constexpr Notice kCannotOpenFile{"MSG_CANNOT_OPEN_FILE", "Cannot open file"};
+inline constexpr Notice kCannotRead{"MSG_CANNOT_READ", "This file cannot be read:"};
 inline constexpr Notice kCannotCopy{"MSG_CANNOT_COPY", "This file cannot be copied from the disk:"};
 inline constexpr Notice kCannotOpenFolder{"MSG_CANNOT_OPEN_FOLDER", "The installation folder cannot be opened:"};
 inline constexpr Notice kCannotProcessPackage{"MSG_CANNOT_PROCESS_PACKAGE", "Cannot process package:"};
@@ -56,6 +57,24 @@ inline constexpr Notice kUninstallThroughLink{
                                   "link is never followed. The game's files and its settings stay:"};
 inline constexpr Notice kUninstallFromRealFolder{"MSG_UNINSTALL_FROM_REAL_FOLDER",
                                                  "To remove Tesselund, uninstall it from the folder the link leads to:"};
+inline constexpr Notice kUninstallUnreadable{
+    "MSG_UNINSTALL_UNREADABLE", "Tesselund was not removed: these files of it cannot be read. The game's files, its "
+                                "settings and its record stay:"};
+inline constexpr Notice kUninstallLinkToRefused{
+    "MSG_UNINSTALL_LINK_TO_REFUSED",
+    "The link leads to a folder that Tesselund is never removed from (a folder of your own files, or another "
+    "installation's). Put the game's folder back in place of the link, then uninstall again:"};
+inline constexpr Notice kUninstallChanged{"MSG_UNINSTALL_CHANGED",
+                                          "These shortcuts were changed after the installation made them, and stay:"};
+inline constexpr Notice kUninstallFolderGone{
+    "MSG_UNINSTALL_FOLDER_GONE", "The folder of Tesselund is not there. It was moved or deleted, or it is on a disk "
+                                 "that is not connected:"};
+inline constexpr Notice kUninstallAnyway{
+    "MSG_UNINSTALL_ANYWAY", "Remove the game's menu entries, shortcuts and settings anyway? The game's files are not "
+                            "touched. If you moved the folder, answer No and uninstall the game from its new place."};
+inline constexpr Notice kUninstallNoFiles{
+    "MSG_UNINSTALL_NO_FILES",
+    "No files of Tesselund were found to remove. Its menu entries, shortcuts and settings have been removed."};
 inline constexpr Notice kUninstallBusy{
     "MSG_UNINSTALL_BUSY", "The Tesselund installation is running. Close it, then uninstall again. Nothing was removed."};
 
@@ -68,11 +87,13 @@ inline constexpr Notice kRecordNotGameFolder{
     "MSG_RECORD_NOT_GAME_FOLDER", "The record names a folder that is not the game's own. Nothing was removed:"};
 
 inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQuestion, kWillNotProceed,
-                                  kCannotWrite, kCannotOpenFile, kCannotCopy, kCannotOpenFolder,
+                                  kCannotWrite, kCannotOpenFile, kCannotRead, kCannotCopy, kCannotOpenFolder,
                                   kCannotProcessPackage, kUnpackError, kNameTaken, kRecordLost, kSettingsLost,
                                   kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallIncomplete,
                                   kUninstallNoRecord, kUninstallNoInstallation, kUninstallTakenBack,
-                                  kUninstallThroughLink, kUninstallFromRealFolder, kUninstallBusy,
+                                  kUninstallThroughLink, kUninstallFromRealFolder, kUninstallUnreadable,
+                                  kUninstallLinkToRefused, kUninstallChanged, kUninstallFolderGone, kUninstallAnyway,
+                                  kUninstallNoFiles, kUninstallBusy,
                                   kFolderHoldsUsersFiles, kChooseFolderInside, kFolderInInstallation,
                                   kRecordNotGameFolder};
 

@@ -6,8 +6,12 @@
 //
 // The file, one per install folder beside the registry's hive files ("Tesselund-<hash>.record"):
 //   folder <install folder>
+//   identity <device> <inode>            what the folder is, whatever it is called later (a run
+//                                        writes it once the folder is there; the last one counts)
 //   run                                  a run begins
-//   made <entry>                         an entry in the installed-files list's form
+//   made <entry>                         an entry in the installed-files list's form; a folder
+//                                        ends in "/" (an earlier installer wrote none: an entry
+//                                        with entries below it is a folder all the same)
 //   shortcut <file>\t<target>\t<name>\t<icon>
 //                                        a shortcut file, with what it starts, its name and its
 //                                        icon (a record of an earlier installer has no icon)
@@ -15,9 +19,14 @@
 //                                        for the shortcut line before it (an earlier installer
 //                                        wrote none, and its readers pass over the line)
 //   finished                             the run is complete
+//   uninstalling                         an uninstall removed the game's files and goes on with
+//                                        its folder: a folder gone is not one moved away
 // Entries hold no control character, so a line is always one entry and a tab always a separator.
 // A last line without its line feed was cut short and is not read.
 #pragma once
+
+#include "files/identity.h"
+#include "setup/unreadfile.h"
 
 #include <filesystem>
 #include <optional>
@@ -50,7 +59,9 @@ struct RecordRun {
 
 struct Record {
     std::string folder;
+    std::optional<files::Identity> identity; // of the folder as a run found it; none in an earlier record
     std::vector<RecordRun> runs;
+    bool uninstalling = false;
 
     // What the installation owns: the entries of its finished runs.
     std::vector<RecordEntry> Owned() const;
@@ -70,19 +81,26 @@ std::filesystem::path RecordFile(const std::filesystem::path &registryFolder, co
 // Whether the name is one a record file has (an installation's, or the earlier installers' one).
 bool IsRecordFileName(const std::string &name);
 
-// Nothing for a missing file, a link, or a file that is no record.
+// Nothing for a missing file, a link, or a file that is no record. A record is read only from a
+// plain file (files/wholefile.h): `error` says why a file that is there was not read.
 std::optional<Record> ReadRecord(const std::filesystem::path &file);
+std::optional<Record> ReadRecord(const std::filesystem::path &file, std::error_code &error);
 
 struct StoredRecord {
     std::filesystem::path file;
     Record record;
 };
 // Every record in the registry folder; an installer's record of an earlier form is taken over.
+// `unreadable`: the record files that are there but cannot be read.
 std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolder);
+std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolder, std::vector<UnreadFile> &unreadable);
 
 // Keeps the finished runs and, as one run that never finished, the entries `left` of the runs that
 // did not; removes the file when nothing is left.
 std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<RecordEntry> &left = {});
+
+// The record's line that an uninstall has removed the game's files, added at its end.
+std::error_code MarkUninstalling(const std::filesystem::path &file);
 
 // No control character: a line of the log or the record is always one entry.
 bool IsOneLine(const std::string &text);
@@ -96,24 +114,30 @@ public:
     RecordWriter &operator=(const RecordWriter &) = delete;
     ~RecordWriter();
 
-    // A new run in the folder's record, made when missing. False (Error() says why) when it cannot
-    // be written; nothing is changed then.
+    // A new run in the folder's record, made when missing. What a run that never finished left
+    // there (a take-back could not remove it) goes on as entries of the new run, ahead of its own:
+    // the run that finishes owns it, one taken back removes it. False (Error() says why) when it
+    // cannot be written or what is at its name cannot be read; nothing is changed then.
     bool Begin(const std::string &installFolder);
     bool Running() const { return m_fd >= 0; }
     // False, and the record as it was before the call, when the line cannot be written whole.
     bool Add(const std::string &entry);
     bool AddShortcut(const std::string &file, const Shortcut &shortcut);
+    // What the install folder is, once it is there: a folder moved with its game is still found by it.
+    bool Identify(const files::Identity &identity);
     // The run is complete: the installation owns what it made.
     bool Finish();
-    // The run taken back: its lines go, the earlier runs stay.
-    void Discard();
+    // The run taken back: its lines go, the earlier runs stay, and `left` (what could not be
+    // removed) stays as a run that never finished, for the next take-back and the uninstaller.
+    void Discard(const std::vector<RecordEntry> &left = {});
 
     const std::vector<RecordEntry> &Entries() const { return m_entries; }
     const std::filesystem::path &File() const { return m_file; }
     std::error_code Error() const { return m_error; }
 
 private:
-    bool Append(const std::string &line, bool sync);
+    // Whole lines, each ended.
+    bool Append(const std::string &text, bool sync);
     void Close();
 
     std::filesystem::path m_registryFolder;

@@ -24,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace installer {
@@ -60,9 +61,15 @@ public:
     virtual void EndProcess(int code) = 0;
 };
 
+// The lines of "install.log" in the install folder, each without its line feed. The log is outside
+// input: it is read only from a plain file (a link, a named pipe or a device at its name is not
+// followed or waited on) of at most 64 MiB, and the error says why not (ENOENT: not there).
+std::error_code ReadInstallLog(const std::filesystem::path &installFolder, std::vector<std::string> &lines);
+
 class Setup {
 public:
     static constexpr const char *kUninstaller = "uninstall";
+    static constexpr const char *kLogFile = "install.log";
     static constexpr int kMaxPackages = 128;
     static constexpr int kMaxAdditional = 16;
 
@@ -118,6 +125,9 @@ private:
     // after an error box. A folder no installation may live in is refused first (a new
     // installation's at the folder choice, in the box of the options screen).
     bool BeginRun(bool newInstallation);
+    // The install folder's identity in the record, once the folder is there; false after the error
+    // box of a record that cannot be written.
+    bool IdentifyFolder();
     // The missing folders of the path, each journalled before it is made; the folders made that are
     // the run's (the desktop's own folders on the way are made, never the run's). Folders on the
     // way that another installation made become this one's too.

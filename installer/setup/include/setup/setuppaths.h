@@ -2,6 +2,8 @@
 // uninstaller alike.
 #pragma once
 
+#include "setup/unreadfile.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +20,9 @@ struct SetupPaths {
     // The user's own folders (user-dirs.dirs, the XDG_*_DIR variables and the usual ones): never
     // the installation's.
     std::vector<std::filesystem::path> userFolders;
+    // The user's settings that are there but could not be read ("user-dirs.dirs"): the user's own
+    // folders are not all known, so nothing is installed, taken back or removed.
+    std::vector<UnreadFile> unreadable;
 
     static SetupPaths FromEnvironment();
 };

@@ -5,6 +5,10 @@
 // offered, resumes them with "-AdditionalInstall".
 #pragma once
 
+#include "setup/unreadfile.h"
+
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,6 +57,9 @@ std::string AutostartEntry(const std::string &diskProgram);
 std::error_code WriteAutostartEntry(const std::filesystem::path &autostartFolder, const std::string &diskProgram);
 // Removes the entry, and the autostart folder when that leaves it empty.
 void RemoveAutostartEntry(const std::filesystem::path &autostartFolder);
+// The entry's name when it holds something that is not a plain file (a link, a named pipe, a
+// device, a folder): no entry the installer wrote, and nothing to remove in its place.
+std::optional<UnreadFile> UnreadableAutostartEntry(const std::filesystem::path &autostartFolder);
 
 // The private copy's folder that `ownPath` runs from, removed; nothing for a program elsewhere.
 void RemovePrivateCopy(const std::filesystem::path &ownPath, const StartupPaths &paths);
@@ -99,6 +106,10 @@ private:
 
 // InstallDir is set and "install.log" and the uninstaller are in it.
 bool IsInstalled(const std::filesystem::path &registryFolder);
+// The first 16 bytes of "addinstf.bin" in the install folder, one per additional installation (1:
+// offered); bytes the file does not hold are 0, and so is every byte when it is missing or no plain
+// file (a link, a named pipe, a device: never followed or waited on).
+std::array<uint8_t, 16> ReadOffersState(const std::filesystem::path &installFolder);
 // "addinstf.bin" in the install folder holds 16 bytes of 1: every additional installation was offered.
 bool AllAdditionalOffered(const std::filesystem::path &installFolder);
 

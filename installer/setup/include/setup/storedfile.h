@@ -22,8 +22,17 @@ std::vector<std::string> PathParts(const std::string &path);
 std::error_code WriteBelow(const std::filesystem::path &folder, const std::string &relative, std::string_view content,
                            mode_t mode);
 
-// The source read whole, then written as WriteBelow writes.
-std::error_code CopyBelow(const std::filesystem::path &source, const std::filesystem::path &folder,
-                          const std::string &relative, mode_t mode);
+// Why a copy failed, and the file it failed on: the source when it could not be read, else the
+// file written (its path below the folder).
+struct CopyError {
+    std::error_code error;
+    std::filesystem::path file;
+    explicit operator bool() const { return static_cast<bool>(error); }
+};
+
+// The source read a piece at a time, and written as WriteBelow writes. The source is read only when
+// it is a plain file (a link, a named pipe or a device in its place is an error: files/wholefile.h).
+CopyError CopyBelow(const std::filesystem::path &source, const std::filesystem::path &folder,
+                    const std::string &relative, mode_t mode);
 
 } // namespace installer

@@ -2,6 +2,8 @@
 // "user-dirs.dirs" in the configuration folder, else the variable of that name, else ~/Desktop.
 #pragma once
 
+#include "setup/unreadfile.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,5 +28,9 @@ std::filesystem::path DesktopFolder(const std::filesystem::path &home, const std
 // Templates, Videos).
 std::vector<std::filesystem::path> UserFolders(const std::filesystem::path &home, const std::filesystem::path &configFolder,
                                                const std::vector<std::string> &environment = {});
+
+// "user-dirs.dirs" in `configFolder` when it is there and cannot be read: only a plain file is read
+// (a link, a named pipe or a device is not), and the two above then go without it.
+std::optional<UnreadFile> UnreadableUserDirs(const std::filesystem::path &configFolder);
 
 } // namespace installer

@@ -19,6 +19,10 @@ struct WaveFormat {
     uint16_t bitsPerSample = 0;
 };
 
+// A sound file opened as a stream for reading, when it is a plain file: a link, a named pipe or a
+// device in its place is refused, never waited on. Null when it cannot be read.
+std::FILE *OpenSoundFile(const std::string &fileName);
+
 class SoundDecoder {
 public:
     // Results of Open.

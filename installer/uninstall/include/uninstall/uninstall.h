@@ -10,7 +10,13 @@
 // folder is no game folder of its own (the home, a folder of the user's, another installation's).
 // A link where a folder of the game's was is never followed: what lies behind it stays, with the
 // record and the settings. The game goes from the real folder the record's folder leads to when
-// that is the folder given (the same device and inode).
+// that is the folder given (the same device and inode), and from a folder it was moved to without
+// a link, which the record knows by its device and inode, while it holds the game's log. A record
+// whose folder is not there removes nothing unless asked to take what lies outside the folder (the
+// shortcuts, the menu entries and the settings) all the same. A file it must read (the record, the
+// log, the string table, a shortcut, the autostart entry, the user's "user-dirs.dirs") is read only
+// when it is a plain file: a link, a named pipe, a device or a folder in its place is never followed
+// or waited on, and nothing is removed then.
 #pragma once
 
 #include "setup/installations.h"
@@ -28,8 +34,10 @@ struct Result {
         Removed,       // nothing of the game is left; the log, the settings and the record are gone
         NoRecord,      // no record of the folder: nothing removed
         NotGameFolder, // the record's folder is no game folder of its own: nothing removed
-        Incomplete,    // files of the game could not be removed; the log, record and settings stay
+        Incomplete,    // files of the game could not be removed, or read; the log, record and settings stay
         SettingsLeft,  // the game is gone, its settings could not be changed; the record stays
+        FolderMissing, // the record's folder is not there: nothing removed
+        RemovedNoFiles, // as Removed, but no file of the game was there to remove
     };
     Outcome outcome = Outcome::NoRecord;
     std::optional<installer::FolderRefusal> refusal; // NotGameFolder: why
@@ -38,14 +46,26 @@ struct Result {
     std::vector<std::string> takenBack; // removed first: what runs that never finished had made
     std::vector<std::string> remaining; // the game's files still there
     // Incomplete: the links that stand where folders of the game's were (never followed), and the
-    // real folder that the install folder's path now leads to, which the game can go from.
+    // real folder that the install folder's path now leads to: one the game can go from, or
+    // (realFolderRefused) one no game is ever removed from.
     std::vector<std::string> links;
     std::string realFolder;
-    std::vector<std::string> kept;      // folders that hold files of the user's own
+    bool realFolderRefused = false;
+    std::string folder; // FolderMissing: the record's folder
+    std::vector<std::string> kept;      // folders that hold files the record does not list
     std::vector<std::string> shared;    // still another installation's (shortcuts, the menu folder)
+    std::vector<std::string> changed;   // shortcuts changed since the installation made them
     std::vector<std::string> refused;   // log lines that name nothing the installation made
+    // Incomplete: the files it must read that cannot be read; nothing was removed (but what a run
+    // that never finished made, taken back first).
+    std::vector<installer::UnreadFile> unreadable;
 };
 
-Result Uninstall(const std::filesystem::path &installFolder, const installer::SetupPaths &paths);
+struct Options {
+    // With the record's folder not there, its shortcuts, menu entries and settings go all the same.
+    bool withoutFolder = false;
+};
+
+Result Uninstall(const std::filesystem::path &installFolder, const installer::SetupPaths &paths, Options options = {});
 
 } // namespace uninstall

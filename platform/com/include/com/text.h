@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace com {
 
@@ -22,6 +23,10 @@ std::string Lower(std::string_view text);
 // Every occurrence of `from` replaced by `to`, from left to right; what `to` brings in is not
 // searched again. An empty `from` replaces nothing.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// The lines of a text, each without its line feed (a carriage return before it stays); a last line
+// without one is a line too, and a final line feed starts none.
+std::vector<std::string> Lines(std::string_view text);
 
 // The value of a hexadecimal digit of either case; -1 for any other character.
 constexpr int HexDigit(char c)

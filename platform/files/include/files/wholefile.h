@@ -4,15 +4,35 @@
 // (errno values in the generic category); each caller turns them into its own error.
 #pragma once
 
+#include "files/filedescriptor.h"
+
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
+
+namespace files {
+
+// Why a file that the programs did not make is not read.
+enum class NotPlainFile {
+    Link = 1, // a link in its place: never followed
+    Special,  // a folder, a named pipe, a socket or a device
+    TooLarge, // more bytes than a file of its kind holds
+};
+const std::error_category &NotPlainFileCategory();
+std::error_code make_error_code(NotPlainFile reason);
+
+} // namespace files
+
+template <>
+struct std::is_error_code_enum<files::NotPlainFile> : std::true_type {};
 
 namespace files {
 
@@ -20,6 +40,16 @@ namespace files {
 std::error_code ReadWholeFile(const std::filesystem::path &path, std::string &text, int extraFlags = 0);
 // The same for the file `name` in the folder open as the descriptor `folder`.
 std::error_code ReadWholeFileAt(int folder, const std::string &name, std::string &text, int extraFlags = 0);
+
+// A file that the programs did not make (a disk's, the user's, one that a record or a log names) is
+// opened without following a link in its place and without waiting on it (a named pipe, a device),
+// and used only when it is a regular file of at most maxBytes. The error says why not: a
+// NotPlainFile reason, or the call's (ENOENT: nothing there). `name` may be a path (folder AT_FDCWD).
+std::error_code OpenPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, FileDescriptor &fd);
+// The same file read whole into text (replaced); a file that grows past maxBytes while it is read
+// is TooLarge.
+std::error_code ReadPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, std::string &text);
+std::error_code ReadPlainFile(const std::filesystem::path &path, uint64_t maxBytes, std::string &text);
 
 struct ReplaceOptions {
     // Permission bits of the new file, less the process's umask.
@@ -32,6 +62,9 @@ struct ReplaceOptions {
     // Remove the temporary files of writers that died before their rename. Only for callers whose
     // lock keeps every other writer of this file out.
     bool removeLeftovers = false;
+    // The file copied (ReplaceFileWithCopy) is one the programs did not make: it is read only as
+    // OpenPlainFileAt opens it, whatever its size.
+    bool plainSource = false;
     // Runs between the complete temporary file and the rename (tests stop or fail the writer
     // there). What it throws leaves ReplaceFile, the temporary file removed.
     std::function<void()> beforeReplace = {};

@@ -3,7 +3,9 @@
 // Nothing here owns a thread: the request moves on only while the caller is inside
 // StillExecuting() or ReadChunk(), which wait in short steps so that the caller can pump its
 // message loop between them. At most about one chunk of the body is held in memory: the
-// connection is paused while the caller has not taken what was read.
+// connection is paused while the caller has not taken what was read. The head (interim answers
+// included) and the trailer fields after a chunked body are each bounded by kHeadLimit; trailer
+// fields are read past, never kept as the answer's headers nor counted as its body.
 #pragma once
 
 #include <chrono>
@@ -18,6 +20,9 @@
 #include <vector>
 
 namespace inet {
+
+// Bytes of an answer's head, and again of its trailer fields, past which the answer is given up.
+inline constexpr uint64_t kHeadLimit = 300 * 1024;
 
 class Get {
 public:
@@ -37,7 +42,9 @@ public:
     // The answer's header block as received, from the status line to the blank line, line breaks
     // kept; empty when no answer came.
     const std::string &HeaderBlock() const;
-    // The value of the first header of that name (case-insensitive), without surrounding blanks.
+    // The value of the header of that name (case-insensitive), without surrounding blanks; the values
+    // of several such fields joined by ", ", as one list (RFC 9110, 5.3), so that a second field
+    // that says otherwise is seen.
     std::optional<std::string> Header(std::string_view name) const;
 
     // Hands out up to `into.size()` bytes of the body. Waits until that many are at hand or the
@@ -45,13 +52,20 @@ public:
     // when it answers false. 0 otherwise means the body has ended.
     size_t ReadChunk(std::span<std::byte> into, const std::function<bool()> &idle = {});
 
-    // Bytes of the answer that have come from the network so far, its header lines and its body:
-    // while it does not grow, the server is sending nothing.
+    // Bytes of the answer's body that have come from the network so far: the progress.
     uint64_t Received() const;
+    // Bytes of the answer of every kind so far, its head and trailer fields too: while it does not
+    // grow, the server is sending nothing.
+    uint64_t Heard() const;
 
-    // Why the request or its body ended early (refused connection, connection dropped before the
-    // announced length); nothing while it runs or after a body that ended normally.
+    // Why the request or its body ended early; nothing while it runs or after a body that ended
+    // normally. What the server did is said in our words ("The server closed the connection before
+    // the end of its answer", "... more than 300 KB of headers"); a connection that could not be
+    // made, in the library's.
     std::optional<std::string> Failure() const;
+    // Whether the request reached the server: a failure before that is a connection that could not
+    // be made.
+    bool Reached() const;
 
     // Drops the connection; later reads return 0.
     void Cancel();

@@ -57,6 +57,9 @@ enum class Fault {
 // What the answers for files served from memory tell of the file's version. Serving another
 // content at a path (AddFile again) is a changed file: its validators change with it.
 // Every file answer carries a Date: the time it is made (LastModifiedSameSecond: see there).
+// A file served from a folder tells its version whatever is set here, as a web server does: a strong
+// ETag made of the file's identity, size and time of change, and that time as Last-Modified (never
+// after the answer's Date); an If-Range that names neither gets the whole file (200).
 enum class Validators {
     None,         // no validator, and If-Range is not looked at
     ETag,         // a strong ETag; a range asked with an If-Range that no longer matches gets the whole file (200)

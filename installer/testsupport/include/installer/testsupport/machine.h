@@ -100,7 +100,10 @@ struct Machine : ::testing::Test {
 
     // Whether bind mounts can be made here: as root, or in a user namespace of the test's own.
     static bool CanBindMount();
-    // `body` in a child of its own that sees the binds: its exit code, or -1.
+    // What a child that had not ended within a generous wait gives (it is killed then).
+    static constexpr int kHung = -2;
+
+    // `body` in a child of its own that sees the binds: its exit code, -1, or kHung.
     int InPrivateMounts(const std::function<int()> &body) const;
 
     // The real programs.
@@ -132,6 +135,7 @@ struct Machine : ::testing::Test {
     // ("stderr.txt" in `run`). In the child of a fork: it never returns.
     [[noreturn]] void ExecProgram(const std::filesystem::path &program, const std::vector<std::string> &arguments,
                                   rlim_t fileSizeLimit = RLIM_INFINITY) const;
+    // Its exit code, -1 when a signal ended it, or kHung.
     int RunProgram(const std::filesystem::path &program, const std::vector<std::string> &arguments = {},
                    rlim_t fileSizeLimit = RLIM_INFINITY) const;
     // What the programs said on the standard error since the last call.
