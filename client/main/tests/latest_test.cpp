@@ -525,8 +525,9 @@ TEST_P(FullDisk, LeavesNothingBehindAndSaysWhy)
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-01-01 00:00:00");
     EXPECT_EQ(CreatedAtTheNextStart(), "2026-01-01 00:00:00");
 
-    if (disk)
+    if (disk) {
         ASSERT_TRUE(disk->Grow(1024 * 1024));
+    }
     EXPECT_TRUE(shell.Update().GetLatestData(true, false));
     EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
     EXPECT_EQ(CreatedAtTheNextStart(), "2026-03-01 10:00:00");

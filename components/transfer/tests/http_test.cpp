@@ -1311,8 +1311,9 @@ TEST_P(WriteFailure, IsRaisedAsAFullDiskAndKeepsTheOldFile)
         EXPECT_EQ(kept.size(), 100u * 1024);
     }
 
-    if (disk)
+    if (disk) {
         ASSERT_TRUE(disk->Grow(1024 * 1024));
+    }
     events.log.clear();
     http.StartTransfer(Url(), Dest());
     EXPECT_EQ(events.log.front(), "Started " + std::to_string(size) + " resumed");
