@@ -275,11 +275,4 @@ void WriteValidator(const std::string &path, const Validator &validator)
                          "Cannot write '" + failure->file.string() + "': " + failure->error.message());
 }
 
-int64_t LeadingNumber(std::string_view value)
-{
-    int64_t number = 0;
-    std::from_chars(value.data(), value.data() + value.size(), number);
-    return number < 0 ? 0 : number;
-}
-
 } // namespace qvxTransfer

@@ -73,7 +73,4 @@ std::optional<Validator> ReadValidator(const std::string &path);
 // Replaces the file whole; throws com::Error when it cannot, the old one left as it was.
 void WriteValidator(const std::string &path, const Validator &validator);
 
-// The leading decimal number of a header value (0 when it has none).
-int64_t LeadingNumber(std::string_view value);
-
 } // namespace qvxTransfer

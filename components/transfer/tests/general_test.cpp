@@ -244,14 +244,6 @@ TEST(WriteValidator, OnAFullDiskSaysTheDiskIsFull)
     EXPECT_FALSE(std::filesystem::exists(temp / "part.validator"));
 }
 
-TEST(LeadingNumber, TakesTheDigitsInFront)
-{
-    EXPECT_EQ(LeadingNumber("3000"), 3000);
-    EXPECT_EQ(LeadingNumber("3000abc"), 3000);
-    EXPECT_EQ(LeadingNumber("abc"), 0);
-    EXPECT_EQ(LeadingNumber("-5"), 0);
-}
-
 // Regression: the free space was looked up only for paths with a drive letter, so Linux paths never got one.
 TEST(DiskFreeSpace, WorksOnLinuxPathsWhoseFolderIsMissing)
 {

@@ -151,15 +151,17 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
 
 std::set<std::string> Installations::Listed(const std::string &folder, const std::vector<RecordEntry> &entries) const
 {
-    std::vector<RecordEntry> all = entries;
+    std::set<std::string> listed;
+    const auto add = [&](const std::vector<RecordEntry> &some) {
+        for (const RecordEntry &entry : some) {
+            if (const std::optional<std::string> path = Absolute(folder, entry.path))
+                listed.insert(*path);
+        }
+    };
+    add(entries);
     if (const StoredRecord *stored = Find(folder)) {
         for (const RecordRun &run : stored->record.runs)
-            all.insert(all.end(), run.entries.begin(), run.entries.end());
-    }
-    std::set<std::string> listed;
-    for (const RecordEntry &entry : all) {
-        if (const std::optional<std::string> path = Absolute(folder, entry.path))
-            listed.insert(*path);
+            add(run.entries);
     }
     return listed;
 }
