@@ -249,9 +249,16 @@ std::error_code ReadWholeFile(const std::filesystem::path &path, std::string &te
 std::error_code ReadWholeFileAt(int folder, const std::string &name, std::string &text, int extraFlags)
 {
     text.clear();
-    const FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | extraFlags));
+    const FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags));
     if (!fd)
+        return errno == ENXIO ? NotPlainFile::Special : LastError(); // ENXIO: a socket
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0)
         return LastError();
+    if (S_ISDIR(info.st_mode))
+        return std::make_error_code(std::errc::is_a_directory);
+    if (!S_ISREG(info.st_mode))
+        return NotPlainFile::Special;
     return ReadAll(fd.Get(), UINT64_MAX, text);
 }
 
@@ -263,12 +270,14 @@ const std::error_category &NotPlainFileCategory()
 
 std::error_code make_error_code(NotPlainFile reason) { return {static_cast<int>(reason), NotPlainFileCategory()}; }
 
-std::error_code OpenPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, FileDescriptor &fd)
+std::error_code OpenPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, FileDescriptor &fd,
+                                Links links)
 {
     // O_NONBLOCK: opening a named pipe would wait for a writer, and a device may never answer.
-    FileDescriptor opened(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int noFollow = links == Links::NotFollowed ? O_NOFOLLOW : 0;
+    FileDescriptor opened(::openat(folder, name.c_str(), O_RDONLY | noFollow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!opened) {
-        if (errno == ELOOP)
+        if (errno == ELOOP && links == Links::NotFollowed)
             return NotPlainFile::Link;
         return errno == ENXIO ? NotPlainFile::Special : LastError(); // a socket
     }
@@ -283,18 +292,19 @@ std::error_code OpenPlainFileAt(int folder, const std::string &name, uint64_t ma
     return {};
 }
 
-std::error_code ReadPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, std::string &text)
+std::error_code ReadPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, std::string &text,
+                                Links links)
 {
     text.clear();
     FileDescriptor fd;
-    if (const std::error_code error = OpenPlainFileAt(folder, name, maxBytes, fd))
+    if (const std::error_code error = OpenPlainFileAt(folder, name, maxBytes, fd, links))
         return error;
     return ReadAll(fd.Get(), maxBytes, text);
 }
 
-std::error_code ReadPlainFile(const std::filesystem::path &path, uint64_t maxBytes, std::string &text)
+std::error_code ReadPlainFile(const std::filesystem::path &path, uint64_t maxBytes, std::string &text, Links links)
 {
-    return ReadPlainFileAt(AT_FDCWD, path.string(), maxBytes, text);
+    return ReadPlainFileAt(AT_FDCWD, path.string(), maxBytes, text, links);
 }
 
 std::optional<ReplaceFailure> ReplaceFile(const std::filesystem::path &path, std::string_view content,

@@ -47,6 +47,19 @@ TEST(ReadWholeFile, ReadsPastOneBufferAndReportsWhatFailed)
     EXPECT_EQ(ReadWholeFile(temp.Folder("folder"), text), std::errc::is_a_directory);
 }
 
+TEST(ReadWholeFile, NeverWaitsOnWhatIsNoRegularFile)
+{
+    TempDir temp;
+    ASSERT_EQ(::mkfifo((temp / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(temp / "pipe", temp / "link");
+    std::string text = "stale";
+    for (const std::string &path : {temp / "pipe", temp / "link", std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ReadWholeFile(path, text), NotPlainFile::Special);
+        EXPECT_EQ(text, "");
+    }
+}
+
 TEST(ReplaceFile, CreatesAndReplacesLeavingNoTemporaryFile)
 {
     TempDir temp;
@@ -210,6 +223,48 @@ TEST(ReadPlainFile, ReadsOnlyARegularFileWithinItsBound)
         TempDir temp;
         std::string text = "stale";
         EXPECT_EQ(ReadPlainFile(c.make(temp), kBound, text), c.expected);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+// The user's own settings are read through a link, to the regular file at its end.
+TEST(ReadPlainFile, ThroughLinksReadsOnlyTheRegularFileAtTheEnd)
+{
+    constexpr uint64_t kBound = 8;
+    const auto linkTo = [](const TempDir &t, const std::string &target) {
+        std::filesystem::create_symlink(target, t / "link");
+        return t / "link";
+    };
+    const PlainCase cases[] = {
+        {"a link to a regular file", [&](const TempDir &t) { return linkTo(t, t.Write("file", "1234")); }, {}, "1234"},
+        {"a link to a link to a regular file",
+         [&](const TempDir &t) {
+             std::filesystem::create_symlink(t.Write("file", "1234"), t / "middle");
+             return linkTo(t, t / "middle");
+         },
+         {},
+         "1234"},
+        {"a regular file", [](const TempDir &t) { return t.Write("file", "12345678"); }, {}, "12345678"},
+        {"a link to a named pipe",
+         [&](const TempDir &t) {
+             EXPECT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);
+             return linkTo(t, t / "pipe");
+         },
+         NotPlainFile::Special},
+        {"a link to a device", [&](const TempDir &t) { return linkTo(t, "/dev/null"); }, NotPlainFile::Special},
+        {"a link to a folder", [&](const TempDir &t) { return linkTo(t, t.Folder("folder")); }, NotPlainFile::Special},
+        {"a link to a file past the bound", [&](const TempDir &t) { return linkTo(t, t.Write("file", "123456789")); },
+         NotPlainFile::TooLarge},
+        {"a link to nothing", [&](const TempDir &t) { return linkTo(t, t / "missing"); },
+         std::make_error_code(std::errc::no_such_file_or_directory)},
+        {"a link to itself", [&](const TempDir &t) { return linkTo(t, t / "link"); },
+         std::make_error_code(std::errc::too_many_symbolic_link_levels)},
+    };
+    for (const PlainCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        std::string text = "stale";
+        EXPECT_EQ(ReadPlainFile(c.make(temp), kBound, text, Links::Followed), c.expected);
         EXPECT_EQ(text, c.text);
     }
 }

@@ -36,20 +36,34 @@ struct std::is_error_code_enum<files::NotPlainFile> : std::true_type {};
 
 namespace files {
 
-// The file's whole content into text (replaced). extraFlags are added to O_RDONLY | O_CLOEXEC.
+// The file's whole content into text (replaced). extraFlags are added to O_RDONLY | O_CLOEXEC. The
+// file is opened without waiting on it and read only when it is a regular file (NotPlainFile::Special
+// else): a named pipe at its name would hold the reader for ever.
 std::error_code ReadWholeFile(const std::filesystem::path &path, std::string &text, int extraFlags = 0);
 // The same for the file `name` in the folder open as the descriptor `folder`.
 std::error_code ReadWholeFileAt(int folder, const std::string &name, std::string &text, int extraFlags = 0);
 
+// Whether a link at a file's name is followed. Never where the programs remove or write (a game's
+// folder, the records, the shortcuts); the user's own settings are read as the desktop reads them,
+// through a link (dotfile managers keep them as links), to the regular file at its end.
+enum class Links {
+    NotFollowed,
+    Followed,
+};
+
 // A file that the programs did not make (a disk's, the user's, one that a record or a log names) is
-// opened without following a link in its place and without waiting on it (a named pipe, a device),
-// and used only when it is a regular file of at most maxBytes. The error says why not: a
-// NotPlainFile reason, or the call's (ENOENT: nothing there). `name` may be a path (folder AT_FDCWD).
-std::error_code OpenPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, FileDescriptor &fd);
+// opened without following a link in its place (unless `links` says so) and without waiting on it
+// (a named pipe, a device), and used only when it is a regular file of at most maxBytes. The error
+// says why not: a NotPlainFile reason, or the call's (ENOENT: nothing there). `name` may be a path
+// (folder AT_FDCWD).
+std::error_code OpenPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, FileDescriptor &fd,
+                                Links links = Links::NotFollowed);
 // The same file read whole into text (replaced); a file that grows past maxBytes while it is read
 // is TooLarge.
-std::error_code ReadPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, std::string &text);
-std::error_code ReadPlainFile(const std::filesystem::path &path, uint64_t maxBytes, std::string &text);
+std::error_code ReadPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, std::string &text,
+                                Links links = Links::NotFollowed);
+std::error_code ReadPlainFile(const std::filesystem::path &path, uint64_t maxBytes, std::string &text,
+                              Links links = Links::NotFollowed);
 
 struct ReplaceOptions {
     // Permission bits of the new file, less the process's umask.
