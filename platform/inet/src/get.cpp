@@ -20,18 +20,8 @@ namespace {
 // Around a header's name and value; a line ends with CR LF.
 constexpr std::string_view kBlanks = " \t\r\n";
 
-// An interim answer (1xx) is followed by the real one. The code follows the first blank of the
-// status line ("HTTP/1.1 100", "HTTP/2 103").
-bool IsInterim(std::string_view block)
-{
-    const auto space = block.find(' ');
-    return space != std::string_view::npos && space + 1 < block.size() && block[space + 1] == '1';
-}
-
 constexpr size_t kReadAhead = 256 * 1024;
 constexpr long kNetworkRead = 64 * 1024;
-
-std::string KBText(uint64_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
 
 } // namespace
 
@@ -43,7 +33,7 @@ public:
     char errorText[CURL_ERROR_SIZE] = {};
 
     std::string headerBlock;
-    bool headersDone = false;
+    HeadLines lines;
     bool finished = false;
     bool paused = false;
     std::optional<std::string> failure;
@@ -56,8 +46,6 @@ public:
     size_t wanted = 0;
     uint64_t received = 0;
     uint64_t heard = 0;
-    uint64_t headBytes = 0;
-    uint64_t trailerBytes = 0;
 
     size_t Buffered() const { return buffer.size() - readPos; }
 
@@ -66,30 +54,20 @@ public:
         auto *p = static_cast<Private *>(self);
         const std::string_view line(data, size * count);
         p->heard += line.size();
-        // After the head, the library hands over the trailer fields of a chunked body: nothing the
-        // transfer reads, and without end from a hostile server.
-        if (p->headersDone) {
-            p->trailerBytes += line.size();
-            if (p->trailerBytes <= kHeadLimit)
-                return line.size();
-            p->givenUp = "The server sent more than " + KBText(kHeadLimit) + " of trailer fields after the body";
+        // Trailer fields after a chunked body are nothing the transfer reads.
+        const bool inHead = !p->lines.HeadDone();
+        if (!p->lines.Take(line)) {
+            p->givenUp = p->lines.Refusal();
             return 0;
         }
-        p->headBytes += line.size();
-        if (p->headBytes > kHeadLimit) {
-            p->givenUp = HeadTooLarge();
-            return 0;
+        if (inHead) {
+            // Keep only the last block, the one of the real answer.
+            if (line.starts_with("HTTP/"))
+                p->headerBlock.clear();
+            p->headerBlock.append(line);
         }
-        // Keep only the last block, the one of the real answer.
-        if (line.starts_with("HTTP/"))
-            p->headerBlock.clear();
-        p->headerBlock.append(line);
-        if ((line == "\r\n" || line == "\n") && !IsInterim(p->headerBlock))
-            p->headersDone = true;
         return line.size();
     }
-
-    static std::string HeadTooLarge() { return "The server sent more than " + KBText(kHeadLimit) + " of headers"; }
 
     static size_t OnBody(char *data, size_t size, size_t count, void *self)
     {
@@ -151,17 +129,9 @@ public:
         const std::string library = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
         if (!Reached())
             return library;
-        long headerSize = 0;
-        curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerSize);
-        // The library stops a head at the same bound, before the line that passes it reaches us.
-        if (!headersDone && static_cast<uint64_t>(headerSize) > kHeadLimit)
-            return HeadTooLarge();
-        // The library holds a line whole before it hands it over, up to a bound, and tells a line
-        // that passes it as memory run out.
-        if (library.starts_with(curl_easy_strerror(CURLE_OUT_OF_MEMORY)))
-            return headersDone ? "The server sent a trailer field too long to read after the body"
-                               : "The server sent a header line longer than " + KBText(CURL_MAX_HTTP_HEADER);
-        const bool answering = headBytes > 0;
+        if (std::optional<std::string> bound = lines.LibraryRefusal(easy, library))
+            return *bound;
+        const bool answering = heard > 0;
         if (rc == CURLE_GOT_NOTHING)
             return "The server closed the connection without answering";
         if (rc == CURLE_PARTIAL_FILE)
@@ -179,7 +149,7 @@ public:
         finished = true;
         failure = std::move(why);
         // Headers cut off by a dropped connection are no answer.
-        if (!headersDone)
+        if (!lines.HeadDone())
             headerBlock.clear();
     }
 };
@@ -230,9 +200,9 @@ Get::~Get()
 
 bool Get::StillExecuting(std::chrono::milliseconds step)
 {
-    if (!d->headersDone && !d->finished)
+    if (!d->lines.HeadDone() && !d->finished)
         d->Step(step);
-    return !d->headersDone && !d->finished;
+    return !d->lines.HeadDone() && !d->finished;
 }
 
 const std::string &Get::HeaderBlock() const { return d->headerBlock; }

@@ -24,6 +24,8 @@ using testsupport::LaughsDeclaration;
 using testsupport::LaughsReferences;
 
 constexpr rlim_t kMemoryBound = rlim_t{512} << 20;
+// Far above what a refusal takes.
+constexpr uint64_t kGrowthBoundKiB = 32 * 1024;
 
 std::string Refused(const std::string &why) { return "refused: " + why; }
 
@@ -128,10 +130,11 @@ TEST(DocumentTypeDeclaration, IsRefusedByEveryLoaderWhereTheParserMeetsIt)
     for (const auto &document : kDocuments) {
         for (const auto &loader : kLoaders) {
             SCOPED_TRACE(std::string(loader.name) + ", " + document.name);
-            const std::string said =
+            const testsupport::BoundedRun run =
                 testsupport::WithMemoryLimit(kMemoryBound, [&] { return loader.load(document.text, temp.Path()); });
-            EXPECT_TRUE(said.starts_with("refused: ")) << said;
-            EXPECT_NE(said.find("document type declaration"), std::string::npos) << said;
+            EXPECT_TRUE(run.said.starts_with("refused: ")) << run.said;
+            EXPECT_NE(run.said.find("document type declaration"), std::string::npos) << run.said;
+            testsupport::ExpectGrownBelowKiB(run, kGrowthBoundKiB);
         }
     }
 }
@@ -163,7 +166,7 @@ TEST(DocumentTypeDeclaration, IsRefusedInWhatAStyleSheetLoads)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string sheet = Write(folder, "view.xslt", c.sheet);
-        const std::string said = testsupport::WithMemoryLimit(kMemoryBound, [&] {
+        const testsupport::BoundedRun run = testsupport::WithMemoryLimit(kMemoryBound, [&] {
             std::string output;
             const std::string error = xml::TransformFile(data, sheet, [&](std::string_view piece) {
                 output.append(piece.substr(0, 100));
@@ -171,7 +174,8 @@ TEST(DocumentTypeDeclaration, IsRefusedInWhatAStyleSheetLoads)
             });
             return error.empty() ? "transformed: " + output : Refused(error);
         });
-        EXPECT_TRUE(said.starts_with(c.said)) << said;
+        EXPECT_TRUE(run.said.starts_with(c.said)) << run.said;
+        testsupport::ExpectGrownBelowKiB(run, kGrowthBoundKiB);
     }
 }
 
