@@ -22,16 +22,21 @@ constexpr size_t kMaxAttributes = 256;
 // The XML layer's load: a document type declaration (which SOAP forbids) is refused where the
 // parser meets it, and the parser's own bounds hold: the result's text is at most 10,000,000
 // bytes, far above the largest reply the service sends.
-std::optional<xml::Document> Parse(std::string_view text)
+std::optional<xml::Document> Parse(std::string_view text, std::string *refusal = nullptr)
 {
-    if (text.size() > static_cast<size_t>(INT32_MAX))
+    const auto refuse = [&](std::string why) {
+        if (refusal)
+            *refusal = std::move(why);
         return std::nullopt;
+    };
+    if (text.size() > static_cast<size_t>(INT32_MAX))
+        return refuse("the text is too large");
     const xml::MarkupCount markup = xml::CountMarkup(text);
     if (markup.tags > kMaxTags || markup.mostAttributes > kMaxAttributes)
-        return std::nullopt;
+        return refuse("the text has more elements or attributes than an envelope holds");
     xml::Document doc;
     if (!doc.LoadXml(text))
-        return std::nullopt;
+        return refuse(doc.ParseError());
     return doc;
 }
 
@@ -203,7 +208,7 @@ std::string WriteFault(std::string_view faultString)
 CallOutcome ReadResult(std::string_view envelope)
 {
     CallOutcome outcome;
-    const std::optional<xml::Document> doc = Parse(envelope);
+    const std::optional<xml::Document> doc = Parse(envelope, &outcome.refusal);
     const xml::Node answer = doc ? FirstElement(Body(*doc)) : xml::Node();
     if (!answer)
         return outcome;

@@ -214,13 +214,13 @@ const HostileCase kHostileCases[] = {
     // parse: a reply under 1 KB still ran at 120 s and held 891 MB at 45 s.
     {"nested laughs in an attribute of the reply", 30000,
      Serving(Once(Answer(Result(LaughsDeclaration("SOAP-ENV:Envelope", Laughs::Nested), "<Result a=\"&lol;\">", "x")))),
-     soap::ServerFault, "holds no result"},
+     soap::ServerFault, "document type declaration"},
     {"nested laughs in the reply's result", 30000,
      Serving(Once(Answer(Result(LaughsDeclaration("SOAP-ENV:Envelope", Laughs::Nested), "<Result>", "&lol;")))),
-     soap::ServerFault, "holds no result"},
+     soap::ServerFault, "document type declaration"},
     {"wide laughs in the reply's result", 30000,
      Serving(Once(Answer(Result(LaughsDeclaration("SOAP-ENV:Envelope", Laughs::Wide), "<Result>", LaughsReferences(1000))))),
-     soap::ServerFault, "holds no result"},
+     soap::ServerFault, "document type declaration"},
     // Regression: the same for a service description of 972 bytes.
     {"nested laughs in the service description", 30000,
      [](const std::string &, size_t connection, size_t piece) -> std::optional<std::string> {
