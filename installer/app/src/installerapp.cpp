@@ -4,10 +4,13 @@
 #include "app/enginewindow.h"
 #include "app/input.h"
 #include "setupbridge_p.h"
+#include "showbox.h"
+#include "windowid_p.h"
 #include "x11windows_p.h"
 #include "registry/registry.h"
 #include "setup/installkeys.h"
 #include "setup/setup.h"
+#include "sound/audiooutput.h"
 #include "sound/soundsystem.h"
 
 #include <SDL.h>
@@ -91,11 +94,18 @@ std::optional<std::string> InstallerApp::CreateWindow()
     SDL_Rect screen{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &work) != 0 || SDL_GetDisplayBounds(0, &screen) != 0)
         return std::string(SDL_GetError());
+    // Made hidden: SDL waits without end for an X window it shows to be mapped, which a window
+    // manager that is starting may never do. It is shown here, and given up after a while.
     m_window = SDL_CreateWindow(kWindowTitle, work.x, work.y, work.w, work.h,
-                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_SHOWN);
+                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_HIDDEN);
     if (m_window == nullptr)
         return std::string(SDL_GetError());
     SDL_SetWindowTitle(m_window, kWindowTitle);
+    if (auto unshown = ShowWindowWithin()) {
+        SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+        return unshown;
+    }
     m_active = true;
     const int32_t left = work.x;
     const int32_t top = work.y;
@@ -103,6 +113,22 @@ std::optional<std::string> InstallerApp::CreateWindow()
     const int32_t bottom = screen.h;
     m_registry.SetStage({left + (right - left - kStageWidth) / 2, top + (bottom - top - kStageHeight) / 2,
                          kStageWidth, kStageHeight});
+    return std::nullopt;
+}
+
+std::optional<std::string> InstallerApp::ShowWindowWithin()
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        // Mapped already, SDL shows it without waiting.
+        if (!x11::MapWithin(info.info.x11.display, info.info.x11.window, m_showLimit))
+            return "the display did not show the window within " +
+                   std::to_string(std::chrono::duration_cast<std::chrono::seconds>(m_showLimit).count()) + " seconds";
+    }
+#endif
+    SDL_ShowWindow(m_window);
     return std::nullopt;
 }
 
@@ -118,7 +144,10 @@ bool InstallerApp::Init(Mode mode)
     if (m_engineProbe->Connected())
         m_engineRunning = [this] { return m_engineProbe->EngineRunning(); };
 
-    m_sound->Init(m_window);
+    // A sound file that cannot be played is said in the installer's own box.
+    m_sound->Init(CreateSdlOutput(), [this](const std::string &text, const std::string &caption) {
+        ShowBox(SystemBox::Error, caption, text);
+    });
     m_sound->SetCategoryVolume(1.0f, 0);
     (void)m_music->Load(m_musicFile, true);
 
@@ -340,14 +369,24 @@ void InstallerApp::ShowNotice(const std::string &message)
 
 void InstallerApp::ShowSystemBox(SystemBox kind, const std::string &message)
 {
+    ShowBox(kind, m_titleText, message);
+}
+
+void InstallerApp::ShowBox(SystemBox kind, const std::string &title, const std::string &message)
+{
     if (m_showSystemBox) {
         m_showSystemBox(kind, message);
     } else {
-        // The worker's boxes have no owner: the window belongs to the main thread. Where no box
-        // can be shown (no display), the message is said on the error output.
-        if (SDL_ShowSimpleMessageBox(kind == SystemBox::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
-                                     m_titleText.c_str(), (message + "\n").c_str(),
-                                     OnMainThread() ? m_window : nullptr) != 0)
+        // The same box as the questions: it fits the screen, and it goes with the copy however the
+        // copy ends. The worker's boxes have no owner: the window belongs to the main thread. Where
+        // no box can be shown (no display), the message is said on the error output.
+        msgbox::BoxContent box;
+        box.title = title;
+        box.message = message;
+        const std::string ok = m_strings.Get("STR_OK");
+        box.buttons = {ok.empty() ? std::string("OK") : ok};
+        box.owner = OnMainThread() ? X11WindowId(m_window) : 0;
+        if (!msgbox::Ask(box))
             std::fprintf(stderr, "installer: %s\n", message.c_str());
     }
     // The box has a loop of its own: what the user did to the window meanwhile waits in the

@@ -1,4 +1,5 @@
-// The window's identifier as the desktop portals take it ("x11:<hex id>"); empty where there is none.
+// The window's identifier as the desktop's other programs take it: the portals ("x11:<hex id>"; empty
+// where there is none), the boxes it owns.
 #pragma once
 
 #include <string>
@@ -8,5 +9,7 @@ struct SDL_Window;
 namespace installer {
 
 std::string PortalWindowId(SDL_Window *window);
+// The window's own X window; 0 where it has none (no window, another video driver).
+unsigned long X11WindowId(SDL_Window *window);
 
 } // namespace installer

@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <thread>
+
 namespace installer::x11 {
 
 namespace {
@@ -133,6 +135,22 @@ int RaiseDialogs(Display *display, Window own, const std::string &title)
         ++raised;
     }
     return raised;
+}
+
+bool MapWithin(Display *display, Window window, std::chrono::milliseconds limit)
+{
+    XMapRaised(display, window);
+    XFlush(display);
+    // Asked, not waited for by its event: the events stay in the queue for whoever reads them.
+    constexpr auto kLook = std::chrono::milliseconds(20);
+    for (const auto end = std::chrono::steady_clock::now() + limit;;) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state != IsUnmapped)
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(kLook);
+    }
 }
 
 IgnoredErrors::IgnoredErrors(Display *display) : m_display(display), m_previous(XSetErrorHandler(IgnoreErrors)) {}

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ bool ManagerKeepsClients(Display *display);
 // the window manager where one runs (it may give them the focus too), and raised directly besides.
 // The number of them.
 int RaiseDialogs(Display *display, Window own, const std::string &title);
+
+// Maps the window and waits until the X server has it mapped (its window manager may show it later,
+// or never while it is starting): true once it is, false when `limit` passed first.
+bool MapWithin(Display *display, Window window, std::chrono::milliseconds limit);
 
 // While it lives, an X error (a window gone while it is asked about) is only an error of that one
 // request; the requests made meanwhile are through when it ends.

@@ -117,8 +117,8 @@ TEST(MessageBoxOverTheWindow, AClickOnTheWindowGoesNowhereAndBringsTheBoxBack)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             raisedAgain.set_value(again);
-            // Yes, with the box's own key.
-            (void)std::system(("xdotool key --window " + std::to_string(box) + " Return").c_str());
+            // Yes, with the box's own keys: a Tab away from its default, no.
+            (void)std::system(("xdotool key --window " + std::to_string(box) + " Tab Return").c_str());
         });
         const bool answer = app.AskYesNo("Go on?");
         user.join();

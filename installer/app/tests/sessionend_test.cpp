@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 
@@ -187,8 +188,8 @@ private:
     int m_handle;
 };
 
-// The copy's message-box processes: its descendants named as the program (it draws its box in a
-// process of its own, forked from it).
+// The copy's message-box processes: its descendants named as the box program (which draws its box
+// in a process of its own, forked from it), and those it forked itself for its own boxes.
 std::vector<HeldProcess> BoxesOf(pid_t copy)
 {
     std::vector<HeldProcess> boxes;
@@ -200,7 +201,7 @@ std::vector<HeldProcess> BoxesOf(pid_t copy)
         std::ifstream comm(process / "comm");
         std::string name;
         std::getline(comm, name);
-        if (name == "MsgBox")
+        if (name == "MsgBox" || name == "installer")
             boxes.emplace_back(pid);
         for (const pid_t child : Children(process))
             pending.push_back(child);
@@ -208,12 +209,15 @@ std::vector<HeldProcess> BoxesOf(pid_t copy)
     return boxes;
 }
 
-enum class Where { LanguageScreen, DiskPrompt, MapEditorQuestion };
+// Where the copy is when its session ends: at its own error box, a named pipe stands where the
+// installation puts a file.
+enum class Where { LanguageScreen, DiskPrompt, MapEditorQuestion, NameTakenBox };
 struct Case {
     const char *name;
     Where where;
     int signal; // 0: the display ends
     int status;
+    bool toTheBox = false; // the signal goes to the box's process; the copy goes on, then is ended
 };
 
 void PrintTo(const Case &c, std::ostream *out)
@@ -233,6 +237,11 @@ const Case kCases[] = {
     {"InterruptWhileTheQuestionIsOpen", Where::MapEditorQuestion, SIGINT, 0},
     {"HangUpWhileTheQuestionIsOpen", Where::MapEditorQuestion, SIGHUP, 0},
     {"KillWhileTheQuestionIsOpen", Where::MapEditorQuestion, SIGKILL, 128 + SIGKILL},
+    {"DisplayWhileItsOwnBoxIsOpen", Where::NameTakenBox, 0, 1},
+    {"TerminateWhileItsOwnBoxIsOpen", Where::NameTakenBox, SIGTERM, 0},
+    {"HangUpWhileItsOwnBoxIsOpen", Where::NameTakenBox, SIGHUP, 0},
+    {"KillWhileItsOwnBoxIsOpen", Where::NameTakenBox, SIGKILL, 128 + SIGKILL},
+    {"TerminateItsOwnBox", Where::NameTakenBox, SIGTERM, 0, true},
 };
 
 class SessionEnd : public ::testing::TestWithParam<Case> {
@@ -252,6 +261,10 @@ TEST_P(SessionEnd, TheCopyEndsAtOnceItsFolderAndBoxesGone)
     const fs::path &disk = user.disk;
     if (c.where == Where::DiskPrompt)
         fs::remove_all(disk / "Disk2"); // the second disk is not in the drive
+    if (c.where == Where::NameTakenBox) {
+        fs::create_directories(base / "home/Games/Tesselund/Data");
+        ASSERT_EQ(::mkfifo((base / "home/Games/Tesselund/Data/kingdom.dat").c_str(), 0600), 0);
+    }
     VirtualDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "the virtual X server did not start";
     const ProgramsOn on(display);
@@ -296,16 +309,29 @@ TEST_P(SessionEnd, TheCopyEndsAtOnceItsFolderAndBoxesGone)
                 ASSERT_TRUE(WaitForStagePixel(connection.get(), 160, 280, tick.At(10, 10))) << "low quality not ticked";
                 ClickStage(connection.get(), 220, 345);
             }
-            ASSERT_NE(WaitForWindow(connection.get(), "Tesselund Setup", true), 0u) << "no box";
+            const Window box = WaitForWindow(connection.get(), "Tesselund Setup", true);
+            ASSERT_NE(box, 0u) << "no box";
+            XWindowAttributes attributes{};
+            ASSERT_NE(XGetWindowAttributes(connection.get(), box, &attributes), 0);
+            EXPECT_LE(attributes.width, WidthOfScreen(DefaultScreenOfDisplay(connection.get()))) << "the box fits the screen";
             boxes = BoxesOf(copy);
             ASSERT_FALSE(boxes.empty()) << "the box has no process of the copy's";
         }
     }
 
-    if (c.signal == 0)
+    if (c.toTheBox) {
+        // The box ends alone, unanswered; the copy goes on, and ends with its session after all.
+        for (const HeldProcess &box : boxes) {
+            ASSERT_EQ(::kill(box.Pid(), c.signal), 0);
+            EXPECT_TRUE(box.EndsWithin(kLimit)) << "the box " << box.Pid() << " stays open";
+        }
+        EXPECT_EQ(::kill(copy, 0), 0) << "the copy ended with its box";
+        ASSERT_EQ(::kill(copy, SIGTERM), 0);
+    } else if (c.signal == 0) {
         display.End();
-    else
+    } else {
         ASSERT_EQ(::kill(copy, c.signal), 0);
+    }
     const std::optional<int> status = WaitForExit(copy, kLimit);
     if (!status)
         ::kill(copy, SIGKILL);

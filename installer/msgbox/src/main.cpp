@@ -3,8 +3,6 @@
 #include "msgboxargs.h"
 #include "showbox.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 
 int main(int argc, char **argv)
@@ -17,7 +15,7 @@ int main(int argc, char **argv)
     }
     const std::optional<int> answer = msgbox::ShowBox(*box);
     if (!answer) {
-        std::fprintf(stderr, "MsgBox: cannot show the box: %s\n", SDL_GetError());
+        std::fprintf(stderr, "MsgBox: no box can be shown: no display answers\n");
         return msgbox::kUsage;
     }
     return *answer;

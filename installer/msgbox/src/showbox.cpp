@@ -1,11 +1,14 @@
 #include "showbox.h"
 
+#include "xbox_p.h"
+#include "shell/tiedprogram.h"
+
 #include <SDL.h>
 
-#include <csignal>
+#include <cerrno>
 
-#include <pthread.h>
-#include <sys/prctl.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace msgbox {
@@ -14,23 +17,44 @@ namespace {
 
 bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
-// Where the line's first `width` characters (UTF-8) end.
-size_t WidthEnd(std::string_view line, size_t width)
+size_t Characters(std::string_view text)
 {
     size_t characters = 0;
-    for (size_t at = 0; at < line.size(); ++at) {
-        if (StartsCharacter(line[at]) && characters++ == width)
-            return at;
+    for (const char c : text)
+        characters += StartsCharacter(c);
+    return characters;
+}
+
+// Where the line's longest beginning that fits ends (a character's start, or the line's end); at
+// least its first character.
+size_t FitEnd(std::string_view line, const std::function<bool(std::string_view)> &fits)
+{
+    std::vector<size_t> ends; // after each character
+    for (size_t at = 1; at <= line.size(); ++at) {
+        if (at == line.size() || StartsCharacter(line[at]))
+            ends.push_back(at);
     }
-    return line.size();
+    // The fitting beginnings are the shorter ones: the last that fits, by halves.
+    size_t fitting = 0, beyond = ends.size();
+    while (beyond - fitting > 1) {
+        const size_t middle = (fitting + beyond) / 2;
+        if (fits(line.substr(0, ends[middle])))
+            fitting = middle;
+        else
+            beyond = middle;
+    }
+    return ends.empty() ? line.size() : ends[fitting];
 }
 
 // One line of the text, broken.
-std::string WrappedLine(std::string_view line, size_t width)
+std::string WrappedLine(std::string_view line, const std::function<bool(std::string_view)> &fits)
 {
     const bool path = line.starts_with('/');
     std::string out;
-    for (size_t end = WidthEnd(line, width); end < line.size(); end = WidthEnd(line, width)) {
+    while (!fits(line)) {
+        const size_t end = FitEnd(line, fits);
+        if (end >= line.size())
+            break;
         const size_t blank = path ? std::string_view::npos : line.rfind(' ', end);
         const size_t slash = line.rfind('/', end - 1);
         size_t cut = end, next = end;
@@ -46,29 +70,44 @@ std::string WrappedLine(std::string_view line, size_t width)
     return out + std::string(line);
 }
 
-// What the fork handlers, plain functions, can reach: this process's id, taken as it forks.
-pid_t g_forking = 0;
+// What the box's process tells: the button's index, or that it found no X display.
+constexpr unsigned char kNoXDisplay = 0xFF;
 
-void BeforeFork()
+// Where no X display is there to draw on (a Wayland session without one), SDL shows the box its way.
+std::optional<size_t> AskThroughSdl(const BoxContent &content, const std::string &message)
 {
-    g_forking = ::getpid();
-}
-
-// In the child, before anything else runs there.
-void InForkedChild()
-{
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() != g_forking)
-        ::_exit(1); // its parent went before the tie was made
+    // SDL draws it in a process it forks: that one is tied to this process the same way.
+    shell::TieForkedChildren();
+    std::vector<SDL_MessageBoxButtonData> buttons(content.buttons.size());
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i].buttonid = static_cast<int>(i);
+        buttons[i].text = content.buttons[i].c_str();
+        if (i == content.focused)
+            buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (i == content.escape)
+            buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    }
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_INFORMATION;
+    data.title = content.title.c_str();
+    data.message = message.c_str();
+    data.numbuttons = static_cast<int>(buttons.size());
+    data.buttons = buttons.data();
+    int answer = -1;
+    if (SDL_ShowMessageBox(&data, &answer) != 0)
+        return std::nullopt;
+    // Closed without a button: as Escape.
+    return answer >= 0 && static_cast<size_t>(answer) < buttons.size() ? static_cast<size_t>(answer) : content.escape;
 }
 
 } // namespace
 
-std::string Wrapped(std::string_view text, size_t width)
+std::string Wrapped(std::string_view text, const std::function<bool(std::string_view)> &fits)
 {
     std::string out;
     for (size_t start = 0;;) {
         const size_t end = text.find('\n', start);
-        out += WrappedLine(text.substr(start, end - start), width);
+        out += WrappedLine(text.substr(start, end - start), fits);
         if (end == std::string_view::npos)
             return out;
         out += '\n';
@@ -76,31 +115,63 @@ std::string Wrapped(std::string_view text, size_t width)
     }
 }
 
+std::string Wrapped(std::string_view text, size_t width)
+{
+    return Wrapped(text, [width](std::string_view line) { return Characters(line) <= width; });
+}
+
+std::optional<size_t> Ask(const BoxContent &content)
+{
+    if (content.buttons.empty() || content.buttons.size() > 2)
+        return std::nullopt;
+    const std::string message = Wrapped(content.message);
+    int said[2] = {-1, -1};
+    if (::pipe2(said, O_CLOEXEC) != 0)
+        return std::nullopt;
+    const pid_t box = shell::ForkTied();
+    if (box == 0) {
+        ::close(said[0]);
+        const std::optional<size_t> answer = AskOnX(content, message);
+        const unsigned char byte = answer ? static_cast<unsigned char>(*answer) : kNoXDisplay;
+        [[maybe_unused]] const auto written = ::write(said[1], &byte, 1);
+        ::_exit(0); // nothing of the starter's (its files, its objects) is cleaned up here
+    }
+    ::close(said[1]);
+    if (box < 0) {
+        ::close(said[0]);
+        return std::nullopt;
+    }
+    // Nothing comes when the box went without an answer: its display went, or it was ended.
+    unsigned char byte = kNoXDisplay;
+    ssize_t got = 0;
+    while ((got = ::read(said[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+    ::close(said[0]);
+    while (::waitpid(box, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (got != 1)
+        return std::nullopt;
+    if (byte == kNoXDisplay)
+        return AskThroughSdl(content, message);
+    return byte < content.buttons.size() ? std::optional<size_t>(byte) : std::nullopt;
+}
+
 std::optional<int> ShowBox(const Box &box)
 {
-    // SDL draws the box in a process it forks from this one and waits for. Killed, this one would
-    // leave that box on the screen with nobody to take its answer: the kernel ends it with this one.
-    static const bool tied = ::pthread_atfork(BeforeFork, nullptr, InForkedChild) == 0;
-    (void)tied;
-    const std::string message = Wrapped(box.texts[1]);
-    SDL_MessageBoxButtonData buttons[2] = {};
-    buttons[0].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    buttons[0].buttonid = kFirstButton;
-    buttons[0].text = box.texts[2].c_str();
-    buttons[1].flags = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    buttons[1].buttonid = kSecondButton;
-    buttons[1].text = box.texts[3].c_str();
-    SDL_MessageBoxData data{};
-    data.flags = SDL_MESSAGEBOX_INFORMATION;
-    data.title = box.texts[0].c_str();
-    data.message = message.c_str();
-    data.numbuttons = box.buttons;
-    data.buttons = buttons;
-    int answer = kSecondButton;
-    if (SDL_ShowMessageBox(&data, &answer) != 0)
+    BoxContent content;
+    content.title = box.texts[0];
+    content.message = box.texts[1];
+    content.buttons.push_back(box.texts[2]);
+    if (box.buttons == 2) {
+        content.buttons.push_back(box.texts[3]);
+        // No is the default: Return alone never takes yes, and Escape or closing the box is no.
+        content.focused = content.escape = 1;
+    }
+    const std::optional<size_t> answer = Ask(content);
+    if (!answer)
         return std::nullopt;
     // A one-button box closed any way was still acknowledged.
-    return box.buttons == 1 ? kFirstButton : (answer == kFirstButton ? kFirstButton : kSecondButton);
+    return *answer == 0 ? kFirstButton : kSecondButton;
 }
 
 } // namespace msgbox

@@ -1,25 +1,48 @@
-// Shows the box the command line describes, as the program "MsgBox" does.
+// The installer's boxes: the question and OK boxes of the program "MsgBox" (and of `uninstall`) and
+// the installer's own error and notice boxes, one kind of box for all of them.
 #pragma once
 
 #include "msgboxargs.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace msgbox {
 
 // The most characters a line of a box's message takes: a box that fits a 1024-pixel screen.
 inline constexpr size_t kLineWidth = 80;
 
-// The text with each line longer than `width` characters broken: a sentence at a blank, a path
-// (a line that starts with "/") after a "/", whatever has neither where the width ends. A path
-// keeps every character.
+// The text with each line that does not fit broken: a sentence at a blank, a path (a line that
+// starts with "/") after a "/", whatever has neither where it stops fitting; a line keeps at least
+// its first character. A path keeps every character.
+std::string Wrapped(std::string_view text, const std::function<bool(std::string_view line)> &fits);
+// Lines of at most `width` characters (UTF-8).
 std::string Wrapped(std::string_view text, size_t width = kLineWidth);
 
-// The answer (kFirstButton or kSecondButton); nothing when no box can be shown (no display). The
-// message is shown wrapped.
+// What a box shows and how the keyboard meets it.
+struct BoxContent {
+    std::string title;
+    std::string message;
+    std::vector<std::string> buttons; // one or two, left to right
+    size_t focused = 0;               // the button the keyboard is on at first: Return takes it
+    size_t escape = 0;                // the button Escape and the window's close take
+    unsigned long owner = 0;          // the X window the box belongs to; 0 for none
+};
+
+// Shows the box and waits for the user's answer: the index of the button chosen. Nothing when no
+// box could be shown (no display) or it went with its display. The box lives in a process of its
+// own, tied to the calling thread (shell::ForkTied): it ends with this process however that ends,
+// and holds nothing of it (a lock this process holds stays this process's alone). Tab and the
+// arrow keys move between the buttons. The message is broken to fit a 1024-pixel screen.
+std::optional<size_t> Ask(const BoxContent &content);
+
+// The answer (kFirstButton or kSecondButton) to the box the command line describes; nothing when
+// no box can be shown. A question (two buttons) is on its second button at first, so Return alone
+// does not take the first: No is the default.
 std::optional<int> ShowBox(const Box &box);
 
 } // namespace msgbox

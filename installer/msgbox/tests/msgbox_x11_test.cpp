@@ -26,7 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = std::chrono::seconds(20);
 
-enum class Answer { Return, Escape, Close };
 
 // Starts MsgBox with a box of `buttons` buttons titled `title`; its pid.
 pid_t StartBox(int buttons, const std::string &title)
@@ -43,20 +42,22 @@ pid_t StartBox(int buttons, const std::string &title)
     return child;
 }
 
-// Runs MsgBox with a box of `buttons` buttons, answers it and returns its exit code (-1: it did not end).
-int AnswerBox(int buttons, Answer answer)
+// Runs MsgBox with a box of `buttons` buttons, answers it with the keys (none: the window's close
+// request) and returns its exit code (-1: it did not end).
+int AnswerBox(int buttons, const std::vector<KeySym> &keys)
 {
-    const std::string title = "Kestrune box " + std::to_string(buttons) + " " + std::to_string(int(answer));
+    static int boxes = 0;
+    const std::string title = "Kestrune box " + std::to_string(++boxes);
     const pid_t child = StartBox(buttons, title);
     const installer::test::DisplayHandle display = installer::test::OpenDisplay();
     EXPECT_NE(display, nullptr) << "no X display";
     const Window window = display ? installer::test::WaitForWindow(display.get(), title) : 0;
     EXPECT_NE(window, 0u) << "the box did not show";
     if (window) {
-        if (answer == Answer::Close)
+        if (keys.empty())
             installer::test::SendClose(display.get(), window);
-        else
-            installer::test::SendKey(display.get(), window, answer == Answer::Return ? XK_Return : XK_Escape);
+        for (const KeySym key : keys)
+            installer::test::SendKey(display.get(), window, key);
     }
     int status = 0;
     for (const auto end = Clock::now() + kDeadline; Clock::now() < end;) {
@@ -69,26 +70,36 @@ int AnswerBox(int buttons, Answer answer)
     return -1;
 }
 
-// 1 for the first button (Return), 0 for the second (Escape) or a box closed unanswered; a box
-// with one button (which Escape leaves open) was acknowledged however it was closed.
+// 1 for the first button, 0 for the second or a box closed unanswered. A question is on its second
+// button (no) at first, so Return alone answers no; Tab and the arrow keys move between the buttons.
+// A box with one button was acknowledged however it was closed.
 TEST(MsgBox, ExitCodeIsTheAnswer)
 {
     const struct {
+        const char *what;
         int buttons;
-        Answer answer;
+        std::vector<KeySym> keys;
         int code;
     } cases[] = {
-        {2, Answer::Return, 1}, {2, Answer::Escape, 0}, {2, Answer::Close, 0},
-        {1, Answer::Return, 1}, {1, Answer::Close, 1},
+        {"Return alone takes no", 2, {XK_Return}, 0},
+        {"Tab to yes", 2, {XK_Tab, XK_Return}, 1},
+        {"Tab to yes and back", 2, {XK_Tab, XK_Tab, XK_Return}, 0},
+        {"Left to yes", 2, {XK_Left, XK_KP_Enter}, 1},
+        {"Escape", 2, {XK_Escape}, 0},
+        {"Tab to yes, then Escape", 2, {XK_Tab, XK_Escape}, 0},
+        {"closed", 2, {}, 0},
+        {"OK", 1, {XK_Return}, 1},
+        {"OK by Escape", 1, {XK_Escape}, 1},
+        {"OK closed", 1, {}, 1},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.buttons << " buttons, answer " << int(c.answer));
-        EXPECT_EQ(AnswerBox(c.buttons, c.answer), c.code);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AnswerBox(c.buttons, c.keys), c.code);
     }
 }
 
 // Ended while its box is open (the installer that asked is gone, or it was killed), the program
-// takes its box with it: SDL draws the box in a process of its own, which must not stay on the
+// takes its box with it: the box is drawn in a process of its own, which must not stay on the
 // screen with nobody to take its answer.
 TEST(MsgBox, TheBoxGoesWithTheProgram)
 {

@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -409,6 +412,50 @@ void PrintTo(const TakenCase &c, std::ostream *os) { *os << c.what; }
 
 int Made(int result) { return result == 0 ? 0 : errno; }
 
+// What reaches the things at some names while it lives: bytes written into one, one opened for
+// writing, a name made in a folder. The kernel tells it of each of them, whoever reaches them; the
+// count of all the process writes would take in whatever else writes meanwhile (a sanitizer's
+// runtime does). A link is watched as itself, never what it leads to.
+class Reached {
+public:
+    explicit Reached(const std::vector<fs::path> &things) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const fs::path &thing : things)
+            m_watched.emplace(::inotify_add_watch(m_fd, thing.c_str(),
+                                                  IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_DONT_FOLLOW),
+                              thing);
+    }
+    ~Reached() { ::close(m_fd); }
+    Reached(const Reached &) = delete;
+    Reached &operator=(const Reached &) = delete;
+
+    bool Watching() const { return m_fd >= 0 && !m_watched.contains(-1); }
+    // What reached them since they were watched, a line each; empty when nothing did.
+    std::string Said()
+    {
+        std::string said;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (const char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                const std::string thing = m_watched.contains(event->wd) ? m_watched.at(event->wd).string() : "?";
+                if (event->mask & IN_MODIFY)
+                    said += thing + " written\n";
+                if (event->mask & IN_CLOSE_WRITE)
+                    said += thing + " opened for writing\n";
+                if (event->mask & (IN_CREATE | IN_MOVED_TO))
+                    said += thing + " got " + (event->len > 0 ? event->name : "?") + "\n";
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return said;
+    }
+
+private:
+    int m_fd;
+    std::map<int, fs::path> m_watched;
+};
+
 // What stands at an entry's own name and is not of the entry's kind (the user's pipe, socket,
 // device, link or folder where a file goes; a file, pipe or link where a folder goes) is never
 // opened for writing, followed or replaced, and nothing waits on it: the entry is refused at once,
@@ -430,23 +477,27 @@ TEST_P(NameTaken, TheEntryIsRefusedAndTheThingStaysAsItWas)
         FAIL() << std::strerror(error);
     }
     const std::string before = WhatStands(at);
+    // The thing itself, and what a link there leads to.
+    Reached reached({at, outside / "file.txt", outside / "folder"});
+    ASSERT_TRUE(reached.Watching());
     ASSERT_TRUE(rar4::WriteArchive(package, {{"Data", "", rar4::Entry::Directory},
                                              {"Data\\Maps", "", rar4::Entry::Directory},
                                              {"Data\\core.dat", std::string(70000, 'n')},
                                              {"Data\\Maps\\one.map", "map"}}));
 
     const std::optional<std::string> said = testsupport::InChildWithin([&] {
-        const uint64_t writtenBefore = BytesThrough("wchar:");
         std::string text;
         for (const auto &[name, result] : ExtractAll(package, dest.string()).results)
             text += name + " " + std::to_string(result) + "\n";
-        return text + "written " + std::to_string(BytesThrough("wchar:") - writtenBefore);
+        return text;
     });
     ASSERT_TRUE(said.has_value()) << "the extraction waited for ever";
     const std::string taken = c.folderEntry ? "Data/Maps" : "Data/core.dat";
     const std::string earlier = c.folderEntry ? "Data 0\n" : "Data 0\nData/Maps 0\n";
-    EXPECT_EQ(*said, earlier + taken + " " + std::to_string(RAR_NAME_TAKEN) + "\nwritten 0");
+    EXPECT_EQ(*said, earlier + taken + " " + std::to_string(RAR_NAME_TAKEN) + "\n");
+    EXPECT_EQ(reached.Said(), "");
     EXPECT_EQ(WhatStands(at), before);
+    EXPECT_EQ(WhatStands(dest / "Data/nowhere"), "nothing") << "made through a link to nothing";
     EXPECT_EQ(ReadAll(outside / "file.txt"), "keep");
     EXPECT_TRUE(fs::is_empty(outside / "folder"));
 }

@@ -308,8 +308,14 @@ bool InstanceLock::TryAcquire()
         Release();
         return false;
     }
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK)
+    // A record lock, which is this process's own: a process forked from it without an exec (a box
+    // drawn in one, SDL's or ours) never holds it, so it goes with the copy however the copy ends.
+    // (A lock of flock's kind belongs to the open file, which every fork shares.)
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (::fcntl(m_fd, F_SETLK, &whole) != 0) {
+        if (errno != EAGAIN && errno != EACCES)
             m_error = {errno, std::generic_category()};
         ::close(m_fd);
         m_fd = -1;
@@ -320,8 +326,8 @@ bool InstanceLock::TryAcquire()
 
 void InstanceLock::Release()
 {
+    // Closing the file lets go of the lock.
     if (m_fd >= 0) {
-        ::flock(m_fd, LOCK_UN);
         ::close(m_fd);
         m_fd = -1;
     }

@@ -15,11 +15,18 @@ constexpr const char *kUserDirs = "user-dirs.dirs";
 // A dozen lines.
 constexpr uint64_t kMaxUserDirsBytes = 1u << 20;
 
+// The user's own file, read as the desktop reads it: through a link (dotfile managers keep it as
+// one) to the regular file at its end.
+std::error_code ReadUserDirs(const fs::path &configFolder, std::string &text)
+{
+    return files::ReadPlainFile(configFolder / kUserDirs, kMaxUserDirsBytes, text, files::Links::Followed);
+}
+
 // The lines of "user-dirs.dirs"; none when it is not there or cannot be read.
 std::vector<std::string> UserDirsLines(const fs::path &configFolder)
 {
     std::string text;
-    if (files::ReadPlainFile(configFolder / kUserDirs, kMaxUserDirsBytes, text))
+    if (ReadUserDirs(configFolder, text))
         return {};
     return com::Lines(text);
 }
@@ -123,7 +130,7 @@ std::vector<fs::path> UserFolders(const fs::path &home, const fs::path &configFo
 std::optional<UnreadFile> UnreadableUserDirs(const fs::path &configFolder)
 {
     std::string text;
-    const std::error_code error = files::ReadPlainFile(configFolder / kUserDirs, kMaxUserDirsBytes, text);
+    const std::error_code error = ReadUserDirs(configFolder, text);
     if (!error || error == std::errc::no_such_file_or_directory)
         return std::nullopt;
     return UnreadFile{(configFolder / kUserDirs).string(), error};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,7 +171,7 @@ TEST_F(Startup, OneCopyAtATime)
 {
     InstanceLock first(paths.lockFile);
     ASSERT_TRUE(first.TryAcquire());
-    // flock locks belong to the open file: a second process (or a second open) is refused.
+    // Another process is refused; so is one that the holder forks, which shares its open file.
     const pid_t child = ::fork();
     if (child == 0) {
         InstanceLock second(paths.lockFile);
@@ -182,6 +183,36 @@ TEST_F(Startup, OneCopyAtATime)
     first.Release();
     InstanceLock third(paths.lockFile);
     EXPECT_TRUE(third.TryAcquire());
+}
+
+// The lock goes with the copy that holds it, however the copy ends: a process it forked without an
+// exec and that outlives it (a box whose tie failed, or one being ended) holds nothing of it.
+TEST_F(Startup, TheLockGoesWithItsHolderNotWithWhatItForked)
+{
+    int report[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        InstanceLock lock(paths.lockFile);
+        pid_t forked = lock.TryAcquire() ? ::fork() : -1;
+        if (forked == 0) {
+            for (;;)
+                ::pause();
+        }
+        [[maybe_unused]] const auto written = ::write(report[1], &forked, sizeof forked);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    pid_t forked = -1;
+    ASSERT_EQ(::read(report[0], &forked, sizeof forked), static_cast<ssize_t>(sizeof forked));
+    ::close(report[0]);
+    ASSERT_GT(forked, 0) << "the holder took no lock";
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    ASSERT_EQ(::kill(forked, 0), 0) << "what it forked lives on";
+    InstanceLock next(paths.lockFile);
+    EXPECT_TRUE(next.TryAcquire()) << "the lock stays with what the holder forked";
+    ::kill(forked, SIGKILL);
 }
 
 TEST_F(Startup, InstalledAndOfferedStates)

@@ -41,13 +41,14 @@ protected:
         environment.push_back("SDL_VIDEODRIVER=x11");
     }
 
-    // The real uninstall started on the display, each box it shows answered with the next key;
+    // The real uninstall started on the display, each box it shows answered with the next keys;
     // its exit code (-1: it did not end, -2: a signal ended it), and the widths of its boxes.
     struct Answered {
         int exitCode = -1;
         std::vector<int> widths;
     };
-    Answered Run(const fs::path &program, const std::vector<std::string> &arguments, const std::vector<KeySym> &keys)
+    Answered Run(const fs::path &program, const std::vector<std::string> &arguments,
+                 const std::vector<std::vector<KeySym>> &answers)
     {
         // In a process group of its own: the boxes' processes (SDL draws each in a child) end with it.
         const pid_t child = ::fork();
@@ -59,7 +60,7 @@ protected:
         Answered answered;
         const DisplayHandle display = OpenDisplay();
         Window box = 0;
-        for (const KeySym key : keys) {
+        for (const std::vector<KeySym> &keys : answers) {
             // The box before is gone.
             box = display ? WaitForWindow(display.get(), "Tesselund") : 0;
             if (box == 0)
@@ -67,7 +68,8 @@ protected:
             XWindowAttributes attributes{};
             XGetWindowAttributes(display.get(), box, &attributes);
             answered.widths.push_back(attributes.width);
-            SendKey(display.get(), box, key);
+            for (const KeySym key : keys)
+                SendKey(display.get(), box, key);
             if (!WaitUntilGone(display.get(), box))
                 break;
         }
@@ -103,9 +105,10 @@ TEST_P(FolderGoneBox, TakesOnlyWhatTheAnswerSays)
     const auto moved = SnapshotOf(data);
     const auto untouched = Snapshot();
 
-    // The question; on yes, the closing box after it.
-    const Answered answered = Run(disk / "uninstall", {install.string()},
-                                  c.yes ? std::vector<KeySym>{XK_Return, XK_Return} : std::vector<KeySym>{XK_Escape});
+    // The question, on its default (no) or on yes, a Tab away; on yes, the closing box after it.
+    const Answered answered =
+        Run(disk / "uninstall", {install.string()},
+            c.yes ? std::vector<std::vector<KeySym>>{{XK_Tab, XK_Return}, {XK_Return}} : std::vector<std::vector<KeySym>>{{XK_Return}});
     ASSERT_EQ(answered.widths.size(), c.yes ? 2u : 1u) << TakeStderr();
     const std::string said = TakeStderr();
     EXPECT_THAT(said, ::testing::HasSubstr("Remove the game's menu entries, shortcuts and settings anyway?"));
@@ -137,7 +140,7 @@ TEST_F(UninstallBoxes, TheLinkBoxWithLongPathsFitsTheScreen)
     fs::rename(install.parent_path(), disk2);
     fs::create_directory_symlink(disk2, install.parent_path());
 
-    const Answered answered = Run(disk / "uninstall", {install.string()}, {XK_Return});
+    const Answered answered = Run(disk / "uninstall", {install.string()}, {{XK_Return}});
     ASSERT_EQ(answered.widths.size(), 1u) << TakeStderr();
     EXPECT_EQ(answered.exitCode, 1);
     EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("a link stands where a folder of the game was"));

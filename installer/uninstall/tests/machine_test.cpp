@@ -512,9 +512,28 @@ TEST_F(Machine, TheLockFileStaysOneLockWhileUninstallComesAndGoes)
     const int starting = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(starting, 0);
     EXPECT_EQ(RunUninstall(install), 1) << "nothing installed";
-    ASSERT_EQ(::flock(starting, LOCK_EX | LOCK_NB), 0);
+    // The starting copy locks what it opened, in a process of its own: the lock is its process's.
+    int locked[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(locked, O_CLOEXEC), 0);
+    const pid_t copy = ::fork();
+    if (copy == 0) {
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        const char said = ::fcntl(starting, F_SETLK, &whole) == 0 ? 'y' : 'n';
+        [[maybe_unused]] const auto written = ::write(locked[1], &said, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(locked[1]);
+    char said = 0;
+    EXPECT_EQ(::read(locked[0], &said, 1), 1);
+    ::close(locked[0]);
+    ASSERT_EQ(said, 'y');
     InstanceLock next(lockFile);
     EXPECT_FALSE(next.TryAcquire()) << "the starting copy holds the one lock";
+    ::kill(copy, SIGKILL);
+    ::waitpid(copy, nullptr, 0);
     ::close(starting);
     EXPECT_TRUE(next.TryAcquire());
 }

@@ -148,12 +148,23 @@ const ReadFile kUninstallReads[] = {
     {"the desktop shortcut", [](const Machine &m) { return m.paths.desktopFolder / "Tesselund.desktop"; }},
     {"a menu entry", [](const Machine &m) { return m.paths.menuFolder / "Orrindale/Tesselund/Tesselund.desktop"; }},
     {"the autostart entry", [](const Machine &m) { return m.paths.autostartFolder / kAutostartName; }},
-    {"the users folder settings", [](const Machine &m) { return m.home / ".config/user-dirs.dirs"; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Machine, UninstallReads,
                          ::testing::Combine(::testing::ValuesIn(kUninstallReads),
                                             ::testing::Values(Kind::Pipe, Kind::Link, Kind::Device, Kind::Folder)),
+                         [](const auto &info) {
+                             return RowName(std::get<0>(info.param).what, std::get<1>(info.param));
+                         });
+
+// The user's own settings are read through a link (setup's UsersSettingsLink has those rows).
+const ReadFile kUsersSettings[] = {
+    {"the users folder settings", [](const Machine &m) { return m.home / ".config/user-dirs.dirs"; }},
+};
+
+INSTANTIATE_TEST_SUITE_P(UsersSettings, UninstallReads,
+                         ::testing::Combine(::testing::ValuesIn(kUsersSettings),
+                                            ::testing::Values(Kind::Pipe, Kind::Device, Kind::Folder)),
                          [](const auto &info) {
                              return RowName(std::get<0>(info.param).what, std::get<1>(info.param));
                          });
@@ -242,7 +253,7 @@ TEST_P(NextStartReads, TheUsersFolderSettingsAsNoPlainFile)
     EXPECT_TRUE(Snapshot() != killed) << "taken back once the file is as it was";
 }
 
-INSTANTIATE_TEST_SUITE_P(Machine, NextStartReads, ::testing::Values(Kind::Pipe, Kind::Link, Kind::Device, Kind::Folder),
+INSTANTIATE_TEST_SUITE_P(Machine, NextStartReads, ::testing::Values(Kind::Pipe, Kind::Device, Kind::Folder),
                          [](const auto &info) { return KindName(info.param); });
 
 } // namespace

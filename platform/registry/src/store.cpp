@@ -74,12 +74,13 @@ private:
 // A hive holds settings by the hundred, not more.
 constexpr uint64_t kMaxHiveBytes = 64u << 20;
 
-// nullopt when the hive has no file yet. Only a plain file is read: a named pipe or a device put at
-// its name is never waited on, a link never followed.
+// nullopt when the hive has no file yet. The hive is the user's own settings, read as the desktop
+// reads them: through a link (dotfile managers keep them as links) to the file at its end, and only
+// a plain file there; a named pipe or a device is never waited on.
 std::optional<std::string> ReadWhole(const std::filesystem::path &file, std::string_view procedure)
 {
     std::string text;
-    if (const auto ec = files::ReadPlainFile(file, kMaxHiveBytes, text)) {
+    if (const auto ec = files::ReadPlainFile(file, kMaxHiveBytes, text, files::Links::Followed)) {
         if (ec == std::errc::no_such_file_or_directory) return std::nullopt;
         Fail(procedure, "Cannot read the registry hive " + file.string() + ": " + ec.message());
     }
@@ -97,12 +98,34 @@ HiveData Load(const std::filesystem::path &file, std::string_view procedure)
     return std::move(*parsed.data);
 }
 
+// As many links one after another as the system itself follows.
+constexpr int kMaxLinks = 40;
+
+// The file that stands for the hive: the hive file itself, or, where a link stands at its name, the
+// file (or the free name) at the end of the link, in its own folder. A write replaces that file,
+// so the link stays and leads to the new hive.
+std::filesystem::path HiveAtLinksEnd(const std::filesystem::path &hiveFile, std::string_view procedure)
+{
+    std::filesystem::path at = hiveFile;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return at;
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+        if (error)
+            FailErrno(procedure, "Cannot read the link " + at.string(), error.value());
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    FailErrno(procedure, "Cannot follow the links at the registry hive " + hiveFile.string(), ELOOP);
+}
+
 // Only a writer that died before its rename leaves a temporary file; under the exclusive lock no
 // other writer is at work, so every one found is such a leftover.
 void Replace(const std::filesystem::path &hiveFile, const HiveData &data, Hive hive,
              const Store::Options &options, std::string_view procedure)
 {
-    const auto failure = files::ReplaceFile(hiveFile, detail::Serialise(data, hive),
+    const auto failure = files::ReplaceFile(HiveAtLinksEnd(hiveFile, procedure), detail::Serialise(data, hive),
                                             {.mode = 0600,
                                              .syncToDisk = options.syncToDisk,
                                              .removeLeftovers = true,
@@ -261,11 +284,13 @@ std::optional<std::filesystem::path> Store::SetAsideDamaged(Hive hive)
     HiveLock lock(LockFile(file), true, "SetAsideDamaged");
     const auto text = ReadWhole(file, "SetAsideDamaged");
     if (!text || detail::Parse(*text).data) return std::nullopt;
+    // Set aside where it lies: a link at the hive's name stays, for the next write to make it anew.
+    const auto damaged = HiveAtLinksEnd(file, "SetAsideDamaged");
     // Never over an earlier damaged file: each one may hold settings the user wants back.
     for (int attempt = 0;; ++attempt) {
-        std::filesystem::path aside = file;
+        std::filesystem::path aside = damaged;
         aside += attempt == 0 ? std::string(".damaged") : ".damaged." + std::to_string(attempt);
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (::renameat2(AT_FDCWD, damaged.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
         if (errno != EEXIST || attempt >= 999)
             FailErrno("SetAsideDamaged", "Cannot save the damaged registry hive " + file.string() + " as " + aside.string(),
                       errno);

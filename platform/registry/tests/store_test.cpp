@@ -110,13 +110,13 @@ TEST(RegistryStore, DamagedHiveFailsClearlyAndIsNeverOverwritten)
     EXPECT_EQ(testsupport::TempDir::ReadFile(file), before);
 }
 
-// What is put at a hive's name in place of its file (a named pipe, a link, a device, a folder) is an
-// error at once, which names the hive, and stays as it is.
+// What is put at a hive's name in place of its file (a named pipe, a device, a folder, or a link to
+// one) is an error at once, which names the hive, and stays as it is.
 TEST(RegistryStore, AHiveThatIsNoPlainFileFailsAtOnce)
 {
     const std::vector<std::pair<const char *, std::function<void(const std::filesystem::path &)>>> kinds = {
-        {"a link", [](const std::filesystem::path &file) {
-             std::ofstream(file.string() + ".real") << "[SOFTWARE]\n";
+        {"a link to a named pipe", [](const std::filesystem::path &file) {
+             ASSERT_EQ(::mkfifo((file.string() + ".real").c_str(), 0600), 0);
              std::filesystem::create_symlink(file.string() + ".real", file);
          }},
         {"a folder", [](const std::filesystem::path &file) { std::filesystem::create_directory(file); }},
@@ -143,6 +143,70 @@ TEST(RegistryStore, AHiveThatIsNoPlainFileFailsAtOnce)
         }
         EXPECT_THROW(store.Write(Hive::LocalMachine, "SOFTWARE", "New", std::string("v")), com::Error);
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(file)));
+    }
+}
+
+// A hive kept as a link, as dotfile managers keep the user's settings (home-manager, GNU Stow): it
+// is read through the link, and a write replaces the file at the link's end in that file's own
+// folder, so the link stays and leads to the new hive. A damaged hive there is set aside where it
+// is, and the next write makes it anew at the link's end.
+TEST(RegistryStore, AHiveKeptAsALinkIsReadAndWrittenThroughIt)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char *what;
+        // Makes the link at `file` to a hive whose text is `text` in `dotfiles`; where the hive lies.
+        std::function<fs::path(const fs::path &file, const fs::path &dotfiles, const std::string &text)> plant;
+    } cases[] = {
+        {"a link to the hive elsewhere",
+         [](const fs::path &file, const fs::path &dotfiles, const std::string &text) {
+             std::ofstream(dotfiles / "settings.reg") << text;
+             fs::create_symlink(dotfiles / "settings.reg", file);
+             return dotfiles / "settings.reg";
+         }},
+        {"relative links, one to another, through a linked folder",
+         [](const fs::path &file, const fs::path &dotfiles, const std::string &text) {
+             fs::create_directories(dotfiles / "kestrune");
+             std::ofstream(dotfiles / "kestrune/machine.reg") << text;
+             fs::create_directory_symlink(dotfiles / "kestrune", file.parent_path() / "linked");
+             fs::create_symlink("linked/machine.reg", file.parent_path() / "second.reg");
+             fs::create_symlink("second.reg", file);
+             return dotfiles / "kestrune/machine.reg";
+         }},
+    };
+    const char *key = "SOFTWARE\\Brindlecote\\Kestrune";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir temp;
+        const fs::path folder = temp / "registry";
+        const fs::path dotfiles = temp / "dotfiles";
+        fs::create_directories(folder);
+        fs::create_directories(dotfiles);
+        Store store(folder);
+        const fs::path file = store.HiveFile(Hive::LocalMachine);
+        const fs::path hive = c.plant(file, dotfiles, "[SOFTWARE\\Brindlecote\\Kestrune]\n\"SkinID\"=\"QM-001\"\n");
+        const std::string link = fs::read_symlink(file).string();
+
+        ASSERT_NO_THROW(EXPECT_EQ(store.Read(Hive::LocalMachine, key, "SkinID"), registry::Value(std::string("QM-001"))));
+        ASSERT_NO_THROW(store.Write(Hive::LocalMachine, key, "DataPath", std::string("/data")));
+        EXPECT_EQ(fs::read_symlink(file).string(), link) << "the link stays";
+        EXPECT_EQ(store.Read(Hive::LocalMachine, key, "DataPath"), registry::Value(std::string("/data")));
+        EXPECT_NE(testsupport::TempDir::ReadFile(hive).find("\"DataPath\"=\"/data\""), std::string::npos)
+            << "the hive where the link leads holds the write";
+        for (const fs::path &where : {folder, hive.parent_path()}) {
+            for (const auto &entry : fs::directory_iterator(where))
+                EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left behind: " << entry.path();
+        }
+
+        std::ofstream(hive, std::ios::trunc) << "[SOFTWARE\n";
+        const auto aside = store.SetAsideDamaged(Hive::LocalMachine);
+        ASSERT_TRUE(aside);
+        EXPECT_TRUE(fs::equivalent(aside->parent_path(), hive.parent_path())) << *aside;
+        EXPECT_EQ(fs::read_symlink(file).string(), link) << "the link stays";
+        store.Write(Hive::LocalMachine, key, "SkinID", std::string("0"));
+        EXPECT_EQ(fs::read_symlink(file).string(), link) << "the link stays";
+        EXPECT_EQ(store.Read(Hive::LocalMachine, key, "SkinID"), registry::Value(std::string("0")));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(hive))) << "made anew where the link leads";
     }
 }
 

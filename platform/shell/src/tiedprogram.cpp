@@ -1,6 +1,7 @@
 #include "shell/tiedprogram.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -41,12 +42,12 @@ std::optional<std::string> Locate(const std::string &program)
     return std::nullopt;
 }
 
-// In the child, up to the exec. Why it failed goes to `report` (closed by the exec on success).
-[[noreturn]] void BecomeProgram(const char *path, char *const argv[], int output, int report, pid_t starter,
-                                const sigset_t &formerMask)
+// In a child just forked from `starter`, before anything else: only calls that are safe in a signal
+// handler. 0, or why the tie could not be made; a child whose starter is gone already ends here.
+int TieToStarter(pid_t starter)
 {
-    // The starter's handlers would act on the starter's descriptors from here: until the exec, every
-    // handled signal takes its default action (an ignored one stays ignored).
+    // The starter's handlers would act on the starter's descriptors from here: every handled
+    // signal takes its default action (an ignored one stays ignored).
     for (int signal = 1; signal < NSIG; ++signal) {
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN ||
@@ -57,20 +58,29 @@ std::optional<std::string> Locate(const std::string &program)
         sigemptyset(&fallback.sa_mask);
         (void)::sigaction(signal, &fallback, nullptr);
     }
-    int error = 0;
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
-        error = errno;
-    else if (::getppid() != starter)
-        ::_exit(127); // the starter went before the tie was made: nobody to answer
-    else if (output >= 0 && ::dup2(output, STDOUT_FILENO) < 0)
-        error = errno;
-    if (error == 0) {
-        ::pthread_sigmask(SIG_SETMASK, &formerMask, nullptr);
-        ::execv(path, argv);
-        error = errno;
-    }
-    [[maybe_unused]] const auto written = ::write(report, &error, sizeof error);
-    ::_exit(127);
+        return errno;
+    // The starter may have gone between the fork and the tie: the kernel sends it nothing then.
+    if (::getppid() != starter)
+        ::_exit(127);
+    return 0;
+}
+
+// The fork of ForkTied; in the child, `tieError` says whether the tie was made.
+pid_t ForkAndTie(int &tieError)
+{
+    // No signal is handled between the fork and the child's reset of the handlers.
+    sigset_t all;
+    sigset_t formerMask;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &formerMask);
+    const pid_t starter = ::getpid();
+    const pid_t pid = ::fork();
+    tieError = pid == 0 ? TieToStarter(starter) : 0;
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &formerMask, nullptr);
+    errno = forkError;
+    return pid;
 }
 
 TiedProgram Failed(const std::string &program, int error)
@@ -78,7 +88,33 @@ TiedProgram Failed(const std::string &program, int error)
     return {-1, "Cannot start '" + program + "': " + std::strerror(error)};
 }
 
+// What the fork handlers, plain functions, can reach: the forking process's id, taken as it forks.
+std::atomic<pid_t> g_forking{0};
+
+void BeforeFork() { g_forking = ::getpid(); }
+
+void InForkedChild()
+{
+    if (TieToStarter(g_forking) != 0)
+        ::_exit(127);
+}
+
 } // namespace
+
+pid_t ForkTied()
+{
+    int tieError = 0;
+    const pid_t pid = ForkAndTie(tieError);
+    if (pid == 0 && tieError != 0)
+        ::_exit(127);
+    return pid;
+}
+
+void TieForkedChildren()
+{
+    static const bool tied = ::pthread_atfork(BeforeFork, nullptr, InForkedChild) == 0;
+    (void)tied;
+}
 
 TiedProgram StartTiedProgram(const std::string &program, const std::vector<std::string> &arguments, int output)
 {
@@ -94,17 +130,21 @@ TiedProgram StartTiedProgram(const std::string &program, const std::vector<std::
     if (::pipe2(report, O_CLOEXEC) != 0)
         return Failed(program, errno);
 
-    // No signal is handled between the fork and the child's reset of the handlers.
-    sigset_t all;
-    sigset_t formerMask;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &formerMask);
-    const pid_t starter = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        BecomeProgram(path->c_str(), argv.data(), output, report[1], starter, formerMask);
+    int tieError = 0;
+    const pid_t pid = ForkAndTie(tieError);
+    if (pid == 0) {
+        // Up to the exec; why it failed goes to `report` (closed by the exec on success).
+        int error = tieError;
+        if (error == 0 && output >= 0 && ::dup2(output, STDOUT_FILENO) < 0)
+            error = errno;
+        if (error == 0) {
+            ::execv(path->c_str(), argv.data());
+            error = errno;
+        }
+        [[maybe_unused]] const auto written = ::write(report[1], &error, sizeof error);
+        ::_exit(127);
+    }
     const int forkError = errno;
-    ::pthread_sigmask(SIG_SETMASK, &formerMask, nullptr);
     ::close(report[1]);
     if (pid < 0) {
         ::close(report[0]);

@@ -8,11 +8,17 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,6 +133,91 @@ TEST(StartTiedProgram, TheProgramEndsWithItsStarter)
             ::kill(program, SIGKILL);
         ::close(handle);
     }
+}
+
+// The processes that are the test's children now (orphans come to it while it is their reaper).
+std::vector<pid_t> Children()
+{
+    std::vector<pid_t> pids;
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t pid = 0; in >> pid;)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+// What a round's starter tells the test as it forks, and holds its children at: the very start of
+// their life, before the tie, until the starter is gone.
+int g_forkingReport = -1;
+pid_t g_starter = 0;
+
+void SayForking()
+{
+    g_starter = ::getpid();
+    const char byte = 'f';
+    [[maybe_unused]] const auto written = ::write(g_forkingReport, &byte, 1);
+}
+
+void HoldUntilTheStarterIsGone()
+{
+    const int starter = static_cast<int>(::syscall(SYS_pidfd_open, g_starter, 0));
+    if (starter < 0)
+        return; // gone already
+    pollfd gone{starter, POLLIN, 0};
+    (void)::poll(&gone, 1, static_cast<int>(testsupport::GenerousWait.count() * 1000));
+    ::close(starter);
+}
+
+// A starter killed between its fork and the child's tie sends the child no signal: the child sees
+// for itself that its starter is gone, and ends before it asks anything. Each round's starter is
+// killed at a random moment around its fork, its child held there until it is gone; no child of it
+// is left, a started program's nor one that goes on in the starter's own code.
+TEST(ForkTied, AStarterKilledAsItForksLeavesNoChild)
+{
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> microseconds(0, 400);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        int forking[2] = {-1, -1};
+        ASSERT_EQ(::pipe2(forking, O_CLOEXEC), 0);
+        const pid_t starter = ::fork();
+        if (starter == 0) {
+            g_forkingReport = forking[1];
+            ::pthread_atfork(SayForking, nullptr, HoldUntilTheStarterIsGone);
+            if (round % 2 == 0) {
+                (void)shell::StartTiedProgram("sleep", {"600"});
+            } else if (shell::ForkTied() == 0) {
+                for (;;)
+                    ::pause();
+            }
+            for (;;)
+                ::pause();
+        }
+        ::close(forking[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(forking[0], &byte, 1), 1);
+        ::close(forking[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+        ASSERT_EQ(::kill(starter, SIGKILL), 0);
+        ASSERT_TRUE(testsupport::WaitForExit(starter).has_value());
+        // Whatever child the starter had comes to the test: it must end by itself.
+        const bool none = testsupport::WaitUntil([] {
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            return Children().empty();
+        });
+        EXPECT_TRUE(none) << "a child outlives its starter";
+        for (const pid_t left : Children()) {
+            ::kill(left, SIGKILL);
+            (void)testsupport::WaitForExit(left);
+        }
+        if (!none)
+            break;
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST(StartTiedProgram, PassesEachArgumentAsWrittenAndWritesWhereAsked)

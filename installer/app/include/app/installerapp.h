@@ -17,6 +17,7 @@
 #include "ui/uicontext.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,6 +117,8 @@ public:
     {
         m_showSystemBox = std::move(show);
     }
+    // How long the window's making waits for the display to show it before it gives up. Set before Init.
+    void SetWindowShowLimit(std::chrono::milliseconds limit) { m_showLimit = limit; }
     // Opens a document or web address; by default the desktop's handler.
     void SetOpener(std::function<void(const std::string &)> opener) { m_open = std::move(opener); }
     Setup &GetSetup() { return *m_setup; }
@@ -155,6 +158,8 @@ private:
     enum PostedKind : int32_t { PostedShowScreen = 1, PostedProgress = 2, PostedFolderChoice = 3 };
     // Nothing once the window stands; else why it cannot, in SDL's words where SDL failed.
     std::optional<std::string> CreateWindow();
+    // The hidden window shown; why not where the display did not show it within the limit.
+    std::optional<std::string> ShowWindowWithin();
     void ReadMediaDir();
     void OpenValue(const char *key);
     bool OnMainThread() const { return std::this_thread::get_id() == m_mainThread; }
@@ -169,6 +174,7 @@ private:
     // The folder browser's end: the chosen folder, or what the user is told.
     void TakeFolderChoice();
     void ShowSystemBox(SystemBox kind, const std::string &message);
+    void ShowBox(SystemBox kind, const std::string &title, const std::string &message);
     // The boxes of the programs waited for, above the window again (a click on it may have raised it).
     void RaiseBoxes();
     // What the user did to the window until now went to a box, or to nothing: no later turn takes it.
@@ -221,6 +227,7 @@ private:
     std::optional<FolderChoice> m_folderChoice;
     std::function<void(SystemBox, const std::string &)> m_showSystemBox;
     std::function<void(const std::string &)> m_open;
+    std::chrono::milliseconds m_showLimit{std::chrono::seconds(30)};
 };
 
 } // namespace installer

@@ -82,9 +82,10 @@ private:
 // user's folders, reached without following a link. The folders removed.
 std::vector<std::filesystem::path> RemoveLeftCopies(const StartupPaths &paths);
 
-// Held while this copy runs; another copy's TryAcquire fails while it is held. The lock file is
-// never removed: a start that has opened it but not yet locked it would lock a file no other
-// start sees.
+// Held while this copy runs; another copy's TryAcquire fails while it is held. It is this
+// process's own: what it forks never holds it. The lock file is never removed: a start that has
+// opened it but not yet locked it would lock a file no other start sees. Nothing else in the
+// process may open the lock file: closing that would let go of the lock.
 class InstanceLock {
 public:
     static constexpr const char *kName = "Orrindale-Tesselund-Installer-Lock"; // 34 characters

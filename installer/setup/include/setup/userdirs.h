@@ -29,8 +29,9 @@ std::filesystem::path DesktopFolder(const std::filesystem::path &home, const std
 std::vector<std::filesystem::path> UserFolders(const std::filesystem::path &home, const std::filesystem::path &configFolder,
                                                const std::vector<std::string> &environment = {});
 
-// "user-dirs.dirs" in `configFolder` when it is there and cannot be read: only a plain file is read
-// (a link, a named pipe or a device is not), and the two above then go without it.
+// "user-dirs.dirs" in `configFolder` when it is there and cannot be read: it is read through a link
+// (a dotfile manager's) and only when the file at the end is a plain file (a named pipe, a device or
+// a folder is not), and the two above then go without it. A link to nothing is no file.
 std::optional<UnreadFile> UnreadableUserDirs(const std::filesystem::path &configFolder);
 
 } // namespace installer

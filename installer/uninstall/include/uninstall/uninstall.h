@@ -14,9 +14,9 @@
 // a link, which the record knows by its device and inode, while it holds the game's log. A record
 // whose folder is not there removes nothing unless asked to take what lies outside the folder (the
 // shortcuts, the menu entries and the settings) all the same. A file it must read (the record, the
-// log, the string table, a shortcut, the autostart entry, the user's "user-dirs.dirs") is read only
-// when it is a plain file: a link, a named pipe, a device or a folder in its place is never followed
-// or waited on, and nothing is removed then.
+// log, the string table, a shortcut, the autostart entry) is read only when it is a plain file: a
+// link, a named pipe, a device or a folder in its place is never followed or waited on, and nothing
+// is removed then. The user's own "user-dirs.dirs" is read through a link, to a plain file only.
 #pragma once
 
 #include "setup/installations.h"

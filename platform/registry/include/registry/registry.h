@@ -5,6 +5,8 @@
 // hive, changes it and replaces the file atomically (temporary file, fsync, rename), so concurrent
 // writers lose no write and a writer that dies half way leaves the hive as it was. Hive files have
 // mode 0600. Key paths are separated by "\"; key and value names compare without regard to case.
+// A hive file kept as a link (the user's dotfiles) is read through it, only when the file at its end
+// is a plain file, and a write replaces that file in its own folder: the link stays.
 //
 // Failures throw com::Error: a missing key or value (NotFoundError), a value that cannot be read
 // as the asked type (TypeMismatchError), a damaged hive file or a failed system call

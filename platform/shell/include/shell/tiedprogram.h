@@ -22,4 +22,15 @@ struct TiedProgram {
 // starter's end: that thread waits for it, or lives at least as long.
 TiedProgram StartTiedProgram(const std::string &program, const std::vector<std::string> &arguments, int output = -1);
 
+// A child that goes on in this program's own code (a box drawn in a process of its own) and lives no
+// longer than the thread that forks it, as the programs above: 0 in the child, the child's id in
+// the starter, -1 when none could be made (errno says why). In the child every signal this process
+// handles takes its default action again (the starter's handlers would act on the starter's
+// descriptors); a child whose starter went before the tie was made ends at once.
+pid_t ForkTied();
+
+// From now on, the children that this process's libraries fork without an exec (SDL draws its
+// message box in one) are tied the same way, at their start. Once a process is enough.
+void TieForkedChildren();
+
 } // namespace shell
