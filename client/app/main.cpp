@@ -37,7 +37,8 @@ int main(int argc, char **argv)
     }
     // Qt would end the process with abort() and advice to reinstall where no platform can start, and
     // wait without end on a compositor that does not answer: it is given only those that answer.
-    if (const auto why = kit::UseAnsweringDisplay()) {
+    kit::DisplayHold looked;
+    if (const auto why = kit::UseAnsweringDisplay(looked)) {
         std::fprintf(stderr, "kestrune: %s\n", why->c_str());
         return 1;
     }
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules("qt.webenginecontext.info=false");
 #endif
     QApplication app(argc, argv);
+    looked.Release(); // the application has its own connection now
     app.setQuitOnLastWindowClosed(false);
     kit::QtLoop qtLoop;
     loop::Install(&qtLoop);

@@ -34,11 +34,13 @@ int main(int argc, char **argv)
     }
     // Qt would end the process with abort() and advice to reinstall where no platform can start, and
     // wait without end on a compositor that does not answer: it is given only those that answer.
-    if (const auto why = kit::UseAnsweringDisplay()) {
+    kit::DisplayHold looked;
+    if (const auto why = kit::UseAnsweringDisplay(looked)) {
         std::fprintf(stderr, "ksdownload: %s\n", why->c_str());
         return 1;
     }
     QApplication app(argc, argv);
+    looked.Release(); // the application has its own connection now
     app.setQuitOnLastWindowClosed(false);
     ksdownload::PacedLoop pacedLoop;
     loop::Install(&pacedLoop);

@@ -45,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -220,6 +221,8 @@ public:
     bool paneLoading = false;
     QElapsedTimer sinceLoad; // since the pane's last load started or ended
     int loadsFinished = 0;
+    std::string rendererEnded; // how the pane's page process ended, each time it did
+    std::string loads; // each load of the pane: how long it took, and whether it failed
 
     QWidget *Main() { return TopLevel("frmMain"); }
     QWidget *Control(const char *name) { return Main() ? Main()->findChild<QWidget *>(name) : nullptr; }
@@ -251,7 +254,9 @@ public:
             text += "  " + seen + "\n";
         text += "status line: " + Caption("lblStatus").toStdString() + "\n";
         if (Pane() != nullptr)
-            text += "pane (" + Pane()->LocationURL() + ", " + std::to_string(Pane()->width()) + " wide" +
+            text += "pane (" + Pane()->LocationURL() + ", " + std::to_string(Pane()->width()) + " wide, " +
+                    std::to_string(loadsFinished) + " loads finished (" + loads + ")" + (paneLoading ? ", one under way" : "") +
+                    (rendererEnded.empty() ? "" : ", its page process ended: " + rendererEnded) +
                     (QApplication::overrideCursor() ? ", pointer busy" : "") + "):\n" + PaneText().substr(0, 400) + "\n";
         text += "server requests:\n";
         for (const std::string &request : server->ServiceRequests())
@@ -383,9 +388,13 @@ void StartClient(Road &road, const std::string &commandLine)
     fs::create_directories(folder);
     road.program = MakeProgram(folder);
     // The start's own windows (its questions) come within the wait for the main window.
-    Deadline shown(60000);
+    Deadline shown(GenerousMs);
     ASSERT_TRUE(road.program->Start(commandLine)) << road.Diagnostics(shown);
     ASSERT_TRUE(shown.Until([&] { return road.Main() != nullptr; })) << "no main window\n" << road.Diagnostics(shown);
+    // The pane fails a page that has not come within a minute, for a server that never answers;
+    // the journey's pages all come, and a busy machine was seen to take minutes over the views.
+    if (browser::WebEnginePane *pane = road.Pane())
+        pane->SetPageTimeout(std::chrono::milliseconds(GenerousMs));
 }
 
 // The program starts as the user starts it, with the login server on its command line (its host,
@@ -402,11 +411,19 @@ void StartupLabel(Road &road)
         road.paneLoading = true;
         road.sinceLoad.restart();
     });
-    QObject::connect(road.Pane()->page(), &QWebEnginePage::loadFinished, [&road] {
+    QObject::connect(road.Pane()->page(), &QWebEnginePage::loadFinished, [&road](bool ok) {
+        char took[64];
+        std::snprintf(took, sizeof took, "%s%.1f s%s", road.loads.empty() ? "" : ", ", road.sinceLoad.elapsed() / 1000.0,
+                      ok ? "" : " failed");
+        road.loads += took;
         road.paneLoading = false;
         ++road.loadsFinished;
         road.sinceLoad.restart();
     });
+    QObject::connect(road.Pane()->page(), &QWebEnginePage::renderProcessTerminated,
+                     [&road](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                         road.rendererEnded += "status " + std::to_string(int(status)) + " code " + std::to_string(code) + "; ";
+                     });
 
     auto *box = qobject_cast<QCheckBox *>(road.Control("chkStartupScreen"));
     ASSERT_NE(box, nullptr);
@@ -436,7 +453,7 @@ void LogIn(Road &road)
         Click(login->findChild<QWidget *>("butLogin"));
     });
     road.windows->Expect("frmError", Press("butClose", &welcome));
-    Deadline loggedIn(60000);
+    Deadline loggedIn(GenerousMs);
     Click(road.Control("butLogin"));
     ASSERT_TRUE(loggedIn.Until([&] { return road.client().Session().SessionID() > 0; }))
         << road.Diagnostics(loggedIn);
@@ -452,18 +469,21 @@ void ClickTab(Road &road, double fromTwips, double toTwips)
     ASSERT_NE(tabs, nullptr);
     const double middle = (fromTwips + toTwips) / 2 / 5340.0;
     const int before = road.loadsFinished;
-    Deadline loaded(60000);
+    Deadline loaded(GenerousMs);
     Click(tabs, QPoint(int(middle * tabs->width()), tabs->height() / 2));
     // Every tab loads its page anew.
     ASSERT_TRUE(loaded.Until([&] { return road.loadsFinished > before; })) << road.Diagnostics(loaded);
 }
 
 // Where the view's first link whose address is `href` is, in the pane's pixels, once scrolled into
-// view and still for two looks in a row (under load the engine may not have moved it yet).
+// view and still for two looks in a row (under load the engine may not have moved it yet); nothing
+// when there is no such link, or it never stood still.
 QPoint LinkPosition(Road &road, const std::string &href)
 {
     QPoint last(-1, -1);
-    for (int look = 0; look < 50; ++look) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < GenerousMs) {
         const QVariantList point =
             RunScript(road.Pane()->page(), QString("(function(){var a=[...document.querySelectorAll('a')].find("
                                                    "x=>x.getAttribute('href')==='%1'); if(!a) return [];"
@@ -477,9 +497,9 @@ QPoint LinkPosition(Road &road, const std::string &href)
         if (here == last)
             return here;
         last = here;
-        QTest::qWait(100);
+        QTest::qWait(100); // the next look
     }
-    return last;
+    return {};
 }
 
 // A real mouse click on the view's first link whose address is `href`.
@@ -488,7 +508,7 @@ void ClickLink(Road &road, const std::string &href)
     browser::WebEnginePane *pane = road.Pane();
     ASSERT_NE(pane, nullptr);
     const QPoint at = LinkPosition(road, href);
-    ASSERT_FALSE(at.isNull()) << "no link " << href << " in the view:\n" << road.PaneText();
+    ASSERT_FALSE(at.isNull()) << "no link " << href << " standing still in the view:\n" << road.PaneText();
     QWidget *target = pane->focusProxy();
     ASSERT_NE(target, nullptr);
     Click(target, at);
@@ -508,7 +528,7 @@ bool PaneShows(Road &road, const std::string &text)
 void LatestData(Road &road)
 {
     // New data arrive and are downloaded at once: the default settings let the client fetch them.
-    Deadline updated(60000);
+    Deadline updated(GenerousMs);
     Click(road.Control("butGetLatest"));
     ASSERT_TRUE(updated.Until([&] { return road.Caption("lblGetLatest").contains("Update complete"); }))
         << road.Caption("lblGetLatest").toStdString() << "\n" << road.Diagnostics(updated);
@@ -539,7 +559,7 @@ void SearchGames(Road &road)
     });
     road.windows->Expect("frmGeneric", Press("butOK", &drivers));
     road.windows->Expect("frmGeneric", Press("butOK", &apis));
-    Deadline searched(60000);
+    Deadline searched(GenerousMs);
     Click(road.Control("butGamesSearch"));
     ASSERT_TRUE(searched.Until([&] {
         return road.windows->Pending().empty() && PaneShows(road, "Harbour Siege") && PaneShows(road, "Pale Orchard") &&
@@ -569,7 +589,7 @@ void SearchDrivers(Road &road)
     std::string drivers, apis;
     road.windows->Expect("frmGeneric", Press("butOK", &drivers));
     road.windows->Expect("frmGeneric", Press("butOK", &apis));
-    Deadline searched(60000);
+    Deadline searched(GenerousMs);
     Click(road.Control("butDriversSearch"));
     // The drivers view with the driver's rating.
     ASSERT_TRUE(searched.Until([&] {
@@ -604,7 +624,7 @@ void DownloadFromTheView(Road &road, const fs::path &folder, bool fromTheTab = t
     const size_t before = road.server->ServiceRequests().size();
     const std::string expected = ReadFile(road.machine / "files" / "files" / "patch-2.exe");
     ToolsStarted tools;
-    Deadline landed(60000);
+    Deadline landed(GenerousMs);
     if (ask)
         ask();
     else
@@ -614,7 +634,7 @@ void DownloadFromTheView(Road &road, const fs::path &folder, bool fromTheTab = t
     // The tool worked inside the user's session: it told the server of the download's start and
     // end, and ended. A second tool would resolve the link again and announce a download of its
     // own, or wait at a question about the first one's file.
-    Deadline ended(60000);
+    Deadline ended(GenerousMs);
     ASSERT_TRUE(ended.Until([&] {
         const bool reported = RequestsOf(road, before, "kst_download_start") > 0 && RequestsOf(road, before, "kst_download_end") > 0;
         return reported && (!tools.AnyRunning() || tools.Count() > 1 || RequestsOf(road, before, "kst_url_getdetails") > 1);
@@ -682,14 +702,14 @@ void DownloadPatch(Road &road)
 void InstallPatch(Road &road)
 {
     const fs::path patch = PatchIn(road.client().Settings().PatchPath());
-    Deadline installing(60000);
+    Deadline installing(GenerousMs);
     ClickLink(road, "about:blank//install/x21x");
     ASSERT_TRUE(installing.Until([&] { return !road.Opened().empty(); })) << road.Diagnostics(installing);
     EXPECT_EQ(road.Opened().back(), patch.string());
 
     // "open in browser" of the patch's notes link: the server's page in the user's browser.
     const size_t before = road.Opened().size();
-    Deadline browsing(60000);
+    Deadline browsing(GenerousMs);
     ClickLink(road, "about:blank//web/x20x");
     ASSERT_TRUE(browsing.Until([&] { return road.Opened().size() > before; })) << road.Diagnostics(browsing);
     EXPECT_EQ(road.Opened().back(), road.server->Url("/minisite/files.asp"));
@@ -728,7 +748,7 @@ public:
     bool ReachMainWindow(int count)
     {
         const int until = m_atMain + count;
-        return WaitFor([&] { return m_atMain >= until; }, 60000);
+        return WaitFor([&] { return m_atMain >= until; });
     }
 
 private:
@@ -797,7 +817,7 @@ void ChoosePatchFolderHoldingReturn(Road &road, const fs::path &chosen, HeldRetu
         QTest::keyClicks(name, QString::fromStdString(chosen.string()));
         held.Press(window);
     });
-    Deadline answered(60000);
+    Deadline answered(GenerousMs);
     Click(road.Control("butPreferences"));
     ASSERT_TRUE(answered.Until([&] { return TopLevel("frmPreferences") == nullptr; })) << road.Diagnostics(answered);
     EXPECT_EQ(fs::path(road.client().Settings().PatchPath()), chosen);
@@ -822,15 +842,15 @@ void OtherPatchFolder(Road &road)
 void WebTabs(Road &road)
 {
     ClickTab(road, 2505, 3855);
-    EXPECT_TRUE(WaitFor([&] { return PaneShows(road, "Demos"); }, 60000)) << road.Diagnostics();
+    EXPECT_TRUE(WaitFor([&] { return PaneShows(road, "Demos"); })) << road.Diagnostics();
     ClickTab(road, 3870, 5340);
-    EXPECT_TRUE(WaitFor([&] { return PaneShows(road, "What changed this week"); }, 60000)) << road.Diagnostics();
+    EXPECT_TRUE(WaitFor([&] { return PaneShows(road, "What changed this week"); })) << road.Diagnostics();
 }
 
 void Help(Road &road)
 {
     const size_t before = road.Opened().size();
-    Deadline opened(60000);
+    Deadline opened(GenerousMs);
     QTest::keyClick(road.Main()->windowHandle(), Qt::Key_F1);
     ASSERT_TRUE(opened.Until([&] { return road.Opened().size() > before; })) << road.Diagnostics(opened);
     const std::string help = road.Opened().back();
@@ -840,7 +860,7 @@ void Help(Road &road)
 
 void Close(Road &road)
 {
-    Deadline closed(60000);
+    Deadline closed(GenerousMs);
     Click(road.Control("picControlBox"), QPoint(road.Control("picControlBox")->width() - 8, 8));
     ASSERT_TRUE(closed.Until([&] { return road.program->Closed(); })) << road.Diagnostics(closed);
     road.program.reset();
@@ -968,7 +988,7 @@ TEST_F(Journey, PauseAndResumeInTheDownloadTool)
     // 1,530 by 255) clicked.
     constexpr int kPauseX = 2750 + 1530 / 2, kPauseY = 3525 + 255 / 2;
     std::string window;
-    Deadline halfWay(60000);
+    Deadline halfWay(GenerousMs);
     ASSERT_TRUE(halfWay.Until([&] {
         window = CommandOutput("xdotool search --onlyvisible --name '50% of patch-2.exe completed' 2>/dev/null");
         window = window.substr(0, window.find('\n'));
@@ -984,7 +1004,7 @@ TEST_F(Journey, PauseAndResumeInTheDownloadTool)
         }
         return false;
     };
-    Deadline paused(60000);
+    Deadline paused(GenerousMs);
     ASSERT_TRUE(paused.Until(pausedEnd)) << road.Diagnostics(paused);
     ASSERT_TRUE(fs::exists(partial));
     const auto kept = static_cast<size_t>(fs::file_size(partial));
@@ -994,7 +1014,7 @@ TEST_F(Journey, PauseAndResumeInTheDownloadTool)
     road.server->SetFault(testserver::Fault::None);
     road.server->Release();
     ASSERT_TRUE(ClickToolWindow(window, kPauseX, kPauseY)); // Resume, where Pause was
-    Deadline landed(60000);
+    Deadline landed(GenerousMs);
     ASSERT_TRUE(landed.Until([&] {
         return fs::exists(PatchIn(folder)) && ReadFile(PatchIn(folder)) == expected && !tools.AnyRunning();
     })) << "the patch did not land in " << folder << "\n" << road.Diagnostics(landed);
@@ -1021,7 +1041,7 @@ TEST_F(Journey, OverHttpsAcrossTwoStarts)
     Road &road = Road::Get();
     EXPECT_EQ(road.client().Settings().ConnectionLoginServer(), road.loginServer);
 
-    Deadline closed(60000);
+    Deadline closed(GenerousMs);
     road.program->Close();
     ASSERT_TRUE(closed.Until([&] { return road.program->Closed(); })) << road.Diagnostics(closed);
     road.program.reset();
@@ -1109,7 +1129,7 @@ TEST(ProgramClose, ALoginWindowOpenAtCloseKeepsWhatWasTyped)
         QTest::keyClicks(login->findChild<QLineEdit *>("txtUsername"), "ann");
         program->Close();
     });
-    Deadline closed(60000);
+    Deadline closed(GenerousMs);
     Click(TopLevel("frmMain")->findChild<QWidget *>("butLogin"));
     ASSERT_TRUE(closed.Until([&] { return program->Closed() && windows.Pending().empty(); })) << closed.Report();
     program.reset();
@@ -1131,7 +1151,7 @@ TEST(ProgramStart, MinimisedToATrayThatIsNotThereShowsTheWindow)
     const std::string folder = Kestrune::ApplicationFolder();
     fs::create_directories(folder);
     Program program = MakeProgram(folder);
-    Deadline shown(60000);
+    Deadline shown(GenerousMs);
     ASSERT_TRUE(program->Start(server.Domain())) << shown.Report();
     EXPECT_TRUE(shown.Until([] { return TopLevel("frmMain") != nullptr; })) << shown.Report();
     program->Close();

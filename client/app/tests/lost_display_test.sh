@@ -26,9 +26,8 @@ start_client "$program"
 kill -TERM "$xvfb"
 wait "$xvfb" 2>/dev/null
 xvfb=
-for _ in $(seq 600); do kill -0 "$client" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$client" 2>/dev/null; then
-  echo "the client lives on a minute after its display went away"; cat "$work/client.err"; exit 1
+if ! wait_until gone "$client"; then
+  echo "the client lives on $generous s after its display went away"; cat "$work/client.err"; exit 1
 fi
 wait "$client"
 status=$?

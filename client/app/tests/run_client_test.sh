@@ -5,6 +5,7 @@
 # untouched, and the demo machine goes.
 #   run_client_test.sh <tools/run-client> <build folder>
 set -u
+. "$(dirname "$0")/wait_until.sh"
 work=$(mktemp -d)
 trap 'kill "$script" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -m 700 "$work/runtime" "$work/home"
@@ -12,8 +13,7 @@ export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen HOME="$work/hom
 unset KESTRUNE_HOME KESTRUNE_DATA XDG_CONFIG_HOME XDG_DATA_HOME
 "$1" "$2" > "$work/out" 2> "$work/err" &
 script=$!
-# A loaded two-core machine may take long to start the web engine: wait up to 90 s.
-for _ in $(seq 900); do grep -q "kestrune: running" "$work/err" && break; sleep 0.1; done
+wait_until grep -q "kestrune: running" "$work/err"
 grep -q "kestrune: running, login server 127.0.0.1:" "$work/err" || { cat "$work/out" "$work/err"; exit 1; }
 machine=$(sed -n 's|^demo machine: \([^ ]*\) .*|\1|p' "$work/out")
 [ -d "$machine/c/Games/Harbour Siege" ] || { cat "$work/out"; echo "no demo machine with its games"; exit 1; }

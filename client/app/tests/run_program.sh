@@ -18,12 +18,11 @@ start_client "$program"
 # running copy neither notices nor logs anything of it.
 "$program" "$host" 2> "$work/second.err" &
 second=$!
-for _ in $(seq 900); do grep -q "another copy is running" "$work/second.err" && break; sleep 0.1; done
-grep -q "another copy is running" "$work/second.err" || { cat "$work/second.err"; echo "the second copy did not see the first"; exit 1; }
+wait_until grep -q "another copy is running" "$work/second.err" ||
+  { cat "$work/second.err"; echo "the second copy did not see the first"; exit 1; }
 sleep 0.5
 kill -TERM "$second"
-for _ in $(seq 600); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$second" 2>/dev/null && { kill -KILL "$second"; echo "the second copy lived on after SIGTERM"; exit 1; }
+wait_until gone "$second" || { kill -KILL "$second"; echo "the second copy lived on after SIGTERM"; exit 1; }
 wait "$second"
 second_status=$?
 [ "$second_status" -eq 0 ] || { cat "$work/second.err"; echo "second copy's exit status $second_status"; exit 1; }

@@ -150,9 +150,9 @@ TEST(WaylandFallback, BothProgramsStartOnXWhenTheCompositorDoesNotAnswer)
                                       {"KESTRUNE_HOME", home.c_str()},
                                       {"KESTRUNE_DATA", home.c_str()}});
             ASSERT_GT(started.Pid(), 0);
-            // A loaded machine may take long to start the web engine.
+            // Beside other builds and tests the web engine's start took minutes.
             EXPECT_TRUE(testsupport::WaitUntil([&] { return !started.Running() || ShowsAWindowOf(started.Pid()); },
-                                               std::chrono::minutes(2)));
+                                               std::chrono::minutes(5)));
             EXPECT_TRUE(started.Running()) << "it ended without a window";
             EXPECT_TRUE(ShowsAWindowOf(started.Pid()));
         }

@@ -23,8 +23,13 @@
 
 namespace driving {
 
+// What a step waits for (a window, a page, a search, a download) comes well within this, however
+// busy the machine: beside other builds and tests the client and its web engine run tens of times
+// slower than at rest, and a minute was seen to run out.
+inline constexpr int GenerousMs = 5 * 60 * 1000;
+
 // Runs the event loop until done() holds or the time is up.
-inline bool WaitFor(const std::function<bool()> &done, int ms = 60000)
+inline bool WaitFor(const std::function<bool()> &done, int ms = GenerousMs)
 {
     QElapsedTimer clock;
     clock.start();

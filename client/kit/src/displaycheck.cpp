@@ -33,15 +33,19 @@ std::vector<std::string> Split(const std::string &text, char separator)
     return parts;
 }
 
-// Why the X server of DISPLAY cannot be had; nothing when it answers.
-std::optional<std::string> WhyNoX11()
+// Why the X server of DISPLAY cannot be had; nothing when it answers, its connection then kept in
+// `hold` where there is one.
+std::optional<std::string> WhyNoX11(DisplayHold *hold)
 {
     const std::string display = Variable("DISPLAY");
     if (display.empty())
         return "DISPLAY is not set";
     xcb_connection_t *connection = xcb_connect(display.c_str(), nullptr);
     const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
+    if (answers && hold != nullptr)
+        hold->Keep(connection);
+    else
+        xcb_disconnect(connection);
     if (answers)
         return std::nullopt;
     return "DISPLAY=" + display + " does not answer";
@@ -96,7 +100,20 @@ std::optional<std::string> WhyNoWayland()
 
 } // namespace
 
-DisplayChoice ChooseDisplay()
+void DisplayHold::Keep(xcb_connection_t *connection)
+{
+    Release();
+    m_connection = connection;
+}
+
+void DisplayHold::Release()
+{
+    if (m_connection != nullptr)
+        xcb_disconnect(m_connection);
+    m_connection = nullptr;
+}
+
+DisplayChoice ChooseDisplay(DisplayHold *hold)
 {
     std::string asked = Variable("QT_QPA_PLATFORM");
     if (asked.empty()) {
@@ -111,7 +128,7 @@ DisplayChoice ChooseDisplay()
             continue;
         std::optional<std::string> reason;
         if (name == "xcb")
-            reason = WhyNoX11();
+            reason = WhyNoX11(hold);
         else if (std::string_view(name).starts_with("wayland"))
             reason = WhyNoWayland();
         if (!reason) {
@@ -128,9 +145,9 @@ DisplayChoice ChooseDisplay()
     return choice;
 }
 
-std::optional<std::string> UseAnsweringDisplay()
+std::optional<std::string> UseAnsweringDisplay(DisplayHold &hold)
 {
-    DisplayChoice choice = ChooseDisplay();
+    DisplayChoice choice = ChooseDisplay(&hold);
     if (choice.platforms.empty())
         return std::move(choice.whyNone);
     ::setenv("QT_QPA_PLATFORM", choice.platforms.c_str(), 1);

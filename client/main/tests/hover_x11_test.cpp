@@ -49,33 +49,35 @@ TEST(MainWindowHover, FollowsThePointerAndDrawsOnlyChanges)
         const char *face = host.sessionID > 0 ? "swpLogoutDefault" : "swpLoginDefault";
         return QTest::qWaitFor([&] { return Shows(window, "butLogin", face); }, generousMs);
     };
+    // The pointer moved: the window hears of it from the display, maybe ticks later, so what the
+    // move must show is waited for, not a tick.
+    const auto movedTo = [&](QPoint place, const char *picture, int16_t pointer) {
+        QCursor::setPos(place);
+        return QTest::qWaitFor(
+            [&] { return Shows(window, "butGetLatest", picture) && window.MousePointer() == pointer; }, generousMs);
+    };
+    const QPoint overButton = button->mapToGlobal(button->rect().center());
 
-    QCursor::setPos(button->mapToGlobal(button->rect().center()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(window, "butGetLatest", "swpGetLatestOver"); }, generousMs));
+    EXPECT_TRUE(movedTo(overButton, "swpGetLatestOver", PointerCustom));
     EXPECT_TRUE(Shows(window, "butLogin", "swpLoginDefault"));
-    EXPECT_EQ(window.MousePointer(), PointerCustom);
-    EXPECT_TRUE(tickRan());
 
     // Resting there, the ticks give the same pictures and draw nothing.
+    EXPECT_TRUE(tickRan());
     Paints paints(button);
     EXPECT_TRUE(tickRan());
     EXPECT_EQ(paints.count, 0);
 
-    // Over the window's background, then outside the window: no hot control.
+    // From the button to the window's background, and from the button to outside the window: no
+    // hot control.
     for (const QPoint place : {window.mapToGlobal(QPoint(300, 20)), window.mapToGlobal(QPoint(-40, -40))}) {
-        QCursor::setPos(place);
-        EXPECT_TRUE(tickRan());
-        EXPECT_TRUE(Shows(window, "butGetLatest", "swpGetLatestDefault"));
-        EXPECT_EQ(window.MousePointer(), PointerDefault);
+        EXPECT_TRUE(movedTo(overButton, "swpGetLatestOver", PointerCustom));
+        EXPECT_TRUE(movedTo(place, "swpGetLatestDefault", PointerDefault));
     }
     EXPECT_GT(paints.count, 0); // the button went back to its Default picture
 
     // Busy: the hourglass, and the hand over Cancel only.
     window.Shell().fBusy = true;
-    QCursor::setPos(button->mapToGlobal(button->rect().center()));
-    EXPECT_TRUE(tickRan());
-    EXPECT_EQ(window.MousePointer(), PointerHourglass);
-    EXPECT_TRUE(Shows(window, "butGetLatest", "swpGetLatestOver"));
+    EXPECT_TRUE(movedTo(overButton, "swpGetLatestOver", PointerHourglass));
     window.Shell().fBusy = false;
     window.Unload();
 }

@@ -10,6 +10,7 @@
 #include "testsupport/program.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/waituntil.h"
 
 #include <SDL.h>
 #include <gmock/gmock.h>
@@ -71,12 +72,25 @@ struct App : ::testing::Test {
     }
     void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
     void Mouse(Uint32 type, int32_t stageX, int32_t stageY) { Push(test::StageMouseEvent(app->Stage(), type, stageX, stageY)); }
-    void Click(int32_t stageX, int32_t stageY)
+    // A click's events, queued.
+    void Queue(int32_t stageX, int32_t stageY)
     {
         Mouse(SDL_MOUSEMOTION, stageX, stageY);
         Mouse(SDL_MOUSEBUTTONDOWN, stageX, stageY);
         Mouse(SDL_MOUSEBUTTONUP, stageX, stageY);
+    }
+    void Click(int32_t stageX, int32_t stageY)
+    {
+        Queue(stageX, stageY);
         Settle();
+    }
+    // The click alone: what it set off on another thread queues its events behind it, and may have
+    // ended already when the queue is settled.
+    void ClickOnly(int32_t stageX, int32_t stageY)
+    {
+        Queue(stageX, stageY);
+        while (SDL_HasEvent(SDL_MOUSEBUTTONUP) == SDL_TRUE && app->RunOnce()) {
+        }
     }
     void KeyPress(SDL_Keycode key)
     {
@@ -196,7 +210,7 @@ TEST_F(App, AScriptedRunThroughTheWindowsEvents)
     Settle();
     ASSERT_EQ(app->InstallFolder(), folder);
 
-    Click(140, 348); // install
+    ClickOnly(140, 348); // install
     ASSERT_EQ(app->Registry().Current(), &screens.progress);
     // The worker extracts the sample disk's packages; its progress and its end come as events.
     app->JoinWorker();
@@ -328,12 +342,6 @@ public:
         Settle();
         ASSERT_EQ(app->Registry().Current(), &app->GetScreens().quality);
         Click(app->GetScreens().quality.LowBox()->Bounds().x + 5, 275);
-    }
-    void Queue(int32_t stageX, int32_t stageY)
-    {
-        Mouse(SDL_MOUSEMOTION, stageX, stageY);
-        Mouse(SDL_MOUSEBUTTONDOWN, stageX, stageY);
-        Mouse(SDL_MOUSEBUTTONUP, stageX, stageY);
     }
 };
 
@@ -896,9 +904,7 @@ TEST(Program, FirstStartAndSecondCopy)
     // The resume entry is written by the finishing step, only while an offer is open.
     EXPECT_FALSE(fs::exists(base / "config/autostart" / kAutostartName));
     // The copy, unable to go on without its disk, takes its private folder with it when it ends.
-    for (int i = 0; i < 100 && !fs::is_empty(base / "tmp"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_TRUE(fs::is_empty(base / "tmp"));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return fs::is_empty(base / "tmp"); }));
 }
 
 // A copy killed while it runs leaves its private folder; the next start takes it away.
@@ -915,11 +921,7 @@ TEST(Program, AKilledCopysFolderGoesAtTheNextStart)
     const auto findCopy = [&] { return CopyProcess(base / "tmp"); };
     ASSERT_EQ(std::system(("'" + (disk / "installer").string() + "'").c_str()), 0);
     pid_t copy = 0;
-    for (int i = 0; i < 100 && copy == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        copy = findCopy();
-    }
-    ASSERT_NE(copy, 0) << "the copy runs on its language screen";
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return (copy = findCopy()) != 0; })) << "the copy runs on its language screen";
     ASSERT_EQ(::kill(copy, SIGKILL), 0);
     // A killed process lets go of its locks (its folder's and the running copy's) only when it has
     // wholly ended, a moment after the kill, and its program is gone from /proc before that: it has
@@ -933,9 +935,7 @@ TEST(Program, AKilledCopysFolderGoesAtTheNextStart)
         return name != std::string::npos && name + 2 < text.size() &&
                (text[name + 2] == 'Z' || text[name + 2] == 'X');
     };
-    for (int i = 0; i < 1000 && !ended(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(ended()) << "the killed copy has not ended";
+    ASSERT_TRUE(testsupport::WaitUntil(ended)) << "the killed copy has not ended";
     ASSERT_FALSE(fs::is_empty(base / "tmp")) << "a kill leaves the folder";
 
     // The next start: a copy without its disk, which stops at once, having tidied up.

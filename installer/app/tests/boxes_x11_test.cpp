@@ -8,6 +8,7 @@
 #include "app/installerapp.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/waituntil.h"
 #include "stageevents.h"
 
 #include <SDL.h>
@@ -28,7 +29,7 @@ namespace installer {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = testsupport::GenerousWait;
 
 // Where the window lies among the root's children, bottom first; -1 when it is not one.
 int StackingPlace(Display *display, Window window)

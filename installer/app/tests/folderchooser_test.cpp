@@ -6,6 +6,7 @@
 #include "testsupport/scopedenv.h"
 #include "stageevents.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/waituntil.h"
 
 #include <SDL.h>
 #include <gio/gio.h>
@@ -202,7 +203,7 @@ private:
 // Polls as the installer's loop does until the chooser answers; a chooser that never does fails.
 FolderChoice AnswerOf(OpenChooser &chooser)
 {
-    const auto until = std::chrono::steady_clock::now() + 2 * kLateAnswer;
+    const auto until = std::chrono::steady_clock::now() + testsupport::GenerousWait;
     while (std::chrono::steady_clock::now() < until) {
         if (std::optional<FolderChoice> answer = chooser.Poll())
             return *answer;
@@ -366,8 +367,7 @@ TEST(ProgramChooser, AChooserLeftOpenEndsWithTheInstaller)
     programs.Add("zenity", "/srv\\n", 0);
     {
         const auto chooser = OpenProgramChooser("Choose");
-        for (int turn = 0; turn < 200 && programs.Read("pid").empty(); ++turn)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !programs.Read("pid").empty(); })) << "the chooser never started";
     }
     const pid_t pid = std::stoi(programs.Read("pid"));
     EXPECT_EQ(::kill(pid, 0), -1);
@@ -439,7 +439,7 @@ struct Browse : FolderChooser {
     // Turns the loop until the folder browser has ended.
     void UntilAnswered()
     {
-        const auto until = std::chrono::steady_clock::now() + 2 * kLateAnswer;
+        const auto until = std::chrono::steady_clock::now() + testsupport::GenerousWait;
         while (app->FolderChooserOpen() && std::chrono::steady_clock::now() < until)
             (void)app->RunOnce();
         Settle();
@@ -529,7 +529,8 @@ TEST_F(Browse, BrowseOnTheOptionsScreenTakesThePortalsFolder)
     FakePortal portal(address, {0, "file:///srv/games"}, true);
     ASSERT_TRUE(portal.Up());
     Click(kBrowseX, kButtonsY);
-    for (int turn = 0; turn < 50 && !portal.Request(); ++turn)
+    for (const auto until = std::chrono::steady_clock::now() + testsupport::GenerousWait;
+         !portal.Request() && std::chrono::steady_clock::now() < until;)
         (void)app->RunOnce();
     const auto request = portal.Request();
     ASSERT_TRUE(request.has_value());

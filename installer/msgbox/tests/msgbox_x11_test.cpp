@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "installer/testsupport/x11box.h"
+#include "testsupport/waituntil.h"
 
 #include <X11/keysym.h>
 
@@ -24,7 +25,7 @@ extern char **environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = testsupport::GenerousWait;
 
 
 // Starts MsgBox with a box of `buttons` buttons titled `title`; its pid.

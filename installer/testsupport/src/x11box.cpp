@@ -1,5 +1,7 @@
 #include "installer/testsupport/x11box.h"
 
+#include "testsupport/waituntil.h"
+
 #include <X11/Xutil.h>
 
 #include <chrono>
@@ -10,7 +12,7 @@ namespace installer::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = testsupport::GenerousWait;
 constexpr auto kPoll = std::chrono::milliseconds(20);
 
 // An X error (a window gone while it is asked about) is that request's failure, not the test's end.

@@ -10,7 +10,27 @@
 #include <optional>
 #include <string>
 
+struct xcb_connection_t;
+
 namespace kit {
+
+// The look's own connection to the X server it found answering, kept until the program has opened
+// its own: an X server that nobody else uses (a freshly started Xvfb, as under xvfb-run) resets
+// itself when its last client leaves, and refuses whoever comes meanwhile.
+class DisplayHold {
+public:
+    DisplayHold() = default;
+    ~DisplayHold() { Release(); }
+    DisplayHold(const DisplayHold &) = delete;
+    DisplayHold &operator=(const DisplayHold &) = delete;
+
+    // Takes the connection over; the one held before goes.
+    void Keep(xcb_connection_t *connection);
+    void Release();
+
+private:
+    xcb_connection_t *m_connection = nullptr;
+};
 
 struct DisplayChoice {
     // The platforms of the list that can open their display, in its order, ";" between them as
@@ -20,10 +40,12 @@ struct DisplayChoice {
     std::string whyNone;
 };
 
-DisplayChoice ChooseDisplay();
+// With `hold`, the connection to an X server that answered is kept there.
+DisplayChoice ChooseDisplay(DisplayHold *hold = nullptr);
 
 // Has Qt try only the platforms that can open their display (QT_QPA_PLATFORM, which the programs
-// this process starts inherit); nothing when one can, else why none can.
-std::optional<std::string> UseAnsweringDisplay();
+// this process starts inherit); nothing when one can, else why none can. `hold` keeps the look's
+// connection to the X server: it is let go once the application stands.
+std::optional<std::string> UseAnsweringDisplay(DisplayHold &hold);
 
 } // namespace kit
