@@ -937,6 +937,22 @@ const HostileCase kHostileCases[] = {
 INSTANTIATE_TEST_SUITE_P(Transfer, Hostile, ::testing::ValuesIn(kHostileCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A clock that moves with what a paced peer sends: at each reading, once the piece before has gone,
+// the next piece goes and the clock moves on by secondsAPiece.
+Environment PacedClock(ScriptedPeer &peer, double secondsAPiece, double &now)
+{
+    Environment environment;
+    environment.seconds = [&peer, secondsAPiece, &now, let = size_t{0}]() mutable {
+        if (peer.PiecesSent() == let) {
+            peer.LetNext();
+            ++let;
+            now += secondsAPiece;
+        }
+        return now;
+    };
+    return environment;
+}
+
 // A head that trickles (interim answers, header lines, a status line a byte at a time) ends the
 // transfer with an idle time-out once the time-out has gone by since the request, however many
 // bytes it brings: none of them is the file. The transfer's clock moves with the pieces the server
@@ -957,17 +973,7 @@ TEST_P(TricklingHead, EndsAtTheTimeOut)
     ScriptedPeer peer([&c](size_t, size_t piece) { return std::optional(c.piece(piece)); },
                       ScriptedPeer::After::HangUp, true);
     double now = 0;
-    size_t let = 0;
-    Environment environment;
-    environment.seconds = [&] {
-        if (peer.PiecesSent() == let) {
-            peer.LetNext();
-            ++let;
-            now += c.secondsAPiece;
-        }
-        return now;
-    };
-    HTTP http(&events, environment);
+    HTTP http(&events, PacedClock(peer, c.secondsAPiece, now));
     http.SetIdleTimeout(2000);
     const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
     http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
@@ -992,6 +998,46 @@ const TrickleCase kTrickleCases[] = {
      4.0 / 3, "The server sent nothing for 2 seconds"},
 };
 INSTANTIATE_TEST_SUITE_P(Transfer, TricklingHead, ::testing::ValuesIn(kTrickleCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Trailer fields after a chunked body bring nothing of the file: however steadily they come, the
+// low-speed limit ends the transfer for them as for a trickle of the body. The whole body comes with
+// the head, then one line of trailer fields at each move of the transfer's clock.
+struct TrailerCase {
+    const char *name;
+    size_t line;          // bytes of a trailer line
+    double secondsALine;
+};
+void PrintTo(const TrailerCase &c, std::ostream *os) { *os << c.name; }
+
+class TricklingTrailers : public Transfer, public ::testing::WithParamInterface<TrailerCase> {};
+
+TEST_P(TricklingTrailers, EndWithTheLowSpeedCause)
+{
+    const TrailerCase &c = GetParam();
+    ScriptedPeer peer(
+        [&c](size_t, size_t piece) { return std::optional(piece == 0 ? ChunkedRange() : PadLines(c.line, c.line)); },
+        ScriptedPeer::After::HangUp, true);
+    double now = 0;
+    HTTP http(&events, PacedClock(peer, c.secondsALine, now));
+    http.SetIdleTimeout(2000);
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+
+    EXPECT_EQ(events.log, (Log{"Started 0 fresh", "Update 1024/0 0%", "Update 2048/0 0%",
+                               "Error 19003 The server sends too slowly: fewer than 1024 bytes in 2 seconds",
+                               "Stopped Interrupted 2048/0"}));
+    EXPECT_LE(now, 4 * 2 + 2 * c.secondsALine) << "seconds of the transfer's clock";
+    EXPECT_TRUE(TempDir::ReadFile(Partial()) == Body(2048)) << "not what came";
+}
+
+const TrailerCase kTrailerCases[] = {
+    // Regression: counted as progress, a line of 1.1 KB every 25 seconds kept a transfer with the
+    // time-out of 30 seconds going until the bound on trailer fields, for about two hours.
+    {"ALineOf1100BytesEvery25SecondsOfA30SecondTimeOut", 1100, 2.0 * 25 / 30},
+    {"ShortLinesTenTimesASecond", 100, 0.1},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, TricklingTrailers, ::testing::ValuesIn(kTrailerCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A resumed download whose roll-back bytes differ starts again from byte 0 in the same
