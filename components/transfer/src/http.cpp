@@ -530,9 +530,13 @@ HTTP::Private::Outcome HTTP::Private::ReceiveBody(Request &r)
         if (n == 0)
             break;
     }
-    // A body cut off (a reset, a hang-up, trailer fields without end) says why.
+    // A body cut off (a reset, a hang-up, trailer fields without end) says why, and so does one that
+    // ended as if whole before the end of its range.
     if (const auto why = answer.emptyFile ? std::nullopt : get.Failure()) {
         RaiseError(kAnswerRefused, *why);
+        Yield();
+    } else if (answer.rangeEnd >= 0 && f.received < answer.rangeEnd) {
+        RaiseError(kAnswerRefused, ShortOfRangeMessage(f.received, answer.rangeNamed));
         Yield();
     }
     return Stop(r);

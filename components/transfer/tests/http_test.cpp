@@ -437,7 +437,11 @@ std::vector<ResumeAnswerCase> ResumeAnswerCases()
     // Regression: a resumed answer without Content-Length whose body brought nothing was Complete,
     // and the partial file, cut at the start offset, replaced the destination.
     {"BodyWithoutLengthThatBringsNothingIsInterrupted", Body(2500), Fault::NoContentLengthEmpty, 100, "bytes=2400-",
-     Log{"Started 2400 resumed", "Update 2400/2400 100%", "Stopped Interrupted 2400/2400"}, Body(2500), std::nullopt},
+     Log{"Started 2400 resumed", "Update 2400/2400 100%",
+         "Error 19003 The server ended its answer at byte 2400, before the end of the range it named "
+         "(bytes 2400-2999/3000)",
+         "Stopped Interrupted 2400/2400"},
+     Body(2500), std::nullopt},
     // Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
     {"RefusesAnAnswerForAnotherOffset", Body(2500), Fault::RangeFromStart, 100, "bytes=2400-",
      Log{"Error 19003 The server sent a range other than the one asked for, from byte 2400 to the end of the file "
@@ -847,6 +851,10 @@ std::string ChunkedRange()
            Body(3000) + "\r\n0\r\n";
 }
 
+const std::string kSwitched = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n";
+constexpr const char *kSwitchedError =
+    "Error 19003 The server was reached, but switched to another protocol (101 Switching Protocols) instead of answering";
+
 // A server that answers with too much, or breaks off: the transfer ends promptly, says what the
 // server did, keeps what came as any interrupted transfer does, and its memory stays bounded.
 struct HostileCase {
@@ -930,6 +938,28 @@ const HostileCase kHostileCases[] = {
      {"Started 3000 fresh", "Update 1024/3000 34%", "Update 1500/3000 50%", "Update 1500/3000 50%",
       "Error 19003 The server broke the connection off before the end of its answer", "Stopped Interrupted 1500/3000"},
      1500, true},
+    // Regression: a body that ended as if whole before the end of its range said nothing of why.
+    {"ChunkedRangeEndsEarly",
+     Once("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\nTransfer-Encoding: chunked\r\n\r\n"
+          "5DC\r\n" +
+          Body(1500) + "\r\n0\r\n\r\n"),
+     ScriptedPeer::After::Hold,
+     {"Started 0 fresh", "Update 1024/0 0%", "Update 1500/0 0%", "Update 1500/0 0%",
+      "Error 19003 The server ended its answer at byte 1500, before the end of the range it named (bytes 0-2999/3000)",
+      "Stopped Interrupted 1500/0"},
+     1500},
+    {"RangeEndedByTheConnectionEarly",
+     Once("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\n\r\n" + Body(1500)),
+     ScriptedPeer::After::HangUp,
+     {"Started 0 fresh", "Update 1024/0 0%", "Update 1500/0 0%", "Update 1500/0 0%",
+      "Error 19003 The server ended its answer at byte 1500, before the end of the range it named (bytes 0-2999/3000)",
+      "Stopped Interrupted 1500/0"},
+     1500},
+    // Regression: an answer that switched protocols unasked was said as "Cannot establish
+    // connection", or waited on for ever.
+    {"SwitchesProtocolsAndSends", Once(kSwitched + Body(100)), ScriptedPeer::After::HangUp, {kSwitchedError}, 0},
+    {"SwitchesProtocolsAndHangsUp", Once(kSwitched), ScriptedPeer::After::HangUp, {kSwitchedError}, 0},
+    {"SwitchesProtocolsAndHolds", Once(kSwitched), ScriptedPeer::After::Hold, {kSwitchedError}, 0},
     // Regression: "Cannot establish connection" for a server that took the request.
     {"ClosedWithoutAnswer", [](size_t) { return std::optional<std::string>(); }, ScriptedPeer::After::HangUp,
      {"Error 19003 The server closed the connection without answering"}, 0},

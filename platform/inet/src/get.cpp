@@ -28,6 +28,15 @@ bool IsInterim(std::string_view block)
     return space != std::string_view::npos && space + 1 < block.size() && block[space + 1] == '1';
 }
 
+// "101 Switching Protocols" answers only a request that asked to switch, which ours never does:
+// what follows it is no HTTP answer.
+bool SwitchesProtocols(std::string_view statusLine)
+{
+    const auto space = statusLine.find(' ');
+    return space != std::string_view::npos && statusLine.substr(space + 1, 3) == "101" &&
+           (statusLine.size() == space + 4 || !std::isdigit(static_cast<unsigned char>(statusLine[space + 4])));
+}
+
 constexpr size_t kReadAhead = 256 * 1024;
 constexpr long kNetworkRead = 64 * 1024;
 
@@ -81,8 +90,14 @@ public:
             return 0;
         }
         // Keep only the last block, the one of the real answer.
-        if (line.starts_with("HTTP/"))
+        if (line.starts_with("HTTP/")) {
             p->headerBlock.clear();
+            if (SwitchesProtocols(line)) {
+                p->givenUp = "The server was reached, but switched to another protocol (101 Switching Protocols) "
+                             "instead of answering";
+                return 0;
+            }
+        }
         p->headerBlock.append(line);
         if ((line == "\r\n" || line == "\n") && !IsInterim(p->headerBlock))
             p->headersDone = true;
