@@ -49,7 +49,7 @@ void MoveOnto(const std::string &from, const std::string &to)
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec == std::errc::cross_device_link) {
-        if (const auto failure = files::ReplaceFileWithCopy(to, from))
+        if (const auto failure = files::ReplaceFileWithCopy(to, from, {.plainSource = true}))
             throw com::Error(WriteFailureNumber(failure->error), StartTransferSource(),
                              "Cannot copy '" + from + "' onto '" + to + "': " + failure->file.string() + ": " +
                                  failure->error.message());

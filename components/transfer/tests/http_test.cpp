@@ -7,6 +7,8 @@
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/inchild.h"
+#include "testsupport/notplain.h"
 #include "testsupport/peakmemory.h"
 #include "testsupport/rawpeer.h"
 #include "testsupport/scriptedpeer.h"
@@ -1417,6 +1419,81 @@ TEST_F(Transfer, PartialPathThatIsALinkIsNotWrittenThrough)
     EXPECT_EQ(TempDir::ReadFile(victim), "keep me");
     EXPECT_FALSE(fs::exists(Dest()));
 }
+
+// What another program or the user put at the name of the partial file or of its validator: the
+// transfer never waits on it (opening a named pipe waits for a writer), never follows a link there
+// and never writes into what is no file of its own (a device swallows the bytes). Each transfer runs
+// in a child with a deadline, so that a wait fails its row.
+enum class Beside { Validator, Partial };
+struct NotPlainCase {
+    Beside place;
+    testsupport::NotPlain kind;
+    // What the transfer comes to; "%" stands for the path planted at.
+    std::string outcome;
+};
+void PrintTo(const NotPlainCase &c, std::ostream *os)
+{
+    *os << (c.place == Beside::Validator ? "validator_as_" : "partial_file_as_") << NotPlainName(c.kind);
+}
+
+class NotPlainBeside : public Transfer, public ::testing::WithParamInterface<NotPlainCase> {};
+
+TEST_P(NotPlainBeside, IsNeitherWaitedOnNorWrittenThrough)
+{
+    using testsupport::NotPlain;
+    const NotPlainCase &c = GetParam();
+    LeavePartial(Body(2500));
+    const std::string at = c.place == Beside::Validator ? Partial() + ".validator" : Partial();
+    // A link leads to what was there: the validator of the file the server has.
+    const std::string was = TempDir::ReadFile(at);
+    if (c.place == Beside::Partial)
+        fs::remove(Partial() + ".validator");
+    if (!testsupport::PlantNotPlain(c.kind, at, was))
+        GTEST_SKIP() << "this machine cannot make " << NotPlainName(c.kind);
+    const auto said = testsupport::InChildWithin([&] {
+        HTTP http(&events);
+        http.SetAutoResume(true);
+        http.StartTransfer(Url(), Dest());
+        std::error_code error;
+        return events.log.front() + " .. " + events.log.back() +
+               (fs::is_regular_file(Dest(), error) && TempDir::ReadFile(Dest()) == Body(3000) ? ", the file whole" : "");
+    });
+    std::string outcome = c.outcome;
+    if (const size_t mark = outcome.find('%'); mark != std::string::npos)
+        outcome.replace(mark, 1, at);
+    EXPECT_EQ(said, outcome);
+    if (c.kind != NotPlain::Link && c.place == Beside::Partial) {
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(at))) << "what was there stays";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Dest())));
+    }
+}
+
+using testsupport::NotPlain;
+const std::string kWhole = "Started 3000 fresh .. Stopped Complete 3000/3000, the file whole";
+const std::string kNotPlain = "exception: Cannot open '%': It is not a plain file, but a folder, a named pipe or a device.";
+const NotPlainCase kNotPlainCases[] = {
+    // Regression: a named pipe at the validator held the transfer for ever.
+    {Beside::Validator, NotPlain::Pipe, kWhole},
+    {Beside::Validator, NotPlain::Socket, kWhole},
+    {Beside::Validator, NotPlain::Device, kWhole},
+    // A folder there cannot be replaced by the new validator: the transfer says so.
+    {Beside::Validator, NotPlain::Folder, "exception: Cannot write '%': Is a directory"},
+    // A link to the validator of the very file is still no validator of the partial file's.
+    {Beside::Validator, NotPlain::Link, kWhole},
+    // Regression: a device at the partial file took the file's bytes, and was then moved onto the
+    // destination.
+    {Beside::Partial, NotPlain::Pipe, kNotPlain},
+    {Beside::Partial, NotPlain::Socket, kNotPlain},
+    {Beside::Partial, NotPlain::Device, kNotPlain},
+    {Beside::Partial, NotPlain::Folder, kNotPlain},
+    {Beside::Partial, NotPlain::Link, "exception: Cannot open '%': It is a link, and a link is not followed."},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, NotPlainBeside, ::testing::ValuesIn(kNotPlainCases),
+                         [](const auto &info) {
+                             return std::string(info.param.place == Beside::Validator ? "validator_as_"
+                                                                                      : "partial_file_as_") +
+                                    NotPlainName(info.param.kind);
+                         });
 
 TEST_F(Transfer, SecondStartFromAHandlerIsRefused)
 {
