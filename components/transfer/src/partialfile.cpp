@@ -3,6 +3,7 @@
 #include "general_p.h"
 
 #include "com/error.h"
+#include "files/filedescriptor.h"
 #include "files/wholefile.h"
 
 #include <fcntl.h>
@@ -21,23 +22,10 @@ PartialFile::PartialFile(std::string path) : m_path(std::move(path))
     // Never through a link: a link planted at the partial path would have another file cut and written.
     // Never into what is no file of its own either (a named pipe would take the bytes and wait, a
     // device swallow them), and without waiting to open it.
-    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0666);
-    if (m_fd < 0) {
-        using files::NotPlainFile;
-        const int error = errno;
-        Fail("Cannot open", error == ELOOP                      ? std::error_code(NotPlainFile::Link)
-                            : error == ENXIO || error == EISDIR ? std::error_code(NotPlainFile::Special) // a socket
-                                                                : std::error_code(error, std::generic_category()));
-    }
-    struct stat info {};
-    const bool known = ::fstat(m_fd, &info) == 0;
-    if (!known || !S_ISREG(info.st_mode)) {
-        const std::error_code why =
-            known ? std::error_code(files::NotPlainFile::Special) : std::error_code(errno, std::generic_category());
-        ::close(m_fd);
-        m_fd = -1;
-        Fail("Cannot open", why);
-    }
+    files::FileDescriptor fd;
+    if (const std::error_code error = files::OpenPlainFileForWriting(AT_FDCWD, m_path, O_RDWR | O_CREAT, 0666, fd))
+        Fail("Cannot open", error);
+    m_fd = fd.Release();
 }
 
 PartialFile::~PartialFile()
