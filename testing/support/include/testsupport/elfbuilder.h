@@ -10,17 +10,22 @@
 
 namespace testsupport {
 
+// `value` as `size` bytes at `at` in the byte order given, the bytes grown to hold them.
+inline void PutNumber(std::vector<uint8_t> &b, size_t at, uint64_t value, size_t size, bool bigEndian)
+{
+    if (b.size() < at + size)
+        b.resize(at + size);
+    for (size_t i = 0; i < size; ++i)
+        b[at + (bigEndian ? size - 1 - i : i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 // A minimal ELF file with .shstrtab and one section holding `payload`; the section headers end
 // the file.
-inline std::vector<uint8_t> BuildElfWith(bool is64, bool bigEndian, const std::string &sectionName, const std::vector<uint8_t> &payload)
+inline std::vector<uint8_t> BuildElfWith(bool is64, bool bigEndian, const std::string &sectionName,
+                                         const std::vector<uint8_t> &payload)
 {
     std::vector<uint8_t> b;
-    auto put = [&](size_t at, uint64_t value, size_t size) {
-        if (b.size() < at + size)
-            b.resize(at + size);
-        for (size_t i = 0; i < size; ++i)
-            b[at + (bigEndian ? size - 1 - i : i)] = static_cast<uint8_t>(value >> (8 * i));
-    };
+    auto put = [&](size_t at, uint64_t value, size_t size) { PutNumber(b, at, value, size, bigEndian); };
     const size_t headerSize = is64 ? 64 : 52;
     const size_t entrySize = is64 ? 64 : 40;
     b.resize(headerSize);
@@ -62,12 +67,7 @@ inline std::vector<uint8_t> BuildElfWith(bool is64, bool bigEndian, const std::s
 inline std::vector<uint8_t> BuildElf(bool is64, bool bigEndian, const std::string &json)
 {
     std::vector<uint8_t> b;
-    auto put = [&](size_t at, uint64_t value, size_t size) {
-        if (b.size() < at + size)
-            b.resize(at + size);
-        for (size_t i = 0; i < size; ++i)
-            b[at + (bigEndian ? size - 1 - i : i)] = static_cast<uint8_t>(value >> (8 * i));
-    };
+    auto put = [&](size_t at, uint64_t value, size_t size) { PutNumber(b, at, value, size, bigEndian); };
     put(0, 4, 4), put(4, 8, 4), put(8, 3, 4);
     std::memcpy(&b[12], "GNU\0", 4);
     put(16, 0x1122334455667788ull, 8);
