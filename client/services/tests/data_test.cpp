@@ -7,6 +7,8 @@
 #include "services/bassearch.h"
 #include "services/datastores.h"
 #include "testserver/testserver.h"
+#include "testsupport/laughs.h"
+#include "testsupport/memorylimit.h"
 #include "xml/xml.h"
 
 #include <filesystem>
@@ -323,6 +325,41 @@ TEST(ApplicationData, LoadedAgainWhenItsFileOrItsDocumentChanged)
 
         ASSERT_TRUE(store.WriteData("<kst_applicationdata><a"));
         EXPECT_FALSE(data.LoadApplicationData());
+    }
+}
+
+// Regression: a data file with a document type declaration loaded, and the first read of what it
+// declared expanded it: 100 KB of application or game data gave a gigabyte. The stores' files are
+// refused as they load, packed or not, and the document keeps nothing of them.
+TEST(DataFiles, ADocumentTypeDeclarationIsRefusedAsTheyLoad)
+{
+    using testsupport::Laughs;
+    for (const bool packed : {false, true}) {
+        for (const bool applicationData : {true, false}) {
+            SCOPED_TRACE(std::string(applicationData ? "application data" : "game data") + (packed ? ", packed" : ""));
+            ClientFixture fixture;
+            ASSERT_TRUE(fixture.MakeObjects());
+            DataStores &data = fixture.client->Data();
+            kstData::Store &store = applicationData ? data.AppDataStore() : data.GameDataStore();
+            const std::string root = applicationData ? "kst_applicationdata" : "kst_gamedata";
+            store.SetXMLRoot(root);
+            store.SetEncrypt(packed);
+            store.SetCompress(packed);
+            store.SetDataFile(fixture.tmp.Folder("Data") + "/" + root);
+            ASSERT_TRUE(store.WriteData(testsupport::LaughsDeclaration(root, Laughs::Wide) + "<" + root + "><a a_id=\"" +
+                                        testsupport::LaughsReferences(1000) + "\">" + testsupport::LaughsReferences(1000) +
+                                        "</a></" + root + ">"));
+            const testsupport::BoundedRun run = testsupport::WithMemoryLimit(rlim_t{1} << 30, [&] {
+                const bool loaded = applicationData ? data.LoadApplicationData() : data.LoadUserData(false);
+                xml::Document &document = applicationData ? data.AppDataDOM() : data.UserDataDOM();
+                const xml::Node a = document.SelectSingleNode("//a");
+                return std::string(loaded ? "loaded" : "refused") + ", a_id of " +
+                       std::to_string(a ? a.GetAttribute("a_id").value_or("").size() : 0) + " bytes, text of " +
+                       std::to_string(a ? a.Text().size() : 0) + " bytes";
+            });
+            EXPECT_EQ(run.said, "refused, a_id of 0 bytes, text of 0 bytes");
+            testsupport::ExpectGrownBelowKiB(run, 64 * 1024);
+        }
     }
 }
 

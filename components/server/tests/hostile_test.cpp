@@ -5,7 +5,10 @@
 #include "unwrap_p.h"
 
 #include "codec/codec.h"
+#include "testsupport/laughs.h"
+#include "testsupport/memorylimit.h"
 #include "testsupport/tempdir.h"
+#include "xml/xml.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -108,8 +111,7 @@ struct HostileCase {
 };
 
 // Regression: a 679 KB compressed reply unpacked to 250 MiB of small elements and took 12 GiB; a
-// plain reply whose envelope passed 10 MB was refused as a server error, with libxml2 writing to
-// the error output.
+// plain reply whose envelope passed 10 MB was refused with libxml2 writing to the error output.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #else
@@ -121,9 +123,11 @@ TEST(HostileReplies, AreRefusedWithinBoundedMemoryAndSilently)
     const HostileCase cases[] = {
         {"64 MiB of small elements, compressed", [] { return Compressed("<d>" + Repeat("<a/>", size_t{64} << 20) + "</d>"); },
          kstSOAP::ReplyEnvelopeError},
-        {"11 MB of small elements, plain", [] { return Plain(Repeat("<a/>", 11'000'000)); }, kstSOAP::ReplyEnvelopeError},
+        // Above the XML library's own bound on one text (10,000,000 bytes), which the result's text is
+        // in the SOAP envelope: refused there, as an answer past the SOAP client's cap on its body is.
+        {"11 MB of small elements, plain", [] { return Plain(Repeat("<a/>", 11'000'000)); }, soap::ServerFault},
         {"nested 100,000 deep", [] { return Plain(Repeat("<a>", 300'000)); }, kstSOAP::ReplyEnvelopeError},
-        {"a million attributes, plain", [] { return Plain(ManyAttributes(1'000'000)); }, kstSOAP::ReplyEnvelopeError},
+        {"a million attributes, plain", [] { return Plain(ManyAttributes(1'000'000)); }, soap::ServerFault},
         {"300,000 attributes on one element, compressed", [] { return Compressed(ManyAttributes(300'000)); },
          kstSOAP::ReplyEnvelopeError},
         {"the largest small elements taken, compressed",
@@ -179,6 +183,58 @@ TEST(ReplyCap, TakenAtTheCapRefusedOneByteAbove)
             number = e.Number();
         }
         EXPECT_EQ(number, c.number);
+    }
+}
+
+// A payload travels escaped in the envelope, so the envelope's own refusal never sees a declaration in
+// it: the payload's load refuses it, and nothing of it is handed on. Regression: `URLGetDetails`
+// handed the payload on with its declaration, and the client's read of `l_link` turned a reply of
+// 369 bytes into a URL of 100,000,000 bytes.
+TEST(HostileReplies, APayloadWithADocumentTypeDeclarationIsRefused)
+{
+    using testsupport::Laughs;
+    using testsupport::LaughsDeclaration;
+    using testsupport::LaughsReferences;
+    const auto details = [](const std::string &declaration, const std::string &link, const std::string &text) {
+        return declaration + "<kst_url_getdetails><l l_id=\"7\" l_link=\"" + link + "\"/>" + text +
+               "</kst_url_getdetails>";
+    };
+    const struct {
+        const char *name;
+        std::string payload;
+    } payloads[] = {
+        {"nested laughs in the link", details(LaughsDeclaration("kst_url_getdetails", Laughs::Nested), "&lol;", "")},
+        {"wide laughs in the link", details(LaughsDeclaration("kst_url_getdetails", Laughs::Wide), LaughsReferences(1000), "")},
+        {"wide laughs in the text", details(LaughsDeclaration("kst_url_getdetails", Laughs::Wide), "http://h/", LaughsReferences(1000))},
+        {"a bare declaration", details("<!DOCTYPE kst_url_getdetails>", "http://h/", "")},
+    };
+    const auto packed = [](const std::string &payload, bool encrypted) {
+        const std::string inner = encrypted ? codec::Encryptor(Keys()).Encrypt(payload) : codec::Compressor().Compress(payload);
+        return std::string("<kst_connect><kst_url_getdetails ignore_data=\"0\" ") +
+               (encrypted ? "encrypted" : "compressed") + "=\"1\">" + codec::Encoder().Base64Encode(inner) +
+               "</kst_url_getdetails></kst_connect>";
+    };
+    testserver::TestServer server(ServerOptions());
+    for (const auto &p : payloads) {
+        for (const bool encrypted : {false, true}) {
+            SCOPED_TRACE(std::string(p.name) + (encrypted ? ", encrypted" : ", compressed"));
+            server.SetReplyBody(packed(p.payload, encrypted));
+            // The call, then the client's read of the link, as it resolves a download.
+            const testsupport::BoundedRun run = testsupport::WithMemoryLimit(rlim_t{512} << 20, [&] {
+                try {
+                    const std::string details = ClientOf(server)->URLGetDetails(7);
+                    xml::Document document;
+                    document.LoadXml(details);
+                    const xml::Node link = document.SelectSingleNode("//l");
+                    return "handed on: a link of " + std::to_string(link ? link.GetAttribute("l_link").value_or("").size() : 0) +
+                           " bytes, " + std::to_string(details.size()) + " bytes of details";
+                } catch (const com::Error &e) {
+                    return "error " + std::to_string(e.Number());
+                }
+            });
+            EXPECT_EQ(run.said, "error " + std::to_string(com::ObjectNotSetError));
+            testsupport::ExpectGrownBelowKiB(run, 64 * 1024);
+        }
     }
 }
 

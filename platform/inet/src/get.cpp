@@ -20,27 +20,18 @@ namespace {
 // Around a header's name and value; a line ends with CR LF.
 constexpr std::string_view kBlanks = " \t\r\n";
 
-// An interim answer (1xx) is followed by the real one. The code follows the first blank of the
-// status line ("HTTP/1.1 100", "HTTP/2 103").
-bool IsInterim(std::string_view block)
-{
-    const auto space = block.find(' ');
-    return space != std::string_view::npos && space + 1 < block.size() && block[space + 1] == '1';
-}
-
 // "101 Switching Protocols" answers only a request that asked to switch, which ours never does:
 // what follows it is no HTTP answer.
 bool SwitchesProtocols(std::string_view statusLine)
 {
     const auto space = statusLine.find(' ');
-    return space != std::string_view::npos && statusLine.substr(space + 1, 3) == "101" &&
+    return statusLine.starts_with("HTTP/") && space != std::string_view::npos &&
+           statusLine.substr(space + 1, 3) == "101" &&
            (statusLine.size() == space + 4 || !std::isdigit(static_cast<unsigned char>(statusLine[space + 4])));
 }
 
 constexpr size_t kReadAhead = 256 * 1024;
 constexpr long kNetworkRead = 64 * 1024;
-
-std::string KBText(uint64_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
 
 } // namespace
 
@@ -52,7 +43,7 @@ public:
     char errorText[CURL_ERROR_SIZE] = {};
 
     std::string headerBlock;
-    bool headersDone = false;
+    HeadLines lines;
     bool finished = false;
     bool paused = false;
     std::optional<std::string> failure;
@@ -65,8 +56,6 @@ public:
     size_t wanted = 0;
     uint64_t received = 0;
     uint64_t heard = 0;
-    uint64_t headBytes = 0;
-    uint64_t trailerBytes = 0;
 
     size_t Buffered() const { return buffer.size() - readPos; }
 
@@ -75,36 +64,25 @@ public:
         auto *p = static_cast<Private *>(self);
         const std::string_view line(data, size * count);
         p->heard += line.size();
-        // After the head, the library hands over the trailer fields of a chunked body: nothing the
-        // transfer reads, and without end from a hostile server.
-        if (p->headersDone) {
-            p->trailerBytes += line.size();
-            if (p->trailerBytes <= kHeadLimit)
-                return line.size();
-            p->givenUp = "The server sent more than " + KBText(kHeadLimit) + " of trailer fields after the body";
+        // Trailer fields after a chunked body are nothing the transfer reads.
+        const bool inHead = !p->lines.HeadDone();
+        if (inHead && SwitchesProtocols(line)) {
+            p->givenUp = "The server was reached, but switched to another protocol (101 Switching Protocols) instead "
+                         "of answering";
             return 0;
         }
-        p->headBytes += line.size();
-        if (p->headBytes > kHeadLimit) {
-            p->givenUp = HeadTooLarge();
+        if (!p->lines.Take(line)) {
+            p->givenUp = p->lines.Refusal();
             return 0;
         }
-        // Keep only the last block, the one of the real answer.
-        if (line.starts_with("HTTP/")) {
-            p->headerBlock.clear();
-            if (SwitchesProtocols(line)) {
-                p->givenUp = "The server was reached, but switched to another protocol (101 Switching Protocols) "
-                             "instead of answering";
-                return 0;
-            }
+        if (inHead) {
+            // Keep only the last block, the one of the real answer.
+            if (line.starts_with("HTTP/"))
+                p->headerBlock.clear();
+            p->headerBlock.append(line);
         }
-        p->headerBlock.append(line);
-        if ((line == "\r\n" || line == "\n") && !IsInterim(p->headerBlock))
-            p->headersDone = true;
         return line.size();
     }
-
-    static std::string HeadTooLarge() { return "The server sent more than " + KBText(kHeadLimit) + " of headers"; }
 
     static size_t OnBody(char *data, size_t size, size_t count, void *self)
     {
@@ -166,17 +144,9 @@ public:
         const std::string library = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(rc));
         if (!Reached())
             return library;
-        long headerSize = 0;
-        curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerSize);
-        // The library stops a head at the same bound, before the line that passes it reaches us.
-        if (!headersDone && static_cast<uint64_t>(headerSize) > kHeadLimit)
-            return HeadTooLarge();
-        // The library holds a line whole before it hands it over, up to a bound, and tells a line
-        // that passes it as memory run out.
-        if (library.starts_with(curl_easy_strerror(CURLE_OUT_OF_MEMORY)))
-            return headersDone ? "The server sent a trailer field too long to read after the body"
-                               : "The server sent a header line longer than " + KBText(CURL_MAX_HTTP_HEADER);
-        const bool answering = headBytes > 0;
+        if (std::optional<std::string> bound = lines.LibraryRefusal(easy, library))
+            return *bound;
+        const bool answering = heard > 0;
         if (rc == CURLE_GOT_NOTHING)
             return "The server closed the connection without answering";
         if (rc == CURLE_PARTIAL_FILE)
@@ -194,7 +164,7 @@ public:
         finished = true;
         failure = std::move(why);
         // Headers cut off by a dropped connection are no answer.
-        if (!headersDone)
+        if (!lines.HeadDone())
             headerBlock.clear();
     }
 };
@@ -245,9 +215,9 @@ Get::~Get()
 
 bool Get::StillExecuting(std::chrono::milliseconds step)
 {
-    if (!d->headersDone && !d->finished)
+    if (!d->lines.HeadDone() && !d->finished)
         d->Step(step);
-    return !d->headersDone && !d->finished;
+    return !d->lines.HeadDone() && !d->finished;
 }
 
 const std::string &Get::HeaderBlock() const { return d->headerBlock; }

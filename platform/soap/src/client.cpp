@@ -85,7 +85,8 @@ std::string Client::Connect(std::string_view text)
         Fail(detail::StatusError(answer.status),
              "The service " + service.endpoint + " was answered with HTTP " + std::to_string(answer.status));
     if (!outcome.result)
-        Fail(ServerFault, "The answer of " + service.endpoint + " holds no result of " + std::string(MethodName));
+        Fail(ServerFault, "The answer of " + service.endpoint + " holds no result of " + std::string(MethodName) +
+                              (outcome.refusal.empty() ? std::string() : ": " + outcome.refusal));
     return *outcome.result;
 }
 

@@ -1,13 +1,9 @@
 #include "soap/envelope.h"
 
 #include "xml/markup.h"
+#include "xml/xml.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
-#include <cstring>
-#include <memory>
-#include <new>
+#include <climits>
 
 namespace soap {
 
@@ -18,92 +14,56 @@ constexpr std::string_view kWsdlNs = "http://schemas.xmlsoap.org/wsdl/";
 constexpr std::string_view kWsdlSoapNs = "http://schemas.xmlsoap.org/wsdl/soap/";
 constexpr std::string_view kArgumentName = "strRequest";
 
-struct DocFree {
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
-
 // Far above what an envelope or a description holds: the argument and the result travel as
 // escaped text, not as elements.
 constexpr size_t kMaxTags = 4096;
 constexpr size_t kMaxAttributes = 256;
 
-// Errors are the reader's to report as "not an envelope"; libxml2 must not print them.
-void IgnoreError(void *, xmlErrorPtr) {}
-
-DocPtr Parse(std::string_view text)
+// The XML layer's load: a document type declaration (which SOAP forbids) is refused where the
+// parser meets it, and the parser's own bounds hold: the result's text is at most 10,000,000
+// bytes, far above the largest reply the service sends.
+std::optional<xml::Document> Parse(std::string_view text, std::string *refusal = nullptr)
 {
+    const auto refuse = [&](std::string why) {
+        if (refusal)
+            *refusal = std::move(why);
+        return std::nullopt;
+    };
     if (text.size() > static_cast<size_t>(INT32_MAX))
-        return nullptr;
+        return refuse("the text is too large");
     const xml::MarkupCount markup = xml::CountMarkup(text);
     if (markup.tags > kMaxTags || markup.mostAttributes > kMaxAttributes)
-        return nullptr;
-    xmlInitParser();
-    const std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
-                                                                                &xmlFreeParserCtxt);
-    if (!context)
-        throw std::bad_alloc();
-    context->sax->serror = &IgnoreError;
-    // HUGE lifts the library's own 10 MB limit on one text: the result is one escaped text, and
-    // the answer's size is capped where it is received.
-    DocPtr doc(xmlCtxtReadMemory(context.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
-    if (doc && !context->wellFormed)
-        return nullptr;
-    // SOAP forbids a document type declaration; refusing it also keeps entity tricks out.
-    if (doc && (doc->intSubset || doc->extSubset))
-        return nullptr;
+        return refuse("the text has more elements or attributes than an envelope holds");
+    xml::Document doc;
+    if (!doc.LoadXml(text))
+        return refuse(doc.ParseError());
     return doc;
 }
 
-std::string_view Name(const xmlNode *node) { return reinterpret_cast<const char *>(node->name); }
-
-std::string_view Namespace(const xmlNode *node)
+bool Is(const xml::Node &node, std::string_view ns, std::string_view name)
 {
-    return node->ns && node->ns->href ? std::string_view(reinterpret_cast<const char *>(node->ns->href))
-                                      : std::string_view();
-}
-
-bool Is(const xmlNode *node, std::string_view ns, std::string_view name)
-{
-    return node && node->type == XML_ELEMENT_NODE && Name(node) == name && Namespace(node) == ns;
-}
-
-const xmlNode *FirstElement(const xmlNode *parent)
-{
-    for (const xmlNode *n = parent ? parent->children : nullptr; n; n = n->next) {
-        if (n->type == XML_ELEMENT_NODE)
-            return n;
-    }
-    return nullptr;
+    return node && node.Type() == xml::NodeType::Element && node.BaseName() == name && node.NamespaceURI() == ns;
 }
 
 template <class Pred>
-const xmlNode *FindChild(const xmlNode *parent, Pred pred)
+xml::Node FindChild(const xml::Node &parent, Pred pred)
 {
-    for (const xmlNode *n = parent ? parent->children : nullptr; n; n = n->next) {
-        if (n->type == XML_ELEMENT_NODE && pred(n))
+    for (xml::Node n = parent ? parent.FirstChild() : xml::Node(); n; n = n.NextSibling()) {
+        if (n.Type() == xml::NodeType::Element && pred(n))
             return n;
     }
-    return nullptr;
+    return {};
 }
 
-std::optional<std::string> Attribute(const xmlNode *node, const char *name)
+xml::Node FirstElement(const xml::Node &parent)
 {
-    xmlChar *value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar *>(name));
-    if (!value)
-        return std::nullopt;
-    std::string text(reinterpret_cast<const char *>(value));
-    xmlFree(value);
-    return text;
+    return FindChild(parent, [](const xml::Node &) { return true; });
 }
 
-std::string Content(const xmlNode *node)
+// An attribute without a namespace, as SOAP and WSDL name theirs.
+std::optional<std::string> Attribute(const xml::Node &node, const char *name)
 {
-    xmlChar *value = xmlNodeGetContent(node);
-    std::string text = value ? reinterpret_cast<const char *>(value) : "";
-    xmlFree(value);
-    return text;
+    return node ? node.GetAttribute(name) : std::nullopt;
 }
 
 // Escapes for text and attribute values alike; carriage returns and tabs survive attribute
@@ -134,12 +94,12 @@ std::string_view LocalPart(std::string_view qname)
     return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
 }
 
-const xmlNode *Body(const xmlDoc *doc)
+xml::Node Body(const xml::Document &doc)
 {
-    const xmlNode *root = xmlDocGetRootElement(doc);
+    const xml::Node root = doc.DocumentElement();
     if (!Is(root, kEnvelopeNs, "Envelope"))
-        return nullptr;
-    return FindChild(root, [](const xmlNode *n) { return Is(n, kEnvelopeNs, "Body"); });
+        return {};
+    return FindChild(root, [](const xml::Node &n) { return Is(n, kEnvelopeNs, "Body"); });
 }
 
 std::string Envelope(std::string_view body)
@@ -180,33 +140,33 @@ std::string WriteServiceDescription(std::string_view serviceName, std::string_vi
 
 std::optional<ServiceDescription> ReadServiceDescription(std::string_view wsdl, std::string_view serviceName)
 {
-    const DocPtr doc = Parse(wsdl);
-    const xmlNode *root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    const std::optional<xml::Document> doc = Parse(wsdl);
+    const xml::Node root = doc ? doc->DocumentElement() : xml::Node();
     if (!Is(root, kWsdlNs, "definitions"))
         return std::nullopt;
-    const xmlNode *service = FindChild(root, [&](const xmlNode *n) {
+    const xml::Node service = FindChild(root, [&](const xml::Node &n) {
         return Is(n, kWsdlNs, "service") && Attribute(n, "name") == std::string(serviceName);
     });
-    for (const xmlNode *port = service ? service->children : nullptr; port; port = port->next) {
+    for (xml::Node port = service ? service.FirstChild() : xml::Node(); port; port = port.NextSibling()) {
         if (!Is(port, kWsdlNs, "port"))
             continue;
-        const xmlNode *address = FindChild(port, [](const xmlNode *n) { return Is(n, kWsdlSoapNs, "address"); });
-        const std::optional<std::string> location = address ? Attribute(address, "location") : std::nullopt;
+        const xml::Node address = FindChild(port, [](const xml::Node &n) { return Is(n, kWsdlSoapNs, "address"); });
+        const std::optional<std::string> location = Attribute(address, "location");
         if (!location || location->empty())
             continue;
         ServiceDescription found{*location, {}, {}};
         const std::string bindingName(LocalPart(Attribute(port, "binding").value_or("")));
-        const xmlNode *binding = FindChild(root, [&](const xmlNode *n) {
+        const xml::Node binding = FindChild(root, [&](const xml::Node &n) {
             return Is(n, kWsdlNs, "binding") && Attribute(n, "name") == bindingName;
         });
-        const xmlNode *operation = FindChild(binding, [](const xmlNode *n) {
+        const xml::Node operation = FindChild(binding, [](const xml::Node &n) {
             return Is(n, kWsdlNs, "operation") && Attribute(n, "name") == std::string(MethodName);
         });
-        if (const xmlNode *soapOperation =
-                FindChild(operation, [](const xmlNode *n) { return Is(n, kWsdlSoapNs, "operation"); }))
+        if (const xml::Node soapOperation =
+                FindChild(operation, [](const xml::Node &n) { return Is(n, kWsdlSoapNs, "operation"); }))
             found.soapAction = Attribute(soapOperation, "soapAction").value_or("");
-        const xmlNode *input = FindChild(operation, [](const xmlNode *n) { return Is(n, kWsdlNs, "input"); });
-        if (const xmlNode *body = FindChild(input, [](const xmlNode *n) { return Is(n, kWsdlSoapNs, "body"); }))
+        const xml::Node input = FindChild(operation, [](const xml::Node &n) { return Is(n, kWsdlNs, "input"); });
+        if (const xml::Node body = FindChild(input, [](const xml::Node &n) { return Is(n, kWsdlSoapNs, "body"); }))
             found.methodNamespace = Attribute(body, "namespace").value_or("");
         if (found.methodNamespace.empty())
             found.methodNamespace = Attribute(root, "targetNamespace").value_or("");
@@ -223,14 +183,14 @@ std::string WriteCall(std::string_view methodNamespace, std::string_view argumen
 
 std::optional<std::string> ReadCall(std::string_view envelope)
 {
-    const DocPtr doc = Parse(envelope);
-    const xmlNode *call = doc ? FirstElement(Body(doc.get())) : nullptr;
-    if (!call || Name(call) != MethodName)
+    const std::optional<xml::Document> doc = Parse(envelope);
+    const xml::Node call = doc ? FirstElement(Body(*doc)) : xml::Node();
+    if (!call || call.BaseName() != MethodName)
         return std::nullopt;
-    const xmlNode *argument = FirstElement(call);
+    const xml::Node argument = FirstElement(call);
     if (!argument)
         return std::nullopt;
-    return Content(argument);
+    return argument.Text();
 }
 
 std::string WriteResult(std::string_view methodNamespace, std::string_view result)
@@ -248,16 +208,16 @@ std::string WriteFault(std::string_view faultString)
 CallOutcome ReadResult(std::string_view envelope)
 {
     CallOutcome outcome;
-    const DocPtr doc = Parse(envelope);
-    const xmlNode *answer = doc ? FirstElement(Body(doc.get())) : nullptr;
+    const std::optional<xml::Document> doc = Parse(envelope, &outcome.refusal);
+    const xml::Node answer = doc ? FirstElement(Body(*doc)) : xml::Node();
     if (!answer)
         return outcome;
     if (Is(answer, kEnvelopeNs, "Fault")) {
-        const xmlNode *text = FindChild(answer, [](const xmlNode *n) { return Name(n) == "faultstring"; });
-        outcome.fault = text ? Content(text) : std::string();
-    } else if (Name(answer) == std::string(MethodName) + "Response") {
-        if (const xmlNode *result = FirstElement(answer))
-            outcome.result = Content(result);
+        const xml::Node text = FindChild(answer, [](const xml::Node &n) { return n.BaseName() == "faultstring"; });
+        outcome.fault = text ? text.Text() : std::string();
+    } else if (answer.BaseName() == std::string(MethodName) + "Response") {
+        if (const xml::Node result = FirstElement(answer))
+            outcome.result = result.Text();
     }
     return outcome;
 }

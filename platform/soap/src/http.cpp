@@ -3,10 +3,12 @@
 #include "com/error.h"
 #include "inet/authorities.h"
 #include "inet/curlinit.h"
+#include "inet/headlines.h"
 
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace soap::detail {
@@ -21,7 +23,17 @@ constexpr size_t kMaxAnswer = size_t{32} << 20;
 struct Received {
     std::string body;
     bool tooLarge = false;
+    // The head and the trailer fields are read past, but bounded as a file transfer's are: a server
+    // whose fields never end would otherwise hold the call, and grow its memory, for ever when the
+    // connector has no time-out.
+    inet::HeadLines lines;
 };
+
+size_t OnHeader(char *data, size_t size, size_t count, void *self)
+{
+    auto *received = static_cast<Received *>(self);
+    return received->lines.Take(std::string_view(data, size * count)) ? size * count : 0;
+}
 
 size_t OnBody(char *data, size_t size, size_t count, void *self)
 {
@@ -140,6 +152,8 @@ HttpAnswer Exchange(const std::string &url, const std::string *postBody, const s
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, list.get());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &received);
     if (postBody) {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, postBody->data());
@@ -150,8 +164,12 @@ HttpAnswer Exchange(const std::string &url, const std::string *postBody, const s
     const CURLcode rc = curl_easy_perform(e);
     if (received.tooLarge)
         throw com::Error(ServerFault, "soap", "The answer from " + url + " is too large");
+    if (received.lines.Refusal())
+        throw com::Error(ServerFault, "soap", url + ": " + *received.lines.Refusal());
     if (rc != CURLE_OK) {
         const std::string why = errorText[0] ? errorText : curl_easy_strerror(rc);
+        if (std::optional<std::string> bound = received.lines.LibraryRefusal(e, why))
+            throw com::Error(ServerFault, "soap", url + ": " + *bound);
         throw com::Error(TransferError(rc, connector.UseProxy), "soap", url + ": " + why);
     }
     HttpAnswer answer;

@@ -1,15 +1,22 @@
 #include "http_p.h"
 #include "soap/client.h"
+#include "soap/envelope.h"
 
 #include "com/error.h"
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
+#include "testsupport/laughs.h"
+#include "testsupport/memorylimit.h"
+#include "testsupport/scriptedpeer.h"
 #include "testsupport/tempdir.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -131,6 +138,145 @@ TEST(Client, OnlyHttpAndHttpsDescriptions)
     soap::Client client;
     client.Init("file:///etc/passwd", "kstRope");
     EXPECT_EQ(ErrorNumberOf(client), soap::EndpointNotLocated);
+}
+
+} // namespace
+
+namespace {
+
+using testsupport::Laughs;
+using testsupport::LaughsDeclaration;
+using testsupport::LaughsReferences;
+using testsupport::ScriptedPeer;
+
+// What a peer that plays the service sends on the wire.
+std::string Answer(const std::string &body, const std::string &type = "text/xml; charset=utf-8")
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string Result(const std::string &declaration, const std::string &resultOpen, const std::string &result)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + declaration +
+           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+           "<m:ConnectResponse xmlns:m=\"urn:kstRope\">" + resultOpen + result +
+           "</Result></m:ConnectResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+// Pieces without end after the first, as far as a peer ever gets in a test.
+constexpr uint64_t kWithoutEnd = uint64_t{64} << 30;
+
+constexpr rlim_t kMemoryBound = rlim_t{512} << 20;
+// Far above what a refused answer takes; the faults took up to the bound above.
+constexpr uint64_t kGrowthBoundKiB = 64 * 1024;
+
+struct HostileCase {
+    const char *name;
+    int32_t timeoutMs;
+    // The pieces of the answer to the description (connection 0) and to the call (connection 1),
+    // the service's endpoint being at `endpoint`.
+    std::function<std::optional<std::string>(const std::string &endpoint, size_t connection, size_t piece)> answer;
+    int32_t number;
+    const char *description; // a part of the error's description
+};
+
+// The service's description in the answer to connection 0; for the call, `call`.
+std::function<std::optional<std::string>(const std::string &, size_t, size_t)>
+Serving(std::function<std::optional<std::string>(size_t)> call)
+{
+    return [call = std::move(call)](const std::string &endpoint, size_t connection,
+                                    size_t piece) -> std::optional<std::string> {
+        if (connection > 0)
+            return call(piece);
+        if (piece > 0)
+            return std::nullopt;
+        return Answer(soap::WriteServiceDescription("kstRope", endpoint, "urn:kstRope"));
+    };
+}
+
+std::function<std::optional<std::string>(size_t)> Once(std::string text)
+{
+    return [text = std::move(text)](size_t piece) { return piece == 0 ? std::optional(text) : std::nullopt; };
+}
+
+const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+std::string Chunk(const std::string &body)
+{
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", body.size());
+    return size + body + "\r\n";
+}
+
+const HostileCase kHostileCases[] = {
+    // Regression: read with the library's limits lifted, the declaration refused only after the
+    // parse: a reply under 1 KB still ran at 120 s and held 891 MB at 45 s.
+    {"nested laughs in an attribute of the reply", 30000,
+     Serving(Once(Answer(Result(LaughsDeclaration("SOAP-ENV:Envelope", Laughs::Nested), "<Result a=\"&lol;\">", "x")))),
+     soap::ServerFault, "document type declaration"},
+    {"nested laughs in the reply's result", 30000,
+     Serving(Once(Answer(Result(LaughsDeclaration("SOAP-ENV:Envelope", Laughs::Nested), "<Result>", "&lol;")))),
+     soap::ServerFault, "document type declaration"},
+    {"wide laughs in the reply's result", 30000,
+     Serving(Once(Answer(Result(LaughsDeclaration("SOAP-ENV:Envelope", Laughs::Wide), "<Result>", LaughsReferences(1000))))),
+     soap::ServerFault, "document type declaration"},
+    // Regression: the same for a service description of 972 bytes.
+    {"nested laughs in the service description", 30000,
+     [](const std::string &, size_t connection, size_t piece) -> std::optional<std::string> {
+         if (connection > 0 || piece > 0)
+             return std::nullopt;
+         std::string wsdl = soap::WriteServiceDescription("kstRope", "http://127.0.0.1:1/LOL", "urn:kstRope");
+         wsdl.replace(wsdl.find("LOL"), 3, "&lol;");
+         wsdl.insert(wsdl.find("<definitions"), LaughsDeclaration("definitions", Laughs::Nested));
+         return Answer(wsdl);
+     },
+     soap::EndpointNotLocated, "names no endpoint"},
+    // Regression: every trailer field was kept: 22 -> 106 MB in the 30 s of the time-out, and
+    // without a time-out no end.
+    {"trailer fields without end, time-out 30 s", 30000,
+     Serving(testsupport::EndlessAnswer(kChunkedHead + Chunk(soap::WriteResult("urn:kstRope", "<kst_connect/>")) + "0\r\n",
+                                        testsupport::PadLines(1000, 64 * 1024), kWithoutEnd)),
+     soap::ServerFault, "more than 300 KB of trailer fields"},
+    {"trailer fields without end, no time-out", 0,
+     Serving(testsupport::EndlessAnswer(kChunkedHead + Chunk(soap::WriteResult("urn:kstRope", "<kst_connect/>")) + "0\r\n",
+                                        testsupport::PadLines(1000, 64 * 1024), kWithoutEnd)),
+     soap::ServerFault, "more than 300 KB of trailer fields"},
+    {"a trailer field without end, no time-out", 0,
+     Serving(testsupport::EndlessAnswer(kChunkedHead + Chunk(soap::WriteResult("urn:kstRope", "<kst_connect/>")) +
+                                            "0\r\nX-Long: ",
+                                        std::string(64 * 1024, 'a'), kWithoutEnd)),
+     soap::ServerFault, "a trailer field too long"},
+    {"header fields without end, no time-out", 0,
+     Serving(testsupport::EndlessAnswer("HTTP/1.1 200 OK\r\n", testsupport::PadLines(1000, 64 * 1024), kWithoutEnd)),
+     soap::ServerFault, "more than 300 KB of headers"},
+    {"a header field without end, no time-out", 0,
+     Serving(testsupport::EndlessAnswer("HTTP/1.1 200 OK\r\nX-Long: ", std::string(64 * 1024, 'a'), kWithoutEnd)),
+     soap::ServerFault, "a header line longer than 100 KB"},
+};
+
+// Each call runs in a child of bounded memory and time, the peer in this process.
+TEST(Client, HostileAnswersEndTheCallWithinBoundedMemory)
+{
+    for (const HostileCase &c : kHostileCases) {
+        SCOPED_TRACE(c.name);
+        std::string endpoint; // set before any connection comes
+        ScriptedPeer peer([&](size_t connection, size_t piece) { return c.answer(endpoint, connection, piece); });
+        endpoint = peer.Url("/Soap/kstRope");
+        const testsupport::BoundedRun run = testsupport::WithMemoryLimit(kMemoryBound, [&] {
+            soap::Client client;
+            client.Init(peer.Url("/Soap/kstRope.wsdl"), "kstRope");
+            client.Connector().Timeout = c.timeoutMs;
+            try {
+                return "answered: " + client.Connect("<kst_user_exists/>");
+            } catch (const com::Error &e) {
+                return std::to_string(e.Number()) + ": " + e.Description();
+            }
+        });
+        EXPECT_TRUE(run.said.starts_with(std::to_string(c.number) + ": ")) << run.said;
+        EXPECT_NE(run.said.find(c.description), std::string::npos) << run.said;
+        testsupport::ExpectGrownBelowKiB(run, kGrowthBoundKiB);
+    }
 }
 
 } // namespace

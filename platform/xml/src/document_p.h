@@ -121,6 +121,10 @@ bool IsDocumentNode(xmlNodePtr node);
 // leave entity references pointing at freed memory.
 bool IsHandleKind(xmlNodePtr node);
 std::string ToString(const xmlChar *text);
+// The text of a node: a text, CDATA, comment or instruction's own; of an element, attribute or
+// document, its text and CDATA descendants' in document order. An entity reference reads as it is
+// written, never expanded, whatever the document declares.
+std::string ContentOf(xmlNodePtr node);
 std::string Serialize(xmlNodePtr node);
 // The top-level nodes of a document joined by "\n", without XML declaration.
 std::string SerializeDocument(xmlDocPtr doc);

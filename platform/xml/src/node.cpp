@@ -223,14 +223,28 @@ std::string Node::NodeName() const
     }
 }
 
-std::string Node::Text() const
+std::string Node::BaseName() const
 {
     if (!m_node)
         return {};
-    xmlChar *content = xmlNodeGetContent(Raw(m_node));
-    std::string text = detail::ToString(content);
-    xmlFree(content);
-    return text;
+    xmlNodePtr node = Raw(m_node);
+    return node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE ? detail::ToString(node->name)
+                                                                              : std::string();
+}
+
+std::string Node::NamespaceURI() const
+{
+    if (!m_node)
+        return {};
+    xmlNodePtr node = Raw(m_node);
+    if ((node->type != XML_ELEMENT_NODE && node->type != XML_ATTRIBUTE_NODE) || !node->ns)
+        return {};
+    return detail::ToString(node->ns->href);
+}
+
+std::string Node::Text() const
+{
+    return m_node ? detail::ContentOf(Raw(m_node)) : std::string();
 }
 
 void Node::SetText(std::string_view text)
@@ -287,10 +301,7 @@ std::optional<std::string> Node::GetAttribute(std::string_view name) const
     xmlAttrPtr attr = FindAttribute(Raw(m_node), name);
     if (!attr)
         return std::nullopt;
-    xmlChar *content = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr));
-    std::string value = detail::ToString(content);
-    xmlFree(content);
-    return value;
+    return detail::ContentOf(reinterpret_cast<xmlNodePtr>(attr));
 }
 
 void Node::AppendMarkup(std::string_view markup)
@@ -345,9 +356,7 @@ std::vector<std::pair<std::string, std::string>> Node::Attributes() const
         return result;
     for (xmlAttrPtr attr = Raw(m_node)->properties; attr; attr = attr->next) {
         xmlNodePtr node = reinterpret_cast<xmlNodePtr>(attr);
-        xmlChar *content = xmlNodeGetContent(node);
-        result.emplace_back(QualifiedName(node), detail::ToString(content));
-        xmlFree(content);
+        result.emplace_back(QualifiedName(node), detail::ContentOf(node));
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include "files/filedescriptor.h"
 #include "files/wholefile.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
@@ -21,6 +22,9 @@ namespace xml::detail {
 
 namespace {
 
+// Never XML_PARSE_HUGE: the library's own bounds stay (an element 256 deep, a text or an attribute
+// value of 10,000,000 bytes, a name of 50,000). Never XML_PARSE_NOENT or DTDLOAD: with a document
+// type declaration refused they would have nothing to work on, but they are the ones that read.
 // Whitespace-only text between elements is layout, not data: it goes on load (NOBLANKS).
 // NODICT keeps every name owned by its node, so nodes can move between documents and outlive the
 // parser.
@@ -32,15 +36,11 @@ constexpr int kCompactOptions = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_
 // with the results instead of copying them into every result node.
 constexpr int kSheetOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS;
 
-struct ErrorSink {
-    std::string first;
-};
-
 void CollectError(void *userData, xmlErrorPtr error)
 {
     auto *context = static_cast<xmlParserCtxtPtr>(userData);
-    if (auto *sink = static_cast<ErrorSink *>(context->_private))
-        KeepFirstError(sink->first, error);
+    if (auto *state = static_cast<ParseState *>(context->_private))
+        KeepFirstError(state->error, error);
 }
 
 void SetUtf8(xmlDocPtr doc)
@@ -61,14 +61,15 @@ ParseResult ParseWith(Read read)
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), &xmlFreeParserCtxt);
     if (!context)
         throw std::bad_alloc();
-    ErrorSink sink;
-    context->_private = &sink;
+    ParseState state;
+    context->_private = &state;
     context->sax->serror = &CollectError;
+    context->sax->internalSubset = &RefuseDocumentType;
     result.doc.reset(read(context.get()));
     if (result.doc && !context->wellFormed)
         result.doc.reset();
     if (!result.doc)
-        result.error = sink.first.empty() ? "the text is not well-formed XML" : sink.first;
+        result.error = state.error.empty() ? "the text is not well-formed XML" : state.error;
     else
         SetUtf8(result.doc.get());
     return result;
@@ -126,6 +127,17 @@ int FileSource::Read(void *context, char *buffer, int length)
     }
 }
 
+void RefuseDocumentType(void *parser, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    auto *context = static_cast<xmlParserCtxtPtr>(parser);
+    if (auto *state = static_cast<ParseState *>(context->_private); state && state->error.empty())
+        state->error = "line " + std::to_string(xmlSAX2GetLineNumber(context)) + ", column " +
+                       std::to_string(xmlSAX2GetColumnNumber(context)) +
+                       ": the document has a document type declaration, which is not taken";
+    xmlStopParser(context);
+    context->wellFormed = 0;
+}
+
 int TextSource::Read(void *context, char *buffer, int length)
 {
     auto &source = *static_cast<TextSource *>(context);
@@ -177,6 +189,22 @@ void KeepFirstError(std::string &first, const xmlError *error)
             c = ' ';
     }
     first = "line " + std::to_string(error->line) + ", column " + std::to_string(error->int2) + ": " + message;
+}
+
+xmlDocPtr ParseForProcessor(const char *uri, xmlDictPtr dict, int options)
+{
+    // The processor's own options read a document type declaration and expand its entities.
+    options = (options | XML_PARSE_NONET) &
+              ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID | XML_PARSE_HUGE);
+    ParseResult result = ParseWith([&](xmlParserCtxtPtr context) {
+        if (dict) {
+            xmlDictFree(context->dict);
+            context->dict = dict;
+            xmlDictReference(dict);
+        }
+        return xmlCtxtReadFile(context, uri, nullptr, options);
+    });
+    return result.doc.release();
 }
 
 xmlDocPtr NewEmptyDocument()

@@ -1,5 +1,6 @@
-// Reading XML text and files into libxml2 documents, safely: no network, no external entities or
-// DTDs, errors collected instead of printed.
+// Reading XML text and files into libxml2 documents, safely: no network, no document type
+// declaration (so no entity is ever declared, read or expanded), the library's own bounds on depth
+// and on the size of a text or name kept, errors collected instead of printed.
 #pragma once
 
 #include <libxml/tree.h>
@@ -23,6 +24,18 @@ struct ParseResult {
     bool large = false;       // from a text of kLargeText or more (memory_p.h)
     bool unreadable = false;  // the file could not be read at all
 };
+
+// What every parse of ours keeps in its parser's _private (or a struct that begins with it): the
+// first error, as ParseError() words it.
+struct ParseState {
+    std::string error;
+};
+
+// The parser's internalSubset handler for every parse of ours. A document type declaration is
+// refused where the parser meets it, before its internal subset is read: an entity declared there
+// could expand without bound (in the parse, or later in every read of a node), and nothing we read
+// needs one. The parse stops, not well-formed, and the state's error says why.
+void RefuseDocumentType(void *parser, const xmlChar *name, const xmlChar *externalId, const xmlChar *systemId);
 
 // Text in memory handed to the parser a piece at a time, as from a file: handed the whole text at
 // once, the parser would first copy all of it, and a large text would be held twice.
@@ -52,6 +65,9 @@ ParseResult ParseStyleSheetFile(const std::string &path);
 // A large data file, compact, read in pieces as it is parsed (no copy of its whole text); its
 // text is UTF-8 whatever its declaration says.
 ParseResult ParseLargeFile(const std::string &path);
+// A document the style sheet processor loads (an included sheet, a document() it reads), as its
+// own loader does, names in `dict` when given, but under the rules above. Null when it does not load.
+xmlDocPtr ParseForProcessor(const char *uri, xmlDictPtr dict, int options);
 xmlDocPtr NewEmptyDocument();
 // What libxml2 and libxslt open by name themselves (a style sheet's includes and imports, a
 // document() it reads) is opened as document files are, for the rest of the process.

@@ -5,9 +5,9 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
-#include <libxml/xmlreader.h>
 
 #include <climits>
+#include <deque>
 #include <exception>
 #include <stdexcept>
 
@@ -16,7 +16,7 @@ namespace xml {
 namespace {
 
 constexpr int kScanOptions = XML_PARSE_NONET;
-constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS;
+constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS | XML_PARSE_IGNORE_ENC;
 
 std::string_view View(const xmlChar *text, const xmlChar *end)
 {
@@ -45,16 +45,15 @@ std::string QualifiedName(const xmlChar *prefix, const xmlChar *localName)
 
 } // namespace
 
-struct ScanState {
+struct ScanState : detail::ParseState {
     const std::function<void(const ElementStart &)> *visit = nullptr;
     int depth = 0;
-    std::string error;
     std::exception_ptr thrown;
     std::string name;
 
     static ScanState &Of(void *context)
     {
-        return *static_cast<ScanState *>(static_cast<xmlParserCtxtPtr>(context)->_private);
+        return static_cast<ScanState &>(*static_cast<detail::ParseState *>(static_cast<xmlParserCtxtPtr>(context)->_private));
     }
 
     static void StartElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri,
@@ -102,7 +101,8 @@ std::optional<std::string> ElementStart::GetAttribute(std::string_view name) con
         const std::string_view value = View(attribute[3], attribute[4]);
         if (value.find('&') == std::string_view::npos)
             return std::string(value);
-        // Character and entity references are still in the value: resolved as a full load does.
+        // Character references and the five predefined entities are still in the value: resolved as
+        // a full load does. No other entity can be declared: the document type declaration is refused.
         std::unique_ptr<xmlChar, TextFree> decoded(
             xmlStringLenDecodeEntities(static_cast<xmlParserCtxtPtr>(m_parser), attribute[3],
                                        static_cast<int>(value.size()), XML_SUBSTITUTE_REF, 0, 0, 0));
@@ -133,8 +133,8 @@ bool ScanElements(std::string_view text, const std::function<void(const ElementS
         xmlSwitchToEncoding(context.get(), utf8);
     xmlCtxtUseOptions(context.get(), kScanOptions);
 
-    // The standard handlers keep declarations and entities working as in a full load; nothing
-    // builds a tree, and only element starts and ends reach us.
+    // Nothing builds a tree, and only element starts and ends reach us; a document type declaration
+    // ends the scan where it stands, as it ends a full load.
     xmlSAXVersion(context->sax, 2);
     context->sax->startElementNs = &ScanState::StartElement;
     context->sax->endElementNs = &ScanState::EndElement;
@@ -147,10 +147,11 @@ bool ScanElements(std::string_view text, const std::function<void(const ElementS
     context->sax->processingInstruction = nullptr;
     context->sax->reference = nullptr;
     context->sax->serror = &ScanState::Error;
+    context->sax->internalSubset = &detail::RefuseDocumentType;
 
     ScanState state;
     state.visit = &visit;
-    context->_private = &state;
+    context->_private = static_cast<detail::ParseState *>(&state);
     xmlParseDocument(context.get());
     const bool wellFormed = context->wellFormed != 0;
     if (context->myDoc) {
@@ -166,32 +167,77 @@ bool ScanElements(std::string_view text, const std::function<void(const ElementS
     return true;
 }
 
-struct ChildElementReader::Private {
-    enum class Place { Start, AtChild, Done };
+// A push parser fed a piece of the text at a time builds the tree as a full load does; each child of
+// the document element is taken out of it as soon as it is whole.
+struct ChildElementReader::Private : detail::ParseState {
+    std::string_view rest; // not yet handed to the parser
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser{nullptr, &xmlFreeParserCtxt};
+    std::deque<detail::DocPtr> whole; // children read, not yet handed out
+    int depth = 0;
+    bool ended = false;
 
-    std::unique_ptr<xmlTextReader, decltype(&xmlFreeTextReader)> reader{nullptr, &xmlFreeTextReader};
-    Place place = Place::Start;
-    std::string error;
-
-    static void Error(void *self, xmlErrorPtr error) { detail::KeepFirstError(static_cast<Private *>(self)->error, error); }
-
-    bool Fail()
+    ~Private()
     {
-        place = Place::Done;
-        if (error.empty())
-            error = "the text is not well-formed XML";
-        return false;
+        if (parser && parser->myDoc)
+            xmlFreeDoc(parser->myDoc);
     }
 
-    // Past the document element: what follows must still be well-formed.
-    void Finish()
+    static Private &Of(void *context)
     {
-        place = Place::Done;
-        int result = 1;
-        while (result == 1)
-            result = xmlTextReaderRead(reader.get());
-        if (result != 0)
-            Fail();
+        return static_cast<Private &>(*static_cast<detail::ParseState *>(static_cast<xmlParserCtxtPtr>(context)->_private));
+    }
+
+    static void StartElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri,
+                             int namespaceCount, const xmlChar **namespaces, int attributeCount, int defaulted,
+                             const xmlChar **attributes)
+    {
+        ++Of(context).depth;
+        xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
+                              attributes);
+    }
+
+    static void EndElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri)
+    {
+        Private &self = Of(context);
+        auto *parser = static_cast<xmlParserCtxtPtr>(context);
+        xmlNodePtr ending = parser->node;
+        xmlSAX2EndElementNs(context, localName, prefix, uri);
+        if (--self.depth != 1 || !ending || ending->parent != parser->node)
+            return;
+        // A child stands alone in a document of its own, declaring the namespaces it uses; it and
+        // what came before it (text, comments) leave the tree being built.
+        detail::DocPtr doc(detail::NewEmptyDocument());
+        xmlNodePtr copy = xmlDocCopyNode(ending, doc.get(), 1);
+        if (!copy) {
+            xmlStopParser(parser);
+            return;
+        }
+        xmlDocSetRootElement(doc.get(), copy);
+        self.whole.push_back(std::move(doc));
+        while (xmlNodePtr done = parser->node->children) {
+            xmlUnlinkNode(done);
+            xmlFreeNode(done);
+        }
+    }
+
+    static void Error(void *context, xmlErrorPtr error) { detail::KeepFirstError(Of(context).error, error); }
+
+    // Hands the parser the next piece of the text, the last one with the end.
+    void Feed()
+    {
+        constexpr size_t kPiece = 64 * 1024;
+        const std::string_view piece = rest.substr(0, kPiece);
+        rest.remove_prefix(piece.size());
+        xmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), rest.empty() ? 1 : 0);
+        if (!parser->wellFormed || rest.empty()) {
+            ended = true;
+            if (!parser->wellFormed && error.empty())
+                error = "the text is not well-formed XML";
+            if (!parser->wellFormed && parser->myDoc) {
+                xmlFreeDoc(parser->myDoc);
+                parser->myDoc = nullptr;
+            }
+        }
     }
 };
 
@@ -199,14 +245,28 @@ ChildElementReader::ChildElementReader(std::string_view text) : d(std::make_uniq
 {
     if (text.size() > static_cast<size_t>(INT_MAX)) {
         d->error = "the text is too large to load";
-        d->place = Private::Place::Done;
+        d->ended = true;
+        return;
+    }
+    if (text.empty()) {
+        d->error = detail::ParseText(text).error;
+        d->ended = true;
         return;
     }
     xmlInitParser();
-    d->reader.reset(xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8", kReaderOptions));
-    if (!d->reader)
+    d->rest = text;
+    d->parser.reset(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr));
+    if (!d->parser)
         throw std::bad_alloc();
-    xmlTextReaderSetStructuredErrorHandler(d->reader.get(), &Private::Error, d.get());
+    xmlParserCtxtPtr parser = d->parser.get();
+    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
+        xmlSwitchToEncoding(parser, utf8);
+    xmlCtxtUseOptions(parser, kReaderOptions);
+    parser->_private = static_cast<detail::ParseState *>(d.get());
+    parser->sax->startElementNs = &Private::StartElement;
+    parser->sax->endElementNs = &Private::EndElement;
+    parser->sax->serror = &Private::Error;
+    parser->sax->internalSubset = &detail::RefuseDocumentType;
 }
 
 ChildElementReader::~ChildElementReader() = default;
@@ -215,50 +275,13 @@ const std::string &ChildElementReader::ParseError() const { return d->error; }
 
 bool ChildElementReader::Next(Document &child)
 {
-    xmlTextReaderPtr reader = d->reader.get();
-    int result = 1;
-    switch (d->place) {
-    case Private::Place::Done:
+    while (d->whole.empty() && !d->ended)
+        d->Feed();
+    if (d->whole.empty())
         return false;
-    case Private::Place::Start:
-        // To the document element, then into it.
-        while ((result = xmlTextReaderRead(reader)) == 1 && xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) {
-        }
-        if (result != 1)
-            return d->Fail();
-        if (xmlTextReaderIsEmptyElement(reader)) {
-            d->Finish();
-            return false;
-        }
-        result = xmlTextReaderRead(reader);
-        break;
-    case Private::Place::AtChild:
-        result = xmlTextReaderNext(reader);
-        break;
-    }
-    for (;;) {
-        if (result != 1)
-            return d->Fail(); // the text ended inside the document element
-        const int type = xmlTextReaderNodeType(reader);
-        if (xmlTextReaderDepth(reader) == 0 && type == XML_READER_TYPE_END_ELEMENT) {
-            d->Finish();
-            return false;
-        }
-        if (type == XML_READER_TYPE_ELEMENT) {
-            xmlNodePtr node = xmlTextReaderExpand(reader);
-            if (!node)
-                return d->Fail();
-            detail::DocPtr doc(detail::NewEmptyDocument());
-            xmlNodePtr copy = xmlDocCopyNode(node, doc.get(), 1);
-            if (!copy)
-                throw std::bad_alloc();
-            xmlDocSetRootElement(doc.get(), copy);
-            d->place = Private::Place::AtChild;
-            child.Load(detail::ParseResult{std::move(doc), {}});
-            return true;
-        }
-        result = xmlTextReaderNext(reader);
-    }
+    child.Load(detail::ParseResult{std::move(d->whole.front()), {}});
+    d->whole.pop_front();
+    return true;
 }
 
 } // namespace xml

@@ -34,7 +34,51 @@ std::optional<char32_t> NextCodePoint(std::string_view text, size_t &at)
     return c;
 }
 
+std::string ReferenceText(xmlNodePtr reference)
+{
+    return "&" + ToString(reference->name) + ";";
+}
+
 } // namespace
+
+std::string ContentOf(xmlNodePtr node)
+{
+    switch (node->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+    case XML_COMMENT_NODE:
+    case XML_PI_NODE:
+        return ToString(node->content);
+    case XML_ENTITY_REF_NODE:
+        return ReferenceText(node);
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_DOCUMENT_NODE:
+    case XML_HTML_DOCUMENT_NODE:
+    case XML_DOCUMENT_FRAG_NODE:
+        break;
+    default:
+        return {};
+    }
+    std::string text;
+    // Down into elements only: an entity reference's children are its declaration's.
+    for (xmlNodePtr current = node->children; current;) {
+        if (current->type == XML_TEXT_NODE || current->type == XML_CDATA_SECTION_NODE) {
+            if (current->content)
+                text += reinterpret_cast<const char *>(current->content);
+        } else if (current->type == XML_ENTITY_REF_NODE) {
+            text += ReferenceText(current);
+        }
+        if (current->type == XML_ELEMENT_NODE && current->children) {
+            current = current->children;
+            continue;
+        }
+        while (current != node && !current->next)
+            current = current->parent;
+        current = current == node ? nullptr : current->next;
+    }
+    return text;
+}
 
 void RequireXmlText(std::string_view text, const char *what)
 {

@@ -9,6 +9,7 @@
 #include <libxml/parser.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
+#include <libxslt/documents.h>
 #include <libxslt/imports.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
@@ -74,14 +75,23 @@ private:
     void *m_xsltContext;
 };
 
+// What the processor loads itself (an included or imported sheet, a document() it reads) is parsed
+// as every other document is.
+xmlDocPtr LoadForProcessor(const xmlChar *uri, xmlDictPtr dict, int options, void *, xsltLoadType)
+{
+    return detail::ParseForProcessor(reinterpret_cast<const char *>(uri), dict, options);
+}
+
 // Process-wide policy, set once: style sheets compile with their includes read from local files
-// only, and nothing libxml2 loads for us may come from the network.
+// only, nothing libxml2 loads for us may come from the network, and nothing the processor loads
+// may have a document type declaration.
 void InstallLoadPolicy()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         xmlInitParser();
         xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+        xsltSetLoaderFunc(&LoadForProcessor);
         xsltSecurityPrefsPtr prefs = xsltNewSecurityPrefs();
         if (!prefs)
             throw std::bad_alloc();

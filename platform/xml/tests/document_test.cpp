@@ -72,20 +72,6 @@ TEST(Document, ExternalEntitiesAreNeverRead)
     }
 }
 
-TEST(Document, DeclarationsOfADtdAreNeverHandedOut)
-{
-    xml::Document doc = LoadedXml("<!DOCTYPE a [<!ENTITY e \"v\">]><a>&e;<b/></a>");
-    EXPECT_EQ(doc.AsNode().ChildNodes().size(), 1u);
-    EXPECT_EQ(doc.AsNode().FirstChild(), doc.DocumentElement());
-    EXPECT_EQ(doc.DocumentElement().Text(), "v");
-    for (const xml::Node &node : doc.SelectNodes("//node() | //*/node()/node()"))
-        EXPECT_NE(node.Type(), xml::NodeType::None) << node.NodeName();
-    xml::Node reference = doc.DocumentElement().FirstChild();
-    EXPECT_FALSE(reference.FirstChild());
-    doc.DocumentElement().RemoveChild(reference);
-    EXPECT_EQ(doc.DocumentElement().Xml(), "<a><b/></a>");
-}
-
 TEST(Document, LoadReadsFileAndReportsUnreadableOnes)
 {
     const testsupport::TempDir temp("xml");

@@ -45,7 +45,6 @@ TEST(ChildElementReader, HandsOutTheChildrenAsAFullLoadHasThem)
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a x=\"1\"><b>t</b></a><a x=\"2\"/></r>",
         "<r>\n  <a v=\"&lt;&amp;&quot;&apos;\">x &lt; y</a>\n  text between <!-- a comment --><?pi x?>\n  <c/>\n</r>",
         "<r><a n=\"Caf\xC3\xA9\">\xE2\x82\xAC</a><a><a><a/></a></a></r>",
-        "<!DOCTYPE r [<!ENTITY e \"v\">]><r><a>&e;</a></r>",
         "<r/>",
         "<r>only text</r>",
     };
@@ -95,7 +94,7 @@ TEST(ScanElements, SeesEveryElementStartWithDepthNameAndAttributes)
     std::vector<std::string> seen;
     std::string error = "unset";
     const bool ok = xml::ScanElements(
-        "<!DOCTYPE r [<!ENTITY e \"v\">]><r k=\"0\"><a a_type=\"2\" t=\"&lt;&amp;&e;\"><v/></a>text<k:b xmlns:k=\"urn:k\" k:x=\"1\"/>"
+        "<r k=\"0\"><a a_type=\"2\" t=\"&lt;&amp;&#118;\"><v/></a>text<k:b xmlns:k=\"urn:k\" k:x=\"1\"/>"
         "<a xmlns=\"urn:d\"/></r>",
         [&](const xml::ElementStart &start) {
             seen.push_back(std::to_string(start.Depth()) + " " + std::string(start.Name()) + " " +

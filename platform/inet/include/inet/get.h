@@ -8,6 +8,8 @@
 // fields are read past, never kept as the answer's headers nor counted as its body.
 #pragma once
 
+#include "inet/headlines.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +22,6 @@
 #include <vector>
 
 namespace inet {
-
-// Bytes of an answer's head, and again of its trailer fields, past which the answer is given up.
-inline constexpr uint64_t kHeadLimit = 300 * 1024;
 
 class Get {
 public:

@@ -20,7 +20,8 @@ enum ClientError : int32_t {
     Forbidden = 5052,          // HTTP 403
     EndpointNotLocated = 5053, // no usable description or endpoint, or not an http(s) URL
     ResourceNotFound = 5054,   // HTTP 404
-    ServerFault = 5100,        // HTTP 5xx, a SOAP fault, or an answer without the method's result
+    ServerFault = 5100,        // HTTP 5xx, a SOAP fault, an answer without the method's result, or one
+                               // past a bound (its body, its head or trailer fields, a line of them)
     InvalidCall = 5200,        // any other refusal of the request
     ConnectionError = 5300,    // the secure connection failed: handshake, certificate, host name
     TimedOut = 5400,           // no whole answer within the time-out

@@ -2,7 +2,8 @@
 // a description (WSDL, rpc style) whose soap:address names the endpoint, a call of `Connect` with its
 // one string argument, and its string result or a fault. Values are XML-escaped by the writer.
 //
-// Readers refuse documents with a document type declaration and never load anything from outside.
+// Readers refuse documents with a document type declaration, where the parser meets it, and never
+// load anything from outside; the XML layer's bounds hold (a text of at most 10,000,000 bytes).
 #pragma once
 
 #include <optional>
@@ -34,8 +35,9 @@ std::string WriteFault(std::string_view faultString);
 struct CallOutcome {
     std::optional<std::string> result; // the method's result
     std::optional<std::string> fault;  // the fault string of a SOAP fault
+    std::string refusal;               // why the text was not read, when it was not
 };
-// Both empty when the text is neither a result nor a fault.
+// Result and fault both empty when the text is neither.
 CallOutcome ReadResult(std::string_view envelope);
 
 } // namespace soap

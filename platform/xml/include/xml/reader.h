@@ -1,7 +1,8 @@
 // Reading large documents without holding their whole tree: a quick pass over the text that only
 // sees where elements start, and a reader that hands out the document element's children one at a
-// time, each as a small document of its own. Same safety as Document::LoadXml: no external
-// entity, DTD or network access; text is UTF-8 whatever its declaration says.
+// time, each as a small document of its own. Same safety as Document::LoadXml: a document type
+// declaration is refused, nothing comes from the network, the parser's own bounds on depth and
+// sizes hold; text is UTF-8 whatever its declaration says.
 #pragma once
 
 #include "xml/xml.h"

@@ -36,7 +36,11 @@ public:
 
     NodeType Type() const;
     std::string NodeName() const; // tag of an element, name of an attribute, "#text" ...
-    std::string Text() const;     // concatenated text of the node and its descendants
+    std::string BaseName() const; // an element's or attribute's name without its prefix
+    std::string NamespaceURI() const; // of an element or attribute; empty for none
+    // Concatenated text of the node and its descendants. No read of a node (its text, an attribute's
+    // value, Xml()) ever expands an entity: a reference reads as it is written.
+    std::string Text() const;
     void SetText(std::string_view text);
     std::string Xml() const;      // the node's markup; an attribute as name="value"
 
@@ -103,8 +107,10 @@ public:
 
     // Replaces the content with the parsed text. On failure the document is empty, ParseError()
     // says why, and the result is false. A leading xml-stylesheet instruction is kept. Text is
-    // UTF-8 whatever its declaration says; whitespace-only text between elements is dropped. No
-    // external entity or DTD is ever loaded, and nothing comes from the network.
+    // UTF-8 whatever its declaration says; whitespace-only text between elements is dropped. A
+    // document type declaration is refused where it stands, before anything in it is read (so no
+    // entity is ever declared or expanded), and nothing comes from the network. The parser's own
+    // bounds hold: elements at most 256 deep, a text or an attribute value at most 10,000,000 bytes.
     bool LoadXml(std::string_view text);
     // As LoadXml, for large documents that are mostly read: names come from a dictionary shared by
     // the document and short texts sit inside their nodes, so the tree takes about half the

@@ -1,0 +1,42 @@
+// The bounds on what an answer sends besides its body, for every exchange over the HTTP library
+// (file transfers, SOAP calls): the head (interim answers included) and, after a chunked body, the
+// trailer fields may take kHeadLimit bytes each, and a line the library's own bound (100 KB), which
+// it keeps itself. A server that sends more is given up on, however little time it takes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace inet {
+
+// Bytes of an answer's head, and again of its trailer fields, past which the answer is given up.
+inline constexpr uint64_t kHeadLimit = 300 * 1024;
+
+// Counts the lines the library hands a header callback, one at a time.
+class HeadLines {
+public:
+    // Takes one line, its line break included. False once the line passes its part's bound: the
+    // callback then refuses it (the exchange ends) and Refusal() says why.
+    bool Take(std::string_view line);
+    // The blank line that ends the answer's head has been taken (an interim answer's does not count).
+    bool HeadDone() const { return m_headDone; }
+    // Why the answer was given up here; nothing while it keeps within bounds.
+    const std::optional<std::string> &Refusal() const { return m_refusal; }
+    // Why the library gave the answer up, when it did so for one of its own bounds: a line too long
+    // (which it tells as memory run out), or a head past kHeadLimit. `easy` is the library's handle
+    // (a CURL *), `libraryText` its words for the failure; nothing for any other failure.
+    std::optional<std::string> LibraryRefusal(void *easy, std::string_view libraryText) const;
+
+    static std::string HeadTooLarge();
+
+private:
+    uint64_t m_headBytes = 0;
+    uint64_t m_trailerBytes = 0;
+    bool m_interim = false;
+    bool m_headDone = false;
+    std::optional<std::string> m_refusal;
+};
+
+} // namespace inet

@@ -1,0 +1,57 @@
+#include "inet/headlines.h"
+
+#include <curl/curl.h>
+
+namespace inet {
+
+namespace {
+
+std::string KBText(uint64_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
+
+} // namespace
+
+bool HeadLines::Take(std::string_view line)
+{
+    // After the head, the library hands over the trailer fields of a chunked body: without end from
+    // a hostile server.
+    if (m_headDone) {
+        m_trailerBytes += line.size();
+        if (m_trailerBytes <= kHeadLimit)
+            return true;
+        m_refusal = "The server sent more than " + KBText(kHeadLimit) + " of trailer fields after the body";
+        return false;
+    }
+    m_headBytes += line.size();
+    if (m_headBytes > kHeadLimit) {
+        m_refusal = HeadTooLarge();
+        return false;
+    }
+    // An interim answer (1xx) is followed by the real one. The code follows the first blank of the
+    // status line ("HTTP/1.1 100", "HTTP/2 103").
+    if (line.starts_with("HTTP/")) {
+        const auto space = line.find(' ');
+        m_interim = space != std::string_view::npos && space + 1 < line.size() && line[space + 1] == '1';
+    }
+    if ((line == "\r\n" || line == "\n") && !m_interim)
+        m_headDone = true;
+    return true;
+}
+
+std::optional<std::string> HeadLines::LibraryRefusal(void *easy, std::string_view libraryText) const
+{
+    long headerSize = 0;
+    curl_easy_getinfo(static_cast<CURL *>(easy), CURLINFO_HEADER_SIZE, &headerSize);
+    // The library stops a head at the same bound, before the line that passes it reaches us.
+    if (!m_headDone && static_cast<uint64_t>(headerSize) > kHeadLimit)
+        return HeadTooLarge();
+    // The library holds a line whole before it hands it over, up to a bound, and tells a line that
+    // passes it as memory run out.
+    if (libraryText.starts_with(curl_easy_strerror(CURLE_OUT_OF_MEMORY)))
+        return m_headDone ? "The server sent a trailer field too long to read after the body"
+                          : "The server sent a header line longer than " + KBText(CURL_MAX_HTTP_HEADER);
+    return std::nullopt;
+}
+
+std::string HeadLines::HeadTooLarge() { return "The server sent more than " + KBText(kHeadLimit) + " of headers"; }
+
+} // namespace inet
