@@ -88,6 +88,22 @@ function(_kestrune_install_libraries targets)
   endif()
 endfunction()
 
+# kestrune_ship(<file> ...): files the build puts into the shipped files folder (share/kestrune of
+# the build's output folder), by their paths below it. Their list, written there as ".shipped-files"
+# by kestrune_write_shipped_list(), says which files the client copies into its data folder: only
+# those, whatever else stands beside them (the client's own folder may be that folder).
+function(kestrune_ship)
+  set_property(GLOBAL APPEND PROPERTY KESTRUNE_SHIPPED_FILES ${ARGN})
+endfunction()
+
+function(kestrune_write_shipped_list)
+  get_property(files GLOBAL PROPERTY KESTRUNE_SHIPPED_FILES)
+  list(REMOVE_DUPLICATES files)
+  list(SORT files)
+  list(JOIN files "\n" text)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/share/kestrune/.shipped-files CONTENT "${text}\n")
+endfunction()
+
 # kestrune_add_artwork(<target> <comment>): paints the pictures that artwork/artwork.txt of the
 # calling folder lists ("<output> <template> ..." per line) with the kit's painter into the shipped
 # files folder, share/kestrune of the build's output folder, as the target (part of ALL).
@@ -104,6 +120,7 @@ function(kestrune_add_artwork target comment)
     list(GET fields 1 template)
     list(APPEND outputs ${share}/${output})
     list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/artwork/${template})
+    kestrune_ship(${output})
   endforeach()
   list(REMOVE_DUPLICATES sources)
   add_custom_command(

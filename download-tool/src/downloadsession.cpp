@@ -442,7 +442,7 @@ void DownloadSession::Private::Update(qvxTransfer::Currency bytesReceived, qvxTr
 }
 
 void DownloadSession::Private::Stopped(qvxTransfer::Status status, qvxTransfer::Currency bytesReceived,
-                                       qvxTransfer::Currency, qvxTransfer::Currency, qvxTransfer::Currency)
+                                       qvxTransfer::Currency totalBytes, qvxTransfer::Currency, qvxTransfer::Currency)
 {
     const char *procedure = "objHTTP_Stopped";
     intTransferStatus = status;
@@ -454,6 +454,12 @@ void DownloadSession::Private::Stopped(qvxTransfer::Status status, qvxTransfer::
     };
     if (status == qvxTransfer::Status::Cancelled) {
         if (!show(fPaused ? "Download paused by user!" : "Download cancelled by user!"))
+            return;
+        // No time remains to be counted while the download waits for the user.
+        if (fPaused && !Handler(procedure, [&] {
+                View().SetLabel(Label::Time,
+                                DownloadView::PausedTimeText(bytesReceived.ToDouble(), totalBytes.ToDouble()));
+            }))
             return;
         loop::ProcessPending();
         if (!Handler(procedure, [&] {

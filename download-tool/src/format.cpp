@@ -189,18 +189,32 @@ std::string FitText(int width, const std::function<int(const std::string &)> &me
     return text;
 }
 
+namespace {
+
+// A size the server did not tell (no Content-Length) is no total, nor is a time left counted from
+// it: only what was copied is known.
+bool Sized(double received, double total) { return total > 0 && received <= total; }
+
+std::string CopiedText(double received, double total)
+{
+    const std::string copied = FormatFileSize(received, "###.###");
+    return Sized(received, total) ? copied + " of " + FormatFileSize(total, "###.###") + " copied" : copied + " copied";
+}
+
+} // namespace
+
 DownloadView::ProgressTexts DownloadView::TextsOf(const ProgressFigures &figures, const std::string &fileName)
 {
-    // A size the server did not tell (no Content-Length) is no total, nor is a time left counted
-    // from it: only what was copied is known.
-    const bool sized = figures.total > 0 && figures.received <= figures.total;
-    const std::string copied = FormatFileSize(figures.received, "###.###");
-    std::string time = copied + " copied";
-    if (sized)
-        time = FormatTime(figures.secondsLeft) + " (" + copied + " of " + FormatFileSize(figures.total, "###.###") +
-               " copied)";
+    std::string time = CopiedText(figures.received, figures.total);
+    if (Sized(figures.received, figures.total))
+        time = FormatTime(figures.secondsLeft) + " (" + time + ")";
     return {time, FormatFileSize(figures.rate, "###.0") + "/Sec",
             std::to_string(figures.percentage) + "% of " + fileName + " completed"};
+}
+
+std::string DownloadView::PausedTimeText(double received, double total)
+{
+    return "Paused (" + CopiedText(received, total) + ")";
 }
 
 void DownloadView::SetProgressFigures(const ProgressFigures &figures, const std::string &fileName)

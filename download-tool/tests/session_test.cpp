@@ -28,6 +28,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <thread>
 
 namespace ksdownload::test {
@@ -328,6 +329,55 @@ TEST(DownloadSession, PauseEndsWithFiveAndResumeStartsAgainBeforeThePartialEnd)
     EXPECT_TRUE(tool.CallsNamed("kst_user_logout").empty());
     EXPECT_FALSE(program.Window()->Loaded());
 }
+
+// Regression: while paused, the time remaining kept the last figure of the transfer, as if it still
+// ran. It says the download is paused, beside what is copied.
+struct PauseCase {
+    const char *name;
+    Fault fault;
+    const char *time; // the pattern of the time label while paused
+};
+void PrintTo(const PauseCase &c, std::ostream *os) { *os << c.name; }
+
+class PausedDownload : public ::testing::TestWithParam<PauseCase> {};
+
+TEST_P(PausedDownload, SaysSoWhereTheTimeRemainingWas)
+{
+    const PauseCase &c = GetParam();
+    Tool tool;
+    tool.environment.newView = [&](DownloadSession &window) {
+        auto made = std::make_unique<FakeView>();
+        tool.view = made.get();
+        made->onLabel = [&tool, fault = c.fault](DownloadView::Label label, const std::string &text) {
+            if (label == DownloadView::Label::StatusTitle && text == "Saving:")
+                tool.server.SetFault(fault);
+        };
+        made->onProgress = [&window, paused = false](int64_t value) mutable {
+            if (!paused && value >= static_cast<int64_t>(kFileSize / 2)) {
+                paused = true;
+                window.butPause_Click();
+            }
+        };
+        return made;
+    };
+    Program &program = tool.Start();
+    tool.server.SetFault(Fault::None);
+
+    ASSERT_TRUE(program.Window()->Paused());
+    EXPECT_TRUE(std::regex_match(tool.view->labels[DownloadView::Label::Time], std::regex(c.time)))
+        << tool.view->labels[DownloadView::Label::Time];
+
+    program.Window()->butPause_Click();
+    EXPECT_EQ(testsupport::TempDir::ReadFile(tool.destination), tool.content);
+    EXPECT_EQ(tool.view->labels[DownloadView::Label::Time].rfind("Paused", 0), std::string::npos)
+        << "a resumed download shows its time again";
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadSession, PausedDownload,
+                         ::testing::Values(PauseCase{"SizeKnown", Fault::None, R"(Paused \([0-9.]+ KB of 100 KB copied\))"},
+                                           PauseCase{"SizeUnknown", Fault::NoContentLength,
+                                                     R"(Paused \([0-9.]+ KB copied\))"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct CancelCase {
     const char *name;

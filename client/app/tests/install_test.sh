@@ -2,9 +2,13 @@
 # Installs the build into a temporary prefix whose name the menu entry must quote, checks the menu
 # entry, starts the program its Exec names as a desktop would and sees its main window, then removes
 # what install_manifest.txt lists, as the README says.
-#   install_test.sh <build folder> <run_program.sh> <kestrune-testserver program>
+# With "one-user", the prefix is the README's one for one user (~/.local): its shipped files' folder,
+# share/kestrune, is also the client's own folder (Data, Patches). The program starts there twice and
+# copies only the shipped files into Data, once.
+#   install_test.sh <build folder> <run_program.sh> <kestrune-testserver program> [one-user]
 set -eu
 build=$1
+mode=${4:-menu-entry}
 work=$(mktemp -d)
 prefix="$work/Kestrune's \$HOME"
 manifest="$build/install_manifest.txt"
@@ -98,11 +102,41 @@ unescape "$(sed -n 's/^Icon=//p' "$entry")"
 
 # Nothing from the build: no library path, no shipped-files override, a home of its own.
 mkdir "$work/home"
-env -u KESTRUNE_SHARE -u XDG_DATA_HOME -u XDG_CONFIG_HOME LD_LIBRARY_PATH= HOME="$work/home" \
-  "$2" "$program" "$3"
+if [ "$mode" = menu-entry ]; then
+  env -u KESTRUNE_SHARE -u XDG_DATA_HOME -u XDG_CONFIG_HOME LD_LIBRARY_PATH= HOME="$work/home" \
+    "$2" "$program" "$3"
+else
+  own="$prefix/share/kestrune"
+  # A patch the download tool saved in the client's own folder at an earlier run.
+  mkdir -p "$own/Patches/Siege"
+  head -c 1048576 /dev/zero > "$own/Patches/Siege/patch-7.exe"
+  (
+    unset KESTRUNE_SHARE XDG_CONFIG_HOME
+    export LD_LIBRARY_PATH= HOME="$work/home" XDG_DATA_HOME="$prefix/share" QT_QPA_PLATFORM=offscreen
+    . "$(dirname "$2")/client_run.sh"
+    unset KESTRUNE_DATA
+    server= client=
+    trap 'kill $server $client 2>/dev/null' EXIT
+    start_server "$3"
+    for start in 1 2; do
+      start_client "$program"
+      kill -TERM "$client"
+      wait "$client" || fail "start $start: exit status $?"
+      (cd "$own/Data" && find . ! -type d | sed 's|^\./||' | sort) > "$work/data.$start"
+    done
+  )
+  shipped=$(sort "$own/.shipped-files")
+  [ -n "$shipped" ] || fail "no list of the shipped files"
+  # Beside the copies and their record, Data holds the data files the client writes itself.
+  for start in 1 2; do
+    copied=$(grep -v -x -e .shipped -e appdata.ks -e gamedata.xml -e driverdata.xml -e error.log "$work/data.$start" || true)
+    [ "$copied" = "$shipped" ] || { diff <(echo "$shipped") <(echo "$copied"); fail "start $start: Data holds other files than the shipped ones"; }
+  done
+fi
 
 grep -v -F "$prefix/" "$work/manifest" && fail "the manifest lists files outside the prefix"
 xargs -d '\n' rm -f -- < "$work/manifest"
-left=$(find "$prefix" ! -type d)
+# What the client wrote into its own folder stays, as the README says; nothing else does.
+left=$(find "$prefix" ! -type d ! -path "$prefix/share/kestrune/Data/*" ! -path "$prefix/share/kestrune/Patches/*")
 [ -z "$left" ] || fail "left after removing what the manifest lists: $left"
-echo "installed, started from the menu entry and removed"
+echo "installed, started ($mode) and removed"

@@ -1,12 +1,18 @@
 #include "browser/dataview.h"
 
+#include "files/filedescriptor.h"
 #include "files/filesystem.h"
+#include "files/wholefile.h"
 #include "xml/transform.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace browser {
 
@@ -38,23 +44,34 @@ std::optional<std::string> PseudoAttribute(std::string_view text, std::string_vi
     return std::nullopt;
 }
 
-// The file's text up to its root element (where the header is), read a piece at a time.
-std::optional<std::string> ReadProlog(const std::string &path)
+// The data file's text up to its root element (where the header is), read a piece at a time: only
+// from the regular file the client wrote, without waiting on it, and no further than a prolog goes.
+std::optional<std::string> ReadProlog(const std::string &path, std::string &why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    constexpr size_t kMaxPrologBytes = 1 << 20;
+    files::FileDescriptor file;
+    if (const std::error_code error = files::OpenPlainFileAt(AT_FDCWD, path, UINT64_MAX, file)) {
+        why = error.message();
         return std::nullopt;
+    }
     std::string text;
     char piece[4096];
-    while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    while (text.size() < kMaxPrologBytes) {
+        const ssize_t n = ::read(file.Get(), piece, sizeof piece);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
         const size_t from = text.size() > 0 ? text.size() - 1 : 0;
-        text.append(piece, static_cast<size_t>(in.gcount()));
+        text.append(piece, static_cast<size_t>(n));
         for (size_t at = text.find('<', from); at != std::string::npos; at = text.find('<', at + 1))
             if (at + 1 < text.size() && text[at + 1] != '?' && text[at + 1] != '!')
                 return text.substr(0, at);
     }
-    if (in.bad())
-        return std::nullopt;
     return text;
 }
 
@@ -126,9 +143,10 @@ std::optional<std::string> StyleSheetHref(std::string_view dataText)
 
 std::string RenderDataFile(const std::string &path, const std::string &templateFolder, const PageSink &write)
 {
-    const std::optional<std::string> prolog = ReadProlog(path);
+    std::string why;
+    const std::optional<std::string> prolog = ReadProlog(path, why);
     if (!prolog)
-        return "The data file " + path + " cannot be read";
+        return "The data file " + path + " cannot be read: " + why;
     const std::optional<std::string> href = StyleSheetHref(*prolog);
     const std::string name = href ? FileNameOf(*href) : std::string();
     if (name.empty() || name == "." || name == "..")
@@ -139,6 +157,27 @@ std::string RenderDataFile(const std::string &path, const std::string &templateF
         return "The view template " + sheetPath.string() + " cannot be read";
     const std::string failure = xml::TransformFile(path, sheetPath.string(), write);
     return failure.empty() ? failure : "The view " + name + " of " + path + " failed: " + failure;
+}
+
+std::optional<std::string> DataFolderPicture(const std::string &dataFolder, const std::string &path)
+{
+    constexpr uint64_t kMaxPictureBytes = 16 << 20;
+    std::error_code error;
+    const std::filesystem::path images = std::filesystem::canonical(std::filesystem::path(dataFolder) / "images", error);
+    if (error)
+        return std::nullopt;
+    // Links on the way are the user's to make; one at the picture's own name is not followed.
+    const std::filesystem::path given(path);
+    const std::filesystem::path file = std::filesystem::canonical(given.parent_path(), error) / given.filename();
+    if (error || !given.has_filename())
+        return std::nullopt;
+    const std::filesystem::path inside = file.lexically_relative(images);
+    if (inside.empty() || *inside.begin() == ".." || *inside.begin() == ".")
+        return std::nullopt;
+    std::string bytes;
+    if (files::ReadPlainFile(file, kMaxPictureBytes, bytes))
+        return std::nullopt;
+    return bytes;
 }
 
 RenderedView RenderDataFile(const std::string &path, const std::string &templateFolder)

@@ -29,6 +29,8 @@
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace browser {
@@ -213,14 +215,12 @@ private:
     // its "images" folder are served.
     void ServePicture(QWebEngineUrlRequestJob *job, const QString &path)
     {
-        const QString images = QFileInfo(QString::fromStdString(m_dataFolder()) + "/images").canonicalFilePath();
-        const QString file = QFileInfo(path).canonicalFilePath();
-        const QByteArray mime = MimeOf(file);
-        QFile picture(file);
-        if (images.isEmpty() || file.isEmpty() || !file.startsWith(images + "/") || mime.isEmpty() ||
-            !picture.open(QIODevice::ReadOnly))
+        const QByteArray mime = MimeOf(QFileInfo(path).canonicalFilePath());
+        const std::optional<std::string> picture =
+            mime.isEmpty() ? std::nullopt : DataFolderPicture(m_dataFolder(), path.toStdString());
+        if (!picture)
             return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        Reply(job, mime, picture.readAll());
+        Reply(job, mime, QByteArray::fromStdString(*picture));
     }
 
     std::function<std::string()> m_dataFolder;

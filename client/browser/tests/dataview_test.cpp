@@ -3,6 +3,8 @@
 #include "browser/dataview.h"
 #include "main/viewlink.h"
 
+#include "testsupport/inchild.h"
+#include "testsupport/notplain.h"
 #include "testsupport/tempdir.h"
 
 #include <libxml/HTMLparser.h>
@@ -257,6 +259,65 @@ TEST(RenderDataFile, FailsClearly)
         const Rendered rendered = Render(c.data);
         EXPECT_THAT(rendered.error, HasSubstr(c.error));
         EXPECT_EQ(rendered.html, "");
+    }
+}
+
+// What another program or the user put at the name of a data file, or of a picture a page names,
+// is refused at once: never waited on (a named pipe waits for a writer), never read through a link
+// at its name, never read without end. Each read runs in a child with a deadline, so that a wait
+// fails its row.
+class NotPlainForAView : public ::testing::TestWithParam<testsupport::NotPlain> {};
+
+TEST_P(NotPlainForAView, IsRefusedAtOnce)
+{
+    const testsupport::TempDir folder("views");
+    const std::string data = folder.Path() + "/gamedata.xml";
+    const std::string picture = folder.Path() + "/images/offline.gif";
+    const std::string text = "<?xml-stylesheet type=\"text/xsl\" href=\"MyGames.xslt\"?><kst_gamedata/>";
+    folder.Write("gamedata.xml", text);
+    folder.Write("images/offline.gif", "GIF89a");
+    ASSERT_EQ(browser::RenderDataFile(data, KESTRUNE_VIEWS_DIR).error, "");
+    ASSERT_EQ(browser::DataFolderPicture(folder.Path(), picture), "GIF89a");
+    if (!testsupport::PlantNotPlain(GetParam(), data, text) || !testsupport::PlantNotPlain(GetParam(), picture, "GIF89a"))
+        GTEST_SKIP() << "this machine cannot make " << NotPlainName(GetParam());
+    const auto said = testsupport::InChildWithin([&] {
+        return browser::RenderDataFile(data, KESTRUNE_VIEWS_DIR).error + "|" +
+               (browser::DataFolderPicture(folder.Path(), picture) ? "picture served" : "no picture");
+    });
+    const std::string why = GetParam() == testsupport::NotPlain::Link
+                                ? "It is a link, and a link is not followed."
+                                : "It is not a plain file, but a folder, a named pipe or a device.";
+    EXPECT_EQ(said, "The data file " + data + " cannot be read: " + why + "|no picture");
+}
+
+INSTANTIATE_TEST_SUITE_P(DataViews, NotPlainForAView, ::testing::ValuesIn(testsupport::kNotPlain),
+                         [](const auto &info) { return std::string(NotPlainName(info.param)); });
+
+// Only pictures of the data folder's "images" folder are served, wherever links on the way lead.
+TEST(DataFolderPicture, ServesOnlyThePicturesOfTheImagesFolder)
+{
+    const testsupport::TempDir folder("views");
+    folder.Write("data/images/offline.gif", "GIF89a");
+    folder.Write("data/images/more/error404.gif", "GIF87a");
+    folder.Write("data/secret.txt", "secret");
+    std::filesystem::create_directory_symlink(folder.Path() + "/data", folder.Path() + "/linked");
+    const struct {
+        std::string dataFolder;
+        std::string path;
+        std::optional<std::string> served;
+    } cases[] = {
+        {folder / "data", folder / "data/images/offline.gif", "GIF89a"},
+        {folder / "data", folder / "data/images/more/error404.gif", "GIF87a"},
+        {folder / "linked", folder / "data/images/offline.gif", "GIF89a"},
+        {folder / "data", folder / "linked/images/offline.gif", "GIF89a"},
+        {folder / "data", folder / "data/images/../secret.txt", std::nullopt},
+        {folder / "data", folder / "data/secret.txt", std::nullopt},
+        {folder / "data", folder / "data/images", std::nullopt},
+        {folder / "data", folder / "data/images/missing.gif", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(browser::DataFolderPicture(c.dataFolder, c.path), c.served);
     }
 }
 

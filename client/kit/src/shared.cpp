@@ -1,9 +1,14 @@
 #include "kit/shared.h"
 
+#include "files/wholefile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace kit {
@@ -43,11 +48,23 @@ QString SharedFolder()
     return QDir::cleanPath(QString::fromStdString(ProgramFolder()) + "/../share/kestrune");
 }
 
+QByteArray PictureBytes(const QString &path)
+{
+    // Far above any picture the program ships.
+    constexpr uint64_t kMaxPictureBytes = 16 << 20;
+    std::string bytes;
+    if (path.isEmpty() ||
+        files::ReadPlainFile(QFile::encodeName(path).toStdString(), kMaxPictureBytes, bytes, files::Links::Followed))
+        return {};
+    return QByteArray::fromStdString(bytes);
+}
+
 QPixmap SharedPicture(const QString &relativePath)
 {
-    if (relativePath.isEmpty())
-        return {};
-    return QPixmap(SharedFolder() + "/" + relativePath);
+    QPixmap picture;
+    if (!relativePath.isEmpty())
+        picture.loadFromData(PictureBytes(SharedFolder() + "/" + relativePath));
+    return picture;
 }
 
 } // namespace kit

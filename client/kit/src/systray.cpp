@@ -1,12 +1,18 @@
 #include "kit/systray.h"
 
 #include "kit/kithost.h"
+#include "kit/shared.h"
 #include "systray_p.h"
 
 #include "logger/procedure.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QPixmap>
 #include <QImageReader>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 namespace kit {
 
@@ -106,13 +112,19 @@ void TrayHook::SubWndProc(int32_t message, int32_t first, int32_t second)
 
 TrayPicture TrayPicture::Load(const QString &path)
 {
-    QImageReader reader(path);
+    QByteArray bytes = PictureBytes(path);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
     const QByteArray format = reader.format();
     if (!reader.canRead())
         return {};
     TrayPicture picture;
     picture.kind = format == "ico" ? Kind::Icon : Kind::Bitmap;
-    picture.image = QIcon(path);
+    // Every size an icon file holds, for the tray to choose from.
+    const int count = std::max(1, reader.imageCount());
+    for (int i = 0; i < count && (i == 0 || reader.jumpToImage(i)); ++i)
+        if (const QImage image = reader.read(); !image.isNull())
+            picture.image.addPixmap(QPixmap::fromImage(image));
     return picture;
 }
 

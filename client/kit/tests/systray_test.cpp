@@ -4,6 +4,9 @@
 #include "kit/systray.h"
 #include "systray_p.h"
 
+#include "testsupport/inchild.h"
+#include "testsupport/notplain.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
 #include <QAction>
@@ -140,6 +143,34 @@ TEST_F(TrayFixture, WithoutANotificationAreaTheIconStaysOut)
     hook.SubWndProc(kit::TrayCallbackMessage, 0, kit::RightButtonDown);
     EXPECT_TRUE(recorder.events.empty());
 }
+
+// What another program or the user put at a picture's name (the shipped files may be the user's own
+// folder) is no picture, and is never waited on: a named pipe's open waits for a writer. Each read
+// runs in a child with a deadline.
+class NotPlainPicture : public ::testing::TestWithParam<testsupport::NotPlain> {};
+
+TEST_P(NotPlainPicture, IsNoPictureAndNeverWaitedOn)
+{
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Path());
+    const QString shipped = IconFile(folder, "KS.ico", "ico");
+    const QByteArray picture = kit::PictureBytes(shipped);
+    ASSERT_FALSE(picture.isEmpty());
+    // A link leads to a picture, which a shipped file may be (an install made of links); the
+    // others are none.
+    if (!testsupport::PlantNotPlain(GetParam(), shipped.toStdString(), picture.toStdString()))
+        GTEST_SKIP() << "this machine cannot make " << NotPlainName(GetParam());
+    const testsupport::ScopedEnv share("KESTRUNE_SHARE", dir.Path().c_str());
+    const auto said = testsupport::InChildWithin([&] {
+        const bool tray = kit::TrayPicture::Load(shipped).kind == kit::TrayPicture::Kind::Icon;
+        const bool window = !kit::SharedPicture("KS.ico").isNull();
+        return std::string(tray ? "tray icon" : "no tray icon") + ", " + (window ? "picture" : "no picture");
+    });
+    EXPECT_EQ(said, GetParam() == testsupport::NotPlain::Link ? "tray icon, picture" : "no tray icon, no picture");
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedFiles, NotPlainPicture, ::testing::ValuesIn(testsupport::kNotPlain),
+                         [](const auto &info) { return std::string(NotPlainName(info.param)); });
 
 TEST_F(TrayFixture, OnlyAnIconPictureIsTaken)
 {

@@ -438,6 +438,10 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"RangeRunsOn", Fault::RangeRunsOn, Served::Good, false,
                    "The download did not complete\r\n\r\nThe server sent more than the range it named"},
         UpdateCase{"DropsHalfway", Fault::DropHalfway, Served::Good, false, "The download did not complete"},
+        // Regression: a chunked body that ended at once, short of its range, said no more than that.
+        UpdateCase{"ChunkedRangeEndsAtOnce", Fault::NoContentLengthEmpty, Served::Good, false,
+                   "The download did not complete\r\n\r\nThe server ended its answer at byte 0, before the end of "
+                   "the range it named (bytes 0-"},
         UpdateCase{"NotFound", Fault::NotFound, Served::Good, false, "The requested link was not found"},
         UpdateCase{"ServerError", Fault::ServerError, Served::Good, false, "The server returned the following response"},
         // Regression: data the header said was neither encrypted nor compressed was stored so, and

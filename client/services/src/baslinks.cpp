@@ -203,6 +203,8 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
         kind = link.ParentNode().NodeName();
     }
 
+    // Without a name, the destination would be the folder itself.
+    bool unnamed = false;
     session::DownloadRequest arguments;
     arguments.lngURLID = lngURLID;
     arguments.strSource = url;
@@ -212,6 +214,8 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
         if (!proc.Run([&] {
                 const xml::Node update = link.ParentNode();
                 const std::string fileName = FolderSafeName(update.GetAttribute("u_filename").value_or(""));
+                if ((unnamed = fileName.empty()))
+                    return;
                 arguments.strAppName = FolderSafeName(update.ParentNode().GetAttribute("a_name").value_or(""));
                 arguments.strType = "patch";
                 arguments.strServerTitle = link.GetAttribute("l_server").value_or("");
@@ -224,6 +228,8 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
         if (!proc.Run([&] {
                 const size_t slash = url.rfind('/');
                 const std::string fileName = FolderSafeName(slash == std::string::npos ? url : url.substr(slash + 1));
+                if ((unnamed = fileName.empty()))
+                    return;
                 if (link) {
                     arguments.strServerTitle = link.GetAttribute("l_server").value_or("");
                     arguments.strAppName = FolderSafeName(link.ParentNode().GetAttribute("a_name").value_or(""));
@@ -244,15 +250,21 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
                             true) == kit::AnswerYes)
                         settings.SetDemosPath(folder);
                 }
-                arguments.strDestination = fileName.empty() ? folder + "/" : PathInside(folder, {fileName});
+                arguments.strDestination = PathInside(folder, {fileName});
             }))
             return false;
-        if (folder.empty()) {
+        if (!unnamed && folder.empty()) {
             proc.Run([&] { detail::Ask(client, "You must select a folder before downloading the file", false); });
             return false;
         }
     } else {
         proc.Run([&] { detail::Ask(client, "The selected link cannot be downloaded", false); });
+        return false;
+    }
+    if (unnamed) {
+        proc.Run([&] {
+            detail::Ask(client, "The server gave no file name for this download, so it cannot be saved", false);
+        });
         return false;
     }
 
@@ -282,13 +294,18 @@ bool ExecuteFile(Client &client, int32_t lngUpdateID, int16_t)
             if (updates.empty())
                 throw OwnError("ExecuteFile", "The update " + std::to_string(lngUpdateID) + " is not in the user data");
             const xml::Node update = updates.front();
+            const std::string fileName = FolderSafeName(update.GetAttribute("u_filename").value_or(""));
+            // Without a name, the path would be the folder itself.
+            if (fileName.empty())
+                return;
             path = PathInside(files::LocalPath(client.Settings().PatchPath()),
-                              {FolderSafeName(update.ParentNode().GetAttribute("a_name").value_or("")),
-                               FolderSafeName(update.GetAttribute("u_filename").value_or(""))});
+                              {FolderSafeName(update.ParentNode().GetAttribute("a_name").value_or("")), fileName});
         }))
         return true;
     proc.Run([&] {
-        if (!Exists(path))
+        if (path.empty())
+            detail::Ask(client, "The server gave no file name for this patch, so it cannot be opened", false);
+        else if (!Exists(path))
             detail::Ask(client,
                 "This patch file has not yet been downloaded.\r\n\r\n"
                 "You must select a download location to retrieve the patch before installing it",

@@ -17,11 +17,12 @@ namespace Kestrune {
 
 namespace {
 
-// A file's bytes as they are on disk; nothing when it cannot be read.
+// A data file's bytes as they are on disk; nothing when it cannot be read, or is no regular file
+// as the store reads it.
 std::optional<std::string> FileBytes(const std::string &path)
 {
     std::string bytes;
-    if (path.empty() || files::ReadWholeFile(path, bytes))
+    if (path.empty() || files::ReadPlainFile(path, kstData::Store::kMaxDataFileBytes, bytes))
         return std::nullopt;
     return bytes;
 }

@@ -23,6 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char RecordName[] = ".shipped";
+// Written by the build beside the shipped files: their paths below the folder, one a line.
+constexpr char ListName[] = ".shipped-files";
+// Far above what the build ships: a list or a file past them is no list or file of ours.
+constexpr uint64_t MaxListBytes = 1u << 20;
+constexpr uint64_t MaxShippedBytes = 64u << 20;
 
 // FNV-1a: a change to a copy shows as another value; nothing here needs more.
 uint64_t ContentHash(std::string_view text)
@@ -39,7 +44,7 @@ std::map<std::string, uint64_t> ReadRecord(int folder)
 {
     std::map<std::string, uint64_t> record;
     std::string text;
-    if (files::ReadWholeFileAt(folder, RecordName, text))
+    if (files::ReadPlainFileAt(folder, RecordName, MaxListBytes, text))
         return record;
     size_t start = 0;
     while (start < text.size()) {
@@ -102,6 +107,30 @@ FolderBelow OpenFolderBelow(int base, const fs::path &relative)
     return folder;
 }
 
+// The paths the list names, each one or more steps below the folder; an entry that is not (empty
+// steps, "." or "..", a leading "/") is reported and left out.
+std::vector<fs::path> ShippedPaths(std::string_view list, const std::string &listPath, std::vector<std::string> &failed)
+{
+    std::vector<fs::path> paths;
+    size_t start = 0;
+    while (start < list.size()) {
+        const size_t end = std::min(list.find('\n', start), list.size());
+        const std::string_view line = list.substr(start, end - start);
+        start = end + 1;
+        if (line.empty())
+            continue;
+        const fs::path path(line);
+        bool below = !path.is_absolute();
+        for (const auto &step : path)
+            below = below && !step.empty() && step != "." && step != "..";
+        if (below)
+            paths.push_back(path);
+        else
+            failed.push_back(listPath + ": \"" + std::string(line) + "\" is no file below the folder");
+    }
+    return paths;
+}
+
 } // namespace
 
 std::vector<std::string> UpdateShippedFiles(const std::string &from, const std::string &to)
@@ -112,6 +141,23 @@ std::vector<std::string> UpdateShippedFiles(const std::string &from, const std::
     const files::FileDescriptor data(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!data)
         return {to + ": " + Why(errno)};
+    const files::FileDescriptor shippedFolder(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!shippedFolder)
+        return {from + ": " + Why(errno)};
+    // Run from the folder it ships its files in, the program finds them where the copies would go.
+    struct stat dataInfo {}, shippedInfo {};
+    if (::fstat(data.Get(), &dataInfo) == 0 && ::fstat(shippedFolder.Get(), &shippedInfo) == 0 &&
+        dataInfo.st_dev == shippedInfo.st_dev && dataInfo.st_ino == shippedInfo.st_ino)
+        return {};
+    // Only the files the list names are shipped: the folder may hold the user's own folders too
+    // (installed into ~/.local, the shipped files' folder is the client's own, Data and Patches
+    // beside them).
+    const std::string listPath = (fs::path(from) / ListName).string();
+    std::string list;
+    if (const auto ec = files::ReadPlainFileAt(shippedFolder.Get(), ListName, MaxListBytes, list, files::Links::Followed))
+        return ec == std::errc::no_such_file_or_directory ? failed : std::vector<std::string>{listPath + ": " + ec.message()};
+    const std::vector<fs::path> shippedPaths = ShippedPaths(list, listPath, failed);
+
     // The data folder's lock, which the data stores' writers take too: held, no other writer is at
     // work here, so every temporary file of a copy is one that a killed update left, and goes.
     int lock = 0;
@@ -123,21 +169,12 @@ std::vector<std::string> UpdateShippedFiles(const std::string &from, const std::
         files::RemoveLeftovers(data.Get(), RecordName);
     std::map<std::string, uint64_t> record = ReadRecord(data.Get());
     const std::map<std::string, uint64_t> before = record;
-    fs::recursive_directory_iterator walk(from, error);
-    if (error)
-        return {from + ": " + error.message()};
-    for (; walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-        if (error) {
-            failed.push_back(from + ": " + error.message());
-            break;
-        }
-        if (!walk->is_regular_file(error))
-            continue;
-        const fs::path relative = walk->path().lexically_relative(from);
+    for (const fs::path &relative : shippedPaths) {
         const std::string target = (fs::path(to) / relative).string();
         std::string shipped;
-        if (const auto ec = files::ReadWholeFile(walk->path(), shipped)) {
-            failed.push_back(walk->path().string() + ": " + ec.message());
+        if (const auto ec = files::ReadPlainFileAt(shippedFolder.Get(), relative.string(), MaxShippedBytes, shipped,
+                                                   files::Links::Followed)) {
+            failed.push_back((fs::path(from) / relative).string() + ": " + ec.message());
             continue;
         }
         const FolderBelow below = OpenFolderBelow(data.Get(), relative.parent_path());
@@ -156,7 +193,7 @@ std::vector<std::string> UpdateShippedFiles(const std::string &from, const std::
         if (exists) {
             // Only a plain file the program made, unchanged since, is written over.
             std::string copy;
-            if (!S_ISREG(info.st_mode) || files::ReadWholeFileAt(folder.Get(), name, copy, O_NOFOLLOW))
+            if (!S_ISREG(info.st_mode) || files::ReadPlainFileAt(folder.Get(), name, MaxShippedBytes, copy))
                 continue;
             const uint64_t copyHash = ContentHash(copy);
             if (copyHash == shippedHash) {

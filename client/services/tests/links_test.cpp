@@ -132,6 +132,52 @@ TEST(basLinks, NothingStartsWithoutAFolderOrWhenTheFileIsKept)
     }
 }
 
+// Regression: a file name the server left empty made the destination the folder itself, and the
+// client then offered to delete "this file". The folder is there, and stays.
+TEST(basLinks, AnEmptyFileNameIsRefusedWithAMessage)
+{
+    struct Case {
+        const char *what;
+        const char *action;
+        const char *filename; // the update's u_filename
+        const char *path;     // of the link's address on the server
+    };
+    const Case cases[] = {
+        {"patch without a name", "1", "", "/files/patch-7.exe"},
+        {"patch named with control characters only", "1", "&#9;&#10;", "/files/patch-7.exe"},
+        {"application link ending in a slash", "1", nullptr, "/files/"},
+        {"bonus download ending in a slash", "download", nullptr, "/files/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LinksFixture f;
+        ASSERT_TRUE(f.made);
+        f.server->AddLink(7, f.server->Url(c.path));
+        if (c.filename)
+            f.client->Data().UserDataDOM().LoadXml(std::string("<kst_gamedata><a a_id=\"2\" a_name=\"Siege\">"
+                                                               "<u u_id=\"21\" u_filename=\"") +
+                                                   c.filename + "\"><l l_id=\"7\" l_server=\"M\"/></u></a></kst_gamedata>");
+        else
+            f.client->Data().UserDataDOM().LoadXml(
+                "<kst_gamedata><a a_id=\"2\" a_name=\"Siege\"><l l_id=\"7\" l_server=\"M\"/></a></kst_gamedata>");
+        f.client->Settings().SetDemosPath(f.demos);
+        const std::string folder = f.tmp.Folder(c.filename ? "patches/Siege" : "demos");
+        f.dialogs.answers = {kit::AnswerYes};
+        EXPECT_FALSE(DownloadFile(*f.client, 7, c.action, 5));
+        EXPECT_EQ(f.dialogs.generic,
+                  std::vector<std::string>{"The server gave no file name for this download, so it cannot be saved"});
+        EXPECT_TRUE(f.desktop.started.empty());
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
+        if (c.filename) {
+            f.dialogs.generic.clear();
+            EXPECT_TRUE(ExecuteFile(*f.client, 21, 5));
+            EXPECT_EQ(f.dialogs.generic,
+                      std::vector<std::string>{"The server gave no file name for this patch, so it cannot be opened"});
+            EXPECT_TRUE(f.desktop.opened.empty()) << "the folder is no patch";
+        }
+    }
+}
+
 TEST(basLinks, UnknownLinksAreRefused)
 {
     LinksFixture f;

@@ -15,9 +15,31 @@ namespace {
 
 using testsupport::TempDir;
 
+// A file shipped in `folder` below tmp: written there and named in the folder's list, as the
+// build names what it ships.
+void ShipIn(const TempDir &tmp, const std::string &folder, const std::string &name, const std::string &text)
+{
+    tmp.Write(folder + "/" + name, text);
+    const std::string list = tmp / (folder + "/.shipped-files");
+    const std::string listed = std::filesystem::exists(list) ? TempDir::ReadFile(list) : "";
+    if (("\n" + listed).find("\n" + name + "\n") == std::string::npos)
+        tmp.Write(folder + "/.shipped-files", listed + name + "\n");
+}
+
+// Every file below `folder`, by its path there, in order.
+std::vector<std::string> FilesBelow(const std::string &folder)
+{
+    std::vector<std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        if (!entry.is_directory())
+            files.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 class ShippedFiles : public ::testing::Test {
 protected:
-    void Ship(const std::string &name, const std::string &text) { tmp.Write("share/" + name, text); }
+    void Ship(const std::string &name, const std::string &text) { ShipIn(tmp, "share", name, text); }
     std::string Copy(const std::string &name) { return TempDir::ReadFile(tmp.Path() + "/data/" + name); }
     std::vector<std::string> Update() { return UpdateShippedFiles(tmp.Path() + "/share", tmp.Path() + "/data"); }
 
@@ -52,6 +74,66 @@ TEST_F(ShippedFiles, WhatTheUserChangedStays)
     Update();
     EXPECT_EQ(Copy("MyGames.xslt"), "my own view");
 }
+
+// Only what the list names is shipped: a file beside it that the build did not put there is none
+// of the program's, and an entry that leads out of the folder is refused and said.
+TEST_F(ShippedFiles, OnlyTheFilesTheListNamesAreCopied)
+{
+    Ship("MyGames.xslt", "view 1");
+    tmp.Write("share/notes.txt", "the user's");
+    tmp.Write("secret.txt", "outside");
+    tmp.Write("share/.shipped-files", TempDir::ReadFile(tmp / "share/.shipped-files") + "../secret.txt\n/etc/hostname\n");
+    const auto failed = Update();
+    EXPECT_EQ(failed, (std::vector<std::string>{tmp / "share/.shipped-files: \"../secret.txt\" is no file below the folder",
+                                                tmp / "share/.shipped-files: \"/etc/hostname\" is no file below the folder"}));
+    EXPECT_EQ(FilesBelow(tmp / "data"), (std::vector<std::string>{".shipped", "MyGames.xslt"}));
+}
+
+// Regression: installed for one user (cmake --install --prefix ~/.local), the shipped files' folder
+// is the client's own folder, and every start copied all of it, Data and Patches included, into
+// Data: 283, 500, 715, 930 files over four starts, a downloaded patch once more each time. Whatever
+// the layout, only the shipped files are copied, and a second start copies nothing more.
+struct LayoutCase {
+    const char *name;
+    const char *shipped; // the shipped files' folder, below tmp
+    const char *own;     // the client's own folder: Data (its data folder) and Patches below it
+};
+void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.name; }
+
+class Layout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layout, OnlyTheShippedFilesAreCopiedAndOnlyOnce)
+{
+    const LayoutCase &c = GetParam();
+    TempDir tmp{"shipped"};
+    const std::string own = c.own;
+    tmp.Write(own + "/Data/gamedata.xml", "<kst_gamedata/>");
+    tmp.Write(own + "/Data/error.log", "logged");
+    tmp.Write(own + "/Patches/Siege/patch-7.exe", std::string(64 * 1024, 'p'));
+    ShipIn(tmp, c.shipped, "MyGames.xslt", "view 1");
+    ShipIn(tmp, c.shipped, "images/offline.gif", "gif 1");
+    tmp.Write(std::string(c.shipped) + "/notes.txt", "not shipped");
+
+    const std::string data = tmp / (own + "/Data");
+    const bool oneFolder = std::filesystem::equivalent(tmp / c.shipped, data);
+    EXPECT_TRUE(UpdateShippedFiles(tmp / c.shipped, data).empty());
+    const std::vector<std::string> first = FilesBelow(tmp.Path());
+    EXPECT_EQ(FilesBelow(data),
+              oneFolder ? (std::vector<std::string>{".shipped-files", "MyGames.xslt", "error.log", "gamedata.xml",
+                                                    "images/offline.gif", "notes.txt"})
+                        : (std::vector<std::string>{".shipped", "MyGames.xslt", "error.log", "gamedata.xml",
+                                                    "images/offline.gif"}));
+    EXPECT_TRUE(UpdateShippedFiles(tmp / c.shipped, data).empty());
+    EXPECT_EQ(FilesBelow(tmp.Path()), first) << "the second start copied more";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedFiles, Layout,
+    ::testing::Values(LayoutCase{"TheClientsOwnFolderIsTheShippedOne", "local/share/kestrune", "local/share/kestrune"},
+                      LayoutCase{"TheClientsOwnFolderLiesBelowTheShippedOne", "share", "share/user"},
+                      LayoutCase{"TheShippedFolderIsTheDataFolder", "app/Data", "app"},
+                      LayoutCase{"FoldersApart", "usr/share/kestrune", "home/.local/share/kestrune"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Copies an earlier version made without a record: one equal to the shipped file is taken as the
 // program's from now on; one that differs may be the user's, and stays.

@@ -39,7 +39,11 @@ public:
 };
 
 struct StartFixture : ClientFixture {
-    StartFixture() : shared(tmp.Folder("share")) { std::ofstream(shared + "/MyGames.xslt") << "<shipped/>"; }
+    StartFixture() : shared(tmp.Folder("share"))
+    {
+        std::ofstream(shared + "/MyGames.xslt") << "<shipped/>";
+        std::ofstream(shared + "/.shipped-files") << "MyGames.xslt\n";
+    }
     bool Start(const std::string &commandLine)
     {
         TestFactory factory(tmp.Path());

@@ -5,6 +5,7 @@
 #include "codec/codec.h"
 #include "files/filedescriptor.h"
 #include "files/wholefile.h"
+#include "kstData/store.h"
 
 #include <cerrno>
 #include <cstring>
@@ -68,8 +69,11 @@ std::string ReadTextFile(const std::string &path, bool decrypt, bool decompress,
 {
     return Guarded(Module, "ReadTextFile", [&] {
         std::string text;
-        if (const auto ec = files::ReadWholeFile(path, text))
+        if (const auto ec = files::ReadPlainFile(path, Store::kMaxDataFileBytes, text)) {
+            if (ec.category() == files::NotPlainFileCategory())
+                throw com::Error(com::UnspecifiedError, {}, "Cannot read " + path + ": " + ec.message());
             ThrowErrno(ec.value(), "Cannot read " + path);
+        }
         try {
             if (decrypt)
                 text = codec::Encryptor(keys).Decrypt(text, 0);
@@ -122,6 +126,12 @@ bool DataFileExists(const std::string &path)
 {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
+}
+
+bool AnythingAt(const std::string &path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 bool DeleteTextFile(const std::string &path)

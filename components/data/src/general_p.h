@@ -33,6 +33,8 @@ void TakeBackLeftovers(const std::string &path);
 
 // True when path names a regular file (a folder or nothing at all is no data file).
 bool DataFileExists(const std::string &path);
+// True when anything at all stands at path, a link to nothing included.
+bool AnythingAt(const std::string &path);
 
 // Removes the file; true when none is left.
 bool DeleteTextFile(const std::string &path);

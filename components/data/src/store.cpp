@@ -102,7 +102,8 @@ std::string Store::ReadData()
     return Guarded(Module, "ReadData", [&] {
         if (d->dataFile.empty())
             return std::string();
-        if (!DataFileExists(d->dataFile))
+        // Only where nothing stands: a link, a pipe or a folder at the name is refused as it is.
+        if (!AnythingAt(d->dataFile))
             WriteData("<" + d->xmlRoot + "/>");
         return ReadTextFile(d->dataFile, d->encrypt, d->compress, d->keys);
     });

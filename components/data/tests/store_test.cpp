@@ -7,6 +7,8 @@
 #include "com/error.h"
 #include "testsupport/errorof.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/inchild.h"
+#include "testsupport/notplain.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +292,43 @@ TEST_F(StoreTest, DamagedFilesFailClearlyAndStayUntouched)
         EXPECT_EQ(EntryCount(), 1u);
     }
 }
+
+// What another program or the user put at a data file's name is refused at once, said, and left as
+// it is: never waited on (a named pipe waits for a writer), never read through a link, never taken
+// for a missing file and written over. Each read runs in a child with a deadline, so that a wait
+// fails its row.
+class NotPlainAtTheDataFile : public StoreTest, public ::testing::WithParamInterface<testsupport::NotPlain> {};
+
+TEST_P(NotPlainAtTheDataFile, IsRefusedAtOnceAndLeftAsItIs)
+{
+    const std::string path = PathOf("gamedata.xml");
+    if (!testsupport::PlantNotPlain(GetParam(), path, "<kst_gamedata><kept/></kst_gamedata>"))
+        GTEST_SKIP() << "this machine cannot make " << NotPlainName(GetParam());
+    const auto said = testsupport::InChildWithin([&] {
+        auto store = MakeStore({});
+        std::string seen;
+        for (const auto &step : std::vector<std::function<void()>>{[&] { store->SetDataFile(path); },
+                                                                    [&] { store->ReadData(); },
+                                                                    [&] { store->ReadDataFrom(path, false, false); }}) {
+            try {
+                step();
+                seen += "read;";
+            } catch (const com::Error &e) {
+                seen += e.Description() + ";";
+            }
+        }
+        return seen;
+    });
+    const std::string why = GetParam() == testsupport::NotPlain::Link
+                                ? "It is a link, and a link is not followed."
+                                : "It is not a plain file, but a folder, a named pipe or a device.";
+    const std::string refused = "Cannot read " + path + ": " + why + ";";
+    EXPECT_EQ(said, refused + refused + refused);
+    EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path))) << "it stays as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(StoreTest, NotPlainAtTheDataFile, ::testing::ValuesIn(testsupport::kNotPlain),
+                         [](const auto &info) { return std::string(NotPlainName(info.param)); });
 
 // A downloaded file is read as it was packed, with the store's key, before it takes the data file's
 // place; the store's own file is neither read nor made.

@@ -1,4 +1,5 @@
 #include "comparefixture.h"
+#include "testsupport/elfbuilder.h"
 #include "testsupport/pebuilder.h"
 
 #include "brcLocator/compare.h"
@@ -224,6 +225,53 @@ TEST_F(CompareGameTree, ComparesSizesOfTwoGibibytesAndMore)
         Compare compare(Drives());
         compare.SetProcessInline(true);
         EXPECT_EQ(Candidates(compare.Start(data, app(c.value), "<installed_apps/>", kGames)),
+                  std::vector<std::string>{c.candidate});
+    }
+}
+
+// Fault: the version test was made case-sensitive, so a driver whose module says "3.2.6-k" was not
+// identified by data that write "3.2.6-K". The checksum and version tests ignore letter case on
+// both sides; other letters still differ.
+TEST_F(CompareGameTree, TextTestsIgnoreLetterCaseOnBothSides)
+{
+    using namespace std::string_literals;
+    const auto module = [](const std::string &version) {
+        const auto bytes = testsupport::BuildModule("license=GPL\0version="s + version + "\0vermagic=6.1.0 SMP\0"s);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const auto app = [](int type, const std::string &value) {
+        return "<kst_applicationdata><a a_id=\"1\" a_name=\"Net\" a_cat=\"\" a_type=\"2\" a_e_type=\"1\" "
+               "a_parent=\"0\"><v v_id=\"1\" v_name=\"1\" v_seq=\"1\" v_cid=\"1\">"
+               "<f f_id=\"1\" f_name=\"e1000e.ko\" f_relpath=\"\" f_fullpath=\"False\" f_weight=\"1\">"
+               "<p p_type=\"" + std::to_string(type) + "\" p_weight=\"1\" p_value=\"" + value +
+               "\"/></f></v></a></kst_applicationdata>";
+    };
+    constexpr const char *kFound = "C:\\drivers\\ 1 1 1 1 1 1 1:1/1/1";
+    constexpr const char *kNotFound = "C:\\drivers\\ 1 1 1 0 1 1 1:1/0/1";
+    struct Case {
+        const char *what;
+        std::string file; // the module's version
+        int type;
+        std::string value; // what the data say
+        const char *candidate;
+    };
+    const std::string checksumOfK = Checksum(module("3.2.6-k"));
+    std::string upperChecksum = checksumOfK;
+    for (char &c : upperChecksum)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const Case cases[] = {
+        {"version, data in upper case", "3.2.6-k", 3, "3.2.6-K", kFound},
+        {"version, file in upper case", "3.2.6-K", 3, "3.2.6-k", kFound},
+        {"version, another letter", "3.2.6-k", 3, "3.2.6-J", kNotFound},
+        {"checksum, data in upper case", "3.2.6-k", 1, upperChecksum, kFound},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("c/Drivers/e1000e.ko", module(c.file));
+        Compare compare(Drives());
+        compare.SetProcessInline(true);
+        EXPECT_EQ(Candidates(compare.Start(SearchData({{"\\Drivers\\", {"e1000e.ko"}}}), app(c.type, c.value),
+                                           "<installed_apps/>", kGames)),
                   std::vector<std::string>{c.candidate});
     }
 }

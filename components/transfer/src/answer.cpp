@@ -183,6 +183,12 @@ std::string BeyondRangeMessage(std::string_view contentRange)
     return "The server sent more than the range it named (" + std::string(contentRange) + ")";
 }
 
+std::string ShortOfRangeMessage(int64_t endedAt, std::string_view contentRange)
+{
+    return "The server ended its answer at byte " + std::to_string(endedAt) + ", before the end of the range it named (" +
+           std::string(contentRange) + ")";
+}
+
 Progress ProgressOf(int64_t start, int64_t received, int64_t total, double elapsed)
 {
     if (elapsed <= 0)

@@ -69,6 +69,9 @@ std::string OtherRangeMessage(const std::optional<std::string> &contentRange, in
 // Why a transfer ended whose answer brings more than the range it names: "The server sent more than
 // the range it named (bytes 0-2999/3000)".
 std::string BeyondRangeMessage(std::string_view contentRange);
+// Why a transfer ended whose answer ended normally short of the range it names: "The server ended
+// its answer at byte 1500, before the end of the range it named (bytes 0-2999/3000)".
+std::string ShortOfRangeMessage(int64_t endedAt, std::string_view contentRange);
 
 // What an Update tells after `received` bytes, `elapsed` seconds after the first byte asked for.
 struct Progress {

@@ -243,8 +243,11 @@ std::optional<Validator> ValidatorOf(const std::optional<std::string> &etag,
 
 std::optional<Validator> ReadValidator(const std::string &path)
 {
+    // Written by the transfer, one line of a header's value: anything else there (a link, a pipe,
+    // a file larger than a header line may be) is no validator.
+    constexpr uint64_t kMaxValidatorBytes = 128 * 1024;
     std::string text;
-    if (files::ReadWholeFile(path, text))
+    if (files::ReadPlainFile(path, kMaxValidatorBytes, text))
         return std::nullopt;
     const std::string line = text.substr(0, text.find('\n'));
     const auto colon = line.find(": ");

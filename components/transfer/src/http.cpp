@@ -49,7 +49,7 @@ void MoveOnto(const std::string &from, const std::string &to)
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec == std::errc::cross_device_link) {
-        if (const auto failure = files::ReplaceFileWithCopy(to, from))
+        if (const auto failure = files::ReplaceFileWithCopy(to, from, {.plainSource = true}))
             throw com::Error(WriteFailureNumber(failure->error), StartTransferSource(),
                              "Cannot copy '" + from + "' onto '" + to + "': " + failure->file.string() + ": " +
                                  failure->error.message());
@@ -530,9 +530,13 @@ HTTP::Private::Outcome HTTP::Private::ReceiveBody(Request &r)
         if (n == 0)
             break;
     }
-    // A body cut off (a reset, a hang-up, trailer fields without end) says why.
+    // A body cut off (a reset, a hang-up, trailer fields without end) says why, and so does one that
+    // ended as if whole before the end of its range.
     if (const auto why = answer.emptyFile ? std::nullopt : get.Failure()) {
         RaiseError(kAnswerRefused, *why);
+        Yield();
+    } else if (answer.rangeEnd >= 0 && f.received < answer.rangeEnd) {
+        RaiseError(kAnswerRefused, ShortOfRangeMessage(f.received, answer.rangeNamed));
         Yield();
     }
     return Stop(r);

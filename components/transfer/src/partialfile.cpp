@@ -3,6 +3,8 @@
 #include "general_p.h"
 
 #include "com/error.h"
+#include "files/filedescriptor.h"
+#include "files/wholefile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,9 +20,12 @@ PartialFile::PartialFile(std::string path) : m_path(std::move(path))
 {
     m_gathered.reserve(kGather);
     // Never through a link: a link planted at the partial path would have another file cut and written.
-    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (m_fd < 0)
-        Fail("Cannot open", errno);
+    // Never into what is no file of its own either (a named pipe would take the bytes and wait, a
+    // device swallow them), and without waiting to open it.
+    files::FileDescriptor fd;
+    if (const std::error_code error = files::OpenPlainFileForWriting(AT_FDCWD, m_path, O_RDWR | O_CREAT, 0666, fd))
+        Fail("Cannot open", error);
+    m_fd = fd.Release();
 }
 
 PartialFile::~PartialFile()
@@ -121,11 +126,12 @@ void PartialFile::Close()
         Fail("Cannot write", errno);
 }
 
-void PartialFile::Fail(const char *what, int error) const
+void PartialFile::Fail(const char *what, int error) const { Fail(what, std::error_code(error, std::generic_category())); }
+
+void PartialFile::Fail(const char *what, const std::error_code &error) const
 {
     // A file that cannot grow tells its caller that it takes room the disk does not have.
-    throw com::Error(WriteFailureNumber(std::error_code(error, std::generic_category())), "",
-                     std::string(what) + " '" + m_path + "': " + std::strerror(error));
+    throw com::Error(WriteFailureNumber(error), "", std::string(what) + " '" + m_path + "': " + error.message());
 }
 
 } // namespace qvxTransfer

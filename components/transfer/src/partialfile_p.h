@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace qvxTransfer {
@@ -36,6 +37,7 @@ public:
 private:
     static constexpr size_t kGather = 64 * 1024;
     [[noreturn]] void Fail(const char *what, int error) const;
+    [[noreturn]] void Fail(const char *what, const std::error_code &error) const;
     void WriteAll(std::span<const std::byte> bytes);
     std::string m_path;
     int m_fd = -1;

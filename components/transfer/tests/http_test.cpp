@@ -7,6 +7,8 @@
 #include "testserver/certificates.h"
 #include "testserver/testserver.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/inchild.h"
+#include "testsupport/notplain.h"
 #include "testsupport/peakmemory.h"
 #include "testsupport/rawpeer.h"
 #include "testsupport/scriptedpeer.h"
@@ -437,7 +439,11 @@ std::vector<ResumeAnswerCase> ResumeAnswerCases()
     // Regression: a resumed answer without Content-Length whose body brought nothing was Complete,
     // and the partial file, cut at the start offset, replaced the destination.
     {"BodyWithoutLengthThatBringsNothingIsInterrupted", Body(2500), Fault::NoContentLengthEmpty, 100, "bytes=2400-",
-     Log{"Started 2400 resumed", "Update 2400/2400 100%", "Stopped Interrupted 2400/2400"}, Body(2500), std::nullopt},
+     Log{"Started 2400 resumed", "Update 2400/2400 100%",
+         "Error 19003 The server ended its answer at byte 2400, before the end of the range it named "
+         "(bytes 2400-2999/3000)",
+         "Stopped Interrupted 2400/2400"},
+     Body(2500), std::nullopt},
     // Regression: a ranged answer for another offset was written at the asked offset, corrupting the file.
     {"RefusesAnAnswerForAnotherOffset", Body(2500), Fault::RangeFromStart, 100, "bytes=2400-",
      Log{"Error 19003 The server sent a range other than the one asked for, from byte 2400 to the end of the file "
@@ -847,6 +853,10 @@ std::string ChunkedRange()
            Body(3000) + "\r\n0\r\n";
 }
 
+const std::string kSwitched = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n";
+constexpr const char *kSwitchedError =
+    "Error 19003 The server was reached, but switched to another protocol (101 Switching Protocols) instead of answering";
+
 // A server that answers with too much, or breaks off: the transfer ends promptly, says what the
 // server did, keeps what came as any interrupted transfer does, and its memory stays bounded.
 struct HostileCase {
@@ -930,12 +940,50 @@ const HostileCase kHostileCases[] = {
      {"Started 3000 fresh", "Update 1024/3000 34%", "Update 1500/3000 50%", "Update 1500/3000 50%",
       "Error 19003 The server broke the connection off before the end of its answer", "Stopped Interrupted 1500/3000"},
      1500, true},
+    // Regression: a body that ended as if whole before the end of its range said nothing of why.
+    {"ChunkedRangeEndsEarly",
+     Once("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\nTransfer-Encoding: chunked\r\n\r\n"
+          "5DC\r\n" +
+          Body(1500) + "\r\n0\r\n\r\n"),
+     ScriptedPeer::After::Hold,
+     {"Started 0 fresh", "Update 1024/0 0%", "Update 1500/0 0%", "Update 1500/0 0%",
+      "Error 19003 The server ended its answer at byte 1500, before the end of the range it named (bytes 0-2999/3000)",
+      "Stopped Interrupted 1500/0"},
+     1500},
+    {"RangeEndedByTheConnectionEarly",
+     Once("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\n\r\n" + Body(1500)),
+     ScriptedPeer::After::HangUp,
+     {"Started 0 fresh", "Update 1024/0 0%", "Update 1500/0 0%", "Update 1500/0 0%",
+      "Error 19003 The server ended its answer at byte 1500, before the end of the range it named (bytes 0-2999/3000)",
+      "Stopped Interrupted 1500/0"},
+     1500},
+    // Regression: an answer that switched protocols unasked was said as "Cannot establish
+    // connection", or waited on for ever.
+    {"SwitchesProtocolsAndSends", Once(kSwitched + Body(100)), ScriptedPeer::After::HangUp, {kSwitchedError}, 0},
+    {"SwitchesProtocolsAndHangsUp", Once(kSwitched), ScriptedPeer::After::HangUp, {kSwitchedError}, 0},
+    {"SwitchesProtocolsAndHolds", Once(kSwitched), ScriptedPeer::After::Hold, {kSwitchedError}, 0},
     // Regression: "Cannot establish connection" for a server that took the request.
     {"ClosedWithoutAnswer", [](size_t) { return std::optional<std::string>(); }, ScriptedPeer::After::HangUp,
      {"Error 19003 The server closed the connection without answering"}, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Transfer, Hostile, ::testing::ValuesIn(kHostileCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A clock that moves with what a paced peer sends: at each reading, once the piece before has gone,
+// the next piece goes and the clock moves on by secondsAPiece.
+Environment PacedClock(ScriptedPeer &peer, double secondsAPiece, double &now)
+{
+    Environment environment;
+    environment.seconds = [&peer, secondsAPiece, &now, let = size_t{0}]() mutable {
+        if (peer.PiecesSent() == let) {
+            peer.LetNext();
+            ++let;
+            now += secondsAPiece;
+        }
+        return now;
+    };
+    return environment;
+}
 
 // A head that trickles (interim answers, header lines, a status line a byte at a time) ends the
 // transfer with an idle time-out once the time-out has gone by since the request, however many
@@ -957,17 +1005,7 @@ TEST_P(TricklingHead, EndsAtTheTimeOut)
     ScriptedPeer peer([&c](size_t, size_t piece) { return std::optional(c.piece(piece)); },
                       ScriptedPeer::After::HangUp, true);
     double now = 0;
-    size_t let = 0;
-    Environment environment;
-    environment.seconds = [&] {
-        if (peer.PiecesSent() == let) {
-            peer.LetNext();
-            ++let;
-            now += c.secondsAPiece;
-        }
-        return now;
-    };
-    HTTP http(&events, environment);
+    HTTP http(&events, PacedClock(peer, c.secondsAPiece, now));
     http.SetIdleTimeout(2000);
     const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
     http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
@@ -992,6 +1030,46 @@ const TrickleCase kTrickleCases[] = {
      4.0 / 3, "The server sent nothing for 2 seconds"},
 };
 INSTANTIATE_TEST_SUITE_P(Transfer, TricklingHead, ::testing::ValuesIn(kTrickleCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Trailer fields after a chunked body bring nothing of the file: however steadily they come, the
+// low-speed limit ends the transfer for them as for a trickle of the body. The whole body comes with
+// the head, then one line of trailer fields at each move of the transfer's clock.
+struct TrailerCase {
+    const char *name;
+    size_t line;          // bytes of a trailer line
+    double secondsALine;
+};
+void PrintTo(const TrailerCase &c, std::ostream *os) { *os << c.name; }
+
+class TricklingTrailers : public Transfer, public ::testing::WithParamInterface<TrailerCase> {};
+
+TEST_P(TricklingTrailers, EndWithTheLowSpeedCause)
+{
+    const TrailerCase &c = GetParam();
+    ScriptedPeer peer(
+        [&c](size_t, size_t piece) { return std::optional(piece == 0 ? ChunkedRange() : PadLines(c.line, c.line)); },
+        ScriptedPeer::After::HangUp, true);
+    double now = 0;
+    HTTP http(&events, PacedClock(peer, c.secondsALine, now));
+    http.SetIdleTimeout(2000);
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+
+    EXPECT_EQ(events.log, (Log{"Started 0 fresh", "Update 1024/0 0%", "Update 2048/0 0%",
+                               "Error 19003 The server sends too slowly: fewer than 1024 bytes in 2 seconds",
+                               "Stopped Interrupted 2048/0"}));
+    EXPECT_LE(now, 4 * 2 + 2 * c.secondsALine) << "seconds of the transfer's clock";
+    EXPECT_TRUE(TempDir::ReadFile(Partial()) == Body(2048)) << "not what came";
+}
+
+const TrailerCase kTrailerCases[] = {
+    // Regression: counted as progress, a line of 1.1 KB every 25 seconds kept a transfer with the
+    // time-out of 30 seconds going until the bound on trailer fields, for about two hours.
+    {"ALineOf1100BytesEvery25SecondsOfA30SecondTimeOut", 1100, 2.0 * 25 / 30},
+    {"ShortLinesTenTimesASecond", 100, 0.1},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, TricklingTrailers, ::testing::ValuesIn(kTrailerCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A resumed download whose roll-back bytes differ starts again from byte 0 in the same
@@ -1341,6 +1419,81 @@ TEST_F(Transfer, PartialPathThatIsALinkIsNotWrittenThrough)
     EXPECT_EQ(TempDir::ReadFile(victim), "keep me");
     EXPECT_FALSE(fs::exists(Dest()));
 }
+
+// What another program or the user put at the name of the partial file or of its validator: the
+// transfer never waits on it (opening a named pipe waits for a writer), never follows a link there
+// and never writes into what is no file of its own (a device swallows the bytes). Each transfer runs
+// in a child with a deadline, so that a wait fails its row.
+enum class Beside { Validator, Partial };
+struct NotPlainCase {
+    Beside place;
+    testsupport::NotPlain kind;
+    // What the transfer comes to; "%" stands for the path planted at.
+    std::string outcome;
+};
+void PrintTo(const NotPlainCase &c, std::ostream *os)
+{
+    *os << (c.place == Beside::Validator ? "validator_as_" : "partial_file_as_") << NotPlainName(c.kind);
+}
+
+class NotPlainBeside : public Transfer, public ::testing::WithParamInterface<NotPlainCase> {};
+
+TEST_P(NotPlainBeside, IsNeitherWaitedOnNorWrittenThrough)
+{
+    using testsupport::NotPlain;
+    const NotPlainCase &c = GetParam();
+    LeavePartial(Body(2500));
+    const std::string at = c.place == Beside::Validator ? Partial() + ".validator" : Partial();
+    // A link leads to what was there: the validator of the file the server has.
+    const std::string was = TempDir::ReadFile(at);
+    if (c.place == Beside::Partial)
+        fs::remove(Partial() + ".validator");
+    if (!testsupport::PlantNotPlain(c.kind, at, was))
+        GTEST_SKIP() << "this machine cannot make " << NotPlainName(c.kind);
+    const auto said = testsupport::InChildWithin([&] {
+        HTTP http(&events);
+        http.SetAutoResume(true);
+        http.StartTransfer(Url(), Dest());
+        std::error_code error;
+        return events.log.front() + " .. " + events.log.back() +
+               (fs::is_regular_file(Dest(), error) && TempDir::ReadFile(Dest()) == Body(3000) ? ", the file whole" : "");
+    });
+    std::string outcome = c.outcome;
+    if (const size_t mark = outcome.find('%'); mark != std::string::npos)
+        outcome.replace(mark, 1, at);
+    EXPECT_EQ(said, outcome);
+    if (c.kind != NotPlain::Link && c.place == Beside::Partial) {
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(at))) << "what was there stays";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Dest())));
+    }
+}
+
+using testsupport::NotPlain;
+const std::string kWhole = "Started 3000 fresh .. Stopped Complete 3000/3000, the file whole";
+const std::string kNotPlain = "exception: Cannot open '%': It is not a plain file, but a folder, a named pipe or a device.";
+const NotPlainCase kNotPlainCases[] = {
+    // Regression: a named pipe at the validator held the transfer for ever.
+    {Beside::Validator, NotPlain::Pipe, kWhole},
+    {Beside::Validator, NotPlain::Socket, kWhole},
+    {Beside::Validator, NotPlain::Device, kWhole},
+    // A folder there cannot be replaced by the new validator: the transfer says so.
+    {Beside::Validator, NotPlain::Folder, "exception: Cannot write '%': Is a directory"},
+    // A link to the validator of the very file is still no validator of the partial file's.
+    {Beside::Validator, NotPlain::Link, kWhole},
+    // Regression: a device at the partial file took the file's bytes, and was then moved onto the
+    // destination.
+    {Beside::Partial, NotPlain::Pipe, kNotPlain},
+    {Beside::Partial, NotPlain::Socket, kNotPlain},
+    {Beside::Partial, NotPlain::Device, kNotPlain},
+    {Beside::Partial, NotPlain::Folder, kNotPlain},
+    {Beside::Partial, NotPlain::Link, "exception: Cannot open '%': It is a link, and a link is not followed."},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, NotPlainBeside, ::testing::ValuesIn(kNotPlainCases),
+                         [](const auto &info) {
+                             return std::string(info.param.place == Beside::Validator ? "validator_as_"
+                                                                                      : "partial_file_as_") +
+                                    NotPlainName(info.param.kind);
+                         });
 
 TEST_F(Transfer, SecondStartFromAHandlerIsRefused)
 {

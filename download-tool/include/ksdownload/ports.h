@@ -37,6 +37,8 @@ public:
         std::string time, rate, caption;
     };
     static ProgressTexts TextsOf(const ProgressFigures &figures, const std::string &fileName);
+    // The time remaining while the download is paused: that it is, and what is copied.
+    static std::string PausedTimeText(double received, double total);
     // Shows a progress report: written at once here; a window that draws at the screen's pace
     // keeps the last report and makes its texts only when it draws (a transfer reports every chunk).
     virtual void SetProgressFigures(const ProgressFigures &figures, const std::string &fileName);

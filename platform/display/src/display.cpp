@@ -5,12 +5,17 @@ extern "C" {
 #include <pci/pci.h>
 }
 
+#include "files/filedescriptor.h"
+#include "files/wholefile.h"
+
+#include <fcntl.h>
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sys/utsname.h>
 #include <vector>
 
 namespace display {
@@ -19,11 +24,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The system's files are read through their links (sysfs is made of them), only when a regular file
+// is at the end, never waited on, and never past these bounds: a kernel attribute is a page; the
+// module list and the PCI ID database are a few megabytes.
+constexpr uint64_t kMaxAttributeBytes = 64 * 1024;
+constexpr uint64_t kMaxSystemListBytes = 64u << 20;
+
 std::string ReadFirstLine(const fs::path &path)
 {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
+    std::string text;
+    if (files::ReadPlainFile(path, kMaxAttributeBytes, text, files::Links::Followed))
+        return {};
+    std::string line = text.substr(0, text.find('\n'));
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t'))
         line.pop_back();
     return line;
@@ -99,12 +111,20 @@ std::string PciDescription(const std::string &idFile, unsigned vendor, unsigned 
         return {};
     access->warning = IgnoreWarning;
     access->debug = IgnoreWarning;
-    if (!idFile.empty())
-        pci_set_name_list_path(access, const_cast<char *>(idFile.c_str()), 0);
+    // The library opens the database itself, and would wait on a named pipe there: it is handed the
+    // regular file found there, by its open descriptor.
+    files::FileDescriptor database;
+    const std::string named = idFile.empty() ? std::string(access->id_file_name ? access->id_file_name : "") : idFile;
+    const bool readable = !files::OpenPlainFileAt(AT_FDCWD, named, kMaxSystemListBytes, database, files::Links::Followed);
+    // A compressed database is read by its name: the library tells the kind by it.
+    std::string listPath = named.ends_with(".gz") ? named : "/proc/self/fd/" + std::to_string(database.Get());
+    if (readable)
+        pci_set_name_list_path(access, listPath.data(), 0);
     char buffer[512] = {};
-    // Only the local database: no udev hardware database, no network look-up.
+    // Only the local database: no udev hardware database, no network look-up; the numbers without it.
     const char *name = pci_lookup_name(access, buffer, sizeof buffer,
-                                       PCI_LOOKUP_VENDOR | PCI_LOOKUP_DEVICE | PCI_LOOKUP_NO_HWDB,
+                                       PCI_LOOKUP_VENDOR | PCI_LOOKUP_DEVICE | PCI_LOOKUP_NO_HWDB |
+                                           (readable ? 0 : PCI_LOOKUP_NUMERIC),
                                        static_cast<int>(vendor), static_cast<int>(device));
     std::string description = name != nullptr ? name : "";
     // The list path belongs to us; libpci must not free it.
@@ -124,9 +144,13 @@ std::string ModuleFile(const std::string &modulesFolder, const std::string &modu
         return name;
     };
     const std::string wanted = canonical(module);
-    std::ifstream in(fs::path(modulesFolder) / "modules.dep");
-    std::string line;
-    while (std::getline(in, line)) {
+    std::string dep;
+    if (files::ReadPlainFile(fs::path(modulesFolder) / "modules.dep", kMaxSystemListBytes, dep, files::Links::Followed))
+        return {};
+    for (size_t start = 0; start < dep.size();) {
+        const size_t end = std::min(dep.find('\n', start), dep.size());
+        const std::string line = dep.substr(start, end - start);
+        start = end + 1;
         const std::string path = line.substr(0, line.find(':'));
         std::string name = fs::path(path).filename().string();
         name = name.substr(0, name.find(".ko"));

@@ -1,5 +1,7 @@
 #include "display/display.h"
 
+#include "testsupport/inchild.h"
+#include "testsupport/notplain.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
@@ -50,6 +52,7 @@ public:
     void WriteModulesDep(const std::string &text) { m_tmp.Write("modules/modules.dep", text); }
 
     const display::Environment &Environment() const { return m_environment; }
+    std::string Path(const std::string &relative) const { return m_tmp / relative; }
     std::string Modules() const { return m_environment.modules; }
 
 private:
@@ -132,6 +135,57 @@ TEST(PrimaryAdapter, NoDisplayDeviceIsNoAdapter)
 } // namespace
 
 namespace {
+
+// The adapter as one line, for rows that compare two looks.
+std::string Described(const std::optional<display::Adapter> &adapter)
+{
+    return adapter ? adapter->description + "|" + adapter->module + "|" + adapter->moduleFile : "no adapter";
+}
+
+// What stands at the name of a file the look reads (a kernel attribute, the module list, the ID
+// database) that is no regular file at the end of its links is as good as missing, and is never
+// waited on: a named pipe's open waits for a writer, a device reads without end. A link to the
+// file reads it, as the system's files are read. Each look runs in a child with a deadline.
+struct SystemFileCase {
+    const char *name;
+    const char *path; // below the fake system
+};
+void PrintTo(const SystemFileCase &c, std::ostream *os) { *os << c.name; }
+
+class NotPlainSystemFile : public ::testing::TestWithParam<std::tuple<SystemFileCase, testsupport::NotPlain>> {};
+
+TEST_P(NotPlainSystemFile, IsAsGoodAsMissingAndNeverWaitedOn)
+{
+    const auto &[file, kind] = GetParam();
+    FakeSystem system;
+    system.AddCard("card0", "0x8086", "0x46a6", "0", "i915", "i915");
+    system.AddCard("card1", "0x1002", "0x73bf", "1", "amdgpu", "amdgpu");
+    system.WriteModulesDep("kernel/drivers/gpu/drm/amd/amdgpu/amdgpu.ko: kernel/drivers/gpu/drm/drm.ko\n");
+    const std::string path = system.Path(file.path);
+    const std::string text = testsupport::TempDir::ReadFile(path);
+    const std::string whole = Described(display::PrimaryAdapter(system.Environment()));
+    fs::remove(path);
+    const std::string missing = Described(display::PrimaryAdapter(system.Environment()));
+    ASSERT_NE(whole, missing) << "the file makes a difference";
+    if (!testsupport::PlantNotPlain(kind, path, text))
+        GTEST_SKIP() << "this machine cannot make " << NotPlainName(kind);
+    const auto said =
+        testsupport::InChildWithin([&] { return Described(display::PrimaryAdapter(system.Environment())); });
+    EXPECT_EQ(said, kind == testsupport::NotPlain::Link ? whole : missing);
+}
+
+const SystemFileCase kSystemFiles[] = {
+    {"boot_vga", "sys/devices/pci0000:00/card1/boot_vga"},
+    {"vendor", "sys/devices/pci0000:00/card1/vendor"},
+    {"modules_dep", "modules/modules.dep"},
+    {"pci_ids", "pci.ids"},
+};
+INSTANTIATE_TEST_SUITE_P(PrimaryAdapter, NotPlainSystemFile,
+                         ::testing::Combine(::testing::ValuesIn(kSystemFiles), ::testing::ValuesIn(testsupport::kNotPlain)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_as_" +
+                                    NotPlainName(std::get<1>(info.param));
+                         });
 
 TEST(DisplayEnvironment, VariablesReplaceTheSystemsPlaces)
 {

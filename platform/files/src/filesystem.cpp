@@ -1,4 +1,5 @@
 #include "files/filesystem.h"
+#include "files/wholefile.h"
 
 #include "files/version.h"
 
@@ -9,11 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -139,12 +139,13 @@ FileSystem::FileSystem(Environment environment)
 
 std::vector<Mount> FileSystem::ReadMounts() const
 {
-    std::ifstream in(m_mountTable);
-    if (!in)
+    // The system's table is a link (/proc/self/mounts), read through it; only a regular file at its
+    // end, never waited on, bounded.
+    constexpr uint64_t kMaxMountTableBytes = 16u << 20;
+    std::string text;
+    if (ReadPlainFile(m_mountTable, kMaxMountTableBytes, text, Links::Followed))
         return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParseMountTable(text.str());
+    return ParseMountTable(text);
 }
 
 std::optional<std::pair<std::string, size_t>> FileSystem::ShareFolder(const ParsedPath &path) const

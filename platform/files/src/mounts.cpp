@@ -1,10 +1,11 @@
 #include "files/mounts.h"
+#include "files/wholefile.h"
 
 #include <array>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <optional>
 
 namespace files {
 
@@ -43,11 +44,15 @@ std::vector<std::string_view> Fields(std::string_view line)
     return fields;
 }
 
-bool ReadFlag(const std::string &file)
+// A kernel attribute that starts with "1"; nothing when it is not a regular file at the end of its
+// links (never waited on).
+std::optional<bool> ReadFlag(const std::string &file)
 {
-    std::ifstream in(file);
-    char c = 0;
-    return in.get(c) && c == '1';
+    constexpr uint64_t kMaxAttributeBytes = 64 * 1024;
+    std::string text;
+    if (ReadPlainFile(file, kMaxAttributeBytes, text, Links::Followed))
+        return std::nullopt;
+    return text.starts_with('1');
 }
 
 // sdb1 -> sdb, mmcblk0p1 -> mmcblk0, nvme0n1p2 -> nvme0n1: the whole disk of a partition.
@@ -131,9 +136,8 @@ int32_t MountDriveType(const Mount &mount, const std::string &sysBlock)
             device = real.data();
         auto name = device.substr(device.find_last_of('/') + 1);
         if (!name.empty()) {
-            std::string own = sysBlock + "/" + name + "/removable";
-            std::ifstream probe(own);
-            if (probe ? ReadFlag(own) : ReadFlag(sysBlock + "/" + ParentDevice(name) + "/removable"))
+            const std::optional<bool> own = ReadFlag(sysBlock + "/" + name + "/removable");
+            if (own ? *own : ReadFlag(sysBlock + "/" + ParentDevice(name) + "/removable").value_or(false))
                 return kDriveRemovable;
         }
     }

@@ -307,6 +307,24 @@ std::error_code ReadPlainFile(const std::filesystem::path &path, uint64_t maxByt
     return ReadPlainFileAt(AT_FDCWD, path.string(), maxBytes, text, links);
 }
 
+std::error_code OpenPlainFileForWriting(int folder, const std::string &name, int flags, mode_t mode,
+                                        FileDescriptor &fd)
+{
+    FileDescriptor opened(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+    if (!opened) {
+        if (errno == ELOOP)
+            return NotPlainFile::Link;
+        return errno == ENXIO || errno == EISDIR ? NotPlainFile::Special : LastError(); // a socket, a folder
+    }
+    struct stat info {};
+    if (::fstat(opened.Get(), &info) != 0)
+        return LastError();
+    if (!S_ISREG(info.st_mode))
+        return NotPlainFile::Special;
+    fd = std::move(opened);
+    return {};
+}
+
 std::optional<ReplaceFailure> ReplaceFile(const std::filesystem::path &path, std::string_view content,
                                           const ReplaceOptions &options)
 {

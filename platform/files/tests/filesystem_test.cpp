@@ -1,10 +1,14 @@
 #include "files/filesystem.h"
 #include "files/pathresolver.h"
 
+#include "testsupport/inchild.h"
+#include "testsupport/notplain.h"
 #include "testsupport/tempdir.h"
 #include "zpath.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <filesystem>
@@ -126,6 +130,40 @@ TEST_F(FileSystemTest, DriveTypesRemoteNamesAndNetworkTests)
     unreadable.mountTable = m_tmp / "no-such-table";
     EXPECT_EQ(files::FileSystem(unreadable).DriveType("C:"), files::kDriveUnknown);
 }
+
+// What stands at the name of the mount table, or of a disk's "removable" flag, that is no regular
+// file at the end of its links is as good as missing, and is never waited on (a named pipe's open
+// waits for a writer, a device reads without end); a link to the file reads it, as the system's
+// files are read. Each look runs in a child with a deadline.
+class NotPlainMountFile : public FileSystemTest,
+                          public ::testing::WithParamInterface<std::tuple<std::string, testsupport::NotPlain>> {};
+
+TEST_P(NotPlainMountFile, IsAsGoodAsMissingAndNeverWaitedOn)
+{
+    const auto &[file, kind] = GetParam();
+    // The partition's own flag says removable, its disk's not.
+    m_tmp.Write("sys/sda/removable", "0");
+    m_tmp.Write("sys/sda1/removable", "1");
+    const std::string path = m_tmp / file;
+    const std::string text = testsupport::TempDir::ReadFile(path);
+    const auto look = [&] { return std::to_string(files::FileSystem(m_environment).DriveType("C:")); };
+    const std::string whole = look();
+    std::filesystem::remove(path);
+    const std::string missing = look();
+    ASSERT_NE(whole, missing) << "the file makes a difference";
+    if (!testsupport::PlantNotPlain(kind, path, text))
+        GTEST_SKIP() << "this machine cannot make " << NotPlainName(kind);
+    EXPECT_EQ(testsupport::InChildWithin(look), kind == testsupport::NotPlain::Link ? whole : missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystemTest, NotPlainMountFile,
+                         ::testing::Combine(::testing::Values(std::string("mounts"), std::string("sys/sda1/removable")),
+                                            ::testing::ValuesIn(testsupport::kNotPlain)),
+                         [](const auto &info) {
+                             std::string name = std::get<0>(info.param);
+                             std::replace(name.begin(), name.end(), '/', '_');
+                             return name + "_as_" + NotPlainName(std::get<1>(info.param));
+                         });
 
 TEST_F(FileSystemTest, ExistenceAndSizes)
 {

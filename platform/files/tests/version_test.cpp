@@ -1,6 +1,7 @@
 #include "files/filesystem.h"
 #include "files/version.h"
 
+#include "testsupport/elfbuilder.h"
 #include "testsupport/pebuilder.h"
 #include "testsupport/tempdir.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+using testsupport::BuildElf;
+using testsupport::BuildModule;
 using testsupport::BuildPe;
 using testsupport::kSubdirectory;
 using testsupport::Language;
@@ -117,81 +120,6 @@ TEST(PeVersion, CorruptedImagesGiveNoVersion)
 }
 
 namespace {
-
-// A minimal ELF file with .shstrtab and one section holding `payload`; the section headers end
-// the file.
-Bytes BuildElfWith(bool is64, bool bigEndian, const std::string &sectionName, const Bytes &payload)
-{
-    Bytes b;
-    auto put = [&](size_t at, uint64_t value, size_t size) {
-        if (b.size() < at + size)
-            b.resize(at + size);
-        for (size_t i = 0; i < size; ++i)
-            b[at + (bigEndian ? size - 1 - i : i)] = static_cast<uint8_t>(value >> (8 * i));
-    };
-    const size_t headerSize = is64 ? 64 : 52;
-    const size_t entrySize = is64 ? 64 : 40;
-    b.resize(headerSize);
-    std::memcpy(b.data(), "\x7F" "ELF", 4);
-    b[4] = is64 ? 2 : 1;
-    b[5] = bigEndian ? 2 : 1;
-    b[6] = 1;
-
-    const std::string names = std::string("\0.shstrtab\0", 11) + sectionName + std::string(1, '\0');
-    size_t namesAt = b.size();
-    b.insert(b.end(), names.begin(), names.end());
-    while (b.size() % 4)
-        b.push_back(0);
-
-    size_t payloadAt = b.size();
-    b.insert(b.end(), payload.begin(), payload.end());
-    while (b.size() % 8)
-        b.push_back(0);
-
-    size_t table = b.size();
-    b.resize(table + 3 * entrySize);
-    auto section = [&](size_t index, uint32_t name, uint32_t type, uint64_t offset, uint64_t size) {
-        size_t at = table + index * entrySize;
-        put(at, name, 4);
-        put(at + 4, type, 4);
-        put(at + (is64 ? 24 : 16), offset, is64 ? 8 : 4);
-        put(at + (is64 ? 32 : 20), size, is64 ? 8 : 4);
-    };
-    section(1, 1, 3, namesAt, names.size());
-    section(2, 11, 7, payloadAt, payload.size());
-    put(is64 ? 0x28 : 0x20, table, is64 ? 8 : 4);
-    put(is64 ? 0x3A : 0x2E, entrySize, 2);
-    put(is64 ? 0x3C : 0x30, 3, 2);
-    put(is64 ? 0x3E : 0x32, 1, 2);
-    return b;
-}
-
-// .note.package with a GNU note first, then the FDO note.
-Bytes BuildElf(bool is64, bool bigEndian, const std::string &json)
-{
-    Bytes b;
-    auto put = [&](size_t at, uint64_t value, size_t size) {
-        if (b.size() < at + size)
-            b.resize(at + size);
-        for (size_t i = 0; i < size; ++i)
-            b[at + (bigEndian ? size - 1 - i : i)] = static_cast<uint8_t>(value >> (8 * i));
-    };
-    put(0, 4, 4), put(4, 8, 4), put(8, 3, 4);
-    std::memcpy(&b[12], "GNU\0", 4);
-    put(16, 0x1122334455667788ull, 8);
-    put(24, 4, 4), put(28, json.size(), 4), put(32, 0xcafe1a7e, 4);
-    b.resize(40);
-    std::memcpy(&b[36], "FDO\0", 4);
-    b.insert(b.end(), json.begin(), json.end());
-    while (b.size() % 4)
-        b.push_back(0);
-    return BuildElfWith(is64, bigEndian, ".note.package", b);
-}
-
-Bytes BuildModule(const std::string &modinfo)
-{
-    return BuildElfWith(true, false, ".modinfo", Bytes(modinfo.begin(), modinfo.end()));
-}
 
 std::string ElfVersion(const Bytes &bytes)
 {

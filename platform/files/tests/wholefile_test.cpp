@@ -2,6 +2,8 @@
 #include "files/wholefile.h"
 
 #include "testsupport/filesizelimit.h"
+#include "testsupport/inchild.h"
+#include "testsupport/notplain.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +268,49 @@ TEST(ReadPlainFile, ThroughLinksReadsOnlyTheRegularFileAtTheEnd)
         std::string text = "stale";
         EXPECT_EQ(ReadPlainFile(c.make(temp), kBound, text, Links::Followed), c.expected);
         EXPECT_EQ(text, c.text);
+    }
+}
+
+// A file the programs write (a partial download, the error log) is opened only as a regular file of
+// its own: a new one is made where nothing stands; anything else at its name is refused at once,
+// never written through and never waited on. Each open runs in a child with a deadline.
+TEST(OpenPlainFileForWriting, OpensOnlyARegularFileOrMakesOne)
+{
+    struct Case {
+        const char *what;
+        std::function<std::string(const TempDir &)> make; // the path to open
+        std::error_code expected;
+    };
+    const auto planted = [](testsupport::NotPlain kind) {
+        return [kind](const TempDir &t) {
+            EXPECT_TRUE(testsupport::PlantNotPlain(kind, t / "file"));
+            return t / "file";
+        };
+    };
+    const Case cases[] = {
+        {"a regular file", [](const TempDir &t) { return t.Write("file", "old "); }, {}},
+        {"nothing", [](const TempDir &t) { return t / "file"; }, {}},
+        {"a named pipe", planted(testsupport::NotPlain::Pipe), NotPlainFile::Special},
+        {"a socket", planted(testsupport::NotPlain::Socket), NotPlainFile::Special},
+        {"a device", planted(testsupport::NotPlain::Device), NotPlainFile::Special},
+        {"a folder", planted(testsupport::NotPlain::Folder), NotPlainFile::Special},
+        {"a link to a regular file", planted(testsupport::NotPlain::Link), NotPlainFile::Link},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir temp;
+        const std::string path = c.make(temp);
+        const auto said = testsupport::InChildWithin([&] {
+            FileDescriptor fd;
+            const std::error_code error = OpenPlainFileForWriting(AT_FDCWD, path, O_WRONLY | O_APPEND | O_CREAT, 0600, fd);
+            if (!error && ::write(fd.Get(), "new", 3) != 3)
+                return std::string("not written");
+            return error.message();
+        });
+        EXPECT_EQ(said, c.expected.message());
+        if (!c.expected) {
+            EXPECT_TRUE(TempDir::ReadFile(path).ends_with("new"));
+        }
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "eventstext_p.h"
 
+#include "files/filedescriptor.h"
+#include "files/wholefile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,11 +90,15 @@ int32_t EventLogger::Log(int32_t number, std::string_view description, int32_t e
 void EventLogger::WriteLine(const std::string &line)
 {
     if (m_fd < 0) {
-        m_fd = ::open(m_logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd < 0) {
-            m_logFileError = "Cannot open the log file '" + m_logFile + "': " + std::strerror(errno);
+        // Only a regular file of its own: never through a link at its name, never into a named pipe
+        // (whose open waits for a reader) or a device.
+        files::FileDescriptor fd;
+        if (const std::error_code error =
+                files::OpenPlainFileForWriting(AT_FDCWD, m_logFile, O_WRONLY | O_APPEND | O_CREAT, 0600, fd)) {
+            m_logFileError = "Cannot open the log file '" + m_logFile + "': " + error.message();
             return;
         }
+        m_fd = fd.Release();
     }
     // One write per line, so that lines of several processes appending to the same file do not
     // interleave.

@@ -1,5 +1,7 @@
 #include "logger/eventlogger.h"
 
+#include "testsupport/inchild.h"
+#include "testsupport/notplain.h"
 #include "testsupport/tempdir.h"
 #include "xml/xml.h"
 
@@ -216,3 +218,36 @@ TEST_F(EventLoggerFile, UnwritableFileKeepsTheAnswerAndTheEventAndSaysWhy)
     LogOne(log, "written");
     EXPECT_FALSE(log.LogFileError());
 }
+
+namespace {
+
+// What another program or the user put at the log file's name is neither written through nor waited
+// on (a named pipe's open waits for a reader): the report keeps its answer and its event, and the
+// logger says why it wrote nothing. Each report runs in a child with a deadline.
+class NotPlainAtTheLogFile : public EventLoggerFile, public ::testing::WithParamInterface<testsupport::NotPlain> {};
+
+TEST_P(NotPlainAtTheLogFile, IsNeitherWrittenNorWaitedOn)
+{
+    const std::string path = (m_dir / "error.log").string();
+    if (!testsupport::PlantNotPlain(GetParam(), path, "kept\n"))
+        GTEST_SKIP() << "this machine cannot make " << NotPlainName(GetParam());
+    const auto said = testsupport::InChildWithin([&] {
+        logger::EventLogger log;
+        log.SetLogFile(path);
+        const int32_t answer = LogOne(log, "still kept", logger::EventWarning);
+        return std::to_string(answer) + "|" + log.LogFileError().value_or("written") + "|" +
+               (log.Events().find("still kept") != std::string::npos ? "kept" : "lost");
+    });
+    const std::string why = GetParam() == testsupport::NotPlain::Link
+                                ? "It is a link, and a link is not followed."
+                                : "It is not a plain file, but a folder, a named pipe or a device.";
+    EXPECT_EQ(said, std::to_string(logger::ActionGoOn) + "|Cannot open the log file '" + path + "': " + why + "|kept");
+    if (GetParam() == testsupport::NotPlain::Link) {
+        EXPECT_EQ(TempDir::ReadFile(path + ".target"), "kept\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EventLoggerFile, NotPlainAtTheLogFile, ::testing::ValuesIn(testsupport::kNotPlain),
+                         [](const auto &info) { return std::string(NotPlainName(info.param)); });
+
+} // namespace

@@ -2,6 +2,9 @@
 
 #include "memory_p.h"
 
+#include "files/filedescriptor.h"
+#include "files/wholefile.h"
+
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -91,66 +94,38 @@ ParseResult Parse(std::string_view text, const char *url, const char *encoding, 
     return result;
 }
 
-// Reads the parser's input from a file descriptor, a piece at a time.
-int ReadPiece(void *file, char *buffer, int length)
-{
-    for (;;) {
-        const ssize_t count = ::read(*static_cast<int *>(file), buffer, static_cast<size_t>(length));
-        if (count >= 0 || errno != EINTR)
-            return static_cast<int>(count);
-    }
-}
-
-// A regular file opened for reading; -1 with the reason in `error` otherwise.
-int OpenRegularFile(const std::string &path, int &error)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
-    struct stat info {};
-    const bool known = ::fstat(fd, &info) == 0;
-    if (!known || !S_ISREG(info.st_mode)) {
-        error = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-ParseResult CannotRead(const std::string &path, int error)
+ParseResult CannotRead(const std::string &path, const std::error_code &error)
 {
     ParseResult result;
-    result.error = "cannot read \"" + path + "\": " + std::strerror(error);
+    result.error = "cannot read \"" + path + "\": " + error.message();
     result.unreadable = true;
     return result;
 }
 
 ParseResult ParseWholeFile(const std::string &path, int options)
 {
-    int error = 0;
-    int fd = OpenRegularFile(path, error);
-    if (fd < 0)
-        return CannotRead(path, error);
     std::string content;
-    char buffer[65536];
-    for (;;) {
-        const int count = ReadPiece(&fd, buffer, sizeof buffer);
-        if (count < 0) {
-            error = errno;
-            ::close(fd);
-            return CannotRead(path, error);
-        }
-        if (count == 0)
-            break;
-        content.append(buffer, static_cast<size_t>(count));
-    }
-    ::close(fd);
+    if (const std::error_code error = files::ReadPlainFile(path, kMaxFileBytes, content))
+        return CannotRead(path, error);
     return Parse(content, path.c_str(), nullptr, options);
 }
 
 } // namespace
+
+int FileSource::Read(void *context, char *buffer, int length)
+{
+    auto &source = *static_cast<FileSource *>(context);
+    const auto wanted = static_cast<size_t>(std::min<uint64_t>(source.left, static_cast<uint64_t>(std::max(length, 0))));
+    for (;;) {
+        const ssize_t count = ::read(source.fd, buffer, wanted);
+        if (count >= 0) {
+            source.left -= static_cast<uint64_t>(count);
+            return static_cast<int>(count);
+        }
+        if (errno != EINTR)
+            return -1;
+    }
+}
 
 void RefuseDocumentType(void *parser, const xmlChar *, const xmlChar *, const xmlChar *)
 {
@@ -189,16 +164,15 @@ ParseResult ParseStyleSheetFile(const std::string &path)
 
 ParseResult ParseLargeFile(const std::string &path)
 {
-    int error = 0;
-    int fd = OpenRegularFile(path, error);
-    if (fd < 0)
+    files::FileDescriptor fd;
+    if (const std::error_code error = files::OpenPlainFileAt(AT_FDCWD, path, kMaxFileBytes, fd))
         return CannotRead(path, error);
     struct stat info {};
-    const bool sized = ::fstat(fd, &info) == 0;
+    const bool sized = ::fstat(fd.Get(), &info) == 0;
+    FileSource source{fd.Get()};
     ParseResult result = ParseWith([&](xmlParserCtxtPtr context) {
-        return xmlCtxtReadIO(context, &ReadPiece, nullptr, &fd, path.c_str(), "UTF-8", kCompactOptions);
+        return xmlCtxtReadIO(context, &FileSource::Read, nullptr, &source, path.c_str(), "UTF-8", kCompactOptions);
     });
-    ::close(fd);
     result.large = sized && static_cast<size_t>(info.st_size) >= kLargeText;
     return result;
 }

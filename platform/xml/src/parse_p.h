@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,17 @@ struct TextSource {
     static int Read(void *context, char *buffer, int length); // an xmlInputReadCallback
 };
 
+// A document file is read as every file the programs read: only the regular file at its name,
+// never through a link there, without waiting on it (a named pipe), and no more than this.
+inline constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
+
+// A document file opened as above, handed to the parser a piece at a time up to the bound.
+struct FileSource {
+    int fd = -1;
+    uint64_t left = kMaxFileBytes;
+    static int Read(void *context, char *buffer, int length); // an xmlInputReadCallback
+};
+
 // Text in memory is UTF-8 whatever its declaration says. Compact: see Document::LoadCompactXml.
 ParseResult ParseText(std::string_view text, bool compact = false);
 // A file's encoding comes from its declaration (UTF-8 without one); its path is the base for
@@ -57,6 +69,9 @@ ParseResult ParseLargeFile(const std::string &path);
 // own loader does, names in `dict` when given, but under the rules above. Null when it does not load.
 xmlDocPtr ParseForProcessor(const char *uri, xmlDictPtr dict, int options);
 xmlDocPtr NewEmptyDocument();
+// What libxml2 and libxslt open by name themselves (a style sheet's includes and imports, a
+// document() it reads) is opened as document files are, for the rest of the process.
+void OpenFilesAsDocumentFiles();
 // Keeps the first error of a parse in `first`, as ParseError() words it ("line L, column C: …");
 // warnings and later errors are passed over.
 void KeepFirstError(std::string &first, const xmlError *error);

@@ -1,6 +1,8 @@
 #include "xml/transform.h"
 #include "xml/xml.h"
 
+#include "testsupport/inchild.h"
+#include "testsupport/notplain.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/xmltext.h"
 
@@ -200,6 +202,61 @@ TEST_F(TransformFileTest, FailuresSayWhatFailed)
     EXPECT_NE(xml::TransformFile(goodData, goodSheet, [](std::string_view) { return false; }).find("stopped"),
               std::string::npos);
 }
+
+// What another program or the user put at the name of a file a view reads (the data, its sheet, a
+// sheet that sheet includes) fails that view at once and says so: it is never waited on (a named
+// pipe waits for a writer), never read through a link, never read without end (a device). Each view
+// runs in a child with a deadline, so that a wait fails its row.
+enum class ViewFile { Data, Sheet, IncludedSheet };
+struct ViewFileCase {
+    ViewFile file;
+    testsupport::NotPlain kind;
+};
+std::string ViewFileName(const ViewFileCase &c)
+{
+    static const char *names[] = {"data", "sheet", "included_sheet"};
+    return std::string(names[static_cast<int>(c.file)]) + "_as_" + NotPlainName(c.kind);
+}
+void PrintTo(const ViewFileCase &c, std::ostream *os) { *os << ViewFileName(c); }
+
+class NotPlainViewFile : public TransformFileTest, public ::testing::WithParamInterface<ViewFileCase> {};
+
+TEST_P(NotPlainViewFile, FailsTheViewAtOnce)
+{
+    const ViewFileCase &c = GetParam();
+    const std::string data = Write("data.xml", kData);
+    const std::string part = Write("part.xslt", "<xsl:stylesheet version=\"1.0\" "
+                                                "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                                                "<xsl:template name=\"n\">included</xsl:template></xsl:stylesheet>");
+    const std::string sheet = Write("main.xslt", "<xsl:stylesheet version=\"1.0\" "
+                                                 "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                                                 "<xsl:include href=\"part.xslt\"/><xsl:output method=\"text\"/>"
+                                                 "<xsl:template match=\"/\"><xsl:call-template name=\"n\"/>"
+                                                 "</xsl:template></xsl:stylesheet>");
+    ASSERT_EQ(Run(data, sheet), std::make_pair(std::string("included"), std::string()));
+    const std::string &at = c.file == ViewFile::Data ? data : c.file == ViewFile::Sheet ? sheet : part;
+    const std::string was = testsupport::TempDir::ReadFile(at);
+    if (!testsupport::PlantNotPlain(c.kind, at, was))
+        GTEST_SKIP() << "this machine cannot make " << NotPlainName(c.kind);
+    const auto said = testsupport::InChildWithin([&] {
+        const auto [output, error] = Run(data, sheet);
+        return output + "|" + error;
+    });
+    ASSERT_TRUE(said) << "the view waited on it";
+    EXPECT_TRUE(said->starts_with("|")) << *said;
+    const std::string why = c.kind == testsupport::NotPlain::Link ? "It is a link"
+                                                                    : "It is not a plain file";
+    EXPECT_NE(said->find("cannot read \"" + at + "\": " + why), std::string::npos) << *said;
+}
+
+INSTANTIATE_TEST_SUITE_P(TransformFile, NotPlainViewFile, ::testing::ValuesIn([] {
+                             std::vector<ViewFileCase> cases;
+                             for (const ViewFile file : {ViewFile::Data, ViewFile::Sheet, ViewFile::IncludedSheet})
+                                 for (const testsupport::NotPlain kind : testsupport::kNotPlain)
+                                     cases.push_back({file, kind});
+                             return cases;
+                         }()),
+                         [](const auto &info) { return ViewFileName(info.param); });
 
 // Transformations on several threads at once each get their own output and their own messages.
 TEST_F(TransformFileTest, ThreadsTakeTurnsWithTheirOwnDocuments)

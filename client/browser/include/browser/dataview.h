@@ -48,6 +48,11 @@ std::string RenderDataFile(const std::string &path, const std::string &templateF
 RenderedView RenderDataFile(const std::string &path, const std::string &templateFolder);
 RenderedView RenderDataFile(const std::string &path);
 
+// The bytes of a picture that a written page names by its path in the data folder: only one of the
+// folder's "images" folder (wherever links on the way lead), only the regular file at its name (never
+// through a link there, never waited on), and none past 16 MiB; nothing otherwise.
+std::optional<std::string> DataFolderPicture(const std::string &dataFolder, const std::string &path);
+
 // A local path as the window names a data file (a Linux path, a "file:" address, or a Windows
 // path through the drive table) as a Linux path; nothing for an address of another kind.
 std::optional<std::string> LocalDataPath(std::string_view url);

@@ -3,6 +3,7 @@
 // kestrune in the build tree. $KESTRUNE_SHARE overrides it.
 #pragma once
 
+#include <QByteArray>
 #include <QPixmap>
 #include <QString>
 #include <string>
@@ -20,7 +21,12 @@ std::string ProgramName();
 std::string ProgramNameOf(std::string_view file);
 
 QString SharedFolder();
-// A shipped picture by its path under the shared folder ("skin/close.png"); null when missing.
+// The bytes of a picture file: only the regular file at its name, or at the end of the links there
+// (an install may be a tree of links), never waited on (a named pipe), at most 16 MiB; empty
+// otherwise.
+QByteArray PictureBytes(const QString &path);
+// A shipped picture by its path under the shared folder ("skin/close.png"), read as PictureBytes
+// reads it; null when missing or no picture.
 QPixmap SharedPicture(const QString &relativePath);
 
 } // namespace kit

@@ -11,6 +11,7 @@
 // Every failure throws com::Error with the source of the method or accessor called.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ namespace kstData {
 
 class Store {
 public:
+    // A data file larger than this is none of ours: it is refused unread.
+    static constexpr uint64_t kMaxDataFileBytes = uint64_t{1} << 30;
+
     Store(); // the encryption key is the codec layer's registry setting
     explicit Store(std::shared_ptr<codec::KeySource> keys);
     ~Store();
@@ -50,7 +54,9 @@ public:
     const std::string &XSLTFile() const;
     void SetXSLTFile(std::string_view reference);
 
-    // The file's text, header included; empty text when DataFile is empty.
+    // The file's text, header included; empty text when DataFile is empty. Only a regular file is
+    // read (never through a link at its name, never waiting on a named pipe there); what else
+    // stands at its name is refused and left as it is.
     std::string ReadData();
     // The text of another file, packed as `encrypted` and `compressed` say, read with this store's
     // key, header included: a new file looked at before it takes DataFile's place. A missing file

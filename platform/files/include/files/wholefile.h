@@ -65,6 +65,13 @@ std::error_code ReadPlainFileAt(int folder, const std::string &name, uint64_t ma
 std::error_code ReadPlainFile(const std::filesystem::path &path, uint64_t maxBytes, std::string &text,
                               Links links = Links::NotFollowed);
 
+// The regular file at `name` opened for writing with `flags` (O_WRONLY or O_RDWR, with O_CREAT,
+// O_APPEND as the caller needs; `mode` for a new file), never through a link at its name and
+// without waiting on what stands there (a named pipe's open waits for a reader, a device takes
+// bytes without end): anything else is refused with its NotPlainFile reason.
+std::error_code OpenPlainFileForWriting(int folder, const std::string &name, int flags, mode_t mode,
+                                        FileDescriptor &fd);
+
 struct ReplaceOptions {
     // Permission bits of the new file, less the process's umask.
     mode_t mode = 0666;
