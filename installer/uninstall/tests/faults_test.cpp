@@ -251,9 +251,11 @@ TEST_P(TakeBackThatFails, KeepsWhatItCouldNotRemoveForWhatComesNext)
     const testsupport::TracedRun traced = TracedInstall(
         install,
         [&](const DiskCall &call) {
-            takenBack = takenBack || (c.killed && call.path.find(".record") != std::string::npos);
+            // The record's own file is written (or removed) once the take-back removed what it could.
+            const bool record = call.path.find(".record") != std::string::npos;
+            takenBack = takenBack || (c.killed && record);
             const bool removal = call.number == SYS_unlink || call.number == SYS_unlinkat || call.number == SYS_rmdir;
-            if (takenBack || !removal)
+            if (takenBack || record || !removal)
                 return Decision{};
             ++failed;
             return Decision{Decision::Fail, EROFS};
