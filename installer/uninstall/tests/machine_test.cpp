@@ -398,8 +398,8 @@ void UsersFilesAtTheGamesNames(const fs::path &folder)
 }
 
 // The record's device and inode for the folder: the numbers a file system gives a deleted folder's
-// successor.
-void RecordTheNumbersOf(const Machine &m, const fs::path &folder)
+// successor. The build before kept them, and no mark.
+void RecordTheNumbersOf(const Machine &m, const fs::path &folder, bool recordOfTheBuildBefore = false)
 {
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
@@ -407,7 +407,7 @@ void RecordTheNumbersOf(const Machine &m, const fs::path &folder)
     std::string text;
     std::istringstream in(ReadAll(file));
     for (std::string line; std::getline(in, line);) {
-        if (!line.starts_with("identity "))
+        if (!line.starts_with("identity ") && !(recordOfTheBuildBefore && line.starts_with("mark ")))
             text += line + "\n";
         if (line.starts_with("folder "))
             text += "identity " + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + "\n";
@@ -477,6 +477,15 @@ INSTANTIATE_TEST_SUITE_P(
                            const fs::path mine = m.home / "Games/My maps";
                            UsersFilesAtTheGamesNames(mine);
                            RecordTheNumbersOf(m, mine);
+                           return mine;
+                       }},
+        NotTheGameCase{"the user's folder with the numbers of the game's deleted one, a record of the build before",
+                       {},
+                       [](Machine &m) {
+                           fs::remove_all(m.install);
+                           const fs::path mine = m.home / "Games/My maps";
+                           UsersFilesAtTheGamesNames(mine);
+                           RecordTheNumbersOf(m, mine, true);
                            return mine;
                        }},
         NotTheGameCase{"the user's folder at the game's own path", {},
