@@ -66,8 +66,8 @@ private:
     bool ReadWhatItGoesBy();
     // The log's lines that name nothing the installation made: left alone, and said.
     void RefuseLogLines(const std::set<std::string> &ownedPaths);
-    // The game's files, then the shortcuts, the uninstaller and the log; false while any stays.
-    // Without the folder, only what lies outside it.
+    // The game's files, then the shortcuts and the uninstaller; false while any stays. Without the
+    // folder, only what lies outside it.
     bool RemoveFiles(bool folderThere);
     // The log, once the game's files and its settings went; false while it stays.
     bool RemoveLog();
@@ -313,8 +313,7 @@ bool Uninstaller::RemoveFiles(bool folderThere)
         // goes after the settings.
         if ((!folderThere && path && (*path == m_folder || path->starts_with(m_folder + "/"))) || path == log)
             continue;
-        const bool inside =
-            path && path->starts_with(m_folder + "/") && *path != log && *path != uninstaller && *path != texts;
+        const bool inside = path && path->starts_with(m_folder + "/") && *path != uninstaller && *path != texts;
         (inside ? game : rest).push_back(entry);
     }
     if (folderThere)

@@ -1,9 +1,9 @@
 // Removing an installed game: what the installation's record says its finished runs made, last
 // first, files and links as themselves and folders only once empty, each reached through folder
 // handles without following a link, and only in the places an installation may touch
-// (setup/installations.h); then "install.log", the installation's registry values and autostart
-// entry, and the record last: a run cut short anywhere is finished by the next uninstall, which
-// still finds the record. A run killed half way, in this folder or another, is taken back first,
+// (setup/installations.h); then the installation's registry values and autostart entry,
+// "install.log", and the record last: a run cut short anywhere is finished by the next uninstall,
+// which still finds the record and the game's folder. A run killed half way, in this folder or another, is taken back first,
 // with the temporary files killed writers left. "install.log" is read as outside input: a line
 // that names nothing the installation made is left alone and reported. Without a record nothing is
 // removed: the log alone cannot tell the game's files from the user's; nor with a record whose
