@@ -663,6 +663,7 @@ int RARReadHeader(Archive *archive, HeaderData &header)
     archive->storedDataAt = stored.dataAt;
     header.unpSize = static_cast<uint64_t>(archive_entry_size(archive->entry));
     header.directory = archive_entry_filetype(archive->entry) == AE_IFDIR;
+    header.link = archive_entry_symlink(archive->entry) != nullptr;
     return RAR_OK;
 }
 

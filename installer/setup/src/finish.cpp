@@ -28,6 +28,8 @@ namespace {
 constexpr const char *kStateFile = "addinstf.bin";
 // A line or two per file of the game.
 constexpr uint64_t kMaxLogBytes = 64u << 20;
+// Before the installation's mark in the log.
+constexpr std::string_view kMarkLine = "installation\t";
 constexpr const char *kMediaFolder = "Media";
 constexpr const char *kMediaStrings = "Media/strings.txt";
 // The icon theme's picture of the uninstaller's entry.
@@ -51,15 +53,28 @@ bool Exists(const fs::path &path)
 
 } // namespace
 
-std::error_code ReadInstallLog(const fs::path &installFolder, std::vector<std::string> &lines)
+std::error_code ReadInstallLog(const fs::path &installFolder, std::vector<std::string> &lines, std::string *mark)
 {
     lines.clear();
+    if (mark != nullptr)
+        mark->clear();
     std::string text;
     if (const std::error_code error = files::ReadPlainFile(installFolder / Setup::kLogFile, kMaxLogBytes, text))
         return error;
-    lines = com::Lines(text);
+    for (std::string &line : com::Lines(text)) {
+        // A log edited on another system may end its lines with a carriage return.
+        const std::string_view carried = std::string_view(line).substr(0, line.find_last_not_of('\r') + 1);
+        if (carried.starts_with(kMarkLine) && IsInstallationMark(carried.substr(kMarkLine.size()))) {
+            if (mark != nullptr)
+                *mark = carried.substr(kMarkLine.size());
+            continue;
+        }
+        lines.push_back(std::move(line));
+    }
     return {};
 }
+
+std::string InstallLogMarkLine(const std::string &mark) { return std::string(kMarkLine) + mark; }
 
 std::string RestartQuestion(const StringTable &strings)
 {
@@ -173,6 +188,18 @@ std::vector<std::string> Setup::LogLines(const std::vector<std::string> &earlier
     return lines;
 }
 
+bool Setup::MarkFolder()
+{
+    std::vector<std::string> lines;
+    std::string carried;
+    if (!ReadInstallLog(m_installFolder, lines, &carried) && carried == m_record.Mark())
+        return true;
+    // What a log there listed stays listed; a line that is no entry is no loss (a log that cannot be
+    // read is written anew, as the finishing writes it).
+    std::erase_if(lines, [](const std::string &line) { return !IsOneLine(line); });
+    return WriteInstallLog(lines);
+}
+
 bool Setup::WriteInstallLog(const std::vector<std::string> &entries)
 {
     const fs::path path = fs::path(m_installFolder) / kLogFile;
@@ -185,6 +212,7 @@ bool Setup::WriteInstallLog(const std::vector<std::string> &entries)
         }
         text += entry + "\n";
     }
+    text += InstallLogMarkLine(m_record.Mark()) + "\n";
     if (!Exists(path) && !Journal(kLogFile))
         return false; // the record's loss is said
     if (const std::error_code error = WriteBelow(m_installFolder, kLogFile, text, 0644)) {

@@ -3,6 +3,7 @@
 #include "installations_p.h"
 #include "files/entrynames.h"
 #include "files/identity.h"
+#include "setup/setup.h"
 #include "setup/storedfile.h"
 
 #include <fcntl.h>
@@ -123,8 +124,7 @@ void Installations::Reload()
         const Record &record = m_records[i].record;
         if (Refused(record.folder))
             continue;
-        struct stat info {};
-        if (record.Installed() && ::lstat((record.folder + "/install.log").c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        if (record.Installed() && IsGameFolder(record, record.folder))
             m_installed.insert(record.folder);
         for (const RecordEntry &entry : record.Owned()) {
             if (const std::optional<std::string> path = Absolute(record.folder, entry.path))
@@ -149,22 +149,40 @@ const StoredRecord *Installations::FindReachedAt(const std::string &folder) cons
     const std::optional<files::Identity> identity = files::IdentityOf(given);
     if (!identity)
         return nullptr;
+    // One folder by two names at this very moment: the record's, through a link put on its way.
     for (const StoredRecord &stored : m_records) {
         const std::string &theirs = stored.record.folder;
         if (theirs != given && !Refused(theirs) && files::IdentityOf(theirs) == identity)
             return &stored;
     }
-    // The folder the record's folder was moved to, no link left: the very folder the installation
-    // made (a copy is another), still holding the game's log.
-    struct stat log {};
-    if (::lstat((given + "/install.log").c_str(), &log) != 0 || !S_ISREG(log.st_mode))
+    // The folder the game went to, no link left: its log carries the installation's mark. Numbers
+    // prove nothing there, a file system gives a deleted folder's to the next one.
+    std::vector<std::string> lines;
+    std::string mark;
+    if (ReadInstallLog(given, lines, &mark) || mark.empty())
         return nullptr;
     for (const StoredRecord &stored : m_records) {
         const std::string &theirs = stored.record.folder;
-        if (theirs != given && !Refused(theirs) && stored.record.identity == identity)
+        if (theirs != given && !Refused(theirs) && stored.record.mark == mark && !IsGameFolder(stored.record, theirs))
             return &stored;
     }
     return nullptr;
+}
+
+bool Installations::IsGameFolder(const Record &record, const std::string &folder) const
+{
+    std::vector<std::string> lines;
+    std::string mark;
+    return !ReadInstallLog(folder, lines, &mark) && IsGameLog(record, lines, mark);
+}
+
+bool Installations::IsGameLog(const Record &record, const std::vector<std::string> &lines, const std::string &mark)
+{
+    if (record.mark)
+        return mark == *record.mark;
+    // Every finished run of an earlier installer wrote the uninstaller's path into the log.
+    const std::string uninstaller = RecordFolder(record.folder) + "/" + Setup::kUninstaller;
+    return mark.empty() && std::find(lines.begin(), lines.end(), uninstaller) != lines.end();
 }
 
 bool Installations::Refused(const std::string &folder) const
@@ -250,9 +268,9 @@ std::optional<Installations::Place> Installations::PlaceOf(const std::string &fo
     // way that a link took the place of is not followed.
     const std::string root = RootOf(path, m_paths.homeFolder);
     if (path != own && Within(path, own))
-        return Place{Place::Inside, root, Below(path, root), folderOnly};
+        return InstallPlace(own, path, folderOnly);
     if (path == own)
-        return Place{Place::InstallFolder, root, Below(path, root), true};
+        return InstallPlace(own, path, true);
     if (Within(own, path))
         return Place{Place::Above, root, Below(path, root), true};
     const std::string desktop = RecordFolder(m_paths.desktopFolder.string());
@@ -262,6 +280,15 @@ std::optional<Installations::Place> Installations::PlaceOf(const std::string &fo
     if (!menu.empty() && path != menu && Within(path, menu) && (folderOnly || path.ends_with(".desktop")))
         return Place{Place::Menu, menu, Below(path, menu), folderOnly};
     return std::nullopt;
+}
+
+Installations::Place Installations::InstallPlace(const std::string &own, const std::string &path, bool folderOnly) const
+{
+    const std::string root = RootOf(path, m_paths.homeFolder);
+    // The install folder itself may be a disk's mount point; a folder in it is the game's own.
+    const size_t mountsFrom = own == root ? 0 : PathParts(Below(own, root)).size();
+    return path == own ? Place{Place::InstallFolder, root, Below(path, root), true, mountsFrom}
+                       : Place{Place::Inside, root, Below(path, root), folderOnly, mountsFrom};
 }
 
 bool Installations::MayTouch(const std::string &folder, const std::string &entry) const

@@ -16,6 +16,8 @@ struct Installations::Place {
     std::string root; // opened as the user named it, links in it followed
     std::string relative; // below the root, every part opened without following a link
     bool folderOnly;
+    // The first part below the install folder: from there on no mount is crossed.
+    size_t mountsFrom = files::kAnyMount;
 };
 
 // The path is the folder or lies in it.

@@ -21,13 +21,15 @@ constexpr int kPasses = 64;
 // A shortcut the installer writes is a dozen lines.
 constexpr uint64_t kMaxShortcutBytes = 1u << 20;
 
-// The place's entry removed, reached one folder at a time from its root without following a link.
-files::RemovalResult RemoveAt(const std::string &root, const std::vector<std::string> &parts, bool folderOnly)
+// The place's entry removed, reached one folder at a time from its root without following a link
+// and, in the install folder, without entering what is mounted there.
+files::RemovalResult RemoveAt(const std::string &root, const std::vector<std::string> &parts, bool folderOnly,
+                              size_t mountsFrom)
 {
     const std::optional<files::FileDescriptor> top = files::OpenFolder(root);
     if (!top)
         return {errno == ENOENT ? files::Removal::Missing : files::Removal::Kept};
-    return files::RemoveBelow(top->Get(), parts, folderOnly);
+    return files::RemoveBelow(top->Get(), parts, folderOnly, mountsFrom);
 }
 
 // The path of the link that stands at part `link` of the parts below the root.
@@ -55,6 +57,7 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
     std::vector<Pending> pending;
     std::set<std::string> seen;
     const std::set<std::string> listed = Listed(own, entries);
+    const std::set<std::string> links = Listed(own, entries, true);
     for (const RecordEntry &entry : entries) {
         const std::optional<std::string> path = Absolute(own, entry.path);
         if (!path) {
@@ -64,8 +67,8 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
         if (keep.contains(*path) || !seen.insert(*path).second)
             continue;
         // A folder of the installation's is one whatever stands at its name now: a link there is
-        // a link on the way, never removed.
-        const bool folder = entry.path.ends_with('/') || HoldsListed(listed, *path);
+        // a link on the way, never removed. Its own link is no folder, whatever lies below it.
+        const bool folder = entry.path.ends_with('/') || (!links.contains(*path) && HoldsListed(listed, *path));
         std::optional<Place> place = PlaceOf(own, *path, folder);
         if (!place) {
             report.refused.push_back(*path);
@@ -86,8 +89,7 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
         std::string at = *path;
         if (!real.empty() && (place->kind == Place::Inside || place->kind == Place::InstallFolder)) {
             at = real + path->substr(own.size());
-            const std::string root = RootOf(at, m_paths.homeFolder);
-            place = Place{place->kind, root, Below(at, root), place->folderOnly};
+            place = InstallPlace(real, at, place->folderOnly);
         }
         pending.push_back({at, entry, std::move(*place)});
     }
@@ -107,7 +109,8 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
         for (size_t i = pending.size(); i-- > 0;) {
             const Pending &item = pending[i];
             const std::vector<std::string> parts = PathParts(item.place.relative);
-            const files::RemovalResult result = RemoveAt(item.place.root, parts, item.place.folderOnly);
+            const files::RemovalResult result =
+                RemoveAt(item.place.root, parts, item.place.folderOnly, item.place.mountsFrom);
             switch (result.removal) {
             case files::Removal::Kept:
                 continue;
@@ -122,11 +125,18 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
                     report.refused.push_back(item.path);
                     break;
                 }
+                // The extraction writes through no link: behind its own, the run made nothing.
+                if (links.contains(named(link)))
+                    break;
                 if (item.place.kind != Place::Above)
                     report.throughLink.push_back({item.path, link});
                 report.left.push_back(item.entry);
                 break;
             }
+            case files::Removal::ThroughMount:
+                report.throughLink.push_back({item.path, LinkPath(item.place.root, parts, result.link), true});
+                report.left.push_back(item.entry);
+                break;
             }
             pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -149,12 +159,14 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
     return report;
 }
 
-std::set<std::string> Installations::Listed(const std::string &folder, const std::vector<RecordEntry> &entries) const
+std::set<std::string> Installations::Listed(const std::string &folder, const std::vector<RecordEntry> &entries,
+                                            bool linksOnly) const
 {
     std::set<std::string> listed;
     const auto add = [&](const std::vector<RecordEntry> &some) {
         for (const RecordEntry &entry : some) {
-            if (const std::optional<std::string> path = Absolute(folder, entry.path))
+            const std::optional<std::string> path = Absolute(folder, entry.path);
+            if (path && (entry.link || !linksOnly))
                 listed.insert(*path);
         }
     };

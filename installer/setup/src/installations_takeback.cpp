@@ -29,7 +29,10 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
             if (const std::optional<std::string> path = Absolute(stored.record.folder, entry.path))
                 owned.insert(*path);
         }
-        const RemovalReport report = Remove(stored.record.folder, stored.record.Unfinished(), owned);
+        std::vector<RecordEntry> unfinished = stored.record.Unfinished();
+        std::vector<RecordEntry> notTheGames = NotInTheGamesFolder(stored.record, unfinished);
+        RemovalReport report = Remove(stored.record.folder, unfinished, owned);
+        report.left.insert(report.left.end(), notTheGames.begin(), notTheGames.end());
         taken.push_back({stored.record.folder, report.removed});
         // A first run killed in its finishing may have written the settings: they name the
         // installation there is, or go; a hive that cannot be changed keeps the run for the next try.
@@ -46,6 +49,24 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
     if (!taken.empty())
         Reload();
     return taken;
+}
+
+std::vector<RecordEntry> Installations::NotInTheGamesFolder(const Record &record, std::vector<RecordEntry> &entries) const
+{
+    // A record of an earlier installer knows no mark: its folder is as the build before took it.
+    if (!record.mark || IsGameFolder(record, record.folder))
+        return {};
+    std::vector<RecordEntry> there;
+    std::erase_if(entries, [&](const RecordEntry &entry) {
+        const std::optional<std::string> path = Absolute(record.folder, entry.path);
+        if (!path || *path == record.folder || !Within(*path, record.folder))
+            return false;
+        const std::optional<Place> place = PlaceOf(record.folder, *path, false);
+        if (place && ThereBelow(*place))
+            there.push_back(entry);
+        return true;
+    });
+    return there;
 }
 
 void Installations::TakeBackLitter() const

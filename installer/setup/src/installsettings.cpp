@@ -6,6 +6,8 @@
 #include "setup/record.h"
 #include "setup/setup.h"
 
+#include <tuple>
+
 namespace installer {
 
 namespace fs = std::filesystem;
@@ -56,6 +58,27 @@ RegistryResult RemoveInstallRegistry(const fs::path &registryFolder, const fs::p
         result.error = error.Description();
     }
     return result;
+}
+
+std::vector<UnreadFile> UnreadableInstallRegistry(const fs::path &registryFolder)
+{
+    using registry::Hive;
+    std::vector<UnreadFile> out;
+    const registry::Store store(registryFolder);
+    for (const auto &[hive, key, name] : {std::tuple{Hive::CurrentUser, kGameKey, "InstallDir"},
+                                          std::tuple{Hive::LocalMachine, kUninstallKey, "UninstallString"}}) {
+        try {
+            (void)store.Read(hive, key, name);
+        } catch (const com::Error &error) {
+            // The reader's words name the file, which the list names already.
+            const std::string file = store.HiveFile(hive).string();
+            std::string reason = error.Description();
+            if (const size_t at = reason.find(file + ": "); at != std::string::npos)
+                reason = reason.substr(at + file.size() + 2);
+            out.push_back({file, {}, reason});
+        }
+    }
+    return out;
 }
 
 } // namespace installer

@@ -5,13 +5,15 @@
 #include "files/wholefile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 namespace installer {
 
@@ -20,9 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kFolder = "folder ";
-constexpr std::string_view kIdentity = "identity ";
+constexpr std::string_view kMark = "mark ";
 constexpr std::string_view kRun = "run";
 constexpr std::string_view kMade = "made ";
+constexpr std::string_view kLink = "link ";
 constexpr std::string_view kShortcut = "shortcut ";
 constexpr std::string_view kWrote = "wrote ";
 constexpr std::string_view kFinished = "finished";
@@ -60,26 +63,6 @@ std::vector<std::string> WholeLines(const std::string &text)
     return lines;
 }
 
-std::string IdentityText(const files::Identity &identity)
-{
-    return std::to_string(identity.device) + " " + std::to_string(identity.inode);
-}
-
-std::optional<files::Identity> ParseIdentity(const std::string &text)
-{
-    // Two whole numbers, as large as a device and an inode number may be.
-    uint64_t numbers[2] = {};
-    const char *at = text.data();
-    const char *end = text.data() + text.size();
-    for (int i = 0; i < 2; ++i) {
-        const auto [next, error] = std::from_chars(at, end, numbers[i]);
-        if (error != std::errc() || (i == 0 ? next == end || *next != ' ' : next != end))
-            return std::nullopt;
-        at = next + 1;
-    }
-    return files::Identity{static_cast<dev_t>(numbers[0]), static_cast<ino_t>(numbers[1])};
-}
-
 std::optional<Record> ParseRecord(const std::string &text)
 {
     const std::vector<std::string> lines = WholeLines(text);
@@ -98,15 +81,17 @@ std::optional<Record> ParseRecord(const std::string &text)
         const std::string &line = lines[i];
         if (line == kRun) {
             record.runs.emplace_back();
-        } else if (line.starts_with(kIdentity)) {
-            if (const std::optional<files::Identity> identity = ParseIdentity(line.substr(kIdentity.size())))
-                record.identity = identity;
+        } else if (line.starts_with(kMark)) {
+            if (IsInstallationMark(line.substr(kMark.size())))
+                record.mark = line.substr(kMark.size());
         } else if (line == kFinished) {
             current().finished = true;
         } else if (line == kUninstalling) {
             record.uninstalling = true;
         } else if (line.starts_with(kMade)) {
             current().entries.push_back({line.substr(kMade.size()), std::nullopt});
+        } else if (line.starts_with(kLink)) {
+            current().entries.push_back({line.substr(kLink.size()), std::nullopt, true});
         } else if (line.starts_with(kShortcut)) {
             const std::string fields = line.substr(kShortcut.size());
             const size_t first = fields.find('\t');
@@ -197,8 +182,12 @@ std::string ShortcutLines(const std::string &file, const Shortcut &shortcut)
 std::string EntryLines(const std::vector<RecordEntry> &entries)
 {
     std::string text;
-    for (const RecordEntry &entry : entries)
-        text += (entry.shortcut ? ShortcutLines(entry.path, *entry.shortcut) : std::string(kMade) + entry.path) + "\n";
+    for (const RecordEntry &entry : entries) {
+        if (entry.shortcut)
+            text += ShortcutLines(entry.path, *entry.shortcut) + "\n";
+        else
+            text += std::string(entry.link ? kLink : kMade) + entry.path + "\n";
+    }
     return text;
 }
 
@@ -254,8 +243,8 @@ bool Record::HasUnfinished() const
 std::string Record::Text() const
 {
     std::string text = std::string(kFolder) + folder + "\n";
-    if (identity)
-        text += std::string(kIdentity) + IdentityText(*identity) + "\n";
+    if (mark)
+        text += std::string(kMark) + *mark + "\n";
     for (const RecordRun &run : runs) {
         text += std::string(kRun) + "\n" + EntryLines(run.entries);
         if (run.finished)
@@ -326,7 +315,7 @@ std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder, std::vecto
 
 std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<RecordEntry> &left)
 {
-    Record kept{stored.record.folder, stored.record.identity, {}, stored.record.uninstalling};
+    Record kept{stored.record.folder, stored.record.mark, {}, stored.record.uninstalling};
     for (const RecordRun &run : stored.record.runs) {
         if (run.finished)
             kept.runs.push_back(run);
@@ -360,6 +349,38 @@ std::error_code MarkUninstalling(const fs::path &file)
         return error;
     }
     return {};
+}
+
+std::string NewInstallationMark()
+{
+    unsigned char bytes[16] = {};
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t read = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (read > 0)
+            got += static_cast<size_t>(read);
+        else if (errno != EINTR)
+            break;
+    }
+    // Without the system's randomness, the moment and the process make it this installation's.
+    if (got < sizeof bytes) {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const uint64_t mixed[2] = {Fnv1a(std::to_string(now.tv_sec) + "." + std::to_string(now.tv_nsec)),
+                                   Fnv1a(std::to_string(::getpid()) + "." + std::to_string(now.tv_nsec))};
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(mixed[i / 8] >> (8 * (i % 8)));
+    }
+    char hex[2 * sizeof bytes + 1];
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
+    return hex;
+}
+
+bool IsInstallationMark(std::string_view text)
+{
+    return text.size() == 32 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 RecordWriter::~RecordWriter() { Close(); }
@@ -399,7 +420,7 @@ bool RecordWriter::Begin(const std::string &installFolder)
     Record base{folder, std::nullopt, {}};
     std::vector<RecordEntry> left;
     if (earlier && earlier->folder == folder) {
-        base.identity = earlier->identity;
+        base.mark = earlier->mark;
         for (const RecordRun &run : earlier->runs) {
             if (run.finished)
                 base.runs.push_back(run);
@@ -407,6 +428,10 @@ bool RecordWriter::Begin(const std::string &installFolder)
         left = earlier->Unfinished();
     }
     m_created = base.runs.empty();
+    // A record of an earlier installer gets its mark with this run.
+    if (!base.mark)
+        base.mark = NewInstallationMark();
+    m_mark = *base.mark;
     const std::string baseText = base.Text();
     const std::string runText = std::string(kRun) + "\n" + EntryLines(left);
     // A record that changes is written whole with the new run's first lines: the run that never
@@ -464,15 +489,16 @@ bool RecordWriter::Append(const std::string &text, bool sync)
     return true;
 }
 
-bool RecordWriter::Add(const std::string &entry)
+bool RecordWriter::Add(const std::string &entry, bool link)
 {
     if (!IsOneLine(entry)) {
         m_error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    if (!Append(EntryLines({{entry, std::nullopt}}), false))
+    const RecordEntry added{entry, std::nullopt, link};
+    if (!Append(EntryLines({added}), false))
         return false;
-    m_entries.push_back({entry, std::nullopt});
+    m_entries.push_back(added);
     return true;
 }
 
@@ -496,11 +522,6 @@ bool RecordWriter::Finish()
         return false;
     Close();
     return true;
-}
-
-bool RecordWriter::Identify(const files::Identity &identity)
-{
-    return Append(std::string(kIdentity) + IdentityText(identity) + "\n", true);
 }
 
 void RecordWriter::Discard(const std::vector<RecordEntry> &left)

@@ -2,7 +2,6 @@
 
 #include "files/beneath.h"
 #include "files/entrynames.h"
-#include "files/identity.h"
 #include "installer/mediapath.h"
 #include "installer/stringtable.h"
 #include "rar/unrar.h"
@@ -94,9 +93,9 @@ std::vector<fs::path> MissingFolders(const fs::path &path)
     return missing;
 }
 
-bool Setup::Journal(const std::string &entry)
+bool Setup::Journal(const std::string &entry, bool link)
 {
-    return !m_recordLost && (m_record.Add(entry) || LoseRecord());
+    return !m_recordLost && (m_record.Add(entry, link) || LoseRecord());
 }
 
 bool Setup::LoseRecord()
@@ -155,15 +154,6 @@ bool Setup::BeginRun(bool newInstallation)
         return false;
     }
     return true;
-}
-
-bool Setup::IdentifyFolder()
-{
-    const std::optional<files::Identity> identity = files::IdentityOf(m_installFolder);
-    const StoredRecord *stored = m_installations->Find(m_installFolder);
-    if (!identity || (stored != nullptr && stored->record.identity == identity))
-        return true;
-    return !m_recordLost && (m_record.Identify(*identity) || LoseRecord());
 }
 
 bool Setup::TakeOver(const std::string &entry)
@@ -278,8 +268,8 @@ bool Setup::StartInstall()
         RollBack();
         return false;
     }
-    // The uninstaller finds the game by it after the folder moved.
-    if (!IdentifyFolder()) {
+    // The uninstaller knows the game's folder by it, wherever the folder goes.
+    if (!MarkFolder()) {
         RollBack();
         return false;
     }
@@ -467,9 +457,10 @@ bool Setup::ExtractPackage(const std::string &package)
         }
         const size_t entryParts = files::EntryNameParts(header.fileName).size();
         for (const auto &[made, parts] : relative) {
-            // A folder is recorded as one: a link put in its place later is never taken for it.
+            // A folder is recorded as one: a link put in its place later is never taken for it. A
+            // link is recorded as one too: it goes as itself, whatever the record lists below it.
             const bool folder = parts.size() < entryParts || header.directory;
-            if (!Journal(folder ? made + "/" : made)) {
+            if (!Journal(folder ? made + "/" : made, !folder && header.link)) {
                 m_flags.cancel = true;
                 return false;
             }

@@ -133,35 +133,64 @@ TEST_F(RecordTest, AShortcutsFingerprintIsKeptAndARecordWithoutOneStillReads)
     EXPECT_THAT(Paths(ReadRecord(file)->Owned()), ::testing::ElementsAre("x"));
 }
 
-// The folder's device and inode ride on a line of their own, which the build before passes over;
-// a record of that build has none, and a later run's line counts.
-TEST_F(RecordTest, TheFoldersIdentityIsKeptAcrossRuns)
+// The installation's mark rides on a line of its own, which the build before passes over: made
+// with the record, kept by every later run (one taken back too) and given to a record of the build
+// before by its next run. The identity line that build wrote is passed over.
+TEST_F(RecordTest, TheMarkIsMadeOnceAndKeptAcrossRuns)
 {
     RecordWriter writer(registry);
     ASSERT_TRUE(writer.Begin(folder));
-    ASSERT_TRUE(writer.Identify({12, 345}));
+    const std::string mark = writer.Mark();
+    EXPECT_TRUE(IsInstallationMark(mark)) << mark;
     ASSERT_TRUE(writer.Add("Data/"));
     ASSERT_TRUE(writer.Finish());
-    std::optional<Record> record = ReadRecord(file);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->identity, (files::Identity{12, 345}));
-    EXPECT_THAT(Paths(record->Owned()), ::testing::ElementsAre("Data/"));
+    EXPECT_EQ(ReadRecord(file)->mark, mark);
 
-    // A reinstall keeps it, and a run taken back leaves it as it was.
     RecordWriter again(registry);
     ASSERT_TRUE(again.Begin(folder));
-    ASSERT_TRUE(again.Identify({12, 999}));
-    EXPECT_EQ(ReadRecord(file)->identity, (files::Identity{12, 999}));
+    EXPECT_EQ(again.Mark(), mark);
     again.Discard();
-    EXPECT_EQ(ReadRecord(file)->identity, (files::Identity{12, 345}));
+    EXPECT_EQ(ReadRecord(file)->mark, mark);
 
-    for (const std::string line : {"identity x 1", "identity 1", "identity -1 2"}) {
+    RecordWriter other(registry);
+    ASSERT_TRUE(other.Begin(root.Path() + "/other"));
+    EXPECT_NE(other.Mark(), mark) << "each installation has its own";
+    other.Discard();
+
+    for (const std::string &line : std::vector<std::string>{"identity 12 345", "mark 0123", "mark " + std::string(32, 'G')}) {
         WriteFile(file, "folder " + folder + "\n" + line + "\nrun\nmade a\nfinished\n");
-        record = ReadRecord(file);
+        const std::optional<Record> record = ReadRecord(file);
         ASSERT_TRUE(record) << line;
-        EXPECT_FALSE(record->identity) << line;
+        EXPECT_FALSE(record->mark) << line;
         EXPECT_THAT(Paths(record->Owned()), ::testing::ElementsAre("a"));
     }
+    RecordWriter next(registry);
+    ASSERT_TRUE(next.Begin(folder));
+    next.Discard();
+    const std::optional<Record> upgraded = ReadRecord(file);
+    ASSERT_TRUE(upgraded);
+    EXPECT_EQ(upgraded->mark, next.Mark());
+    EXPECT_TRUE(IsInstallationMark(next.Mark()));
+    EXPECT_THAT(Paths(upgraded->Owned()), ::testing::ElementsAre("a"));
+}
+
+// An entry the extraction made as a link is read and written back as one; the build before wrote
+// it as any other.
+TEST_F(RecordTest, ALinkOfThePackageIsKeptAsOne)
+{
+    RecordWriter writer(registry);
+    ASSERT_TRUE(writer.Begin(folder));
+    ASSERT_TRUE(writer.Add("dd", true));
+    ASSERT_TRUE(writer.Add("dd/x.txt"));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_THAT(ReadAll(file), ::testing::HasSubstr("\nlink dd\nmade dd/x.txt\n"));
+    const std::optional<Record> record = ReadRecord(file);
+    ASSERT_TRUE(record);
+    const std::vector<RecordEntry> owned = record->Owned();
+    ASSERT_EQ(owned.size(), 2u);
+    EXPECT_TRUE(owned[0].link);
+    EXPECT_FALSE(owned[1].link);
+    EXPECT_EQ(record->Text(), ReadAll(file)) << "kept as read";
 }
 
 // What a take-back could not remove stays a run that never finished; the next run into the folder

@@ -131,7 +131,9 @@ TEST_F(SetupTest, TwoDisksInstallIdenticalFilesAndFinish)
                   folder + "/\nData/settings.ini\n" + (home / "Desktop/Tesselund.desktop").string() + "\n" + menu + "/\n" +
                   menu + "/Tesselund/\n" + folder + "/uninstall\n" + menu + "/Tesselund/Tesselund.desktop\n" + menu +
                   "/Tesselund/Tesselund readme.desktop\n" + menu + "/Tesselund/Tesselund on the web.desktop\n" + menu +
-                  "/Tesselund/Uninstall Tesselund.desktop\naddinstf.bin\nuninstall\n");
+                  "/Tesselund/Uninstall Tesselund.desktop\naddinstf.bin\nuninstall\n" +
+                  // and last, the installation's mark, as its record keeps it
+                  InstallLogMarkLine(ReadRecord(RecordFile(registryFolder, folder))->mark.value_or("")) + "\n");
     const char *game = kGameKey;
     const char *uninstall = kUninstallKey;
     EXPECT_EQ(Value(registry::Hive::CurrentUser, game, "InstallDir"), folder);
@@ -527,7 +529,11 @@ TEST_F(SetupTest, ResumedRunMakesAgainWhatIsMissingAndAppendsToTheLog)
     EXPECT_TRUE(fs::exists(home / "Desktop/Tesselund.desktop")) << "the first run chose the desktop icon";
     EXPECT_TRUE(fs::exists(menu / "Tesselund.desktop"));
     EXPECT_EQ(ReadAll(install / "uninstall"), "uninstaller 2");
-    EXPECT_EQ(ReadAll(install / "install.log"), firstLog + (menu / "Tesselund manual.desktop").string() + "\n");
+    // The new entry after the first run's, and the installation's mark last, as before.
+    const std::string markLine = InstallLogMarkLine(ReadRecord(RecordFile(registryFolder, install.string()))->mark.value_or("")) + "\n";
+    ASSERT_TRUE(firstLog.ends_with(markLine));
+    EXPECT_EQ(ReadAll(install / "install.log"), firstLog.substr(0, firstLog.size() - markLine.size()) +
+                                                    (menu / "Tesselund manual.desktop").string() + "\n" + markLine);
     const auto record = ReadRecord(RecordFile(registryFolder, install.string()));
     ASSERT_TRUE(record.has_value());
     ASSERT_EQ(record->runs.size(), 2u);

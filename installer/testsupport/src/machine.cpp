@@ -3,6 +3,7 @@
 #include "rar4writer.h"
 #include "registry/registry.h"
 #include "setup/installkeys.h"
+#include "setup/record.h"
 #include "setup/userdirs.h"
 #include "testsupport/program.h"
 
@@ -31,11 +32,12 @@ bool WriteProcFile(const char *file, const std::string &text)
     return static_cast<bool>(out << text << std::flush);
 }
 
-// This process in a mount namespace of its own, with the bind mounts; without the right to make
-// one, in a user namespace of its own that maps the same user.
-bool EnterPrivateMounts(const std::vector<std::pair<fs::path, fs::path>> &binds)
+// This process in a mount namespace of its own, with the bind mounts and the file systems; without
+// the right to make one, in a user namespace of its own that maps the same user.
+bool EnterPrivateMounts(const std::vector<std::pair<fs::path, fs::path>> &binds,
+                        const std::vector<fs::path> &fileSystems = {})
 {
-    if (binds.empty())
+    if (binds.empty() && fileSystems.empty())
         return true;
     if (::unshare(CLONE_NEWNS) != 0) {
         const uid_t uid = ::getuid();
@@ -49,6 +51,10 @@ bool EnterPrivateMounts(const std::vector<std::pair<fs::path, fs::path>> &binds)
         return false;
     for (const auto &[folder, at] : binds) {
         if (::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+    }
+    for (const fs::path &at : fileSystems) {
+        if (::mount("machine", at.c_str(), "tmpfs", 0, "mode=0755") != 0)
             return false;
     }
     return true;
@@ -212,7 +218,13 @@ bool Machine::Install()
     if (!setup->ExtractPackage((disk / "settingsLow.pak").string()))
         return false;
     setup->FinishInstall();
-    return fs::exists(folder / "install.log");
+    return Installed(folder);
+}
+
+bool Machine::Installed(const fs::path &folder) const
+{
+    const std::optional<Record> record = ReadRecord(RecordFile(registryFolder, folder.string()));
+    return fs::exists(folder / "install.log") && record && record->Installed();
 }
 
 Machine::Ran Machine::InstallElsewhere(const fs::path &folder, int killAt)
@@ -248,11 +260,17 @@ bool Machine::CanBindMount()
     return WaitFor(child) == 0;
 }
 
-int Machine::InPrivateMounts(const std::function<int()> &body) const
+int Machine::InPrivateMounts(const std::function<int()> &body)
 {
     const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(EnterPrivateMounts(binds) ? body() : 125);
+    if (child == 0) {
+        if (!EnterPrivateMounts(binds, fileSystems))
+            ::_exit(kNoPrivateMounts);
+        // The programs the body runs see these mounts, and mount nothing over them.
+        binds.clear();
+        fileSystems.clear();
+        ::_exit(body());
+    }
     return WaitFor(child);
 }
 
@@ -276,8 +294,8 @@ void Machine::ExecProgram(const fs::path &program, const std::vector<std::string
     if (fileSizeLimit != RLIM_INFINITY &&
         (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR))
         ::_exit(126);
-    if (!EnterPrivateMounts(binds))
-        ::_exit(125);
+    if (!EnterPrivateMounts(binds, fileSystems))
+        ::_exit(kNoPrivateMounts);
     ::execve(program.c_str(), argv.data(), env.data());
     ::_exit(127);
 }
@@ -353,14 +371,16 @@ void Machine::CheckTheInstallations(const std::string &after) const
         if (at == std::string::npos)
             continue;
         const std::string folder = text.substr(at + 6, text.find('\n', at + 1) - at - 6);
-        EXPECT_TRUE(fs::exists(fs::path(folder) / "install.log")) << file << " starts a game that is gone";
+        EXPECT_TRUE(Installed(folder)) << file << " starts a game that is gone";
     }
     for (const fs::path &folder : {install, second}) {
-        if (!fs::exists(folder / "install.log"))
+        if (!Installed(folder))
             continue;
         std::set<std::string> listed;
         std::ifstream in(folder / "install.log");
         for (std::string line; std::getline(in, line);) {
+            if (line.find('\t') != std::string::npos)
+                continue; // the installation's mark
             std::replace(line.begin(), line.end(), '\\', '/');
             const fs::path path = line.starts_with('/') ? fs::path(line) : folder / line;
             std::string name = path.lexically_normal().string();
@@ -378,7 +398,7 @@ void Machine::CheckTheInstallations(const std::string &after) const
         }
     }
     const auto installDir = GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir");
-    EXPECT_TRUE(!installDir || fs::exists(fs::path(*installDir) / "install.log")) << "InstallDir names " << *installDir;
+    EXPECT_TRUE(!installDir || Installed(*installDir)) << "InstallDir names " << *installDir;
     const auto uninstaller = GameValue(registry::Hive::LocalMachine, kUninstallKey, "UninstallString");
     EXPECT_TRUE(!uninstaller || fs::exists(*uninstaller)) << "UninstallString names " << *uninstaller;
 }

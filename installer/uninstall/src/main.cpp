@@ -61,7 +61,7 @@ void List(const char *what, const std::vector<std::string> &paths)
 void List(const char *what, const std::vector<installer::UnreadFile> &files)
 {
     for (const installer::UnreadFile &file : files)
-        std::fprintf(stderr, "uninstall: %s: %s: %s\n", what, file.path.c_str(), file.error.message().c_str());
+        std::fprintf(stderr, "uninstall: %s: %s: %s\n", what, file.path.c_str(), file.Reason().c_str());
 }
 
 // The uninstall while no installer is at work (its lock); nothing, after a box that says why, when
@@ -127,6 +127,7 @@ int main(int argc, char **argv)
     List("kept, changed since the installation made it", result->changed);
     List("could not be removed", result->remaining);
     List("a link stands in the way, never followed", result->links);
+    List("another file system is mounted here, never entered", result->mounts);
     List("kept, holds files of your own", result->kept);
     List("cannot be read, nothing removed", result->unreadable);
     Tell(strings, uninstall::ReportText(*result, folder, strings));

@@ -25,7 +25,7 @@ std::string List(const std::vector<installer::UnreadFile> &files)
 {
     std::vector<std::string> lines;
     for (const installer::UnreadFile &file : files)
-        lines.push_back(file.path + "\n" + file.error.message());
+        lines.push_back(file.path + "\n" + file.Reason());
     return List(lines);
 }
 
@@ -55,15 +55,23 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
     }
     case Result::Outcome::Incomplete: {
         if (!result.unreadable.empty())
-            return installer::NoticeText(strings, installer::notices::kUninstallUnreadable) + List(result.unreadable);
-        if (result.links.empty())
+            return installer::NoticeText(strings, installer::notices::kUninstallUnreadable) + List(result.unreadable) +
+                   "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallMakeReadable);
+        if (result.links.empty() && result.mounts.empty())
             return installer::NoticeText(strings, installer::notices::kUninstallIncomplete) + List(result.remaining);
-        std::string text = installer::NoticeText(strings, installer::notices::kUninstallThroughLink) + List(result.links);
-        if (!result.realFolder.empty())
-            text += "\n\n" + installer::NoticeText(strings,
-                                                   result.realFolderRefused ? installer::notices::kUninstallLinkToRefused
-                                                                            : installer::notices::kUninstallFromRealFolder,
-                                                   result.realFolder);
+        std::string text;
+        if (!result.links.empty()) {
+            text = installer::NoticeText(strings, installer::notices::kUninstallThroughLink) + List(result.links);
+            if (!result.realFolder.empty())
+                text += "\n\n" + installer::NoticeText(strings,
+                                                       result.realFolderRefused
+                                                           ? installer::notices::kUninstallLinkToRefused
+                                                           : installer::notices::kUninstallFromRealFolder,
+                                                       result.realFolder);
+        }
+        if (!result.mounts.empty())
+            text += (text.empty() ? "" : "\n\n") + installer::NoticeText(strings, installer::notices::kUninstallMounted) +
+                    List(result.mounts);
         return text;
     }
     case Result::Outcome::SettingsLeft:
@@ -75,9 +83,10 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
     case Result::Outcome::RemovedNoFiles:
         break;
     }
-    std::string text = installer::NoticeText(strings, result.outcome == Result::Outcome::Removed
-                                                          ? installer::notices::kUninstallDone
-                                                          : installer::notices::kUninstallNoFiles);
+    std::string text = result.outcome == Result::Outcome::Removed
+                           ? installer::NoticeText(strings, installer::notices::kUninstallDone)
+                           : installer::NoticeText(strings, installer::notices::kUninstallNoFiles) + " " +
+                                 installer::NoticeText(strings, installer::notices::kUninstallFilesLater);
     if (!result.kept.empty())
         text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallKept) + List(result.kept);
     if (!result.changed.empty())

@@ -60,18 +60,18 @@ private:
     // The folder's record, after a killed run here or elsewhere is taken back; false when there is
     // none to go by (the outcome says why).
     bool FindRecord();
-    // What the removal goes by besides the record: the log, and whether the texts, the shortcuts and
-    // the autostart entry can be read at all; false, with nothing removed, while any cannot.
+    // What the removal goes by besides the record: the log, and whether it is the game's (its mark),
+    // and whether the texts, the shortcuts, the autostart entry and the settings' hives can be read
+    // at all; false, with nothing removed, while any cannot.
     bool ReadWhatItGoesBy();
-    // The record's folder is not there (a link on its way that leads nowhere counts), and the user
-    // named no other folder that is the game's.
-    bool FolderMissing() const;
     // The log's lines that name nothing the installation made: left alone, and said.
     void RefuseLogLines(const std::set<std::string> &ownedPaths);
-    // The game's files, then the shortcuts, the uninstaller and the log; false while any stays.
-    // Without the folder, only what lies outside it.
+    // The game's files, then the shortcuts and the uninstaller; false while any stays. Without the
+    // folder, only what lies outside it.
     bool RemoveFiles(bool folderThere);
-    // The install folder and the folders made to reach it, when they waited for the record.
+    // The log, once the game's files and its settings went; false while it stays.
+    bool RemoveLog();
+    // The install folder and the folders made to reach it, which waited for the log or the record.
     void RemoveFolderLast();
     // Where a link in place of the install folder leads, and whether the game can go from there.
     void FindRealFolder();
@@ -98,8 +98,12 @@ private:
     std::string m_folder; // as the record names it
     std::string m_reachedAt; // the real folder it leads to, when the user named that one
     const installer::StoredRecord *m_stored = nullptr;
+    // The game's folder is there: it carries the installation's mark (or an uninstall cut short took
+    // the log, and the folder is there).
+    bool m_gameThere = false;
     std::vector<std::string> m_logLines;
-    std::vector<installer::RecordEntry> m_last; // removed after the record
+    std::vector<installer::RecordEntry> m_last; // the folder and those above: with the log, or after the record
+    bool m_uninstallingSaid = false; // the record says the game's files went
     Result m_result;
 };
 
@@ -108,26 +112,37 @@ Result Uninstaller::Run()
     // Without the user's settings the user's own folders are not all known.
     if (Unreadable(m_paths.unreadable) || !FindRecord() || !ReadWhatItGoesBy())
         return m_result;
-    const bool folderThere = !FolderMissing();
     // A folder that an uninstall cut short took with it is not one moved away.
-    if (!folderThere && !m_options.withoutFolder && !m_stored->record.uninstalling) {
+    const bool uninstalling = m_stored->record.uninstalling;
+    if (!m_gameThere && !m_options.withoutFolder && !uninstalling) {
         m_result.outcome = Result::Outcome::FolderMissing;
         m_result.folder = m_folder;
         return m_result;
     }
-    if (!RemoveFiles(folderThere)) {
+    if (!RemoveFiles(m_gameThere)) {
         m_result.outcome = Result::Outcome::Incomplete;
         return m_result;
     }
-    // The settings before the record: a run cut short here is finished by the next uninstall.
+    // The settings before the record: a run cut short here is finished by the next uninstall. The
+    // log, which says whose the folder is, goes once they are.
     if (!RemoveSettings())
         return m_result;
+    if (m_gameThere && !RemoveLog()) {
+        m_result.outcome = Result::Outcome::Incomplete;
+        return m_result;
+    }
+    // The game's files are elsewhere, or on a disk not connected: the record stays for them, so
+    // that an uninstall where they are removes them.
+    if (!m_gameThere && !uninstalling) {
+        m_result.outcome = Result::Outcome::RemovedNoFiles;
+        return m_result;
+    }
     if (!RemoveRecord()) {
         m_result.outcome = Result::Outcome::Incomplete;
         return m_result;
     }
     RemoveFolderLast();
-    const bool removed = GameFileRemoved() || m_stored->record.uninstalling;
+    const bool removed = GameFileRemoved() || uninstalling;
     m_result.outcome = removed ? Result::Outcome::Removed : Result::Outcome::RemovedNoFiles;
     return m_result;
 }
@@ -192,13 +207,6 @@ bool Uninstaller::FindRecord()
     return true;
 }
 
-bool Uninstaller::FolderMissing() const
-{
-    // Links on the way are the user's; one that leads nowhere (a disk not connected) is no folder.
-    struct stat info {};
-    return m_reachedAt.empty() && (::stat(m_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode));
-}
-
 bool Uninstaller::Unreadable(const std::vector<installer::UnreadFile> &files)
 {
     if (files.empty())
@@ -218,23 +226,33 @@ std::vector<installer::RecordEntry> Uninstaller::Entries() const
 
 bool Uninstaller::ReadWhatItGoesBy()
 {
-    const auto missing = [](std::error_code error) { return error == std::errc::no_such_file_or_directory; };
+    const auto missing = [](std::error_code error) {
+        return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+    };
     std::vector<installer::UnreadFile> unread;
     // Read where they are: a link in the record's folder's path is not followed.
-    if (const std::error_code error = installer::ReadInstallLog(GameFolder(), m_logLines); error && !missing(error))
-        unread.push_back({(GameFolder() / kLogFile).string(), error});
+    std::string mark;
+    const std::error_code logError = installer::ReadInstallLog(GameFolder(), m_logLines, &mark);
+    if (logError && !missing(logError))
+        unread.push_back({(GameFolder() / kLogFile).string(), logError});
+    struct stat folder {};
+    m_gameThere = m_stored->record.uninstalling
+                      ? ::stat(GameFolder().c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)
+                      : !logError && installer::Installations::IsGameLog(m_stored->record, m_logLines, mark);
     // The string table its boxes speak from, read before the lock.
     files::FileDescriptor texts;
     const std::string textsPath = (GameFolder() / kTexts).string();
     if (const std::error_code error =
             files::OpenPlainFileAt(AT_FDCWD, textsPath, installer::StringTable::kMaxFileBytes, texts);
-        error && !missing(error) && error != std::errc::not_a_directory)
+        m_gameThere && error && !missing(error))
         unread.push_back({textsPath, error});
     Append(unread, m_installations.UnreadableShortcuts(m_folder, Entries()));
     if (m_installations.OthersInstalled(m_folder).empty()) {
         if (std::optional<installer::UnreadFile> entry = installer::UnreadableAutostartEntry(m_paths.autostartFolder))
             unread.push_back(std::move(*entry));
     }
+    // The settings are changed last, once the game's files went: whether they can be is known first.
+    Append(unread, installer::UnreadableInstallRegistry(m_paths.registryFolder));
     return !Unreadable(unread);
 }
 
@@ -257,14 +275,16 @@ std::vector<std::string> Uninstaller::Remove(const std::vector<installer::Record
     std::vector<std::string> folders;
     m_result.remaining.clear();
     m_result.links.clear();
+    m_result.mounts.clear();
     m_result.kept = report.holdsOthers;
     for (const std::string &path : report.kept)
         (IsFolder(path) ? folders : m_result.remaining).push_back(path);
-    // Never followed: what lies behind a link stays, and the link is named.
+    // Never followed nor entered: what lies behind a link or under a mount stays, and it is named.
     for (const installer::RemovalReport::Blocked &blocked : report.throughLink) {
         m_result.remaining.push_back(blocked.path);
-        if (std::find(m_result.links.begin(), m_result.links.end(), blocked.link) == m_result.links.end())
-            m_result.links.push_back(blocked.link);
+        std::vector<std::string> &named = blocked.mount ? m_result.mounts : m_result.links;
+        if (std::find(named.begin(), named.end(), blocked.link) == named.end())
+            named.push_back(blocked.link);
     }
     return folders;
 }
@@ -281,19 +301,19 @@ bool Uninstaller::RemoveFiles(bool folderThere)
     const std::string log = (fs::path(m_folder) / kLogFile).string();
     const std::string uninstaller = (fs::path(m_folder) / installer::Setup::kUninstaller).string();
     const std::string texts = (fs::path(m_folder) / kTexts).string();
-    // The game's files first; the shortcuts, the uninstaller with its texts and the log only once
-    // they are gone, so that a game that stays can still be started and uninstalled.
+    // The game's files first; the shortcuts and the uninstaller with its texts only once they are
+    // gone, so that a game that stays can still be started and uninstalled.
     std::vector<installer::RecordEntry> game, rest;
     std::set<std::string> ownedPaths;
     for (const installer::RecordEntry &entry : Entries()) {
         const std::optional<std::string> path = installer::Installations::Absolute(m_folder, entry.path);
         if (path)
             ownedPaths.insert(*path);
-        // Without its folder, nothing of or in the folder is touched: it may come back.
-        if (!folderThere && path && (*path == m_folder || path->starts_with(m_folder + "/")))
+        // Without its folder, nothing of or in the folder is touched: it may come back. The log
+        // goes after the settings.
+        if ((!folderThere && path && (*path == m_folder || path->starts_with(m_folder + "/"))) || path == log)
             continue;
-        const bool inside =
-            path && path->starts_with(m_folder + "/") && *path != log && *path != uninstaller && *path != texts;
+        const bool inside = path && path->starts_with(m_folder + "/") && *path != uninstaller && *path != texts;
         (inside ? game : rest).push_back(entry);
     }
     if (folderThere)
@@ -303,14 +323,14 @@ bool Uninstaller::RemoveFiles(bool folderThere)
     if (m_result.remaining.empty()) {
         for (const std::string &path : folders)
             rest.push_back({RecordPath(path) + "/", std::nullopt});
-        if (folderThere) {
+        if (folderThere)
             rest.push_back({uninstaller, std::nullopt});
-            rest.push_back({log, std::nullopt});
-        }
-        // The record says the game's files went before the folder goes, so that the next
-        // uninstall after a cut does not take the folder for one moved away; a record that cannot
-        // say so keeps the folder, and the folders made to reach it, until the record is gone.
-        if (folderThere && !m_stored->record.uninstalling && installer::MarkUninstalling(m_stored->file)) {
+        // The record says the game's files went before the log goes, so that the next uninstall
+        // after a cut does not take the folder for one that is not the game's. The folder, and the
+        // folders made to reach it, go with the log then; a record that cannot say so keeps them
+        // until the record is gone.
+        if (folderThere) {
+            m_uninstallingSaid = m_stored->record.uninstalling || !installer::MarkUninstalling(m_stored->file);
             const auto last = std::stable_partition(rest.begin(), rest.end(), [this](const auto &entry) {
                 const std::optional<std::string> path = installer::Installations::Absolute(m_folder, entry.path);
                 return !path || !(*path == m_folder || m_folder.starts_with(*path == "/" ? "/" : *path + "/"));
@@ -325,6 +345,19 @@ bool Uninstaller::RemoveFiles(bool folderThere)
     return m_result.remaining.empty();
 }
 
+bool Uninstaller::RemoveLog()
+{
+    const installer::RemovalReport report =
+        m_installations.Remove(m_folder, {{(fs::path(m_folder) / kLogFile).string(), std::nullopt}}, {}, m_reachedAt);
+    Append(m_result.removed, report.removed);
+    Append(m_result.remaining, report.kept);
+    if (!report.kept.empty())
+        return false;
+    if (m_uninstallingSaid)
+        RemoveFolderLast();
+    return true;
+}
+
 void Uninstaller::RemoveFolderLast()
 {
     if (m_last.empty())
@@ -332,6 +365,7 @@ void Uninstaller::RemoveFolderLast()
     const installer::RemovalReport report = m_installations.Remove(m_folder, m_last, {}, m_reachedAt);
     Append(m_result.removed, report.removed);
     Append(m_result.kept, report.holdsOthers);
+    m_last.clear();
 }
 
 void Uninstaller::FindRealFolder()

@@ -118,7 +118,7 @@ TEST_P(FolderGoneBox, TakesOnlyWhatTheAnswerSays)
         EXPECT_EQ(answered.exitCode, 0);
         EXPECT_THAT(said, ::testing::HasSubstr("No files of Tesselund were found to remove"));
         EXPECT_TRUE(ShortcutFiles().empty());
-        EXPECT_FALSE(fs::exists(RecordFile(registryFolder, install.string())));
+        EXPECT_TRUE(fs::exists(RecordFile(registryFolder, install.string()))) << "kept for the game's files";
         CheckTheSettingsAreGone();
     } else {
         EXPECT_EQ(answered.exitCode, 1);

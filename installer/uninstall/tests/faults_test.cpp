@@ -42,12 +42,13 @@ protected:
         fs::copy(kept, home, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
 
-    // The whole installation in a traced child: 3 when it completed.
-    testsupport::TracedRun TracedInstall(const fs::path &folder, const std::function<Decision(const DiskCall &)> &decide)
+    // The whole installation in a traced child: 10 when it completed, plus its error boxes.
+    testsupport::TracedRun TracedInstall(const fs::path &folder, const std::function<Decision(const DiskCall &)> &decide,
+                                         const std::string &extraPackages = "")
     {
         return testsupport::TraceCalls(
-            [this, folder] {
-                Make("", folder);
+            [this, folder, extraPackages] {
+                Make(extraPackages, folder);
                 const bool complete = Install();
                 std::ofstream(run / "errors.txt") << ::testing::PrintToString(host.errors);
                 return (complete ? 10 : 0) + static_cast<int>(host.errors.size());
@@ -140,7 +141,7 @@ TEST_F(Machine, AHiveThatCannotBeWrittenIsAnErrorAndTheNextUninstallFinishes)
     EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("settings cannot be written"));
     EXPECT_TRUE(ReadRecord(RecordFile(registryFolder, install.string())));
     EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
-    EXPECT_EQ(RunUninstall(install), 0);
+    EXPECT_EQ(RunUninstall(install), 0) << TakeStderr();
     CheckTheSettingsAreGone();
     EXPECT_EQ(Snapshot(), before);
 }
@@ -189,7 +190,7 @@ TEST_P(InstallKilledAtARename, LeavesNoLeftoverAfterTheNextStartAndUninstall)
         }
         // What the next start and the uninstaller do first, then the uninstall.
         (void)Installations(paths).TakeBackUnfinishedRuns();
-        const bool installed = fs::exists(install / "install.log");
+        const bool installed = Installed(install);
         const uninstall::Result result = uninstall::Uninstall(install, paths);
         EXPECT_EQ(result.outcome, installed ? uninstall::Result::Outcome::Removed : uninstall::Result::Outcome::NoRecord);
         EXPECT_THAT(result.kept, ::testing::IsEmpty()) << "no folder holds a file of the user's";
@@ -214,42 +215,74 @@ INSTANTIATE_TEST_SUITE_P(Machine, InstallKilledAtARename,
                          [](const ::testing::TestParamInfo<InstallKillCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
-// A killed run's files that its take-back could not remove (every removal fails, as on a disk gone
-// read-only for a moment) when the next installation into the folder starts: that installation
-// owns them from then on, and its uninstall removes them.
+// A take-back that cannot remove the run's files (every removal fails, as on a disk gone read-only
+// for a moment): the record keeps them, and what comes next removes them. A killed run's, taken
+// back when the next installation into the folder starts: that installation owns them from then
+// on, and its uninstall removes them. A failed run's own roll-back: the next uninstall takes them.
 
-TEST_F(Faults, WhatATakeBackKeptIsStillRemovedAfterTheNextInstallation)
+struct TakeBackCase {
+    const char *what;
+    bool killed; // else the run fails on a damaged package and rolls itself back
+};
+
+class TakeBackThatFails : public Faults, public ::testing::WithParamInterface<TakeBackCase> {};
+
+TEST_P(TakeBackThatFails, KeepsWhatItCouldNotRemoveForWhatComesNext)
 {
+    const TakeBackCase &c = GetParam();
     const auto before = Snapshot();
-    // Killed at the fifth progress report: files of the core package are there.
-    ASSERT_TRUE(InstallElsewhere(install, 5).killed);
-    std::vector<fs::path> made;
-    for (const auto &item : fs::recursive_directory_iterator(install / "Data")) {
-        if (item.is_regular_file())
-            made.push_back(item.path());
+    if (c.killed) {
+        // Killed at the fifth progress report: files of the core package are there.
+        ASSERT_TRUE(InstallElsewhere(install, 5).killed);
+    } else {
+        ASSERT_TRUE(rar4::WriteArchive((disk / "extra.rar").string(),
+                                       {{"Data/extra.dat", "extra"}, {"bad.txt", "bad", rar4::Entry::File, true}}));
     }
-    ASSERT_FALSE(made.empty());
+    std::vector<fs::path> made;
+    if (c.killed) {
+        for (const auto &item : fs::recursive_directory_iterator(install / "Data")) {
+            if (item.is_regular_file())
+                made.push_back(item.path());
+        }
+        ASSERT_FALSE(made.empty());
+    }
     int failed = 0;
-    bool takenBack = false; // the take-back writes the record once it has removed what it could
-    const testsupport::TracedRun traced = TracedInstall(install, [&](const DiskCall &call) {
-        takenBack = takenBack || call.path.find(".record") != std::string::npos;
-        const bool removal = call.number == SYS_unlink || call.number == SYS_unlinkat || call.number == SYS_rmdir;
-        if (takenBack || !removal)
-            return Decision{};
-        ++failed;
-        return Decision{Decision::Fail, EROFS};
-    });
+    bool takenBack = false; // the killed run's take-back writes the record once it has removed what it could
+    const testsupport::TracedRun traced = TracedInstall(
+        install,
+        [&](const DiskCall &call) {
+            // The record's own file is written (or removed) once the take-back removed what it could.
+            const bool record = call.path.find(".record") != std::string::npos;
+            takenBack = takenBack || (c.killed && record);
+            const bool removal = call.number == SYS_unlink || call.number == SYS_unlinkat || call.number == SYS_rmdir;
+            if (takenBack || record || !removal)
+                return Decision{};
+            ++failed;
+            return Decision{Decision::Fail, EROFS};
+        },
+        c.killed ? "" : "PATH_SOURCE1\tcd1:extra.rar 1\n");
     ASSERT_EQ(traced.problem, "");
-    ASSERT_EQ(traced.exitCode, 10) << "complete, no error box: " << ReadAll(run / "errors.txt");
+    ASSERT_EQ(traced.exitCode, c.killed ? 10 : 1) << "complete with no error box, or failed with one: "
+                                                  << ReadAll(run / "errors.txt");
     fs::remove(run / "errors.txt");
-    ASSERT_GT(failed, 0) << "the take-back tried to remove the killed run's files";
+    ASSERT_GT(failed, 0) << "the take-back tried to remove the run's files";
+    if (!c.killed) {
+        made = {install / "Data/Sub0/f0.dat", install / "Data/extra.dat"};
+    }
     for (const fs::path &file : made)
         ASSERT_TRUE(fs::exists(file)) << file;
 
-    EXPECT_EQ(RunUninstall(install), 0) << TakeStderr();
+    EXPECT_EQ(RunUninstall(install), c.killed ? 0 : 1) << TakeStderr();
+    for (const fs::path &file : made)
+        EXPECT_FALSE(fs::exists(file)) << file;
     CheckTheSettingsAreGone();
     EXPECT_EQ(Snapshot(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Machine, TakeBackThatFails,
+                         ::testing::Values(TakeBackCase{"a killed run's, at the next installation", true},
+                                           TakeBackCase{"a failed run's own roll-back", false}),
+                         [](const ::testing::TestParamInfo<TakeBackCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
 // A call of the finishing step that fails as on a full disk: one box says what failed, and the

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace installer {
 namespace {
@@ -67,7 +68,7 @@ TEST_P(Sequence, TheLastUninstallLeavesTheHomeAsItWas)
                 EXPECT_EQ(NextStart(), 1) << done << ": no disk to go on with";
                 break;
             case Step::Uninstall: {
-                const bool installed = fs::exists(folder / "install.log");
+                const bool installed = Installed(folder);
                 EXPECT_EQ(RunUninstall(folder), installed ? 0 : 1) << done;
                 break;
             }
@@ -263,28 +264,46 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const ::testing::TestParamInfo<RecordCase> &info) { return TestName(info.param.what); });
 
-// The record's folder is not there: moved without a link (the same disk), or behind a link to a
-// disk that is not connected. Nothing is said removed and nothing goes without the user's word;
-// a folder moved on its disk is still the game's, known by its device and inode.
+// The record's folder is not there: moved without a link, on its disk or to another one (which
+// copies it), or on a disk that is not connected (a link to it that leads nowhere, or the empty
+// folder it is mounted at). Nothing is said removed and nothing goes without the user's word, and
+// whatever the answer, the game goes whole once it is uninstalled where it is: from its new place,
+// or from its folder once the disk is connected again.
 struct MissingCase {
     const char *what;
-    bool diskGone;      // the games folder a link to a disk that is not connected, else moved away
-    bool answeredYes;   // else no (a box that cannot be shown answers no)
+    enum Where { MovedOnItsDisk, MovedToAnotherDisk, LinkToADiskNotConnected, MountPointOfADiskNotConnected } where;
+    bool answeredYes; // else no (a box that cannot be shown answers no)
 };
 
 class MissingFolder : public Machine, public ::testing::WithParamInterface<MissingCase> {};
 
-TEST_P(MissingFolder, IsAskedAboutAndNeverSaidRemoved)
+TEST_P(MissingFolder, IsAskedAboutAndTheGameGoesWholeWhereItIs)
 {
     const MissingCase &c = GetParam();
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(install).complete);
     const fs::path data = fs::path(root.Path()) / "data";
+    const fs::path connected = fs::path(root.Path()) / "not connected";
     fs::create_directories(data);
-    fs::rename(install.parent_path(), data / "Games");
-    const fs::path moved = data / "Games/Tesselund";
-    if (c.diskGone) {
-        fs::create_directory_symlink(fs::path(root.Path()) / "not connected/Games", install.parent_path());
+    // Where the game's files are while its folder is not there.
+    fs::path game = data / "Games/Tesselund";
+    switch (c.where) {
+    case MissingCase::MovedOnItsDisk:
+        fs::rename(install.parent_path(), data / "Games");
+        break;
+    case MissingCase::MovedToAnotherDisk:
+        fs::copy(install.parent_path(), data / "Games", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        fs::remove_all(install.parent_path());
+        break;
+    case MissingCase::LinkToADiskNotConnected:
+        fs::rename(install.parent_path(), data / "Games");
+        fs::create_directory_symlink(connected / "Games", install.parent_path());
+        break;
+    case MissingCase::MountPointOfADiskNotConnected:
+        game = data / "Tesselund";
+        fs::rename(install, game);
+        fs::create_directory(install);
+        break;
     }
     const auto there = SnapshotOf(data);
     const auto untouched = Snapshot();
@@ -300,55 +319,184 @@ TEST_P(MissingFolder, IsAskedAboutAndNeverSaidRemoved)
     EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
 
     if (c.answeredYes) {
-        // The uninstall the yes starts.
+        // The uninstall the yes starts: the record stays for the game's files.
         const uninstall::Result result = uninstall::Uninstall(install, paths, {.withoutFolder = true});
         EXPECT_EQ(result.outcome, uninstall::Result::Outcome::RemovedNoFiles);
         const std::string text = uninstall::ReportText(result, install, strings);
         EXPECT_THAT(text, ::testing::HasSubstr("No files of Tesselund were found to remove"));
         EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr("removed from your computer")));
         EXPECT_TRUE(ShortcutFiles().empty());
-        EXPECT_FALSE(fs::exists(record));
+        EXPECT_TRUE(ReadRecord(record));
         CheckTheSettingsAreGone();
         EXPECT_EQ(SnapshotOf(data), there) << "the game's files are not touched";
-    } else if (c.diskGone) {
-        // The disk connected again: the game goes from where the link leads.
-        fs::rename(data, fs::path(root.Path()) / "not connected");
-        EXPECT_EQ(RunProgram(fs::path(root.Path()) / "not connected/Games/Tesselund/uninstall"), 0) << TakeStderr();
-        fs::remove(install.parent_path());
-    } else {
-        // Named where it is now, the game goes whole from there.
-        EXPECT_EQ(RunProgram(moved / "uninstall"), 0) << TakeStderr();
-        EXPECT_FALSE(fs::exists(moved));
-        EXPECT_TRUE(ShortcutFiles().empty());
-        CheckTheSettingsAreGone();
     }
+
+    // Uninstalled where it is, the game goes whole.
+    switch (c.where) {
+    case MissingCase::MovedOnItsDisk:
+    case MissingCase::MovedToAnotherDisk:
+        EXPECT_EQ(RunProgram(game / "uninstall"), 0);
+        break;
+    case MissingCase::LinkToADiskNotConnected:
+        fs::rename(data, connected);
+        EXPECT_EQ(RunProgram(connected / "Games/Tesselund/uninstall"), 0);
+        fs::remove(install.parent_path());
+        break;
+    case MissingCase::MountPointOfADiskNotConnected:
+        fs::remove(install);
+        fs::rename(game, install);
+        EXPECT_EQ(RunProgram(install / "uninstall"), 0);
+        break;
+    }
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("Tesselund is gone."));
+    EXPECT_FALSE(fs::exists(game));
+    EXPECT_TRUE(ShortcutFiles().empty());
+    EXPECT_FALSE(fs::exists(record));
+    CheckTheSettingsAreGone();
     fs::remove(install.parent_path());
     EXPECT_EQ(Snapshot(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machine, MissingFolder,
-                         ::testing::Values(MissingCase{"moved, answered no, then uninstalled where it is", false, false},
-                                           MissingCase{"moved, answered yes", false, true},
-                                           MissingCase{"on a disk not connected, answered no", true, false},
-                                           MissingCase{"on a disk not connected, answered yes", true, true}),
-                         [](const ::testing::TestParamInfo<MissingCase> &info) { return TestName(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Machine, MissingFolder,
+    ::testing::Values(MissingCase{"moved on its disk, answered no", MissingCase::MovedOnItsDisk, false},
+                      MissingCase{"moved on its disk, answered yes", MissingCase::MovedOnItsDisk, true},
+                      MissingCase{"moved to another disk, answered no", MissingCase::MovedToAnotherDisk, false},
+                      MissingCase{"moved to another disk, answered yes", MissingCase::MovedToAnotherDisk, true},
+                      MissingCase{"behind a link to a disk not connected, answered no",
+                                  MissingCase::LinkToADiskNotConnected, false},
+                      MissingCase{"behind a link to a disk not connected, answered yes",
+                                  MissingCase::LinkToADiskNotConnected, true},
+                      MissingCase{"at the mount point of a disk not connected, answered no",
+                                  MissingCase::MountPointOfADiskNotConnected, false},
+                      MissingCase{"at the mount point of a disk not connected, answered yes",
+                                  MissingCase::MountPointOfADiskNotConnected, true}),
+    [](const ::testing::TestParamInfo<MissingCase> &info) { return TestName(info.param.what); });
 
-// A copy of the game's folder on the same disk is not the game: its uninstaller finds no record
-// and removes nothing, of the copy or of the installation.
-TEST_F(Machine, ACopyOfTheGamesFolderIsNotTheGame)
+// A folder that is not the game's, whatever it holds and whatever its device and inode numbers: a
+// copy of it, or a folder of the user's made after the game was deleted by hand, with files at the
+// game's names and a log another program wrote. Named to `uninstall`, it removes nothing: there is
+// no record of it, or, at the game's own path, the game's folder is not there.
+struct NotTheGameCase {
+    const char *what;
+    // Before the installation: the folders that are file systems of their own.
+    std::function<std::vector<fs::path>(const Machine &)> fileSystems;
+    // After it: makes the folder and returns it.
+    std::function<fs::path(Machine &)> make;
+    bool atTheGamesPath = false;
+};
+
+class NotTheGame : public Machine, public ::testing::WithParamInterface<NotTheGameCase> {};
+
+// The user's own files at the game's names, and a log of another program's.
+void UsersFilesAtTheGamesNames(const fs::path &folder)
 {
-    const auto before = Snapshot();
-    ASSERT_TRUE(InstallElsewhere(install).complete);
-    const fs::path copy = home / "Games/Tesselund copy";
-    fs::copy(install, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    const auto installed = Snapshot();
-    EXPECT_EQ(RunProgram(copy / "uninstall"), 1);
-    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("There is no record of an installation"));
-    EXPECT_EQ(Snapshot(), installed);
-    fs::remove_all(copy);
-    EXPECT_EQ(RunUninstall(install), 0);
-    EXPECT_EQ(Snapshot(), before);
+    for (int i = 0; i < 8; ++i)
+        WriteFile(folder / ("Data/Sub" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".dat"), "my map");
+    WriteFile(folder / "Tesselund", "my notes");
+    WriteFile(folder / "install.log", "Data/Sub0/f0.dat\nData/Sub1/f1.dat\nTesselund\n");
 }
+
+// The record's device and inode for the folder: the numbers a file system gives a deleted folder's
+// successor. The build before kept them, and no mark.
+void RecordTheNumbersOf(const Machine &m, const fs::path &folder, bool recordOfTheBuildBefore = false)
+{
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    const fs::path file = RecordFile(m.registryFolder, m.install.string());
+    std::string text;
+    std::istringstream in(ReadAll(file));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("identity ") && !(recordOfTheBuildBefore && line.starts_with("mark ")))
+            text += line + "\n";
+        if (line.starts_with("folder "))
+            text += "identity " + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + "\n";
+    }
+    WriteFile(file, text);
+}
+
+TEST_P(NotTheGame, IsNeverUninstalled)
+{
+    const NotTheGameCase &c = GetParam();
+    if (c.fileSystems)
+        fileSystems = c.fileSystems(*this);
+    // In a child that sees the file systems, as do the programs it runs.
+    enum Said { AsItShould, NotInstalled, NotTheExitCode, NotWhy, SomethingChanged, NoEqualNumbers };
+    const int said = InPrivateMounts([&] {
+        if (!InstallElsewhere(install).complete)
+            return NotInstalled;
+        const fs::path folder = c.make(*this);
+        if (HasFailure())
+            return NotInstalled;
+        if (c.fileSystems) {
+            // The same inode number on another device.
+            struct stat game {}, other {};
+            if (::stat(install.c_str(), &game) != 0 || ::stat(folder.c_str(), &other) != 0 ||
+                game.st_ino != other.st_ino || game.st_dev == other.st_dev)
+                return NoEqualNumbers;
+        }
+        const auto before = Snapshot();
+        if (RunProgram(disk / "uninstall", {folder.string()}) != 1)
+            return NotTheExitCode;
+        const std::string text = TakeStderr();
+        if (text.find(c.atTheGamesPath ? "It was moved or deleted" : "There is no record of an installation") ==
+            std::string::npos)
+            return NotWhy;
+        return Snapshot() == before ? AsItShould : SomethingChanged;
+    });
+    if (said == kNoPrivateMounts || said == NoEqualNumbers)
+        GTEST_SKIP() << "no two file systems with equal inode numbers can be made here";
+    EXPECT_EQ(said, AsItShould) << "1: not installed, 2: not exit code 1, 3: not the words, 4: something changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, NotTheGame,
+    ::testing::Values(
+        NotTheGameCase{"a copy on the same disk", {},
+                       [](Machine &m) {
+                           const fs::path copy = m.home / "Games/Tesselund copy";
+                           fs::copy(m.install, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+                           return copy;
+                       }},
+        NotTheGameCase{"a copy on another file system whose folder has the game's inode number",
+                       [](const Machine &m) {
+                           const std::vector<fs::path> at{m.install.parent_path(), m.home / "Copies"};
+                           for (const fs::path &folder : at)
+                               fs::create_directories(folder);
+                           return at;
+                       },
+                       [](Machine &m) {
+                           const fs::path copy = m.home / "Copies/Tesselund";
+                           fs::create_directory(copy);
+                           fs::copy(m.install, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+                           return copy;
+                       }},
+        NotTheGameCase{"the user's folder with the numbers of the game's deleted one", {},
+                       [](Machine &m) {
+                           fs::remove_all(m.install);
+                           const fs::path mine = m.home / "Games/My maps";
+                           UsersFilesAtTheGamesNames(mine);
+                           RecordTheNumbersOf(m, mine);
+                           return mine;
+                       }},
+        NotTheGameCase{"the user's folder with the numbers of the game's deleted one, a record of the build before",
+                       {},
+                       [](Machine &m) {
+                           fs::remove_all(m.install);
+                           const fs::path mine = m.home / "Games/My maps";
+                           UsersFilesAtTheGamesNames(mine);
+                           RecordTheNumbersOf(m, mine, true);
+                           return mine;
+                       }},
+        NotTheGameCase{"the user's folder at the game's own path", {},
+                       [](Machine &m) {
+                           fs::remove_all(m.install);
+                           UsersFilesAtTheGamesNames(m.install);
+                           RecordTheNumbersOf(m, m.install);
+                           return m.install;
+                       },
+                       true}),
+    [](const ::testing::TestParamInfo<NotTheGameCase> &info) { return TestName(info.param.what); });
 
 // No shortcut ends up starting something outside the installation that keeps it.
 TEST_F(Machine, AShortcutKeptForAnotherInstallationStartsThatOnesGame)
@@ -673,6 +821,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"x", "d/e/up/../..", rar4::Entry::Symlink}},
                     false},
         PackageCase{"links that stay inside", {{"d/real.txt", "r"}, {"d/alias", "real.txt", rar4::Entry::Symlink}}, true},
+        PackageCase{"its own link to a folder, then a file through it",
+                    {{"dd", "saves/..", rar4::Entry::Symlink}, {"dd/x.txt", "x"}}, false},
         PackageCase{"name longer than a path", {{LongName(90, 100), "deep"}}, true},
         PackageCase{"name longer than a path, then a bad one",
                     {{LongName(90, 100), "deep"}, {"bad.txt", "bad", rar4::Entry::File, true}}, false}),

@@ -3,6 +3,7 @@
 // user's own shortcut files and a killed writer's temporary files. Whatever is planted, nothing of
 // the user's goes, nothing is taken over, and what the installer's writers left is taken back.
 #include "installer/testsupport/machine.h"
+#include "rar4writer.h"
 #include "report.h"
 #include "setup/installkeys.h"
 #include "setup/record.h"
@@ -381,8 +382,8 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_directory_symlink(m.home, m.install);
                      return std::vector<fs::path>{m.home / "victim.txt", m.home / "mine.txt"};
                  },
-                 // Not sent to uninstall from a folder that is refused there.
-                 "The link leads to a folder that Tesselund is never removed from"},
+                 // The folder the link leads to is not the game's: it is asked about as one not there.
+                 "It was moved or deleted"},
         PlantCase{"the folder above the game's a link to a folder of the user's",
                  [](Machine &m) {
                      // The user's own folder with a "Tesselund" of the same make-up.
@@ -404,21 +405,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PlantCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
-// A folder inside the game's moved to another disk with a link left in its place. The link is a
-// link on the way to the game's files, never one of them: every uninstall says so and removes
-// neither it nor what lies behind it, until the folder is back.
+// A folder inside the game's moved to another disk with a link left in its place, or another disk
+// mounted on it. The link or the mounted folder stands on the way to the game's files, never one
+// of them: every uninstall says so and removes neither it nor what lies behind it or under it,
+// until the folder is back.
 
 struct SubfolderCase {
     const char *what;
     const char *folder;  // below the game's folder
-    bool recordOfTheBuildBefore; // which wrote the extraction's folders without "/"
+    enum Kind { Link, Mount } kind = Link;
+    bool recordOfTheBuildBefore = false; // which wrote the extraction's folders without "/"
+    std::vector<rar4::Entry> moreEntries = {}; // of the game's package
 };
 
-class LinkAtASubfolder : public Machine, public ::testing::WithParamInterface<SubfolderCase> {};
+class InPlaceOfASubfolder : public Machine, public ::testing::WithParamInterface<SubfolderCase> {};
 
-TEST_P(LinkAtASubfolder, IsNeverRemovedAndEveryUninstallSaysIncomplete)
+TEST_P(InPlaceOfASubfolder, IsNeverRemovedAndEveryUninstallSaysIncomplete)
 {
     const SubfolderCase &c = GetParam();
+    if (c.kind == SubfolderCase::Mount && !CanBindMount())
+        GTEST_SKIP() << "no bind mount can be made here";
+    if (!c.moreEntries.empty()) {
+        std::vector<rar4::Entry> core{{"Data", "", rar4::Entry::Directory}, {"Data/Sub0/f0.dat", "c"}};
+        core.insert(core.end(), c.moreEntries.begin(), c.moreEntries.end());
+        ASSERT_TRUE(rar4::WriteArchive((disk / "core.rar").string(), core));
+    }
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(install).complete);
     const fs::path record = RecordFile(registryFolder, install.string());
@@ -428,45 +439,70 @@ TEST_P(LinkAtASubfolder, IsNeverRemovedAndEveryUninstallSaysIncomplete)
         for (std::string line; std::getline(in, line);) {
             if (line.starts_with("made ") && line[5] != '/' && line.ends_with('/'))
                 line.pop_back();
-            if (!line.starts_with("identity "))
+            if (!line.starts_with("identity ") && !line.starts_with("mark "))
                 text += line + "\n";
         }
         WriteFile(record, text);
+        // Nor did its log carry a mark.
+        std::string log;
+        std::istringstream lines(ReadAll(install / "install.log"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find('\t') == std::string::npos)
+                log += line + "\n";
+        }
+        WriteFile(install / "install.log", log);
     }
-    const fs::path link = install / c.folder;
+    const fs::path folder = install / c.folder;
     const fs::path disk2 = fs::path(root.Path()) / "other disk";
     fs::create_directories(disk2);
-    fs::rename(link, disk2 / link.filename());
-    fs::create_directory_symlink(disk2 / link.filename(), link);
-    const auto moved = SnapshotOf(disk2);
+    const fs::path away = c.kind == SubfolderCase::Link ? disk2 / folder.filename() : folder;
+    if (c.kind == SubfolderCase::Link) {
+        fs::rename(folder, away);
+        fs::create_directory_symlink(away, folder);
+    } else {
+        // An empty disk, for the programs.
+        binds = {{disk2, folder}};
+    }
+    const auto kept = SnapshotOf(away);
 
     for (const char *uninstall : {"first", "second"}) {
         SCOPED_TRACE(std::string(uninstall) + " uninstall");
         EXPECT_EQ(RunProgram(disk / "uninstall", {install.string()}), 1);
         const std::string said = TakeStderr();
-        EXPECT_THAT(said, ::testing::HasSubstr("a link stands where a folder of the game was"));
-        EXPECT_THAT(said, ::testing::HasSubstr("\n" + link.string() + "\n"));
+        EXPECT_THAT(said, ::testing::HasSubstr(c.kind == SubfolderCase::Link
+                                                   ? "a link stands where a folder of the game was"
+                                                   : "another file system is mounted on a folder of the game"));
+        EXPECT_THAT(said, ::testing::HasSubstr("\n" + folder.string() + "\n"));
         EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("removed from your computer")));
-        EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_EQ(SnapshotOf(disk2), moved);
+        EXPECT_EQ(fs::is_symlink(folder), c.kind == SubfolderCase::Link);
+        EXPECT_EQ(SnapshotOf(away), kept);
         EXPECT_TRUE(ReadRecord(record));
         EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
     }
 
     // The folder back in its place: the game goes whole.
-    fs::remove(link);
-    fs::rename(disk2 / link.filename(), link);
+    if (c.kind == SubfolderCase::Link) {
+        fs::remove(folder);
+        fs::rename(away, folder);
+    }
+    binds.clear();
     EXPECT_EQ(RunUninstall(install), 0) << TakeStderr();
     CheckTheSettingsAreGone();
     EXPECT_EQ(Snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Machine, LinkAtASubfolder,
-    ::testing::Values(SubfolderCase{"one level down", "Data", false},
-                      SubfolderCase{"two levels down", "Data/Sub0", false},
-                      SubfolderCase{"one level down, a record of the build before", "Data", true},
-                      SubfolderCase{"two levels down, a record of the build before", "Data/Sub0", true}),
+    Machine, InPlaceOfASubfolder,
+    ::testing::Values(SubfolderCase{"a link one level down", "Data"},
+                      SubfolderCase{"a link two levels down", "Data/Sub0"},
+                      SubfolderCase{"a link one level down, a record of the build before", "Data", SubfolderCase::Link,
+                                    true},
+                      SubfolderCase{"a link two levels down, a record of the build before", "Data/Sub0",
+                                    SubfolderCase::Link, true},
+                      SubfolderCase{"a link at an empty folder of the package", "Saves", SubfolderCase::Link, false,
+                                    {{"Saves", "", rar4::Entry::Directory}}},
+                      SubfolderCase{"a disk mounted one level down", "Data", SubfolderCase::Mount},
+                      SubfolderCase{"a disk mounted two levels down", "Data/Sub0", SubfolderCase::Mount}),
     [](const ::testing::TestParamInfo<SubfolderCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
@@ -520,7 +556,11 @@ TEST_P(MovedFolder, GoesFromTheRealFolderAndNeverThroughTheLink)
 
     // As the menu's entry starts the uninstaller: from the folder it lies in, the real one.
     EXPECT_EQ(RunProgram(real / "uninstall"), 0);
-    EXPECT_FALSE(fs::exists(real)) << TakeStderr();
+    EXPECT_FALSE(fs::exists(real));
+    // Said as it is: every file of the game went.
+    const std::string closing = TakeStderr();
+    EXPECT_THAT(closing, ::testing::HasSubstr("Tesselund is gone."));
+    EXPECT_THAT(closing, ::testing::Not(::testing::HasSubstr("No files of Tesselund")));
     EXPECT_TRUE(ShortcutFiles().empty());
     CheckTheSettingsAreGone();
     // The user's link, and the moved folders it leads to, are the user's.

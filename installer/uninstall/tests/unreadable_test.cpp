@@ -126,11 +126,15 @@ TEST_P(UninstallReads, NoPlainFileEndsAtOnceAndRemovesNothing)
         GTEST_SKIP() << "no device can be made here";
 
     EXPECT_EQ(RunUninstall(install), 1) << "1: incomplete; " << kHung << ": it waited for ever";
-    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("cannot be read, nothing removed: " + file.string() + ": "));
+    const std::string said = TakeStderr();
+    EXPECT_THAT(said, ::testing::HasSubstr("cannot be read, nothing removed: " + file.string() + ": "));
+    EXPECT_THAT(said, ::testing::HasSubstr("Replace a link with the file it leads to"));
     EXPECT_TRUE(planted.StillThere());
     EXPECT_TRUE(fs::exists(install / "Data/Sub0/f0.dat"));
     EXPECT_TRUE(fs::exists(install / "uninstall"));
-    EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
+    if (file.parent_path() != registryFolder) {
+        EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
+    }
     if (file != record) {
         EXPECT_EQ(ReadAll(record), recordText) << "the record is kept as it was";
     }
@@ -157,9 +161,13 @@ INSTANTIATE_TEST_SUITE_P(Machine, UninstallReads,
                              return RowName(std::get<0>(info.param).what, std::get<1>(info.param));
                          });
 
-// The user's own settings are read through a link (setup's UsersSettingsLink has those rows).
+// The user's own settings, read through a link to a plain file as the desktop reads them (setup's
+// UsersSettingsLink and the registry's rows hold the link): what is no plain file there stops the
+// uninstall before it removes anything.
 const ReadFile kUsersSettings[] = {
     {"the users folder settings", [](const Machine &m) { return m.home / ".config/user-dirs.dirs"; }},
+    {"the settings hive", [](const Machine &m) { return m.registryFolder / "HKEY_CURRENT_USER.reg"; }},
+    {"the machines settings hive", [](const Machine &m) { return m.registryFolder / "HKEY_LOCAL_MACHINE.reg"; }},
 };
 
 INSTANTIATE_TEST_SUITE_P(UsersSettings, UninstallReads,

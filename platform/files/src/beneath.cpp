@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,8 +23,28 @@ bool IsOnePart(const std::string &part)
     return !part.empty() && part != "." && part != ".." && part.find('/') == std::string::npos;
 }
 
-// Opens the folders of parts [0, count) below root, one at a time, no link followed.
-Reached OpenChain(int root, const std::vector<std::string> &parts, size_t count)
+// Whether the folder open at `fd` is where a file system (or a bind mount) is mounted, in a folder
+// of the device `parentDevice`.
+bool IsMountedOn(int fd, dev_t parentDevice)
+{
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_NO_AUTOMOUNT, STATX_BASIC_STATS, &info) != 0)
+        return false;
+    if ((info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0)
+        return (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    // A kernel that does not say: another device is another file system.
+    return makedev(info.stx_dev_major, info.stx_dev_minor) != parentDevice;
+}
+
+dev_t DeviceOf(int fd)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? info.st_dev : 0;
+}
+
+// Opens the folders of parts [0, count) below root, one at a time, no link followed, and no mount
+// crossed from part `mountsFrom` on.
+Reached OpenChain(int root, const std::vector<std::string> &parts, size_t count, size_t mountsFrom)
 {
     Reached reached;
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -51,6 +72,11 @@ Reached OpenChain(int root, const std::vector<std::string> &parts, size_t count)
             reached.stoppedAt = i;
             return reached;
         }
+        if (i >= mountsFrom && IsMountedOn(next.Get(), DeviceOf(dir.Get()))) {
+            reached.error = EXDEV;
+            reached.stoppedAt = i;
+            return reached;
+        }
         dir = std::move(next);
     }
     reached.folder = std::move(dir);
@@ -70,14 +96,14 @@ std::optional<FileDescriptor> OpenFolder(const std::string &path)
     return dir;
 }
 
-Reached OpenParentBelow(int root, const std::vector<std::string> &parts)
+Reached OpenParentBelow(int root, const std::vector<std::string> &parts, size_t mountsFrom)
 {
-    return OpenChain(root, parts, parts.empty() ? 0 : parts.size() - 1);
+    return OpenChain(root, parts, parts.empty() ? 0 : parts.size() - 1, mountsFrom);
 }
 
-Reached OpenFolderBelow(int root, const std::vector<std::string> &parts)
+Reached OpenFolderBelow(int root, const std::vector<std::string> &parts, size_t mountsFrom)
 {
-    return OpenChain(root, parts, parts.size());
+    return OpenChain(root, parts, parts.size(), mountsFrom);
 }
 
 bool ExistsBelow(int root, const std::vector<std::string> &parts)
@@ -89,14 +115,16 @@ bool ExistsBelow(int root, const std::vector<std::string> &parts)
     return parent.folder && ::fstatat(parent.folder.Get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-RemovalResult RemoveBelow(int root, const std::vector<std::string> &parts, bool folderOnly)
+RemovalResult RemoveBelow(int root, const std::vector<std::string> &parts, bool folderOnly, size_t mountsFrom)
 {
     if (parts.empty())
         return {Removal::Kept};
-    const Reached parent = OpenParentBelow(root, parts);
+    const Reached parent = OpenParentBelow(root, parts, mountsFrom);
     if (!parent.folder) {
         if (parent.error == ELOOP)
             return {Removal::ThroughLink, parent.stoppedAt};
+        if (parent.error == EXDEV)
+            return {Removal::ThroughMount, parent.stoppedAt};
         return {parent.error == ENOENT || parent.error == ENOTDIR ? Removal::Missing : Removal::Kept};
     }
     const char *leaf = parts.back().c_str();
@@ -107,6 +135,11 @@ RemovalResult RemoveBelow(int root, const std::vector<std::string> &parts, bool 
         return {Removal::ThroughLink, parts.size() - 1};
     if (folderOnly && !S_ISDIR(info.st_mode))
         return {Removal::Kept}; // something else took the folder's place
+    if (S_ISDIR(info.st_mode) && parts.size() - 1 >= mountsFrom) {
+        const FileDescriptor folder(::openat(parent.folder.Get(), leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder && IsMountedOn(folder.Get(), DeviceOf(parent.folder.Get())))
+            return {Removal::ThroughMount, parts.size() - 1};
+    }
     const int flags = S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0;
     return {::unlinkat(parent.folder.Get(), leaf, flags) == 0 ? Removal::Removed : Removal::Kept};
 }
@@ -138,7 +171,7 @@ bool LinkStaysInside(int root, const std::string &linkName, const std::string &t
             at.push_back(part);
             continue;
         }
-        const Reached dir = OpenChain(root, at, at.size());
+        const Reached dir = OpenChain(root, at, at.size(), kAnyMount);
         struct stat info {};
         if (!dir.folder || ::fstatat(dir.folder.Get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             existing = false;

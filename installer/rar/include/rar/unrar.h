@@ -49,6 +49,7 @@ struct HeaderData {
     std::string fileName; // the entry's name as stored ("/" between folders)
     uint64_t unpSize = 0;
     bool directory = false;
+    bool link = false; // a symbolic link
 };
 
 // Called with each block of unpacked data; returns 1 to go on, 0 to stop.

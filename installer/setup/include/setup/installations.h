@@ -55,11 +55,13 @@ struct RemovalReport {
     std::vector<std::string> shared;  // still another installation's
     std::vector<std::string> changed; // a shortcut of the installation's that was changed since: it stays
     // Not reached: a link stands on the way to the path, or in place of a folder of the
-    // installation's, and links are never followed. (A folder above the install folder that a
-    // link took the place of is the user's now, and is left without a word.)
+    // installation's, and links are never followed; or another file system is mounted on a folder
+    // of the game's, and it is never entered. (A folder above the install folder that a link took
+    // the place of is the user's now, and is left without a word.)
     struct Blocked {
         std::string path;
         std::string link;
+        bool mount = false; // `link` is a folder of the game's that another file system is mounted on
     };
     std::vector<Blocked> throughLink;
     // The entries that are still there, or may be (kept, or behind a link), as they were given.
@@ -88,11 +90,17 @@ public:
     // The record files that are there but cannot be read: a link, a named pipe, a device.
     const std::vector<UnreadFile> &UnreadableRecords() const { return m_unreadable; }
     const StoredRecord *Find(const std::string &folder) const;
-    // The record whose folder, its links followed, is the folder `folder` names (the same device
-    // and inode) by another path, or whose folder was moved there (the record keeps the device and
-    // inode of the folder it made, and `folder` holds the game's log): nothing for a record of that
-    // very path, or a refused one.
+    // The record whose folder, its links followed, is the folder `folder` names by another path
+    // (the same device and inode, now), or whose game went there: `folder`'s log carries the
+    // record's mark while the record's own folder is gone or no longer the game's (so a copy is
+    // not the game). Nothing for a record of that very path, or a refused one.
     const StoredRecord *FindReachedAt(const std::string &folder) const;
+    // Whether `folder` is the game's folder of the record: its log carries the record's mark. A
+    // record of an earlier installer has none and proves only the folder it names: its log there as
+    // the installer wrote it, naming that folder's own uninstaller.
+    bool IsGameFolder(const Record &record, const std::string &folder) const;
+    // The same, with the folder's log read already.
+    static bool IsGameLog(const Record &record, const std::vector<std::string> &lines, const std::string &mark);
     // The folders of the other installations whose folder still holds their log, in name order.
     std::vector<std::string> OthersInstalled(const std::string &folder) const;
 
@@ -113,8 +121,11 @@ public:
 
     // Removes the entries of the installation in `folder`, last first, files and links as
     // themselves, folders only once empty. An entry is a folder when it ends in "/" or when the
-    // record lists entries below it (an earlier installer wrote folders without "/"): a link at a
-    // folder's name is never removed, and what the record names behind it is reported there.
+    // record lists entries below it (an earlier installer wrote folders without "/"), but for one
+    // the extraction made as a link: a link at a folder's name is never removed, and what the
+    // record names behind it is reported there; behind the installation's own link it made nothing.
+    // A folder in the install folder that another file system is mounted on is not entered nor
+    // removed, and reported as a link is.
     // Paths in `keep` stay silently (an earlier run owns them); paths another installation owns
     // stay and their shortcuts start that one's game.
     // `reachedAt`, when given, is the real folder that the install folder's path now leads to
@@ -130,7 +141,9 @@ public:
     // files of the installer's writers that a kill left in the records' folders (TakeBackLitter);
     // the records keep their finished runs and what could not be removed (or go). What was
     // removed, per folder with such a run. Nothing is taken back while the user's settings cannot
-    // be read (SetupPaths::unreadable): the user's own folders are not all known.
+    // be read (SetupPaths::unreadable): the user's own folders are not all known. In a folder that
+    // is not the game's (IsGameFolder) nothing is removed: the run's names there that hold something
+    // stay the record's, the others are forgotten.
     std::vector<TakenBack> TakeBackUnfinishedRuns();
     // The temporary files that a killed writer of the installer left: ".<name>.tmp.<suffix>" beside
     // a file that a record lists, ".unrar-<pid>-<n>" in a folder of an installation, and a record's
@@ -151,13 +164,20 @@ public:
 
 private:
     struct Place;
-    // The paths the installation's record lists, in any run, and the entries given.
-    std::set<std::string> Listed(const std::string &folder, const std::vector<RecordEntry> &entries) const;
+    // The paths the installation's record lists, in any run, and the entries given; or only those
+    // the extraction made as links.
+    std::set<std::string> Listed(const std::string &folder, const std::vector<RecordEntry> &entries,
+                                 bool linksOnly = false) const;
     static bool HoldsListed(const std::set<std::string> &listed, const std::string &path);
     std::optional<Place> PlaceOf(const std::string &folder, const std::string &path, bool folderOnly) const;
+    // The place of `path`, in or of the install folder `own`, reached from its root.
+    Place InstallPlace(const std::string &own, const std::string &path, bool folderOnly) const;
     bool Protected(const std::string &path) const;
     bool Refused(const std::string &folder) const;
     bool ThereBelow(const Place &place) const;
+    // Takes out of `entries` those in the record's folder when it is not the game's: the ones whose
+    // names hold something, returned, stay the record's; the others are forgotten.
+    std::vector<RecordEntry> NotInTheGamesFolder(const Record &record, std::vector<RecordEntry> &entries) const;
     std::error_code ReadBelow(const Place &place, std::string &text) const;
     void RestoreShortcut(const std::string &path, const RecordEntry &own, const std::string &folder,
                          const Owner &owner) const;

@@ -2,6 +2,8 @@
 // uninstaller and by the take-back of a first run that never finished.
 #pragma once
 
+#include "setup/unreadfile.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,5 +23,10 @@ struct RegistryResult {
 RegistryResult RemoveInstallRegistry(const std::filesystem::path &registryFolder,
                                      const std::filesystem::path &installFolder,
                                      const std::optional<std::string> &next);
+
+// The hives that RemoveInstallRegistry reads and changes, read now: each that cannot be read (a
+// named pipe, a device or a folder in its place, a damaged hive), so that nothing is removed
+// before it would fail.
+std::vector<UnreadFile> UnreadableInstallRegistry(const std::filesystem::path &registryFolder);
 
 } // namespace installer

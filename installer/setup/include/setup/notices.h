@@ -60,6 +60,13 @@ inline constexpr Notice kUninstallFromRealFolder{"MSG_UNINSTALL_FROM_REAL_FOLDER
 inline constexpr Notice kUninstallUnreadable{
     "MSG_UNINSTALL_UNREADABLE", "Tesselund was not removed: these files of it cannot be read. The game's files, its "
                                 "settings and its record stay:"};
+inline constexpr Notice kUninstallMakeReadable{
+    "MSG_UNINSTALL_MAKE_READABLE", "Replace a link with the file it leads to, or take away the pipe, device or folder "
+                                   "that stands in a file's place, then uninstall again."};
+inline constexpr Notice kUninstallMounted{
+    "MSG_UNINSTALL_MOUNTED", "Tesselund could not be removed completely: another file system is mounted on a folder "
+                             "of the game, and a mounted folder is never entered. Unmount it, then uninstall again. "
+                             "The game's files under it and its settings stay:"};
 inline constexpr Notice kUninstallLinkToRefused{
     "MSG_UNINSTALL_LINK_TO_REFUSED",
     "The link leads to a folder that Tesselund is never removed from (a folder of your own files, or another "
@@ -75,6 +82,9 @@ inline constexpr Notice kUninstallAnyway{
 inline constexpr Notice kUninstallNoFiles{
     "MSG_UNINSTALL_NO_FILES",
     "No files of Tesselund were found to remove. Its menu entries, shortcuts and settings have been removed."};
+inline constexpr Notice kUninstallFilesLater{
+    "MSG_UNINSTALL_FILES_LATER", "To remove its files, uninstall it again from its folder once the folder is back, or "
+                                 "from the folder it was moved to."};
 inline constexpr Notice kUninstallBusy{
     "MSG_UNINSTALL_BUSY", "The Tesselund installation is running. Close it, then uninstall again. Nothing was removed."};
 
@@ -92,8 +102,9 @@ inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQu
                                   kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallIncomplete,
                                   kUninstallNoRecord, kUninstallNoInstallation, kUninstallTakenBack,
                                   kUninstallThroughLink, kUninstallFromRealFolder, kUninstallUnreadable,
-                                  kUninstallLinkToRefused, kUninstallChanged, kUninstallFolderGone, kUninstallAnyway,
-                                  kUninstallNoFiles, kUninstallBusy,
+                                  kUninstallMakeReadable, kUninstallMounted, kUninstallLinkToRefused,
+                                  kUninstallChanged, kUninstallFolderGone, kUninstallAnyway, kUninstallNoFiles,
+                                  kUninstallFilesLater, kUninstallBusy,
                                   kFolderHoldsUsersFiles, kChooseFolderInside, kFolderInInstallation,
                                   kRecordNotGameFolder};
 

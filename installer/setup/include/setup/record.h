@@ -6,12 +6,18 @@
 //
 // The file, one per install folder beside the registry's hive files ("Tesselund-<hash>.record"):
 //   folder <install folder>
-//   identity <device> <inode>            what the folder is, whatever it is called later (a run
-//                                        writes it once the folder is there; the last one counts)
+//   mark <32 hex digits>                 the installation's own random mark, made when the record
+//                                        is and kept by every run; the install folder's
+//                                        "install.log" carries it too, and a folder is the game's
+//                                        only while it does (an earlier installer wrote none, and
+//                                        a line "identity <device> <inode>", now passed over)
 //   run                                  a run begins
 //   made <entry>                         an entry in the installed-files list's form; a folder
 //                                        ends in "/" (an earlier installer wrote none: an entry
 //                                        with entries below it is a folder all the same)
+//   link <entry>                         an entry the extraction made as a link: never a folder,
+//                                        whatever the record lists below it (an earlier installer
+//                                        wrote it as "made")
 //   shortcut <file>\t<target>\t<name>\t<icon>
 //                                        a shortcut file, with what it starts, its name and its
 //                                        icon (a record of an earlier installer has no icon)
@@ -25,7 +31,6 @@
 // A last line without its line feed was cut short and is not read.
 #pragma once
 
-#include "files/identity.h"
 #include "setup/unreadfile.h"
 
 #include <filesystem>
@@ -50,6 +55,7 @@ std::string Fingerprint(std::string_view text);
 struct RecordEntry {
     std::string path;
     std::optional<Shortcut> shortcut;
+    bool link = false; // made as a link by the extraction
 };
 
 struct RecordRun {
@@ -59,7 +65,7 @@ struct RecordRun {
 
 struct Record {
     std::string folder;
-    std::optional<files::Identity> identity; // of the folder as a run found it; none in an earlier record
+    std::optional<std::string> mark; // none in a record of an earlier installer
     std::vector<RecordRun> runs;
     bool uninstalling = false;
 
@@ -102,6 +108,11 @@ std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<R
 // The record's line that an uninstall has removed the game's files, added at its end.
 std::error_code MarkUninstalling(const std::filesystem::path &file);
 
+// A new installation's mark: random, so that no other folder carries it by chance.
+std::string NewInstallationMark();
+// Whether the text is a mark as a record and a log carry it.
+bool IsInstallationMark(std::string_view text);
+
 // No control character: a line of the log or the record is always one entry.
 bool IsOneLine(const std::string &text);
 
@@ -121,10 +132,8 @@ public:
     bool Begin(const std::string &installFolder);
     bool Running() const { return m_fd >= 0; }
     // False, and the record as it was before the call, when the line cannot be written whole.
-    bool Add(const std::string &entry);
+    bool Add(const std::string &entry, bool link = false);
     bool AddShortcut(const std::string &file, const Shortcut &shortcut);
-    // What the install folder is, once it is there: a folder moved with its game is still found by it.
-    bool Identify(const files::Identity &identity);
     // The run is complete: the installation owns what it made.
     bool Finish();
     // The run taken back: its lines go, the earlier runs stay, and `left` (what could not be
@@ -133,6 +142,8 @@ public:
 
     const std::vector<RecordEntry> &Entries() const { return m_entries; }
     const std::filesystem::path &File() const { return m_file; }
+    // The installation's mark, from Begin on: the record's own, or a new one.
+    const std::string &Mark() const { return m_mark; }
     std::error_code Error() const { return m_error; }
 
 private:
@@ -146,6 +157,7 @@ private:
     long long m_runStart = 0;
     bool m_created = false;
     std::vector<RecordEntry> m_entries;
+    std::string m_mark;
     std::error_code m_error;
 };
 

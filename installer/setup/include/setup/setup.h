@@ -61,10 +61,15 @@ public:
     virtual void EndProcess(int code) = 0;
 };
 
-// The lines of "install.log" in the install folder, each without its line feed. The log is outside
-// input: it is read only from a plain file (a link, a named pipe or a device at its name is not
-// followed or waited on) of at most 64 MiB, and the error says why not (ENOENT: not there).
-std::error_code ReadInstallLog(const std::filesystem::path &installFolder, std::vector<std::string> &lines);
+// The lines of "install.log" in the install folder, each without its line feed, but the line that
+// carries the installation's mark (record.h), which goes to `mark` (empty when the log carries
+// none). The log is outside input: it is read only from a plain file (a link, a named pipe or a
+// device at its name is not followed or waited on) of at most 64 MiB, and the error says why not
+// (ENOENT: not there).
+std::error_code ReadInstallLog(const std::filesystem::path &installFolder, std::vector<std::string> &lines,
+                               std::string *mark = nullptr);
+// The log's line with the installation's mark: a tab in it, so that it is never taken for an entry.
+std::string InstallLogMarkLine(const std::string &mark);
 
 class Setup {
 public:
@@ -118,16 +123,16 @@ private:
     std::string InstallPath(const std::string &entry) const;
     void Record(std::string entry) { m_installed.push_back(std::move(entry)); }
     // Before the path is made: false (and an error shown) when the record cannot keep it.
-    bool Journal(const std::string &entry);
+    bool Journal(const std::string &entry, bool link = false);
     // False, after the one error box of a record that can no longer be written.
     bool LoseRecord();
     // The run begun in the folder's record, after what killed runs made is taken back; false
     // after an error box. A folder no installation may live in is refused first (a new
     // installation's at the folder choice, in the box of the options screen).
     bool BeginRun(bool newInstallation);
-    // The install folder's identity in the record, once the folder is there; false after the error
-    // box of a record that cannot be written.
-    bool IdentifyFolder();
+    // The installation's mark in the folder's log, once the folder is there and before anything is
+    // made in it; false after an error box.
+    bool MarkFolder();
     // The missing folders of the path, each journalled before it is made; the folders made that are
     // the run's (the desktop's own folders on the way are made, never the run's). Folders on the
     // way that another installation made become this one's too.
@@ -146,6 +151,7 @@ private:
     // Everything the installation owns: the earlier log's lines it owns, what earlier runs made
     // and this run's list.
     std::vector<std::string> LogLines(const std::vector<std::string> &earlier) const;
+    // The entries and the installation's mark.
     bool WriteInstallLog(const std::vector<std::string> &entries);
     // The offers' state: byte n is 1 once additional installation n was offered.
     using AddState = std::array<uint8_t, kMaxAdditional>;

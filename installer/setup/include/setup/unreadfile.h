@@ -11,6 +11,9 @@ namespace installer {
 struct UnreadFile {
     std::string path;
     std::error_code error;
+    std::string reason = {}; // what the reader said, where it said more than the error
+
+    std::string Reason() const { return reason.empty() ? error.message() : reason; }
 };
 
 } // namespace installer

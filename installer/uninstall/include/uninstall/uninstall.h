@@ -1,22 +1,28 @@
 // Removing an installed game: what the installation's record says its finished runs made, last
 // first, files and links as themselves and folders only once empty, each reached through folder
 // handles without following a link, and only in the places an installation may touch
-// (setup/installations.h); then "install.log", the installation's registry values and autostart
-// entry, and the record last: a run cut short anywhere is finished by the next uninstall, which
-// still finds the record. A run killed half way, in this folder or another, is taken back first,
-// with the temporary files killed writers left. "install.log" is read as outside input: a line
+// (setup/installations.h); then the installation's registry values and autostart entry,
+// "install.log", and the record last: a run cut short anywhere is finished by the next uninstall,
+// which still finds the record and the game's folder. A run killed half way, in this folder or
+// another, is taken back first, with the temporary files killed writers left. "install.log" is read as outside input: a line
 // that names nothing the installation made is left alone and reported. Without a record nothing is
 // removed: the log alone cannot tell the game's files from the user's; nor with a record whose
 // folder is no game folder of its own (the home, a folder of the user's, another installation's).
-// A link where a folder of the game's was is never followed: what lies behind it stays, with the
-// record and the settings. The game goes from the real folder the record's folder leads to when
-// that is the folder given (the same device and inode), and from a folder it was moved to without
-// a link, which the record knows by its device and inode, while it holds the game's log. A record
-// whose folder is not there removes nothing unless asked to take what lies outside the folder (the
-// shortcuts, the menu entries and the settings) all the same. A file it must read (the record, the
-// log, the string table, a shortcut, the autostart entry) is read only when it is a plain file: a
-// link, a named pipe, a device or a folder in its place is never followed or waited on, and nothing
-// is removed then. The user's own "user-dirs.dirs" is read through a link, to a plain file only.
+// A link where a folder of the game's was is never followed, and a folder of the game's that
+// another file system is mounted on is never entered: what lies behind or under it stays, with the
+// record and the settings.
+//
+// A folder is the game's only while its log carries the installation's mark (setup/record.h). The
+// game goes from the real folder the record's folder leads to when that is the folder given (the
+// same device and inode, now), and from a folder whose log carries the record's mark while the
+// record's own folder is gone or is not the game's: wherever it was moved. A record whose folder
+// is not the game's removes nothing unless asked to take what lies outside the folder (the
+// shortcuts, the menu entries and the settings) all the same; the record then stays, with its
+// mark, until the game's files are removed too. A file it must read (the record, the log, the
+// string table, a shortcut, the autostart entry) is read only when it is a plain file: a link, a
+// named pipe, a device or a folder in its place is never followed or waited on, and nothing is
+// removed then. The user's own settings (the registry's hives, "user-dirs.dirs") are read through
+// a link, to a plain file only, before anything goes.
 #pragma once
 
 #include "setup/installations.h"
@@ -36,8 +42,10 @@ struct Result {
         NotGameFolder, // the record's folder is no game folder of its own: nothing removed
         Incomplete,    // files of the game could not be removed, or read; the log, record and settings stay
         SettingsLeft,  // the game is gone, its settings could not be changed; the record stays
-        FolderMissing, // the record's folder is not there: nothing removed
-        RemovedNoFiles, // as Removed, but no file of the game was there to remove
+        FolderMissing, // the record's folder is not there, or not the game's: nothing removed
+        // Without the game's folder: its shortcuts, menu entries and settings went, and the record
+        // stays for its files.
+        RemovedNoFiles,
     };
     Outcome outcome = Outcome::NoRecord;
     std::optional<installer::FolderRefusal> refusal; // NotGameFolder: why
@@ -49,6 +57,7 @@ struct Result {
     // real folder that the install folder's path now leads to: one the game can go from, or
     // (realFolderRefused) one no game is ever removed from.
     std::vector<std::string> links;
+    std::vector<std::string> mounts; // folders of the game's that another file system is mounted on
     std::string realFolder;
     bool realFolderRefused = false;
     std::string folder; // FolderMissing: the record's folder
@@ -62,7 +71,8 @@ struct Result {
 };
 
 struct Options {
-    // With the record's folder not there, its shortcuts, menu entries and settings go all the same.
+    // With the record's folder not there (or not the game's), its shortcuts, menu entries and
+    // settings go all the same.
     bool withoutFolder = false;
 };
 

@@ -19,15 +19,21 @@ std::optional<FileDescriptor> OpenFolder(const std::string &path);
 struct Reached {
     FileDescriptor folder; // the folder that holds the last part; none when the walk stopped
     // Why it stopped: ENOENT a part is missing, ENOTDIR a part is no folder, ELOOP a part is a
-    // link, EINVAL a part is empty, "." or ".." or holds a "/", else the error of the call.
+    // link, EXDEV a part is mounted on, EINVAL a part is empty, "." or ".." or holds a "/", else
+    // the error of the call.
     int error = 0;
     size_t stoppedAt = 0; // the part it stopped at
 };
 
-// The folder that holds the last of `parts`, below `root`, no link followed on the way.
-Reached OpenParentBelow(int root, const std::vector<std::string> &parts);
+// No mount is crossed from this part on.
+inline constexpr size_t kAnyMount = static_cast<size_t>(-1);
+
+// The folder that holds the last of `parts`, below `root`, no link followed on the way. From part
+// `mountsFrom` on, a folder that another file system (or a bind mount) is mounted on stops the walk
+// as a link does (EXDEV): what lies there is not the folder's own.
+Reached OpenParentBelow(int root, const std::vector<std::string> &parts, size_t mountsFrom = kAnyMount);
 // The folder that `parts` name, below `root` (the root itself for none), no link followed.
-Reached OpenFolderBelow(int root, const std::vector<std::string> &parts);
+Reached OpenFolderBelow(int root, const std::vector<std::string> &parts, size_t mountsFrom = kAnyMount);
 
 // The last of `parts` is there below the folder (a link counts as itself).
 bool ExistsBelow(int root, const std::vector<std::string> &parts);
@@ -37,16 +43,19 @@ enum class Removal {
     Missing,     // not there, or a file where a folder on the way would be
     Kept,        // still there: a folder holding other files, or a failed call
     ThroughLink, // a link stands on the way, or in place of the folder that was to go
+    ThroughMount, // a folder on the way, or the folder that was to go, is mounted on
 };
 struct RemovalResult {
     Removal removal;
-    size_t link = 0; // ThroughLink: the part that is a link
+    size_t link = 0; // ThroughLink, ThroughMount: the part that is a link, or mounted on
 };
 
 // Removes the last of `parts` below the folder: a file or link by unlinking it (a link's target is
 // never touched), a folder only when empty. With `folderOnly` the entry was a folder: a link in its
-// place is not removed, anything else stays (Kept).
-RemovalResult RemoveBelow(int root, const std::vector<std::string> &parts, bool folderOnly = false);
+// place is not removed, anything else stays (Kept). Mounts from part `mountsFrom` on are not
+// crossed, as for OpenParentBelow.
+RemovalResult RemoveBelow(int root, const std::vector<std::string> &parts, bool folderOnly = false,
+                          size_t mountsFrom = kAnyMount);
 
 // Whether a link `linkName` (an entry name, files/entrynames.h) with `target` resolves inside the
 // folder: its existing parts are followed through the links already there; a part not there yet may

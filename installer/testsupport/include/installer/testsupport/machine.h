@@ -97,14 +97,19 @@ struct Machine : ::testing::Test {
     // Folders mounted again (bind mounts: the folder, then the path it is mounted at) for the real
     // programs and InPrivateMounts, in a mount namespace of their own that nothing else sees.
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> binds;
+    // Empty file systems of their own (tmpfs), mounted at these folders beside the binds.
+    std::vector<std::filesystem::path> fileSystems;
 
     // Whether bind mounts can be made here: as root, or in a user namespace of the test's own.
     static bool CanBindMount();
-    // What a child that had not ended within a generous wait gives (it is killed then).
+    // What a child that had not ended within a generous wait gives (it is killed then), and one
+    // that could not enter its mount namespace.
     static constexpr int kHung = -2;
+    static constexpr int kNoPrivateMounts = 125;
 
-    // `body` in a child of its own that sees the binds: its exit code, -1, or kHung.
-    int InPrivateMounts(const std::function<int()> &body) const;
+    // `body` in a child of its own that sees the binds and file systems, as do the programs it
+    // runs: its exit code, -1, kHung or kNoPrivateMounts.
+    int InPrivateMounts(const std::function<int()> &body);
 
     // The real programs.
     static std::filesystem::path UninstallProgram();
@@ -122,6 +127,9 @@ struct Machine : ::testing::Test {
 
     // The whole installation as the installer runs it; true when it completed.
     bool Install();
+    // An installation in `folder` whose run finished: its log is there, and its record says so (a
+    // run under way, or killed, has its log from its start on).
+    bool Installed(const std::filesystem::path &folder) const;
 
     // The same in a process of its own, as a new start of the installer makes it; killed (SIGKILL)
     // at its `killAt`th step (a progress report, or a program it starts) when that comes.
