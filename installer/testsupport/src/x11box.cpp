@@ -55,8 +55,16 @@ DisplayHandle OpenDisplay()
 Window WaitForWindow(Display *display, const std::string &title)
 {
     for (const auto end = Clock::now() + kDeadline; Clock::now() < end; std::this_thread::sleep_for(kPoll)) {
-        if (const Window window = FindWindow(display, title))
+        const Window window = FindWindow(display, title);
+        if (window == 0)
+            continue;
+        // Its going is told by its own events: the next client's window may get the same number
+        // before a look at the number would see a gap.
+        XSelectInput(display, window, StructureNotifyMask);
+        XSync(display, False);
+        if (Viewable(display, window))
             return window;
+        XSelectInput(display, window, NoEventMask);
     }
     return 0;
 }
@@ -64,7 +72,13 @@ Window WaitForWindow(Display *display, const std::string &title)
 bool WaitUntilGone(Display *display, Window window)
 {
     for (const auto end = Clock::now() + kDeadline; Clock::now() < end; std::this_thread::sleep_for(kPoll)) {
-        if (!Viewable(display, window))
+        XEvent event{};
+        while (XCheckWindowEvent(display, window, StructureNotifyMask, &event)) {
+            if (event.type == UnmapNotify || event.type == DestroyNotify)
+                return true;
+        }
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0)
             return true;
     }
     return false;

@@ -15,10 +15,11 @@ using DisplayHandle = std::unique_ptr<Display, int (*)(Display *)>;
 DisplayHandle OpenDisplay();
 
 // The viewable top-level window titled `title`, once it shows; 0 when none did within a generous
-// deadline. (A window that went may come back under its number: a new client gets the numbers of
-// one that left.)
+// deadline. Its events are taken from then on: a window that went may come back under its number
+// (a new client gets the numbers of one that left).
 Window WaitForWindow(Display *display, const std::string &title);
-// Whether the window is gone (unmapped or destroyed) within the deadline.
+// Whether the window found by WaitForWindow is gone (unmapped or destroyed) within the deadline,
+// told by its own events, never by its number.
 bool WaitUntilGone(Display *display, Window window);
 
 void SendKey(Display *display, Window window, KeySym key);
