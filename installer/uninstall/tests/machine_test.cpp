@@ -488,6 +488,16 @@ INSTANTIATE_TEST_SUITE_P(
                            RecordTheNumbersOf(m, mine, true);
                            return mine;
                        }},
+        NotTheGameCase{"a copy of a second installation, the first ones folder gone", {},
+                       [](Machine &m) {
+                           const fs::path second = m.home / "Other Games/Tesselund";
+                           if (!m.InstallElsewhere(second).complete)
+                               ADD_FAILURE() << "the second installation did not complete";
+                           fs::remove_all(m.install);
+                           const fs::path copy = m.home / "Games/Tesselund copy";
+                           fs::copy(second, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+                           return copy;
+                       }},
         NotTheGameCase{"the user's folder at the game's own path", {},
                        [](Machine &m) {
                            fs::remove_all(m.install);
