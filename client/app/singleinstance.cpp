@@ -1,5 +1,7 @@
 #include "singleinstance.h"
 
+#include "files/wholefile.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -60,9 +62,11 @@ bool SingleInstance::Acquire(std::function<void()> onActivate)
     if (!PrivateFolder(d->folder))
         return true;
     const std::string lockPath = d->folder + "/kestrune.lock";
-    d->lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (d->lockFd < 0)
+    // Only a regular file of our own: a link, a named pipe or a device put at its name is no lock.
+    files::FileDescriptor lock;
+    if (files::OpenPlainFileForWriting(AT_FDCWD, lockPath, O_RDWR | O_CREAT, 0600, lock))
         return true;
+    d->lockFd = lock.Release();
     if (::flock(d->lockFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(d->lockFd);
         d->lockFd = -1;

@@ -51,20 +51,22 @@ public:
     HiveLock(const std::filesystem::path &lockFile, bool exclusive, std::string_view procedure)
         : m_fd(OpenLockFile(lockFile, procedure))
     {
-        if (m_fd.Get() < 0) FailErrno(procedure, "Cannot open the lock file " + lockFile.string(), errno);
         while (::flock(m_fd.Get(), exclusive ? LOCK_EX : LOCK_SH) != 0) {
             if (errno != EINTR) FailErrno(procedure, "Cannot lock " + lockFile.string(), errno);
         }
     }
 
 private:
-    static int OpenLockFile(const std::filesystem::path &lockFile, std::string_view procedure)
+    // The store's own file: never made or opened through a link at its name, never waited on.
+    static FileDescriptor OpenLockFile(const std::filesystem::path &lockFile, std::string_view procedure)
     {
-        int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == ENOENT) { // the first use of this folder
+        FileDescriptor fd;
+        std::error_code error = files::OpenPlainFileForWriting(AT_FDCWD, lockFile, O_RDWR | O_CREAT, 0600, fd);
+        if (error == std::errc::no_such_file_or_directory) { // the first use of this folder
             MakeFolder(lockFile.parent_path(), procedure);
-            fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            error = files::OpenPlainFileForWriting(AT_FDCWD, lockFile, O_RDWR | O_CREAT, 0600, fd);
         }
+        if (error) Fail(procedure, "Cannot open the lock file " + lockFile.string() + ": " + error.message());
         return fd;
     }
 

@@ -146,6 +146,61 @@ TEST(RegistryStore, AHiveThatIsNoPlainFileFailsAtOnce)
     }
 }
 
+// The lock beside a hive is the store's own file: what else stands at its name (a link, even one
+// to a file that is not there yet, a named pipe, a device, a folder) is neither followed, made nor
+// waited on; the read and the write fail naming it, and the hive stays as it was.
+TEST(RegistryStore, ALockThatIsNoPlainFileIsNeitherFollowedNorWaitedOn)
+{
+    namespace fs = std::filesystem;
+    const std::vector<std::pair<const char *, std::function<void(const fs::path &lock, const fs::path &elsewhere)>>>
+        kinds = {
+            {"a link to a file not there", [](const fs::path &lock, const fs::path &elsewhere) {
+                 fs::create_symlink(elsewhere / "made-through-the-link", lock);
+             }},
+            {"a link to a plain file", [](const fs::path &lock, const fs::path &elsewhere) {
+                 std::ofstream(elsewhere / "the-users-file") << "mine";
+                 fs::create_symlink(elsewhere / "the-users-file", lock);
+             }},
+            {"a named pipe", [](const fs::path &lock, const fs::path &) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+            {"a device", [](const fs::path &lock, const fs::path &) {
+                 if (::mknod(lock.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0)
+                     GTEST_SKIP() << "no device can be made here";
+             }},
+            {"a folder", [](const fs::path &lock, const fs::path &) { fs::create_directory(lock); }},
+        };
+    const char *key = "SOFTWARE\\Brindlecote\\Kestrune";
+    for (const auto &[what, plant] : kinds) {
+        SCOPED_TRACE(what);
+        testsupport::TempDir temp;
+        const fs::path folder = temp / "registry";
+        const fs::path elsewhere = temp / "elsewhere";
+        fs::create_directories(folder);
+        fs::create_directories(elsewhere);
+        Store store(folder);
+        const fs::path hive = store.HiveFile(Hive::CurrentUser);
+        const std::string text = "[SOFTWARE\\Brindlecote\\Kestrune]\n\"SkinID\"=\"QM-001\"\n";
+        std::ofstream(hive) << text;
+        fs::path lock = hive;
+        lock.replace_extension(".lock");
+        plant(lock, elsewhere);
+        if (!fs::exists(fs::symlink_status(lock)))
+            continue; // skipped
+        const auto before = fs::symlink_status(lock).type();
+        try {
+            store.Write(Hive::CurrentUser, key, "DataPath", std::string("/data"));
+            ADD_FAILURE() << "written";
+        } catch (const com::Error &e) {
+            EXPECT_NE(e.Description().find(lock.string()), std::string::npos) << e.Description();
+        }
+        EXPECT_THROW((void)store.Read(Hive::CurrentUser, key, "SkinID"), com::Error);
+        EXPECT_EQ(testsupport::TempDir::ReadFile(hive), text);
+        EXPECT_EQ(fs::symlink_status(lock).type(), before);
+        EXPECT_FALSE(fs::exists(elsewhere / "made-through-the-link"));
+        if (fs::exists(elsewhere / "the-users-file"))
+            EXPECT_EQ(testsupport::TempDir::ReadFile(elsewhere / "the-users-file"), "mine");
+    }
+}
+
 // A hive kept as a link, as dotfile managers keep the user's settings (home-manager, GNU Stow): it
 // is read through the link, and a write replaces the file at the link's end in that file's own
 // folder, so the link stays and leads to the new hive. A damaged hive there is set aside where it
