@@ -2,6 +2,7 @@
 
 #include "com/error.h"
 #include "testsupport/filesizelimit.h"
+#include "testsupport/notplain.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <vector>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -152,39 +154,28 @@ TEST(RegistryStore, AHiveThatIsNoPlainFileFailsAtOnce)
 TEST(RegistryStore, ALockThatIsNoPlainFileIsNeitherFollowedNorWaitedOn)
 {
     namespace fs = std::filesystem;
-    const std::vector<std::pair<const char *, std::function<void(const fs::path &lock, const fs::path &elsewhere)>>>
-        kinds = {
-            {"a link to a file not there", [](const fs::path &lock, const fs::path &elsewhere) {
-                 fs::create_symlink(elsewhere / "made-through-the-link", lock);
-             }},
-            {"a link to a plain file", [](const fs::path &lock, const fs::path &elsewhere) {
-                 std::ofstream(elsewhere / "the-users-file") << "mine";
-                 fs::create_symlink(elsewhere / "the-users-file", lock);
-             }},
-            {"a named pipe", [](const fs::path &lock, const fs::path &) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
-            {"a device", [](const fs::path &lock, const fs::path &) {
-                 if (::mknod(lock.c_str(), S_IFCHR | 0600, ::makedev(1, 3)) != 0)
-                     GTEST_SKIP() << "no device can be made here";
-             }},
-            {"a folder", [](const fs::path &lock, const fs::path &) { fs::create_directory(lock); }},
-        };
+    // Each kind of testsupport's, and a link to a file that is not there yet, which an open that
+    // creates would make at the link's end.
+    std::vector<std::optional<testsupport::NotPlain>> kinds(std::begin(testsupport::kNotPlain),
+                                                            std::end(testsupport::kNotPlain));
+    kinds.push_back(std::nullopt);
     const char *key = "SOFTWARE\\Brindlecote\\Kestrune";
-    for (const auto &[what, plant] : kinds) {
-        SCOPED_TRACE(what);
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind ? testsupport::NotPlainName(*kind) : "a link to a file not there");
         testsupport::TempDir temp;
         const fs::path folder = temp / "registry";
-        const fs::path elsewhere = temp / "elsewhere";
         fs::create_directories(folder);
-        fs::create_directories(elsewhere);
         Store store(folder);
         const fs::path hive = store.HiveFile(Hive::CurrentUser);
         const std::string text = "[SOFTWARE\\Brindlecote\\Kestrune]\n\"SkinID\"=\"QM-001\"\n";
         std::ofstream(hive) << text;
         fs::path lock = hive;
         lock.replace_extension(".lock");
-        plant(lock, elsewhere);
-        if (!fs::exists(fs::symlink_status(lock)))
-            continue; // skipped
+        const fs::path target = lock.string() + ".target";
+        if (!kind)
+            fs::create_symlink(target, lock);
+        else if (!testsupport::PlantNotPlain(*kind, lock))
+            continue; // no device can be made here
         const auto before = fs::symlink_status(lock).type();
         try {
             store.Write(Hive::CurrentUser, key, "DataPath", std::string("/data"));
@@ -195,9 +186,10 @@ TEST(RegistryStore, ALockThatIsNoPlainFileIsNeitherFollowedNorWaitedOn)
         EXPECT_THROW((void)store.Read(Hive::CurrentUser, key, "SkinID"), com::Error);
         EXPECT_EQ(testsupport::TempDir::ReadFile(hive), text);
         EXPECT_EQ(fs::symlink_status(lock).type(), before);
-        EXPECT_FALSE(fs::exists(elsewhere / "made-through-the-link"));
-        if (fs::exists(elsewhere / "the-users-file"))
-            EXPECT_EQ(testsupport::TempDir::ReadFile(elsewhere / "the-users-file"), "mine");
+        if (kind == testsupport::NotPlain::Link)
+            EXPECT_EQ(testsupport::TempDir::ReadFile(target), "plain");
+        else
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << "made through the link";
     }
 }
 
