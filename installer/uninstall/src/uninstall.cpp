@@ -101,6 +101,9 @@ private:
     // The game's folder is there: it carries the installation's mark (or an uninstall cut short took
     // the log, and the folder is there).
     bool m_gameThere = false;
+    // An uninstall cut short took the game's files and its log: of the folder, only the folders
+    // made for it are left to remove, once empty.
+    bool m_filesWent = false;
     std::vector<std::string> m_logLines;
     std::vector<installer::RecordEntry> m_last; // the folder and those above: with the log, or after the record
     bool m_uninstallingSaid = false; // the record says the game's files went
@@ -235,10 +238,12 @@ bool Uninstaller::ReadWhatItGoesBy()
     const std::error_code logError = installer::ReadInstallLog(GameFolder(), m_logLines, &mark);
     if (logError && !missing(logError))
         unread.push_back({(GameFolder() / kLogFile).string(), logError});
+    // An uninstall cut short after the log went left only the folders made for the game, to go
+    // once empty: whatever is in the folder now is not the game's.
     struct stat folder {};
-    m_gameThere = m_stored->record.uninstalling
-                      ? ::stat(GameFolder().c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)
-                      : !logError && installer::Installations::IsGameLog(m_stored->record, m_logLines, mark);
+    m_filesWent = m_stored->record.uninstalling && missing(logError) && ::lstat(GameFolder().c_str(), &folder) == 0 &&
+                  S_ISDIR(folder.st_mode);
+    m_gameThere = m_filesWent || (!logError && installer::Installations::IsGameLog(m_stored->record, m_logLines, mark));
     // The string table its boxes speak from, read before the lock.
     files::FileDescriptor texts;
     const std::string textsPath = (GameFolder() / kTexts).string();
@@ -311,7 +316,8 @@ bool Uninstaller::RemoveFiles(bool folderThere)
             ownedPaths.insert(*path);
         // Without its folder, nothing of or in the folder is touched: it may come back. The log
         // goes after the settings.
-        if ((!folderThere && path && (*path == m_folder || path->starts_with(m_folder + "/"))) || path == log)
+        if ((!folderThere && path && (*path == m_folder || path->starts_with(m_folder + "/"))) || path == log ||
+            (m_filesWent && path && path->starts_with(m_folder + "/")))
             continue;
         const bool inside = path && path->starts_with(m_folder + "/") && *path != uninstaller && *path != texts;
         (inside ? game : rest).push_back(entry);
@@ -323,7 +329,7 @@ bool Uninstaller::RemoveFiles(bool folderThere)
     if (m_result.remaining.empty()) {
         for (const std::string &path : folders)
             rest.push_back({RecordPath(path) + "/", std::nullopt});
-        if (folderThere)
+        if (folderThere && !m_filesWent)
             rest.push_back({uninstaller, std::nullopt});
         // The record says the game's files went before the log goes, so that the next uninstall
         // after a cut does not take the folder for one that is not the game's. The folder, and the

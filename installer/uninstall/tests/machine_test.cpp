@@ -508,6 +508,41 @@ INSTANTIATE_TEST_SUITE_P(
                        true}),
     [](const ::testing::TestParamInfo<NotTheGameCase> &info) { return TestName(info.param.what); });
 
+// An uninstall cut short once the game's files went (killed, or its settings could not be
+// written): the record says so. The user then deletes what was left and makes a folder of their own
+// at the game's path. The next uninstall finishes the settings and the record, and takes nothing of
+// that folder: it is the game's only by the installation's mark.
+struct CutShortCase {
+    const char *what;
+    bool withAnotherProgramsLog;
+};
+
+class AfterACutShortUninstall : public Machine, public ::testing::WithParamInterface<CutShortCase> {};
+
+TEST_P(AfterACutShortUninstall, TheUsersFolderAtTheGamesPathIsNotTheGame)
+{
+    const CutShortCase &c = GetParam();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path record = RecordFile(registryFolder, install.string());
+    ASSERT_FALSE(MarkUninstalling(record));
+    fs::remove_all(install);
+    UsersFilesAtTheGamesNames(install);
+    if (!c.withAnotherProgramsLog)
+        fs::remove(install / "install.log");
+    const auto mine = SnapshotOf(install);
+
+    EXPECT_EQ(RunUninstall(install), 0) << TakeStderr();
+    ASSERT_TRUE(fs::is_directory(install)) << "the user's folder went";
+    EXPECT_EQ(SnapshotOf(install), mine) << "the user's folder is untouched";
+    EXPECT_FALSE(fs::exists(record));
+    CheckTheSettingsAreGone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, AfterACutShortUninstall,
+                         ::testing::Values(CutShortCase{"without a log", false},
+                                           CutShortCase{"with another programs log", true}),
+                         [](const ::testing::TestParamInfo<CutShortCase> &info) { return TestName(info.param.what); });
+
 // No shortcut ends up starting something outside the installation that keeps it.
 TEST_F(Machine, AShortcutKeptForAnotherInstallationStartsThatOnesGame)
 {
