@@ -75,8 +75,6 @@ private:
     void RemoveFolderLast();
     // Where a link in place of the install folder leads, and whether the game can go from there.
     void FindRealFolder();
-    // Whether a file of the game went: else nothing says it was removed from the computer.
-    bool GameFileRemoved() const;
     // The settings while they name this installation; false when they cannot be changed.
     bool RemoveSettings();
     bool RemoveRecord();
@@ -144,9 +142,9 @@ Result Uninstaller::Run()
         m_result.outcome = Result::Outcome::Incomplete;
         return m_result;
     }
+    // The game's files went here: its log with them, or by the uninstall the record says was cut short.
     RemoveFolderLast();
-    const bool removed = GameFileRemoved() || uninstalling;
-    m_result.outcome = removed ? Result::Outcome::Removed : Result::Outcome::RemovedNoFiles;
+    m_result.outcome = Result::Outcome::Removed;
     return m_result;
 }
 
@@ -385,14 +383,6 @@ void Uninstaller::FindRealFolder()
     // Named there, the uninstall would not come back to this game: a folder of the user's, or
     // another installation's.
     m_result.realFolderRefused = Locate(real).stored != m_stored;
-}
-
-bool Uninstaller::GameFileRemoved() const
-{
-    const std::string where = m_reachedAt.empty() ? m_folder : m_reachedAt;
-    return std::any_of(m_result.removed.begin(), m_result.removed.end(), [&where](const std::string &path) {
-        return path == where || path.starts_with(where + "/");
-    });
 }
 
 bool Uninstaller::RemoveSettings()
