@@ -5,7 +5,6 @@
 #include "files/wholefile.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
+#include <random>
 
 namespace installer {
 
@@ -353,28 +352,12 @@ std::error_code MarkUninstalling(const fs::path &file)
 
 std::string NewInstallationMark()
 {
-    unsigned char bytes[16] = {};
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t read = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (read > 0)
-            got += static_cast<size_t>(read);
-        else if (errno != EINTR)
-            break;
-    }
-    // Without the system's randomness, the moment and the process make it this installation's.
-    if (got < sizeof bytes) {
-        timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        const uint64_t mixed[2] = {Fnv1a(std::to_string(now.tv_sec) + "." + std::to_string(now.tv_nsec)),
-                                   Fnv1a(std::to_string(::getpid()) + "." + std::to_string(now.tv_nsec))};
-        for (size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = static_cast<unsigned char>(mixed[i / 8] >> (8 * (i % 8)));
-    }
-    char hex[2 * sizeof bytes + 1];
-    for (size_t i = 0; i < sizeof bytes; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
-    return hex;
+    // The system's randomness: no other folder carries the mark by chance.
+    std::random_device random;
+    std::string mark;
+    for (int i = 0; i < 32; ++i)
+        mark += "0123456789abcdef"[random() & 15];
+    return mark;
 }
 
 bool IsInstallationMark(std::string_view text)
