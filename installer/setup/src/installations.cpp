@@ -267,10 +267,8 @@ std::optional<Installations::Place> Installations::PlaceOf(const std::string &fo
     // The install folder and what is in it, reached from the home or the root: a folder on the
     // way that a link took the place of is not followed.
     const std::string root = RootOf(path, m_paths.homeFolder);
-    if (path != own && Within(path, own))
+    if (path == own || Within(path, own))
         return InstallPlace(own, path, folderOnly);
-    if (path == own)
-        return InstallPlace(own, path, true);
     if (Within(own, path))
         return Place{Place::Above, root, Below(path, root), true};
     const std::string desktop = RecordFolder(m_paths.desktopFolder.string());

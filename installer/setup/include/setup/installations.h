@@ -13,9 +13,9 @@
 // without following a link; below the desktop and menu folders likewise.
 //
 // Shortcuts and menu folders may be shared: a second installation takes over what an earlier one
-// made there. A path that another installation still owns (its folder still holds its log) stays
-// when one of them goes, and a shortcut then starts that installation's game; the last one to go
-// removes it.
+// made there. A path that another installation still owns (its folder is still the game's: its log
+// carries that installation's mark) stays when one of them goes, and a shortcut then starts that
+// installation's game; the last one to go removes it.
 #pragma once
 
 #include "files/identity.h"
@@ -101,7 +101,7 @@ public:
     bool IsGameFolder(const Record &record, const std::string &folder) const;
     // The same, with the folder's log read already.
     static bool IsGameLog(const Record &record, const std::vector<std::string> &lines, const std::string &mark);
-    // The folders of the other installations whose folder still holds their log, in name order.
+    // The folders of the other installations whose folder is still the game's, in name order.
     std::vector<std::string> OthersInstalled(const std::string &folder) const;
 
     // The one spelling of an entry of the installation in `folder`: absolute, no "." or ".." part,
@@ -110,8 +110,8 @@ public:
 
     // Whether the installation in `folder` may make or remove the entry at all.
     bool MayTouch(const std::string &folder, const std::string &entry) const;
-    // Another installation that owns the path; unless `installedOnly` is off, one whose folder
-    // still holds its log.
+    // Another installation that owns the path; unless `installedOnly` is off, one whose folder is
+    // still the game's.
     struct Owner {
         std::string folder;
         RecordEntry entry;
