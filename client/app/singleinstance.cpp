@@ -31,7 +31,7 @@ bool PrivateFolder(const std::string &folder)
 class SingleInstance::Private {
 public:
     std::string folder;
-    int lockFd = -1;
+    files::FileDescriptor lock; // closed after the server: the lock goes last
     std::unique_ptr<QLocalServer> server;
     std::function<void()> onActivate;
 
@@ -46,8 +46,6 @@ SingleInstance::SingleInstance(std::string folder) : d(std::make_unique<Private>
 SingleInstance::~SingleInstance()
 {
     d->server.reset();
-    if (d->lockFd >= 0)
-        ::close(d->lockFd);
 }
 
 std::string SingleInstance::DefaultFolder()
@@ -63,13 +61,10 @@ bool SingleInstance::Acquire(std::function<void()> onActivate)
         return true;
     const std::string lockPath = d->folder + "/kestrune.lock";
     // Only a regular file of our own: a link, a named pipe or a device put at its name is no lock.
-    files::FileDescriptor lock;
-    if (files::OpenPlainFileForWriting(AT_FDCWD, lockPath, O_RDWR | O_CREAT, 0600, lock))
+    if (files::OpenPlainFileForWriting(AT_FDCWD, lockPath, O_RDWR | O_CREAT, 0600, d->lock))
         return true;
-    d->lockFd = lock.Release();
-    if (::flock(d->lockFd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(d->lockFd);
-        d->lockFd = -1;
+    if (::flock(d->lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+        d->lock.Reset();
         return false;
     }
     d->onActivate = std::move(onActivate);
