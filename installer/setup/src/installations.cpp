@@ -51,20 +51,20 @@ std::string Below(const std::string &path, const std::string &folder)
     return path.substr(folder == "/" ? 1 : folder.size() + 1);
 }
 
-files::Reached OpenParentAt(const std::string &root, const std::vector<std::string> &parts)
+files::Reached OpenParentAt(const std::string &root, const std::vector<std::string> &parts, size_t mountsFrom)
 {
     const std::optional<files::FileDescriptor> top = files::OpenFolder(root);
     if (!top)
         return {files::FileDescriptor(), errno};
-    return files::OpenParentBelow(top->Get(), parts);
+    return files::OpenParentBelow(top->Get(), parts, mountsFrom);
 }
 
-files::Reached OpenFolderAt(const std::string &root, const std::vector<std::string> &parts)
+files::Reached OpenFolderAt(const std::string &root, const std::vector<std::string> &parts, size_t mountsFrom)
 {
     const std::optional<files::FileDescriptor> top = files::OpenFolder(root);
     if (!top)
         return {files::FileDescriptor(), errno};
-    return files::OpenFolderBelow(top->Get(), parts);
+    return files::OpenFolderBelow(top->Get(), parts, mountsFrom);
 }
 
 bool IsPlainFileAt(int fd, const std::string &name)

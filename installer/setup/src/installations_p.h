@@ -31,10 +31,13 @@ std::string Below(const std::string &path, const std::string &folder);
 // environment names it (links in its own path are the user's), else the root.
 std::string RootOf(const std::string &path, const std::filesystem::path &homeFolder);
 
-// The folder that holds the last of `parts` below the folder `root`, which is opened as named.
-files::Reached OpenParentAt(const std::string &root, const std::vector<std::string> &parts);
+// The folder that holds the last of `parts` below the folder `root`, which is opened as named; from
+// part `mountsFrom` on, a folder another file system is mounted on is not entered (a place's).
+files::Reached OpenParentAt(const std::string &root, const std::vector<std::string> &parts,
+                            size_t mountsFrom = files::kAnyMount);
 // The folder that `parts` name below `root`.
-files::Reached OpenFolderAt(const std::string &root, const std::vector<std::string> &parts);
+files::Reached OpenFolderAt(const std::string &root, const std::vector<std::string> &parts,
+                            size_t mountsFrom = files::kAnyMount);
 // A regular file, no link.
 bool IsPlainFileAt(int fd, const std::string &name);
 

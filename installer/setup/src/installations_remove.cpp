@@ -147,7 +147,7 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
         report.kept.push_back(item.path);
         report.left.push_back(item.entry);
         // A folder that stays for a file the record does not list holds a file of the user's.
-        const files::Reached reached = OpenFolderAt(item.place.root, PathParts(item.place.relative));
+        const files::Reached reached = OpenFolderAt(item.place.root, PathParts(item.place.relative), item.place.mountsFrom);
         if (reached.folder) {
             const std::vector<std::string> names = files::NamesAt(reached.folder.Get());
             if (std::any_of(names.begin(), names.end(), [&](const std::string &name) {
@@ -189,7 +189,7 @@ bool Installations::ThereBelow(const Place &place) const
     const std::vector<std::string> parts = PathParts(place.relative);
     if (parts.empty())
         return false;
-    const files::Reached parent = OpenParentAt(place.root, parts);
+    const files::Reached parent = OpenParentAt(place.root, parts, place.mountsFrom);
     struct stat info {};
     return parent.folder && ::fstatat(parent.folder.Get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
@@ -199,7 +199,7 @@ std::error_code Installations::ReadBelow(const Place &place, std::string &text) 
     const std::vector<std::string> parts = PathParts(place.relative);
     if (parts.empty())
         return std::make_error_code(std::errc::invalid_argument);
-    const files::Reached parent = OpenParentAt(place.root, parts);
+    const files::Reached parent = OpenParentAt(place.root, parts, place.mountsFrom);
     if (!parent.folder)
         return {parent.error, std::generic_category()};
     return files::ReadPlainFileAt(parent.folder.Get(), parts.back(), kMaxShortcutBytes, text);

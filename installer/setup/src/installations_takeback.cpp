@@ -76,6 +76,7 @@ void Installations::TakeBackLitter() const
     struct Folder {
         std::string root;
         std::vector<std::string> parts;
+        size_t mountsFrom = files::kAnyMount;
         std::set<std::string> listed;
         bool installation = false;
     };
@@ -98,13 +99,14 @@ void Installations::TakeBackLitter() const
             Folder &at = folders[Parent(*path)];
             at.root = place->root;
             at.parts = std::move(parts);
+            at.mountsFrom = place->mountsFrom;
             at.listed.insert(leaf);
             at.installation = at.installation || place->kind == Place::Inside;
         }
     }
     for (const auto &[name, folder] : folders) {
-        // Every part opened without following a link.
-        const files::Reached reached = OpenFolderAt(folder.root, folder.parts);
+        // Every part opened without following a link, nor entering a mounted folder of the game's.
+        const files::Reached reached = OpenFolderAt(folder.root, folder.parts, folder.mountsFrom);
         const int fd = reached.folder.Get();
         if (!reached.folder)
             continue;

@@ -460,10 +460,12 @@ TEST_P(InPlaceOfASubfolder, IsNeverRemovedAndEveryUninstallSaysIncomplete)
         fs::rename(folder, away);
         fs::create_directory_symlink(away, folder);
     } else {
-        // An empty disk, for the programs.
+        // A disk for the programs, with a file at a name the extraction's temporary files have.
+        WriteFile(disk2 / ".unrar-12-3", "the disk's own");
         binds = {{disk2, folder}};
     }
     const auto kept = SnapshotOf(away);
+    const auto onTheDisk = SnapshotOf(disk2);
 
     for (const char *uninstall : {"first", "second"}) {
         SCOPED_TRACE(std::string(uninstall) + " uninstall");
@@ -476,6 +478,7 @@ TEST_P(InPlaceOfASubfolder, IsNeverRemovedAndEveryUninstallSaysIncomplete)
         EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("removed from your computer")));
         EXPECT_EQ(fs::is_symlink(folder), c.kind == SubfolderCase::Link);
         EXPECT_EQ(SnapshotOf(away), kept);
+        EXPECT_EQ(SnapshotOf(disk2), onTheDisk) << "nothing of the other disk goes";
         EXPECT_TRUE(ReadRecord(record));
         EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
     }
