@@ -296,18 +296,10 @@ bool InstanceLock::TryAcquire()
         (void)::mkdir(partial.c_str(), 0700);
     }
     // Never followed or waited on: a link, a named pipe or a device put at its name is no lock.
-    m_fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
-    if (m_fd < 0) {
-        m_error = errno == ELOOP ? std::error_code(files::NotPlainFile::Link)
-                                 : std::error_code(errno, std::generic_category());
+    files::FileDescriptor file;
+    if ((m_error = files::OpenPlainFileForWriting(AT_FDCWD, m_file, O_RDWR | O_CREAT, 0600, file)))
         return false;
-    }
-    struct stat info {};
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        m_error = files::NotPlainFile::Special;
-        Release();
-        return false;
-    }
+    m_fd = file.Release();
     // A record lock, which is this process's own: a process forked from it without an exec (a box
     // drawn in one, SDL's or ours) never holds it, so it goes with the copy however the copy ends.
     // (A lock of flock's kind belongs to the open file, which every fork shares.)

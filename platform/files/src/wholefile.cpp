@@ -270,16 +270,19 @@ const std::error_category &NotPlainFileCategory()
 
 std::error_code make_error_code(NotPlainFile reason) { return {static_cast<int>(reason), NotPlainFileCategory()}; }
 
-std::error_code OpenPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, FileDescriptor &fd,
-                                Links links)
+namespace {
+
+// The regular file at `name` of at most `maxBytes`, opened with `flags` without waiting on what
+// stands there: opening a named pipe would wait for its other end, and a device may never answer.
+std::error_code OpenRegularAt(int folder, const std::string &name, int flags, mode_t mode, Links links,
+                              uint64_t maxBytes, FileDescriptor &fd)
 {
-    // O_NONBLOCK: opening a named pipe would wait for a writer, and a device may never answer.
     const int noFollow = links == Links::NotFollowed ? O_NOFOLLOW : 0;
-    FileDescriptor opened(::openat(folder, name.c_str(), O_RDONLY | noFollow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor opened(::openat(folder, name.c_str(), flags | noFollow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
     if (!opened) {
         if (errno == ELOOP && links == Links::NotFollowed)
             return NotPlainFile::Link;
-        return errno == ENXIO ? NotPlainFile::Special : LastError(); // a socket
+        return errno == ENXIO || errno == EISDIR ? NotPlainFile::Special : LastError(); // a socket, a folder
     }
     struct stat info {};
     if (::fstat(opened.Get(), &info) != 0)
@@ -290,6 +293,14 @@ std::error_code OpenPlainFileAt(int folder, const std::string &name, uint64_t ma
         return NotPlainFile::TooLarge;
     fd = std::move(opened);
     return {};
+}
+
+} // namespace
+
+std::error_code OpenPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, FileDescriptor &fd,
+                                Links links)
+{
+    return OpenRegularAt(folder, name, O_RDONLY, 0, links, maxBytes, fd);
 }
 
 std::error_code ReadPlainFileAt(int folder, const std::string &name, uint64_t maxBytes, std::string &text,
@@ -310,19 +321,7 @@ std::error_code ReadPlainFile(const std::filesystem::path &path, uint64_t maxByt
 std::error_code OpenPlainFileForWriting(int folder, const std::string &name, int flags, mode_t mode,
                                         FileDescriptor &fd)
 {
-    FileDescriptor opened(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
-    if (!opened) {
-        if (errno == ELOOP)
-            return NotPlainFile::Link;
-        return errno == ENXIO || errno == EISDIR ? NotPlainFile::Special : LastError(); // a socket, a folder
-    }
-    struct stat info {};
-    if (::fstat(opened.Get(), &info) != 0)
-        return LastError();
-    if (!S_ISREG(info.st_mode))
-        return NotPlainFile::Special;
-    fd = std::move(opened);
-    return {};
+    return OpenRegularAt(folder, name, flags, mode, Links::NotFollowed, UINT64_MAX, fd);
 }
 
 std::optional<ReplaceFailure> ReplaceFile(const std::filesystem::path &path, std::string_view content,
