@@ -210,6 +210,7 @@ struct ChildElementReader::Private : detail::ParseState {
         xmlNodePtr copy = xmlDocCopyNode(ending, doc.get(), 1);
         if (!copy) {
             xmlStopParser(parser);
+            parser->wellFormed = 0;
             return;
         }
         xmlDocSetRootElement(doc.get(), copy);
