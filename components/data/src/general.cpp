@@ -62,6 +62,13 @@ files::FileDescriptor LockFolderOf(const std::string &path)
 
 std::string NameOf(const std::string &path) { return std::filesystem::path(path).filename().string(); }
 
+// True when path names a regular file (a folder or nothing at all is no data file).
+bool DataFileExists(const std::string &path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
 } // namespace
 
 std::string ReadTextFile(const std::string &path, bool decrypt, bool decompress,
@@ -117,12 +124,6 @@ void TakeBackLeftovers(const std::string &path)
         return;
     if (const files::FileDescriptor folderLock = LockFolderOf(path))
         files::RemoveLeftovers(folderLock.Get(), NameOf(path));
-}
-
-bool DataFileExists(const std::string &path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
 }
 
 bool AnythingAt(const std::string &path)
