@@ -215,7 +215,7 @@ private:
     // its "images" folder are served.
     void ServePicture(QWebEngineUrlRequestJob *job, const QString &path)
     {
-        const QByteArray mime = MimeOf(QFileInfo(path).canonicalFilePath());
+        const QByteArray mime = MimeOf(path);
         const std::optional<std::string> picture =
             mime.isEmpty() ? std::nullopt : DataFolderPicture(m_dataFolder(), path.toStdString());
         if (!picture)

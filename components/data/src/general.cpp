@@ -8,10 +8,10 @@
 #include "kstData/store.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace kstData {
@@ -24,10 +24,10 @@ constexpr int32_t FileNotFoundError = static_cast<int32_t>(0x80070002u);
 constexpr int32_t AccessDeniedError = static_cast<int32_t>(0x80070005u);
 constexpr int32_t DiskFullError = static_cast<int32_t>(0x80070070u);
 
-[[noreturn]] void ThrowErrno(int err, const std::string &what)
+[[noreturn]] void ThrowErrno(const std::error_code &ec, const std::string &what)
 {
     int32_t number = com::UnspecifiedError;
-    switch (err) {
+    switch (ec.category() == std::generic_category() ? ec.value() : 0) {
     case ENOENT:
     case ENOTDIR:
         number = FileNotFoundError;
@@ -44,7 +44,7 @@ constexpr int32_t DiskFullError = static_cast<int32_t>(0x80070070u);
     default:
         break;
     }
-    throw com::Error(number, {}, what + ": " + std::strerror(err));
+    throw com::Error(number, {}, what + ": " + ec.message());
 }
 
 // Writers of data files in one folder take turns: while one holds the folder's lock no other writer
@@ -62,6 +62,13 @@ files::FileDescriptor LockFolderOf(const std::string &path)
 
 std::string NameOf(const std::string &path) { return std::filesystem::path(path).filename().string(); }
 
+// True when path names a regular file (a folder or nothing at all is no data file).
+bool DataFileExists(const std::string &path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
 } // namespace
 
 std::string ReadTextFile(const std::string &path, bool decrypt, bool decompress,
@@ -69,11 +76,8 @@ std::string ReadTextFile(const std::string &path, bool decrypt, bool decompress,
 {
     return Guarded(Module, "ReadTextFile", [&] {
         std::string text;
-        if (const auto ec = files::ReadPlainFile(path, Store::kMaxDataFileBytes, text)) {
-            if (ec.category() == files::NotPlainFileCategory())
-                throw com::Error(com::UnspecifiedError, {}, "Cannot read " + path + ": " + ec.message());
-            ThrowErrno(ec.value(), "Cannot read " + path);
-        }
+        if (const auto ec = files::ReadPlainFile(path, Store::kMaxDataFileBytes, text))
+            ThrowErrno(ec, "Cannot read " + path);
         try {
             if (decrypt)
                 text = codec::Encryptor(keys).Decrypt(text, 0);
@@ -108,7 +112,7 @@ bool WriteTextFile(const std::string &path, std::string_view text, bool encrypt,
             const std::string what = failure->step == Step::Create   ? "Cannot create a file in "
                                      : failure->step == Step::Write  ? "Cannot write "
                                                                      : "Cannot replace ";
-            ThrowErrno(failure->error.value(), what + failure->file.string());
+            ThrowErrno(failure->error, what + failure->file.string());
         }
         return true;
     });
@@ -122,12 +126,6 @@ void TakeBackLeftovers(const std::string &path)
         files::RemoveLeftovers(folderLock.Get(), NameOf(path));
 }
 
-bool DataFileExists(const std::string &path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
 bool AnythingAt(const std::string &path)
 {
     std::error_code ec;
@@ -137,7 +135,7 @@ bool AnythingAt(const std::string &path)
 bool DeleteTextFile(const std::string &path)
 {
     if (DataFileExists(path) && ::unlink(path.c_str()) != 0 && errno != ENOENT)
-        ThrowErrno(errno, "Cannot delete " + path);
+        ThrowErrno({errno, std::generic_category()}, "Cannot delete " + path);
     return true;
 }
 

@@ -31,8 +31,6 @@ bool WriteTextFile(const std::string &path, std::string_view text, bool encrypt,
 // name stays). The folder's lock keeps every writer of this library out meanwhile.
 void TakeBackLeftovers(const std::string &path);
 
-// True when path names a regular file (a folder or nothing at all is no data file).
-bool DataFileExists(const std::string &path);
 // True when anything at all stands at path, a link to nothing included.
 bool AnythingAt(const std::string &path);
 

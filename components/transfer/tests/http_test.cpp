@@ -31,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using testserver::Fault;
 using testserver::TestServer;
+using testsupport::Once;
 using testsupport::RawPeer;
 using testsupport::PadLines;
 using testsupport::ScriptedPeer;
@@ -836,13 +837,6 @@ constexpr uint64_t kServerGivesUpAt = 64 * 1024 * 1024;
 Pieces Endless(std::string first, std::string unit)
 {
     return testsupport::EndlessAnswer(std::move(first), std::move(unit), kServerGivesUpAt);
-}
-
-Pieces Once(std::string answer)
-{
-    return [answer = std::move(answer)](size_t piece) -> std::optional<std::string> {
-        return piece == 0 ? std::optional(answer) : std::nullopt;
-    };
 }
 
 // The whole 3000-byte file as a range, in one chunk of a chunked body, up to its last chunk.

@@ -3,8 +3,6 @@
 #include "xml/markup.h"
 #include "xml/xml.h"
 
-#include <climits>
-
 namespace soap {
 
 namespace {
@@ -29,8 +27,6 @@ std::optional<xml::Document> Parse(std::string_view text, std::string *refusal =
             *refusal = std::move(why);
         return std::nullopt;
     };
-    if (text.size() > static_cast<size_t>(INT32_MAX))
-        return refuse("the text is too large");
     const xml::MarkupCount markup = xml::CountMarkup(text);
     if (markup.tags > kMaxTags || markup.mostAttributes > kMaxAttributes)
         return refuse("the text has more elements or attributes than an envelope holds");

@@ -147,6 +147,7 @@ namespace {
 using testsupport::Laughs;
 using testsupport::LaughsDeclaration;
 using testsupport::LaughsReferences;
+using testsupport::Once;
 using testsupport::ScriptedPeer;
 
 // What a peer that plays the service sends on the wire.
@@ -193,11 +194,6 @@ Serving(std::function<std::optional<std::string>(size_t)> call)
             return std::nullopt;
         return Answer(soap::WriteServiceDescription("kstRope", endpoint, "urn:kstRope"));
     };
-}
-
-std::function<std::optional<std::string>(size_t)> Once(std::string text)
-{
-    return [text = std::move(text)](size_t piece) { return piece == 0 ? std::optional(text) : std::nullopt; };
 }
 
 const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";

@@ -7,6 +7,7 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/uri.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +94,19 @@ ParseResult Parse(std::string_view text, const char *url, const char *encoding, 
     if (result.large)
         ReturnFreeMemory();
     return result;
+}
+
+// The local path that a name the processor loads stands for: a path, or a file: URL; nothing for
+// another scheme.
+std::optional<std::string> LocalPath(std::string_view name)
+{
+    if (name.starts_with("file://localhost/"))
+        return std::string(name.substr(16));
+    if (name.starts_with("file:///"))
+        return std::string(name.substr(7));
+    if (name.find("://") != std::string_view::npos)
+        return std::nullopt;
+    return std::string(name);
 }
 
 ParseResult CannotRead(const std::string &path, const std::error_code &error)
@@ -193,16 +208,34 @@ void KeepFirstError(std::string &first, const xmlError *error)
 
 xmlDocPtr ParseForProcessor(const char *uri, xmlDictPtr dict, int options)
 {
+    const std::optional<std::string> path = uri ? LocalPath(uri) : std::nullopt;
+    if (!path)
+        return nullptr;
+    files::FileDescriptor fd;
+    std::error_code error = files::OpenPlainFileAt(AT_FDCWD, *path, kMaxFileBytes, fd);
+    // A reference may come escaped as a URL ("My%20Views/common.xsl").
+    if (error == std::errc::no_such_file_or_directory && path->find('%') != std::string::npos) {
+        if (char *unescaped = xmlURIUnescapeString(path->c_str(), 0, nullptr)) {
+            error = files::OpenPlainFileAt(AT_FDCWD, unescaped, kMaxFileBytes, fd);
+            xmlFree(unescaped);
+        }
+    }
+    // Why goes where the caller collects the processor's messages.
+    if (error) {
+        xmlGenericError(xmlGenericErrorContext, "cannot read \"%s\": %s\n", path->c_str(), error.message().c_str());
+        return nullptr;
+    }
     // The processor's own options read a document type declaration and expand its entities.
     options = (options | XML_PARSE_NONET) &
               ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID | XML_PARSE_HUGE);
+    FileSource source{fd.Get()};
     ParseResult result = ParseWith([&](xmlParserCtxtPtr context) {
         if (dict) {
             xmlDictFree(context->dict);
             context->dict = dict;
             xmlDictReference(dict);
         }
-        return xmlCtxtReadFile(context, uri, nullptr, options);
+        return xmlCtxtReadIO(context, &FileSource::Read, nullptr, &source, uri, nullptr, options);
     });
     return result.doc.release();
 }

@@ -69,9 +69,6 @@ ParseResult ParseLargeFile(const std::string &path);
 // own loader does, names in `dict` when given, but under the rules above. Null when it does not load.
 xmlDocPtr ParseForProcessor(const char *uri, xmlDictPtr dict, int options);
 xmlDocPtr NewEmptyDocument();
-// What libxml2 and libxslt open by name themselves (a style sheet's includes and imports, a
-// document() it reads) is opened as document files are, for the rest of the process.
-void OpenFilesAsDocumentFiles();
 // Keeps the first error of a parse in `first`, as ParseError() words it ("line L, column C: …");
 // warnings and later errors are passed over.
 void KeepFirstError(std::string &first, const xmlError *error);

@@ -173,7 +173,6 @@ struct ChildElementReader::Private : detail::ParseState {
     std::string_view rest; // not yet handed to the parser
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser{nullptr, &xmlFreeParserCtxt};
     std::deque<detail::DocPtr> whole; // children read, not yet handed out
-    int depth = 0;
     bool ended = false;
 
     ~Private()
@@ -187,22 +186,14 @@ struct ChildElementReader::Private : detail::ParseState {
         return static_cast<Private &>(*static_cast<detail::ParseState *>(static_cast<xmlParserCtxtPtr>(context)->_private));
     }
 
-    static void StartElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri,
-                             int namespaceCount, const xmlChar **namespaces, int attributeCount, int defaulted,
-                             const xmlChar **attributes)
-    {
-        ++Of(context).depth;
-        xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
-                              attributes);
-    }
-
     static void EndElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri)
     {
         Private &self = Of(context);
         auto *parser = static_cast<xmlParserCtxtPtr>(context);
         xmlNodePtr ending = parser->node;
         xmlSAX2EndElementNs(context, localName, prefix, uri);
-        if (--self.depth != 1 || !ending || ending->parent != parser->node)
+        // Still open: the document element alone.
+        if (parser->nodeNr != 1 || !ending || ending->parent != parser->node)
             return;
         // A child stands alone in a document of its own, declaring the namespaces it uses; it and
         // what came before it (text, comments) leave the tree being built.
@@ -210,6 +201,7 @@ struct ChildElementReader::Private : detail::ParseState {
         xmlNodePtr copy = xmlDocCopyNode(ending, doc.get(), 1);
         if (!copy) {
             xmlStopParser(parser);
+            parser->wellFormed = 0;
             return;
         }
         xmlDocSetRootElement(doc.get(), copy);
@@ -263,7 +255,6 @@ ChildElementReader::ChildElementReader(std::string_view text) : d(std::make_uniq
         xmlSwitchToEncoding(parser, utf8);
     xmlCtxtUseOptions(parser, kReaderOptions);
     parser->_private = static_cast<detail::ParseState *>(d.get());
-    parser->sax->startElementNs = &Private::StartElement;
     parser->sax->endElementNs = &Private::EndElement;
     parser->sax->serror = &Private::Error;
     parser->sax->internalSubset = &detail::RefuseDocumentType;

@@ -100,7 +100,6 @@ void InstallLoadPolicy()
         xsltSetSecurityPrefs(prefs, XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
         xsltSetSecurityPrefs(prefs, XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
         xsltSetDefaultSecurityPrefs(prefs); // kept for the life of the process
-        detail::OpenFilesAsDocumentFiles();
     });
 }
 

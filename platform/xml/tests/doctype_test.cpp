@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -43,13 +41,6 @@ std::string Read(const xml::Document &doc)
            " bytes of attribute values, " + std::to_string(doc.Xml().size()) + " bytes of markup";
 }
 
-std::string Write(const std::filesystem::path &folder, const std::string &name, const std::string &text)
-{
-    const std::string path = (folder / name).string();
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
 std::string Sheet(const std::string &body)
 {
     return "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
@@ -68,29 +59,29 @@ std::string Transformed(const std::string &data, const std::string &sheet)
     return error.empty() ? "transformed: " + std::to_string(output) + " bytes" : Refused(error);
 }
 
-using Loader = std::function<std::string(const std::string &text, const std::filesystem::path &folder)>;
+using Loader = std::function<std::string(const std::string &text, const testsupport::TempDir &folder)>;
 
 const struct {
     const char *name;
     Loader load;
 } kLoaders[] = {
-    {"LoadXml", [](const std::string &text, const std::filesystem::path &) {
+    {"LoadXml", [](const std::string &text, const testsupport::TempDir &) {
          xml::Document doc;
          return doc.LoadXml(text) ? Read(doc) : Refused(doc.ParseError());
      }},
-    {"LoadCompactXml", [](const std::string &text, const std::filesystem::path &) {
+    {"LoadCompactXml", [](const std::string &text, const testsupport::TempDir &) {
          xml::Document doc;
          return doc.LoadCompactXml(text) ? Read(doc) : Refused(doc.ParseError());
      }},
-    {"LoadKeepingText", [](const std::string &text, const std::filesystem::path &) {
+    {"LoadKeepingText", [](const std::string &text, const testsupport::TempDir &) {
          xml::Document doc;
          return doc.LoadKeepingText(text) ? Read(doc) : Refused(doc.ParseError());
      }},
-    {"Load", [](const std::string &text, const std::filesystem::path &folder) {
+    {"Load", [](const std::string &text, const testsupport::TempDir &folder) {
          xml::Document doc;
-         return doc.Load(Write(folder, "data.xml", text)) ? Read(doc) : Refused(doc.ParseError());
+         return doc.Load(folder.Write("data.xml", text)) ? Read(doc) : Refused(doc.ParseError());
      }},
-    {"ScanElements", [](const std::string &text, const std::filesystem::path &) {
+    {"ScanElements", [](const std::string &text, const testsupport::TempDir &) {
          std::string error;
          size_t values = 0;
          const bool scanned = xml::ScanElements(
@@ -98,16 +89,16 @@ const struct {
              error);
          return scanned ? "scanned: " + std::to_string(values) + " bytes of attribute values" : Refused(error);
      }},
-    {"ChildElementReader", [](const std::string &text, const std::filesystem::path &) {
+    {"ChildElementReader", [](const std::string &text, const testsupport::TempDir &) {
          xml::ChildElementReader reader(text);
          std::string said;
          for (xml::Document child; reader.Next(child);)
              said += Read(child) + "; ";
          return reader.ParseError().empty() ? said : Refused(reader.ParseError());
      }},
-    {"TransformFile", [](const std::string &text, const std::filesystem::path &folder) {
-         return Transformed(Write(folder, "data.xml", text),
-                            Write(folder, "view.xslt", Sheet("<xsl:value-of select=\"//c/@x\"/><xsl:value-of select=\"//c\"/>")));
+    {"TransformFile", [](const std::string &text, const testsupport::TempDir &folder) {
+         return Transformed(folder.Write("data.xml", text),
+                            folder.Write("view.xslt", Sheet("<xsl:value-of select=\"//c/@x\"/><xsl:value-of select=\"//c\"/>")));
      }},
 };
 
@@ -131,7 +122,7 @@ TEST(DocumentTypeDeclaration, IsRefusedByEveryLoaderWhereTheParserMeetsIt)
         for (const auto &loader : kLoaders) {
             SCOPED_TRACE(std::string(loader.name) + ", " + document.name);
             const testsupport::BoundedRun run =
-                testsupport::WithMemoryLimit(kMemoryBound, [&] { return loader.load(document.text, temp.Path()); });
+                testsupport::WithMemoryLimit(kMemoryBound, [&] { return loader.load(document.text, temp); });
             EXPECT_TRUE(run.said.starts_with("refused: ")) << run.said;
             EXPECT_NE(run.said.find("document type declaration"), std::string::npos) << run.said;
             testsupport::ExpectGrownBelowKiB(run, kGrowthBoundKiB);
@@ -143,15 +134,14 @@ TEST(DocumentTypeDeclaration, IsRefusedByEveryLoaderWhereTheParserMeetsIt)
 // imported one, or a document() read with a declaration is refused as a data file is.
 TEST(DocumentTypeDeclaration, IsRefusedInWhatAStyleSheetLoads)
 {
-    const testsupport::TempDir temp("xml-doctype");
-    const std::filesystem::path folder = temp.Path();
+    const testsupport::TempDir folder("xml-doctype");
     const std::string open = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
                              "<xsl:output method=\"text\"/>";
     const std::string laughing = LaughsDeclaration("xsl:stylesheet", Laughs::Wide) + open +
                                  "<xsl:template match=\"/\">" + LaughsReferences(1000) + "</xsl:template></xsl:stylesheet>";
-    Write(folder, "laughing.xsl", laughing);
-    Write(folder, "laughing.xml", LaughsDeclaration("r", Laughs::Wide) + "<r>" + LaughsReferences(1000) + "</r>");
-    const std::string data = Write(folder, "plain.xml", "<r/>");
+    folder.Write("laughing.xsl", laughing);
+    folder.Write("laughing.xml", LaughsDeclaration("r", Laughs::Wide) + "<r>" + LaughsReferences(1000) + "</r>");
+    const std::string data = folder.Write("plain.xml", "<r/>");
     const struct {
         const char *name;
         std::string sheet;
@@ -165,7 +155,7 @@ TEST(DocumentTypeDeclaration, IsRefusedInWhatAStyleSheetLoads)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string sheet = Write(folder, "view.xslt", c.sheet);
+        const std::string sheet = folder.Write("view.xslt", c.sheet);
         const testsupport::BoundedRun run = testsupport::WithMemoryLimit(kMemoryBound, [&] {
             std::string output;
             const std::string error = xml::TransformFile(data, sheet, [&](std::string_view piece) {

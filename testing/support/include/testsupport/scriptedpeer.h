@@ -214,6 +214,14 @@ inline std::function<std::optional<std::string>(size_t piece)> EndlessAnswer(std
     };
 }
 
+// The pieces of an answer that comes whole, in one piece.
+inline std::function<std::optional<std::string>(size_t piece)> Once(std::string answer)
+{
+    return [answer = std::move(answer)](size_t piece) -> std::optional<std::string> {
+        return piece == 0 ? std::optional(answer) : std::nullopt;
+    };
+}
+
 // Header lines ("X-Pad: aaa...") of `line` bytes each, line breaks included, as many as fill `bytes`.
 inline std::string PadLines(size_t line, size_t bytes)
 {
