@@ -2,10 +2,13 @@
 
 #include "files/wholefile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -57,6 +60,29 @@ QByteArray PictureBytes(const QString &path)
         files::ReadPlainFile(QFile::encodeName(path).toStdString(), kMaxPictureBytes, bytes, files::Links::Followed))
         return {};
     return QByteArray::fromStdString(bytes);
+}
+
+QIcon PictureIcon(const QString &path, QByteArray *format)
+{
+    QByteArray bytes = PictureBytes(path);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QByteArray kind = reader.format();
+    if (!reader.canRead())
+        return {};
+    if (format != nullptr)
+        *format = kind;
+    QIcon icon;
+    const int count = std::max(1, reader.imageCount());
+    for (int i = 0; i < count && (i == 0 || reader.jumpToImage(i)); ++i)
+        if (const QImage image = reader.read(); !image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
+QIcon SharedIcon(const QString &relativePath)
+{
+    return relativePath.isEmpty() ? QIcon() : PictureIcon(SharedFolder() + "/" + relativePath);
 }
 
 QPixmap SharedPicture(const QString &relativePath)

@@ -108,9 +108,9 @@ void SkinnedWindow::RunRecipe(logger::Procedure &load)
     m_twipsPerPixel = ScreenTwipsPerPixel();
     // W1, W2: the window's icon and the program's.
     load.Run([&] {
-        const QPixmap icon = SharedPicture("KS.ico");
+        const QIcon icon = SharedIcon("KS.ico");
         if (!icon.isNull())
-            setWindowIcon(QIcon(icon));
+            setWindowIcon(icon);
     });
     load.Run([&] { SetApplicationIcon(this); });
     // W3

@@ -6,13 +6,8 @@
 
 #include "logger/procedure.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QPixmap>
-#include <QImageReader>
 #include <QSystemTrayIcon>
 
-#include <algorithm>
 
 namespace kit {
 
@@ -112,19 +107,13 @@ void TrayHook::SubWndProc(int32_t message, int32_t first, int32_t second)
 
 TrayPicture TrayPicture::Load(const QString &path)
 {
-    QByteArray bytes = PictureBytes(path);
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format();
-    if (!reader.canRead())
-        return {};
-    TrayPicture picture;
-    picture.kind = format == "ico" ? Kind::Icon : Kind::Bitmap;
     // Every size an icon file holds, for the tray to choose from.
-    const int count = std::max(1, reader.imageCount());
-    for (int i = 0; i < count && (i == 0 || reader.jumpToImage(i)); ++i)
-        if (const QImage image = reader.read(); !image.isNull())
-            picture.image.addPixmap(QPixmap::fromImage(image));
+    QByteArray format;
+    TrayPicture picture;
+    picture.image = PictureIcon(path, &format);
+    if (format.isEmpty())
+        return {};
+    picture.kind = format == "ico" ? Kind::Icon : Kind::Bitmap;
     return picture;
 }
 

@@ -7,13 +7,21 @@
 #include "kit/picturebutton.h"
 #include "kit/shared.h"
 
+#include "testsupport/scopedenv.h"
+#include "testsupport/tempdir.h"
+
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 #include <QLabel>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -50,9 +58,66 @@ const std::vector<WindowCase> &WindowCases()
 
 int Pixels(double twips) { return int(std::lround(twips / 15.0)); }
 
+// An icon file of a square picture in each size: Qt writes one picture a file, so the files are
+// joined (the header, each picture's entry with its data's place moved, then the data).
+QByteArray IconOfSizes(const std::vector<int> &sizes)
+{
+    const auto putLittle32 = [](QByteArray &bytes, int at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    const auto little32 = [](const QByteArray &bytes, int at) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = (value << 8) | uint8_t(bytes[at + i]);
+        return value;
+    };
+    QByteArray entries, data;
+    uint32_t place = 6 + 16 * uint32_t(sizes.size());
+    for (const int size : sizes) {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QByteArray single;
+        QBuffer buffer(&single);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(QImageWriter(&buffer, "ico").write(image));
+        QByteArray entry = single.mid(6, 16);
+        const QByteArray picture = single.mid(int(little32(entry, 12)));
+        putLittle32(entry, 12, place);
+        entries += entry;
+        data += picture;
+        place += uint32_t(picture.size());
+    }
+    QByteArray header(6, '\0');
+    header[2] = 1; // an icon
+    header[4] = char(sizes.size());
+    return header + entries + data;
+}
+
+// The shipped files as they are, but for a KS.ico of three sizes.
+class ShareWithIconSizes {
+public:
+    static constexpr int kSizes = 3;
+    ShareWithIconSizes()
+    {
+        const std::filesystem::path shipped = kit::SharedFolder().toStdString();
+        for (const auto &entry : std::filesystem::directory_iterator(shipped))
+            if (entry.path().filename() != "KS.ico")
+                std::filesystem::create_symlink(entry.path(), m_dir / entry.path().filename().string());
+        const QByteArray icon = IconOfSizes({16, 32, 48});
+        std::ofstream(m_dir / "KS.ico", std::ios::binary).write(icon.data(), icon.size());
+    }
+
+private:
+    testsupport::TempDir m_dir;
+    testsupport::ScopedEnv m_share{"KESTRUNE_SHARE", m_dir.Path().c_str()};
+};
+
+// Each window also takes every size of the icon file for its icon.
 TEST(Windows, MaskSizeAndCaptionAtBothFactors)
 {
     ASSERT_DOUBLE_EQ(kit::ScreenTwipsPerPixel().x, 15.0) << "the tests expect a 96 dpi screen";
+    const ShareWithIconSizes share;
     for (const auto &c : WindowCases()) {
         for (double factor : {1.0, 0.8}) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(factor));
@@ -68,6 +133,7 @@ TEST(Windows, MaskSizeAndCaptionAtBothFactors)
             EXPECT_EQ(window->width(), Pixels(c.widthTwips * factor));
             EXPECT_EQ(window->height(), Pixels(c.heightTwips * factor));
             EXPECT_EQ(window->windowTitle().toStdString(), kit::ProgramName() + c.captionSuffix);
+            EXPECT_EQ(window->windowIcon().availableSizes().size(), ShareWithIconSizes::kSizes);
             EXPECT_TRUE(host.errors.empty()) << host.errors.front();
         }
     }

@@ -529,9 +529,12 @@ TEST_F(Browse, BrowseOnTheOptionsScreenTakesThePortalsFolder)
     FakePortal portal(address, {0, "file:///srv/games"}, true);
     ASSERT_TRUE(portal.Up());
     Click(kBrowseX, kButtonsY);
-    for (const auto until = std::chrono::steady_clock::now() + testsupport::GenerousWait;
-         !portal.Request() && std::chrono::steady_clock::now() < until;)
+    (void)testsupport::WaitUntil([&] {
+        if (portal.Request())
+            return true;
         (void)app->RunOnce();
+        return false;
+    });
     const auto request = portal.Request();
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->title, "Choose the install folder");

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -73,6 +74,18 @@ std::string WrappedLine(std::string_view line, const std::function<bool(std::str
 // What the box's process tells: the button's index, or that it found no X display.
 constexpr unsigned char kNoXDisplay = 0xFF;
 
+// In the box's process, which runs on without an exec: every descriptor of the asker's but the
+// standard ones and `kept` is closed, so that no lock, pipe or connection of the asker's stays open
+// as long as the box shows (a reader waiting for a pipe's end would wait for the user).
+void CloseInheritedExcept(int kept)
+{
+    constexpr unsigned kFirst = STDERR_FILENO + 1;
+    const auto keep = static_cast<unsigned>(kept);
+    if (keep > kFirst)
+        (void)::close_range(kFirst, keep - 1, 0);
+    (void)::close_range(std::max(keep + 1, kFirst), ~0U, 0);
+}
+
 // Where no X display is there to draw on (a Wayland session without one), SDL shows the box its way.
 std::optional<size_t> AskThroughSdl(const BoxContent &content, const std::string &message)
 {
@@ -131,6 +144,7 @@ std::optional<size_t> Ask(const BoxContent &content)
     const pid_t box = shell::ForkTied();
     if (box == 0) {
         ::close(said[0]);
+        CloseInheritedExcept(said[1]);
         const std::optional<size_t> answer = AskOnX(content, message);
         const unsigned char byte = answer ? static_cast<unsigned char>(*answer) : kNoXDisplay;
         [[maybe_unused]] const auto written = ::write(said[1], &byte, 1);

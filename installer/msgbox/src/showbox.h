@@ -36,8 +36,12 @@ struct BoxContent {
 // Shows the box and waits for the user's answer: the index of the button chosen. Nothing when no
 // box could be shown (no display) or it went with its display. The box lives in a process of its
 // own, tied to the calling thread (shell::ForkTied): it ends with this process however that ends,
-// and holds nothing of it (a lock this process holds stays this process's alone). Tab and the
-// arrow keys move between the buttons. The message is broken to fit a 1024-pixel screen.
+// and keeps none of this process's descriptors but the standard three (a lock, a pipe or a
+// connection of this process's stays this process's alone). Tab and the arrow keys move between
+// the buttons. The message is broken to fit a 1024-pixel screen. Where SDL shows the box (no X
+// display), every fork of this process from then on, by any thread or library, is tied the same
+// way (shell::TieForkedChildren, through pthread_atfork): its child ends with the thread that
+// forked it, its signal handlers back at their defaults.
 std::optional<size_t> Ask(const BoxContent &content);
 
 // The answer (kFirstButton or kSecondButton) to the box the command line describes; nothing when

@@ -75,8 +75,7 @@ public:
           m_focused(std::min(content.focused, content.buttons.size() - 1))
     {
         const std::string text = Drawable(message);
-        for (const std::string &line : Lines(Wrapped(text, [this](std::string_view line) { return Width(line) <= kTextWidth; })))
-            m_lines.push_back(line);
+        m_lines = Lines(Wrapped(text, [this](std::string_view line) { return Width(line) <= kTextWidth; }));
         for (const std::string &button : content.buttons)
             m_buttonTexts.push_back(Drawable(button));
         Layout();
@@ -323,8 +322,9 @@ std::optional<size_t> AskOnX(const BoxContent &content, const std::string &messa
         return std::nullopt;
     XftFont *font = nullptr;
     for (const char *name : kFonts) {
-        if (font == nullptr)
-            font = XftFontOpenName(display.get(), DefaultScreen(display.get()), name);
+        font = XftFontOpenName(display.get(), DefaultScreen(display.get()), name);
+        if (font != nullptr)
+            break;
     }
     if (font == nullptr)
         return std::nullopt;

@@ -8,13 +8,17 @@
 
 #include <X11/keysym.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,8 +32,12 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = testsupport::GenerousWait;
 
 
-// Starts MsgBox with a box of `buttons` buttons titled `title`; its pid.
-pid_t StartBox(int buttons, const std::string &title)
+// The number MsgBox has the asker's descriptor under: open in it, not closed on an exec.
+constexpr int kInherited = 20;
+
+// Starts MsgBox with a box of `buttons` buttons titled `title`, `inherited` (when not -1) open in
+// it as kInherited; its pid.
+pid_t StartBox(int buttons, const std::string &title, int inherited = -1)
 {
     std::vector<std::string> arguments{KESTRUNE_MSGBOX, std::to_string(buttons), title, "(60,12,268,18)", "Go on?",
                                        "(8,70,376,64)", "Yes", "(140,170,110,17)", buttons == 2 ? "No" : "",
@@ -38,9 +46,35 @@ pid_t StartBox(int buttons, const std::string &title)
     for (std::string &argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (inherited != -1)
+        ::posix_spawn_file_actions_adddup2(&actions, inherited, kInherited);
     pid_t child = 0;
-    EXPECT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    EXPECT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    ::posix_spawn_file_actions_destroy(&actions);
     return child;
+}
+
+// What the descriptors of the process that draws `program`'s box (its child) stand for.
+std::vector<std::string> BoxDescriptors(pid_t program)
+{
+    const std::string where = "/proc/" + std::to_string(program);
+    std::ifstream children(where + "/task/" + std::to_string(program) + "/children");
+    pid_t box = 0;
+    if (!(children >> box))
+        return {};
+    std::vector<std::string> held;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/" + std::to_string(box) + "/fd", error))
+        held.push_back(std::filesystem::read_symlink(entry.path(), error).string());
+    return held;
+}
+
+std::string PipeOf(int descriptor)
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(descriptor), error).string();
 }
 
 // Runs MsgBox with a box of `buttons` buttons, answers it with the keys (none: the window's close
@@ -49,11 +83,21 @@ int AnswerBox(int buttons, const std::vector<KeySym> &keys)
 {
     static int boxes = 0;
     const std::string title = "Kestrune box " + std::to_string(++boxes);
-    const pid_t child = StartBox(buttons, title);
+    // A pipe's write end the asker holds: a reader waiting for its end must not wait for the box.
+    int asker[2] = {-1, -1};
+    EXPECT_EQ(::pipe2(asker, O_CLOEXEC), 0);
+    const pid_t child = StartBox(buttons, title, asker[1]);
     const installer::test::DisplayHandle display = installer::test::OpenDisplay();
     EXPECT_NE(display, nullptr) << "no X display";
     const Window window = display ? installer::test::WaitForWindow(display.get(), title) : 0;
     EXPECT_NE(window, 0u) << "the box did not show";
+    if (window) {
+        const std::vector<std::string> held = BoxDescriptors(child);
+        EXPECT_FALSE(held.empty()) << "no box process found";
+        EXPECT_EQ(std::count(held.begin(), held.end(), PipeOf(asker[1])), 0) << "the box holds the asker's pipe";
+    }
+    ::close(asker[0]);
+    ::close(asker[1]);
     if (window) {
         if (keys.empty())
             installer::test::SendClose(display.get(), window);
@@ -73,7 +117,8 @@ int AnswerBox(int buttons, const std::vector<KeySym> &keys)
 
 // 1 for the first button, 0 for the second or a box closed unanswered. A question is on its second
 // button (no) at first, so Return alone answers no; Tab and the arrow keys move between the buttons.
-// A box with one button was acknowledged however it was closed.
+// A box with one button was acknowledged however it was closed. The box's process holds none of
+// the asker's descriptors.
 TEST(MsgBox, ExitCodeIsTheAnswer)
 {
     const struct {

@@ -1,7 +1,5 @@
 #include "soundsystem_p.h"
 
-#include <SDL.h>
-
 #include <strings.h>
 
 namespace installer {
@@ -71,14 +69,6 @@ void SoundSystem::Private::StopStreamThread()
 SoundSystem::SoundSystem() : d(std::make_unique<Private>()) {}
 
 SoundSystem::~SoundSystem() { Shutdown(); }
-
-void SoundSystem::Init(SDL_Window *window)
-{
-    d->window = window;
-    Init(CreateSdlOutput(), [this](const std::string &text, const std::string &caption) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), d->window);
-    });
-}
 
 void SoundSystem::Init(std::unique_ptr<AudioOutput> output, MessageFunction showMessage,
                        std::chrono::milliseconds refillInterval)

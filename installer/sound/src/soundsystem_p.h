@@ -35,7 +35,6 @@ struct Sound::Private {
 };
 
 struct SoundSystem::Private {
-    SDL_Window *window = nullptr;
     MessageFunction showMessage;
     std::unique_ptr<AudioOutput> output;  // none: no device, the engine is silent
     Mixer mixer;

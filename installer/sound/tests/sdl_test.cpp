@@ -39,7 +39,7 @@ TEST(SoundOnSdl, DiskDriverRecordsTheMix)
     ASSERT_TRUE(soundsamples::WriteWav(path, {}, soundtest::CounterPcm(Frames, 1)));
     {
         SoundSystem system;
-        system.Init(static_cast<SDL_Window *>(nullptr));
+        system.Init(CreateSdlOutput(), {});
         ASSERT_TRUE(system.HasDevice());
         system.SetCategoryVolume(1.0f, 0);
         Sound *sound = system.CreateSound(path, 0);
@@ -67,7 +67,7 @@ TEST(SoundOnSdl, NoUsableDeviceRunsSilent)
     SoundSystem system;
     {
         const testsupport::ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
-        system.Init(static_cast<SDL_Window *>(nullptr));
+        system.Init(CreateSdlOutput(), {});
     }
     EXPECT_FALSE(system.HasDevice());
     SoundHandle handle(system);

@@ -5,6 +5,7 @@ extern "C" {
 #include <pci/pci.h>
 }
 
+#include "com/text.h"
 #include "files/filedescriptor.h"
 #include "files/wholefile.h"
 
@@ -147,10 +148,7 @@ std::string ModuleFile(const std::string &modulesFolder, const std::string &modu
     std::string dep;
     if (files::ReadPlainFile(fs::path(modulesFolder) / "modules.dep", kMaxSystemListBytes, dep, files::Links::Followed))
         return {};
-    for (size_t start = 0; start < dep.size();) {
-        const size_t end = std::min(dep.find('\n', start), dep.size());
-        const std::string line = dep.substr(start, end - start);
-        start = end + 1;
+    for (const std::string &line : com::Lines(dep)) {
         const std::string path = line.substr(0, line.find(':'));
         std::string name = fs::path(path).filename().string();
         name = name.substr(0, name.find(".ko"));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 #include <string>
@@ -25,6 +26,12 @@ QString SharedFolder();
 // (an install may be a tree of links), never waited on (a named pipe), at most 16 MiB; empty
 // otherwise.
 QByteArray PictureBytes(const QString &path);
+// Every picture a file holds (each size of an icon file), its bytes read as PictureBytes reads
+// them; `format`, when given, gets the file's picture format ("ico", "png") where it is one. Null
+// when the file is no picture.
+QIcon PictureIcon(const QString &path, QByteArray *format = nullptr);
+// A shipped icon by its path under the shared folder, with every size its file holds.
+QIcon SharedIcon(const QString &relativePath);
 // A shipped picture by its path under the shared folder ("skin/close.png"), read as PictureBytes
 // reads it; null when missing or no picture.
 QPixmap SharedPicture(const QString &relativePath);

@@ -12,8 +12,6 @@
 #include <memory>
 #include <string>
 
-struct SDL_Window;
-
 namespace installer {
 
 class AudioOutput;
@@ -100,11 +98,10 @@ public:
     SoundSystem(const SoundSystem &) = delete;
     SoundSystem &operator=(const SoundSystem &) = delete;
 
-    // Opens the default SDL audio device; message boxes are owned by `window`. Without a usable
-    // device the engine runs silent: sounds exist without buffers and play nothing.
-    void Init(SDL_Window *window);
-    // The same on a given output; `refillInterval` 0 starts no stream thread (the caller refills
-    // with RefillStreams).
+    // Starts the output (CreateSdlOutput: the default SDL audio device); `showMessage` says what
+    // goes wrong with a sound. Without a usable output the engine runs silent: sounds exist without
+    // buffers and play nothing. `refillInterval` 0 starts no stream thread (the caller refills with
+    // RefillStreams).
     void Init(std::unique_ptr<AudioOutput> output, MessageFunction showMessage,
               std::chrono::milliseconds refillInterval = RefillInterval);
     // Stops the stream thread, destroys every sound and closes the device.
