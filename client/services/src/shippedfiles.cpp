@@ -155,7 +155,7 @@ std::vector<std::string> UpdateShippedFiles(const std::string &from, const std::
     const std::string listPath = (fs::path(from) / ListName).string();
     std::string list;
     if (const auto ec = files::ReadPlainFileAt(shippedFolder.Get(), ListName, MaxListBytes, list, files::Links::Followed))
-        return ec == std::errc::no_such_file_or_directory ? failed : std::vector<std::string>{listPath + ": " + ec.message()};
+        return {listPath + ": " + ec.message()};
     const std::vector<fs::path> shippedPaths = ShippedPaths(list, listPath, failed);
 
     // The data folder's lock, which the data stores' writers take too: held, no other writer is at

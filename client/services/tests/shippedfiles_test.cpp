@@ -89,6 +89,15 @@ TEST_F(ShippedFiles, OnlyTheFilesTheListNamesAreCopied)
     EXPECT_EQ(FilesBelow(tmp / "data"), (std::vector<std::string>{".shipped", "MyGames.xslt"}));
 }
 
+// Without its list the folder ships nothing: nothing is copied, and the list's absence is told.
+TEST_F(ShippedFiles, AFolderWithoutItsListCopiesNothingAndSaysSo)
+{
+    Ship("MyGames.xslt", "view 1");
+    std::filesystem::remove(tmp / "share/.shipped-files");
+    EXPECT_EQ(Update(), (std::vector<std::string>{tmp / "share/.shipped-files: No such file or directory"}));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "data/MyGames.xslt"));
+}
+
 // Regression: installed for one user (cmake --install --prefix ~/.local), the shipped files' folder
 // is the client's own folder, and every start copied all of it, Data and Patches included, into
 // Data: 283, 500, 715, 930 files over four starts, a downloaded patch once more each time. Whatever

@@ -258,42 +258,57 @@ TEST(RegistryStore, AHiveKeptAsALinkIsReadAndWrittenThroughIt)
 }
 
 // A hive whose write fails for real (cut short, then refused, as on a full disk): every writing
-// call raises it, and the hive keeps every value it had, with no temporary file beside it.
+// call raises it, and the hive keeps every value it had, with no temporary file beside it. A hive
+// kept as a link is replaced whole where the link leads, never written over in place, so a write
+// cut short there loses nothing either.
 TEST(RegistryStore, AWriteThatFailsIsRaisedAndKeepsTheHive)
 {
-    testsupport::TempDir temp;
-    Store store(temp.Path());
-    const char *key = "SOFTWARE\\Brindlecote\\Kestrune";
-    store.Write(Hive::LocalMachine, key, "SearchPath", std::string(48 * 1024, 'p'));
-    const auto file = store.HiveFile(Hive::LocalMachine);
-    const std::string before = testsupport::TempDir::ReadFile(file);
-    const auto names = [&] {
-        std::vector<std::string> found;
-        for (const auto &entry : std::filesystem::directory_iterator(temp.Path()))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    };
-    const auto namesBefore = names();
+    namespace fs = std::filesystem;
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a hive kept as a link" : "a plain hive");
+        testsupport::TempDir temp;
+        Store store(temp / "registry");
+        const char *key = "SOFTWARE\\Brindlecote\\Kestrune";
+        const fs::path link = store.HiveFile(Hive::LocalMachine);
+        const fs::path where = linked ? fs::path(temp / "dotfiles") : link.parent_path();
+        const fs::path file = where / link.filename();
+        store.Write(Hive::LocalMachine, key, "SearchPath", std::string(48 * 1024, 'p'));
+        if (linked) {
+            fs::create_directories(where);
+            fs::rename(link, file);
+            fs::create_symlink(file, link);
+        }
+        const std::string before = testsupport::TempDir::ReadFile(file);
+        const auto names = [&] {
+            std::vector<std::string> found;
+            for (const auto &entry : fs::directory_iterator(where))
+                found.push_back(entry.path().filename().string());
+            std::sort(found.begin(), found.end());
+            return found;
+        };
+        const auto namesBefore = names();
 
-    const std::function<void()> calls[] = {
-        [&] { store.Write(Hive::LocalMachine, key, "Username", std::string(32 * 1024, 'u')); },
-        [&] { store.WriteIfMissing(Hive::LocalMachine, key, "Password", std::string(32 * 1024, 'w')); },
-        [&] { store.CreateKey(Hive::LocalMachine, std::string(key) + "\\" + std::string(32 * 1024, 'k')); },
-    };
-    for (const auto &call : calls) {
-        const std::string said = testsupport::WithFileSizeLimit(64 * 1024, [&] {
-            try {
-                call();
-                return std::string("written");
-            } catch (const com::Error &e) {
-                return e.Description();
-            }
-        });
-        EXPECT_TRUE(said.starts_with("Cannot write " + (temp / ".HKEY_LOCAL_MACHINE.reg.tmp."))) << said;
-        EXPECT_TRUE(said.ends_with(": File too large")) << said;
-        EXPECT_EQ(testsupport::TempDir::ReadFile(file), before);
-        EXPECT_EQ(names(), namesBefore);
+        const std::function<void()> calls[] = {
+            [&] { store.Write(Hive::LocalMachine, key, "Username", std::string(32 * 1024, 'u')); },
+            [&] { store.WriteIfMissing(Hive::LocalMachine, key, "Password", std::string(32 * 1024, 'w')); },
+            [&] { store.CreateKey(Hive::LocalMachine, std::string(key) + "\\" + std::string(32 * 1024, 'k')); },
+        };
+        for (const auto &call : calls) {
+            const std::string said = testsupport::WithFileSizeLimit(64 * 1024, [&] {
+                try {
+                    call();
+                    return std::string("written");
+                } catch (const com::Error &e) {
+                    return e.Description();
+                }
+            });
+            EXPECT_TRUE(said.starts_with("Cannot write " + (where / ".HKEY_LOCAL_MACHINE.reg.tmp.").string())) << said;
+            EXPECT_TRUE(said.ends_with(": File too large")) << said;
+            EXPECT_EQ(testsupport::TempDir::ReadFile(file), before);
+            EXPECT_EQ(names(), namesBefore);
+            if (linked)
+                EXPECT_TRUE(fs::is_symlink(link)) << "the link stays";
+        }
     }
 }
 
