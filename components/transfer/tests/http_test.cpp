@@ -1066,6 +1066,51 @@ const TrailerCase kTrailerCases[] = {
 INSTANTIATE_TEST_SUITE_P(Transfer, TricklingTrailers, ::testing::ValuesIn(kTrailerCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Heads that the library ends where a reader of our own once did not: the answer's status line is
+// the first line of its head, whatever the lines after it look like, and a line that begins with CR
+// ends the head. The head is `start`, the fields of the range, then `end`.
+struct LibraryHeadCase {
+    const char *name;
+    std::string start;
+    std::string end = "\r\n";
+};
+void PrintTo(const LibraryHeadCase &c, std::ostream *os) { *os << c.name; }
+
+class LibraryHead : public Transfer, public ::testing::WithParamInterface<LibraryHeadCase> {
+protected:
+    // The head of the answer to a fresh request for a file of `size` bytes.
+    std::string Head(size_t size) const
+    {
+        const std::string last = std::to_string(size - 1), length = std::to_string(size);
+        return GetParam().start + "Content-Range: bytes 0-" + last + "/" + length + "\r\nContent-Length: " + length +
+               "\r\n" + GetParam().end;
+    }
+};
+
+// Regression: such a head was never done for the transfer: "Cannot establish connection" for a
+// good answer, or "The answer has no status line" thrown out of StartTransfer.
+TEST_P(LibraryHead, IsTheAnswersHead)
+{
+    const RawPeer peer(Head(3000) + Body(3000));
+    HTTP http(&events);
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+
+    EXPECT_EQ(events.log, (Log{"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%",
+                               "Update 3000/3000 100%", "Update 3000/3000 100%", "Stopped Complete 3000/3000"}));
+    EXPECT_TRUE(TempDir::ReadFile(Dest()) == Body(3000)) << "not the file";
+}
+
+const LibraryHeadCase kLibraryHeadCases[] = {
+    {"FieldNamedLikeAVersion", "HTTP/1.1 206 Partial Content\r\nHTTP/x 1: y\r\n"},
+    {"FieldNamedLikeAVersionAfterAnInterimAnswer",
+     "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 206 Partial Content\r\nHTTP/x 2: y\r\n"},
+    {"EndedByCRAndMore", "HTTP/1.1 206 Partial Content\r\n", "\rX\r\n"},
+    {"TwoBlanksBeforeTheCode", "HTTP/1.1  206 Partial Content\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, LibraryHead, ::testing::ValuesIn(kLibraryHeadCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A resumed download whose roll-back bytes differ starts again from byte 0 in the same
 // StartTransfer, after its Started: whatever ends the request from byte 0, a refusal included,
 // raises Stopped. The partial file (64 bytes, version "v1") is continued from byte 56; the server

@@ -71,13 +71,13 @@ public:
                          "of answering";
             return 0;
         }
-        if (!p->lines.Take(line)) {
+        if (!p->lines.Take(line, p->easy)) {
             p->givenUp = p->lines.Refusal();
             return 0;
         }
         if (inHead) {
             // Keep only the last block, the one of the real answer.
-            if (line.starts_with("HTTP/"))
+            if (p->lines.StatusLine())
                 p->headerBlock.clear();
             p->headerBlock.append(line);
         }
@@ -221,6 +221,8 @@ bool Get::StillExecuting(std::chrono::milliseconds step)
 }
 
 const std::string &Get::HeaderBlock() const { return d->headerBlock; }
+
+long Get::Status() const { return d->headerBlock.empty() ? 0 : d->lines.Status(); }
 
 std::optional<std::string> Get::Header(std::string_view name) const
 {

@@ -10,8 +10,9 @@ std::string KBText(uint64_t bytes) { return std::to_string(bytes / 1024) + " KB"
 
 } // namespace
 
-bool HeadLines::Take(std::string_view line)
+bool HeadLines::Take(std::string_view line, void *easy)
 {
+    m_statusLine = false;
     // After the head, the library hands over the trailer fields of a chunked body: without end from
     // a hostile server.
     if (m_headDone) {
@@ -26,14 +27,22 @@ bool HeadLines::Take(std::string_view line)
         m_refusal = HeadTooLarge();
         return false;
     }
-    // An interim answer (1xx) is followed by the real one. The code follows the first blank of the
-    // status line ("HTTP/1.1 100", "HTTP/2 103").
-    if (line.starts_with("HTTP/")) {
-        const auto space = line.find(' ');
-        m_interim = space != std::string_view::npos && space + 1 < line.size() && line[space + 1] == '1';
+    if (m_headStarts) {
+        // The library hands a status line over once it has read its code; a line that it cannot read
+        // as one ends the exchange there.
+        m_headStarts = false;
+        m_statusLine = true;
+        m_status = 0;
+        curl_easy_getinfo(static_cast<CURL *>(easy), CURLINFO_RESPONSE_CODE, &m_status);
+        return true;
     }
-    if ((line == "\r\n" || line == "\n") && !m_interim)
-        m_headDone = true;
+    if (line.starts_with('\r') || line.starts_with('\n')) {
+        // An interim answer is followed by the real one.
+        if (m_status >= 100 && m_status <= 199)
+            m_headStarts = true;
+        else
+            m_headDone = true;
+    }
     return true;
 }
 
