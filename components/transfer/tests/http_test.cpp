@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -1087,6 +1088,14 @@ protected:
     }
 };
 
+// CPU time of this thread, which runs the transfer and its waits.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 // Regression: such a head was never done for the transfer: "Cannot establish connection" for a
 // good answer, or "The answer has no status line" thrown out of StartTransfer.
 TEST_P(LibraryHead, IsTheAnswersHead)
@@ -1099,6 +1108,32 @@ TEST_P(LibraryHead, IsTheAnswersHead)
     EXPECT_EQ(events.log, (Log{"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%",
                                "Update 3000/3000 100%", "Update 3000/3000 100%", "Stopped Complete 3000/3000"}));
     EXPECT_TRUE(TempDir::ReadFile(Dest()) == Body(3000)) << "not the file";
+}
+
+// Regression: once the body's first 256 KB filled the read-ahead, the connection was paused and the
+// wait for the head went on without waiting, at a full core until the idle time-out (for ever in
+// the download tool, which sets none). The server sends five chunks of a file of 600 KB, then
+// nothing: the transfer takes them, then waits on the network for the time-out. A busy machine slows
+// the transfer but adds nothing to the CPU time it uses.
+TEST_P(LibraryHead, IsWaitedOnWithoutSpinning)
+{
+    constexpr size_t kChunk = 64 * 1024, kFile = 600 * 1024, kSent = 5 * kChunk;
+    const RawPeer peer(Head(kFile) + Body(kSent), RawPeer::After::Hold);
+    HTTP http(&events);
+    http.SetChunkSize(kChunk);
+    http.SetIdleTimeout(2000);
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+    const double cpu = ThreadCpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+    EXPECT_LT(cpu, wall / 4) << cpu << " s of CPU in " << wall << " s";
+    ASSERT_GE(events.log.size(), 3u);
+    EXPECT_EQ(events.log.front(), "Started 614400 fresh");
+    EXPECT_EQ(Log(events.log.end() - 2, events.log.end()),
+              (Log{"Error 19003 The server sent nothing for 2 seconds", "Stopped Interrupted 327680/614400"}));
 }
 
 const LibraryHeadCase kLibraryHeadCases[] = {

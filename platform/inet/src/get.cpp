@@ -105,13 +105,20 @@ public:
         return size * count;
     }
 
-    void Step(std::chrono::milliseconds wait)
+    // What a caller moves the request on for: the answer's head, or `wanted` bytes of its body.
+    enum class For { Head, Body };
+    bool Awaited(For awaited) const { return awaited == For::Head ? lines.HeadDone() : Buffered() >= wanted; }
+
+    // Moves the request on, then waits up to `wait` for the network unless the caller has what it
+    // waits for. A paused connection is not watched, so the wait is then the whole step: a caller
+    // that cannot take the held bytes (its head unread) waits on the clock, never spins.
+    void Step(std::chrono::milliseconds wait, For awaited)
     {
         if (finished)
             return;
         int running = 0;
         CURLMcode mc = curl_multi_perform(multi, &running);
-        if (mc == CURLM_OK && running > 0 && !paused)
+        if (mc == CURLM_OK && running > 0 && !Awaited(awaited))
             mc = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         if (mc != CURLM_OK) {
             Finish(curl_multi_strerror(mc));
@@ -216,7 +223,7 @@ Get::~Get()
 bool Get::StillExecuting(std::chrono::milliseconds step)
 {
     if (!d->lines.HeadDone() && !d->finished)
-        d->Step(step);
+        d->Step(step, Private::For::Head);
     return !d->lines.HeadDone() && !d->finished;
 }
 
@@ -254,7 +261,7 @@ size_t Get::ReadChunk(std::span<std::byte> into, const std::function<bool()> &id
             curl_easy_pause(d->easy, CURLPAUSE_CONT);
             continue;
         }
-        d->Step(std::chrono::milliseconds(20));
+        d->Step(std::chrono::milliseconds(20), Private::For::Body);
         if (d->Buffered() >= into.size() || d->finished)
             break;
         if (idle && !idle())
