@@ -901,7 +901,7 @@ const HostileCase kHostileCases[] = {
      3000},
     // Regression: said as "Cannot establish connection ... Out of memory".
     {"HeaderLineOfAGibibyte", Endless("HTTP/1.1 206 Partial Content\r\nX-Long: ", std::string(64 * 1024, 'a')),
-     ScriptedPeer::After::HangUp, {"Error 19003 The server sent a header line longer than 100 KB"}, 0},
+     ScriptedPeer::After::HangUp, {"Error 19003 The server sent a header line of 100 KB or longer"}, 0},
     // Regression: said as "Cannot establish connection ... Too large response headers".
     {"HeadWithoutEnd", Endless("HTTP/1.1 206 Partial Content\r\n", PadLines(1000, 64 * 1024)),
      ScriptedPeer::After::HangUp, {"Error 19003 The server sent more than 300 KB of headers"}, 0},

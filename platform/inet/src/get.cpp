@@ -7,7 +7,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,16 +18,6 @@ namespace {
 
 // Around a header's name and value; a line ends with CR LF.
 constexpr std::string_view kBlanks = " \t\r\n";
-
-// "101 Switching Protocols" answers only a request that asked to switch, which ours never does:
-// what follows it is no HTTP answer.
-bool SwitchesProtocols(std::string_view statusLine)
-{
-    const auto space = statusLine.find(' ');
-    return statusLine.starts_with("HTTP/") && space != std::string_view::npos &&
-           statusLine.substr(space + 1, 3) == "101" &&
-           (statusLine.size() == space + 4 || !std::isdigit(static_cast<unsigned char>(statusLine[space + 4])));
-}
 
 constexpr size_t kReadAhead = 256 * 1024;
 constexpr long kNetworkRead = 64 * 1024;
@@ -66,11 +55,6 @@ public:
         p->heard += line.size();
         // Trailer fields after a chunked body are nothing the transfer reads.
         const bool inHead = !p->lines.HeadDone();
-        if (inHead && SwitchesProtocols(line)) {
-            p->givenUp = "The server was reached, but switched to another protocol (101 Switching Protocols) instead "
-                         "of answering";
-            return 0;
-        }
         if (!p->lines.Take(line, p->easy)) {
             p->givenUp = p->lines.Refusal();
             return 0;

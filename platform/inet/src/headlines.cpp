@@ -8,6 +8,10 @@ namespace {
 
 std::string KBText(uint64_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
 
+// "101 Switching Protocols" answers only a request that asked to switch, which ours never do: what
+// follows it is no HTTP answer, though the library reads it as this answer's body.
+constexpr long kSwitchingProtocols = 101;
+
 } // namespace
 
 bool HeadLines::Take(std::string_view line, void *easy)
@@ -34,6 +38,11 @@ bool HeadLines::Take(std::string_view line, void *easy)
         m_statusLine = true;
         m_status = 0;
         curl_easy_getinfo(static_cast<CURL *>(easy), CURLINFO_RESPONSE_CODE, &m_status);
+        if (m_status == kSwitchingProtocols) {
+            m_refusal = "The server was reached, but switched to another protocol (101 Switching Protocols) instead "
+                        "of answering";
+            return false;
+        }
         return true;
     }
     if (line.starts_with('\r') || line.starts_with('\n')) {
@@ -53,11 +62,11 @@ std::optional<std::string> HeadLines::LibraryRefusal(void *easy, std::string_vie
     // The library stops a head at the same bound, before the line that passes it reaches us.
     if (!m_headDone && static_cast<uint64_t>(headerSize) > kHeadLimit)
         return HeadTooLarge();
-    // The library holds a line whole before it hands it over, up to a bound, and tells a line that
-    // passes it as memory run out.
+    // The library holds a line whole, with a terminating zero, before it hands it over: a line of
+    // its bound, its line break included, is one too long. It tells that as memory run out.
     if (libraryText.starts_with(curl_easy_strerror(CURLE_OUT_OF_MEMORY)))
         return m_headDone ? "The server sent a trailer field too long to read after the body"
-                          : "The server sent a header line longer than " + KBText(CURL_MAX_HTTP_HEADER);
+                          : "The server sent a header line of " + KBText(CURL_MAX_HTTP_HEADER) + " or longer";
     return std::nullopt;
 }
 

@@ -133,6 +133,13 @@ std::string Answer(std::string status, std::string lines = "Content-Length: 3\r\
 constexpr const char *kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr const char *kPartial = "HTTP/1.1 206 Partial Content\r\n";
 
+// A head with one line of `size` bytes, its line break included, besides its length.
+std::string HeadWithALineOf(size_t size)
+{
+    const std::string name = "X-Long: ";
+    return Answer(kPartial, name + std::string(size - name.size() - 2, 'a') + "\r\nContent-Length: 3\r\n\r\n");
+}
+
 const HeadCase kHeadCases[] = {
     {"Plain", Answer(kPartial), 206},
     {"WithoutReason", Answer("HTTP/1.1 206\r\n"), 206},
@@ -163,6 +170,9 @@ const HeadCase kHeadCases[] = {
      Answer("HTTP/1.1 100 Continue\n\nHTTP/1.1 206 Partial Content\n", "Content-Length: 3\n\n"), 206},
     {"TrailerNamedLikeAStatusLine",
      std::string(kPartial) + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nHTTP/1.1 200 OK: y\r\n\r\n", 206},
+    {"LongestLine", HeadWithALineOf(CURL_MAX_HTTP_HEADER - 1), 206},
+    // Regression: said to be longer than the bound it is.
+    {"LineOfTheBound", HeadWithALineOf(CURL_MAX_HTTP_HEADER), 0, "The server sent a header line of 100 KB or longer"},
     {"NoStatusLineAfterAnInterimAnswer", Answer(kContinue, "X-A: 1\r\n\r\n"), 0},
     {"CodeOfFourDigits", Answer("HTTP/1.1 2060 Odd\r\n"), 0},
 };

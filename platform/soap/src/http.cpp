@@ -25,7 +25,7 @@ struct Received {
     bool tooLarge = false;
     // The head and the trailer fields are read past, but bounded as a file transfer's are: a server
     // whose fields never end would otherwise hold the call, and grow its memory, for ever when the
-    // connector has no time-out.
+    // connector has no time-out. An answer that switched protocols is refused as a transfer's is.
     inet::HeadLines lines;
     CURL *easy = nullptr;
 };

@@ -21,8 +21,8 @@ inline constexpr uint64_t kHeadLimit = 300 * 1024;
 class HeadLines {
 public:
     // Takes one line, its line break included; `easy` is the library's handle (a CURL *) that
-    // handed it over. False once the line passes its part's bound: the callback then refuses it (the
-    // exchange ends) and Refusal() says why.
+    // handed it over. False once the line passes its part's bound, or starts an answer that is no
+    // HTTP answer: the callback then refuses it (the exchange ends) and Refusal() says why.
     bool Take(std::string_view line, void *easy);
     // The line last taken is a status line: it started a head, an interim answer's or the answer's.
     bool StatusLine() const { return m_statusLine; }
