@@ -156,9 +156,11 @@ const HeadCase kHeadCases[] = {
             kPartial),
      206},
     {"InterimAnswerWithoutReason", Answer(std::string("HTTP/1.1 100\r\n\r\n") + kPartial), 206},
+    // Regression: the code was looked for right after the first blank only.
     {"InterimAnswerWithTwoBlanksBeforeItsCode", Answer(std::string("HTTP/1.1  100 Continue\r\n\r\n") + kPartial), 206},
     {"InterimAnswerOfAnOlderVersion", Answer(std::string("HTTP/1.0 199 Odd\r\n\r\n") + kPartial), 206},
-    // The library reads the version whatever its case, and such a line as a 200.
+    // The library reads the version whatever its case, and such a line as a 200. Regression: a
+    // transfer threw "The answer has no status line" for it.
     {"VersionInSmallLetters", Answer("http/1.1 206 Partial Content\r\n"), 200},
     {"LineFeedsOnly", Answer("HTTP/1.1 206 Partial Content\n", "Content-Length: 3\n\n"), 206},
     {"EndedByALineFeed", Answer(kPartial, "Content-Length: 3\r\n\n"), 206},
