@@ -88,21 +88,6 @@ int32_t WriteFailureNumber(const std::error_code &error)
     return code == ENOSPC || code == EDQUOT || code == EFBIG ? kDiskFull : com::UnspecifiedError;
 }
 
-std::optional<int32_t> StatusOf(std::string_view headerBlock)
-{
-    if (!headerBlock.starts_with("HTTP/"))
-        return std::nullopt;
-    const auto space = headerBlock.find(' ');
-    if (space == std::string_view::npos || headerBlock.size() < space + 4)
-        return std::nullopt;
-    const std::string_view code = headerBlock.substr(space + 1, 3);
-    int32_t status = 0;
-    const auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), status);
-    if (ec != std::errc() || end != code.data() + code.size())
-        return std::nullopt;
-    return status;
-}
-
 std::string ValidHeader(int32_t status, std::string_view headerBlock)
 {
     switch (status) {

@@ -27,10 +27,6 @@ std::optional<double> DiskFreeSpace(const std::string &path);
 // can tell the user so and free the room; else an unspecified error.
 int32_t WriteFailureNumber(const std::error_code &error);
 
-// The code of the block's status line ("HTTP/1.1 206 Partial Content" gives 206); nothing when
-// the block does not begin with one.
-std::optional<int32_t> StatusOf(std::string_view headerBlock);
-
 // The answer check: an empty text accepts the answer, anything else says why it is refused.
 std::string ValidHeader(int32_t status, std::string_view headerBlock);
 

@@ -408,12 +408,10 @@ std::optional<HTTP::Private::Outcome> HTTP::Private::TakeAnswer(Request &r)
             return Refuse(r, *why);
         return Refuse(r, "Cannot establish connection" + (why ? "\r\n\r\n" + *why : std::string()));
     }
-    const auto status = StatusOf(block);
-    if (!status)
-        throw com::Error(com::UnspecifiedError, StartTransferSource(), "The answer has no status line");
-    r.answer = CheckAnswer(AnswerHead{*status, block, get.Header("Content-Length"), get.Header("Content-Range"),
-                                      get.Header("Content-Encoding"), get.Header("Transfer-Encoding"),
-                                      get.Header("Content-Type")},
+    // The status is the library's reading of the line: it has refused an answer it cannot read.
+    r.answer = CheckAnswer(AnswerHead{static_cast<int32_t>(get.Status()), block, get.Header("Content-Length"),
+                                      get.Header("Content-Range"), get.Header("Content-Encoding"),
+                                      get.Header("Transfer-Encoding"), get.Header("Content-Type")},
                            Asked{r.attempt.resume, r.f.start});
     if (!r.answer.refusal.empty()) {
         if (r.answer.dropPartial)

@@ -83,15 +83,6 @@ TEST(ValidHeader, AcceptsOnlyPartialContent)
     }
 }
 
-TEST(StatusOf, ReadsTheStatusLineCode)
-{
-    EXPECT_EQ(StatusOf("HTTP/1.1 206 Partial Content\r\n"), 206);
-    EXPECT_EQ(StatusOf("HTTP/2 404\r\n"), 404);
-    EXPECT_EQ(StatusOf("HTTP/1.1 2x6 Odd\r\n"), std::nullopt);
-    EXPECT_EQ(StatusOf("garbage"), std::nullopt);
-    EXPECT_EQ(StatusOf(""), std::nullopt);
-}
-
 TEST(ParseContentRange, ReadsFirstLastAndCompleteLength)
 {
     struct Case {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -900,7 +901,7 @@ const HostileCase kHostileCases[] = {
      3000},
     // Regression: said as "Cannot establish connection ... Out of memory".
     {"HeaderLineOfAGibibyte", Endless("HTTP/1.1 206 Partial Content\r\nX-Long: ", std::string(64 * 1024, 'a')),
-     ScriptedPeer::After::HangUp, {"Error 19003 The server sent a header line longer than 100 KB"}, 0},
+     ScriptedPeer::After::HangUp, {"Error 19003 The server sent a header line of 100 KB or longer"}, 0},
     // Regression: said as "Cannot establish connection ... Too large response headers".
     {"HeadWithoutEnd", Endless("HTTP/1.1 206 Partial Content\r\n", PadLines(1000, 64 * 1024)),
      ScriptedPeer::After::HangUp, {"Error 19003 The server sent more than 300 KB of headers"}, 0},
@@ -1064,6 +1065,85 @@ const TrailerCase kTrailerCases[] = {
     {"ShortLinesTenTimesASecond", 100, 0.1},
 };
 INSTANTIATE_TEST_SUITE_P(Transfer, TricklingTrailers, ::testing::ValuesIn(kTrailerCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Heads that the library ends where a reader of our own once did not: the answer's status line is
+// the first line of its head, whatever the lines after it look like, and a line that begins with CR
+// ends the head. The head is `start`, the fields of the range, then `end`.
+struct LibraryHeadCase {
+    const char *name;
+    std::string start;
+    std::string end = "\r\n";
+};
+void PrintTo(const LibraryHeadCase &c, std::ostream *os) { *os << c.name; }
+
+class LibraryHead : public Transfer, public ::testing::WithParamInterface<LibraryHeadCase> {
+protected:
+    // The head of the answer to a fresh request for a file of `size` bytes.
+    std::string Head(size_t size) const
+    {
+        const std::string last = std::to_string(size - 1), length = std::to_string(size);
+        return GetParam().start + "Content-Range: bytes 0-" + last + "/" + length + "\r\nContent-Length: " + length +
+               "\r\n" + GetParam().end;
+    }
+};
+
+// CPU time of this thread, which runs the transfer and its waits.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Regression: such a head was never done for the transfer: "Cannot establish connection" for a
+// good answer, or "The answer has no status line" thrown out of StartTransfer.
+TEST_P(LibraryHead, IsTheAnswersHead)
+{
+    const RawPeer peer(Head(3000) + Body(3000));
+    HTTP http(&events);
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+
+    EXPECT_EQ(events.log, (Log{"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%",
+                               "Update 3000/3000 100%", "Update 3000/3000 100%", "Stopped Complete 3000/3000"}));
+    EXPECT_TRUE(TempDir::ReadFile(Dest()) == Body(3000)) << "not the file";
+}
+
+// Regression: once the body's first 256 KB filled the read-ahead, the connection was paused and the
+// wait for the head went on without waiting, at a full core until the idle time-out (for ever in
+// the download tool, which sets none). The server sends five chunks of a file of 600 KB, then
+// nothing: the transfer takes them, then waits on the network for the time-out. A busy machine slows
+// the transfer but adds nothing to the CPU time it uses.
+TEST_P(LibraryHead, IsWaitedOnWithoutSpinning)
+{
+    constexpr size_t kChunk = 64 * 1024, kFile = 600 * 1024, kSent = 5 * kChunk;
+    const RawPeer peer(Head(kFile) + Body(kSent), RawPeer::After::Hold);
+    HTTP http(&events);
+    http.SetChunkSize(kChunk);
+    http.SetIdleTimeout(2000);
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadCpuSeconds();
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+    const double cpu = ThreadCpuSeconds() - cpuStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+
+    EXPECT_LT(cpu, wall / 4) << cpu << " s of CPU in " << wall << " s";
+    ASSERT_GE(events.log.size(), 3u);
+    EXPECT_EQ(events.log.front(), "Started 614400 fresh");
+    EXPECT_EQ(Log(events.log.end() - 2, events.log.end()),
+              (Log{"Error 19003 The server sent nothing for 2 seconds", "Stopped Interrupted 327680/614400"}));
+}
+
+const LibraryHeadCase kLibraryHeadCases[] = {
+    {"FieldNamedLikeAVersion", "HTTP/1.1 206 Partial Content\r\nHTTP/x 1: y\r\n"},
+    {"FieldNamedLikeAVersionAfterAnInterimAnswer",
+     "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 206 Partial Content\r\nHTTP/x 2: y\r\n"},
+    {"EndedByCRAndMore", "HTTP/1.1 206 Partial Content\r\n", "\rX\r\n"},
+    {"TwoBlanksBeforeTheCode", "HTTP/1.1  206 Partial Content\r\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, LibraryHead, ::testing::ValuesIn(kLibraryHeadCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A resumed download whose roll-back bytes differ starts again from byte 0 in the same

@@ -7,7 +7,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,16 +18,6 @@ namespace {
 
 // Around a header's name and value; a line ends with CR LF.
 constexpr std::string_view kBlanks = " \t\r\n";
-
-// "101 Switching Protocols" answers only a request that asked to switch, which ours never does:
-// what follows it is no HTTP answer.
-bool SwitchesProtocols(std::string_view statusLine)
-{
-    const auto space = statusLine.find(' ');
-    return statusLine.starts_with("HTTP/") && space != std::string_view::npos &&
-           statusLine.substr(space + 1, 3) == "101" &&
-           (statusLine.size() == space + 4 || !std::isdigit(static_cast<unsigned char>(statusLine[space + 4])));
-}
 
 constexpr size_t kReadAhead = 256 * 1024;
 constexpr long kNetworkRead = 64 * 1024;
@@ -66,18 +55,13 @@ public:
         p->heard += line.size();
         // Trailer fields after a chunked body are nothing the transfer reads.
         const bool inHead = !p->lines.HeadDone();
-        if (inHead && SwitchesProtocols(line)) {
-            p->givenUp = "The server was reached, but switched to another protocol (101 Switching Protocols) instead "
-                         "of answering";
-            return 0;
-        }
-        if (!p->lines.Take(line)) {
+        if (!p->lines.Take(line, p->easy)) {
             p->givenUp = p->lines.Refusal();
             return 0;
         }
         if (inHead) {
             // Keep only the last block, the one of the real answer.
-            if (line.starts_with("HTTP/"))
+            if (p->lines.StatusLine())
                 p->headerBlock.clear();
             p->headerBlock.append(line);
         }
@@ -105,13 +89,20 @@ public:
         return size * count;
     }
 
-    void Step(std::chrono::milliseconds wait)
+    // What a caller moves the request on for: the answer's head, or `wanted` bytes of its body.
+    enum class For { Head, Body };
+    bool Awaited(For awaited) const { return awaited == For::Head ? lines.HeadDone() : Buffered() >= wanted; }
+
+    // Moves the request on, then waits up to `wait` for the network unless the caller has what it
+    // waits for. A paused connection is not watched, so the wait is then the whole step: a caller
+    // that cannot take the held bytes (its head unread) waits on the clock, never spins.
+    void Step(std::chrono::milliseconds wait, For awaited)
     {
         if (finished)
             return;
         int running = 0;
         CURLMcode mc = curl_multi_perform(multi, &running);
-        if (mc == CURLM_OK && running > 0 && !paused)
+        if (mc == CURLM_OK && running > 0 && !Awaited(awaited))
             mc = curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         if (mc != CURLM_OK) {
             Finish(curl_multi_strerror(mc));
@@ -216,11 +207,13 @@ Get::~Get()
 bool Get::StillExecuting(std::chrono::milliseconds step)
 {
     if (!d->lines.HeadDone() && !d->finished)
-        d->Step(step);
+        d->Step(step, Private::For::Head);
     return !d->lines.HeadDone() && !d->finished;
 }
 
 const std::string &Get::HeaderBlock() const { return d->headerBlock; }
+
+long Get::Status() const { return d->headerBlock.empty() ? 0 : d->lines.Status(); }
 
 std::optional<std::string> Get::Header(std::string_view name) const
 {
@@ -252,7 +245,7 @@ size_t Get::ReadChunk(std::span<std::byte> into, const std::function<bool()> &id
             curl_easy_pause(d->easy, CURLPAUSE_CONT);
             continue;
         }
-        d->Step(std::chrono::milliseconds(20));
+        d->Step(std::chrono::milliseconds(20), Private::For::Body);
         if (d->Buffered() >= into.size() || d->finished)
             break;
         if (idle && !idle())

@@ -8,10 +8,15 @@ namespace {
 
 std::string KBText(uint64_t bytes) { return std::to_string(bytes / 1024) + " KB"; }
 
+// "101 Switching Protocols" answers only a request that asked to switch, which ours never do: what
+// follows it is no HTTP answer, though the library reads it as this answer's body.
+constexpr long kSwitchingProtocols = 101;
+
 } // namespace
 
-bool HeadLines::Take(std::string_view line)
+bool HeadLines::Take(std::string_view line, void *easy)
 {
+    m_statusLine = false;
     // After the head, the library hands over the trailer fields of a chunked body: without end from
     // a hostile server.
     if (m_headDone) {
@@ -26,14 +31,27 @@ bool HeadLines::Take(std::string_view line)
         m_refusal = HeadTooLarge();
         return false;
     }
-    // An interim answer (1xx) is followed by the real one. The code follows the first blank of the
-    // status line ("HTTP/1.1 100", "HTTP/2 103").
-    if (line.starts_with("HTTP/")) {
-        const auto space = line.find(' ');
-        m_interim = space != std::string_view::npos && space + 1 < line.size() && line[space + 1] == '1';
+    if (m_headStarts) {
+        // The library hands a status line over once it has read its code; a line that it cannot read
+        // as one ends the exchange there.
+        m_headStarts = false;
+        m_statusLine = true;
+        m_status = 0;
+        curl_easy_getinfo(static_cast<CURL *>(easy), CURLINFO_RESPONSE_CODE, &m_status);
+        if (m_status == kSwitchingProtocols) {
+            m_refusal = "The server was reached, but switched to another protocol (101 Switching Protocols) instead "
+                        "of answering";
+            return false;
+        }
+        return true;
     }
-    if ((line == "\r\n" || line == "\n") && !m_interim)
-        m_headDone = true;
+    if (line.starts_with('\r') || line.starts_with('\n')) {
+        // An interim answer is followed by the real one.
+        if (m_status >= 100 && m_status <= 199)
+            m_headStarts = true;
+        else
+            m_headDone = true;
+    }
     return true;
 }
 
@@ -44,11 +62,11 @@ std::optional<std::string> HeadLines::LibraryRefusal(void *easy, std::string_vie
     // The library stops a head at the same bound, before the line that passes it reaches us.
     if (!m_headDone && static_cast<uint64_t>(headerSize) > kHeadLimit)
         return HeadTooLarge();
-    // The library holds a line whole before it hands it over, up to a bound, and tells a line that
-    // passes it as memory run out.
+    // The library holds a line whole, with a terminating zero, before it hands it over: a line of
+    // its bound, its line break included, is one too long. It tells that as memory run out.
     if (libraryText.starts_with(curl_easy_strerror(CURLE_OUT_OF_MEMORY)))
         return m_headDone ? "The server sent a trailer field too long to read after the body"
-                          : "The server sent a header line longer than " + KBText(CURL_MAX_HTTP_HEADER);
+                          : "The server sent a header line of " + KBText(CURL_MAX_HTTP_HEADER) + " or longer";
     return std::nullopt;
 }
 

@@ -25,14 +25,15 @@ struct Received {
     bool tooLarge = false;
     // The head and the trailer fields are read past, but bounded as a file transfer's are: a server
     // whose fields never end would otherwise hold the call, and grow its memory, for ever when the
-    // connector has no time-out.
+    // connector has no time-out. An answer that switched protocols is refused as a transfer's is.
     inet::HeadLines lines;
+    CURL *easy = nullptr;
 };
 
 size_t OnHeader(char *data, size_t size, size_t count, void *self)
 {
     auto *received = static_cast<Received *>(self);
-    return received->lines.Take(std::string_view(data, size * count)) ? size * count : 0;
+    return received->lines.Take(std::string_view(data, size * count), received->easy) ? size * count : 0;
 }
 
 size_t OnBody(char *data, size_t size, size_t count, void *self)
@@ -133,6 +134,7 @@ HttpAnswer Exchange(const std::string &url, const std::string *postBody, const s
     Received received;
     char errorText[CURL_ERROR_SIZE] = {};
     CURL *e = easy.get();
+    received.easy = e;
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);

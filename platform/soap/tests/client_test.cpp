@@ -248,7 +248,7 @@ const HostileCase kHostileCases[] = {
      soap::ServerFault, "more than 300 KB of headers"},
     {"a header field without end, no time-out", 0,
      Serving(testsupport::EndlessAnswer("HTTP/1.1 200 OK\r\nX-Long: ", std::string(64 * 1024, 'a'), kWithoutEnd)),
-     soap::ServerFault, "a header line longer than 100 KB"},
+     soap::ServerFault, "a header line of 100 KB or longer"},
 };
 
 // Each call runs in a child of bounded memory and time, the peer in this process.
@@ -272,6 +272,42 @@ TEST(Client, HostileAnswersEndTheCallWithinBoundedMemory)
         EXPECT_TRUE(run.said.starts_with(std::to_string(c.number) + ": ")) << run.said;
         EXPECT_NE(run.said.find(c.description), std::string::npos) << run.said;
         testsupport::ExpectGrownBelowKiB(run, kGrowthBoundKiB);
+    }
+}
+
+// Regression: said as "Empty reply from server", or waited on until the time-out, where a file
+// transfer says what the server did.
+TEST(Client, AnAnswerThatSwitchedProtocolsIsRefusedAsATransfersIs)
+{
+    const std::string switched =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n";
+    struct Case {
+        const char *name;
+        std::string answer;
+        ScriptedPeer::After after;
+    };
+    const Case cases[] = {
+        {"alone", switched, ScriptedPeer::After::HangUp},
+        {"with bytes of another protocol", switched + "abc", ScriptedPeer::After::HangUp},
+        {"held open", switched, ScriptedPeer::After::Hold},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string endpoint; // set before any connection comes
+        const auto answer = Serving(Once(c.answer));
+        ScriptedPeer peer([&](size_t connection, size_t piece) { return answer(endpoint, connection, piece); },
+                          c.after);
+        endpoint = peer.Url("/Soap/kstRope");
+        soap::Client client;
+        client.Init(peer.Url("/Soap/kstRope.wsdl"), "kstRope");
+        try {
+            client.Connect("<kst_user_exists/>");
+            ADD_FAILURE() << "answered";
+        } catch (const com::Error &e) {
+            EXPECT_EQ(e.Number(), soap::ServerFault);
+            EXPECT_EQ(e.Description(), endpoint + ": The server was reached, but switched to another protocol "
+                                                  "(101 Switching Protocols) instead of answering");
+        }
     }
 }
 

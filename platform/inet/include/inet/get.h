@@ -41,6 +41,8 @@ public:
     // The answer's header block as received, from the status line to the blank line, line breaks
     // kept; empty when no answer came.
     const std::string &HeaderBlock() const;
+    // The code of that block's status line, as the library read it; 0 when no answer came.
+    long Status() const;
     // The value of the header of that name (case-insensitive), without surrounding blanks; the values
     // of several such fields joined by ", ", as one list (RFC 9110, 5.3), so that a second field
     // that says otherwise is seen.
