@@ -11,7 +11,7 @@ constexpr int kPixelSize = 13;
 // More of a message than the tallest box can show is never laid out (the time Pango takes grows
 // with the text): its 30-odd lines of at most 720 pixels hold a few thousand characters.
 constexpr size_t kMostBytes = 16 * 1024;
-// The cut line's text: more than a line holds, so that Pango's ellipsis shows where it is cut.
+// A line's text: more than a line holds, so that Pango's ellipsis shows where it is cut.
 constexpr size_t kMostLineBytes = 4 * 1024;
 constexpr std::string_view kEllipsis = "\u2026";
 // Zero-width marks that give a line the direction of the paragraph it was cut from, whichever
@@ -21,7 +21,7 @@ constexpr std::string_view kRightToLeftMark = "\u200F", kLeftToRightMark = "\u20
 bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
 // The text's first `most` bytes at most, ending where a character starts.
-std::string_view Beginning(std::string_view text, size_t most)
+std::string_view FirstBytes(std::string_view text, size_t most)
 {
     if (text.size() <= most)
         return text;
@@ -39,7 +39,7 @@ std::string Shortened(std::string_view text)
     size_t start = text.size() - kMostBytes / 2;
     while (start < text.size() && !StartsCharacter(text[start]))
         ++start;
-    return std::string(Beginning(text, kMostBytes / 2)).append(kEllipsis).append(text.substr(start));
+    return std::string(FirstBytes(text, kMostBytes / 2)).append(kEllipsis).append(text.substr(start));
 }
 
 int Pixels(int units) { return PANGO_PIXELS_CEIL(units); }
@@ -147,7 +147,7 @@ std::vector<MessageText::Line> MessageText::Beginning(PangoContext *context, con
         const Line &last = lines[kept - 1];
         const std::string_view paragraph = std::string_view(text).substr(static_cast<size_t>(last.line->start_index));
         std::string rest(last.rightToLeft ? kRightToLeftMark : kLeftToRightMark);
-        rest += msgbox::Beginning(paragraph.substr(0, paragraph.find('\n')), kMostLineBytes);
+        rest += FirstBytes(paragraph.substr(0, paragraph.find('\n')), kMostLineBytes);
         m_cut.reset(pango_layout_new(context));
         pango_layout_set_width(m_cut.get(), mostWidth * PANGO_SCALE);
         pango_layout_set_ellipsize(m_cut.get(), PANGO_ELLIPSIZE_END);
@@ -157,11 +157,11 @@ std::vector<MessageText::Line> MessageText::Beginning(PangoContext *context, con
             rest += kEllipsis;
             pango_layout_set_text(m_cut.get(), rest.data(), static_cast<int>(rest.size()));
         }
+        PangoLayoutLine *line = pango_layout_get_line_readonly(m_cut.get(), 0);
         PangoRectangle logical{};
-        pango_layout_get_extents(m_cut.get(), nullptr, &logical);
-        const Line cut{pango_layout_get_line_readonly(m_cut.get(), 0), last.top,
-                       last.top + pango_layout_get_baseline(m_cut.get()), logical.height, logical.width, -logical.x,
-                       last.rightToLeft};
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        const Line cut{line, last.top, last.top + pango_layout_get_baseline(m_cut.get()), logical.height, logical.width,
+                       -logical.x, last.rightToLeft};
         if (kept == 1 || Bottom(cut) <= room) {
             std::vector<Line> beginning(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(kept));
             beginning.back() = cut;
@@ -180,7 +180,7 @@ void MessageText::Draw(XftDraw *draw, XftColor *colour, int x, int y, int areaWi
 
 Label::Label(PangoContext *context, std::string_view text, int mostWidth) : m_layout(pango_layout_new(context))
 {
-    const std::string drawn = Drawable(text, false);
+    const std::string drawn = Drawable(FirstBytes(text, kMostLineBytes), false);
     pango_layout_set_text(m_layout.get(), drawn.data(), static_cast<int>(drawn.size()));
     pango_layout_get_pixel_extents(m_layout.get(), nullptr, &m_logical);
     if (m_logical.width > mostWidth) {

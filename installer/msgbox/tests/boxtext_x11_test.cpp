@@ -228,9 +228,9 @@ std::vector<std::uint32_t> Rows(const Picture &picture, int top, int bottom)
 std::vector<std::uint32_t> Message(const Picture &picture) { return Rows(picture, 0, ButtonsTop(picture)); }
 std::vector<std::uint32_t> Buttons(const Picture &picture) { return Rows(picture, ButtonsTop(picture), picture.height); }
 
-// The middle of the ink (what is not the colour of the top left corner) in rows [0, bottom),
-// across; -1 for none.
-double InkMiddle(const Picture &picture, int bottom)
+// The first and last columns with ink (what is not the colour of the top left corner) in rows
+// [0, bottom); {width, -1} for none.
+std::pair<int, int> InkColumns(const Picture &picture, int bottom)
 {
     int left = picture.width, right = -1;
     for (int y = 0; y < bottom; ++y) {
@@ -241,7 +241,29 @@ double InkMiddle(const Picture &picture, int bottom)
             }
         }
     }
-    return right < 0 ? -1 : (left + right) / 2.0;
+    return {left, right};
+}
+
+// The most rows without ink between two rows with ink, in rows [0, bottom): a line missing from
+// lines that follow one another leaves a blank as high as a line.
+int WidestBlank(const Picture &picture, int bottom)
+{
+    int widest = 0, blank = 0;
+    bool inked = false;
+    for (int y = 0; y < bottom; ++y) {
+        bool ink = false;
+        for (int x = 0; x < picture.width && !ink; ++x)
+            ink = picture.At(x, y) != picture.pixels[0];
+        if (ink) {
+            if (inked)
+                widest = std::max(widest, blank);
+            inked = true;
+            blank = 0;
+        } else {
+            ++blank;
+        }
+    }
+    return widest;
 }
 
 struct Script {
@@ -314,7 +336,8 @@ TEST(MsgBoxText, EachScriptIsDrawnWhereSdlsBoxDrewIt)
             }
         }
 
-        const double middle = InkMiddle(picture, ButtonsTop(picture));
+        const auto [left, right] = InkColumns(picture, ButtonsTop(picture));
+        const double middle = (left + right) / 2.0;
         if (script.rightToLeft) {
             EXPECT_GT(middle, picture.width / 2.0 + 8) << "not at the right";
         } else {
@@ -338,11 +361,13 @@ TEST(MsgBoxText, EachScriptIsDrawnWhereSdlsBoxDrewIt)
 
 // A box of any length stands on the screen of 1024 by 768 pixels with room for a window manager's
 // frame about it, its buttons drawn with it: the text is broken into lines that fit the screen's
-// width, and a text longer than the screen is high is cut; the end of a cut text, where a question
-// asks what the buttons answer, still shows.
+// width, and a text longer than the screen is high is cut, each line it keeps shown inside the
+// box; the end of a cut text, where a question asks what the buttons answer, still shows.
 TEST(MsgBoxText, ABoxOfAnyLengthFitsTheScreen)
 {
     constexpr int kTitleBar = 32, kBorder = 4;
+    // Where the text's ink never is: at the box's edges. Less than a line's height of its font.
+    constexpr int kMargin = 8, kLeastLine = 13;
     const DisplayHandle display = OpenDisplay();
     ASSERT_NE(display, nullptr) << "no X display";
     const int screenWidth = DisplayWidth(display.get(), DefaultScreen(display.get()));
@@ -353,9 +378,11 @@ TEST(MsgBoxText, ABoxOfAnyLengthFitsTheScreen)
     for (int i = 0; path.size() < 4000; ++i)
         path += "/folder" + std::to_string(i);
     path.resize(4000);
-    std::string lines, sentence;
-    for (int i = 0; i < 300; ++i)
+    std::string lines, rightToLeft, sentence;
+    for (int i = 0; i < 300; ++i) {
         lines += "line " + std::to_string(i) + "\n";
+        rightToLeft += "שורה " + std::to_string(i) + "\n";
+    }
     for (int i = 0; i < 300; ++i)
         sentence += "word" + std::to_string(i) + " ";
     std::string label;
@@ -367,6 +394,7 @@ TEST(MsgBoxText, ABoxOfAnyLengthFitsTheScreen)
     } cases[] = {
         {"a path of 4,000 bytes", {"The folder " + path + " cannot be written.", "OK", ""}},
         {"300 short lines", {lines, "OK", ""}},
+        {"300 short lines right to left", {rightToLeft, "OK", ""}},
         {"a sentence wider than the screen", {sentence, "Yes", "No"}},
         {"a button's label wider than the screen", {"Go on?", label, "No"}},
     };
@@ -381,6 +409,12 @@ TEST(MsgBoxText, ABoxOfAnyLengthFitsTheScreen)
         EXPECT_LE(at.y + at.height, screenHeight);
         EXPECT_LE(at.width + 2 * kBorder, screenWidth);
         EXPECT_LE(at.height + kTitleBar + 2 * kBorder, screenHeight);
+        if (!shown.picture.pixels.empty()) {
+            const auto [left, right] = InkColumns(shown.picture, ButtonsTop(shown.picture));
+            EXPECT_GE(left, kMargin) << "the text reaches into the box's left margin";
+            EXPECT_LT(right, shown.picture.width - kMargin) << "the text reaches into the box's right margin";
+            EXPECT_LT(WidestBlank(shown.picture, ButtonsTop(shown.picture)), kLeastLine) << "a line is missing";
+        }
     }
     EXPECT_TRUE(Show(Drawer::Ours, {"The folder " + path + " cannot be written. Remove it?", "Yes", "No"}).picture !=
                 Show(Drawer::Ours, {"The folder " + path + " cannot be written. Keep it?", "Yes", "No"}).picture)
