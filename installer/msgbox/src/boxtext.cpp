@@ -115,7 +115,8 @@ MessageText::MessageText(PangoContext *context, std::string_view message, int mo
     if (Bottom(lines.back()) <= mostHeight) {
         m_lines = std::move(lines);
     } else {
-        const auto height = [&lines](size_t first) { return Pixels(lines.back().top + lines.back().height - lines[first].top); };
+        const int bottom = lines.back().top + lines.back().height;
+        const auto height = [&lines, bottom](size_t first) { return Pixels(bottom - lines[first].top); };
         size_t end = lines.size();
         while (end > 1 && height(end - 1) <= mostHeight / 2)
             --end;

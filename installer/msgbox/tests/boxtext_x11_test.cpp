@@ -161,7 +161,8 @@ Shown Show(Drawer drawer, const BoxText &box, const std::vector<std::string> &mo
     std::vector<std::string> environment;
     for (char **variable = environ; *variable != nullptr; ++variable) {
         const std::string_view name = std::string_view(*variable).substr(0, std::strcspn(*variable, "="));
-        if (std::none_of(more.begin(), more.end(), [name](const std::string &m) { return m.starts_with(std::string(name) + "="); }))
+        const auto same = [name](const std::string &m) { return m.starts_with(std::string(name) + "="); };
+        if (std::none_of(more.begin(), more.end(), same))
             environment.emplace_back(*variable);
     }
     environment.insert(environment.end(), more.begin(), more.end());
@@ -192,8 +193,9 @@ Shown Show(Drawer drawer, const BoxText &box, const std::vector<std::string> &mo
         shown.placement = PlacementOf(display.get(), window);
     // Only a window wholly on the screen is looked at: the screen holds no pixels of the rest.
     const Placement &at = shown.placement;
-    if (window != 0 && at.x >= 0 && at.y >= 0 && at.x + at.width <= DisplayWidth(display.get(), DefaultScreen(display.get())) &&
-        at.y + at.height <= DisplayHeight(display.get(), DefaultScreen(display.get()))) {
+    const int screen = display ? DefaultScreen(display.get()) : 0;
+    if (window != 0 && at.x >= 0 && at.y >= 0 && at.x + at.width <= DisplayWidth(display.get(), screen) &&
+        at.y + at.height <= DisplayHeight(display.get(), screen)) {
         shown.picture = DrawnPicture(display.get(), window, [drawer](const Picture &picture) {
             if (drawer == Drawer::Ours)
                 return std::find(picture.pixels.begin(), picture.pixels.end(), kFocusEdge) != picture.pixels.end();
@@ -330,7 +332,8 @@ TEST(MsgBoxText, EachScriptIsDrawnWhereSdlsBoxDrewIt)
             const std::string hide = "FONTCONFIG_FILE=" + config;
             if (Show(Drawer::Ours, replaced, {hide}).picture == oursReplaced.picture) {
                 const Picture hidden = Show(Drawer::Ours, script.box, {hide}).picture;
-                EXPECT_TRUE(Message(hidden) != Message(picture)) << "the message is drawn as when no font has its characters";
+                EXPECT_TRUE(Message(hidden) != Message(picture))
+                    << "the message is drawn as when no font has its characters";
                 EXPECT_TRUE(Buttons(hidden) != Buttons(picture))
                     << "the labels are drawn as when no font has their characters";
             }
