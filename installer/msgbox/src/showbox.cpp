@@ -137,7 +137,6 @@ std::optional<size_t> Ask(const BoxContent &content)
 {
     if (content.buttons.empty() || content.buttons.size() > 2)
         return std::nullopt;
-    const std::string message = Wrapped(content.message);
     int said[2] = {-1, -1};
     if (::pipe2(said, O_CLOEXEC) != 0)
         return std::nullopt;
@@ -145,7 +144,7 @@ std::optional<size_t> Ask(const BoxContent &content)
     if (box == 0) {
         ::close(said[0]);
         CloseInheritedExcept(said[1]);
-        const std::optional<size_t> answer = AskOnX(content, message);
+        const std::optional<size_t> answer = AskOnX(content);
         const unsigned char byte = answer ? static_cast<unsigned char>(*answer) : kNoXDisplay;
         [[maybe_unused]] const auto written = ::write(said[1], &byte, 1);
         ::_exit(0); // nothing of the starter's (its files, its objects) is cleaned up here
@@ -166,7 +165,7 @@ std::optional<size_t> Ask(const BoxContent &content)
     if (got != 1)
         return std::nullopt;
     if (byte == kNoXDisplay)
-        return AskThroughSdl(content, message);
+        return AskThroughSdl(content, Wrapped(content.message));
     return byte < content.buttons.size() ? std::optional<size_t>(byte) : std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "xbox_p.h"
 
+#include "boxtext_p.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,15 +20,19 @@ namespace msgbox {
 
 namespace {
 
-// The box's measures, in pixels: its text is never wider than kTextWidth, so the box (its text,
-// margins and a window manager's frame) fits a 1024-pixel screen.
+// The box's measures, in pixels. Its text is never wider than kTextWidth, nor the box taller than
+// kMostHeight, so that the box with a window manager's frame (and a panel beside it) fits a screen
+// of 1024 by 768 pixels; on a smaller screen it is kept kScreenRoom pixels less high than the screen.
 constexpr int kTextWidth = 720;
+constexpr int kMostHeight = 640;
+constexpr int kScreenRoom = 128;
 constexpr int kMargin = 18;
 constexpr int kButtonGap = 12;
 constexpr int kButtonPadding = 16;
 constexpr int kButtonMinWidth = 88;
 constexpr int kLeastWidth = 280;
-constexpr const char *kFonts[] = {"DejaVu Sans:pixelsize=13", "sans-serif:pixelsize=13"};
+// Two buttons side by side are never wider than the text.
+constexpr int kMostLabelWidth = (kTextWidth - kButtonGap) / 2 - 2 * kButtonPadding;
 
 // Xlib's own end on a lost display (exit) would run the starter's end code in this process.
 int OnDisplayLost(Display *) { ::_exit(1); }
@@ -33,52 +40,21 @@ int OnDisplayLost(Display *) { ::_exit(1); }
 // request's failure only.
 int OnError(Display *, XErrorEvent *) { return 0; }
 
-// Text Xft draws as it is: a byte that does not belong to a UTF-8 character, or a control
-// character, would end the line or show as nothing.
-std::string Drawable(std::string_view text)
-{
-    std::string out;
-    for (size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        bool whole = length > 0 && at + length <= text.size();
-        for (size_t i = 1; whole && i < length; ++i)
-            whole = (static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80;
-        if (!whole) {
-            out += '?';
-            ++at;
-        } else if (length == 1 && (lead < 0x20 || lead == 0x7F)) {
-            out += lead == '\n' ? '\n' : ' ';
-            ++at;
-        } else {
-            out.append(text.substr(at, length));
-            at += length;
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
-        end = text.find('\n', start);
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
-
 class XBox {
 public:
-    XBox(Display *display, XftFont *font, const BoxContent &content, const std::string &message)
-        : m_display(display), m_screen(DefaultScreen(display)), m_font(font), m_content(content),
+    XBox(Display *display, PangoContext *font, const BoxContent &content)
+        : m_display(display), m_screen(DefaultScreen(display)), m_content(content),
           m_focused(std::min(content.focused, content.buttons.size() - 1))
     {
-        const std::string text = Drawable(message);
-        m_lines = Lines(Wrapped(text, [this](std::string_view line) { return Width(line) <= kTextWidth; }));
         for (const std::string &button : content.buttons)
-            m_buttonTexts.push_back(Drawable(button));
-        Layout();
+            m_labels.emplace_back(font, button, kMostLabelWidth);
+        int labelHeight = 0;
+        for (const Label &label : m_labels)
+            labelHeight = std::max(labelHeight, label.Height());
+        const int buttonHeight = labelHeight + 12;
+        const int mostHeight = std::min(kMostHeight, DisplayHeight(display, m_screen) - kScreenRoom);
+        m_message.emplace(font, content.message, kTextWidth, std::max(1, mostHeight - 3 * kMargin - buttonHeight));
+        Layout(buttonHeight);
     }
     ~XBox()
     {
@@ -98,15 +74,7 @@ public:
 private:
     enum Colour { Background, Text, ButtonFace, ButtonEdge, FocusEdge, Pressed, ColourCount };
 
-    int Width(std::string_view text) const
-    {
-        XGlyphInfo extents{};
-        XftTextExtentsUtf8(m_display, m_font, reinterpret_cast<const FcChar8 *>(text.data()), static_cast<int>(text.size()),
-                           &extents);
-        return extents.xOff;
-    }
-    int LineHeight() const { return m_font->ascent + m_font->descent + 2; }
-    void Layout();
+    void Layout(int buttonHeight);
     void Draw();
     // The button under (x, y); -1 for none.
     int ButtonAt(int x, int y) const;
@@ -114,10 +82,9 @@ private:
 
     Display *m_display;
     int m_screen;
-    XftFont *m_font;
     const BoxContent &m_content;
-    std::vector<std::string> m_lines;
-    std::vector<std::string> m_buttonTexts;
+    std::optional<MessageText> m_message;
+    std::vector<Label> m_labels;
     std::vector<XRectangle> m_buttons;
     int m_width = 0, m_height = 0;
     Window m_window = 0;
@@ -128,21 +95,16 @@ private:
     Atom m_deleteWindow = 0;
 };
 
-void XBox::Layout()
+void XBox::Layout(int buttonHeight)
 {
-    int textWidth = 0;
-    for (const std::string &line : m_lines)
-        textWidth = std::max(textWidth, Width(line));
-    const int buttonHeight = LineHeight() + 12;
     int buttonsWidth = 0;
     std::vector<int> widths;
-    for (const std::string &text : m_buttonTexts) {
-        widths.push_back(std::max(kButtonMinWidth, Width(text) + 2 * kButtonPadding));
+    for (const Label &label : m_labels) {
+        widths.push_back(std::max(kButtonMinWidth, label.Width() + 2 * kButtonPadding));
         buttonsWidth += widths.back() + (buttonsWidth > 0 ? kButtonGap : 0);
     }
-    m_width = std::max({kLeastWidth, textWidth + 2 * kMargin, buttonsWidth + 2 * kMargin});
-    const int textHeight = static_cast<int>(m_lines.size()) * LineHeight();
-    m_height = kMargin + textHeight + kMargin + buttonHeight + kMargin;
+    m_width = std::max({kLeastWidth, m_message->Width() + 2 * kMargin, buttonsWidth + 2 * kMargin});
+    m_height = kMargin + m_message->Height() + kMargin + buttonHeight + kMargin;
     // The buttons side by side, in the middle.
     int x = (m_width - buttonsWidth) / 2;
     for (const int width : widths) {
@@ -218,12 +180,7 @@ bool XBox::Show()
 void XBox::Draw()
 {
     XftDrawRect(m_draw, &m_colours[Background], 0, 0, static_cast<unsigned>(m_width), static_cast<unsigned>(m_height));
-    int baseline = kMargin + m_font->ascent;
-    for (const std::string &line : m_lines) {
-        XftDrawStringUtf8(m_draw, &m_colours[Text], m_font, kMargin, baseline,
-                          reinterpret_cast<const FcChar8 *>(line.data()), static_cast<int>(line.size()));
-        baseline += LineHeight();
-    }
+    m_message->Draw(m_draw, &m_colours[Text], kMargin, kMargin, m_width - 2 * kMargin);
     for (size_t i = 0; i < m_buttons.size(); ++i) {
         const XRectangle &r = m_buttons[i];
         // The focused button has a wider edge of another colour: where Return goes.
@@ -231,10 +188,8 @@ void XBox::Draw()
         XftDrawRect(m_draw, &m_colours[i == m_focused ? FocusEdge : ButtonEdge], r.x, r.y, r.width, r.height);
         XftDrawRect(m_draw, &m_colours[static_cast<int>(i) == m_pressed ? Pressed : ButtonFace], r.x + edge, r.y + edge,
                     static_cast<unsigned>(r.width - 2 * edge), static_cast<unsigned>(r.height - 2 * edge));
-        const std::string &text = m_buttonTexts[i];
-        XftDrawStringUtf8(m_draw, &m_colours[Text], m_font, r.x + (r.width - Width(text)) / 2,
-                          r.y + (r.height - LineHeight()) / 2 + 1 + m_font->ascent,
-                          reinterpret_cast<const FcChar8 *>(text.data()), static_cast<int>(text.size()));
+        const Label &label = m_labels[i];
+        label.Draw(m_draw, &m_colours[Text], r.x + (r.width - label.Width()) / 2, r.y + (r.height - label.Height()) / 2);
     }
     XFlush(m_display);
 }
@@ -313,29 +268,20 @@ size_t XBox::Answer()
 
 } // namespace
 
-std::optional<size_t> AskOnX(const BoxContent &content, const std::string &message)
+std::optional<size_t> AskOnX(const BoxContent &content)
 {
     XSetIOErrorHandler(OnDisplayLost);
     XSetErrorHandler(OnError);
     const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
     if (!display)
         return std::nullopt;
-    XftFont *font = nullptr;
-    for (const char *name : kFonts) {
-        font = XftFontOpenName(display.get(), DefaultScreen(display.get()), name);
-        if (font != nullptr)
-            break;
-    }
-    if (font == nullptr)
+    const GObjectHandle<PangoContext> font = BoxFont(display.get(), DefaultScreen(display.get()));
+    if (!font)
         return std::nullopt;
-    std::optional<size_t> answer;
-    {
-        XBox box(display.get(), font, content, message);
-        if (box.Show())
-            answer = box.Answer();
-    }
-    XftFontClose(display.get(), font);
-    return answer;
+    XBox box(display.get(), font.get(), content);
+    if (!box.Show())
+        return std::nullopt;
+    return box.Answer();
 }
 
 } // namespace msgbox

@@ -4,6 +4,7 @@
 
 #include <X11/Xutil.h>
 
+#include <bit>
 #include <chrono>
 #include <thread>
 
@@ -42,6 +43,15 @@ Window FindWindow(Display *display, const std::string &title)
         XFree(children);
     }
     return found;
+}
+
+// A pixel's part under `mask` as 0 to 255.
+std::uint32_t Channel(unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+    const unsigned long most = mask >> std::countr_zero(mask);
+    return static_cast<std::uint32_t>(((pixel & mask) >> std::countr_zero(mask)) * 255 / most);
 }
 
 } // namespace
@@ -110,6 +120,61 @@ void SendClose(Display *display, Window window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+}
+
+Picture TakePicture(Display *display, Window window)
+{
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return {};
+    // XDestroyImage is a macro.
+    const auto destroy = [](XImage *image) { XDestroyImage(image); };
+    const std::unique_ptr<XImage, decltype(destroy)> image(
+        XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height),
+                  AllPlanes, ZPixmap),
+        destroy);
+    if (!image)
+        return {};
+    const Visual *visual = attributes.visual;
+    Picture picture{attributes.width, attributes.height, {}};
+    picture.pixels.reserve(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const unsigned long pixel = XGetPixel(image.get(), x, y);
+            picture.pixels.push_back(Channel(pixel, visual->red_mask) << 16 | Channel(pixel, visual->green_mask) << 8 |
+                                     Channel(pixel, visual->blue_mask));
+        }
+    }
+    return picture;
+}
+
+Picture DrawnPicture(Display *display, Window window, const std::function<bool(const Picture &)> &drawn)
+{
+    Picture before;
+    for (const auto end = Clock::now() + kDeadline; Clock::now() < end; std::this_thread::sleep_for(kPoll)) {
+        Picture now = TakePicture(display, window);
+        if (now.pixels.empty() || !drawn(now)) {
+            before = {};
+            continue;
+        }
+        if (now == before)
+            return now;
+        before = std::move(now);
+    }
+    return {};
+}
+
+Placement PlacementOf(Display *display, Window window)
+{
+    XWindowAttributes attributes{};
+    Window child = 0;
+    Placement placement;
+    if (XGetWindowAttributes(display, window, &attributes) != 0 &&
+        XTranslateCoordinates(display, window, attributes.root, 0, 0, &placement.x, &placement.y, &child) != 0) {
+        placement.width = attributes.width;
+        placement.height = attributes.height;
+    }
+    return placement;
 }
 
 } // namespace installer::test

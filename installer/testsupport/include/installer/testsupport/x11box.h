@@ -1,12 +1,16 @@
-// A message box on a real X display (a virtual one of the test's own), found by its title and
-// answered as a user answers it: a key, or the window's close request. Include it after gtest:
-// Xlib's macros (None, Bool) would break gtest's headers.
+// A message box on a real X display (a virtual one of the test's own), found by its title,
+// answered as a user answers it (a key, or the window's close request) and looked at as a user sees
+// it (its pixels, its place on the screen). Include it after gtest: Xlib's macros (None, Bool)
+// would break gtest's headers.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace installer::test {
 
@@ -24,5 +28,28 @@ bool WaitUntilGone(Display *display, Window window);
 
 void SendKey(Display *display, Window window, KeySym key);
 void SendClose(Display *display, Window window);
+
+// A window's pixels, each 0xRRGGBB, row by row from its top left corner.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t At(int x, int y) const
+    {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+    bool operator==(const Picture &) const = default;
+};
+// What the window shows now; empty when it cannot be read.
+Picture TakePicture(Display *display, Window window);
+// What the window shows once its drawing is done: `drawn` holds for it and two looks in a row
+// see the same; empty when that does not come within the deadline.
+Picture DrawnPicture(Display *display, Window window, const std::function<bool(const Picture &)> &drawn);
+
+// Where the window stands on the screen, and its size.
+struct Placement {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+Placement PlacementOf(Display *display, Window window);
 
 } // namespace installer::test
