@@ -23,6 +23,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -336,6 +337,25 @@ INSTANTIATE_TEST_SUITE_P(
                                                                        : "a log without its last line feed";
         return TestName(std::get<0>(info.param).what) + "_" + TestName(log);
     });
+
+// A log larger than any the installer writes is not read: it stays as it is, and the run stops
+// with one box that names it.
+TEST_F(SetupTest, ALogTooLargeToReadStaysAsItIs)
+{
+    const fs::path log = install / "install.log";
+    WriteFile(log, "mine");
+    fs::resize_file(log, (64u << 20) + 1); // sparse: no time spent writing it
+    const auto before = test::SnapshotOf(games, [&log](const fs::path &path) { return path == log; });
+    Make();
+    EXPECT_FALSE(setup->StartInstall());
+    ASSERT_EQ(host.errors.size(), 1u) << ::testing::PrintToString(host.errors);
+    EXPECT_THAT(host.errors[0], ::testing::HasSubstr(log.string()));
+    EXPECT_EQ(fs::file_size(log), (64u << 20) + 1);
+    std::string start(4, '\0');
+    std::ifstream(log, std::ios::binary).read(start.data(), 4);
+    EXPECT_EQ(start, "mine");
+    EXPECT_EQ(test::SnapshotOf(games, [&log](const fs::path &path) { return path == log; }), before);
+}
 
 struct TakenCase {
     const char *what;
