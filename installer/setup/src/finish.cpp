@@ -19,9 +19,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <array>
 #include <system_error>
 
 namespace installer {
@@ -56,10 +56,6 @@ bool Exists(const fs::path &path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-} // namespace
-
-namespace {
-
 // The log's lines and the mark it carries (its last mark line's).
 void ParseInstallLog(const std::string &text, std::vector<std::string> &lines, std::string *mark)
 {
@@ -76,6 +72,29 @@ void ParseInstallLog(const std::string &text, std::vector<std::string> &lines, s
 }
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// The log at its name in the folder, opened to take a mark at its end and read whole, as a file
+// the installer did not make: a link, a named pipe, a device or a folder at its name is not
+// followed or waited on. `unread`: the error is the read's (else the open's for writing).
+std::error_code OpenFoundLog(int folder, files::FileDescriptor &log, std::string &text, bool &unread)
+{
+    std::error_code error = files::OpenPlainFileForWriting(folder, Setup::kLogFile, O_RDWR | O_APPEND, 0, log);
+    unread = error.category() == files::NotPlainFileCategory();
+    if (error)
+        return error;
+    unread = true;
+    struct stat info {};
+    if (::fstat(log.Get(), &info) != 0)
+        return LastError();
+    if (static_cast<uint64_t>(info.st_size) > kMaxLogBytes)
+        return files::NotPlainFile::TooLarge;
+    text.resize(static_cast<size_t>(info.st_size));
+    errno = 0;
+    if (::pread(log.Get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+        return errno != 0 ? LastError() : std::make_error_code(std::errc::io_error);
+    unread = false;
+    return {};
+}
 
 } // namespace
 
@@ -233,29 +252,16 @@ bool Setup::MarkFolder()
         m_host.ReportError(NoticeText(m_strings, notices::kCannotOpenFolder, m_installFolder, std::strerror(errno)));
         return false;
     }
-    // The log that is there, read as a file the installer did not make: a link, a named pipe, a
-    // device or a folder at its name is not followed or waited on, and stays as it is.
     files::FileDescriptor log;
-    struct stat info {};
     std::string text;
-    std::error_code error = files::OpenPlainFileForWriting(folder->Get(), kLogFile, O_RDWR | O_APPEND, 0, log);
-    bool unread = error.category() == files::NotPlainFileCategory();
-    if (!error && ::fstat(log.Get(), &info) != 0)
-        error = LastError();
-    if (!error && static_cast<uint64_t>(info.st_size) > kMaxLogBytes)
-        error = files::NotPlainFile::TooLarge;
-    if (!error) {
-        text.resize(static_cast<size_t>(info.st_size));
-        errno = 0;
-        if (::pread(log.Get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
-            error = errno != 0 ? LastError() : std::make_error_code(std::errc::io_error);
-    }
-    unread = unread || (error && error != std::errc::no_such_file_or_directory && log);
+    bool unread = false;
+    std::error_code error = OpenFoundLog(folder->Get(), log, text, unread);
     if (error == std::errc::no_such_file_or_directory) {
         // A new log, whole or not at all: a run killed on the way leaves no part of it.
         if (m_recordLost || !Journal(kLogFile))
             return false; // the record's loss is said
-        if (const std::error_code made = CreateBelow(m_installFolder, kLogFile, InstallLogMarkLine(m_record.Mark()) + "\n", 0644)) {
+        const std::string line = InstallLogMarkLine(m_record.Mark()) + "\n";
+        if (const std::error_code made = CreateBelow(m_installFolder, kLogFile, line, 0644)) {
             m_host.ReportError(WriteError(path, made));
             return false;
         }
@@ -276,16 +282,19 @@ bool Setup::MarkFolder()
     // first, so that a take-back after a kill cuts it back.
     if (m_recordLost || !m_record.AddMarkedLog(text.size()))
         return LoseRecord();
-    const std::string line = (text.empty() || text.back() == '\n' ? "" : "\n") + InstallLogMarkLine(m_record.Mark()) + "\n";
+    const std::string line =
+        (text.empty() || text.back() == '\n' ? "" : "\n") + InstallLogMarkLine(m_record.Mark()) + "\n";
     error = WriteWhole(log.Get(), line);
     if (!error && ::fsync(log.Get()) != 0)
         error = LastError();
     if (error) {
-        (void)::ftruncate(log.Get(), info.st_size);
+        (void)::ftruncate(log.Get(), static_cast<off_t>(text.size()));
         m_host.ReportError(WriteError(path, error));
         return false;
     }
-    m_foundLog = FoundLog{std::move(text), static_cast<mode_t>(info.st_mode & 07777)};
+    struct stat info {};
+    const mode_t mode = ::fstat(log.Get(), &info) == 0 ? static_cast<mode_t>(info.st_mode & 07777) : 0644;
+    m_foundLog = FoundLog{std::move(text), mode};
     return true;
 }
 

@@ -26,7 +26,8 @@ struct Change {
 
 // What takes the installation's values away, as the values are now: each only while it still
 // names the folder.
-std::vector<Change> Changes(const registry::Store &store, const std::string &folder, const std::optional<std::string> &next)
+std::vector<Change> Changes(const registry::Store &store, const std::string &folder,
+                            const std::optional<std::string> &next)
 {
     using registry::Hive;
     const registry::Value uninstaller = (fs::path(folder) / Setup::kUninstaller).string();
@@ -49,7 +50,8 @@ std::vector<Change> Changes(const registry::Store &store, const std::string &fol
         changes.push_back({Hive::LocalMachine, kUninstallKey, "UninstallString", {}, uninstaller});
     } else if (!next && namesIt && !entry) {
         // A finishing stopped between the entry's two values: its name alone names nothing.
-        changes.push_back({Hive::LocalMachine, kUninstallKey, "DisplayName", {}, registry::Value(std::string("Tesselund"))});
+        changes.push_back(
+            {Hive::LocalMachine, kUninstallKey, "DisplayName", {}, registry::Value(std::string("Tesselund"))});
     }
     return changes;
 }

@@ -54,7 +54,8 @@ std::optional<std::string> ReadRecordText(const fs::path &file, std::error_code 
 // A decimal count of bytes, digits alone.
 std::optional<uint64_t> Count(std::string_view text)
 {
-    if (text.empty() || text.size() > 19 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > 19 || !std::all_of(text.begin(), text.end(), digit))
         return std::nullopt;
     uint64_t value = 0;
     for (const char c : text)

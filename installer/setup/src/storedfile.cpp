@@ -99,9 +99,13 @@ std::error_code CreateBelow(const fs::path &folder, const std::string &relative,
         return failure ? failure->error : std::error_code();
     };
     const files::FileDescriptor file(::openat(parent->Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-    if (!file)
-        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? asReplaced()
-                                                                          : std::error_code(errno, std::generic_category());
+    if (!file) {
+        const int openError = errno;
+        // A file system without unnamed files.
+        if (openError == EOPNOTSUPP || openError == EISDIR || openError == EINVAL)
+            return asReplaced();
+        return {openError, std::generic_category()};
+    }
     if (const std::error_code written = WriteWhole(file.Get(), content))
         return written;
     if (::fsync(file.Get()) != 0)

@@ -329,7 +329,9 @@ TEST_P(ReinstallOverTheBuildBefore, StoppedBeforeTheLogCarriesTheMarkLeavesTheGa
 INSTANTIATE_TEST_SUITE_P(Machine, ReinstallOverTheBuildBefore,
                          ::testing::Values(EarlierRecordCase{"the logs write fails", Decision::Fail},
                                            EarlierRecordCase{"killed before the logs write", Decision::Kill}),
-                         [](const ::testing::TestParamInfo<EarlierRecordCase> &info) { return TestName(info.param.what); });
+                         [](const ::testing::TestParamInfo<EarlierRecordCase> &info) {
+                             return TestName(info.param.what);
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // A call of the finishing step that fails as on a full disk: one box says what failed, and the

@@ -135,10 +135,13 @@ void Replace(const std::filesystem::path &hiveFile, const HiveData &data, Hive h
     if (!failure)
         return;
     using Step = files::ReplaceFailure::Step;
-    const std::string what = failure->step == Step::Create  ? "Cannot create a temporary file in " + failure->file.string() +
-                                                                " for the registry hive " + hiveFile.string()
-                              : failure->step == Step::Write ? "Cannot write " + failure->file.string()
-                                                             : "Cannot replace the registry hive " + hiveFile.string();
+    // The folder named is the one where the write fails: the one a link at the hive's name leads to.
+    const std::string what =
+        failure->step == Step::Create
+            ? "Cannot create a temporary file in " + failure->file.string() + " for the registry hive " +
+                  hiveFile.string()
+        : failure->step == Step::Write ? "Cannot write " + failure->file.string()
+                                       : "Cannot replace the registry hive " + hiveFile.string();
     FailErrno(procedure, what, failure->error.value());
 }
 

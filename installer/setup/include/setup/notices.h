@@ -111,8 +111,9 @@ inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQu
                                   kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallIncomplete,
                                   kUninstallNoRecord, kUninstallNoInstallation, kUninstallTakenBack,
                                   kUninstallThroughLink, kUninstallFromRealFolder, kUninstallUnreadable,
-                                  kUninstallMakeReadable, kUninstallUnwritable, kUninstallMakeWritable, kUninstallMounted, kUninstallLinkToRefused,
-                                  kUninstallChanged, kUninstallFolderGone, kUninstallFolderNotTheGames, kUninstallAnyway, kUninstallNoFiles,
+                                  kUninstallMakeReadable, kUninstallUnwritable, kUninstallMakeWritable,
+                                  kUninstallMounted, kUninstallLinkToRefused, kUninstallChanged, kUninstallFolderGone,
+                                  kUninstallFolderNotTheGames, kUninstallAnyway, kUninstallNoFiles,
                                   kUninstallFilesLater, kUninstallBusy,
                                   kFolderHoldsUsersFiles, kChooseFolderInside, kFolderInInstallation,
                                   kRecordNotGameFolder};
