@@ -11,12 +11,17 @@
 #include "setup/startup.h"
 #include "setup/storedfile.h"
 #include "com/text.h"
+#include "files/beneath.h"
 #include "files/wholefile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace installer {
@@ -51,16 +56,9 @@ bool Exists(const fs::path &path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-} // namespace
-
-std::error_code ReadInstallLog(const fs::path &installFolder, std::vector<std::string> &lines, std::string *mark)
+// The log's lines and the mark it carries (its last mark line's).
+void ParseInstallLog(const std::string &text, std::vector<std::string> &lines, std::string *mark)
 {
-    lines.clear();
-    if (mark != nullptr)
-        mark->clear();
-    std::string text;
-    if (const std::error_code error = files::ReadPlainFile(installFolder / Setup::kLogFile, kMaxLogBytes, text))
-        return error;
     for (std::string &line : com::Lines(text)) {
         // A log edited on another system may end its lines with a carriage return.
         const std::string_view carried = std::string_view(line).substr(0, line.find_last_not_of('\r') + 1);
@@ -71,7 +69,64 @@ std::error_code ReadInstallLog(const fs::path &installFolder, std::vector<std::s
         }
         lines.push_back(std::move(line));
     }
+}
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// The log at its name in the folder, opened to take a mark at its end and read whole, as a file
+// the installer did not make: a link, a named pipe, a device or a folder at its name is not
+// followed or waited on. `unread`: the error is the read's (else the open's for writing).
+std::error_code OpenFoundLog(int folder, files::FileDescriptor &log, std::string &text, bool &unread)
+{
+    std::error_code error = files::OpenPlainFileForWriting(folder, Setup::kLogFile, O_RDWR | O_APPEND, 0, log);
+    unread = error.category() == files::NotPlainFileCategory();
+    if (error)
+        return error;
+    unread = true;
+    struct stat info {};
+    if (::fstat(log.Get(), &info) != 0)
+        return LastError();
+    if (static_cast<uint64_t>(info.st_size) > kMaxLogBytes)
+        return files::NotPlainFile::TooLarge;
+    text.resize(static_cast<size_t>(info.st_size));
+    errno = 0;
+    if (::pread(log.Get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+        return errno != 0 ? LastError() : std::make_error_code(std::errc::io_error);
+    unread = false;
     return {};
+}
+
+} // namespace
+
+std::error_code ReadInstallLog(const fs::path &installFolder, std::vector<std::string> &lines, std::string *mark)
+{
+    lines.clear();
+    if (mark != nullptr)
+        mark->clear();
+    std::string text;
+    if (const std::error_code error = files::ReadPlainFile(installFolder / Setup::kLogFile, kMaxLogBytes, text))
+        return error;
+    ParseInstallLog(text, lines, mark);
+    return {};
+}
+
+bool TakeBackLogMark(int folder, uint64_t bytes, const std::string &mark)
+{
+    files::FileDescriptor fd;
+    struct stat info {};
+    if (files::OpenPlainFileForWriting(folder, Setup::kLogFile, O_RDWR, 0, fd) || ::fstat(fd.Get(), &info) != 0 ||
+        static_cast<uint64_t>(info.st_size) < bytes)
+        return false;
+    // Only the run's own line goes, with the line feed it put before it.
+    const std::string line = InstallLogMarkLine(mark) + "\n";
+    const uint64_t size = static_cast<uint64_t>(info.st_size) - bytes;
+    if (size != line.size() && size != line.size() + 1)
+        return false;
+    std::string tail(size, '\0');
+    if (::pread(fd.Get(), tail.data(), size, static_cast<off_t>(bytes)) != static_cast<ssize_t>(size) ||
+        (tail != line && tail != "\n" + line))
+        return false;
+    return ::ftruncate(fd.Get(), static_cast<off_t>(bytes)) == 0 && ::fsync(fd.Get()) == 0;
 }
 
 std::string InstallLogMarkLine(const std::string &mark) { return std::string(kMarkLine) + mark; }
@@ -190,14 +245,74 @@ std::vector<std::string> Setup::LogLines(const std::vector<std::string> &earlier
 
 bool Setup::MarkFolder()
 {
+    m_foundLog.reset();
+    const fs::path path = fs::path(m_installFolder) / kLogFile;
+    const std::optional<files::FileDescriptor> folder = files::OpenFolder(m_installFolder);
+    if (!folder) {
+        m_host.ReportError(NoticeText(m_strings, notices::kCannotOpenFolder, m_installFolder, std::strerror(errno)));
+        return false;
+    }
+    files::FileDescriptor log;
+    std::string text;
+    bool unread = false;
+    std::error_code error = OpenFoundLog(folder->Get(), log, text, unread);
+    if (error == std::errc::no_such_file_or_directory) {
+        // A new log, whole or not at all: a run killed on the way leaves no part of it.
+        if (m_recordLost || !Journal(kLogFile))
+            return false; // the record's loss is said
+        const std::string line = InstallLogMarkLine(m_record.Mark()) + "\n";
+        if (const std::error_code made = CreateBelow(m_installFolder, kLogFile, line, 0644)) {
+            m_host.ReportError(WriteError(path, made));
+            return false;
+        }
+        return true;
+    }
+    if (error) {
+        m_host.ReportError(unread ? NoticeText(m_strings, notices::kCannotRead, path.string(), error.message(),
+                                               NoticeText(m_strings, notices::kWillNotProceed))
+                                  : WriteError(path, error));
+        return false;
+    }
     std::vector<std::string> lines;
     std::string carried;
-    if (!ReadInstallLog(m_installFolder, lines, &carried) && carried == m_record.Mark())
+    ParseInstallLog(text, lines, &carried);
+    if (carried == m_record.Mark())
         return true;
-    // What a log there listed stays listed; a line that is no entry is no loss (a log that cannot be
-    // read is written anew, as the finishing writes it).
-    std::erase_if(lines, [](const std::string &line) { return !IsOneLine(line); });
-    return WriteInstallLog(lines);
+    // The mark goes at the end of the log as it is, every byte of it kept; the record knows its size
+    // first, so that a take-back after a kill cuts it back.
+    if (m_recordLost || !m_record.AddMarkedLog(text.size()))
+        return LoseRecord();
+    const std::string line =
+        (text.empty() || text.back() == '\n' ? "" : "\n") + InstallLogMarkLine(m_record.Mark()) + "\n";
+    error = WriteWhole(log.Get(), line);
+    if (!error && ::fsync(log.Get()) != 0)
+        error = LastError();
+    if (error) {
+        (void)::ftruncate(log.Get(), static_cast<off_t>(text.size()));
+        m_host.ReportError(WriteError(path, error));
+        return false;
+    }
+    struct stat info {};
+    const mode_t mode = ::fstat(log.Get(), &info) == 0 ? static_cast<mode_t>(info.st_mode & 07777) : 0644;
+    m_foundLog = FoundLog{std::move(text), mode};
+    return true;
+}
+
+void Setup::PutBackFoundLog()
+{
+    if (!m_foundLog)
+        return;
+    const FoundLog found = *std::exchange(m_foundLog, std::nullopt);
+    const std::optional<files::FileDescriptor> folder = files::OpenFolder(m_installFolder);
+    if (!folder || TakeBackLogMark(folder->Get(), found.text.size(), m_record.Mark()))
+        return;
+    // The finishing wrote the log anew: it gets the text it had. What stands there now that is no
+    // plain file is not the run's, and stays.
+    std::string now;
+    const std::error_code error = files::ReadPlainFileAt(folder->Get(), kLogFile, kMaxLogBytes, now);
+    if ((error && error != std::errc::no_such_file_or_directory) || (!error && now == found.text))
+        return;
+    (void)WriteBelow(m_installFolder, kLogFile, found.text, found.mode);
 }
 
 bool Setup::WriteInstallLog(const std::vector<std::string> &entries)
@@ -357,7 +472,8 @@ bool Setup::MakeShortcutsAndRecords()
         if (!fail(""))
             return false;
     }
-    // Complete: the installation owns what the run made, and a later start takes nothing back.
+    // Complete: the installation owns what the run made, the log included, and a later start takes
+    // nothing back.
     if (!m_record.Finish()) {
         const std::string message =
             NoticeText(m_strings, notices::kRecordLost, m_record.File().string(), m_record.Error().message());
@@ -368,6 +484,7 @@ bool Setup::MakeShortcutsAndRecords()
         FailFinishing(message + "\n" + NoticeText(m_strings, notices::kWillNotProceed));
         return false;
     }
+    m_foundLog.reset();
     return true;
 }
 

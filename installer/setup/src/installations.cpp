@@ -149,21 +149,24 @@ const StoredRecord *Installations::FindReachedAt(const std::string &folder) cons
     const std::optional<files::Identity> identity = files::IdentityOf(given);
     if (!identity)
         return nullptr;
+    // The folder the game went to: its log carries the installation's mark, which decides whose
+    // game a folder is before any path does. Numbers prove nothing there, a file system gives a
+    // deleted folder's to the next one.
+    std::vector<std::string> lines;
+    std::string mark;
+    if (!ReadInstallLog(given, lines, &mark) && !mark.empty()) {
+        for (const StoredRecord &stored : m_records) {
+            const std::string &theirs = stored.record.folder;
+            if (theirs != given && !Refused(theirs) &&
+                (stored.record.mark == mark || stored.record.PendingMark() == mark) &&
+                !IsGameFolder(stored.record, theirs))
+                return &stored;
+        }
+    }
     // One folder by two names at this very moment: the record's, through a link put on its way.
     for (const StoredRecord &stored : m_records) {
         const std::string &theirs = stored.record.folder;
         if (theirs != given && !Refused(theirs) && files::IdentityOf(theirs) == identity)
-            return &stored;
-    }
-    // The folder the game went to, no link left: its log carries the installation's mark. Numbers
-    // prove nothing there, a file system gives a deleted folder's to the next one.
-    std::vector<std::string> lines;
-    std::string mark;
-    if (ReadInstallLog(given, lines, &mark) || mark.empty())
-        return nullptr;
-    for (const StoredRecord &stored : m_records) {
-        const std::string &theirs = stored.record.folder;
-        if (theirs != given && !Refused(theirs) && stored.record.mark == mark && !IsGameFolder(stored.record, theirs))
             return &stored;
     }
     return nullptr;
@@ -180,6 +183,10 @@ bool Installations::IsGameLog(const Record &record, const std::vector<std::strin
 {
     if (record.mark)
         return mark == *record.mark;
+    // The mark a run gives it, once the log carries it; until that run finishes the folder is
+    // known as the earlier installer knew it too.
+    if (const std::optional<std::string> pending = record.PendingMark(); pending && mark == *pending)
+        return true;
     // Every finished run of an earlier installer wrote the uninstaller's path into the log.
     const std::string uninstaller = RecordFolder(record.folder) + "/" + Setup::kUninstaller;
     return mark.empty() && std::find(lines.begin(), lines.end(), uninstaller) != lines.end();

@@ -4,6 +4,7 @@
 #include "installations_p.h"
 #include "rar/unrar.h"
 #include "setup/installsettings.h"
+#include "setup/setup.h"
 #include "setup/storedfile.h"
 
 #include <sys/stat.h>
@@ -33,6 +34,14 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
         std::vector<RecordEntry> notTheGames = NotInTheGamesFolder(stored.record, unfinished);
         RemovalReport report = Remove(stored.record.folder, unfinished, owned);
         report.left.insert(report.left.end(), notTheGames.begin(), notTheGames.end());
+        // A log the run did not make loses the mark it put at its end.
+        const std::optional<std::string> mark = stored.record.mark ? stored.record.mark : stored.record.PendingMark();
+        if (const std::optional<uint64_t> bytes = stored.record.MarkedLog(); bytes && mark) {
+            const Place place = InstallPlace(stored.record.folder, stored.record.folder, true);
+            const files::Reached folder = OpenFolderAt(place.root, PathParts(place.relative), place.mountsFrom);
+            if (folder.folder)
+                (void)TakeBackLogMark(folder.folder.Get(), *bytes, *mark);
+        }
         taken.push_back({stored.record.folder, report.removed});
         // A first run killed in its finishing may have written the settings: they name the
         // installation there is, or go; a hive that cannot be changed keeps the run for the next try.
@@ -85,13 +94,17 @@ void Installations::TakeBackLitter() const
         const std::string &own = stored.record.folder;
         if (Refused(own))
             continue;
+        // In a folder that is not the game's, nothing is removed: the writers there were not the
+        // installer's.
+        const bool gamesFolder = IsGameFolder(stored.record, own);
         std::vector<RecordEntry> entries = stored.record.Owned();
         const std::vector<RecordEntry> unfinished = stored.record.Unfinished();
         entries.insert(entries.end(), unfinished.begin(), unfinished.end());
         for (const RecordEntry &entry : entries) {
             const std::optional<std::string> path = Absolute(own, entry.path);
             const std::optional<Place> place = path ? PlaceOf(own, *path, false) : std::nullopt;
-            if (!place || place->kind == Place::Above || place->kind == Place::InstallFolder)
+            if (!place || place->kind == Place::Above || place->kind == Place::InstallFolder ||
+                (place->kind == Place::Inside && !gamesFolder))
                 continue;
             std::vector<std::string> parts = PathParts(place->relative);
             const std::string leaf = parts.back();

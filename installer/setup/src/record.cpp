@@ -23,6 +23,7 @@ namespace {
 constexpr std::string_view kFolder = "folder ";
 constexpr std::string_view kMark = "mark ";
 constexpr std::string_view kRun = "run";
+constexpr std::string_view kMarked = "marked ";
 constexpr std::string_view kMade = "made ";
 constexpr std::string_view kLink = "link ";
 constexpr std::string_view kShortcut = "shortcut ";
@@ -48,6 +49,18 @@ std::optional<std::string> ReadRecordText(const fs::path &file, std::error_code 
     if (error)
         return std::nullopt;
     return text;
+}
+
+// A decimal count of bytes, digits alone.
+std::optional<uint64_t> Count(std::string_view text)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > 19 || !std::all_of(text.begin(), text.end(), digit))
+        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : text)
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    return value;
 }
 
 // The whole lines of the text; a last line without its line feed was cut short.
@@ -81,8 +94,13 @@ std::optional<Record> ParseRecord(const std::string &text)
         if (line == kRun) {
             record.runs.emplace_back();
         } else if (line.starts_with(kMark)) {
-            if (IsInstallationMark(line.substr(kMark.size())))
-                record.mark = line.substr(kMark.size());
+            // Before the first run the record's own; in a run the one it gives an earlier record.
+            if (!IsInstallationMark(line.substr(kMark.size())))
+                continue;
+            (record.runs.empty() ? record.mark : current().mark) = line.substr(kMark.size());
+        } else if (line.starts_with(kMarked)) {
+            if (const std::optional<uint64_t> bytes = Count(line.substr(kMarked.size())))
+                current().markedLog = bytes;
         } else if (line == kFinished) {
             current().finished = true;
         } else if (line == kUninstalling) {
@@ -107,6 +125,11 @@ std::optional<Record> ParseRecord(const std::string &text)
             if (!run.entries.empty() && run.entries.back().shortcut && run.entries.back().shortcut->fingerprint.empty())
                 run.entries.back().shortcut->fingerprint = line.substr(kWrote.size());
         }
+    }
+    // A run that finished gave an earlier installer's record its mark.
+    for (const RecordRun &run : record.runs) {
+        if (!record.mark && run.finished && run.mark)
+            record.mark = run.mark;
     }
     return record;
 }
@@ -239,13 +262,37 @@ bool Record::HasUnfinished() const
     return false;
 }
 
+std::optional<std::string> Record::PendingMark() const
+{
+    for (const RecordRun &run : runs) {
+        if (!mark && !run.finished && run.mark)
+            return run.mark;
+    }
+    return std::nullopt;
+}
+
+std::optional<uint64_t> Record::MarkedLog() const
+{
+    for (const RecordRun &run : runs) {
+        if (!run.finished && run.markedLog)
+            return run.markedLog;
+    }
+    return std::nullopt;
+}
+
 std::string Record::Text() const
 {
     std::string text = std::string(kFolder) + folder + "\n";
     if (mark)
         text += std::string(kMark) + *mark + "\n";
     for (const RecordRun &run : runs) {
-        text += std::string(kRun) + "\n" + EntryLines(run.entries);
+        text += std::string(kRun) + "\n";
+        // What a run that finished did to the log is the installation's.
+        if (!run.finished && !mark && run.mark)
+            text += std::string(kMark) + *run.mark + "\n";
+        if (!run.finished && run.markedLog)
+            text += std::string(kMarked) + std::to_string(*run.markedLog) + "\n";
+        text += EntryLines(run.entries);
         if (run.finished)
             text += std::string(kFinished) + "\n";
     }
@@ -319,8 +366,9 @@ std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<R
         if (run.finished)
             kept.runs.push_back(run);
     }
+    // What a take-back could not remove stays with the mark and the log's size its run had.
     if (!left.empty())
-        kept.runs.push_back({left, false});
+        kept.runs.push_back({left, false, stored.record.PendingMark(), stored.record.MarkedLog()});
     if (kept.runs.empty())
         return ::unlink(stored.file.c_str()) == 0 || errno == ENOENT ? std::error_code() : LastError();
     if (const auto failure = files::ReplaceFile(stored.file, kept.Text(), {.mode = 0600}))
@@ -348,6 +396,17 @@ std::error_code MarkUninstalling(const fs::path &file)
         return error;
     }
     return {};
+}
+
+std::optional<UnreadFile> UnwritableRecord(const fs::path &file)
+{
+    const fs::path folder = file.parent_path();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return UnreadFile{folder.string(), LastError()};
+    const files::FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd && errno != ENOENT)
+        return UnreadFile{file.string(), LastError()};
+    return std::nullopt;
 }
 
 std::string NewInstallationMark()
@@ -402,8 +461,10 @@ bool RecordWriter::Begin(const std::string &installFolder)
     std::optional<Record> earlier = text ? ParseRecord(*text) : std::nullopt;
     Record base{folder, std::nullopt, {}};
     std::vector<RecordEntry> left;
+    std::optional<std::string> pending;
     if (earlier && earlier->folder == folder) {
         base.mark = earlier->mark;
+        pending = earlier->PendingMark();
         for (const RecordRun &run : earlier->runs) {
             if (run.finished)
                 base.runs.push_back(run);
@@ -411,12 +472,15 @@ bool RecordWriter::Begin(const std::string &installFolder)
         left = earlier->Unfinished();
     }
     m_created = base.runs.empty();
-    // A record of an earlier installer gets its mark with this run.
-    if (!base.mark)
-        base.mark = NewInstallationMark();
-    m_mark = *base.mark;
+    // A new record has its mark from the start. A record of an earlier installer takes one only
+    // with a run that finishes, once the folder's log carries it: until then its folder is known
+    // as that installer knew it (a log that a killed run gave the mark already keeps it).
+    if (!base.mark && m_created)
+        base.mark = pending ? *pending : NewInstallationMark();
+    m_runGivesMark = !base.mark;
+    m_mark = base.mark ? *base.mark : pending ? *pending : NewInstallationMark();
     const std::string baseText = base.Text();
-    const std::string runText = std::string(kRun) + "\n" + EntryLines(left);
+    const std::string runText = RunStart() + EntryLines(left);
     // A record that changes is written whole with the new run's first lines: the run that never
     // finished is never lost on the way.
     if (text != baseText) {
@@ -499,6 +563,16 @@ bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut
     return true;
 }
 
+std::string RecordWriter::RunStart() const
+{
+    return std::string(kRun) + "\n" + (m_runGivesMark ? std::string(kMark) + m_mark + "\n" : std::string());
+}
+
+bool RecordWriter::AddMarkedLog(uint64_t bytes)
+{
+    return Append(std::string(kMarked) + std::to_string(bytes) + "\n", true);
+}
+
 bool RecordWriter::Finish()
 {
     if (!Append(std::string(kFinished) + "\n", true))
@@ -515,7 +589,7 @@ void RecordWriter::Discard(const std::vector<RecordEntry> &left)
         } else {
             (void)::ftruncate(m_fd, m_runStart);
             if (!left.empty())
-                (void)Append(std::string(kRun) + "\n" + EntryLines(left), true);
+                (void)Append(RunStart() + EntryLines(left), true);
         }
     }
     Close();

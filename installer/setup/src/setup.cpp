@@ -268,12 +268,6 @@ bool Setup::StartInstall()
         RollBack();
         return false;
     }
-    // The uninstaller knows the game's folder by it, wherever the folder goes.
-    if (!MarkFolder()) {
-        RollBack();
-        return false;
-    }
-
     // From here a run that does not start takes back the folders it made.
     const uint64_t freeMB = FreeDiskSpace() >> 20;
     const uint32_t needed = SpaceNeededMB();
@@ -291,6 +285,12 @@ bool Setup::StartInstall()
             RollBack();
             return false;
         }
+    }
+    // The run begins to write the game's files: the uninstaller knows the game's folder by its
+    // mark, wherever the folder goes, and a killed run is taken back there by it.
+    if (!MarkFolder()) {
+        RollBack();
+        return false;
     }
 
     // Folders made above the install folder come first; the install folder itself is listed with
@@ -498,6 +498,8 @@ void Setup::RollBack()
         Installations installations(m_paths);
         left = installations.Remove(m_installFolder, m_record.Entries(), m_ownedBeforePaths).left;
     }
+    // A log the run did not make is as it found it.
+    PutBackFoundLog();
     // What could not go stays the record's, for the next take-back and the uninstaller.
     m_record.Discard(left);
     m_installed.clear();

@@ -134,8 +134,9 @@ TEST_F(RecordTest, AShortcutsFingerprintIsKeptAndARecordWithoutOneStillReads)
 }
 
 // The installation's mark rides on a line of its own, which the build before passes over: made
-// with the record, kept by every later run (one taken back too) and given to a record of the build
-// before by its next run. The identity line that build wrote is passed over.
+// with the record, kept by every later run (one taken back too). A record of the build before takes
+// one only with a run that finishes: the run carries it until then (its folder's log may carry it
+// already), and a run taken back takes it back. The identity line that build wrote is passed over.
 TEST_F(RecordTest, TheMarkIsMadeOnceAndKeptAcrossRuns)
 {
     RecordWriter writer(registry);
@@ -164,14 +165,39 @@ TEST_F(RecordTest, TheMarkIsMadeOnceAndKeptAcrossRuns)
         EXPECT_FALSE(record->mark) << line;
         EXPECT_THAT(Paths(record->Owned()), ::testing::ElementsAre("a"));
     }
+    const std::string before = "folder " + folder + "\nrun\nmade a\nfinished\n";
+    WriteFile(file, before);
+    RecordWriter taken(registry);
+    ASSERT_TRUE(taken.Begin(folder));
+    EXPECT_TRUE(IsInstallationMark(taken.Mark()));
+    const std::optional<Record> running = ReadRecord(file);
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(running->mark);
+    EXPECT_EQ(running->PendingMark(), taken.Mark());
+    taken.Discard();
+    EXPECT_EQ(ReadAll(file), before) << "a run taken back takes its mark back";
+
+    // Killed, and what its take-back could not remove kept: the mark stays with it, and the next
+    // run gives the same one.
+    RecordWriter killed(registry);
+    ASSERT_TRUE(killed.Begin(folder));
+    ASSERT_TRUE(killed.AddMarkedLog(42));
+    ASSERT_TRUE(killed.Add("b"));
+    ASSERT_FALSE(KeepFinishedRuns({file, *ReadRecord(file)}, {{"b", std::nullopt}}));
+    const std::optional<Record> kept = ReadRecord(file);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->PendingMark(), killed.Mark());
+    EXPECT_EQ(kept->MarkedLog(), 42u);
     RecordWriter next(registry);
     ASSERT_TRUE(next.Begin(folder));
-    next.Discard();
+    EXPECT_EQ(next.Mark(), killed.Mark());
+    ASSERT_TRUE(next.Finish());
     const std::optional<Record> upgraded = ReadRecord(file);
     ASSERT_TRUE(upgraded);
     EXPECT_EQ(upgraded->mark, next.Mark());
-    EXPECT_TRUE(IsInstallationMark(next.Mark()));
-    EXPECT_THAT(Paths(upgraded->Owned()), ::testing::ElementsAre("a"));
+    EXPECT_FALSE(upgraded->PendingMark());
+    EXPECT_FALSE(upgraded->MarkedLog()) << "the log the run marked is the installation's";
+    EXPECT_THAT(Paths(upgraded->Owned()), ::testing::ElementsAre("a", "b"));
 }
 
 // An entry the extraction made as a link is read and written back as one; the build before wrote

@@ -3,6 +3,7 @@
 #include "rar4writer.h"
 #include "registry/registry.h"
 #include "setup/desktopentry.h"
+#include "setup/installations.h"
 #include "setup/installkeys.h"
 #include "setup/messageboxes.h"
 #include "setup/record.h"
@@ -22,8 +23,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace installer {
 namespace {
@@ -243,6 +246,116 @@ INSTANTIATE_TEST_SUITE_P(
                      [](SetupTest &t) { t.Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\nPATH_SOURCE1\tDisk1:none.rar 1\n"); },
                      true}),
     [](const ::testing::TestParamInfo<RollBackCase> &info) { return TestName(info.param.what); });
+
+// A log in the folder chosen that the run did not make (another program's, one edited on another
+// system, one with another installation's mark): a run taken back, wherever it stops, leaves it as
+// it found it, byte for byte. The run marks it only as it begins to write the game's files.
+struct FoundLogCase {
+    const char *what;
+    std::function<void(SetupTest &)> run; // to where the run is taken back
+};
+
+void PrintTo(const FoundLogCase &c, std::ostream *out) { *out << c.what; }
+
+class FoundLog : public SetupTest, public ::testing::WithParamInterface<std::tuple<FoundLogCase, std::string>> {};
+
+TEST_P(FoundLog, IsLeftAsItWasByARunTakenBack)
+{
+    const auto &[c, text] = GetParam();
+    const fs::path log = install / "install.log";
+    WriteFile(log, text);
+    ASSERT_EQ(::chmod(log.c_str(), 0640), 0);
+    const auto before = test::SnapshotOf(install);
+    c.run(*this);
+    EXPECT_EQ(ReadAll(log), text);
+    struct stat info {};
+    ASSERT_EQ(::stat(log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(test::SnapshotOf(install), before) << "no file of the game is left";
+}
+
+const FoundLogCase kFoundLogRuns[] = {
+    {"the first disk refused",
+     [](SetupTest &t) {
+         t.Make();
+         fs::remove(t.disk / "cd1");
+         t.runner.answers = {0};
+         EXPECT_FALSE(t.setup->StartInstall());
+     }},
+    {"the second disk refused",
+     [](SetupTest &t) {
+         t.Make();
+         t.runner.answers = {0};
+         t.Extract();
+     }},
+    {"cancelled while extracting",
+     [](SetupTest &t) {
+         t.Make();
+         t.host.onProgress = [&t](float f) {
+             if (f > 0.1f)
+                 t.flags.cancel = true;
+         };
+         t.Extract();
+     }},
+    {"a damaged package",
+     [](SetupTest &t) {
+         ASSERT_TRUE(rar4::WriteArchive((t.disk / "Packages/bad.rar").string(),
+                                        {{"Data/a.txt", "fine"}, {"Data/b.txt", "broken", rar4::Entry::File, true}}));
+         t.Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\nPATH_SOURCE1\tDisk1:Packages\\bad.rar 10\n");
+         t.Extract();
+     }},
+    // The finishing wrote the log anew (the settings come after it).
+    {"the settings cannot be written",
+     [](SetupTest &t) {
+         fs::create_directories(t.registryFolder / "HKEY_LOCAL_MACHINE.reg");
+         t.Make("PATH_SOURCE0\tDisk1:Packages\\core.rar 150007\n");
+         t.Extract();
+         ASSERT_TRUE(t.setup->ExtractPackage((t.disk / "settingsLow.pak").string()));
+         t.setup->FinishInstall();
+         EXPECT_FALSE(t.host.endCode.has_value());
+         fs::remove(t.registryFolder / "HKEY_LOCAL_MACHINE.reg");
+     }},
+    {"killed, then taken back by the next start",
+     [](SetupTest &t) {
+         ASSERT_TRUE(t.InstallElsewhere(t.install, 5).killed);
+         EXPECT_NE(ReadAll(t.install / "install.log").find("installation\t"), std::string::npos) << "marked";
+         (void)Installations(t.paths).TakeBackUnfinishedRuns();
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Setup, FoundLog,
+    ::testing::Combine(::testing::ValuesIn(kFoundLogRuns),
+                       ::testing::Values(std::string("saves/slot1.sav\r\nmy notes\r\n"), std::string("my notes"),
+                                         std::string(),
+                                         "Data/old.dat\ninstallation\t" + std::string(32, 'a') + "\n")),
+    [](const auto &info) {
+        const std::string &text = std::get<1>(info.param);
+        const char *log = text.empty()                               ? "an empty log"
+                          : text.find('\r') != std::string::npos      ? "a log with carriage returns"
+                          : text.find('\t') != std::string::npos      ? "a log with another mark"
+                                                                       : "a log without its last line feed";
+        return TestName(std::get<0>(info.param).what) + "_" + TestName(log);
+    });
+
+// A log larger than any the installer writes is not read: it stays as it is, and the run stops
+// with one box that names it.
+TEST_F(SetupTest, ALogTooLargeToReadStaysAsItIs)
+{
+    const fs::path log = install / "install.log";
+    WriteFile(log, "mine");
+    fs::resize_file(log, (64u << 20) + 1); // sparse: no time spent writing it
+    const auto before = test::SnapshotOf(games, [&log](const fs::path &path) { return path == log; });
+    Make();
+    EXPECT_FALSE(setup->StartInstall());
+    ASSERT_EQ(host.errors.size(), 1u) << ::testing::PrintToString(host.errors);
+    EXPECT_THAT(host.errors[0], ::testing::HasSubstr(log.string()));
+    EXPECT_EQ(fs::file_size(log), (64u << 20) + 1);
+    std::string start(4, '\0');
+    std::ifstream(log, std::ios::binary).read(start.data(), 4);
+    EXPECT_EQ(start, "mine");
+    EXPECT_EQ(test::SnapshotOf(games, [&log](const fs::path &path) { return path == log; }), before);
+}
 
 struct TakenCase {
     const char *what;

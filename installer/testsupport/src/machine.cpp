@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 
 namespace installer::test {
 
@@ -35,9 +36,9 @@ bool WriteProcFile(const char *file, const std::string &text)
 // This process in a mount namespace of its own, with the bind mounts and the file systems; without
 // the right to make one, in a user namespace of its own that maps the same user.
 bool EnterPrivateMounts(const std::vector<std::pair<fs::path, fs::path>> &binds,
-                        const std::vector<fs::path> &fileSystems = {})
+                        const std::vector<fs::path> &fileSystems = {}, const std::vector<fs::path> &readOnly = {})
 {
-    if (binds.empty() && fileSystems.empty())
+    if (binds.empty() && fileSystems.empty() && readOnly.empty())
         return true;
     if (::unshare(CLONE_NEWNS) != 0) {
         const uid_t uid = ::getuid();
@@ -55,6 +56,11 @@ bool EnterPrivateMounts(const std::vector<std::pair<fs::path, fs::path>> &binds,
     }
     for (const fs::path &at : fileSystems) {
         if (::mount("machine", at.c_str(), "tmpfs", 0, "mode=0755") != 0)
+            return false;
+    }
+    for (const fs::path &folder : readOnly) {
+        if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
             return false;
     }
     return true;
@@ -264,11 +270,12 @@ int Machine::InPrivateMounts(const std::function<int()> &body)
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (!EnterPrivateMounts(binds, fileSystems))
+        if (!EnterPrivateMounts(binds, fileSystems, readOnly))
             ::_exit(kNoPrivateMounts);
         // The programs the body runs see these mounts, and mount nothing over them.
         binds.clear();
         fileSystems.clear();
+        readOnly.clear();
         ::_exit(body());
     }
     return WaitFor(child);
@@ -294,7 +301,7 @@ void Machine::ExecProgram(const fs::path &program, const std::vector<std::string
     if (fileSizeLimit != RLIM_INFINITY &&
         (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR))
         ::_exit(126);
-    if (!EnterPrivateMounts(binds, fileSystems))
+    if (!EnterPrivateMounts(binds, fileSystems, readOnly))
         ::_exit(kNoPrivateMounts);
     ::execve(program.c_str(), argv.data(), env.data());
     ::_exit(127);
@@ -306,6 +313,21 @@ int Machine::RunProgram(const fs::path &program, const std::vector<std::string> 
     if (child == 0)
         ExecProgram(program, arguments, fileSizeLimit);
     return WaitFor(child);
+}
+
+void Machine::AsTheBuildBeforeLeftIt(const fs::path &folder) const
+{
+    const auto without = [](const fs::path &file, const std::string &start) {
+        std::string text;
+        std::istringstream in(ReadAll(file));
+        for (std::string line; std::getline(in, line);) {
+            if (!line.starts_with(start))
+                text += line + "\n";
+        }
+        WriteFile(file, text);
+    };
+    without(RecordFile(registryFolder, folder.string()), "mark ");
+    without(folder / "install.log", "installation\t");
 }
 
 std::string Machine::TakeStderr() const

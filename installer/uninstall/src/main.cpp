@@ -130,6 +130,7 @@ int main(int argc, char **argv)
     List("another file system is mounted here, never entered", result->mounts);
     List("kept, holds files of your own", result->kept);
     List("cannot be read, nothing removed", result->unreadable);
+    List("cannot be written, nothing removed", result->unwritable);
     Tell(strings, uninstall::ReportText(*result, folder, strings));
     using Outcome = uninstall::Result::Outcome;
     return result->outcome == Outcome::Removed || result->outcome == Outcome::RemovedNoFiles ? 0 : 1;

@@ -57,6 +57,9 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
         if (!result.unreadable.empty())
             return installer::NoticeText(strings, installer::notices::kUninstallUnreadable) + List(result.unreadable) +
                    "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallMakeReadable);
+        if (!result.unwritable.empty())
+            return installer::NoticeText(strings, installer::notices::kUninstallUnwritable) + List(result.unwritable) +
+                   "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallMakeWritable);
         if (result.links.empty() && result.mounts.empty())
             return installer::NoticeText(strings, installer::notices::kUninstallIncomplete) + List(result.remaining);
         std::string text;
@@ -77,8 +80,11 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
     case Result::Outcome::SettingsLeft:
         return installer::NoticeText(strings, installer::notices::kSettingsLost, result.settingsError);
     case Result::Outcome::FolderMissing:
-        return installer::NoticeText(strings, installer::notices::kUninstallFolderGone, result.folder) + "\n\n" +
-               installer::NoticeText(strings, installer::notices::kUninstallAnyway);
+        return installer::NoticeText(strings,
+                                     result.folderThere ? installer::notices::kUninstallFolderNotTheGames
+                                                        : installer::notices::kUninstallFolderGone,
+                                     result.folder) +
+               "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallAnyway);
     case Result::Outcome::Removed:
     case Result::Outcome::RemovedNoFiles:
         break;

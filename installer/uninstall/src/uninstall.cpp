@@ -118,6 +118,9 @@ Result Uninstaller::Run()
     if (!m_gameThere && !m_options.withoutFolder && !uninstalling) {
         m_result.outcome = Result::Outcome::FolderMissing;
         m_result.folder = m_folder;
+        // What is there is said as it is: a folder without the game's mark, or none.
+        std::error_code error;
+        m_result.folderThere = fs::is_directory(GameFolder(), error);
         return m_result;
     }
     if (!RemoveFiles(m_gameThere)) {
@@ -159,12 +162,15 @@ Uninstaller::Located Uninstaller::Locate(const fs::path &given) const
         out.folder = installer::RecordFolder(real.string());
         out.stored = m_installations.Find(out.folder);
     }
-    if (out.stored == nullptr && !realError) {
-        // The real folder that a record's folder leads to through a link put in its place later
-        // (a games folder moved to another disk), or that the record's folder was moved to: the
-        // game is removed there.
+    // The mark decides whose game a folder is, before the path does: the folder's log carries
+    // another record's mark (that game was moved here), or the real folder that a record's folder
+    // leads to through a link put in its place later (a games folder moved to another disk). The
+    // game is removed there.
+    if (!realError && (out.stored == nullptr || !m_installations.IsGameFolder(out.stored->record, real.string()))) {
+        // A record of the path gives way only to the game that is there.
         const installer::StoredRecord *moved = m_installations.FindReachedAt(real.string());
-        if (moved != nullptr && !m_installations.CheckFolder(real.string())) {
+        if (moved != nullptr && moved != out.stored && !m_installations.CheckFolder(real.string()) &&
+            (out.stored == nullptr || m_installations.IsGameFolder(moved->record, real.string()))) {
             out.stored = moved;
             out.folder = moved->record.folder;
             out.reachedAt = installer::RecordFolder(real.string());
@@ -256,7 +262,19 @@ bool Uninstaller::ReadWhatItGoesBy()
     }
     // The settings are changed last, once the game's files went: whether they can be is known first.
     Append(unread, installer::UnreadableInstallRegistry(m_paths.registryFolder));
-    return !Unreadable(unread);
+    if (Unreadable(unread))
+        return false;
+    // And whether they, and the record after them, can be written where they are.
+    const std::vector<std::string> others = m_installations.OthersInstalled(m_folder);
+    std::vector<installer::UnreadFile> unwritable = installer::UnwritableInstallRegistry(
+        m_paths.registryFolder, m_folder, others.empty() ? std::nullopt : std::optional<std::string>(others.front()));
+    if (std::optional<installer::UnreadFile> record = installer::UnwritableRecord(m_stored->file))
+        unwritable.push_back(std::move(*record));
+    if (unwritable.empty())
+        return true;
+    m_result.outcome = Result::Outcome::Incomplete;
+    m_result.unwritable = std::move(unwritable);
+    return false;
 }
 
 void Uninstaller::RefuseLogLines(const std::set<std::string> &ownedPaths)

@@ -285,6 +285,55 @@ INSTANTIATE_TEST_SUITE_P(Machine, TakeBackThatFails,
                          [](const ::testing::TestParamInfo<TakeBackCase> &info) { return TestName(info.param.what); });
 
 // ---------------------------------------------------------------------------------------------
+// An installation of the build before, whose record and log carry no mark, and a reinstall that
+// stops before the log carries the mark it gives the record: the log's write fails as on a full
+// disk, or the run is killed just before it. The game is still the record's, and the next
+// uninstall takes it whole.
+
+struct EarlierRecordCase {
+    const char *what;
+    Decision::Kind stop;
+};
+
+class ReinstallOverTheBuildBefore : public Faults, public ::testing::WithParamInterface<EarlierRecordCase> {};
+
+TEST_P(ReinstallOverTheBuildBefore, StoppedBeforeTheLogCarriesTheMarkLeavesTheGameTheRecords)
+{
+    const EarlierRecordCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    AsTheBuildBeforeLeftIt(install);
+    bool stopped = false;
+    const testsupport::TracedRun traced = TracedInstall(install, [&](const DiskCall &call) {
+        // The log's write: a new file at its name, or bytes put into it.
+        const std::string name = fs::path(call.path).filename().string();
+        if (stopped || (name != "install.log" && !name.starts_with(".install.log.tmp.")))
+            return Decision{};
+        stopped = true;
+        return Decision{c.stop, ENOSPC};
+    });
+    ASSERT_EQ(traced.problem, "");
+    ASSERT_TRUE(stopped);
+    if (c.stop == Decision::Kill) {
+        EXPECT_TRUE(traced.killed);
+    } else {
+        EXPECT_EQ(traced.exitCode, 1) << "not complete, one error box: " << ReadAll(run / "errors.txt");
+        fs::remove(run / "errors.txt");
+    }
+
+    EXPECT_EQ(RunUninstall(install), 0) << TakeStderr();
+    CheckTheSettingsAreGone();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, ReinstallOverTheBuildBefore,
+                         ::testing::Values(EarlierRecordCase{"the logs write fails", Decision::Fail},
+                                           EarlierRecordCase{"killed before the logs write", Decision::Kill}),
+                         [](const ::testing::TestParamInfo<EarlierRecordCase> &info) {
+                             return TestName(info.param.what);
+                         });
+
+// ---------------------------------------------------------------------------------------------
 // A call of the finishing step that fails as on a full disk: one box says what failed, and the
 // run is taken back whole.
 

@@ -311,7 +311,11 @@ TEST_P(MissingFolder, IsAskedAboutAndTheGameGoesWholeWhereItIs)
 
     EXPECT_EQ(RunProgram(disk / "uninstall", {install.string()}), 1);
     const std::string said = TakeStderr();
-    EXPECT_THAT(said, ::testing::HasSubstr("It was moved or deleted, or it is on a disk that is not connected:\n" +
+    // What is there is said: the empty folder a disk is mounted at is a folder without the game.
+    EXPECT_THAT(said, ::testing::HasSubstr(c.where == MissingCase::MountPointOfADiskNotConnected
+                                               ? "The folder of Tesselund is there, but the game is not in it"
+                                               : "The folder of Tesselund is not there."));
+    EXPECT_THAT(said, ::testing::HasSubstr("moved or deleted, or it is on a disk that is not connected:\n" +
                                            install.string() + "\n"));
     EXPECT_THAT(said, ::testing::HasSubstr("Remove the game's menu entries, shortcuts and settings anyway?"));
     EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("removed from your computer")));
@@ -376,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A folder that is not the game's, whatever it holds and whatever its device and inode numbers: a
 // copy of it, or a folder of the user's made after the game was deleted by hand, with files at the
 // game's names and a log another program wrote. Named to `uninstall`, it removes nothing: there is
-// no record of it, or, at the game's own path, the game's folder is not there.
+// no record of it, or, at the game's own path, the folder there is not the game's, and it says so.
 struct NotTheGameCase {
     const char *what;
     // Before the installation: the folders that are file systems of their own.
@@ -439,8 +443,8 @@ TEST_P(NotTheGame, IsNeverUninstalled)
         if (RunProgram(disk / "uninstall", {folder.string()}) != 1)
             return NotTheExitCode;
         const std::string text = TakeStderr();
-        if (text.find(c.atTheGamesPath ? "It was moved or deleted" : "There is no record of an installation") ==
-            std::string::npos)
+        if (text.find(c.atTheGamesPath ? "The folder of Tesselund is there, but the game is not in it"
+                                       : "There is no record of an installation") == std::string::npos)
             return NotWhy;
         return Snapshot() == before ? AsItShould : SomethingChanged;
     });
@@ -505,8 +509,167 @@ INSTANTIATE_TEST_SUITE_P(
                            RecordTheNumbersOf(m, m.install);
                            return m.install;
                        },
+                       true},
+        // Its log, without a mark, names no uninstaller of the record's.
+        NotTheGameCase{"the user's folder at the game's own path, a record of the build before", {},
+                       [](Machine &m) {
+                           fs::remove_all(m.install);
+                           UsersFilesAtTheGamesNames(m.install);
+                           RecordTheNumbersOf(m, m.install, true);
+                           return m.install;
+                       },
                        true}),
     [](const ::testing::TestParamInfo<NotTheGameCase> &info) { return TestName(info.param.what); });
+
+// The game deleted by hand from its folder (its record stays, as a deleted game's does), installed
+// again elsewhere, then moved into the first one's folder: the log's mark decides whose game the
+// folder is, before the path does. Asked about at its old path first or not, it goes whole from
+// its new place; the record of the game deleted by hand asks about its folder, as it ever did.
+struct MovedIntoCase {
+    const char *what;
+    bool yesAtItsOldPathFirst;
+};
+
+class MovedIntoAnotherRecordsFolder : public Machine, public ::testing::WithParamInterface<MovedIntoCase> {};
+
+TEST_P(MovedIntoAnotherRecordsFolder, GoesWholeByItsMark)
+{
+    const MovedIntoCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    fs::remove_all(install);
+    const fs::path elsewhere = fs::path(root.Path()) / "data/Tesselund2";
+    ASSERT_TRUE(InstallElsewhere(elsewhere).complete);
+    fs::rename(elsewhere, install);
+    const fs::path record = RecordFile(registryFolder, elsewhere.string());
+    if (c.yesAtItsOldPathFirst) {
+        EXPECT_EQ(RunProgram(disk / "uninstall", {elsewhere.string()}), 1);
+        EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("The folder of Tesselund is not there."));
+        EXPECT_EQ(uninstall::Uninstall(elsewhere, paths, {.withoutFolder = true}).outcome,
+                  uninstall::Result::Outcome::RemovedNoFiles);
+    }
+
+    EXPECT_EQ(RunUninstall(install), 0);
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("Tesselund is gone."));
+    EXPECT_FALSE(fs::exists(install));
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_TRUE(ShortcutFiles().empty());
+    CheckTheSettingsAreGone();
+
+    EXPECT_EQ(RunProgram(disk / "uninstall", {install.string()}), 1);
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("The folder of Tesselund is not there."));
+    EXPECT_EQ(uninstall::Uninstall(install, paths, {.withoutFolder = true}).outcome,
+              uninstall::Result::Outcome::RemovedNoFiles);
+    fs::remove(RecordFile(registryFolder, install.string()));
+    fs::remove(install.parent_path());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, MovedIntoAnotherRecordsFolder,
+                         ::testing::Values(MovedIntoCase{"uninstalled there", false},
+                                           MovedIntoCase{"answered yes at its old path first", true}),
+                         [](const ::testing::TestParamInfo<MovedIntoCase> &info) { return TestName(info.param.what); });
+
+// A record whose folder is the user's now (its log carries no mark of the record's), with files
+// named like the temporary files of the installer's writers: the sweep that every uninstall and
+// every start of the installer makes first leaves them, whatever folder is uninstalled.
+TEST_F(Machine, TheSweepOfKilledWritersFilesLeavesAFolderThatIsNotTheGames)
+{
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    fs::remove_all(install);
+    UsersFilesAtTheGamesNames(install);
+    // Named like the temporary file of the game's program, which the record lists, and like an
+    // extraction's in a folder the game's files were in.
+    WriteFile(install / ".Tesselund.tmp.0123456789ab", "my draft");
+    WriteFile(install / "Data/Sub0/.unrar-4242-0", "my draft");
+    const auto mine = SnapshotOf(install);
+
+    EXPECT_EQ(RunProgram(disk / "uninstall", {(home / "Games/Tess").string()}), 1);
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("There is no record of an installation"));
+    EXPECT_EQ(SnapshotOf(install), mine);
+    EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
+    EXPECT_EQ(SnapshotOf(install), mine);
+}
+
+// The game installed at the mount point of a disk of its own: the install folder is the game's, and
+// only a mount below it is never entered.
+TEST_F(Machine, AGameAtTheMountPointOfItsDiskGoesWhole)
+{
+    fs::create_directories(install);
+    fileSystems = {install};
+    enum Said { AsItShould, NotInstalled, NotTheExitCode, NotSaid, NotEmpty };
+    const int said = InPrivateMounts([&] {
+        if (!InstallElsewhere(install).complete)
+            return NotInstalled;
+        if (RunUninstall(install) != 0)
+            return NotTheExitCode;
+        if (TakeStderr().find("Tesselund is gone.") == std::string::npos)
+            return NotSaid;
+        return fs::is_empty(install) ? AsItShould : NotEmpty;
+    });
+    if (said == kNoPrivateMounts)
+        GTEST_SKIP() << "no file system can be mounted here";
+    EXPECT_EQ(said, AsItShould) << "1: not installed, 2: not exit code 0, 3: not the words, 4: the disk not empty";
+    CheckTheSettingsAreGone();
+}
+
+// Two installations, the first one's folder since replaced by a folder of the user's: the second's
+// uninstall gives the shared shortcuts and the settings to no one, the user's folder least of all.
+TEST_F(Machine, AFolderOfTheUsersAtAnotherInstallationsPathIsNotThatInstallation)
+{
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    ASSERT_TRUE(InstallElsewhere(second).complete);
+    fs::remove_all(install);
+    UsersFilesAtTheGamesNames(install);
+    const auto mine = SnapshotOf(install);
+
+    EXPECT_EQ(RunUninstall(second), 0) << TakeStderr();
+    EXPECT_TRUE(ShortcutFiles().empty());
+    CheckTheSettingsAreGone();
+    EXPECT_FALSE(fs::exists(paths.autostartFolder / kAutostartName));
+    EXPECT_EQ(SnapshotOf(install), mine);
+}
+
+// A settings hive kept as a link (the user's dotfiles) into a folder that cannot be written now: the
+// uninstall names that folder and removes nothing; once it can be written, the game goes whole and
+// the link stays.
+class HiveLinkedIntoAReadOnlyFolder : public Machine, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(HiveLinkedIntoAReadOnlyFolder, StopsTheUninstallBeforeAnythingGoes)
+{
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path dotfiles = fs::path(root.Path()) / "dotfiles";
+    fs::create_directories(dotfiles);
+    const fs::path hive = registryFolder / GetParam();
+    fs::rename(hive, dotfiles / GetParam());
+    fs::create_symlink(dotfiles / GetParam(), hive);
+    const auto installed = Snapshot();
+    const std::string record = ReadAll(RecordFile(registryFolder, install.string()));
+    readOnly = {dotfiles};
+
+    const int code = RunUninstall(install);
+    if (code == kNoPrivateMounts)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    EXPECT_EQ(code, 1);
+    const std::string said = TakeStderr();
+    EXPECT_THAT(said, ::testing::HasSubstr("cannot be written, nothing removed: " + dotfiles.string() +
+                                           ": Read-only file system\n"));
+    EXPECT_THAT(said, ::testing::HasSubstr("Make the folder writable"));
+    EXPECT_EQ(Snapshot(), installed);
+    EXPECT_EQ(ReadAll(RecordFile(registryFolder, install.string())), record);
+    EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
+
+    readOnly.clear();
+    EXPECT_EQ(RunUninstall(install), 0) << TakeStderr();
+    EXPECT_TRUE(fs::is_symlink(hive));
+    CheckTheSettingsAreGone();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, HiveLinkedIntoAReadOnlyFolder,
+                         ::testing::Values("HKEY_CURRENT_USER.reg", "HKEY_LOCAL_MACHINE.reg"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return TestName(info.param); });
 
 // An uninstall cut short once the game's files went (killed, or its settings could not be
 // written): the record says so. The user then deletes what was left and makes a folder of their own

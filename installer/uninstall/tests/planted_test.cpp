@@ -382,8 +382,8 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_directory_symlink(m.home, m.install);
                      return std::vector<fs::path>{m.home / "victim.txt", m.home / "mine.txt"};
                  },
-                 // The folder the link leads to is not the game's: it is asked about as one not there.
-                 "It was moved or deleted"},
+                 // The folder the link leads to is not the game's: it is asked about as one without the game.
+                 "The folder of Tesselund is there, but the game is not in it"},
         PlantCase{"the folder above the game's a link to a folder of the user's",
                  [](Machine &m) {
                      // The user's own folder with a "Tesselund" of the same make-up.

@@ -229,6 +229,9 @@ const InstallRead kInstallationReads[] = {
     {{"the disks uninstaller", [](const Machine &m) { return m.disk / "uninstall"; }}, false},
     {{"the record at a reinstall", [](const Machine &m) { return RecordFile(m.registryFolder, m.install.string()); }},
      true},
+    // The mark goes at the end of a log that is there: one that cannot be read stays as it is.
+    {{"the log in the folder chosen", [](const Machine &m) { return m.install / "install.log"; }}, false},
+    {{"the log at a reinstall", [](const Machine &m) { return m.install / "install.log"; }}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Machine, InstallationReads,

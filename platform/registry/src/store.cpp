@@ -135,9 +135,13 @@ void Replace(const std::filesystem::path &hiveFile, const HiveData &data, Hive h
     if (!failure)
         return;
     using Step = files::ReplaceFailure::Step;
-    const std::string what = failure->step == Step::Create  ? "Cannot create a temporary file beside " + hiveFile.string()
-                              : failure->step == Step::Write ? "Cannot write " + failure->file.string()
-                                                             : "Cannot replace the registry hive " + hiveFile.string();
+    // The folder named is the one where the write fails: the one a link at the hive's name leads to.
+    const std::string what =
+        failure->step == Step::Create
+            ? "Cannot create a temporary file in " + failure->file.string() + " for the registry hive " +
+                  hiveFile.string()
+        : failure->step == Step::Write ? "Cannot write " + failure->file.string()
+                                       : "Cannot replace the registry hive " + hiveFile.string();
     FailErrno(procedure, what, failure->error.value());
 }
 
@@ -255,6 +259,20 @@ bool Store::Delete(Hive hive, std::string_view key, std::string_view name, const
     data.RemoveIfEmpty(path);
     Replace(file, data, hive, m_options, "Delete");
     return true;
+}
+
+std::optional<Store::WriteProblem> Store::CheckWrite(Hive hive) const
+{
+    auto folder = HiveAtLinksEnd(HiveFile(hive), "CheckWrite").parent_path();
+    // A file without a name, which goes with its descriptor; where the file system has none, the
+    // folder's permissions and whether it is mounted read-only.
+    const FileDescriptor file(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (file) return std::nullopt;
+    int err = errno;
+    if (err == EOPNOTSUPP || err == EISDIR || err == EINVAL)
+        err = ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    if (err == 0) return std::nullopt;
+    return WriteProblem{std::move(folder), {err, std::generic_category()}};
 }
 
 Store::Stamp Store::ChangeStamp(Hive hive) const

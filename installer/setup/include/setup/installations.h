@@ -90,14 +90,15 @@ public:
     // The record files that are there but cannot be read: a link, a named pipe, a device.
     const std::vector<UnreadFile> &UnreadableRecords() const { return m_unreadable; }
     const StoredRecord *Find(const std::string &folder) const;
-    // The record whose folder, its links followed, is the folder `folder` names by another path
-    // (the same device and inode, now), or whose game went there: `folder`'s log carries the
-    // record's mark while the record's own folder is gone or no longer the game's (so a copy is
-    // not the game). Nothing for a record of that very path, or a refused one.
+    // The record whose game went to `folder`: its log carries the record's mark while the record's
+    // own folder is gone or no longer the game's (so a copy is not the game); else the record whose
+    // folder, its links followed, is the folder `folder` names by another path (the same device
+    // and inode, now). Nothing for a record of that very path, or a refused one.
     const StoredRecord *FindReachedAt(const std::string &folder) const;
     // Whether `folder` is the game's folder of the record: its log carries the record's mark. A
     // record of an earlier installer has none and proves only the folder it names: its log there as
-    // the installer wrote it, naming that folder's own uninstaller.
+    // the installer wrote it, naming that folder's own uninstaller, or carrying the mark that a run
+    // which never finished gives the record (record.h).
     bool IsGameFolder(const Record &record, const std::string &folder) const;
     // The same, with the folder's log read already.
     static bool IsGameLog(const Record &record, const std::vector<std::string> &lines, const std::string &mark);
@@ -147,7 +148,8 @@ public:
     std::vector<TakenBack> TakeBackUnfinishedRuns();
     // The temporary files that a killed writer of the installer left: ".<name>.tmp.<suffix>" beside
     // a file that a record lists, ".unrar-<pid>-<n>" in a folder of an installation, and a record's
-    // own in the settings folder. Only while no installer or uninstaller is at work (their lock).
+    // own in the settings folder. Only while no installer or uninstaller is at work (their lock),
+    // and in an installation's folder only while it is the game's (IsGameFolder).
     void TakeBackLitter() const;
 
     // The shortcut files among the entries of the installation in `folder` that are there but

@@ -24,6 +24,13 @@ RegistryResult RemoveInstallRegistry(const std::filesystem::path &registryFolder
                                      const std::filesystem::path &installFolder,
                                      const std::optional<std::string> &next);
 
+// The folders where RemoveInstallRegistry's writes would fail now (the folder that takes a hive's
+// new file, at the end of a link at its name), checked without changing anything: only the hives
+// it would change.
+std::vector<UnreadFile> UnwritableInstallRegistry(const std::filesystem::path &registryFolder,
+                                                  const std::filesystem::path &installFolder,
+                                                  const std::optional<std::string> &next);
+
 // The hives that RemoveInstallRegistry reads and changes, read now: each that cannot be read (a
 // named pipe, a device or a folder in its place, a damaged hive), so that nothing is removed
 // before it would fail.

@@ -63,6 +63,11 @@ inline constexpr Notice kUninstallUnreadable{
 inline constexpr Notice kUninstallMakeReadable{
     "MSG_UNINSTALL_MAKE_READABLE", "Replace a link with the file it leads to, or take away the pipe, device or folder "
                                    "that stands in a file's place, then uninstall again."};
+inline constexpr Notice kUninstallUnwritable{
+    "MSG_UNINSTALL_UNWRITABLE", "Tesselund was not removed: what the uninstall changes last, its settings and its "
+                                "record, cannot be written here. The game's files, its settings and its record stay:"};
+inline constexpr Notice kUninstallMakeWritable{"MSG_UNINSTALL_MAKE_WRITABLE",
+                                               "Make the folder writable, then uninstall again."};
 inline constexpr Notice kUninstallMounted{
     "MSG_UNINSTALL_MOUNTED", "Tesselund could not be removed completely: another file system is mounted on a folder "
                              "of the game, and a mounted folder is never entered. Unmount it, then uninstall again. "
@@ -76,6 +81,10 @@ inline constexpr Notice kUninstallChanged{"MSG_UNINSTALL_CHANGED",
 inline constexpr Notice kUninstallFolderGone{
     "MSG_UNINSTALL_FOLDER_GONE", "The folder of Tesselund is not there. It was moved or deleted, or it is on a disk "
                                  "that is not connected:"};
+inline constexpr Notice kUninstallFolderNotTheGames{
+    "MSG_UNINSTALL_FOLDER_NOT_THE_GAMES",
+    "The folder of Tesselund is there, but the game is not in it: its install.log does not carry the mark of this "
+    "installation. The game was moved or deleted, or it is on a disk that is not connected:"};
 inline constexpr Notice kUninstallAnyway{
     "MSG_UNINSTALL_ANYWAY", "Remove the game's menu entries, shortcuts and settings anyway? The game's files are not "
                             "touched. If you moved the folder, answer No and uninstall the game from its new place."};
@@ -102,8 +111,9 @@ inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQu
                                   kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallIncomplete,
                                   kUninstallNoRecord, kUninstallNoInstallation, kUninstallTakenBack,
                                   kUninstallThroughLink, kUninstallFromRealFolder, kUninstallUnreadable,
-                                  kUninstallMakeReadable, kUninstallMounted, kUninstallLinkToRefused,
-                                  kUninstallChanged, kUninstallFolderGone, kUninstallAnyway, kUninstallNoFiles,
+                                  kUninstallMakeReadable, kUninstallUnwritable, kUninstallMakeWritable,
+                                  kUninstallMounted, kUninstallLinkToRefused, kUninstallChanged, kUninstallFolderGone,
+                                  kUninstallFolderNotTheGames, kUninstallAnyway, kUninstallNoFiles,
                                   kUninstallFilesLater, kUninstallBusy,
                                   kFolderHoldsUsersFiles, kChooseFolderInside, kFolderInInstallation,
                                   kRecordNotGameFolder};

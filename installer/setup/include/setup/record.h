@@ -12,6 +12,14 @@
 //                                        only while it does (an earlier installer wrote none, and
 //                                        a line "identity <device> <inode>", now passed over)
 //   run                                  a run begins
+//   mark <32 hex digits>                 right after "run": the mark this run gives a record of
+//                                        an earlier installer, which the folder's log is given as
+//                                        the run begins to write the game's files; the record's
+//                                        own once the run finishes (a run taken back takes it
+//                                        back, with the log's)
+//   marked <bytes>                       the run put the mark at the end of a log it did not make,
+//                                        which held that many bytes: taken back, the log is cut
+//                                        back to them
 //   made <entry>                         an entry in the installed-files list's form; a folder
 //                                        ends in "/" (an earlier installer wrote none: an entry
 //                                        with entries below it is a folder all the same)
@@ -33,6 +41,7 @@
 
 #include "setup/unreadfile.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -61,6 +70,8 @@ struct RecordEntry {
 struct RecordRun {
     std::vector<RecordEntry> entries;
     bool finished = false;
+    std::optional<std::string> mark = {}; // the mark the run gives a record of an earlier installer
+    std::optional<uint64_t> markedLog = {}; // the size of a log it did not make, before its mark
 };
 
 struct Record {
@@ -75,6 +86,11 @@ struct Record {
     std::vector<RecordEntry> Unfinished() const;
     bool Installed() const;
     bool HasUnfinished() const;
+    // The mark a run that never finished gives a record of an earlier installer: its folder's log
+    // may carry it already.
+    std::optional<std::string> PendingMark() const;
+    // The size of the log before a run that never finished put its mark at the log's end.
+    std::optional<uint64_t> MarkedLog() const;
     std::string Text() const;
 };
 
@@ -108,6 +124,10 @@ std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<R
 // The record's line that an uninstall has removed the game's files, added at its end.
 std::error_code MarkUninstalling(const std::filesystem::path &file);
 
+// Why the record cannot be changed now (MarkUninstalling) or removed, found without changing it:
+// its folder takes no change (the folder named), or the file cannot be opened for writing.
+std::optional<UnreadFile> UnwritableRecord(const std::filesystem::path &file);
+
 // A new installation's mark: random, so that no other folder carries it by chance.
 std::string NewInstallationMark();
 // Whether the text is a mark as a record and a log carry it.
@@ -134,6 +154,9 @@ public:
     // False, and the record as it was before the call, when the line cannot be written whole.
     bool Add(const std::string &entry, bool link = false);
     bool AddShortcut(const std::string &file, const Shortcut &shortcut);
+    // Before the run puts the installation's mark at the end of a log it did not make, which holds
+    // `bytes`: a take-back cuts the log back to them.
+    bool AddMarkedLog(uint64_t bytes);
     // The run is complete: the installation owns what it made.
     bool Finish();
     // The run taken back: its lines go, the earlier runs stay, and `left` (what could not be
@@ -142,13 +165,16 @@ public:
 
     const std::vector<RecordEntry> &Entries() const { return m_entries; }
     const std::filesystem::path &File() const { return m_file; }
-    // The installation's mark, from Begin on: the record's own, or a new one.
+    // The installation's mark, from Begin on: the record's own, or a new one (a record of an earlier
+    // installer takes it as its own only with a run that finishes).
     const std::string &Mark() const { return m_mark; }
     std::error_code Error() const { return m_error; }
 
 private:
     // Whole lines, each ended.
     bool Append(const std::string &text, bool sync);
+    // The run's first line, and the mark it gives a record of an earlier installer.
+    std::string RunStart() const;
     void Close();
 
     std::filesystem::path m_registryFolder;
@@ -156,6 +182,7 @@ private:
     int m_fd = -1;
     long long m_runStart = 0;
     bool m_created = false;
+    bool m_runGivesMark = false; // the run's own lines carry the mark (a record of an earlier installer)
     std::vector<RecordEntry> m_entries;
     std::string m_mark;
     std::error_code m_error;

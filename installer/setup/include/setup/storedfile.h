@@ -22,6 +22,15 @@ std::vector<std::string> PathParts(const std::string &path);
 std::error_code WriteBelow(const std::filesystem::path &folder, const std::string &relative, std::string_view content,
                            mode_t mode);
 
+// A new file at a name that is free (EEXIST else), whole or not at all: written unnamed in its
+// folder, then given the name, so that a kill leaves nothing of it behind, not even a temporary
+// file (a file system without unnamed files gets it as WriteBelow writes).
+std::error_code CreateBelow(const std::filesystem::path &folder, const std::string &relative, std::string_view content,
+                            mode_t mode);
+
+// The whole text written at the descriptor's offset, a short write retried.
+std::error_code WriteWhole(int fd, std::string_view text);
+
 // Why a copy failed, and the file it failed on: the source when it could not be read, else the
 // file written (its path below the folder).
 struct CopyError {

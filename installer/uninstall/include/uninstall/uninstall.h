@@ -15,14 +15,16 @@
 // A folder is the game's only while its log carries the installation's mark (setup/record.h). The
 // game goes from the real folder the record's folder leads to when that is the folder given (the
 // same device and inode, now), and from a folder whose log carries the record's mark while the
-// record's own folder is gone or is not the game's: wherever it was moved. A record whose folder
+// record's own folder is gone or is not the game's: wherever it was moved, at the path that
+// another record names too (the mark decides whose game a folder is, before the path does). A record whose folder
 // is not the game's removes nothing unless asked to take what lies outside the folder (the
 // shortcuts, the menu entries and the settings) all the same; the record then stays, with its
 // mark, until the game's files are removed too. A file it must read (the record, the log, the
 // string table, a shortcut, the autostart entry) is read only when it is a plain file: a link, a
 // named pipe, a device or a folder in its place is never followed or waited on, and nothing is
 // removed then. The user's own settings (the registry's hives, "user-dirs.dirs") are read through
-// a link, to a plain file only, before anything goes.
+// a link, to a plain file only, before anything goes; and what is written last (the hives, at the
+// end of a link too, and the record) is known to be writable before anything goes.
 #pragma once
 
 #include "setup/installations.h"
@@ -42,7 +44,7 @@ struct Result {
         NotGameFolder, // the record's folder is no game folder of its own: nothing removed
         Incomplete,    // files of the game could not be removed, or read; the log, record and settings stay
         SettingsLeft,  // the game is gone, its settings could not be changed; the record stays
-        FolderMissing, // the record's folder is not there, or not the game's: nothing removed
+        FolderMissing, // the record's folder is not there, or not the game's (folderThere): nothing removed
         // Without the game's folder: its shortcuts, menu entries and settings went, and the record
         // stays for its files.
         RemovedNoFiles,
@@ -61,6 +63,7 @@ struct Result {
     std::string realFolder;
     bool realFolderRefused = false;
     std::string folder; // FolderMissing: the record's folder
+    bool folderThere = false; // FolderMissing: a folder is there, but its log does not carry the game's mark
     std::vector<std::string> kept;      // folders that hold files the record does not list
     std::vector<std::string> shared;    // still another installation's (shortcuts, the menu folder)
     std::vector<std::string> changed;   // shortcuts changed since the installation made them
@@ -68,6 +71,10 @@ struct Result {
     // Incomplete: the files it must read that cannot be read; nothing was removed (but what a run
     // that never finished made, taken back first).
     std::vector<installer::UnreadFile> unreadable;
+    // Incomplete: what it changes last (the settings' hives, the record) cannot be written now, each
+    // named by the folder (or file) where the write fails; nothing was removed (but what a run that
+    // never finished made, taken back first).
+    std::vector<installer::UnreadFile> unwritable;
 };
 
 struct Options {

@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 
 namespace registry {
@@ -70,6 +71,15 @@ public:
     // that value and type; true when it removed it. A key left with no value and no key goes too
     // (its parents stay). Nothing is written when nothing is removed.
     bool Delete(Hive hive, std::string_view key, std::string_view name, const std::optional<Value> &onlyIf = {});
+
+    // Why a write of the hive would fail now, found without changing anything: the folder that
+    // takes its new file (the one at the end of a link at its name) takes no file. Nothing when a
+    // write may go ahead; a write may still fail for another reason (a full disk).
+    struct WriteProblem {
+        std::filesystem::path folder;
+        std::error_code error;
+    };
+    std::optional<WriteProblem> CheckWrite(Hive hive) const;
 
     // The hive file as it is now (its identity, size and times of change): every write replaces the
     // file and so changes it, whichever process writes. One stat, so a reader may keep what it

@@ -99,6 +99,8 @@ struct Machine : ::testing::Test {
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> binds;
     // Empty file systems of their own (tmpfs), mounted at these folders beside the binds.
     std::vector<std::filesystem::path> fileSystems;
+    // Folders mounted again onto themselves read-only (as a disk gone read-only), after the others.
+    std::vector<std::filesystem::path> readOnly;
 
     // Whether bind mounts can be made here: as root, or in a user namespace of the test's own.
     static bool CanBindMount();
@@ -146,6 +148,10 @@ struct Machine : ::testing::Test {
     // Its exit code, -1 when a signal ended it, or kHung.
     int RunProgram(const std::filesystem::path &program, const std::vector<std::string> &arguments = {},
                    rlim_t fileSizeLimit = RLIM_INFINITY) const;
+    // The installation in `folder` as the build before left it: its record and its log carry no
+    // installation's mark.
+    void AsTheBuildBeforeLeftIt(const std::filesystem::path &folder) const;
+
     // What the programs said on the standard error since the last call.
     std::string TakeStderr() const;
 
