@@ -386,7 +386,7 @@ void InstallerApp::ShowBox(SystemBox kind, const std::string &title, const std::
         const std::string ok = m_strings.Get("STR_OK");
         box.buttons = {ok.empty() ? std::string("OK") : ok};
         box.owner = OnMainThread() ? X11WindowId(m_window) : 0;
-        if (!msgbox::Ask(box))
+        if (!msgbox::Ask(box).button)
             std::fprintf(stderr, "installer: %s\n", message.c_str());
     }
     // The box has a loop of its own: what the user did to the window meanwhile waits in the

@@ -22,8 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "installer/testsupport/x11box.h"
 #include "x11windows_p.h"
 #include <SDL_syswm.h>
+#include <X11/keysym.h>
 
 namespace installer {
 namespace {
@@ -118,8 +120,12 @@ TEST(MessageBoxOverTheWindow, AClickOnTheWindowGoesNowhereAndBringsTheBoxBack)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             raisedAgain.set_value(again);
-            // Yes, with the box's own keys: a Tab away from its default, no.
-            (void)std::system(("xdotool key --window " + std::to_string(box) + " Tab Return").c_str());
+            // Yes, with the box's own keys: Return on its first button. Sent to the box alone: a
+            // key typed on the server's keyboard while the box has the focus would be pressed
+            // there and released to a box gone by then, and stay down, repeating into every later
+            // box. The box goes at the key's press: its release finds no window.
+            const x11::IgnoredErrors ignored(display.get());
+            test::SendKey(display.get(), box, XK_Return);
         });
         const bool answer = app.AskYesNo("Go on?");
         user.join();

@@ -93,7 +93,8 @@ public:
     XBox &operator=(const XBox &) = delete;
 
     bool Show();
-    size_t Answer();
+    // `shown` on each MapNotify.
+    size_t Answer(const std::function<void()> &shown);
 
 private:
     enum Colour { Background, Text, ButtonFace, ButtonEdge, FocusEdge, Pressed, ColourCount };
@@ -249,7 +250,7 @@ int XBox::ButtonAt(int x, int y) const
     return -1;
 }
 
-size_t XBox::Answer()
+size_t XBox::Answer(const std::function<void()> &shown)
 {
     for (;;) {
         XEvent event{};
@@ -260,6 +261,7 @@ size_t XBox::Answer()
                 Draw();
             break;
         case MapNotify:
+            shown();
             // Without a window manager nobody gives it the keyboard.
             XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
             break;
@@ -313,7 +315,8 @@ size_t XBox::Answer()
 
 } // namespace
 
-std::optional<size_t> AskOnX(const BoxContent &content, const std::string &message)
+std::optional<size_t> AskOnX(const BoxContent &content, const std::string &message,
+                             const std::function<void()> &shown)
 {
     XSetIOErrorHandler(OnDisplayLost);
     XSetErrorHandler(OnError);
@@ -332,7 +335,7 @@ std::optional<size_t> AskOnX(const BoxContent &content, const std::string &messa
     {
         XBox box(display.get(), font, content, message);
         if (box.Show())
-            answer = box.Answer();
+            answer = box.Answer(shown);
     }
     XftFontClose(display.get(), font);
     return answer;

@@ -46,9 +46,10 @@ std::optional<int> MessageBoxes::Show(Box box, const std::string &message)
     return answer;
 }
 
-bool MessageBoxes::AskYesNo(const std::string &message)
+bool MessageBoxes::AskYesNo(const std::string &message, Unshown unshown)
 {
-    return Show(Box::Question, message) == 1;
+    const std::optional<int> answer = Show(Box::Question, message);
+    return answer == 1 || (answer == kUnshown && unshown == Unshown::Yes);
 }
 
 void MessageBoxes::ShowMessageOK(const std::string &message)
