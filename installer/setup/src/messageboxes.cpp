@@ -62,4 +62,16 @@ void MessageBoxes::ShowOutOfSpace(const std::string &message)
     (void)Show(Box::OutOfSpace, message);
 }
 
+bool MessageBoxes::ShowOwnBox(const std::string &title, const std::string &message)
+{
+    std::vector<std::string> arguments = Arguments(Box::Ok, m_strings, message);
+    arguments[1] = title;
+    // Before a language is chosen the string table is empty.
+    for (const size_t button : {5, 7}) {
+        if (arguments[button].empty())
+            arguments[button] = "OK";
+    }
+    return m_runner.Ask(ProgramPath(), arguments).has_value();
+}
+
 } // namespace installer

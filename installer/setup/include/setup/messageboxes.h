@@ -1,8 +1,8 @@
-// The question and OK boxes, drawn by the outside program "MsgBox" from the start folder. Its
-// arguments: the number of buttons ("1" or "2"), then four pairs of a text and its rectangle
-// "(x,y,width,height)": title, message, first button, second button. Exit code 1 is the first
-// button, 0 the second, 3 a box the display did not show within its limit (the program says its
-// text on the standard error then).
+// The question and OK boxes, and the program's own error and notice boxes, drawn by the outside
+// program "MsgBox" from the start folder. Its arguments: the number of buttons ("1" or "2"), then
+// four pairs of a text and its rectangle "(x,y,width,height)": title, message, first button, second
+// button. Exit code 1 is the first button, 0 the second, 3 a box the display did not show within
+// its limit (the program says its text on the standard error then).
 #pragma once
 
 #include <functional>
@@ -37,6 +37,9 @@ public:
     bool AskYesNo(const std::string &message, Unshown unshown = Unshown::No);
     void ShowMessageOK(const std::string &message);
     void ShowOutOfSpace(const std::string &message);
+    // The program's own error or notice box titled `title`, nothing reported when it cannot be
+    // started (it would be reported in such a box): false then.
+    bool ShowOwnBox(const std::string &title, const std::string &message);
 
     std::string ProgramPath() const;
 
