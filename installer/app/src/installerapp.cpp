@@ -4,8 +4,6 @@
 #include "app/enginewindow.h"
 #include "app/input.h"
 #include "setupbridge_p.h"
-#include "showbox.h"
-#include "windowid_p.h"
 #include "x11windows_p.h"
 #include "registry/registry.h"
 #include "setup/installkeys.h"
@@ -376,18 +374,12 @@ void InstallerApp::ShowBox(SystemBox kind, const std::string &title, const std::
 {
     if (m_showSystemBox) {
         m_showSystemBox(kind, message);
-    } else {
-        // The same box as the questions: it fits the screen, and it goes with the copy however the
-        // copy ends. The worker's boxes have no owner: the window belongs to the main thread. Where
-        // no box can be shown (no display), the message is said on the error output.
-        msgbox::BoxContent box;
-        box.title = title;
-        box.message = message;
-        const std::string ok = m_strings.Get("STR_OK");
-        box.buttons = {ok.empty() ? std::string("OK") : ok};
-        box.owner = OnMainThread() ? X11WindowId(m_window) : 0;
-        if (!msgbox::Ask(box))
-            std::fprintf(stderr, "installer: %s\n", message.c_str());
+    } else if (!m_boxes->ShowOwnBox(title, message)) {
+        // The box program started as the questions start it: this process has other threads (the
+        // worker, the sound), and a fork of it may run nothing but an exec. Where it cannot be
+        // started the message is said on the error output; where no display shows its box, it
+        // says the message there itself.
+        std::fprintf(stderr, "installer: %s\n", message.c_str());
     }
     // The box has a loop of its own: what the user did to the window meanwhile waits in the
     // window's queue, and would act only now, on whatever the screen shows after the box.

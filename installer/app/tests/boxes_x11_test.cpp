@@ -1,6 +1,7 @@
 // The installer waiting for its real message box on a real X server (run under xvfb-run), clicked as
 // a user clicks (xdotool): the window takes no input while the box is open, and a click on it brings
-// the box above it again, as a window manager that raises what is clicked would have hidden it.
+// the box above it again, as a window manager that raises what is clicked would have hidden it. The
+// installer's own boxes are drawn by the box program too.
 
 // gtest first: Xlib's macros (None, Status), which SDL's window information brings, would break it.
 #include <gtest/gtest.h>
@@ -13,17 +14,24 @@
 
 #include <SDL.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "installer/testsupport/x11box.h"
 #include "x11windows_p.h"
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
 
 namespace installer {
 namespace {
@@ -118,8 +126,12 @@ TEST(MessageBoxOverTheWindow, AClickOnTheWindowGoesNowhereAndBringsTheBoxBack)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             raisedAgain.set_value(again);
-            // Yes, with the box's own keys: a Tab away from its default, no.
-            (void)std::system(("xdotool key --window " + std::to_string(box) + " Tab Return").c_str());
+            // Yes, with the box's own keys: Return on its first button. Sent to the box alone: a
+            // key typed on the server's keyboard while the box has the focus would be pressed
+            // there and released to a box gone by then, and stay down, repeating into every later
+            // box. The box goes at the key's press: its release finds no window.
+            const x11::IgnoredErrors ignored(display.get());
+            test::SendKey(display.get(), box, XK_Return);
         });
         const bool answer = app.AskYesNo("Go on?");
         user.join();
@@ -131,6 +143,88 @@ TEST(MessageBoxOverTheWindow, AClickOnTheWindowGoesNowhereAndBringsTheBoxBack)
     }
     std::filesystem::current_path(previous);
 }
+
+// The installer's own boxes (an error, a notice, a sound file that cannot be played) are drawn by
+// the box program, started as the questions start it: the installer runs other threads (the
+// worker, the sound), and a fork of it that went on without an exec could wait for ever for a lock
+// one of them held at the fork. The process that draws each box runs the box program's file.
+struct OwnBox {
+    const char *what;
+    const char *title;
+    std::function<void(InstallerApp &, const std::filesystem::path &scratch)> show;
+};
+
+void PrintTo(const OwnBox &c, std::ostream *out) { *out << c.what; }
+
+class OwnBoxes : public ::testing::TestWithParam<OwnBox> {};
+
+// The file of the process that says it made the window; empty when it does not say.
+std::string ProgramOf(Display *display, Window window)
+{
+    int format = 0;
+    unsigned long count = 0;
+    const auto bytes = x11::Property(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL,
+                                     format, count);
+    if (bytes.size() < sizeof(long))
+        return {};
+    long pid = 0;
+    std::memcpy(&pid, bytes.data(), sizeof pid);
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+}
+
+TEST_P(OwnBoxes, AreDrawnByTheBoxProgram)
+{
+    const OwnBox &c = GetParam();
+    testsupport::TempDir home{"own-boxes-home"};
+    testsupport::ScopedEnv homeEnv("HOME", home.Path().c_str());
+    testsupport::ScopedEnv registryEnv("KESTRUNE_HOME", home.Path().c_str());
+    testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", "x11");
+    testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(KESTRUNE_SAMPLE_DISK);
+    std::promise<std::string> drawnBy;
+    std::thread user([&] {
+        const test::DisplayHandle display = test::OpenDisplay();
+        const Window box = display ? test::WaitForWindow(display.get(), c.title) : 0;
+        drawnBy.set_value(box != 0 ? ProgramOf(display.get(), box) : "no box");
+        if (box != 0)
+            test::SendKey(display.get(), box, XK_Return);
+    });
+    {
+        InstallerApp app;
+        c.show(app, home.Path());
+    }
+    user.join();
+    EXPECT_EQ(std::filesystem::path(drawnBy.get_future().get()).filename(), "MsgBox");
+    std::filesystem::current_path(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Installer, OwnBoxes,
+    ::testing::Values(
+        OwnBox{"an error on another thread", "Installation",
+               [](InstallerApp &app, const std::filesystem::path &) {
+                   ASSERT_TRUE(app.Init(InstallerApp::Mode::NewInstallation));
+                   std::thread([&app] { app.ReportError("The package cannot be read."); }).join();
+               }},
+        OwnBox{"a notice", "Installation",
+               [](InstallerApp &app, const std::filesystem::path &) {
+                   ASSERT_TRUE(app.Init(InstallerApp::Mode::NewInstallation));
+                   app.ShowNotice("There is no desktop folder.");
+               }},
+        OwnBox{"a sound file that cannot be played", "sound file is bad",
+               [](InstallerApp &app, const std::filesystem::path &scratch) {
+                   std::ofstream(scratch / "Back.ogg") << "not a sound";
+                   app.SetMusicFile((scratch / "Back.ogg").string());
+                   ASSERT_TRUE(app.Init(InstallerApp::Mode::NewInstallation));
+               }}),
+    [](const ::testing::TestParamInfo<OwnBox> &info) {
+        std::string name;
+        for (const char *p = info.param.what; *p != '\0'; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
 
 } // namespace
 } // namespace installer

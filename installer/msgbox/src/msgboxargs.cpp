@@ -1,6 +1,7 @@
 #include "msgboxargs.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace msgbox {
 
@@ -49,6 +50,18 @@ std::optional<Box> ParseArguments(const std::vector<std::string> &arguments, std
         box.rects[i] = *rect;
     }
     return box;
+}
+
+std::chrono::milliseconds ShowLimit(const char *milliseconds)
+{
+    if (milliseconds == nullptr)
+        return kShowLimit;
+    const char *end = milliseconds + std::strlen(milliseconds);
+    long long value = 0;
+    const auto [next, ec] = std::from_chars(milliseconds, end, value);
+    if (ec != std::errc() || next != end || value < 1 || value > kLongestShowLimit.count())
+        return kShowLimit;
+    return std::chrono::milliseconds(value);
 }
 
 } // namespace msgbox

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,9 +25,21 @@ std::optional<Rect> ParseRect(const std::string &text);
 // Nothing when the arguments are not in that layout; `error` then says what is wrong.
 std::optional<Box> ParseArguments(const std::vector<std::string> &arguments, std::string &error);
 
-// Exit codes: the first button 1, the second (or closing the box) 0, a wrong command line 2.
+// Exit codes: the first button 1, the second (or closing the box) 0, a wrong command line (or no
+// display at all) 2, a box the display did not show within its limit 3.
 inline constexpr int kFirstButton = 1;
 inline constexpr int kSecondButton = 0;
 inline constexpr int kUsage = 2;
+inline constexpr int kUnshown = 3;
+
+// How long a box may take to show: a display whose window manager never maps it (one that is
+// starting, or hung) would keep its asker waiting for ever. The environment may shorten it (a
+// test's display that never shows a window), or lengthen it up to kLongestShowLimit.
+inline constexpr std::chrono::milliseconds kShowLimit = std::chrono::seconds(30);
+inline constexpr std::chrono::milliseconds kLongestShowLimit = std::chrono::minutes(10);
+inline constexpr const char *kShowLimitVariable = "KESTRUNE_BOX_SHOW_LIMIT_MS";
+// The limit a value of kShowLimitVariable gives (milliseconds, 1 to kLongestShowLimit); kShowLimit
+// for none or anything else.
+std::chrono::milliseconds ShowLimit(const char *milliseconds);
 
 } // namespace msgbox

@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,8 +75,40 @@ std::string WrappedLine(std::string_view line, const std::function<bool(std::str
     return out + std::string(line);
 }
 
-// What the box's process tells: the button's index, or that it found no X display.
+// What the box's process tells: that the display shows its window, then the button's index; or that
+// it found no X display.
+constexpr unsigned char kShown = 0xFE;
 constexpr unsigned char kNoXDisplay = 0xFF;
+
+// Whether `descriptor` has something to read, or its end, within `limit`.
+bool ReadableWithin(int descriptor, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd in{descriptor, POLLIN, 0};
+        const int ready = ::poll(&in, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (ready >= 0 || errno != EINTR)
+            return ready != 0;
+    }
+}
+
+// The next byte of the pipe; nothing at its end.
+std::optional<unsigned char> ReadByte(int descriptor)
+{
+    unsigned char byte = 0;
+    ssize_t got = 0;
+    while ((got = ::read(descriptor, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    return got == 1 ? std::optional<unsigned char>(byte) : std::nullopt;
+}
+
+void Reap(pid_t child)
+{
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
 
 // In the box's process, which runs on without an exec: every descriptor of the asker's but the
 // standard ones and `kept` is closed, so that no lock, pipe or connection of the asker's stays open
@@ -133,18 +169,23 @@ std::string Wrapped(std::string_view text, size_t width)
     return Wrapped(text, [width](std::string_view line) { return Characters(line) <= width; });
 }
 
-std::optional<size_t> Ask(const BoxContent &content)
+Answer Ask(const BoxContent &content)
 {
     if (content.buttons.empty() || content.buttons.size() > 2)
-        return std::nullopt;
+        return {};
     int said[2] = {-1, -1};
     if (::pipe2(said, O_CLOEXEC) != 0)
-        return std::nullopt;
+        return {};
     const pid_t box = shell::ForkTied();
     if (box == 0) {
         ::close(said[0]);
         CloseInheritedExcept(said[1]);
-        const std::optional<size_t> answer = AskOnX(content);
+        bool toldShown = false;
+        const std::optional<size_t> answer = AskOnX(content, [&] {
+            if (!std::exchange(toldShown, true)) {
+                [[maybe_unused]] const auto written = ::write(said[1], &kShown, 1);
+            }
+        });
         const unsigned char byte = answer ? static_cast<unsigned char>(*answer) : kNoXDisplay;
         [[maybe_unused]] const auto written = ::write(said[1], &byte, 1);
         ::_exit(0); // nothing of the starter's (its files, its objects) is cleaned up here
@@ -152,39 +193,50 @@ std::optional<size_t> Ask(const BoxContent &content)
     ::close(said[1]);
     if (box < 0) {
         ::close(said[0]);
-        return std::nullopt;
+        return {};
     }
-    // Nothing comes when the box went without an answer: its display went, or it was ended.
-    unsigned char byte = kNoXDisplay;
-    ssize_t got = 0;
-    while ((got = ::read(said[0], &byte, 1)) < 0 && errno == EINTR) {
+    // Until its window shows, the box is waited for only so long: a display that never shows it
+    // would keep the asker, and whatever it holds, for ever.
+    if (!ReadableWithin(said[0], content.showLimit)) {
+        ::kill(box, SIGKILL);
+        ::close(said[0]);
+        Reap(box);
+        return {.button = std::nullopt, .unshown = true};
     }
+    // Shown, the box waits for the user as long as the user takes. Nothing comes when it went
+    // without an answer: its display went, or it was ended.
+    std::optional<unsigned char> byte = ReadByte(said[0]);
+    if (byte == kShown)
+        byte = ReadByte(said[0]);
     ::close(said[0]);
-    while (::waitpid(box, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    if (got != 1)
-        return std::nullopt;
-    if (byte == kNoXDisplay)
-        return AskThroughSdl(content, Wrapped(content.message));
-    return byte < content.buttons.size() ? std::optional<size_t>(byte) : std::nullopt;
+    Reap(box);
+    if (!byte)
+        return {};
+    if (*byte == kNoXDisplay)
+        return {AskThroughSdl(content, Wrapped(content.message))};
+    return {*byte < content.buttons.size() ? std::optional<size_t>(*byte) : std::nullopt};
 }
 
-std::optional<int> ShowBox(const Box &box)
+std::optional<int> ShowBox(const Box &box, Default focused, std::chrono::milliseconds showLimit)
 {
     BoxContent content;
     content.title = box.texts[0];
     content.message = box.texts[1];
+    content.showLimit = showLimit;
     content.buttons.push_back(box.texts[2]);
     if (box.buttons == 2) {
         content.buttons.push_back(box.texts[3]);
-        // No is the default: Return alone never takes yes, and Escape or closing the box is no.
-        content.focused = content.escape = 1;
+        // Escape, or closing the box, is the second button, as the window's close is no.
+        content.escape = 1;
+        content.focused = focused == Default::Second ? 1 : 0;
     }
-    const std::optional<size_t> answer = Ask(content);
-    if (!answer)
+    const Answer answer = Ask(content);
+    if (answer.unshown)
+        return kUnshown;
+    if (!answer.button)
         return std::nullopt;
     // A one-button box closed any way was still acknowledged.
-    return *answer == 0 ? kFirstButton : kSecondButton;
+    return *answer.button == 0 ? kFirstButton : kSecondButton;
 }
 
 } // namespace msgbox

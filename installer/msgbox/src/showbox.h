@@ -4,6 +4,7 @@
 
 #include "msgboxargs.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -31,22 +32,39 @@ struct BoxContent {
     size_t focused = 0;               // the button the keyboard is on at first: Return takes it
     size_t escape = 0;                // the button Escape and the window's close take
     unsigned long owner = 0;          // the X window the box belongs to; 0 for none
+    // How long the display may take to show the box before it is given up; the user's answer to a
+    // box once shown is waited for without a limit.
+    std::chrono::milliseconds showLimit = kShowLimit;
 };
 
-// Shows the box and waits for the user's answer: the index of the button chosen. Nothing when no
-// box could be shown (no display) or it went with its display. The box lives in a process of its
-// own, tied to the calling thread (shell::ForkTied): it ends with this process however that ends,
-// and keeps none of this process's descriptors but the standard three (a lock, a pipe or a
-// connection of this process's stays this process's alone). Tab and the arrow keys move between
-// the buttons. The message is broken to fit a 1024-pixel screen. Where SDL shows the box (no X
-// display), every fork of this process from then on, by any thread or library, is tied the same
-// way (shell::TieForkedChildren, through pthread_atfork): its child ends with the thread that
-// forked it, its signal handlers back at their defaults.
-std::optional<size_t> Ask(const BoxContent &content);
+// What came of a box.
+struct Answer {
+    // The index of the button chosen; nothing when there is no answer: no display could show the
+    // box, it went with its display, or the display did not show it (`unshown`).
+    std::optional<size_t> button;
+    // The display did not show the box within its limit: it was given up, nothing of it left.
+    bool unshown = false;
+};
 
-// The answer (kFirstButton or kSecondButton) to the box the command line describes; nothing when
-// no box can be shown. A question (two buttons) is on its second button at first, so Return alone
-// does not take the first: No is the default.
-std::optional<int> ShowBox(const Box &box);
+// Shows the box and waits for the user's answer. The box lives in a process of its own, forked
+// and tied to the calling thread (shell::ForkTied), which goes on without an exec: call it only
+// where this process has no other thread (a lock another thread held at the fork would stay held
+// in the box's process for ever). The box ends with this process however that ends, and keeps
+// none of this process's descriptors but the standard three (a lock, a pipe or a connection of
+// this process's stays this process's alone). A box the display has not shown within its limit is
+// ended. Tab and the arrow keys move between the buttons. The message is broken to fit a
+// 1024-pixel screen. Where SDL shows the box (no X display), every fork of this process from then
+// on, by any thread or library, is tied the same way (shell::TieForkedChildren, through
+// pthread_atfork): its child ends with the thread that forked it, its signal handlers back at
+// their defaults.
+Answer Ask(const BoxContent &content);
+
+// The button Return takes when a question's box opens.
+enum class Default { First, Second };
+
+// The answer (kFirstButton, kSecondButton, or kUnshown when the display did not show the box
+// within `showLimit`) to the box the command line describes; nothing when no box can be shown (no
+// display). Escape and the window's close take a question's second button.
+std::optional<int> ShowBox(const Box &box, Default focused, std::chrono::milliseconds showLimit);
 
 } // namespace msgbox

@@ -69,7 +69,8 @@ public:
     XBox &operator=(const XBox &) = delete;
 
     bool Show();
-    size_t Answer();
+    // `shown` on each MapNotify.
+    size_t Answer(const std::function<void()> &shown);
 
 private:
     enum Colour { Background, Text, ButtonFace, ButtonEdge, FocusEdge, Pressed, ColourCount };
@@ -204,7 +205,7 @@ int XBox::ButtonAt(int x, int y) const
     return -1;
 }
 
-size_t XBox::Answer()
+size_t XBox::Answer(const std::function<void()> &shown)
 {
     for (;;) {
         XEvent event{};
@@ -215,6 +216,7 @@ size_t XBox::Answer()
                 Draw();
             break;
         case MapNotify:
+            shown();
             // Without a window manager nobody gives it the keyboard.
             XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
             break;
@@ -268,7 +270,7 @@ size_t XBox::Answer()
 
 } // namespace
 
-std::optional<size_t> AskOnX(const BoxContent &content)
+std::optional<size_t> AskOnX(const BoxContent &content, const std::function<void()> &shown)
 {
     XSetIOErrorHandler(OnDisplayLost);
     XSetErrorHandler(OnError);
@@ -281,7 +283,7 @@ std::optional<size_t> AskOnX(const BoxContent &content)
     XBox box(display.get(), font.get(), content);
     if (!box.Show())
         return std::nullopt;
-    return box.Answer();
+    return box.Answer(shown);
 }
 
 } // namespace msgbox

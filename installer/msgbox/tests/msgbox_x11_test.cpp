@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "installer/testsupport/x11box.h"
+#include "installer/testsupport/x11manager.h"
+#include "testsupport/scopedenv.h"
+#include "testsupport/tempdir.h"
 #include "testsupport/waituntil.h"
 
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <fcntl.h>
@@ -19,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,12 +38,16 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = testsupport::GenerousWait;
 
 
-// The number MsgBox has the asker's descriptor under: open in it, not closed on an exec.
-constexpr int kInherited = 20;
+// The numbers MsgBox has the asker's descriptor under: open in it, not closed on an exec. MsgBox
+// holds nothing but the standard three before it makes the pipe its box answers through (3 and
+// 4): one is right after that pipe's end in the box, one far from it.
+constexpr int kRightAfterTheAnswer = 5;
+constexpr int kInherited[] = {kRightAfterTheAnswer, 20};
 
 // Starts MsgBox with a box of `buttons` buttons titled `title`, `inherited` (when not -1) open in
-// it as kInherited; its pid.
-pid_t StartBox(int buttons, const std::string &title, int inherited = -1)
+// it under the numbers of kInherited and nothing else but the standard three, its error output
+// into `errors` when one is named; its pid.
+pid_t StartBox(int buttons, const std::string &title, int inherited = -1, const std::filesystem::path &errors = {})
 {
     std::vector<std::string> arguments{KESTRUNE_MSGBOX, std::to_string(buttons), title, "(60,12,268,18)", "Go on?",
                                        "(8,70,376,64)", "Yes", "(140,170,110,17)", buttons == 2 ? "No" : "",
@@ -48,27 +58,58 @@ pid_t StartBox(int buttons, const std::string &title, int inherited = -1)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    if (inherited != -1)
-        ::posix_spawn_file_actions_adddup2(&actions, inherited, kInherited);
+    if (inherited != -1) {
+        for (const int number : kInherited)
+            ::posix_spawn_file_actions_adddup2(&actions, inherited, number);
+    }
+    // What else this process holds without close-on-exec stays out of the program.
+    for (int number = STDERR_FILENO + 1; number <= kInherited[1]; ++number) {
+        if (std::find(std::begin(kInherited), std::end(kInherited), number) == std::end(kInherited) ||
+            inherited == -1)
+            ::posix_spawn_file_actions_addclose(&actions, number);
+    }
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, kInherited[1] + 1);
+    if (!errors.empty())
+        ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = 0;
     EXPECT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
     ::posix_spawn_file_actions_destroy(&actions);
     return child;
 }
 
-// What the descriptors of the process that draws `program`'s box (its child) stand for.
-std::vector<std::string> BoxDescriptors(pid_t program)
+// What the descriptors of the process that draws `program`'s box (its child) stand for, by number.
+std::map<int, std::string> BoxDescriptors(pid_t program)
 {
     const std::string where = "/proc/" + std::to_string(program);
     std::ifstream children(where + "/task/" + std::to_string(program) + "/children");
     pid_t box = 0;
     if (!(children >> box))
         return {};
-    std::vector<std::string> held;
+    std::map<int, std::string> held;
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator("/proc/" + std::to_string(box) + "/fd", error))
-        held.push_back(std::filesystem::read_symlink(entry.path(), error).string());
+        held[std::stoi(entry.path().filename().string())] = std::filesystem::read_symlink(entry.path(), error).string();
     return held;
+}
+
+// How many of the root's windows are titled `title`, shown or not.
+int NamedWindows(Display *display, const std::string &title)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    int named = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return -1;
+    for (unsigned i = 0; i < count; ++i) {
+        XTextProperty name{};
+        if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr) {
+            named += title == reinterpret_cast<const char *>(name.value);
+            XFree(name.value);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return named;
 }
 
 std::string PipeOf(int descriptor)
@@ -92,9 +133,16 @@ int AnswerBox(int buttons, const std::vector<KeySym> &keys)
     const Window window = display ? installer::test::WaitForWindow(display.get(), title) : 0;
     EXPECT_NE(window, 0u) << "the box did not show";
     if (window) {
-        const std::vector<std::string> held = BoxDescriptors(child);
+        const std::map<int, std::string> held = BoxDescriptors(child);
         EXPECT_FALSE(held.empty()) << "no box process found";
-        EXPECT_EQ(std::count(held.begin(), held.end(), PipeOf(asker[1])), 0) << "the box holds the asker's pipe";
+        const std::string askers = PipeOf(asker[1]);
+        for (const auto &[number, what] : held) {
+            EXPECT_NE(what, askers) << "the box holds the asker's pipe as " << number;
+            // The box's own pipe: the asker's descriptor right after it was there to be closed.
+            if (number > STDERR_FILENO && what.starts_with("pipe:") && what != askers) {
+                EXPECT_EQ(number + 1, kRightAfterTheAnswer) << "the box answers through " << number;
+            }
+        }
     }
     ::close(asker[0]);
     ::close(asker[1]);
@@ -115,10 +163,11 @@ int AnswerBox(int buttons, const std::vector<KeySym> &keys)
     return -1;
 }
 
-// 1 for the first button, 0 for the second or a box closed unanswered. A question is on its second
-// button (no) at first, so Return alone answers no; Tab and the arrow keys move between the buttons.
-// A box with one button was acknowledged however it was closed. The box's process holds none of
-// the asker's descriptors.
+// 1 for the first button, 0 for the second or a box closed unanswered. A question is on its first
+// button at first, so Return alone answers yes (at a disk prompt: look for the disk again, where
+// no takes back the disks before); Tab and the arrow keys move between the buttons. A box with one
+// button was acknowledged however it was closed. The box's process holds none of the asker's
+// descriptors.
 TEST(MsgBox, ExitCodeIsTheAnswer)
 {
     const struct {
@@ -127,12 +176,12 @@ TEST(MsgBox, ExitCodeIsTheAnswer)
         std::vector<KeySym> keys;
         int code;
     } cases[] = {
-        {"Return alone takes no", 2, {XK_Return}, 0},
-        {"Tab to yes", 2, {XK_Tab, XK_Return}, 1},
-        {"Tab to yes and back", 2, {XK_Tab, XK_Tab, XK_Return}, 0},
-        {"Left to yes", 2, {XK_Left, XK_KP_Enter}, 1},
+        {"Return alone takes yes", 2, {XK_Return}, 1},
+        {"Tab to no", 2, {XK_Tab, XK_Return}, 0},
+        {"Tab to no and back", 2, {XK_Tab, XK_Tab, XK_Return}, 1},
+        {"Left to no", 2, {XK_Left, XK_KP_Enter}, 0},
         {"Escape", 2, {XK_Escape}, 0},
-        {"Tab to yes, then Escape", 2, {XK_Tab, XK_Escape}, 0},
+        {"Escape on yes", 2, {XK_Tab, XK_Tab, XK_Escape}, 0},
         {"closed", 2, {}, 0},
         {"OK", 1, {XK_Return}, 1},
         {"OK by Escape", 1, {XK_Escape}, 1},
@@ -162,6 +211,38 @@ TEST(MsgBox, TheBoxGoesWithTheProgram)
         EXPECT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(installer::test::WaitUntilGone(display.get(), window)) << "the box stays on the screen";
     }
+}
+
+// On a display that never shows a window (its window manager takes the map requests and never
+// maps), a box is given up once its limit passed: its text goes to the error output, the exit
+// code says it was not shown, and nothing of it is left on the display. Its asker goes on.
+TEST(MsgBox, ABoxTheDisplayNeverShowsIsGivenUp)
+{
+    const installer::test::DisplayHandle display = installer::test::OpenDisplay();
+    ASSERT_NE(display, nullptr) << "no X display";
+    const installer::test::SlowWindowManager manager(std::nullopt);
+    ASSERT_TRUE(manager.Managing());
+    const testsupport::TempDir folder{"msgbox-unshown"};
+    const std::filesystem::path errors = std::filesystem::path(folder.Path()) / "errors.txt";
+    const testsupport::ScopedEnv limit("KESTRUNE_BOX_SHOW_LIMIT_MS", "500");
+    const std::string title = "Kestrune box never shown";
+    const pid_t child = StartBox(2, title, -1, errors);
+    int status = 0;
+    bool ended = false;
+    for (const auto end = Clock::now() + kDeadline; !ended && Clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the asker waits for a box nobody sees";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+    EXPECT_EQ(testsupport::TempDir::ReadFile(errors),
+              "MsgBox: no box was shown (the display did not show the box within 500 milliseconds): " + title +
+                  ": Go on?\n");
+    // Its window went with its connection.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return NamedWindows(display.get(), title) == 0; }));
 }
 
 } // namespace

@@ -39,6 +39,23 @@ TEST(MsgBoxArguments, RefusesOtherCommandLines)
     EXPECT_TRUE(ParseArguments(good, error));
 }
 
+// The environment's limit for a box to show: whole milliseconds from 1 up to ten minutes; anything
+// else is the default.
+TEST(MsgBoxArguments, ShowLimitFromTheEnvironment)
+{
+    using std::chrono::milliseconds;
+    const struct {
+        const char *value;
+        milliseconds limit;
+    } cases[] = {{nullptr, kShowLimit},      {"500", milliseconds(500)}, {"1", milliseconds(1)},
+                 {"600000", milliseconds(600000)}, {"600001", kShowLimit}, {"0", kShowLimit},
+                 {"-5", kShowLimit},         {"", kShowLimit},           {"12x", kShowLimit},
+                 {" 12", kShowLimit},        {"99999999999999999999999", kShowLimit}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ShowLimit(c.value), c.limit) << (c.value != nullptr ? c.value : "(none)");
+    EXPECT_EQ(kShowLimit, std::chrono::seconds(30));
+}
+
 // A box's lines are broken to fit the screen: a sentence at a blank, a path after a "/" with every
 // character kept, anything else where the width ends; a character of several bytes stays whole.
 TEST(MsgBoxMessage, LongLinesAreBrokenToTheWidth)

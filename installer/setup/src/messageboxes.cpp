@@ -46,9 +46,10 @@ std::optional<int> MessageBoxes::Show(Box box, const std::string &message)
     return answer;
 }
 
-bool MessageBoxes::AskYesNo(const std::string &message)
+bool MessageBoxes::AskYesNo(const std::string &message, Unshown unshown)
 {
-    return Show(Box::Question, message) == 1;
+    const std::optional<int> answer = Show(Box::Question, message);
+    return answer == 1 || (answer == kUnshown && unshown == Unshown::Yes);
 }
 
 void MessageBoxes::ShowMessageOK(const std::string &message)
@@ -59,6 +60,18 @@ void MessageBoxes::ShowMessageOK(const std::string &message)
 void MessageBoxes::ShowOutOfSpace(const std::string &message)
 {
     (void)Show(Box::OutOfSpace, message);
+}
+
+bool MessageBoxes::ShowOwnBox(const std::string &title, const std::string &message)
+{
+    std::vector<std::string> arguments = Arguments(Box::Ok, m_strings, message);
+    arguments[1] = title;
+    // Before a language is chosen the string table is empty.
+    for (const size_t button : {5, 7}) {
+        if (arguments[button].empty())
+            arguments[button] = "OK";
+    }
+    return m_runner.Ask(ProgramPath(), arguments).has_value();
 }
 
 } // namespace installer

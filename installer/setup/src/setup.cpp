@@ -280,8 +280,9 @@ bool Setup::StartInstall()
         return false;
     }
 
+    // A prompt that the display did not show looks for the disk again: each waited its limit.
     while (!Exists(StartPath("cd1"))) {
-        if (!m_boxes.AskYesNo(m_strings.Get("MSG_INSERT_DISK") + " CD1")) {
+        if (!m_boxes.AskYesNo(m_strings.Get("MSG_INSERT_DISK") + " CD1", MessageBoxes::Unshown::Yes)) {
             RollBack();
             return false;
         }
@@ -355,8 +356,10 @@ uint64_t Setup::TotalBytes() const
 
 bool Setup::AskForDisk(const std::string &marker)
 {
+    // A no takes back every file of the disks before: a prompt that the display did not show
+    // looks for the disk again instead (each waited its limit), as a shown one's yes does.
     while (!Exists(StartPath(marker))) {
-        if (!m_boxes.AskYesNo(m_strings.Get("MSG_INSERT_DISK") + " " + marker))
+        if (!m_boxes.AskYesNo(m_strings.Get("MSG_INSERT_DISK") + " " + marker, MessageBoxes::Unshown::Yes))
             return false;
     }
     return true;

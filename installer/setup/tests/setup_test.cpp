@@ -486,10 +486,48 @@ TEST_F(SetupTest, BoxLayouts)
     EXPECT_THAT(MessageBoxes::Arguments(MessageBoxes::Box::Ok, strings, "Done"),
                 ::testing::ElementsAre("1", "Tesselund Setup", "(60,12,268,18)", "Done", "(8,70,376,32)", "OK",
                                        "(185,170,25,17)", "OK", "(185,170,25,17)"));
-    runner.answers = {1, 0, 7};
+    runner.answers = {1, 0, 7, 3, 3};
     EXPECT_TRUE(boxes->AskYesNo("a"));
     EXPECT_FALSE(boxes->AskYesNo("b"));
     EXPECT_FALSE(boxes->AskYesNo("c")) << "only the first button is yes";
+    EXPECT_FALSE(boxes->AskYesNo("d")) << "a question the display did not show";
+    EXPECT_TRUE(boxes->AskYesNo("e", MessageBoxes::Unshown::Yes)) << "a disk prompt the display did not show";
+
+    // The program's own boxes: an OK box of its title, OK where the strings have none yet; a box
+    // that cannot be started is the caller's to say.
+    runner.answers = {1, std::nullopt};
+    EXPECT_TRUE(boxes->ShowOwnBox("Installation", "The package cannot be read."));
+    const StringTable none;
+    MessageBoxes before(runner, none, disk.string(), [this](const std::string &message) { host.ReportError(message); });
+    EXPECT_FALSE(before.ShowOwnBox("Installation", "No strings."));
+    const auto shown = runner.Boxes();
+    ASSERT_EQ(shown.size(), 7u);
+    EXPECT_THAT(shown[5].arguments,
+                ::testing::ElementsAre("1", "Installation", "(60,12,268,18)", "The package cannot be read.",
+                                       "(8,70,376,32)", "OK", "(185,170,25,17)", "OK", "(185,170,25,17)"));
+    EXPECT_EQ(shown[6].arguments.at(5), "OK");
+    EXPECT_EQ(shown[6].arguments.at(7), "OK");
+    EXPECT_TRUE(host.errors.empty());
+}
+
+// A disk prompt whose box the display did not show (its window manager never mapped it within the
+// box's limit) looks for the disk again, as a yes does: a no would take back every file of the
+// disks before. Each such prompt has waited the box's limit.
+TEST_F(SetupTest, ADiskPromptTheDisplayDidNotShowLooksForTheDiskAgain)
+{
+    Make();
+    runner.answers = {3, 3};
+    runner.onBox = [this](const ScriptedRunner::Call &) {
+        if (runner.Boxes().size() == 2) {
+            WriteFile(disk / "Disk2", "");
+            ASSERT_TRUE(rar4::WriteArchive((disk / "Music/music.rar").string(), {{"Music\\theme.ogg", kMusic}}));
+        }
+    };
+    Extract();
+    EXPECT_EQ(runner.Boxes().size(), 2u);
+    EXPECT_TRUE(flags.extractionFinished);
+    EXPECT_EQ(ReadAll(install / "Data/core.dat"), kCore) << "the first disk's files stay";
+    EXPECT_EQ(ReadAll(install / "Music/theme.ogg"), kMusic);
 }
 
 TEST_F(SetupTest, NoMessageBoxProgramGivesOneErrorInsteadOfAnEndlessPrompt)

@@ -130,6 +130,8 @@ std::optional<int> ScriptedRunner::Run(const std::string &program, const std::ve
         return 0;
     if (onBox)
         onBox(call);
+    if (boxes != nullptr)
+        return boxes->Ask(program, arguments);
     if (answers.empty())
         return 0;
     const std::optional<int> answer = answers.front();
@@ -155,6 +157,7 @@ void RecordingHost::SetProgress(float fraction)
 
 fs::path Machine::UninstallProgram() { return KESTRUNE_UNINSTALL_BIN; }
 fs::path Machine::InstallerProgram() { return KESTRUNE_INSTALLER_BIN; }
+fs::path Machine::MsgBoxProgram() { return KESTRUNE_MSGBOX_BIN; }
 
 void Machine::SetUp()
 {

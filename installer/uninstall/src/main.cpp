@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -27,7 +28,10 @@ namespace fs = std::filesystem;
 constexpr auto kLockWait = std::chrono::seconds(5);
 constexpr auto kLockPoll = std::chrono::milliseconds(100);
 
-// The box, its message on the standard error too; nothing when it cannot be shown.
+// The box, its message on the standard error too; nothing when it cannot be shown, kUnshown when
+// the display did not show it in time. The box is drawn in a fork of this process that goes on
+// without an exec (msgbox::Ask), which only a process without other threads may do: this one has
+// none, at every box.
 std::optional<int> Show(installer::MessageBoxes::Box kind, const installer::StringTable &strings,
                         const std::string &message)
 {
@@ -43,7 +47,11 @@ std::optional<int> Show(installer::MessageBoxes::Box kind, const installer::Stri
     }
     std::string error;
     const auto box = msgbox::ParseArguments(arguments, error);
-    return box ? msgbox::ShowBox(*box) : std::nullopt;
+    if (!box)
+        return std::nullopt;
+    // The question's yes takes the game's shortcuts and settings: Return alone never does.
+    return msgbox::ShowBox(*box, question ? msgbox::Default::Second : msgbox::Default::First,
+                           msgbox::ShowLimit(std::getenv(msgbox::kShowLimitVariable)));
 }
 
 void Tell(const installer::StringTable &strings, const std::string &message)

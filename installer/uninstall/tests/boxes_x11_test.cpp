@@ -1,11 +1,13 @@
 // The real `uninstall` on a virtual X display of 1024 by 768 pixels, its boxes answered as a user
 // answers them: the question about a game folder that is not there takes nothing on no and only
-// the shortcuts, menu entries and settings on yes; a box with long paths fits the screen.
+// the shortcuts, menu entries and settings on yes; a box with long paths fits the screen; a box
+// that the display never shows is given up, and takes nothing.
 // gtest first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
 #include "installer/testsupport/machine.h"
 #include "installer/testsupport/x11box.h"
+#include "installer/testsupport/x11manager.h"
 #include "setup/installkeys.h"
 #include "setup/record.h"
 
@@ -105,7 +107,8 @@ TEST_P(FolderGoneBox, TakesOnlyWhatTheAnswerSays)
     const auto moved = SnapshotOf(data);
     const auto untouched = Snapshot();
 
-    // The question, on its default (no) or on yes, a Tab away; on yes, the closing box after it.
+    // The question, answered with Return alone (its default, no: yes takes the game's shortcuts
+    // and settings) or on yes, a Tab away; on yes, the closing box after it.
     const Answered answered =
         Run(disk / "uninstall", {install.string()},
             c.yes ? std::vector<std::vector<KeySym>>{{XK_Tab, XK_Return}, {XK_Return}} : std::vector<std::vector<KeySym>>{{XK_Return}});
@@ -127,7 +130,7 @@ TEST_P(FolderGoneBox, TakesOnlyWhatTheAnswerSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Machine, FolderGoneBox,
-                         ::testing::Values(FolderGoneCase{"answered no", false}, FolderGoneCase{"answered yes", true}),
+                         ::testing::Values(FolderGoneCase{"Return alone answers no", false}, FolderGoneCase{"answered yes", true}),
                          [](const ::testing::TestParamInfo<FolderGoneCase> &info) { return TestName(info.param.what); });
 
 // The box that names a link in the way and the folder it leads to, both long paths: it fits the
@@ -145,6 +148,28 @@ TEST_F(UninstallBoxes, TheLinkBoxWithLongPathsFitsTheScreen)
     EXPECT_EQ(answered.exitCode, 1);
     EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("a link stands where a folder of the game was"));
     EXPECT_LE(answered.widths[0], kScreenWidth);
+}
+
+// On a display whose window manager never maps a window, the question about the missing folder is
+// given up after the box's limit, its text said on the error output: no, nothing is taken, and the
+// program ends.
+TEST_F(UninstallBoxes, ABoxTheDisplayNeverShowsIsGivenUpAndTakesNothing)
+{
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path data = fs::path(root.Path()) / "data";
+    fs::create_directories(data);
+    fs::rename(install.parent_path(), data / "Games");
+    const auto moved = SnapshotOf(data);
+    const auto untouched = Snapshot();
+    const SlowWindowManager manager(std::nullopt);
+    ASSERT_TRUE(manager.Managing()) << "another window manager";
+    environment.push_back("KESTRUNE_BOX_SHOW_LIMIT_MS=300");
+
+    const Answered answered = Run(disk / "uninstall", {install.string()}, {});
+    EXPECT_EQ(answered.exitCode, 1) << "the program ends, its question answered no";
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("Remove the game's menu entries, shortcuts and settings anyway?"));
+    EXPECT_EQ(SnapshotOf(data), moved);
+    EXPECT_EQ(Snapshot(), untouched);
 }
 
 } // namespace

@@ -111,7 +111,8 @@ public:
     // window is drawn and takes no input, as under a modal dialog; a click on it brings the box
     // above it again.
     bool WaitingForProgram() const { return m_programsWaitedFor > 0; }
-    // Shows the installer's system boxes; by default SDL's. Tests see what they say.
+    // Shows the installer's own error and notice boxes; by default an OK box of the box program
+    // (MsgBox). Tests see what they say.
     enum class SystemBox { Error, Notice };
     void SetSystemBoxes(std::function<void(SystemBox kind, const std::string &message)> show)
     {

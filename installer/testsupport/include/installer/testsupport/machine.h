@@ -37,9 +37,9 @@ std::map<std::string, std::string> SnapshotOf(const std::filesystem::path &root,
                                               const std::function<bool(const std::filesystem::path &)> &skip = {});
 
 // The programs the installation starts, scripted: every start is logged; the message box program
-// answers from the queue (no answer is the second button, no), everything else exits 0; `onRun`
-// sees each start first and `onBox` each box before its answer (a test may change the world there:
-// put a disk in the drive, or kill the run).
+// answers from the queue (no answer is the second button, no), or is the real one where `boxes`
+// starts it, everything else exits 0; `onRun` sees each start first and `onBox` each box before its
+// answer (a test may change the world there: put a disk in the drive, or kill the run).
 struct ScriptedRunner : ProcessRunner {
     struct Call {
         std::string program;
@@ -50,6 +50,7 @@ struct ScriptedRunner : ProcessRunner {
     std::deque<std::optional<int>> answers;
     std::function<void(const Call &)> onRun;
     std::function<void(const Call &)> onBox;
+    ProcessRunner *boxes = nullptr;
 
     std::optional<int> Run(const std::string &program, const std::vector<std::string> &arguments, bool wait) override;
     std::vector<Call> Boxes() const;
@@ -116,6 +117,7 @@ struct Machine : ::testing::Test {
     // The real programs.
     static std::filesystem::path UninstallProgram();
     static std::filesystem::path InstallerProgram();
+    static std::filesystem::path MsgBoxProgram();
 
     // The user's own files (in the home, on the desktop, beside the game, behind a link) and the
     // desktop's own folders; a disk with a core package, a settings package and the uninstaller;
