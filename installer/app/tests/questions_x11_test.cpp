@@ -2,7 +2,8 @@
 // with the key Return alone, as a user who has put the disk in presses it: Return takes the answer
 // that loses nothing. At a disk prompt it looks for the disk again (no would take back every file
 // of the disks before), at the cancel question it cancels, as the user just asked, and at the
-// offers it takes what is offered. A disk prompt that the display never shows looks again too.
+// offers it takes what is offered; at the restart question it answers no, for a restart would end
+// every program the user has open. A disk prompt that the display never shows looks again too.
 // gtest first: Xlib's macros (None, Bool) would break its headers.
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ const Question kQuestions[] = {
      [](Questions &t) { t.paths.restartCommand = {"restart-for-test"}; t.Make(); }, {},
      [](Questions &t) {
          EXPECT_TRUE(t.Install());
-         EXPECT_TRUE(t.Started("restart-for-test"));
+         EXPECT_FALSE(t.Started("restart-for-test")) << "restarted on Return alone";
      }},
     {"the cancel question", "MSG_ARE_YOU_SURE\tStop the installation?\n", 1, {}, {},
      [](Questions &t) {

@@ -30,8 +30,8 @@ std::optional<Rect> ParseRect(const std::string &text)
 
 std::optional<Box> ParseArguments(const std::vector<std::string> &arguments, std::string &error)
 {
-    if (arguments.size() != 9) {
-        error = "expected 9 arguments, got " + std::to_string(arguments.size());
+    if (arguments.size() != 9 && arguments.size() != 10) {
+        error = "expected 9 arguments, or 10 with the button Return takes, got " + std::to_string(arguments.size());
         return std::nullopt;
     }
     Box box;
@@ -48,6 +48,13 @@ std::optional<Box> ParseArguments(const std::vector<std::string> &arguments, std
             return std::nullopt;
         }
         box.rects[i] = *rect;
+    }
+    if (arguments.size() == 10) {
+        if (arguments[9] != "1" && (arguments[9] != "2" || box.buttons != 2)) {
+            error = "the button Return takes must be 1, or 2 of two: " + arguments[9];
+            return std::nullopt;
+        }
+        box.focused = arguments[9] == "1" ? 1 : 2;
     }
     return box;
 }

@@ -1,5 +1,6 @@
 // The command line of MsgBox: the number of buttons ("1" or "2"), then four pairs of a text and its
-// rectangle "(x,y,width,height)": title, message, first button, second button.
+// rectangle "(x,y,width,height)": title, message, first button, second button; then, when a question
+// must not be answered by Return alone with its first button, "2": the button Return takes at first.
 #pragma once
 
 #include <array>
@@ -19,6 +20,7 @@ struct Box {
     int buttons = 0;
     std::array<std::string, 4> texts; // title, message, first button, second button
     std::array<Rect, 4> rects;
+    int focused = 1; // the button Return takes at first
 };
 
 std::optional<Rect> ParseRect(const std::string &text);

@@ -46,12 +46,16 @@ constexpr int kInherited[] = {kRightAfterTheAnswer, 20};
 
 // Starts MsgBox with a box of `buttons` buttons titled `title`, `inherited` (when not -1) open in
 // it under the numbers of kInherited and nothing else but the standard three, its error output
-// into `errors` when one is named; its pid.
-pid_t StartBox(int buttons, const std::string &title, int inherited = -1, const std::filesystem::path &errors = {})
+// into `errors` when one is named, the button Return takes at first as its last argument when one is
+// given; its pid.
+pid_t StartBox(int buttons, const std::string &title, int inherited = -1, const std::filesystem::path &errors = {},
+               const char *returnTakes = nullptr)
 {
     std::vector<std::string> arguments{KESTRUNE_MSGBOX, std::to_string(buttons), title, "(60,12,268,18)", "Go on?",
                                        "(8,70,376,64)", "Yes", "(140,170,110,17)", buttons == 2 ? "No" : "",
                                        "(0,0,0,0)"};
+    if (returnTakes != nullptr)
+        arguments.push_back(returnTakes);
     std::vector<char *> argv;
     for (std::string &argument : arguments)
         argv.push_back(argument.data());
@@ -120,14 +124,14 @@ std::string PipeOf(int descriptor)
 
 // Runs MsgBox with a box of `buttons` buttons, answers it with the keys (none: the window's close
 // request) and returns its exit code (-1: it did not end).
-int AnswerBox(int buttons, const std::vector<KeySym> &keys)
+int AnswerBox(int buttons, const std::vector<KeySym> &keys, const char *returnTakes = nullptr)
 {
     static int boxes = 0;
     const std::string title = "Kestrune box " + std::to_string(++boxes);
     // A pipe's write end the asker holds: a reader waiting for its end must not wait for the box.
     int asker[2] = {-1, -1};
     EXPECT_EQ(::pipe2(asker, O_CLOEXEC), 0);
-    const pid_t child = StartBox(buttons, title, asker[1]);
+    const pid_t child = StartBox(buttons, title, asker[1], {}, returnTakes);
     const installer::test::DisplayHandle display = installer::test::OpenDisplay();
     EXPECT_NE(display, nullptr) << "no X display";
     const Window window = display ? installer::test::WaitForWindow(display.get(), title) : 0;
@@ -166,8 +170,9 @@ int AnswerBox(int buttons, const std::vector<KeySym> &keys)
 // 1 for the first button, 0 for the second or a box closed unanswered. A question is on its first
 // button at first, so Return alone answers yes (at a disk prompt: look for the disk again, where
 // no takes back the disks before); Tab and the arrow keys move between the buttons. A box with one
-// button was acknowledged however it was closed. The box's process holds none of the asker's
-// descriptors.
+// button was acknowledged however it was closed. A question asked with "2" last (the restart's,
+// whose yes would end every program the user has open) is on no at first. The box's process holds
+// none of the asker's descriptors.
 TEST(MsgBox, ExitCodeIsTheAnswer)
 {
     const struct {
@@ -175,6 +180,7 @@ TEST(MsgBox, ExitCodeIsTheAnswer)
         int buttons;
         std::vector<KeySym> keys;
         int code;
+        const char *returnTakes = nullptr;
     } cases[] = {
         {"Return alone takes yes", 2, {XK_Return}, 1},
         {"Tab to no", 2, {XK_Tab, XK_Return}, 0},
@@ -186,10 +192,13 @@ TEST(MsgBox, ExitCodeIsTheAnswer)
         {"OK", 1, {XK_Return}, 1},
         {"OK by Escape", 1, {XK_Escape}, 1},
         {"OK closed", 1, {}, 1},
+        {"on no: Return alone takes no", 2, {XK_Return}, 0, "2"},
+        {"on no: Tab to yes", 2, {XK_Tab, XK_Return}, 1, "2"},
+        {"on yes, said", 2, {XK_Return}, 1, "1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(AnswerBox(c.buttons, c.keys), c.code);
+        EXPECT_EQ(AnswerBox(c.buttons, c.keys, c.returnTakes), c.code);
     }
 }
 

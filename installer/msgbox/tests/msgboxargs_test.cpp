@@ -37,6 +37,19 @@ TEST(MsgBoxArguments, RefusesOtherCommandLines)
     std::string error;
     EXPECT_FALSE(ParseArguments({"1", "T"}, error));
     EXPECT_TRUE(ParseArguments(good, error));
+    // A tenth argument: the button Return takes at first, the second only of two.
+    const auto withReturn = [&](std::vector<std::string> arguments, const char *focused) {
+        arguments.push_back(focused);
+        return ParseArguments(arguments, error);
+    };
+    EXPECT_EQ(withReturn(good, "2")->focused, 2);
+    EXPECT_EQ(withReturn(good, "1")->focused, 1);
+    EXPECT_EQ(ParseArguments(good, error)->focused, 1);
+    for (const char *wrong : {"0", "3", "", "no"})
+        EXPECT_FALSE(withReturn(good, wrong)) << wrong;
+    std::vector<std::string> one = good;
+    one[0] = "1";
+    EXPECT_FALSE(withReturn(one, "2")) << "a box of one button has no second";
 }
 
 // The environment's limit for a box to show: whole milliseconds from 1 up to ten minutes; anything

@@ -591,7 +591,8 @@ void Setup::OfferRestart()
     if (m_strings.Get("INT_FORCEREBOOT") != "1")
         return;
     // The restart is the user's to confirm: the command runs only on yes.
-    if (m_boxes.AskYesNo(RestartQuestion(m_strings)) && !m_paths.restartCommand.empty()) {
+    if (m_boxes.AskYesNo(RestartQuestion(m_strings), MessageBoxes::Unshown::No, MessageBoxes::ReturnTakes::No) &&
+        !m_paths.restartCommand.empty()) {
         const std::vector<std::string> arguments(m_paths.restartCommand.begin() + 1, m_paths.restartCommand.end());
         m_flags.shutDown = m_runner.Run(m_paths.restartCommand.front(), arguments, false).has_value();
     }

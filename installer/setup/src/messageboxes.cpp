@@ -15,14 +15,19 @@ MessageBoxes::MessageBoxes(ProcessRunner &runner, const StringTable &strings, st
 {
 }
 
-std::vector<std::string> MessageBoxes::Arguments(Box box, const StringTable &strings, const std::string &message)
+std::vector<std::string> MessageBoxes::Arguments(Box box, const StringTable &strings, const std::string &message,
+                                                 ReturnTakes returnTakes)
 {
     static constexpr const char *kTitle = "(60,12,268,18)";
     const std::string title = strings.Get("STR_APP_TITLE");
     switch (box) {
-    case Box::Question:
-        return {"2", title, kTitle, message, "(8,70,376,32)", strings.Get("STR_YES"), "(74,170,110,17)",
-                strings.Get("STR_NO"), "(204,170,110,17)"};
+    case Box::Question: {
+        std::vector<std::string> arguments{"2", title, kTitle, message, "(8,70,376,32)", strings.Get("STR_YES"),
+                                           "(74,170,110,17)", strings.Get("STR_NO"), "(204,170,110,17)"};
+        if (returnTakes == ReturnTakes::No)
+            arguments.push_back("2");
+        return arguments;
+    }
     case Box::Ok:
         return {"1", title, kTitle, message, "(8,70,376,32)", strings.Get("STR_OK"), "(185,170,25,17)",
                 strings.Get("STR_OK"), "(185,170,25,17)"};
@@ -38,17 +43,17 @@ std::string MessageBoxes::ProgramPath() const
     return (std::filesystem::path(m_startFolder) / kProgram).string();
 }
 
-std::optional<int> MessageBoxes::Show(Box box, const std::string &message)
+std::optional<int> MessageBoxes::Show(Box box, const std::string &message, ReturnTakes returnTakes)
 {
-    const std::optional<int> answer = m_runner.Ask(ProgramPath(), Arguments(box, m_strings, message));
+    const std::optional<int> answer = m_runner.Ask(ProgramPath(), Arguments(box, m_strings, message, returnTakes));
     if (!answer && m_reportError)
         m_reportError(NoticeText(m_strings, notices::kNoMessageBox, ProgramPath()));
     return answer;
 }
 
-bool MessageBoxes::AskYesNo(const std::string &message, Unshown unshown)
+bool MessageBoxes::AskYesNo(const std::string &message, Unshown unshown, ReturnTakes returnTakes)
 {
-    const std::optional<int> answer = Show(Box::Question, message);
+    const std::optional<int> answer = Show(Box::Question, message, returnTakes);
     return answer == 1 || (answer == kUnshown && unshown == Unshown::Yes);
 }
 

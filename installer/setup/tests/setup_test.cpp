@@ -726,10 +726,10 @@ TEST_F(SetupTest, ForcedRestartRunsTheConfirmedCommand)
     runner.answers = {1};
     setup->FinishInstall();
     ASSERT_GE(runner.calls.size(), 2u);
-    // A question, answered with Yes or No.
+    // A question, answered with Yes or No, on No at first: Return alone ends no program of the user's.
     EXPECT_THAT(runner.Boxes().back().arguments,
                 ::testing::ElementsAre("2", ::testing::_, ::testing::_, "The computer will now restart. Restart it now?",
-                                       ::testing::_, "Yes", ::testing::_, "No", ::testing::_));
+                                       ::testing::_, "Yes", ::testing::_, "No", ::testing::_, "2"));
     EXPECT_EQ(runner.calls.back().program, "restart-for-test");
     EXPECT_EQ(host.endCode, 0);
 }
