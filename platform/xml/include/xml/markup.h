@@ -14,8 +14,27 @@ struct MarkupCount {
     size_t mostAttributes = 0; // at least the attributes of the element that has the most
 };
 
+// Every load and scan of the XML layer refuses text with an element of more attributes than this
+// (namespace declarations count as attributes), measured before the parser reads it: the library
+// checks each attribute and each declaration of an element against all those before it. Far above
+// any element of the programs' data (a dozen or two).
+inline constexpr size_t kMaxAttributes = 256;
+
 // Upper bounds, in one pass over the text: every "<" is counted as a tag, and every "=" outside
 // quotes between it and its ">" as an attribute. Text between tags is not looked at.
 MarkupCount CountMarkup(std::string_view text);
+
+// CountMarkup over a text handed over a piece at a time, each piece following the one before.
+class MarkupMeter {
+public:
+    void Count(std::string_view piece);
+    const MarkupCount &Total() const { return m_total; }
+
+private:
+    MarkupCount m_total;
+    bool m_inTag = false;
+    char m_quote = 0;
+    size_t m_attributes = 0; // of the tag the last piece ended in
+};
 
 } // namespace xml
