@@ -261,7 +261,7 @@ ParseResult ParseLargeFile(const std::string &path)
         return result;
     }
     MarkupBound bound;
-    FileSource source{fd.Get(), kMaxFileBytes - head.size(), std::string_view(head).substr(*start), &bound};
+    FileSource source{fd.Get(), kMaxFileBytes - *start, std::string_view(head).substr(*start), &bound};
     ParseResult result = ParseWith(
         [&](xmlParserCtxtPtr context) {
             return xmlCtxtReadIO(context, &FileSource::Read, nullptr, &source, path.c_str(), "UTF-8",
