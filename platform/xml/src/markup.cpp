@@ -1,10 +1,10 @@
-#include "xml/markup.h"
+#include "markup_p.h"
 
 #include <algorithm>
 
 namespace xml {
 
-void MarkupMeter::Count(std::string_view piece)
+void detail::MarkupMeter::Count(std::string_view piece)
 {
     size_t i = 0;
     const size_t n = piece.size();
@@ -42,7 +42,7 @@ void MarkupMeter::Count(std::string_view piece)
 
 MarkupCount CountMarkup(std::string_view text)
 {
-    MarkupMeter meter;
+    detail::MarkupMeter meter;
     meter.Count(text);
     return meter.Total();
 }

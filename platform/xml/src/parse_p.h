@@ -5,7 +5,7 @@
 // bytes (decode_p.h).
 #pragma once
 
-#include "xml/markup.h"
+#include "markup_p.h"
 
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>

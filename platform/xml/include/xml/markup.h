@@ -24,17 +24,4 @@ inline constexpr size_t kMaxAttributes = 256;
 // quotes between it and its ">" as an attribute. Text between tags is not looked at.
 MarkupCount CountMarkup(std::string_view text);
 
-// CountMarkup over a text handed over a piece at a time, each piece following the one before.
-class MarkupMeter {
-public:
-    void Count(std::string_view piece);
-    const MarkupCount &Total() const { return m_total; }
-
-private:
-    MarkupCount m_total;
-    bool m_inTag = false;
-    char m_quote = 0;
-    size_t m_attributes = 0; // of the tag the last piece ended in
-};
-
 } // namespace xml

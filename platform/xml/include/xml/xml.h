@@ -127,8 +127,9 @@ public:
     // document as it is instead of parsing it again.
     bool LoadKeepingText(std::string text);
     // The text that LoadKeepingText built the tree from, while no change has been made to the tree
-    // since; else null. It reads as the same document as Xml() (same elements, attributes and
-    // texts), though its markup may differ (a declaration, whitespace between elements, quotes).
+    // since; else null: the text given, or, when that was not UTF-8 as it stands, what DocumentText
+    // made of it. It reads as the same document as Xml() (same elements, attributes and texts),
+    // though its markup may differ (a declaration, whitespace between elements, quotes).
     // The text is never changed: a holder may keep it past a reload or a change of the tree.
     std::shared_ptr<const std::string> LoadedText() const;
     // As LoadXml, from a file; an unreadable file gives false and a ParseError() that names the
