@@ -8,11 +8,13 @@
 #include "services/basdata.h"
 
 #include "kstData/store.h"
+#include "testsupport/encoded.h"
 #include "testsupport/filesizelimit.h"
 #include "testsupport/smalldisk.h"
 
 #include <gmock/gmock.h>
 
+#include <ctime>
 #include <optional>
 
 #include <fcntl.h>
@@ -24,6 +26,13 @@ namespace Kestrune::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -52,6 +61,39 @@ protected:
         } catch (const com::Error &e) {
             return "unreadable: " + e.Description();
         }
+    }
+    // The application names as the next start reads them from the data file.
+    std::string NamesAtTheNextStart()
+    {
+        kstData::Store start;
+        start.SetXMLRoot("kst_applicationdata");
+        start.SetEncrypt(true);
+        start.SetCompress(true);
+        start.SetDataFile(AppDataFile());
+        xml::Document data;
+        if (!data.LoadKeepingText(start.ReadData()))
+            return "not a document: " + data.ParseError();
+        std::string names;
+        for (const xml::Node &a : data.SelectNodes("//a"))
+            names += a.GetAttribute("a_name").value_or("?") + ";";
+        return names;
+    }
+    // The server's sample data, with a name beyond ASCII.
+    static std::string GoodData()
+    {
+        std::string text = testserver::TestServer::SampleApplicationData();
+        const size_t at = text.find("Harbour Siege");
+        return at == std::string::npos ? text : text.replace(at, 13, "Harbour Si\xC3\xA8ge");
+    }
+    // The names of the good data.
+    static std::string Names()
+    {
+        xml::Document data;
+        data.LoadXml(GoodData());
+        std::string names;
+        for (const xml::Node &a : data.SelectNodes("//a"))
+            names += a.GetAttribute("a_name").value_or("?") + ";";
+        return names;
     }
     size_t Downloads()
     {
@@ -185,7 +227,20 @@ enum class Leftover {
 struct UpdateCase {
     const char *name;
     testserver::Fault fault;
-    enum class Served { Good, Damaged, OtherDocument } served;
+    enum class Served {
+        Good,
+        Damaged,
+        OtherDocument,
+        // The good data with a UTF-8 byte-order mark; in UTF-16 with its mark; in ISO-8859-1.
+        Marked,
+        Utf16,
+        Latin1,
+        // An element with 100,000 attributes; with 100,000 namespace declarations; a text past the
+        // XML library's bound on one text (10,000,000 bytes).
+        ManyAttributes,
+        ManyNamespaces,
+        LongText,
+    } served;
     bool loaded;          // the new data is in use
     const char *saying;   // in the status text
     Leftover leftover = Leftover::None;
@@ -210,8 +265,38 @@ protected:
         std::filesystem::remove(path);
         packer.SetXMLRoot("kst_applicationdata");
         packer.SetDataFile(path);
-        packer.WriteData(text);
+        packer.ReplaceData(text);
         return Read(path);
+    }
+    // The text of the row's data file, before it is packed.
+    static std::string Served(UpdateCase::Served served)
+    {
+        using S = UpdateCase::Served;
+        const std::string good = GoodData();
+        const std::string declared = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + good;
+        const std::string open = "<kst_applicationdata created=\"2026-03-01 10:00:00\"><a a_id=\"1\"";
+        const auto crowded = [&](const char *name, const char *value) {
+            std::string text = open;
+            for (size_t i = 0; i < 100'000; ++i)
+                text += std::string(" ") + name + std::to_string(i) + "=\"" + value + "\"";
+            return text + "/></kst_applicationdata>";
+        };
+        switch (served) {
+        case S::Marked:
+            return std::string(testsupport::kUtf8Mark) + good;
+        case S::Utf16:
+            return testsupport::Utf16Le(good);
+        case S::Latin1:
+            return testsupport::Encoded(declared, "ISO-8859-1");
+        case S::ManyAttributes:
+            return crowded("b", "");
+        case S::ManyNamespaces:
+            return crowded("xmlns:p", "urn:p");
+        case S::LongText:
+            return open + ">" + std::string(10'000'001, 't') + "</a></kst_applicationdata>";
+        default:
+            return good;
+        }
     }
     // The transfer's clock: it stands still but while the server holds an answer (then it runs out
     // the time-out within a few readings), or lets a trickle of single bytes go, a byte a reading,
@@ -336,11 +421,10 @@ TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
     const bool blocked = c.leftover == Leftover::FolderAtNew || c.leftover == Leftover::ImmutableAtNew;
     // The data file comes from a server of its own; the service still answers.
     testserver::TestServer files;
-    const std::string good = testserver::TestServer::SampleApplicationData();
     const std::string servedBytes =
-        c.served == UpdateCase::Served::Good      ? Packed(good, c.form)
-        : c.served == UpdateCase::Served::Damaged ? std::string(200000, 'x')
-                                                  : Packed("<kst_other created=\"2026-03-01 10:00:00\"/>");
+        c.served == UpdateCase::Served::Damaged         ? std::string(200000, 'x')
+        : c.served == UpdateCase::Served::OtherDocument ? Packed("<kst_other created=\"2026-03-01 10:00:00\"/>")
+                                                        : Packed(Served(c.served), c.form);
     files.AddFile("/failing/data/appdata.ks", servedBytes);
     files.SetFault(c.fault);
     session.server->SetDataFileFlags(c.form.encrypted, c.form.compressed);
@@ -356,7 +440,12 @@ TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
         // An update that would wait for ever fails the row instead of hanging it: the held answer
         // goes on after a while.
         const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { files.Release(); });
+        const double start = ThreadCpuSeconds();
         EXPECT_EQ(shell.Update().GetLatestData(true, true), !blocked);
+        // Refused as they are measured, before they are parsed: parsed, they took 10 to 26 s.
+        if (c.served == UpdateCase::Served::ManyAttributes || c.served == UpdateCase::Served::ManyNamespaces) {
+            EXPECT_LT(ThreadCpuSeconds() - start, 3.0);
+        }
     }
     files.Release();
     session.client->Session().SetHost(loginServer);
@@ -384,7 +473,11 @@ TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
         EXPECT_THAT(status, ::testing::EndsWith("Update complete"));
         EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-03-01 10:00:00");
         EXPECT_EQ(CountApplications(session.client->Data().AppDataDOM()), 4u);
+        // Every reader takes what the update took: the tree its check deferred, and the next start,
+        // which loads the stored file.
+        EXPECT_EQ(session.client->Data().AppDataDOM().SelectNodes("//a").size(), 4u);
         EXPECT_EQ(CreatedAtTheNextStart(), "2026-03-01 10:00:00");
+        EXPECT_EQ(NamesAtTheNextStart(), Names());
         return;
     }
     EXPECT_THAT(status, Not(HasSubstr("Update complete")));
@@ -467,7 +560,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "The new data could not be downloaded\r\n\r\nRemove ", Leftover::ImmutableAtNew},
         // Regression: what a writer of the data file killed before its rename left stayed for good.
         UpdateCase{"TemporariesOfTheDataFile", Fault::None, Served::Good, true, "Update complete",
-                   Leftover::TemporariesOfTheDataFile}),
+                   Leftover::TemporariesOfTheDataFile},
+        // Regression: data with a UTF-8 byte-order mark passed the check and was stored, and then
+        // no reader of the tree took it: the first read threw, and the next start had no data.
+        UpdateCase{"DataWithAByteOrderMark", Fault::None, Served::Marked, true, "Update complete"},
+        // Regression: data in UTF-16 or in ISO-8859-1 was refused.
+        UpdateCase{"DataInUtf16", Fault::None, Served::Utf16, true, "Update complete"},
+        UpdateCase{"DataInIso88591", Fault::None, Served::Latin1, true, "Update complete"},
+        // Regression: an element of 100,000 attributes, or of as many namespace declarations, was
+        // parsed: 24 s with the window's loop still, and then taken.
+        UpdateCase{"AnElementOf100000Attributes", Fault::None, Served::ManyAttributes, false,
+                   "The new data could not be read\r\n\r\nThe downloaded data is not a document: an element has "
+                   "more than 256 attributes"},
+        UpdateCase{"AnElementOf100000NamespaceDeclarations", Fault::None, Served::ManyNamespaces, false,
+                   "The new data could not be read\r\n\r\nThe downloaded data is not a document: an element has "
+                   "more than 256 attributes"},
+        // Regression: a text past the XML library's bound passed the check, "Update complete", and
+        // the next start could not load the stored file.
+        UpdateCase{"ATextPastTheBound", Fault::None, Served::LongText, false,
+                   "The new data could not be read\r\n\r\nThe downloaded data is not a document: "}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A data download onto a disk that has no room for it leaves nothing behind (the data in use stays,

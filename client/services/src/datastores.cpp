@@ -153,14 +153,18 @@ void DataStores::TakeApplicationData(const std::string &downloaded, bool encrypt
         fail("The downloaded data " + downloaded + " cannot be read");
     // Checked in a document of its own: the one in use stays until the new one has loaded.
     xml::Document fresh;
-    if (!fresh.LoadKeepingText(store.ReadDataFrom(downloaded, encrypted, compressed)))
+    std::string text = store.ReadDataFrom(downloaded, encrypted, compressed);
+    // Data in another encoding than the data files' (UTF-8, no byte-order mark) is stored as the
+    // text it was read as, which every reader of the file reads alike.
+    const bool readsAsItStands = xml::ReadsAsItStands(text);
+    if (!fresh.LoadKeepingText(std::move(text)))
         fail("The downloaded data is not a document: " + fresh.ParseError());
     if (const auto root = RootName(fresh); root != store.XMLRoot())
         fail("The downloaded data is not application data: its root is " + root.value_or("missing"));
-    const bool sameForm = encrypted == store.Encrypt() && compressed == store.Compress();
-    store.ReplaceData(*fresh.LoadedText(), sameForm ? std::optional<std::string_view>(*bytes) : std::nullopt);
+    const bool asSent = encrypted == store.Encrypt() && compressed == store.Compress() && readsAsItStands;
+    store.ReplaceData(*fresh.LoadedText(), asSent ? std::optional<std::string_view>(*bytes) : std::nullopt);
     AppDataDOM() = fresh;
-    m_appDataFile = sameForm ? std::move(bytes) : FileBytes(store.DataFile());
+    m_appDataFile = asSent ? std::move(bytes) : FileBytes(store.DataFile());
     m_appDataText = AppDataDOM().LoadedText();
 }
 

@@ -1,11 +1,17 @@
 #include "services/testsupport/sessionfixture.h"
 
 #include "kit/shared.h"
+#include "kstData/store.h"
+#include "services/applicationdata.h"
 #include "services/baslinks.h"
 #include "services/startup.h"
 
+#include "testserver/testserver.h"
+#include "testsupport/encoded.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace Kestrune::test {
@@ -94,6 +100,47 @@ TEST(Main, BrokenGameDataIsReportedOnceAndTheWindowStillOpens)
     EXPECT_EQ(f.desktop.messageBoxes,
               std::vector<std::string>{"Kestrune Client: Unable to load installed games list\r\n\r\nPlease run 'Search' again"});
     EXPECT_EQ(f.shell.main.shown, 1);
+}
+
+// Application data stored as it came by an earlier version (with a byte-order mark, in UTF-16, with a
+// text past the XML library's bound): the start reads it as every later reader of the document does,
+// or, when no reader can, not at all (the start does not look at the outcome: a search then asks for
+// new data), and the window opens. Regression: the start's check took the mark and the long text,
+// and the first read of the document threw.
+TEST(Main, StoredApplicationDataIsReadByTheStartAsByEveryLaterReader)
+{
+    const std::string sample = testserver::TestServer::SampleApplicationData();
+    const struct {
+        const char *name;
+        std::string text;
+        size_t applications;
+    } cases[] = {
+        {"a UTF-8 byte-order mark", std::string(testsupport::kUtf8Mark) + sample, 4},
+        {"UTF-16", testsupport::Utf16Le(sample), 4},
+        {"a text past the bound", "<kst_applicationdata created=\"2026-03-01 10:00:00\"><a a_id=\"1\">" +
+                                      std::string(10'000'001, 't') + "</a></kst_applicationdata>",
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartFixture f;
+        const std::string data = f.client->Program().ProgramFolder() + "/Data";
+        std::filesystem::create_directories(data);
+        kstData::Store stored; // packed as the start's store reads it
+        stored.SetXMLRoot("kst_applicationdata");
+        stored.SetEncrypt(true);
+        stored.SetCompress(true);
+        stored.SetDataFile(data + "/appdata.ks");
+        ASSERT_TRUE(stored.ReplaceData(c.text));
+        ASSERT_TRUE(f.Start(""));
+        EXPECT_EQ(f.shell.main.shown, 1);
+        const xml::Document &applications = f.client->Data().AppDataDOM();
+        EXPECT_EQ(CountApplications(applications), c.applications);
+        size_t inTree = 0;
+        EXPECT_NO_THROW(inTree = applications.SelectNodes("//a").size());
+        EXPECT_EQ(inTree, c.applications);
+        EXPECT_TRUE(f.desktop.messageBoxes.empty());
+    }
 }
 
 // An HTTPS login server, the test server with its own authority and nothing on plain HTTP: the

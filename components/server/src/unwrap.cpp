@@ -19,16 +19,22 @@ constexpr std::string_view Envelope = "kst_connect";
 
 [[noreturn]] void Fail(int32_t number, std::string description) { throw com::Error(number, "", std::move(description)); }
 
-// Refuses, before it is parsed, text whose tree would take more memory or time than any reply of
-// the service needs.
-void CheckSize(std::string_view text, size_t limit, std::string_view what)
+// The text of a document from the server, read in the encoding its byte-order mark or declaration
+// names; refused, before it is parsed, when its tree would take more memory or time than any reply
+// of the service needs.
+std::string Readable(const std::string &bytes, size_t limit, std::string_view what)
 {
-    if (text.size() > limit)
-        Fail(ReplyEnvelopeError, "The " + std::string(what) + " is " + std::to_string(text.size()) +
+    if (bytes.size() > limit)
+        Fail(ReplyEnvelopeError, "The " + std::string(what) + " is " + std::to_string(bytes.size()) +
                                      " bytes, above the " + std::to_string(limit) + " bytes taken");
+    std::string text;
+    std::string error;
+    if (!xml::DocumentText(bytes, text, error))
+        Fail(ReplyEnvelopeError, "The " + std::string(what) + " cannot be read: " + error);
     if (xml::CountMarkup(text).mostAttributes > MaxAttributes)
         Fail(ReplyEnvelopeError, "The " + std::string(what) + " has an element with more than " +
                                      std::to_string(MaxAttributes) + " attributes");
+    return text;
 }
 
 } // namespace
@@ -50,7 +56,7 @@ Payload UnwrapReply(std::string reply, std::string_view requestName, const Codec
             Fail(ReplyEnvelopeError, "The reply is neither an envelope nor an encoded one: " + e.Description());
         }
     }
-    CheckSize(reply, MaxReply, "reply");
+    reply = Readable(reply, MaxReply, "reply");
     xml::Document document;
     if (!document.LoadXml(reply))
         Fail(ReplyEnvelopeError, "The reply is not well-formed XML: " + document.ParseError());
@@ -84,7 +90,8 @@ Payload UnwrapReply(std::string reply, std::string_view requestName, const Codec
             Fail(ReplyEnvelopeError, "The reply's payload does not decode: " + e.Description());
         }
         document = xml::Document();
-        CheckSize(payload.text, MaxPayload, "payload");
+        // What is handed on is the text: its readers read it as it stands.
+        payload.text = Readable(payload.text, MaxPayload, "payload");
         payload.document.LoadXml(payload.text);
     } else {
         payload.text = element.Xml();

@@ -31,7 +31,8 @@ struct Codecs {
     const codec::Compressor &compressor;
 };
 
-// The payload as text and as the document parsed from it, once.
+// The payload as text and as the document parsed from it, once. The text is UTF-8: a payload that
+// came in another encoding is handed on as the text it was read as (xml::DocumentText).
 struct Payload {
     std::string text;
     xml::Document document;

@@ -17,16 +17,21 @@ constexpr std::string_view kArgumentName = "strRequest";
 constexpr size_t kMaxTags = 4096;
 constexpr size_t kMaxAttributes = 256;
 
-// The XML layer's load: a document type declaration (which SOAP forbids) is refused where the
-// parser meets it, and the parser's own bounds hold: the result's text is at most 10,000,000
-// bytes, far above the largest reply the service sends.
-std::optional<xml::Document> Parse(std::string_view text, std::string *refusal = nullptr)
+// The XML layer's load: the bytes read in the encoding their byte-order mark or declaration names,
+// a document type declaration (which SOAP forbids) refused where the parser meets it, and the
+// parser's own bounds hold: the result's text is at most 10,000,000 bytes, far above the largest
+// reply the service sends. The markup is counted in the text the parser reads.
+std::optional<xml::Document> Parse(std::string_view bytes, std::string *refusal = nullptr)
 {
     const auto refuse = [&](std::string why) {
         if (refusal)
             *refusal = std::move(why);
         return std::nullopt;
     };
+    std::string text;
+    std::string error;
+    if (!xml::DocumentText(bytes, text, error))
+        return refuse(error);
     const xml::MarkupCount markup = xml::CountMarkup(text);
     if (markup.tags > kMaxTags || markup.mostAttributes > kMaxAttributes)
         return refuse("the text has more elements or attributes than an envelope holds");

@@ -1,3 +1,4 @@
+#include "decode_p.h"
 #include "document_p.h"
 #include "parse_p.h"
 #include "select_p.h"
@@ -55,10 +56,21 @@ bool Document::LoadKeepingText(std::string text)
     if (m_data->textKept && m_data->anchors.empty() && *m_data->loadedText == text)
         return true;
     m_data->ReplaceDocument(detail::NewEmptyDocument());
-    // Only checked now: many readers of a large document want no more than its text.
-    if (!ScanElements(text, [](const ElementStart &) {}, m_data->parseError))
+    // What is kept is the text the parser reads, so every reader of it (the tree built later
+    // included) reads the same.
+    detail::DecodedText decoded = detail::Decode(text);
+    if (!decoded.error.empty()) {
+        m_data->parseError = decoded.error;
         return false;
-    m_data->loadedText = std::make_shared<const std::string>(std::move(text));
+    }
+    std::string kept = decoded.converted ? std::move(decoded.decoded)
+                       : decoded.skipped ? text.substr(decoded.skipped)
+                                         : std::move(text);
+    // Only checked now: many readers of a large document want no more than its text. The scan
+    // refuses what the tree's build would.
+    if (!ScanElements(kept, [](const ElementStart &) {}, m_data->parseError))
+        return false;
+    m_data->loadedText = std::make_shared<const std::string>(std::move(kept));
     m_data->textKept = true;
     m_data->treeDeferred = true;
     return true;

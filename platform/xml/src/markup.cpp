@@ -1,40 +1,50 @@
-#include "xml/markup.h"
+#include "markup_p.h"
 
 #include <algorithm>
 
 namespace xml {
 
+void detail::MarkupMeter::Count(std::string_view piece)
+{
+    size_t i = 0;
+    const size_t n = piece.size();
+    while (i < n) {
+        if (!m_inTag) {
+            i = piece.find('<', i);
+            if (i == std::string_view::npos)
+                break;
+            ++i;
+            ++m_total.tags;
+            m_inTag = true;
+            m_quote = 0;
+            m_attributes = 0;
+            continue;
+        }
+        const char c = piece[i++];
+        // The tag runs to its ">" outside quotes; a "<" ends it in any case (no value may hold one,
+        // and the parser stops there) and starts the next.
+        if (c == '<') {
+            ++m_total.tags;
+            m_quote = 0;
+            m_attributes = 0;
+        } else if (m_quote) {
+            if (c == m_quote)
+                m_quote = 0;
+        } else if (c == '"' || c == '\'') {
+            m_quote = c;
+        } else if (c == '=') {
+            m_total.mostAttributes = std::max(m_total.mostAttributes, ++m_attributes);
+        } else if (c == '>') {
+            m_inTag = false;
+        }
+    }
+}
+
 MarkupCount CountMarkup(std::string_view text)
 {
-    MarkupCount count;
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        i = text.find('<', i);
-        if (i == std::string_view::npos)
-            break;
-        ++count.tags;
-        // The tag runs to its ">" outside quotes; a "<" ends it in any case (no value may hold one,
-        // and the parser stops there).
-        size_t attributes = 0;
-        char quote = 0;
-        for (++i; i < n && text[i] != '<'; ++i) {
-            const char c = text[i];
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '=') {
-                ++attributes;
-            } else if (c == '>') {
-                ++i;
-                break;
-            }
-        }
-        count.mostAttributes = std::max(count.mostAttributes, attributes);
-    }
-    return count;
+    detail::MarkupMeter meter;
+    meter.Count(text);
+    return meter.Total();
 }
 
 } // namespace xml

@@ -1,5 +1,6 @@
 #include "parse_p.h"
 
+#include "decode_p.h"
 #include "memory_p.h"
 
 #include "files/filedescriptor.h"
@@ -54,9 +55,10 @@ void SetUtf8(xmlDocPtr doc)
     doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
 }
 
-// Runs one parse on a context of its own, its first error kept.
+// Runs one parse on a context of its own, its first error kept; a text cut short by the markup
+// bound is refused for that.
 template <typename Read>
-ParseResult ParseWith(Read read)
+ParseResult ParseWith(Read read, const MarkupBound *bound = nullptr)
 {
     ParseResult result;
     xmlInitParser();
@@ -68,28 +70,44 @@ ParseResult ParseWith(Read read)
     context->sax->serror = &CollectError;
     context->sax->internalSubset = &RefuseDocumentType;
     result.doc.reset(read(context.get()));
-    if (result.doc && !context->wellFormed)
+    if (result.doc && (!context->wellFormed || (bound && bound->exceeded)))
         result.doc.reset();
     if (!result.doc)
-        result.error = state.error.empty() ? "the text is not well-formed XML" : state.error;
+        result.error = bound && bound->exceeded ? MarkupBound::Refusal()
+                       : state.error.empty()    ? "the text is not well-formed XML"
+                                                : state.error;
     else
         SetUtf8(result.doc.get());
     return result;
 }
 
-ParseResult Parse(std::string_view text, const char *url, const char *encoding, int options = kParseOptions)
+ParseResult Failed(std::string error)
 {
-    if (text.size() > static_cast<size_t>(INT_MAX)) {
-        ParseResult result;
-        result.error = "the text is too large to load";
-        return result;
-    }
+    ParseResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+// The text, once decoded, is UTF-8 as it stands: a declaration it still has names UTF-8 or is not
+// looked at, so the parser never switches its encoding part way.
+ParseResult Parse(std::string_view bytes, const char *url, int options)
+{
+    const DecodedText decoded = Decode(bytes);
+    if (!decoded.error.empty())
+        return Failed(decoded.error);
+    const std::string_view text = decoded.Text();
+    if (text.size() > static_cast<size_t>(INT_MAX))
+        return Failed("the text is too large to load");
     // Read a piece at a time, as from a file: handed the whole text at once, the parser would first
     // copy all of it, and a large document would be held twice while its tree is built.
-    TextSource source{text};
-    ParseResult result = ParseWith([&](xmlParserCtxtPtr context) {
-        return xmlCtxtReadIO(context, &TextSource::Read, nullptr, &source, url, encoding, options);
-    });
+    MarkupBound bound;
+    TextSource source{text, &bound};
+    ParseResult result = ParseWith(
+        [&](xmlParserCtxtPtr context) {
+            return xmlCtxtReadIO(context, &TextSource::Read, nullptr, &source, url, "UTF-8",
+                                 options | XML_PARSE_IGNORE_ENC);
+        },
+        &bound);
     result.large = text.size() >= kLargeText;
     if (result.large)
         ReturnFreeMemory();
@@ -122,24 +140,66 @@ ParseResult ParseWholeFile(const std::string &path, int options)
     std::string content;
     if (const std::error_code error = files::ReadPlainFile(path, kMaxFileBytes, content))
         return CannotRead(path, error);
-    return Parse(content, path.c_str(), nullptr, options);
+    return Parse(content, path.c_str(), options);
+}
+
+// Up to `wanted` bytes from the start of the file, fewer only at its end.
+std::error_code ReadHead(int fd, size_t wanted, std::string &head)
+{
+    head.resize(wanted);
+    size_t got = 0;
+    while (got < wanted) {
+        const ssize_t count = ::read(fd, head.data() + got, wanted - got);
+        if (count == 0)
+            break;
+        if (count < 0 && errno != EINTR)
+            return std::error_code(errno, std::generic_category());
+        if (count > 0)
+            got += static_cast<size_t>(count);
+    }
+    head.resize(got);
+    return {};
 }
 
 } // namespace
+
+bool MarkupBound::Take(std::string_view piece)
+{
+    if (exceeded)
+        return false;
+    meter.Count(piece);
+    exceeded = meter.Total().mostAttributes > kMaxAttributes;
+    return !exceeded;
+}
+
+std::string MarkupBound::Refusal()
+{
+    return "an element has more than " + std::to_string(kMaxAttributes) +
+           " attributes (namespace declarations included), more than is taken";
+}
 
 int FileSource::Read(void *context, char *buffer, int length)
 {
     auto &source = *static_cast<FileSource *>(context);
     const auto wanted = static_cast<size_t>(std::min<uint64_t>(source.left, static_cast<uint64_t>(std::max(length, 0))));
-    for (;;) {
-        const ssize_t count = ::read(source.fd, buffer, wanted);
-        if (count >= 0) {
-            source.left -= static_cast<uint64_t>(count);
-            return static_cast<int>(count);
-        }
-        if (errno != EINTR)
+    int count = -1;
+    if (!source.head.empty()) {
+        const size_t taken = std::min(wanted, source.head.size());
+        std::memcpy(buffer, source.head.data(), taken);
+        source.head.remove_prefix(taken);
+        count = static_cast<int>(taken);
+    }
+    while (count < 0) {
+        const ssize_t got = ::read(source.fd, buffer, wanted);
+        if (got >= 0)
+            count = static_cast<int>(got);
+        else if (errno != EINTR)
             return -1;
     }
+    source.left -= static_cast<uint64_t>(count);
+    if (source.bound && !source.bound->Take(std::string_view(buffer, static_cast<size_t>(count))))
+        return 0;
+    return count;
 }
 
 void RefuseDocumentType(void *parser, const xmlChar *, const xmlChar *, const xmlChar *)
@@ -157,14 +217,18 @@ int TextSource::Read(void *context, char *buffer, int length)
 {
     auto &source = *static_cast<TextSource *>(context);
     const size_t count = std::min(source.rest.size(), static_cast<size_t>(std::max(length, 0)));
-    std::memcpy(buffer, source.rest.data(), count);
+    const std::string_view piece = source.rest.substr(0, count);
     source.rest.remove_prefix(count);
+    // Past the bound the parser is told the text ends: it stops there, short of an element's end.
+    if (source.bound && !source.bound->Take(piece))
+        return 0;
+    std::memcpy(buffer, piece.data(), count);
     return static_cast<int>(count);
 }
 
 ParseResult ParseText(std::string_view text, bool compact)
 {
-    return Parse(text, nullptr, "UTF-8", compact ? kCompactOptions : kParseOptions);
+    return Parse(text, nullptr, compact ? kCompactOptions : kParseOptions);
 }
 
 ParseResult ParseFile(const std::string &path)
@@ -184,10 +248,26 @@ ParseResult ParseLargeFile(const std::string &path)
         return CannotRead(path, error);
     struct stat info {};
     const bool sized = ::fstat(fd.Get(), &info) == 0;
-    FileSource source{fd.Get()};
-    ParseResult result = ParseWith([&](xmlParserCtxtPtr context) {
-        return xmlCtxtReadIO(context, &FileSource::Read, nullptr, &source, path.c_str(), "UTF-8", kCompactOptions);
-    });
+    // The start of the file tells whether the parser takes it as it stands (UTF-8 without a
+    // declaration, after a byte-order mark if any); anything else is read whole and decoded first.
+    std::string head;
+    if (const std::error_code error = ReadHead(fd.Get(), kUtf8HeadBytes, head))
+        return CannotRead(path, error);
+    const std::optional<size_t> start = Utf8Start(head);
+    if (!start) {
+        fd = files::FileDescriptor();
+        ParseResult result = ParseWholeFile(path, kCompactOptions);
+        result.large = result.large || (sized && static_cast<size_t>(info.st_size) >= kLargeText);
+        return result;
+    }
+    MarkupBound bound;
+    FileSource source{fd.Get(), kMaxFileBytes - *start, std::string_view(head).substr(*start), &bound};
+    ParseResult result = ParseWith(
+        [&](xmlParserCtxtPtr context) {
+            return xmlCtxtReadIO(context, &FileSource::Read, nullptr, &source, path.c_str(), "UTF-8",
+                                 kCompactOptions | XML_PARSE_IGNORE_ENC);
+        },
+        &bound);
     result.large = sized && static_cast<size_t>(info.st_size) >= kLargeText;
     return result;
 }
@@ -228,7 +308,7 @@ xmlDocPtr ParseForProcessor(const char *uri, xmlDictPtr dict, int options)
     // The processor's own options read a document type declaration and expand its entities.
     options = (options | XML_PARSE_NONET) &
               ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID | XML_PARSE_HUGE);
-    FileSource source{fd.Get()};
+    FileSource source{fd.Get(), kMaxFileBytes, {}, nullptr};
     ParseResult result = ParseWith([&](xmlParserCtxtPtr context) {
         if (dict) {
             xmlDictFree(context->dict);

@@ -1,7 +1,11 @@
 // Reading XML text and files into libxml2 documents, safely: no network, no document type
-// declaration (so no entity is ever declared, read or expanded), the library's own bounds on depth
-// and on the size of a text or name kept, errors collected instead of printed.
+// declaration (so no entity is ever declared, read or expanded), no element with more attributes
+// than the layer's bound, the library's own bounds on depth and on the size of a text or name kept,
+// errors collected instead of printed. Text and files are read as the library reads a document's
+// bytes (decode_p.h).
 #pragma once
+
+#include "markup_p.h"
 
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -37,10 +41,21 @@ struct ParseState {
 // needs one. The parse stops, not well-formed, and the state's error says why.
 void RefuseDocumentType(void *parser, const xmlChar *name, const xmlChar *externalId, const xmlChar *systemId);
 
+// The markup of what the parser is handed, measured piece by piece before it has them: a piece that
+// would take an element past kMaxAttributes is withheld, and the text ends there for the parser.
+struct MarkupBound {
+    MarkupMeter meter;
+    bool exceeded = false;
+    // False once the text so far, `piece` included, holds an element past the bound.
+    bool Take(std::string_view piece);
+    static std::string Refusal();
+};
+
 // Text in memory handed to the parser a piece at a time, as from a file: handed the whole text at
 // once, the parser would first copy all of it, and a large text would be held twice.
 struct TextSource {
     std::string_view rest;
+    MarkupBound *bound = nullptr;
     static int Read(void *context, char *buffer, int length); // an xmlInputReadCallback
 };
 
@@ -48,22 +63,26 @@ struct TextSource {
 // never through a link there, without waiting on it (a named pipe), and no more than this.
 inline constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
 
-// A document file opened as above, handed to the parser a piece at a time up to the bound.
+// A document file opened as above, handed to the parser a piece at a time up to the bound: first
+// what was read of it already (`head`), then the rest.
 struct FileSource {
     int fd = -1;
     uint64_t left = kMaxFileBytes;
+    std::string_view head;
+    MarkupBound *bound = nullptr;
     static int Read(void *context, char *buffer, int length); // an xmlInputReadCallback
 };
 
-// Text in memory is UTF-8 whatever its declaration says. Compact: see Document::LoadCompactXml.
+// Text in memory, read as a document's bytes are (decode_p.h). Compact: see
+// Document::LoadCompactXml.
 ParseResult ParseText(std::string_view text, bool compact = false);
-// A file's encoding comes from its declaration (UTF-8 without one); its path is the base for
-// relative references (style sheets including others).
+// A file, read the same way; its path is the base for relative references (style sheets including
+// others).
 ParseResult ParseFile(const std::string &path);
 // The same for a style sheet that the processor takes over: its names and texts in a dictionary.
 ParseResult ParseStyleSheetFile(const std::string &path);
-// A large data file, compact, read in pieces as it is parsed (no copy of its whole text); its
-// text is UTF-8 whatever its declaration says.
+// A large data file, compact; text that the parser takes as it stands (UTF-8) is read in pieces as
+// it is parsed, with no copy of the whole.
 ParseResult ParseLargeFile(const std::string &path);
 // A document the style sheet processor loads (an included sheet, a document() it reads), as its
 // own loader does, names in `dict` when given, but under the rules above. Null when it does not load.

@@ -1,11 +1,13 @@
 #include "xml/reader.h"
 
+#include "decode_p.h"
 #include "parse_p.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <climits>
 #include <deque>
 #include <exception>
@@ -15,7 +17,8 @@ namespace xml {
 
 namespace {
 
-constexpr int kScanOptions = XML_PARSE_NONET;
+// The text is UTF-8 once decoded: a declaration it still has is not looked at.
+constexpr int kScanOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
 constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS | XML_PARSE_IGNORE_ENC;
 
 std::string_view View(const xmlChar *text, const xmlChar *end)
@@ -50,16 +53,47 @@ struct ScanState : detail::ParseState {
     int depth = 0;
     std::exception_ptr thrown;
     std::string name;
+    // The text node the tree would be building: its kind (0 for none) and its length so far.
+    int textKind = 0;
+    size_t textLength = 0;
 
     static ScanState &Of(void *context)
     {
         return static_cast<ScanState &>(*static_cast<detail::ParseState *>(static_cast<xmlParserCtxtPtr>(context)->_private));
     }
 
+    // A tree joins text and character references that follow one another into one node (and
+    // CDATA sections into one), and refuses a node past the library's bound on a text: the scan
+    // refuses the same text, so a tree built later from what it took always builds.
+    static void Text(void *context, int kind, int length)
+    {
+        ScanState &state = Of(context);
+        if (state.textKind != kind) {
+            state.textKind = kind;
+            state.textLength = 0;
+        }
+        state.textLength += static_cast<size_t>(std::max(length, 0));
+        if (state.textLength <= XML_MAX_TEXT_LENGTH)
+            return;
+        auto *parser = static_cast<xmlParserCtxtPtr>(context);
+        if (state.error.empty())
+            state.error = "line " + std::to_string(xmlSAX2GetLineNumber(parser)) + ", column " +
+                          std::to_string(xmlSAX2GetColumnNumber(parser)) + ": a text is longer than " +
+                          std::to_string(XML_MAX_TEXT_LENGTH) + " bytes, more than is taken";
+        xmlStopParser(parser);
+        parser->wellFormed = 0;
+    }
+    static void Characters(void *context, const xmlChar *, int length) { Text(context, XML_TEXT_NODE, length); }
+    static void CData(void *context, const xmlChar *, int length) { Text(context, XML_CDATA_SECTION_NODE, length); }
+    static void EndText(void *context) { Of(context).textKind = 0; }
+    static void Comment(void *context, const xmlChar *) { EndText(context); }
+    static void Instruction(void *context, const xmlChar *, const xmlChar *) { EndText(context); }
+
     static void StartElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri,
                              int, const xmlChar **, int attributeCount, int, const xmlChar **attributes)
     {
         ScanState &state = Of(context);
+        EndText(context);
         ++state.depth;
         if (state.thrown)
             return;
@@ -83,7 +117,11 @@ struct ScanState : detail::ParseState {
         }
     }
 
-    static void EndElement(void *context, const xmlChar *, const xmlChar *, const xmlChar *) { --Of(context).depth; }
+    static void EndElement(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+    {
+        EndText(context);
+        --Of(context).depth;
+    }
 
     static void Error(void *context, xmlErrorPtr error) { detail::KeepFirstError(Of(context).error, error); }
 };
@@ -111,9 +149,15 @@ std::optional<std::string> ElementStart::GetAttribute(std::string_view name) con
     return std::nullopt;
 }
 
-bool ScanElements(std::string_view text, const std::function<void(const ElementStart &)> &visit, std::string &error)
+bool ScanElements(std::string_view bytes, const std::function<void(const ElementStart &)> &visit, std::string &error)
 {
     error.clear();
+    const detail::DecodedText decoded = detail::Decode(bytes);
+    if (!decoded.error.empty()) {
+        error = decoded.error;
+        return false;
+    }
+    const std::string_view text = decoded.Text();
     if (text.size() > static_cast<size_t>(INT_MAX)) {
         error = "the text is too large to load";
         return false;
@@ -123,7 +167,8 @@ bool ScanElements(std::string_view text, const std::function<void(const ElementS
         return false;
     }
     xmlInitParser();
-    detail::TextSource source{text};
+    detail::MarkupBound bound;
+    detail::TextSource source{text, &bound};
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(
         xmlCreateIOParserCtxt(nullptr, nullptr, &detail::TextSource::Read, nullptr, &source, XML_CHAR_ENCODING_NONE),
         &xmlFreeParserCtxt);
@@ -140,11 +185,11 @@ bool ScanElements(std::string_view text, const std::function<void(const ElementS
     context->sax->endElementNs = &ScanState::EndElement;
     context->sax->startElement = nullptr;
     context->sax->endElement = nullptr;
-    context->sax->characters = nullptr;
+    context->sax->characters = &ScanState::Characters;
     context->sax->ignorableWhitespace = nullptr;
-    context->sax->cdataBlock = nullptr;
-    context->sax->comment = nullptr;
-    context->sax->processingInstruction = nullptr;
+    context->sax->cdataBlock = &ScanState::CData;
+    context->sax->comment = &ScanState::Comment;
+    context->sax->processingInstruction = &ScanState::Instruction;
     context->sax->reference = nullptr;
     context->sax->serror = &ScanState::Error;
     context->sax->internalSubset = &detail::RefuseDocumentType;
@@ -160,6 +205,10 @@ bool ScanElements(std::string_view text, const std::function<void(const ElementS
     }
     if (state.thrown)
         std::rethrow_exception(state.thrown);
+    if (bound.exceeded) {
+        error = detail::MarkupBound::Refusal();
+        return false;
+    }
     if (!wellFormed) {
         error = state.error.empty() ? "the text is not well-formed XML" : state.error;
         return false;
@@ -170,7 +219,9 @@ bool ScanElements(std::string_view text, const std::function<void(const ElementS
 // A push parser fed a piece of the text at a time builds the tree as a full load does; each child of
 // the document element is taken out of it as soon as it is whole.
 struct ChildElementReader::Private : detail::ParseState {
+    detail::DecodedText decoded;
     std::string_view rest; // not yet handed to the parser
+    detail::MarkupBound bound;
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser{nullptr, &xmlFreeParserCtxt};
     std::deque<detail::DocPtr> whole; // children read, not yet handed out
     bool ended = false;
@@ -220,7 +271,12 @@ struct ChildElementReader::Private : detail::ParseState {
         constexpr size_t kPiece = 64 * 1024;
         const std::string_view piece = rest.substr(0, kPiece);
         rest.remove_prefix(piece.size());
-        xmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), rest.empty() ? 1 : 0);
+        if (bound.Take(piece)) {
+            xmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), rest.empty() ? 1 : 0);
+        } else {
+            parser->wellFormed = 0;
+            error = detail::MarkupBound::Refusal();
+        }
         if (!parser->wellFormed || rest.empty()) {
             ended = true;
             if (!parser->wellFormed && error.empty())
@@ -233,8 +289,15 @@ struct ChildElementReader::Private : detail::ParseState {
     }
 };
 
-ChildElementReader::ChildElementReader(std::string_view text) : d(std::make_unique<Private>())
+ChildElementReader::ChildElementReader(std::string_view bytes) : d(std::make_unique<Private>())
 {
+    d->decoded = detail::Decode(bytes);
+    if (!d->decoded.error.empty()) {
+        d->error = d->decoded.error;
+        d->ended = true;
+        return;
+    }
+    const std::string_view text = d->decoded.Text();
     if (text.size() > static_cast<size_t>(INT_MAX)) {
         d->error = "the text is too large to load";
         d->ended = true;

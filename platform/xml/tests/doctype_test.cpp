@@ -6,6 +6,7 @@
 #include "xml/transform.h"
 #include "xml/xml.h"
 
+#include "testsupport/encoded.h"
 #include "testsupport/laughs.h"
 #include "testsupport/memorylimit.h"
 #include "testsupport/tempdir.h"
@@ -113,6 +114,15 @@ const struct {
     {"wide laughs in text", LaughsDeclaration("r", Laughs::Wide) + "<r><c>" + LaughsReferences(1000) + "</c></r>"},
     {"an external subset", "<!DOCTYPE r SYSTEM \"/dev/zero\"><r><c x=\"1\"/></r>"},
     {"a bare declaration after the prolog", "<?xml version=\"1.0\"?><!-- c --><?p x?><!DOCTYPE r><r><c/></r>"},
+    // In every encoding, and wherever it stands.
+    {"wide laughs in text, in UTF-16",
+     testsupport::Utf16Le(LaughsDeclaration("r", Laughs::Wide) + "<r><c>" + LaughsReferences(1000) + "</c></r>")},
+    {"an external subset behind 8 KB of comments, in UTF-16 BE",
+     testsupport::Utf16Be("<!--" + std::string(8000, 'x') + "--><!DOCTYPE r SYSTEM \"/dev/zero\"><r><c x=\"1\"/></r>")},
+    {"nested laughs behind 8 KB of comments, in ISO-8859-1",
+     testsupport::Encoded("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- Caf\xC3\xA9 " + std::string(8000, 'x') +
+                              "-->" + LaughsDeclaration("r", Laughs::Nested) + "<r><c x=\"&lol;\"/></r>",
+                          "ISO-8859-1")},
 };
 
 TEST(DocumentTypeDeclaration, IsRefusedByEveryLoaderWhereTheParserMeetsIt)

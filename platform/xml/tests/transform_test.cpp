@@ -165,17 +165,6 @@ TEST_F(TransformFileTest, WritesWhatTransformNodeWrites)
     }
 }
 
-TEST_F(TransformFileTest, ReadsTheDataAsUtf8WhateverItsDeclarationSays)
-{
-    const std::string data =
-        Write("data.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><a a_name=\"Caf\xC3\xA9\"/></r>");
-    const auto [output, error] =
-        Run(data, Write("sheet.xslt", Sheet("<xsl:output method=\"text\" encoding=\"UTF-8\"/>",
-                                            "<xsl:value-of select=\"//a/@a_name\"/>")));
-    EXPECT_EQ(error, "");
-    EXPECT_EQ(output, "Caf\xC3\xA9");
-}
-
 TEST_F(TransformFileTest, FailuresSayWhatFailed)
 {
     const std::string goodSheet = Write("good.xslt", Sheet("<xsl:output method=\"text\"/>", "ok"));

@@ -77,7 +77,8 @@ public:
     // `compressed` say, takes the place of the store's file and of the document once its text
     // reads as application data: a well-formed document whose root is the store's root. The file
     // is kept in the store's own form, the one the next start reads it in: as it came when the
-    // forms agree, else packed again. Otherwise com::Error says why, and the store's file and the
+    // forms agree and the text is UTF-8 without a byte-order mark, else the text as it was read
+    // (xml::DocumentText), packed again. Otherwise com::Error says why, and the store's file and the
     // document stay as they were. The downloaded file goes either way.
     void TakeApplicationData(const std::string &downloaded, bool encrypted, bool compressed);
 

@@ -2,7 +2,8 @@
 // a description (WSDL, rpc style) whose soap:address names the endpoint, a call of `Connect` with its
 // one string argument, and its string result or a fault. Values are XML-escaped by the writer.
 //
-// Readers refuse documents with a document type declaration, where the parser meets it, and never
+// Readers take a document's bytes in the encoding their byte-order mark or declaration names (else
+// UTF-8), refuse documents with a document type declaration, where the parser meets it, and never
 // load anything from outside; the XML layer's bounds hold (a text of at most 10,000,000 bytes).
 #pragma once
 

@@ -14,6 +14,12 @@ struct MarkupCount {
     size_t mostAttributes = 0; // at least the attributes of the element that has the most
 };
 
+// Every load and scan of the XML layer refuses text with an element of more attributes than this
+// (namespace declarations count as attributes), measured before the parser reads it: the library
+// checks each attribute and each declaration of an element against all those before it. Far above
+// any element of the programs' data (a dozen or two).
+inline constexpr size_t kMaxAttributes = 256;
+
 // Upper bounds, in one pass over the text: every "<" is counted as a tag, and every "=" outside
 // quotes between it and its ">" as an attribute. Text between tags is not looked at.
 MarkupCount CountMarkup(std::string_view text);

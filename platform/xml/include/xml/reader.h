@@ -1,8 +1,9 @@
 // Reading large documents without holding their whole tree: a quick pass over the text that only
 // sees where elements start, and a reader that hands out the document element's children one at a
-// time, each as a small document of its own. Same safety as Document::LoadXml: a document type
-// declaration is refused, nothing comes from the network, the parser's own bounds on depth and
-// sizes hold; text is UTF-8 whatever its declaration says.
+// time, each as a small document of its own. Same reading and safety as Document::LoadXml: the text
+// is read as DocumentText reads a document's bytes, a document type declaration is refused, nothing
+// comes from the network, the bound on an element's attributes and the parser's own bounds on
+// depth and sizes hold.
 #pragma once
 
 #include "xml/xml.h"
@@ -36,8 +37,9 @@ private:
 };
 
 // Reads the whole text once, building no tree, and calls `visit` at each element's start in
-// document order. False (and `error` says why) when the text is not well-formed XML; elements
-// before the fault have been visited.
+// document order. False (and `error` says why) when the text is not well-formed XML or a load would
+// refuse it (a text node past the parser's bound included); elements before the fault have been
+// visited.
 bool ScanElements(std::string_view text, const std::function<void(const ElementStart &)> &visit, std::string &error);
 
 // The document element's child elements, one per Next(), each the document element of a document

@@ -106,11 +106,14 @@ public:
     Document &operator=(Document &&other) noexcept;
 
     // Replaces the content with the parsed text. On failure the document is empty, ParseError()
-    // says why, and the result is false. A leading xml-stylesheet instruction is kept. Text is
-    // UTF-8 whatever its declaration says; whitespace-only text between elements is dropped. A
-    // document type declaration is refused where it stands, before anything in it is read (so no
-    // entity is ever declared or expanded), and nothing comes from the network. The parser's own
-    // bounds hold: elements at most 256 deep, a text or an attribute value at most 10,000,000 bytes.
+    // says why, and the result is false. A leading xml-stylesheet instruction is kept. The text is
+    // read as DocumentText reads a document's bytes (the programs' own text, UTF-8 without a
+    // declaration of another encoding, reads as it stands); whitespace-only text between elements
+    // is dropped. A document type declaration is refused where it stands, before anything in it is
+    // read (so no entity is ever declared or expanded), and nothing comes from the network. An
+    // element of more than kMaxAttributes attributes (xml/markup.h) is refused before the parser
+    // reads it. The parser's own bounds hold: elements at most 256 deep, a text or an attribute value
+    // at most 10,000,000 bytes.
     bool LoadXml(std::string_view text);
     // As LoadXml, for large documents that are mostly read: names come from a dictionary shared by
     // the document and short texts sit inside their nodes, so the tree takes about half the
@@ -124,12 +127,13 @@ public:
     // document as it is instead of parsing it again.
     bool LoadKeepingText(std::string text);
     // The text that LoadKeepingText built the tree from, while no change has been made to the tree
-    // since; else null. It reads as the same document as Xml() (same elements, attributes and
-    // texts), though its markup may differ (a declaration, whitespace between elements, quotes).
+    // since; else null: the text given, or, when that was not UTF-8 as it stands, what DocumentText
+    // made of it. It reads as the same document as Xml() (same elements, attributes and texts),
+    // though its markup may differ (a declaration, whitespace between elements, quotes).
     // The text is never changed: a holder may keep it past a reload or a change of the tree.
     std::shared_ptr<const std::string> LoadedText() const;
-    // As LoadXml, from a file whose declaration names its encoding (UTF-8 without one); an
-    // unreadable file gives false and a ParseError() that names the file and the reason.
+    // As LoadXml, from a file; an unreadable file gives false and a ParseError() that names the
+    // file and the reason.
     bool Load(const std::string &path);
     const std::string &ParseError() const;
 
@@ -164,6 +168,18 @@ private:
     bool Load(detail::ParseResult result);
     std::shared_ptr<detail::DocumentData> m_data;
 };
+
+// The text of a document handed over as its bytes (a server's reply, a downloaded file), as every
+// load of this layer reads text and as XML defines it: in the encoding its byte-order mark names,
+// else the one its declaration names, else UTF-8, from the first byte to the last. Given back as
+// UTF-8 without the mark, and without the declaration when that named another encoding, so that it
+// reads the same when it is loaded. False, and `error` says why, when the bytes are not text in the
+// encoding they name (or name one the XML library cannot read), or their declaration is malformed;
+// UTF-8 taken as it stands is checked by the load.
+bool DocumentText(std::string_view bytes, std::string &text, std::string &error);
+// Whether DocumentText hands the bytes back as they are (UTF-8 without a byte-order mark, declaring
+// no other encoding); false too when it refuses them.
+bool ReadsAsItStands(std::string_view bytes);
 
 // Appends `value` as Xml() writes an attribute value between its double quotes. Throws
 // std::invalid_argument, as SetAttribute does, for text that XML cannot carry.

@@ -1,0 +1,185 @@
+// A reply's envelope is read in the encoding its byte-order mark or declaration names, from its first
+// byte to its last. Regression: once envelopes went through the XML layer, which read text as UTF-8
+// whatever it declared but let a declaration switch the encoding some 4 KB in, replies in UTF-16, in
+// ISO-8859-1 or with a UTF-8 byte-order mark ended with 5100, and UTF-8 declared ISO-8859-1 read as
+// UTF-8 early and as Latin-1 late. The same bytes go through the earlier reader (the XML library
+// reading them itself) and through ours, side by side: what it read, ours reads the same.
+#include "soap/client.h"
+#include "soap/envelope.h"
+
+#include "com/error.h"
+#include "testsupport/encoded.h"
+#include "testsupport/laughs.h"
+#include "testsupport/scriptedpeer.h"
+#include "xml/markup.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::Encoded;
+using testsupport::Utf16Be;
+using testsupport::Utf16Le;
+
+constexpr const char *kEnvelopeNs = "http://schemas.xmlsoap.org/soap/envelope/";
+constexpr const char *kLink = "http://h/Caf\xC3\xA9 No\xC3\xABl.exe";
+constexpr const char *kLinkReadAsLatin1 = "http://h/Caf\xC3\x83\xC2\xA9 No\xC3\x83\xC2\xABl.exe";
+constexpr const char *kEuroLink = "http://h/\xE2\x82\xAC 5, Caf\xC3\xA9.exe";
+
+std::string Declaration(const std::string &encoding)
+{
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>";
+}
+
+// A result envelope as a service writes it; late, the result's words come past 6,000 bytes.
+std::string Envelope(const std::string &declaration, const std::string &result, bool late,
+                     const std::string &prolog = "", const std::string &attributes = "")
+{
+    return declaration + prolog + "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + kEnvelopeNs + "\"" + attributes +
+           "><SOAP-ENV:Body><m:ConnectResponse xmlns:m=\"urn:kstRope\"><Result>" +
+           (late ? std::string(6000, ' ') : "") + result + "</Result></m:ConnectResponse></SOAP-ENV:Body>" +
+           "</SOAP-ENV:Envelope>";
+}
+
+const xmlNode *FirstElement(const xmlNode *parent)
+{
+    for (const xmlNode *n = parent ? parent->children : nullptr; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE)
+            return n;
+    }
+    return nullptr;
+}
+
+// The envelope reader of the earlier client (68e0e2a): the markup counted in the bytes, the library
+// reading them itself, its own detection of their encoding untouched, and a document type
+// declaration refused once the parse was done. The result's text, trimmed of the padding, or
+// "refused".
+std::string EarlierRead(const std::string &bytes)
+{
+    const xml::MarkupCount markup = xml::CountMarkup(bytes);
+    if (markup.tags > 4096 || markup.mostAttributes > 256)
+        return "refused";
+    const xmlStructuredErrorFunc saved = xmlStructuredError;
+    void *const savedContext = xmlStructuredErrorContext;
+    xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), &xmlFreeParserCtxt);
+    context->sax->serror = [](void *, xmlErrorPtr) {};
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+        xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE),
+        &xmlFreeDoc);
+    xmlSetStructuredErrorFunc(savedContext, saved);
+    if (!doc || !context->wellFormed || doc->intSubset || doc->extSubset)
+        return "refused";
+    const xmlNode *root = xmlDocGetRootElement(doc.get());
+    const xmlNode *body = FirstElement(root);
+    const xmlNode *result = FirstElement(FirstElement(body));
+    if (!result)
+        return "no result";
+    xmlChar *text = xmlNodeGetContent(result);
+    std::string read = text ? reinterpret_cast<const char *>(text) : "";
+    xmlFree(text);
+    return read.substr(read.find_first_not_of(' '));
+}
+
+std::string OurRead(const std::string &bytes)
+{
+    const soap::CallOutcome outcome = soap::ReadResult(bytes);
+    return outcome.result ? outcome.result->substr(outcome.result->find_first_not_of(' ')) : "refused";
+}
+
+struct EnvelopeCase {
+    const char *name;
+    std::string bytes;
+    std::string read; // the result, or "refused"
+};
+
+std::vector<EnvelopeCase> Cases()
+{
+    const std::string utf8 = Envelope("", kLink, false);
+    return {
+        {"UTF-8", utf8, kLink},
+        {"UTF-8 declared", Envelope(Declaration("UTF-8"), kLink, true), kLink},
+        {"UTF-8 with a byte-order mark", std::string(testsupport::kUtf8Mark) + utf8, kLink},
+        {"UTF-8 with a byte-order mark, declared",
+         std::string(testsupport::kUtf8Mark) + Envelope(Declaration("utf-8"), kLink, true), kLink},
+        {"UTF-16 LE with a byte-order mark", Utf16Le(Envelope(Declaration("UTF-16"), kLink, true)), kLink},
+        {"UTF-16 BE with a byte-order mark", Utf16Be(Envelope(Declaration("UTF-16"), kLink, true)), kLink},
+        {"UTF-16 LE with a byte-order mark, undeclared", Utf16Le(utf8), kLink},
+        {"ISO-8859-1, accents early", Encoded(Envelope(Declaration("ISO-8859-1"), kLink, false), "ISO-8859-1"), kLink},
+        {"ISO-8859-1, accents late", Encoded(Envelope(Declaration("ISO-8859-1"), kLink, true), "ISO-8859-1"), kLink},
+        {"windows-1252, accents early", Encoded(Envelope(Declaration("windows-1252"), kEuroLink, false), "CP1252"),
+         kEuroLink},
+        {"windows-1252, accents late", Encoded(Envelope(Declaration("windows-1252"), kEuroLink, true), "CP1252"),
+         kEuroLink},
+        // A declaration that lies is believed throughout, early and late alike.
+        {"UTF-8 declared ISO-8859-1, accents early", Envelope(Declaration("ISO-8859-1"), kLink, false), kLinkReadAsLatin1},
+        {"UTF-8 declared ISO-8859-1, accents late", Envelope(Declaration("ISO-8859-1"), kLink, true), kLinkReadAsLatin1},
+        {"ISO-8859-1 undeclared", Encoded(utf8, "ISO-8859-1"), "refused"},
+        {"ISO-8859-1 declared UTF-8, accents late", Encoded(Envelope(Declaration("UTF-8"), kLink, true), "ISO-8859-1"),
+         "refused"},
+        {"UTF-8 declared UTF-16", Envelope(Declaration("UTF-16"), kLink, false), "refused"},
+        // The refusal of a document type declaration and the bound on attributes hold in every encoding.
+        {"a document type declaration, in UTF-16",
+         Utf16Le(Envelope(Declaration("UTF-16"), "&lol;", true,
+                          testsupport::LaughsDeclaration("SOAP-ENV:Envelope", testsupport::Laughs::Nested))),
+         "refused"},
+        {"300 attributes, in UTF-16 BE",
+         Utf16Be(Envelope(Declaration("UTF-16"), kLink, true, "",
+                          [] {
+                              std::string many;
+                              for (int i = 0; i < 300; ++i)
+                                  many += " a" + std::to_string(i) + "=\"\"";
+                              return many;
+                          }())),
+         "refused"},
+    };
+}
+
+TEST(EnvelopeEncoding, ReadAsTheEarlierReaderReadIt)
+{
+    for (const EnvelopeCase &c : Cases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EarlierRead(c.bytes), c.read) << "the earlier reader";
+        EXPECT_EQ(OurRead(c.bytes), c.read);
+    }
+}
+
+// The same envelopes as a service's answer to a call, through the client.
+TEST(EnvelopeEncoding, ACallAnsweredInAnyEncodingHasItsResult)
+{
+    for (const EnvelopeCase &c : Cases()) {
+        SCOPED_TRACE(c.name);
+        std::string endpoint;
+        testsupport::ScriptedPeer peer([&](size_t connection, size_t piece) -> std::optional<std::string> {
+            if (piece > 0)
+                return std::nullopt;
+            const std::string body =
+                connection == 0 ? soap::WriteServiceDescription("kstRope", endpoint, "urn:kstRope") : c.bytes;
+            return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\r\nConnection: close\r\n\r\n" + body;
+        });
+        endpoint = peer.Url("/Soap/kstRope");
+        soap::Client client;
+        client.Init(peer.Url("/Soap/kstRope.wsdl"), "kstRope");
+        client.Connector().Timeout = 60000;
+        std::string said;
+        try {
+            const std::string result = client.Connect("<kst_url_getdetails/>");
+            said = result.substr(result.find_first_not_of(' '));
+        } catch (const com::Error &e) {
+            said = e.Number() == soap::ServerFault ? "refused" : "error " + std::to_string(e.Number());
+        }
+        EXPECT_EQ(said, c.read);
+    }
+}
+
+} // namespace

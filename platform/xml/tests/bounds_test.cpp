@@ -1,0 +1,114 @@
+// What one reader of the XML layer takes, every reader takes, and what one refuses, all refuse:
+// the bound on an element's attributes, measured before the parser reads the element, and the
+// parser's own bounds, which the check of a kept text refuses as the tree it defers would.
+#include "readers.h"
+
+#include "testsupport/encoded.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+namespace {
+
+using testsupport::Encoded;
+using testsupport::Utf16Le;
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The element "c" with `count` more attributes than its "a", or namespace declarations.
+std::string Crowded(size_t count, bool namespaces, const std::string &before = "")
+{
+    std::string element = before + "<r><c a=\"x\"";
+    for (size_t i = 0; i < count; ++i)
+        element += (namespaces ? " xmlns:p" : " b") + std::to_string(i) + (namespaces ? "=\"urn:p\"" : "=\"\"");
+    return element + "/></r>";
+}
+
+// Regression: the data downloaded by the update was parsed whatever its markup, and the XML library
+// checks each attribute of an element against all those before it: 100,000 attributes on one element
+// took 24 s, 100,000 namespace declarations up to 26 s, with the window's loop still.
+TEST(MarkupBound, AnElementOfMoreAttributesThanTakenIsRefusedByEveryReaderBeforeItIsParsed)
+{
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><!-- Caf\xC3\xA9 -->";
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        {"256 attributes", Crowded(255, false), true},
+        {"257 attributes", Crowded(256, false), false},
+        {"256 namespace declarations", Crowded(255, true), true},
+        {"100,000 attributes", Crowded(100'000, false), false},
+        {"100,000 namespace declarations", Crowded(100'000, true), false},
+        {"100,000 attributes in UTF-16", Utf16Le(Crowded(100'000, false)), false},
+        {"100,000 namespace declarations in ISO-8859-1, behind 8 KB",
+         Encoded(Crowded(100'000, true, latin1 + "<!--" + std::string(8000, 'x') + "-->"), "ISO-8859-1"), false},
+    };
+    const testsupport::TempDir folder("xml-bounds");
+    for (const auto &c : cases) {
+        for (const xmltest::Reader &reader : xmltest::kReaders) {
+            SCOPED_TRACE(std::string(reader.name) + ", " + c.name);
+            const double start = ThreadCpuSeconds();
+            const std::string read = reader.read(c.bytes, folder);
+            const double spent = ThreadCpuSeconds() - start;
+            if (c.taken) {
+                EXPECT_EQ(read, reader.readsText ? "x|" : "x");
+                continue;
+            }
+            EXPECT_TRUE(read.starts_with("refused: ") &&
+                        read.ends_with("an element has more than 256 attributes (namespace declarations included), "
+                                       "more than is taken"))
+                << read.substr(0, 200);
+            // Measured, not parsed: milliseconds; parsed, seconds.
+            EXPECT_LT(spent, 2.0);
+        }
+    }
+}
+
+// Regression: the check of a kept text took a text node past the parser's bound and a UTF-8
+// byte-order mark, which the tree's build then refused: the first read of the document threw, and a
+// data file stored so loaded at no next start.
+TEST(KeptText, EveryReaderTakesWhatTheCheckTakes)
+{
+    constexpr size_t kBound = 10'000'000; // the XML library's bound on one text
+    const auto text = [](size_t bytes) { return "<r><c a=\"x\">" + std::string(bytes, 't') + "</c></r>"; };
+    const auto sections = [](size_t bytes) {
+        return "<r><c a=\"x\"><![CDATA[" + std::string(bytes / 2, 't') + "]]><![CDATA[" +
+               std::string(bytes - bytes / 2, 't') + "]]></c></r>";
+    };
+    const auto referenced = [](size_t bytes) {
+        return "<r><c a=\"x\">" + std::string(bytes - 1, 't') + "&amp;</c></r>";
+    };
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        {"a text at the bound", text(kBound), true},
+        {"a text a byte past the bound", text(kBound + 1), false},
+        {"CDATA sections that join past the bound", sections(kBound + 1), false},
+        {"a text and a reference that join past the bound", referenced(kBound + 1), false},
+        {"a text past the bound in UTF-16", Utf16Le(text(kBound + 1)), false},
+        {"a UTF-8 byte-order mark", std::string(testsupport::kUtf8Mark) + text(3), true},
+        {"a UTF-8 byte-order mark and a declaration",
+         std::string(testsupport::kUtf8Mark) + "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + text(3), true},
+    };
+    const testsupport::TempDir folder("xml-kept");
+    for (const auto &c : cases) {
+        for (const xmltest::Reader &reader : xmltest::kReaders) {
+            SCOPED_TRACE(std::string(reader.name) + ", " + c.name);
+            std::string read;
+            EXPECT_NO_THROW(read = reader.read(c.bytes, folder));
+            EXPECT_EQ(read.starts_with("refused"), !c.taken) << read.substr(0, 200);
+        }
+    }
+}
+
+} // namespace
