@@ -130,7 +130,7 @@ std::optional<std::string> LocalPath(std::string_view name)
 ParseResult CannotRead(const std::string &path, const std::error_code &error)
 {
     ParseResult result;
-    result.error = "cannot read \"" + path + "\": " + error.message();
+    result.error = "\"" + path + "\" cannot be read: " + error.message();
     result.unreadable = true;
     return result;
 }
@@ -302,7 +302,7 @@ xmlDocPtr ParseForProcessor(const char *uri, xmlDictPtr dict, int options)
     }
     // Why goes where the caller collects the processor's messages.
     if (error) {
-        xmlGenericError(xmlGenericErrorContext, "cannot read \"%s\": %s\n", path->c_str(), error.message().c_str());
+        xmlGenericError(xmlGenericErrorContext, "\"%s\" cannot be read: %s\n", path->c_str(), error.message().c_str());
         return nullptr;
     }
     // The processor's own options read a document type declaration and expand its entities.

@@ -174,10 +174,10 @@ TEST_F(TransformFileTest, FailuresSayWhatFailed)
         std::string sheet;
         const char *error;
     } cases[] = {
-        {m_temp.Path() + "/missing.xml", goodSheet, "cannot read"},
-        {m_temp.Path(), goodSheet, "cannot read"}, // a folder
+        {m_temp.Path() + "/missing.xml", goodSheet, "cannot be read"},
+        {m_temp.Path(), goodSheet, "cannot be read"}, // a folder
         {Write("cut.xml", "<kst_gamedata><a>"), goodSheet, "is not well-formed"},
-        {goodData, m_temp.Path() + "/missing.xslt", "cannot read"},
+        {goodData, m_temp.Path() + "/missing.xslt", "cannot be read"},
         {goodData, Write("bad.xslt", "<not-a-sheet/>"), "is not valid"},
         {goodData, Write("stop.xslt", Sheet("", "<xsl:message terminate=\"yes\">stop here</xsl:message>")),
          "stop here"},
@@ -235,7 +235,9 @@ TEST_P(NotPlainViewFile, FailsTheViewAtOnce)
     EXPECT_TRUE(said->starts_with("|")) << *said;
     const std::string why = c.kind == testsupport::NotPlain::Link ? "It is a link"
                                                                     : "It is not a plain file";
-    EXPECT_NE(said->find("cannot read \"" + at + "\": " + why), std::string::npos) << *said;
+    // The file by its name, and what it is: "the data "…" cannot be read: It is a link".
+    const std::string what = c.file == ViewFile::Data ? "|the data " : c.file == ViewFile::Sheet ? "|the style sheet " : "";
+    EXPECT_NE(said->find(what + "\"" + at + "\" cannot be read: " + why), std::string::npos) << *said;
 }
 
 INSTANTIATE_TEST_SUITE_P(TransformFile, NotPlainViewFile, ::testing::ValuesIn([] {
