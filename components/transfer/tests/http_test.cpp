@@ -963,13 +963,17 @@ const HostileCase kHostileCases[] = {
 INSTANTIATE_TEST_SUITE_P(Transfer, Hostile, ::testing::ValuesIn(kHostileCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A clock that moves with what a paced peer sends: at each reading, once the piece before has gone,
-// the next piece goes and the clock moves on by secondsAPiece.
+// A clock that moves with what a paced peer sends: at each reading, once the transfer has read the
+// piece before, the next piece goes and the clock moves on by secondsAPiece. Time passes while the
+// transfer waits for the peer, not between two readings of its own: each reading comes after the
+// peer, once it has the request, has sent the piece it may send, as on a busy machine; and a piece
+// sent but not yet read leaves the clock where it was.
 Environment PacedClock(ScriptedPeer &peer, double secondsAPiece, double &now)
 {
     Environment environment;
     environment.seconds = [&peer, secondsAPiece, &now, let = size_t{0}]() mutable {
-        if (peer.PiecesSent() == let) {
+        (void)testsupport::WaitUntil([&] { return peer.PiecesSent() == let || peer.Requests().size() == peer.Ended(); });
+        if (peer.PiecesSent() == let && peer.ReadByTheClient()) {
             peer.LetNext();
             ++let;
             now += secondsAPiece;
@@ -982,7 +986,7 @@ Environment PacedClock(ScriptedPeer &peer, double secondsAPiece, double &now)
 // A head that trickles (interim answers, header lines, a status line a byte at a time) ends the
 // transfer with an idle time-out once the time-out has gone by since the request, however many
 // bytes it brings: none of them is the file. The transfer's clock moves with the pieces the server
-// sends: one at each reading of the clock, once the one before has gone.
+// sends: one at each reading of the clock, once the one before has been read.
 struct TrickleCase {
     const char *name;
     std::function<std::string(size_t piece)> piece;
