@@ -7,16 +7,19 @@
 #include "codec/codec.h"
 #include "testsupport/laughs.h"
 #include "testsupport/memorylimit.h"
+#include "testsupport/program.h"
 #include "testsupport/tempdir.h"
-#include "xml/xml.h"
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -58,51 +61,58 @@ std::string ManyAttributes(size_t count)
 }
 
 struct Outcome {
-    int32_t number = -1; // 0: the call succeeded
-    long peakKiB = 0;
+    std::string said; // "taken", "error <number>", what the details handed on, or why nothing was said
+    std::optional<uint64_t> peakKiB;  // the caller's peak memory while it called
+    std::optional<uint64_t> grownKiB; // how far that peak rose during the call
     std::string errorOutput;
 };
 
-// Runs the call in a child process, so that its peak memory is its own and parallel tests do not
-// disturb it; the child's error output is kept.
-Outcome RunInChild(const testserver::TestServer &server)
+// Makes the call in a program of its own, so that its peak memory is its own and parallel tests do
+// not disturb it, and keeps its error output. A program, not a fork of this process: the test
+// server's threads run here, and a child forked beside them could wait for ever on a lock one of
+// them held at the fork. It is waited for as long as its call may take; with `addressSpace`, the
+// call has no more than that.
+Outcome CallInAProgram(const testserver::TestServer &server, const char *call, int32_t timeoutMs,
+                       std::optional<rlim_t> addressSpace = std::nullopt)
 {
-    char stderrPath[] = "/tmp/kstSOAP-hostile-XXXXXX";
-    const int errFd = ::mkstemp(stderrPath);
-    EXPECT_GE(errFd, 0);
-    int pipeFds[2];
-    EXPECT_EQ(::pipe(pipeFds), 0);
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(errFd, STDERR_FILENO);
-        int32_t number = 0;
-        try {
-            auto soap = ClientOf(server);
-            soap->SetSOAPTimeout(kGenerousTimeoutMs);
-            soap->GetApplicationData(true);
-        } catch (const com::Error &e) {
-            number = e.Number();
-        } catch (...) {
-            number = -2;
-        }
-        (void)!::write(pipeFds[1], &number, sizeof number);
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
+    const testsupport::TempDir scratch{"kstSOAP-call"};
+    const std::string output = scratch / "output";
+    const std::string errors = scratch / "errors";
+    std::vector<std::string> command{KSTSOAP_CALL, call, server.Url("/Soap/kstRope.wsdl"), std::to_string(timeoutMs)};
+    if (addressSpace)
+        command.push_back(std::to_string(*addressSpace));
     Outcome outcome;
-    EXPECT_EQ(::read(pipeFds[0], &outcome.number, sizeof outcome.number),
-              static_cast<ssize_t>(sizeof outcome.number));
-    ::close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    EXPECT_EQ(::wait4(child, &status, 0, &usage), child);
-    outcome.peakKiB = usage.ru_maxrss;
-    outcome.errorOutput = testsupport::TempDir::ReadFile(stderrPath);
-    ::close(errFd);
-    ::unlink(stderrPath);
+    const pid_t child = testsupport::StartProgram(command, errors, output);
+    if (child <= 0) {
+        outcome.said = "the program could not be started";
+        return outcome;
+    }
+    const std::optional<int> status =
+        testsupport::WaitForExit(child, std::chrono::milliseconds(timeoutMs) + testsupport::GenerousWait);
+    if (!status) {
+        ::kill(child, SIGKILL);
+        (void)testsupport::WaitForExit(child);
+        outcome.said = "the program did not end within the deadline";
+        return outcome;
+    }
+    outcome.errorOutput = testsupport::TempDir::ReadFile(errors);
+    if (*status != 0) {
+        outcome.said = "the program ended with " + std::to_string(*status);
+        return outcome;
+    }
+    std::istringstream lines(testsupport::TempDir::ReadFile(output));
+    std::string peak, grown;
+    std::getline(lines, outcome.said);
+    std::getline(lines, peak);
+    std::getline(lines, grown);
+    if (!peak.empty() && peak != "-")
+        outcome.peakKiB = std::stoull(peak);
+    if (!grown.empty() && grown != "-")
+        outcome.grownKiB = std::stoull(grown);
     return outcome;
 }
+
+std::string Said(int32_t number) { return number == 0 ? "taken" : "error " + std::to_string(number); }
 
 struct HostileCase {
     const char *name;
@@ -112,12 +122,6 @@ struct HostileCase {
 
 // Regression: a 679 KB compressed reply unpacked to 250 MiB of small elements and took 12 GiB; a
 // plain reply whose envelope passed 10 MB was refused with libxml2 writing to the error output.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(HostileReplies, AreRefusedWithinBoundedMemoryAndSilently)
 {
     const HostileCase cases[] = {
@@ -139,14 +143,15 @@ TEST(HostileReplies, AreRefusedWithinBoundedMemoryAndSilently)
     for (const HostileCase &c : cases) {
         SCOPED_TRACE(c.name);
         server.SetReplyBody(c.reply());
-        const Outcome outcome = RunInChild(server);
-        EXPECT_EQ(outcome.number, c.number);
+        const Outcome outcome = CallInAProgram(server, "application-data", kGenerousTimeoutMs);
+        EXPECT_EQ(outcome.said, Said(c.number));
         // Under the address sanitizer the shadow memory and its quarantine make the figure meaningless.
-        if (!kSanitized) {
-            EXPECT_LT(outcome.peakKiB, kPeakBoundKiB);
+        if (testsupport::kMemoryFiguresMeanSomething) {
+            ASSERT_TRUE(outcome.peakKiB) << "the system does not tell the peak";
+            EXPECT_LT(*outcome.peakKiB, kPeakBoundKiB);
+            RecordProperty(std::string("peak KiB, ") + c.name, std::to_string(*outcome.peakKiB));
         }
         EXPECT_EQ(outcome.errorOutput, "");
-        RecordProperty(std::string("peak KiB, ") + c.name, std::to_string(outcome.peakKiB));
     }
 }
 
@@ -220,20 +225,9 @@ TEST(HostileReplies, APayloadWithADocumentTypeDeclarationIsRefused)
             SCOPED_TRACE(std::string(p.name) + (encrypted ? ", encrypted" : ", compressed"));
             server.SetReplyBody(packed(p.payload, encrypted));
             // The call, then the client's read of the link, as it resolves a download.
-            const testsupport::BoundedRun run = testsupport::WithMemoryLimit(rlim_t{512} << 20, [&] {
-                try {
-                    const std::string details = ClientOf(server)->URLGetDetails(7);
-                    xml::Document document;
-                    document.LoadXml(details);
-                    const xml::Node link = document.SelectSingleNode("//l");
-                    return "handed on: a link of " + std::to_string(link ? link.GetAttribute("l_link").value_or("").size() : 0) +
-                           " bytes, " + std::to_string(details.size()) + " bytes of details";
-                } catch (const com::Error &e) {
-                    return "error " + std::to_string(e.Number());
-                }
-            });
-            EXPECT_EQ(run.said, "error " + std::to_string(com::ObjectNotSetError));
-            testsupport::ExpectGrownBelowKiB(run, 64 * 1024);
+            const Outcome outcome = CallInAProgram(server, "url-details", 60000, rlim_t{512} << 20);
+            EXPECT_EQ(outcome.said, Said(com::ObjectNotSetError));
+            testsupport::ExpectGrownBelowKiB({outcome.said, outcome.grownKiB}, 64 * 1024);
         }
     }
 }

@@ -88,6 +88,23 @@ public:
     std::function<void(int64_t)> onUpdate;
 };
 
+// A partial file holding `bytes` at `partial`, beside the validator of the file the server at `url`
+// has now, as an attempt stopped after its first chunk leaves it; what went wrong, or nothing.
+std::optional<std::string> LeavePartialOf(const std::string &url, const std::string &dest, const std::string &partial,
+                                          const std::string &bytes)
+{
+    Recorder first;
+    HTTP http(&first);
+    first.onUpdate = [&](int64_t) { http.StopTransfer(); };
+    http.StartTransfer(url, dest);
+    if (first.log.empty() || !first.log.back().starts_with("Stopped Cancelled 1024/"))
+        return first.log.empty() ? "no events" : first.log.back();
+    if (!fs::exists(partial + ".validator"))
+        return "no validator";
+    TempDir::WriteFile(partial, bytes);
+    return std::nullopt;
+}
+
 class Transfer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -110,13 +127,8 @@ protected:
     // attempt stopped after its first chunk leaves it.
     void LeavePartial(const std::string &bytes)
     {
-        Recorder first;
-        HTTP http(&first);
-        first.onUpdate = [&](int64_t) { http.StopTransfer(); };
-        http.StartTransfer(Url(), Dest());
-        ASSERT_TRUE(first.log.back().starts_with("Stopped Cancelled 1024/")) << first.log.back();
-        ASSERT_TRUE(fs::exists(Partial() + ".validator"));
-        TempDir::WriteFile(Partial(), bytes);
+        const std::optional<std::string> failure = LeavePartialOf(Url(), Dest(), Partial(), bytes);
+        ASSERT_FALSE(failure) << *failure;
         m_requestsBefore = server.RequestCount();
     }
 
@@ -964,13 +976,17 @@ const HostileCase kHostileCases[] = {
 INSTANTIATE_TEST_SUITE_P(Transfer, Hostile, ::testing::ValuesIn(kHostileCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// A clock that moves with what a paced peer sends: at each reading, once the piece before has gone,
-// the next piece goes and the clock moves on by secondsAPiece.
+// A clock that moves with what a paced peer sends: at each reading, once the transfer has read the
+// piece before, the next piece goes and the clock moves on by secondsAPiece. Time passes while the
+// transfer waits for the peer, not between two readings of its own: each reading comes after the
+// peer, once it has the request, has sent the piece it may send, as on a busy machine; and a piece
+// sent but not yet read leaves the clock where it was.
 Environment PacedClock(ScriptedPeer &peer, double secondsAPiece, double &now)
 {
     Environment environment;
     environment.seconds = [&peer, secondsAPiece, &now, let = size_t{0}]() mutable {
-        if (peer.PiecesSent() == let) {
+        (void)testsupport::WaitUntil([&] { return peer.PiecesSent() == let || peer.Requests().size() == peer.Ended(); });
+        if (peer.PiecesSent() == let && peer.ReadByTheClient()) {
             peer.LetNext();
             ++let;
             now += secondsAPiece;
@@ -983,7 +999,7 @@ Environment PacedClock(ScriptedPeer &peer, double secondsAPiece, double &now)
 // A head that trickles (interim answers, header lines, a status line a byte at a time) ends the
 // transfer with an idle time-out once the time-out has gone by since the request, however many
 // bytes it brings: none of them is the file. The transfer's clock moves with the pieces the server
-// sends: one at each reading of the clock, once the one before has gone.
+// sends: one at each reading of the clock, once the one before has been read.
 struct TrickleCase {
     const char *name;
     std::function<std::string(size_t piece)> piece;
@@ -1452,7 +1468,9 @@ TEST_P(WriteFailure, IsRaisedAsAFullDiskAndKeepsTheOldFile)
             return std::string(e.Number() == kDiskFull ? "(disk full) " : "") + e.Source() + ": " + e.Description();
         }
     };
-    const std::string said = c.smallDisk ? attempt() : testsupport::WithFileSizeLimit(100 * 1024, attempt);
+    // In this process: a child forked beside the server's threads could wait for ever on a lock one
+    // of them held at the fork.
+    const std::string said = c.smallDisk ? attempt() : testsupport::WithFileSizeLimitInProcess(100 * 1024, attempt);
     EXPECT_EQ(said, "(disk full) qvxTransfer.Transfer.StartTransfer: Cannot write '" + Partial() + "': " +
                         c.systemText);
     EXPECT_EQ(TempDir::ReadFile(Dest()), "old");
@@ -1497,7 +1515,9 @@ TEST_F(Transfer, PartialPathThatIsALinkIsNotWrittenThrough)
 // What another program or the user put at the name of the partial file or of its validator: the
 // transfer never waits on it (opening a named pipe waits for a writer), never follows a link there
 // and never writes into what is no file of its own (a device swallows the bytes). Each transfer runs
-// in a child with a deadline, so that a wait fails its row.
+// in a child with a deadline, so that a wait fails its row; the child is forked before any thread
+// runs, and starts its own server: one forked beside a server's threads could wait for ever on a
+// lock one of them held at the fork.
 enum class Beside { Validator, Partial };
 struct NotPlainCase {
     Beside place;
@@ -1510,28 +1530,45 @@ void PrintTo(const NotPlainCase &c, std::ostream *os)
     *os << (c.place == Beside::Validator ? "validator_as_" : "partial_file_as_") << NotPlainName(c.kind);
 }
 
-class NotPlainBeside : public Transfer, public ::testing::WithParamInterface<NotPlainCase> {};
+class NotPlainBeside : public ::testing::TestWithParam<NotPlainCase> {
+protected:
+    std::string Dest() const { return (m_dir / "fix.exe").string(); }
+    std::string Partial() const { return (m_dir / "qvx_tmp_fix.exe.tmp").string(); }
+
+    TempDir m_temp{"qvxTransfer"};
+    fs::path m_dir = m_temp.Path();
+};
+
+constexpr const char *kCannotMake = "this machine cannot make it";
 
 TEST_P(NotPlainBeside, IsNeitherWaitedOnNorWrittenThrough)
 {
     using testsupport::NotPlain;
     const NotPlainCase &c = GetParam();
-    LeavePartial(Body(2500));
     const std::string at = c.place == Beside::Validator ? Partial() + ".validator" : Partial();
-    // A link leads to what was there: the validator of the file the server has.
-    const std::string was = TempDir::ReadFile(at);
-    if (c.place == Beside::Partial)
-        fs::remove(Partial() + ".validator");
-    if (!testsupport::PlantNotPlain(c.kind, at, was))
-        GTEST_SKIP() << "this machine cannot make " << NotPlainName(c.kind);
-    const auto said = testsupport::InChildWithin([&] {
+    const auto said = testsupport::InChildWithin([&]() -> std::string {
+        TestServer server;
+        server.SetValidators(testserver::Validators::ETag);
+        server.AddFile("/files/fix.exe", Body(3000));
+        const std::string url = server.Url("/files/fix.exe");
+        if (const auto failure = LeavePartialOf(url, Dest(), Partial(), Body(2500)))
+            return "no partial file: " + *failure;
+        // A link leads to what was there: the validator of the file the server has.
+        const std::string was = TempDir::ReadFile(at);
+        if (c.place == Beside::Partial)
+            fs::remove(Partial() + ".validator");
+        if (!testsupport::PlantNotPlain(c.kind, at, was))
+            return kCannotMake;
+        Recorder events;
         HTTP http(&events);
         http.SetAutoResume(true);
-        http.StartTransfer(Url(), Dest());
+        http.StartTransfer(url, Dest());
         std::error_code error;
         return events.log.front() + " .. " + events.log.back() +
                (fs::is_regular_file(Dest(), error) && TempDir::ReadFile(Dest()) == Body(3000) ? ", the file whole" : "");
     });
+    if (said == kCannotMake)
+        GTEST_SKIP() << "this machine cannot make " << NotPlainName(c.kind);
     std::string outcome = c.outcome;
     if (const size_t mark = outcome.find('%'); mark != std::string::npos)
         outcome.replace(mark, 1, at);

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <set>
 #include <sstream>
 
@@ -92,8 +93,11 @@ void WriteFile(const fs::path &path, const std::string &text)
 
 std::string ReadAll(const fs::path &path)
 {
+    // In blocks: a snapshot reads the programs in the game's folder, megabytes each.
     std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return std::move(text).str();
 }
 
 std::string TestName(const char *what)

@@ -251,15 +251,17 @@ const HostileCase kHostileCases[] = {
      soap::ServerFault, "a header line of 100 KB or longer"},
 };
 
-// Each call runs in a child of bounded memory and time, the peer in this process.
+// Each call runs in a child of bounded memory and time, and its peer with it: the child is forked
+// before the peer's thread starts, as one forked beside a running thread could wait for ever on a
+// lock that thread held at the fork.
 TEST(Client, HostileAnswersEndTheCallWithinBoundedMemory)
 {
     for (const HostileCase &c : kHostileCases) {
         SCOPED_TRACE(c.name);
-        std::string endpoint; // set before any connection comes
-        ScriptedPeer peer([&](size_t connection, size_t piece) { return c.answer(endpoint, connection, piece); });
-        endpoint = peer.Url("/Soap/kstRope");
         const testsupport::BoundedRun run = testsupport::WithMemoryLimit(kMemoryBound, [&] {
+            std::string endpoint; // set before any connection comes
+            ScriptedPeer peer([&](size_t connection, size_t piece) { return c.answer(endpoint, connection, piece); });
+            endpoint = peer.Url("/Soap/kstRope");
             soap::Client client;
             client.Init(peer.Url("/Soap/kstRope.wsdl"), "kstRope");
             client.Connector().Timeout = c.timeoutMs;

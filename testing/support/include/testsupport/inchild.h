@@ -40,7 +40,9 @@ inline std::string Said(const std::function<std::string()> &body)
 // Runs `body` in a forked child and returns the text it returned, or why the child gave none;
 // nothing when it had not ended within `limit`: it is killed then. The child shares the parent's
 // memory as it was, so `body` may use the test's objects; it must not use GoogleTest's assertions,
-// whose failures would stay in the child.
+// whose failures would stay in the child. Call it where no other thread runs (a test server's, a
+// peer's): a lock one of them held at the fork is never let go in the child, which then waits on it
+// for ever. Such a test starts those threads in `body`, or starts a program (StartProgram).
 inline std::optional<std::string> InChildWithin(const std::function<std::string()> &body,
                                                 std::chrono::milliseconds limit = GenerousWait)
 {

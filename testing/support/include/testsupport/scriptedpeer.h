@@ -2,21 +2,26 @@
 // that trickles, trailer fields without end, a header line of a gibibyte, a connection reset
 // half-way. Each connection, one after the other, gets the pieces its script hands out until the
 // script ends (then the peer hangs up, holds the connection open or resets it) or the client hangs
-// up. A paced peer lets each piece, and the end, go only once LetNext() has been called for it, so
-// that a test's clock can move with what the peer sent.
+// up. A paced peer lets each piece, and the end, go only once LetNext() has been called for it, and
+// counts a piece sent once the client's end has received it, so that a test's clock can move with
+// what the client has read.
 #pragma once
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -72,8 +77,35 @@ public:
         }
         m_let.notify_all();
     }
-    // Pieces written whole so far, over every connection.
+    // Pieces written whole so far, over every connection; paced, each once the client's end has
+    // received it.
     size_t PiecesSent() const { return m_piecesSent; }
+    // Whether a client in this process has read all that came to its end of the connection being
+    // answered (true when there is none). Ask on the client's own thread: its socket is found among
+    // this process's descriptors, and must not be closed meanwhile.
+    bool ReadByTheClient() const
+    {
+        const int clientPort = m_clientPort;
+        if (clientPort == 0)
+            return true;
+        for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            const std::string name = entry.path().filename().string();
+            int fd = -1;
+            if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc())
+                continue;
+            sockaddr_in local{}, remote{};
+            socklen_t size = sizeof local;
+            if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size) != 0 || local.sin_family != AF_INET ||
+                ntohs(local.sin_port) != clientPort)
+                continue;
+            size = sizeof remote;
+            if (::getpeername(fd, reinterpret_cast<sockaddr *>(&remote), &size) != 0 || ntohs(remote.sin_port) != m_port)
+                continue;
+            int unread = 0;
+            return ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0;
+        }
+        return true;
+    }
     uint64_t BytesSent() const { return m_bytesSent; }
     // Connections whose answer has ended: the script's end reached, or the client gone.
     size_t Ended() const { return m_ended; }
@@ -92,10 +124,14 @@ private:
             pollfd ready{m_listen, POLLIN, 0};
             if (::poll(&ready, 1, 20) <= 0)
                 continue;
-            const int peer = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            sockaddr_in client{};
+            socklen_t size = sizeof client;
+            const int peer = ::accept4(m_listen, reinterpret_cast<sockaddr *>(&client), &size, SOCK_CLOEXEC);
             if (peer < 0)
                 continue;
+            m_clientPort = ntohs(client.sin_port);
             const bool whole = ReadRequest(peer) && Answer(peer, connection++);
+            m_clientPort = 0;
             if (whole && m_after == After::Hold) {
                 held.push_back(peer);
             } else {
@@ -138,7 +174,7 @@ private:
             const std::optional<std::string> bytes = m_script(connection, piece);
             if (!bytes)
                 return true;
-            if (!WriteAll(peer, *bytes))
+            if (!WriteAll(peer, *bytes) || (m_paced && !WaitUntilReceived(peer)))
                 return false;
             ++m_piecesSent;
         }
@@ -159,6 +195,19 @@ private:
         if (m_stop)
             return false;
         --m_piecesLet;
+        return true;
+    }
+
+    // Waits until the client's end has acknowledged every byte written, or the client or the peer goes.
+    bool WaitUntilReceived(int peer)
+    {
+        for (int unacknowledged = 1; unacknowledged > 0;) {
+            if (m_stop || ::ioctl(peer, SIOCOUTQ, &unacknowledged) != 0)
+                return false;
+            pollfd gone{peer, POLLRDHUP, 0};
+            if (::poll(&gone, 1, unacknowledged > 0 ? 1 : 0) > 0 && (gone.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+                return false;
+        }
         return true;
     }
 
@@ -189,6 +238,7 @@ private:
     bool m_paced;
     int m_listen = -1;
     int m_port = 0;
+    std::atomic<int> m_clientPort = 0; // of the connection being answered
     mutable std::mutex m_mutex;
     std::condition_variable m_let;
     std::vector<std::string> m_requests;

@@ -9,8 +9,14 @@
 
 namespace testsupport {
 
-// What a test waits for comes well within this, however busy the machine.
+// What a test waits for comes well within this, however busy the machine. The sanitizers' builds
+// run the same work several times slower (unoptimised, every access checked), and a busy machine
+// slows them as much again: their waits are as much longer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr std::chrono::seconds GenerousWait{300};
+#else
 inline constexpr std::chrono::seconds GenerousWait{60};
+#endif
 
 // True once `done` holds; false when it still does not after `limit`.
 inline bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = GenerousWait)
