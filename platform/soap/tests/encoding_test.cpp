@@ -10,6 +10,7 @@
 #include "com/error.h"
 #include "testsupport/encoded.h"
 #include "testsupport/laughs.h"
+#include "testsupport/libraryread.h"
 #include "testsupport/scriptedpeer.h"
 #include "xml/markup.h"
 
@@ -67,17 +68,8 @@ std::string EarlierRead(const std::string &bytes)
     const xml::MarkupCount markup = xml::CountMarkup(bytes);
     if (markup.tags > 4096 || markup.mostAttributes > 256)
         return "refused";
-    const xmlStructuredErrorFunc saved = xmlStructuredError;
-    void *const savedContext = xmlStructuredErrorContext;
-    xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), &xmlFreeParserCtxt);
-    context->sax->serror = [](void *, xmlErrorPtr) {};
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE),
-        &xmlFreeDoc);
-    xmlSetStructuredErrorFunc(savedContext, saved);
-    if (!doc || !context->wellFormed || doc->intSubset || doc->extSubset)
+    const testsupport::LibraryDocument doc = testsupport::LibraryRead(bytes);
+    if (!doc || doc->intSubset || doc->extSubset)
         return "refused";
     const xmlNode *root = xmlDocGetRootElement(doc.get());
     const xmlNode *body = FirstElement(root);

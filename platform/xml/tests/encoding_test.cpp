@@ -6,6 +6,7 @@
 #include "readers.h"
 
 #include "testsupport/encoded.h"
+#include "testsupport/libraryread.h"
 
 #include <libxml/parser.h>
 
@@ -40,24 +41,10 @@ std::string Document(const std::string &declaration, const std::string &word, bo
 }
 
 // The library reading the bytes itself, its own detection of their encoding untouched.
-std::string LibraryRead(const std::string &bytes)
+std::string ReadByTheLibrary(const std::string &bytes)
 {
-    // Its converter's faults go to the error output unless a handler of the thread takes them.
-    const xmlStructuredErrorFunc saved = xmlStructuredError;
-    void *const savedContext = xmlStructuredErrorContext;
-    xmlSetStructuredErrorFunc(nullptr, [](void *, xmlErrorPtr) {});
-    struct Restore {
-        xmlStructuredErrorFunc function;
-        void *context;
-        ~Restore() { xmlSetStructuredErrorFunc(context, function); }
-    } restore{saved, savedContext};
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), &xmlFreeParserCtxt);
-    context->sax->serror = [](void *, xmlErrorPtr) {};
-    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
-        xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE),
-        &xmlFreeDoc);
-    if (!doc || !context->wellFormed)
+    const testsupport::LibraryDocument doc = testsupport::LibraryRead(bytes);
+    if (!doc)
         return "refused";
     const xmlNode *root = xmlDocGetRootElement(doc.get());
     for (const xmlNode *c = root ? root->children : nullptr; c; c = c->next) {
@@ -132,7 +119,7 @@ TEST(DocumentEncoding, EveryReaderReadsTheBytesAsTheLibraryReadsThemItself)
 {
     const testsupport::TempDir folder("xml-encoding");
     for (const EncodedCase &c : EncodedCases()) {
-        const std::string library = LibraryRead(c.bytes);
+        const std::string library = ReadByTheLibrary(c.bytes);
         EXPECT_EQ(library.substr(0, library.find('|')), c.read) << c.name << ": the library itself";
         for (const xmltest::Reader &reader : xmltest::kReaders) {
             SCOPED_TRACE(std::string(reader.name) + ", " + c.name);
