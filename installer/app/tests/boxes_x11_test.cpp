@@ -39,6 +39,29 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kDeadline = testsupport::GenerousWait;
 
+// The installer as the sample disk starts it on this X display: a home of its own, the sample disk the
+// current folder, no sound; the folder and the environment back as they were at the end.
+class OnTheSampleDisk {
+public:
+    explicit OnTheSampleDisk(const char *homeName) : m_home(homeName)
+    {
+        std::filesystem::current_path(KESTRUNE_SAMPLE_DISK);
+    }
+    ~OnTheSampleDisk() { std::filesystem::current_path(m_previous); }
+    OnTheSampleDisk(const OnTheSampleDisk &) = delete;
+    OnTheSampleDisk &operator=(const OnTheSampleDisk &) = delete;
+
+    const testsupport::TempDir &Home() const { return m_home; }
+
+private:
+    testsupport::TempDir m_home;
+    testsupport::ScopedEnv m_homeEnv{"HOME", m_home.Path().c_str()};
+    testsupport::ScopedEnv m_registryEnv{"KESTRUNE_HOME", m_home.Path().c_str()};
+    testsupport::ScopedEnv m_videoEnv{"SDL_VIDEODRIVER", "x11"};
+    testsupport::ScopedEnv m_audioEnv{"SDL_AUDIODRIVER", "dummy"};
+    std::filesystem::path m_previous = std::filesystem::current_path();
+};
+
 // Where the window lies among the root's children, bottom first; -1 when it is not one.
 int StackingPlace(Display *display, Window window)
 {
@@ -79,13 +102,7 @@ TEST(MessageBoxOverTheWindow, AClickOnTheWindowGoesNowhereAndBringsTheBoxBack)
 {
     if (std::system("command -v xdotool > /dev/null") != 0)
         GTEST_SKIP() << "xdotool is needed to click as a user does";
-    testsupport::TempDir home{"boxes-home"};
-    testsupport::ScopedEnv homeEnv("HOME", home.Path().c_str());
-    testsupport::ScopedEnv registryEnv("KESTRUNE_HOME", home.Path().c_str());
-    testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", "x11");
-    testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(KESTRUNE_SAMPLE_DISK);
+    const OnTheSampleDisk disk("boxes-home");
     {
         InstallerApp app;
         ASSERT_TRUE(app.Init(InstallerApp::Mode::NewInstallation));
@@ -141,7 +158,6 @@ TEST(MessageBoxOverTheWindow, AClickOnTheWindowGoesNowhereAndBringsTheBoxBack)
             ASSERT_TRUE(app.RunOnce());
         EXPECT_EQ(app.Registry().Current(), &app.GetScreens().installMenu) << "the click went nowhere";
     }
-    std::filesystem::current_path(previous);
 }
 
 // The installer's own boxes (an error, a notice, a sound file that cannot be played) are drawn by
@@ -176,13 +192,7 @@ std::string ProgramOf(Display *display, Window window)
 TEST_P(OwnBoxes, AreDrawnByTheBoxProgram)
 {
     const OwnBox &c = GetParam();
-    testsupport::TempDir home{"own-boxes-home"};
-    testsupport::ScopedEnv homeEnv("HOME", home.Path().c_str());
-    testsupport::ScopedEnv registryEnv("KESTRUNE_HOME", home.Path().c_str());
-    testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", "x11");
-    testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(KESTRUNE_SAMPLE_DISK);
+    const OnTheSampleDisk disk("own-boxes-home");
     std::promise<std::string> drawnBy;
     std::thread user([&] {
         const test::DisplayHandle display = test::OpenDisplay();
@@ -193,11 +203,10 @@ TEST_P(OwnBoxes, AreDrawnByTheBoxProgram)
     });
     {
         InstallerApp app;
-        c.show(app, home.Path());
+        c.show(app, disk.Home().Path());
     }
     user.join();
     EXPECT_EQ(std::filesystem::path(drawnBy.get_future().get()).filename(), "MsgBox");
-    std::filesystem::current_path(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -21,6 +21,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <map>
+#include <string>
 #include <thread>
 
 namespace installer {
@@ -88,6 +90,23 @@ protected:
             answered.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
         return answered;
     }
+
+    // The game installed, then its folder moved where `uninstall` does not look: the folder it
+    // went into, what that holds, and the home as it then is.
+    struct MovedAway {
+        fs::path data;
+        std::map<std::string, std::string> moved, untouched;
+    };
+    MovedAway InstallAndMoveAway()
+    {
+        EXPECT_TRUE(InstallElsewhere(install).complete);
+        MovedAway away{fs::path(root.Path()) / "data", {}, {}};
+        fs::create_directories(away.data);
+        fs::rename(install.parent_path(), away.data / "Games");
+        away.moved = SnapshotOf(away.data);
+        away.untouched = Snapshot();
+        return away;
+    }
 };
 
 struct FolderGoneCase {
@@ -100,12 +119,8 @@ class FolderGoneBox : public UninstallBoxes, public ::testing::WithParamInterfac
 TEST_P(FolderGoneBox, TakesOnlyWhatTheAnswerSays)
 {
     const FolderGoneCase &c = GetParam();
-    ASSERT_TRUE(InstallElsewhere(install).complete);
-    const fs::path data = fs::path(root.Path()) / "data";
-    fs::create_directories(data);
-    fs::rename(install.parent_path(), data / "Games");
-    const auto moved = SnapshotOf(data);
-    const auto untouched = Snapshot();
+    const auto [data, moved, untouched] = InstallAndMoveAway();
+    ASSERT_FALSE(HasFailure());
 
     // The question, answered with Return alone (its default, no: yes takes the game's shortcuts
     // and settings) or on yes, a Tab away; on yes, the closing box after it.
@@ -155,12 +170,8 @@ TEST_F(UninstallBoxes, TheLinkBoxWithLongPathsFitsTheScreen)
 // program ends.
 TEST_F(UninstallBoxes, ABoxTheDisplayNeverShowsIsGivenUpAndTakesNothing)
 {
-    ASSERT_TRUE(InstallElsewhere(install).complete);
-    const fs::path data = fs::path(root.Path()) / "data";
-    fs::create_directories(data);
-    fs::rename(install.parent_path(), data / "Games");
-    const auto moved = SnapshotOf(data);
-    const auto untouched = Snapshot();
+    const auto [data, moved, untouched] = InstallAndMoveAway();
+    ASSERT_FALSE(HasFailure());
     const SlowWindowManager manager(std::nullopt);
     ASSERT_TRUE(manager.Managing()) << "another window manager";
     environment.push_back("KESTRUNE_BOX_SHOW_LIMIT_MS=300");
