@@ -1165,38 +1165,42 @@ std::vector<LibraryHeadCase> TakenHeads()
 
 class TakenLibraryHead : public LibraryHead {};
 
-// CPU time of this thread, which runs the transfer and its waits.
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+// Wakes a second of a transfer that waits on the network: its steps wait up to 20 ms each, so it
+// wakes some 50 times a second, however busy the machine; a loop that spins wakes thousands of
+// times in even the little CPU time a busy machine gives it.
+constexpr double kMostWakesASecond = 250;
 
 // Regression: once the body's first 256 KB filled the read-ahead, the connection was paused and the
 // wait for the head went on without waiting, at a full core until the idle time-out (for ever in
 // the download tool, which sets none). The server sends five chunks of a file of 600 KB, then
-// nothing: the transfer takes them, then waits on the network for the time-out. A busy machine slows
-// the transfer but adds nothing to the CPU time it uses.
+// nothing: the transfer takes them, then waits on the network for the time-out. It reads its clock
+// through the seam once at every wake of its waiting loops, so the readings tell how often it woke.
 TEST_P(TakenLibraryHead, IsWaitedOnWithoutSpinning)
 {
     constexpr size_t kChunk = 64 * 1024, kFile = 600 * 1024, kSent = 5 * kChunk;
     const RawPeer peer(Head(kFile) + Body(kSent), RawPeer::After::Hold);
-    HTTP http(&events);
+    const auto Seconds = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    size_t readings = 0;
+    Environment environment;
+    environment.seconds = [&] {
+        ++readings;
+        return Seconds();
+    };
+    HTTP http(&events, environment);
     http.SetChunkSize(kChunk);
     http.SetIdleTimeout(2000);
     const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuSeconds();
+    const double start = Seconds();
     http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
-    const double cpu = ThreadCpuSeconds() - cpuStart;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double took = Seconds() - start;
 
-    EXPECT_LT(cpu, wall / 4) << cpu << " s of CPU in " << wall << " s";
     ASSERT_GE(events.log.size(), 3u);
     EXPECT_EQ(events.log.front(), "Started 614400 fresh");
-    EXPECT_EQ(Log(events.log.end() - 2, events.log.end()),
+    ASSERT_EQ(Log(events.log.end() - 2, events.log.end()),
               (Log{"Error 19003 The server sent nothing for 2 seconds", "Stopped Interrupted 327680/614400"}));
+    EXPECT_LT(static_cast<double>(readings) / took, kMostWakesASecond) << readings << " wakes in " << took << " s";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfer, TakenLibraryHead, ::testing::ValuesIn(TakenHeads()),
