@@ -969,6 +969,10 @@ const HostileCase kHostileCases[] = {
     {"SwitchesProtocolsAndSends", Once(kSwitched + Body(100)), ScriptedPeer::After::HangUp, {kSwitchedError}, 0},
     {"SwitchesProtocolsAndHangsUp", Once(kSwitched), ScriptedPeer::After::HangUp, {kSwitchedError}, 0},
     {"SwitchesProtocolsAndHolds", Once(kSwitched), ScriptedPeer::After::Hold, {kSwitchedError}, 0},
+    // Regression: "Cannot establish connection" for a server that was reached, whose answer the
+    // library took as whole.
+    {"ClosedAfterTheStatusLine", Once("HTTP/1.1 206 Partial Content\r\n"), ScriptedPeer::After::HangUp,
+     {"Error 19003 The server closed the connection before the end of the headers of its answer"}, 0},
     // Regression: "Cannot establish connection" for a server that took the request.
     {"ClosedWithoutAnswer", [](size_t) { return std::optional<std::string>(); }, ScriptedPeer::After::HangUp,
      {"Error 19003 The server closed the connection without answering"}, 0},
@@ -1083,13 +1087,19 @@ const TrailerCase kTrailerCases[] = {
 INSTANTIATE_TEST_SUITE_P(Transfer, TricklingTrailers, ::testing::ValuesIn(kTrailerCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Heads that the library ends where a reader of our own once did not: the answer's status line is
-// the first line of its head, whatever the lines after it look like, and a line that begins with CR
-// ends the head. The head is `start`, the fields of the range, then `end`.
+// Heads that the library reads otherwise than a reader of our own once did: the answer's status
+// line is the first line of its head, whatever the lines after it look like; a line that begins
+// with CR ends the head, whatever follows it on the line; a line that begins with a blank goes on
+// with the field before it. The head is `start`, the fields of the range (unless the row leaves
+// them out), then `end`.
 struct LibraryHeadCase {
     const char *name;
     std::string start;
     std::string end = "\r\n";
+    bool range = true;
+    // Why the transfer refuses the answer, which the library reads without the range it names; else
+    // the file is saved.
+    const char *refusal = nullptr;
 };
 void PrintTo(const LibraryHeadCase &c, std::ostream *os) { *os << c.name; }
 
@@ -1099,57 +1109,32 @@ protected:
     std::string Head(size_t size) const
     {
         const std::string last = std::to_string(size - 1), length = std::to_string(size);
-        return GetParam().start + "Content-Range: bytes 0-" + last + "/" + length + "\r\nContent-Length: " + length +
-               "\r\n" + GetParam().end;
+        const std::string range = GetParam().range ? "Content-Range: bytes 0-" + last + "/" + length + "\r\n" : "";
+        return GetParam().start + range + "Content-Length: " + length + "\r\n" + GetParam().end;
     }
 };
 
-// CPU time of this thread, which runs the transfer and its waits.
-double ThreadCpuSeconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 // Regression: such a head was never done for the transfer: "Cannot establish connection" for a
-// good answer, or "The answer has no status line" thrown out of StartTransfer.
+// good answer, or "The answer has no status line" thrown out of StartTransfer; the line that ended
+// it was read as a field: a good answer refused as encoded, or for two lengths, and one without a
+// range taken.
 TEST_P(LibraryHead, IsTheAnswersHead)
 {
+    const LibraryHeadCase &c = GetParam();
     const RawPeer peer(Head(3000) + Body(3000));
     HTTP http(&events);
     const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
     http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
 
+    if (c.refusal) {
+        EXPECT_EQ(events.log, Log{std::string("Error 19003 ") + c.refusal});
+        EXPECT_FALSE(fs::exists(Dest()));
+        EXPECT_FALSE(fs::exists(Partial()));
+        return;
+    }
     EXPECT_EQ(events.log, (Log{"Started 3000 fresh", "Update 1024/3000 34%", "Update 2048/3000 68%",
                                "Update 3000/3000 100%", "Update 3000/3000 100%", "Stopped Complete 3000/3000"}));
     EXPECT_TRUE(TempDir::ReadFile(Dest()) == Body(3000)) << "not the file";
-}
-
-// Regression: once the body's first 256 KB filled the read-ahead, the connection was paused and the
-// wait for the head went on without waiting, at a full core until the idle time-out (for ever in
-// the download tool, which sets none). The server sends five chunks of a file of 600 KB, then
-// nothing: the transfer takes them, then waits on the network for the time-out. A busy machine slows
-// the transfer but adds nothing to the CPU time it uses.
-TEST_P(LibraryHead, IsWaitedOnWithoutSpinning)
-{
-    constexpr size_t kChunk = 64 * 1024, kFile = 600 * 1024, kSent = 5 * kChunk;
-    const RawPeer peer(Head(kFile) + Body(kSent), RawPeer::After::Hold);
-    HTTP http(&events);
-    http.SetChunkSize(kChunk);
-    http.SetIdleTimeout(2000);
-    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = ThreadCpuSeconds();
-    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
-    const double cpu = ThreadCpuSeconds() - cpuStart;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-
-    EXPECT_LT(cpu, wall / 4) << cpu << " s of CPU in " << wall << " s";
-    ASSERT_GE(events.log.size(), 3u);
-    EXPECT_EQ(events.log.front(), "Started 614400 fresh");
-    EXPECT_EQ(Log(events.log.end() - 2, events.log.end()),
-              (Log{"Error 19003 The server sent nothing for 2 seconds", "Stopped Interrupted 327680/614400"}));
 }
 
 const LibraryHeadCase kLibraryHeadCases[] = {
@@ -1158,8 +1143,67 @@ const LibraryHeadCase kLibraryHeadCases[] = {
      "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 206 Partial Content\r\nHTTP/x 2: y\r\n"},
     {"EndedByCRAndMore", "HTTP/1.1 206 Partial Content\r\n", "\rX\r\n"},
     {"TwoBlanksBeforeTheCode", "HTTP/1.1  206 Partial Content\r\n"},
+    {"EndedByALineNamingAnEncoding", "HTTP/1.1 206 Partial Content\r\n", "\rContent-Encoding: gzip\r\n"},
+    {"EndedByALineNamingALength", "HTTP/1.1 206 Partial Content\r\n", "\rContent-Length: 5\r\n"},
+    {"EndedByALineNamingARange", "HTTP/1.1 206 Partial Content\r\n", "\rContent-Range: bytes 0-2999/3000\r\n", false,
+     "The server sent a range other than the one asked for, from byte 0 to the end of the file (no Content-Range)"},
+    {"FieldGoesOnWithAnEncoding", "HTTP/1.1 206 Partial Content\r\nX-A: 1\r\n Content-Encoding: gzip\r\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Transfer, LibraryHead, ::testing::ValuesIn(kLibraryHeadCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The heads of kLibraryHeadCases whose answers are taken.
+std::vector<LibraryHeadCase> TakenHeads()
+{
+    std::vector<LibraryHeadCase> taken;
+    for (const LibraryHeadCase &c : kLibraryHeadCases) {
+        if (!c.refusal)
+            taken.push_back(c);
+    }
+    return taken;
+}
+
+class TakenLibraryHead : public LibraryHead {};
+
+// Wakes a second of a transfer that waits on the network: its steps wait up to 20 ms each, so it
+// wakes some 50 times a second, however busy the machine; a loop that spins wakes thousands of
+// times in even the little CPU time a busy machine gives it.
+constexpr double kMostWakesASecond = 250;
+
+// Regression: once the body's first 256 KB filled the read-ahead, the connection was paused and the
+// wait for the head went on without waiting, at a full core until the idle time-out (for ever in
+// the download tool, which sets none). The server sends five chunks of a file of 600 KB, then
+// nothing: the transfer takes them, then waits on the network for the time-out. It reads its clock
+// through the seam once at every wake of its waiting loops, so the readings tell how often it woke.
+TEST_P(TakenLibraryHead, IsWaitedOnWithoutSpinning)
+{
+    constexpr size_t kChunk = 64 * 1024, kFile = 600 * 1024, kSent = 5 * kChunk;
+    const RawPeer peer(Head(kFile) + Body(kSent), RawPeer::After::Hold);
+    const auto Seconds = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    size_t readings = 0;
+    Environment environment;
+    environment.seconds = [&] {
+        ++readings;
+        return Seconds();
+    };
+    HTTP http(&events, environment);
+    http.SetChunkSize(kChunk);
+    http.SetIdleTimeout(2000);
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    const double start = Seconds();
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+    const double took = Seconds() - start;
+
+    ASSERT_GE(events.log.size(), 3u);
+    EXPECT_EQ(events.log.front(), "Started 614400 fresh");
+    ASSERT_EQ(Log(events.log.end() - 2, events.log.end()),
+              (Log{"Error 19003 The server sent nothing for 2 seconds", "Stopped Interrupted 327680/614400"}));
+    EXPECT_LT(static_cast<double>(readings) / took, kMostWakesASecond) << readings << " wakes in " << took << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, TakenLibraryHead, ::testing::ValuesIn(TakenHeads()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A resumed download whose roll-back bytes differ starts again from byte 0 in the same

@@ -11,16 +11,51 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace inet {
 
 namespace {
 
-// Around a header's name and value; a line ends with CR LF.
-constexpr std::string_view kBlanks = " \t\r\n";
-
 constexpr size_t kReadAhead = 256 * 1024;
 constexpr long kNetworkRead = 64 * 1024;
+
+using Field = std::pair<std::string, std::string>;
+
+// What the library skips before a value, and the white space it drops after one.
+constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kWhiteSpace = " \t\v\f";
+
+std::string_view WithoutEndSpace(std::string_view text)
+{
+    return text.substr(0, text.find_last_not_of(kWhiteSpace) + 1);
+}
+
+// Files a field line of the answer's head as the library files it: the name as sent, up to the
+// colon; the value from its first character that is no blank up to the line's first CR or LF,
+// without the white space that ends it. A line that begins with a blank goes on with the field
+// before it, after the last blank before its text.
+void File(std::vector<Field> &fields, std::string_view line)
+{
+    line = line.substr(0, line.find_first_of("\r\n"));
+    if (line.starts_with(' ') || line.starts_with('\t')) {
+        const auto text = line.find_first_not_of(kBlanks);
+        // The library refuses a head whose first field goes on from nothing.
+        if (text == std::string_view::npos || fields.empty())
+            return;
+        fields.back().second.append(1, line[text - 1]).append(WithoutEndSpace(line.substr(text)));
+        return;
+    }
+    const auto colon = line.find(':');
+    // The library refuses a head with a line that is no field.
+    if (colon == std::string_view::npos)
+        return;
+    std::string_view value = line.substr(colon + 1);
+    value.remove_prefix(std::min(value.find_first_not_of(kBlanks), value.size()));
+    fields.emplace_back(line.substr(0, colon), WithoutEndSpace(value));
+}
+
+constexpr const char *kClosedInTheHead = "The server closed the connection before the end of the headers of its answer";
 
 } // namespace
 
@@ -32,6 +67,8 @@ public:
     char errorText[CURL_ERROR_SIZE] = {};
 
     std::string headerBlock;
+    // The fields of the head being read: at its end, the answer's.
+    std::vector<Field> fields;
     HeadLines lines;
     bool finished = false;
     bool paused = false;
@@ -60,9 +97,13 @@ public:
             return 0;
         }
         if (inHead) {
-            // Keep only the last block, the one of the real answer.
-            if (p->lines.StatusLine())
+            // Keep only the last head, the one of the real answer.
+            if (p->lines.StatusLine()) {
                 p->headerBlock.clear();
+                p->fields.clear();
+            } else if (p->lines.FieldLine()) {
+                File(p->fields, line);
+            }
             p->headerBlock.append(line);
         }
         return line.size();
@@ -113,7 +154,10 @@ public:
             if (msg->msg != CURLMSG_DONE)
                 continue;
             const CURLcode rc = msg->data.result;
-            if (rc == CURLE_OK)
+            // The library takes an answer cut off after a whole line of its head for a whole one.
+            if (rc == CURLE_OK && !lines.HeadDone())
+                Finish(std::string(kClosedInTheHead));
+            else if (rc == CURLE_OK)
                 Finish(std::nullopt);
             else
                 Finish(Reason(rc));
@@ -144,9 +188,11 @@ public:
             return "The server closed the connection before the end of its answer";
         long osError = 0;
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
+        if (osError == ECONNRESET && !answering)
+            return "The server broke the connection off without answering";
         if (osError == ECONNRESET)
-            return answering ? "The server broke the connection off before the end of its answer"
-                             : "The server broke the connection off without answering";
+            return lines.HeadDone() ? "The server broke the connection off before the end of its answer"
+                                    : "The server broke the connection off before the end of the headers of its answer";
         return library;
     }
 
@@ -155,8 +201,10 @@ public:
         finished = true;
         failure = std::move(why);
         // Headers cut off by a dropped connection are no answer.
-        if (!lines.HeadDone())
+        if (!lines.HeadDone()) {
             headerBlock.clear();
+            fields.clear();
+        }
     }
 };
 
@@ -218,15 +266,9 @@ long Get::Status() const { return d->headerBlock.empty() ? 0 : d->lines.Status()
 std::optional<std::string> Get::Header(std::string_view name) const
 {
     std::optional<std::string> value;
-    std::string_view block = d->headerBlock;
-    while (!block.empty()) {
-        const auto end = block.find('\n');
-        const std::string_view line = block.substr(0, end);
-        block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos || !com::EqualsNoCase(com::Trim(line.substr(0, colon), kBlanks), name))
+    for (const auto &[fieldName, field] : d->fields) {
+        if (!com::EqualsNoCase(fieldName, name))
             continue;
-        const std::string_view field = com::Trim(line.substr(colon + 1), kBlanks);
         if (value)
             value->append(", ").append(field);
         else

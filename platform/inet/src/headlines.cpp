@@ -17,6 +17,7 @@ constexpr long kSwitchingProtocols = 101;
 bool HeadLines::Take(std::string_view line, void *easy)
 {
     m_statusLine = false;
+    m_fieldLine = false;
     // After the head, the library hands over the trailer fields of a chunked body: without end from
     // a hostile server.
     if (m_headDone) {
@@ -51,7 +52,9 @@ bool HeadLines::Take(std::string_view line, void *easy)
             m_headStarts = true;
         else
             m_headDone = true;
+        return true;
     }
+    m_fieldLine = true;
     return true;
 }
 

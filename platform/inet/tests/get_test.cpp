@@ -167,16 +167,6 @@ TEST(Get, ProxyTunnelAnswerIsNotTheServersAnswer)
     EXPECT_TRUE(get.Failure());
 }
 
-// Regression: headers cut off by a dropped connection were handed out as the answer.
-TEST(Get, HeadersCutOffAreNoAnswer)
-{
-    testsupport::RawPeer peer("HTTP/1.1 206 Partial Content\r\nContent-Le");
-    inet::Get get(peer.Url() + "/a.bin", {"Range: bytes=0-"});
-    while (get.StillExecuting()) {
-    }
-    EXPECT_EQ(get.HeaderBlock(), "");
-}
-
 // A ranged head for the bytes "abc", whose body comes in chunks.
 constexpr const char *kChunkedHead =
     "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2/3\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -261,8 +251,14 @@ const HostileCase kHostileCases[] = {
      "The server closed the connection without answering", nullptr, ""},
     {"ResetWithoutAnswer", Pieces({}), ScriptedPeer::After::Reset,
      "The server broke the connection off without answering", nullptr, ""},
+    // Regression: the library takes a head cut off after a whole line for a whole answer, which
+    // ended without a word of why; and headers cut off were handed out as the answer.
+    {"ClosedAfterTheStatusLine", Pieces({"HTTP/1.1 206 Partial Content\r\n"}), ScriptedPeer::After::HangUp,
+     "The server closed the connection before the end of the headers of its answer", nullptr, ""},
+    {"ClosedInAField", Pieces({"HTTP/1.1 206 Partial Content\r\nContent-Le"}), ScriptedPeer::After::HangUp,
+     "The server closed the connection before the end of the headers of its answer", nullptr, ""},
     {"ResetInTheHead", Pieces({"HTTP/1.1 206 Partial Content\r\nContent-Ra"}), ScriptedPeer::After::Reset,
-     "The server broke the connection off before the end of its answer", nullptr, ""},
+     "The server broke the connection off before the end of the headers of its answer", nullptr, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Get, HostileAnswers, ::testing::ValuesIn(kHostileCases),
                          [](const auto &info) { return std::string(info.param.name); });

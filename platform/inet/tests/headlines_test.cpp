@@ -1,6 +1,7 @@
 // Heads through the HTTP library's own view and through ours, side by side: which line is a status
 // line, where a head ends, and so which fields are the answer's and where its body starts. The
 // library is the baseline: every answer it reads, our reader reads the same way.
+#include "com/text.h"
 #include "inet/curlinit.h"
 #include "inet/get.h"
 
@@ -9,6 +10,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -20,8 +22,9 @@
 
 namespace {
 
-// What a reader makes of an answer: the code of its status line, the fields of its own head (not
-// an interim answer's, nor the trailer's), its body; or that it refused the answer.
+// What a reader makes of an answer: the code of its status line, its body; or that it refused the
+// answer. The library's also holds the fields it files under the answer's head (not an interim
+// answer's, nor the trailer's).
 struct View {
     bool refused = false;
     long status = 0;
@@ -59,30 +62,68 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// Ours: the head our reader keeps, between its status line and the line that ends it.
-View ReaderView(const std::string &url, std::optional<std::string> &failure)
+// Ours: what our reader reads of the answer, through `get`.
+View ReaderView(inet::Get &get, std::optional<std::string> &failure)
 {
-    inet::Get get(url, {});
     while (get.StillExecuting()) {
     }
     View view;
     view.status = get.Status();
-    std::vector<std::string_view> lines;
-    for (std::string_view block = get.HeaderBlock(); !block.empty();) {
-        const auto end = block.find('\n');
-        lines.push_back(block.substr(0, end));
-        block = end == std::string_view::npos ? std::string_view() : block.substr(end + 1);
-    }
-    for (size_t i = 1; i + 1 < lines.size(); ++i) {
-        const auto colon = lines[i].find(':');
-        view.fields.emplace_back(lines[i].substr(0, colon), Trimmed(lines[i].substr(colon + 1)));
-    }
     std::vector<std::byte> chunk(4096);
     while (const size_t n = get.ReadChunk(chunk))
         view.body.append(reinterpret_cast<const char *>(chunk.data()), n);
     failure = get.Failure();
     view.refused = failure.has_value();
     return view;
+}
+
+// Every name a field could be filed under: the library's, and the name before a colon on any line
+// of our head, without the blanks and line breaks around it.
+std::vector<std::string> NamesOf(const std::vector<std::pair<std::string, std::string>> &fields,
+                                 std::string_view head)
+{
+    std::vector<std::string> names;
+    const auto add = [&names](std::string_view name) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.emplace_back(name);
+    };
+    for (const auto &field : fields)
+        add(field.first);
+    while (!head.empty()) {
+        const auto end = head.find('\n');
+        const std::string_view line = head.substr(0, end);
+        head = end == std::string_view::npos ? std::string_view() : head.substr(end + 1);
+        if (const auto colon = line.find(':'); colon != std::string_view::npos)
+            add(Trimmed(line.substr(0, colon)));
+    }
+    return names;
+}
+
+using Values = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The library's values of each name (whatever its case), joined as one list as Get::Header joins
+// them; nothing for a name it files no field under.
+Values LibraryValues(const std::vector<std::string> &names, const std::vector<std::pair<std::string, std::string>> &fields)
+{
+    Values values;
+    for (const std::string &name : names) {
+        std::optional<std::string> joined;
+        for (const auto &[fieldName, value] : fields) {
+            if (!com::EqualsNoCase(fieldName, name))
+                continue;
+            joined = joined ? *joined + ", " + value : value;
+        }
+        values.emplace_back(name, joined);
+    }
+    return values;
+}
+
+Values ReaderValues(const std::vector<std::string> &names, const inet::Get &get)
+{
+    Values values;
+    for (const std::string &name : names)
+        values.emplace_back(name, get.Header(name));
+    return values;
 }
 
 struct HeadCase {
@@ -104,14 +145,17 @@ TEST_P(Heads, AreReadAsTheLibraryReadsThem)
     ASSERT_TRUE(inet::InitialiseCurl());
     const testsupport::RawPeer peer(c.answer);
     const View library = LibraryView(peer.Url("/a.bin"));
+    inet::Get get(peer.Url("/a.bin"), {});
     std::optional<std::string> failure;
-    const View ours = ReaderView(peer.Url("/a.bin"), failure);
+    const View ours = ReaderView(get, failure);
+    const std::vector<std::string> names = NamesOf(library.fields, get.HeaderBlock());
 
     ASSERT_EQ(library.refused, c.status == 0) << library.status;
     EXPECT_EQ(ours.refused, library.refused) << failure.value_or("");
     if (library.refused) {
         EXPECT_EQ(ours.status, 0);
-        EXPECT_TRUE(ours.fields.empty());
+        EXPECT_EQ(get.HeaderBlock(), "");
+        EXPECT_EQ(ReaderValues(names, get), LibraryValues(names, {}));
         if (c.refusal) {
             EXPECT_EQ(failure, c.refusal);
         }
@@ -119,7 +163,7 @@ TEST_P(Heads, AreReadAsTheLibraryReadsThem)
     }
     EXPECT_EQ(library.status, c.status);
     EXPECT_EQ(ours.status, library.status);
-    EXPECT_EQ(ours.fields, library.fields);
+    EXPECT_EQ(ReaderValues(names, get), LibraryValues(names, library.fields));
     EXPECT_EQ(ours.body, library.body);
     EXPECT_EQ(library.body, "abc");
 }
@@ -167,6 +211,18 @@ const HeadCase kHeadCases[] = {
     // Regression: a line that begins with CR ends the head, whatever follows it on the line.
     {"EndedByCRAndMore", Answer(kPartial, "Content-Length: 3\r\n\rX\r\n"), 206},
     {"EndedByTwoCRs", Answer(kPartial, "Content-Length: 3\r\n\r\r\n"), 206},
+    // Regression: the line that ends the head was read as a field of it: an encoding that refused a
+    // good answer, a second length, a range the answer never named.
+    {"EndedByALineNamingAnEncoding", Answer(kPartial, "Content-Length: 3\r\n\rContent-Encoding: gzip\r\n"), 206},
+    {"EndedByALineNamingALength", Answer(kPartial, "Content-Length: 3\r\n\rContent-Length: 5\r\n"), 206},
+    {"EndedByALineNamingARange", Answer(kPartial, "Content-Length: 3\r\n\rContent-Range: bytes 0-2/3\r\n"), 206},
+    // A line that begins with a blank goes on with the field before it, after the last blank before
+    // its text; what it holds is no field of its own.
+    {"FieldGoesOnOnTheNextLine", Answer(kPartial, "X-A: 1 \r\n \tContent-Encoding: gzip \r\nContent-Length: 3\r\n\r\n"),
+     206},
+    // A name is what comes before the colon, blanks included; a value ends at its line's first CR.
+    {"BlankBeforeTheColon", Answer(kPartial, "Content-Length : 3\r\nContent-Length: 3\r\n\r\n"), 206},
+    {"CRInsideAValue", Answer(kPartial, "X-A: a\rContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\n"), 206},
     {"InterimAnswerEndedByCRAndMore", Answer(std::string("HTTP/1.1 100 Continue\r\n\rX\r\n") + kPartial), 206},
     {"InterimAnswerEndedByALineFeed",
      Answer("HTTP/1.1 100 Continue\n\nHTTP/1.1 206 Partial Content\n", "Content-Length: 3\n\n"), 206},

@@ -38,14 +38,16 @@ public:
     // arrived nor the request has failed.
     bool StillExecuting(std::chrono::milliseconds step = std::chrono::milliseconds(20));
 
-    // The answer's header block as received, from the status line to the blank line, line breaks
-    // kept; empty when no answer came.
+    // The answer's header block as received, from the status line to the line that ends it, line
+    // breaks kept; empty when no answer came.
     const std::string &HeaderBlock() const;
     // The code of that block's status line, as the library read it; 0 when no answer came.
     long Status() const;
-    // The value of the header of that name (case-insensitive), without surrounding blanks; the values
-    // of several such fields joined by ", ", as one list (RFC 9110, 5.3), so that a second field
-    // that says otherwise is seen.
+    // The value of the answer's field of that name (case-insensitive), as the library files it: of
+    // the lines between the status line and the line that ends the head, the name as sent before
+    // the colon, the value without the blanks around it, and a line that begins with a blank going
+    // on with the field before it. The values of several such fields are joined by ", ", as one list
+    // (RFC 9110, 5.3), so that a second field that says otherwise is seen.
     std::optional<std::string> Header(std::string_view name) const;
 
     // Hands out up to `into.size()` bytes of the body. Waits until that many are at hand or the
@@ -61,8 +63,8 @@ public:
 
     // Why the request or its body ended early; nothing while it runs or after a body that ended
     // normally. What the server did is said in our words ("The server closed the connection before
-    // the end of its answer", "... more than 300 KB of headers"); a connection that could not be
-    // made, in the library's.
+    // the end of its answer", "... before the end of the headers of its answer", "... more than 300
+    // KB of headers"); a connection that could not be made, in the library's.
     std::optional<std::string> Failure() const;
     // Whether the request reached the server: a failure before that is a connection that could not
     // be made.
