@@ -10,8 +10,8 @@
 namespace xml {
 
 struct MarkupCount {
-    size_t tags = 0;          // at least the elements, comments and instructions of the text
-    size_t mostAttributes = 0; // at least the attributes of the element that has the most
+    size_t tags = 0;           // at least the elements, comments and instructions of the text
+    size_t mostAttributes = 0; // at least the attributes of the start tag that has the most
 };
 
 // Every load and scan of the XML layer refuses text with an element of more attributes than this
@@ -20,8 +20,9 @@ struct MarkupCount {
 // any element of the programs' data (a dozen or two).
 inline constexpr size_t kMaxAttributes = 256;
 
-// Upper bounds, in one pass over the text: every "<" is counted as a tag, and every "=" outside
-// quotes between it and its ">" as an attribute. Text between tags is not looked at.
+// Upper bounds, in one pass over the text: every "<" is counted as a tag, and every quoted value of
+// a start tag as an attribute. Text, end tags, comments, CDATA sections and processing instructions
+// are passed over to their ends, as the parser ends them.
 MarkupCount CountMarkup(std::string_view text);
 
 } // namespace xml
