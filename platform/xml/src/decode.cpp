@@ -6,6 +6,7 @@
 #include "xml/xml.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -97,17 +98,14 @@ private:
 };
 
 // The parser reads the text up to the start of the document (its mark and declaration), or of its
-// document element, and no further. `ignoreEncoding`: the text is UTF-8 whatever it declares.
-Detection ReadStart(std::string_view bytes, bool toElement, bool ignoreEncoding)
+// document element, and no further. `converted`: the text is UTF-8 as it is, whatever it declares.
+Detection ReadStart(std::string_view bytes, bool toElement, bool converted)
 {
     xmlInitParser();
     TextSource source{bytes};
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(
-        xmlCreateIOParserCtxt(nullptr, nullptr, &TextSource::Read, nullptr, &source, XML_CHAR_ENCODING_NONE),
-        &xmlFreeParserCtxt);
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), &xmlFreeParserCtxt);
     if (!context)
         throw std::bad_alloc();
-    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | (ignoreEncoding ? XML_PARSE_IGNORE_ENC : 0));
     Detection found;
     context->_private = static_cast<ParseState *>(&found);
     // Up to the element the tree is built as usual (a comment or instruction before it), then freed.
@@ -119,7 +117,9 @@ Detection ReadStart(std::string_view bytes, bool toElement, bool ignoreEncoding)
     context->sax->internalSubset = &RefuseDocumentType;
     {
         const LibraryErrorsKept kept(found.error);
-        xmlParseDocument(context.get());
+        DocPtr doc(xmlCtxtReadIO(context.get(), &TextSource::Read, nullptr, &source, nullptr,
+                                 converted ? "UTF-8" : nullptr,
+                                 XML_PARSE_NONET | (converted ? XML_PARSE_IGNORE_ENC : 0)));
     }
     if (context->myDoc) {
         xmlFreeDoc(context->myDoc);
@@ -204,6 +204,8 @@ TextStream::TextStream(std::string_view bytes, const Encoding &encoding, size_t 
         m_refusal = "the text is in " + m_encodingName + ", which cannot be read";
         return;
     }
+    // The parser passes over a UTF-16 mark once it has converted it.
+    m_markFirst = m_bytes.starts_with("\xFF\xFE") || m_bytes.starts_with("\xFE\xFF");
     m_in = xmlBufferCreateSize(kConvertPiece + 16);
     m_out = xmlBufferCreateSize(2 * kConvertPiece + 16);
     if (!m_in || !m_out)
@@ -252,6 +254,13 @@ bool TextStream::Convert()
             return false;
         }
     }
+    if (m_markFirst) {
+        m_markFirst = false;
+        if (std::string_view(reinterpret_cast<const char *>(xmlBufferContent(m_out)),
+                             static_cast<size_t>(xmlBufferLength(m_out)))
+                .starts_with(kUtf8Mark))
+            m_taken = kUtf8Mark.size();
+    }
     return true;
 }
 
@@ -264,9 +273,11 @@ size_t TextStream::Read(char *buffer, size_t room)
         piece = m_bytes.substr(m_next, room);
         m_next += piece.size();
     } else {
-        if (m_taken == static_cast<size_t>(xmlBufferLength(m_out)) && !Convert()) {
-            m_ended = true;
-            return 0;
+        while (m_taken == static_cast<size_t>(xmlBufferLength(m_out))) {
+            if (!Convert()) {
+                m_ended = true;
+                return 0;
+            }
         }
         const auto *converted = reinterpret_cast<const char *>(xmlBufferContent(m_out));
         piece = std::string_view(converted + m_taken,
@@ -324,9 +335,15 @@ size_t DocumentStart(std::string_view text, bool converted)
     return start;
 }
 
-std::string PrologError(std::string_view text)
+std::string PrologError(std::string_view text, bool converted)
 {
-    return ReadStart(text, true, true).error;
+    return ReadStart(text, true, converted).error;
+}
+
+void TakeAsUtf8(xmlParserCtxtPtr parser)
+{
+    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
+        xmlSwitchToEncoding(parser, utf8);
 }
 
 } // namespace xml::detail
@@ -350,7 +367,7 @@ bool DocumentText(std::string_view bytes, std::string &text, std::string &error,
             error = detail::TooLong(limit);
             return false;
         }
-        error = detail::PrologError(whole);
+        error = detail::PrologError(whole, encoding.converted);
         if (!error.empty())
             return false;
         const size_t start = detail::DocumentStart(whole, encoding.converted);

@@ -12,6 +12,7 @@
 #include "markup_p.h"
 
 #include <libxml/encoding.h>
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cstddef>
@@ -34,6 +35,10 @@ struct Encoding {
     std::string declared;    // the declaration's encoding the parser switches to; else `family`'s
     xmlCharEncoding family = XML_CHAR_ENCODING_NONE;
     size_t from = 0;         // the first byte converted (a UTF-8 mark in front of a declaration is not)
+    bool text = false;       // the bytes are text converted before: UTF-8 to take as it is
+    // The parser takes the text as UTF-8 as it is (no mark passed over, nothing guessed from its
+    // first bytes): converted text, which has lost its mark already. Else it reads the bytes itself.
+    bool ForcedUtf8() const { return converted || text; }
 };
 Encoding EncodingOf(std::string_view bytes);
 
@@ -78,6 +83,7 @@ private:
     MarkupMeter m_meter;
     std::string m_refusal;
     bool m_ended = false;
+    bool m_markFirst = false; // the converted text starts with the UTF-16 mark, which goes
 };
 
 // Refusals: an element of more attributes than taken; a text past a bound; an allocation that failed.
@@ -90,12 +96,16 @@ std::string NoMemory();
 bool ConvertWhole(std::string_view bytes, const Encoding &encoding, size_t limit, std::string &text,
                   std::string &error);
 // Where the document of a text the parser reads starts: past its byte-order mark and, when it was
-// converted, past its declaration, which names an encoding it is no longer in.
+// converted (its mark gone already), past its declaration, which names an encoding it is no longer
+// in.
 size_t DocumentStart(std::string_view text, bool converted);
 // The parser's verdict on what comes before the document element of a text it reads (mark and
-// declaration included): empty when it reads it, else why not. Text that it reads there reads the
-// same from DocumentStart on, as UTF-8 as it stands.
-std::string PrologError(std::string_view text);
+// declaration included; `converted`: UTF-8 as it is): empty when it reads it, else why not. Text
+// that it reads there reads the same from DocumentStart on, as UTF-8 as it stands.
+std::string PrologError(std::string_view text, bool converted);
+
+// The parser takes its text as UTF-8 as it is (before it reads any).
+void TakeAsUtf8(xmlParserCtxtPtr parser);
 
 // ScanElements over bytes read in `encoding`.
 bool Scan(std::string_view bytes, const Encoding &encoding, const std::function<void(const ElementStart &)> &visit,

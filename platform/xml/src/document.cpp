@@ -83,8 +83,12 @@ bool Document::LoadKeepingText(std::string text)
         if (encoding.converted && !detail::ConvertWhole(text, encoding, kMaxTextBytes, converted, m_data->parseError))
             return false;
         std::string &read = encoding.converted ? converted : text;
-        const detail::Encoding asItStands = encoding.converted ? detail::Encoding{} : encoding;
-        if (!detail::Scan(read, asItStands, [](const ElementStart &) {}, m_data->parseError))
+        detail::Encoding asRead = encoding;
+        if (encoding.converted) {
+            asRead = detail::Encoding();
+            asRead.text = true;
+        }
+        if (!detail::Scan(read, asRead, [](const ElementStart &) {}, m_data->parseError))
             return false;
         read.erase(0, detail::DocumentStart(read, encoding.converted));
         m_data->loadedText = std::make_shared<const std::string>(std::move(read));

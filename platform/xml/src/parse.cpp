@@ -91,15 +91,16 @@ ParseResult Failed(std::string error)
 // declaration's encoding not acted on: the text is UTF-8 by then.
 ParseResult Parse(std::string_view bytes, const char *url, int options)
 {
-    TextStream stream(bytes, EncodingOf(bytes), kMaxTextBytes);
+    const Encoding encoding = EncodingOf(bytes);
+    TextStream stream(bytes, encoding, kMaxTextBytes);
     if (!stream.Refusal().empty())
         return Failed(stream.Refusal());
     // Read a piece at a time, as from a file: handed the whole text at once, the parser would first
     // copy all of it, and a large document would be held twice while its tree is built.
     ParseResult result = ParseWith(
         [&](xmlParserCtxtPtr context) {
-            return xmlCtxtReadIO(context, &TextStream::ReadFor, nullptr, &stream, url, nullptr,
-                                 options | XML_PARSE_IGNORE_ENC);
+            return xmlCtxtReadIO(context, &TextStream::ReadFor, nullptr, &stream, url,
+                                 encoding.ForcedUtf8() ? "UTF-8" : nullptr, options | XML_PARSE_IGNORE_ENC);
         },
         &stream.Refusal());
     result.large = bytes.size() >= kLargeText;

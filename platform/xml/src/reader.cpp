@@ -170,16 +170,12 @@ bool detail::Scan(std::string_view bytes, const Encoding &encoding,
         return false;
     }
     xmlInitParser();
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(
-        xmlCreateIOParserCtxt(nullptr, nullptr, &detail::TextStream::ReadFor, nullptr, &stream, XML_CHAR_ENCODING_NONE),
-        &xmlFreeParserCtxt);
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), &xmlFreeParserCtxt);
     if (!context)
         throw std::bad_alloc();
-    xmlCtxtUseOptions(context.get(), kScanOptions);
 
     // Nothing builds a tree, and only element starts and ends reach us; a document type declaration
     // ends the scan where it stands, as it ends a full load.
-    xmlSAXVersion(context->sax, 2);
     context->sax->startElementNs = &ScanState::StartElement;
     context->sax->endElementNs = &ScanState::EndElement;
     context->sax->startElement = nullptr;
@@ -196,8 +192,10 @@ bool detail::Scan(std::string_view bytes, const Encoding &encoding,
     ScanState state;
     state.visit = &visit;
     context->_private = static_cast<detail::ParseState *>(&state);
-    xmlParseDocument(context.get());
+    detail::DocPtr doc(xmlCtxtReadIO(context.get(), &detail::TextStream::ReadFor, nullptr, &stream, nullptr,
+                                     encoding.ForcedUtf8() ? "UTF-8" : nullptr, kScanOptions));
     const bool wellFormed = context->wellFormed != 0;
+    doc.reset();
     if (context->myDoc) {
         xmlFreeDoc(context->myDoc);
         context->myDoc = nullptr;
@@ -287,7 +285,8 @@ struct ChildElementReader::Private : detail::ParseState {
 
 ChildElementReader::ChildElementReader(std::string_view bytes) : d(std::make_unique<Private>())
 {
-    d->stream.emplace(bytes, detail::EncodingOf(bytes), kMaxTextBytes);
+    const detail::Encoding encoding = detail::EncodingOf(bytes);
+    d->stream.emplace(bytes, encoding, kMaxTextBytes);
     if (!d->stream->Refusal().empty()) {
         d->error = d->stream->Refusal();
         d->ended = true;
@@ -298,6 +297,8 @@ ChildElementReader::ChildElementReader(std::string_view bytes) : d(std::make_uni
     if (!d->parser)
         throw std::bad_alloc();
     xmlParserCtxtPtr parser = d->parser.get();
+    if (encoding.ForcedUtf8())
+        detail::TakeAsUtf8(parser);
     xmlCtxtUseOptions(parser, kReaderOptions);
     parser->_private = static_cast<detail::ParseState *>(d.get());
     parser->sax->endElementNs = &Private::EndElement;

@@ -22,13 +22,15 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The element "c" with `count` more attributes than its "a", or namespace declarations.
-std::string Crowded(size_t count, bool namespaces, const std::string &before = "")
+// The element "c" with `count` more attributes than its "a", or namespace declarations; `inside`
+// stands before it in the document element, `after` after it.
+std::string Crowded(size_t count, bool namespaces, const std::string &before = "", const std::string &inside = "",
+                    const std::string &after = "")
 {
-    std::string element = before + "<r><c a=\"x\"";
+    std::string element = before + "<r>" + inside + "<c a=\"x\"";
     for (size_t i = 0; i < count; ++i)
         element += (namespaces ? " xmlns:p" : " b") + std::to_string(i) + (namespaces ? "=\"urn:p\"" : "=\"\"");
-    return element + "/></r>";
+    return element + "/>" + after + "</r>";
 }
 
 // Regression: the data downloaded by the update was parsed whatever its markup, and the XML library
@@ -50,6 +52,19 @@ TEST(MarkupBound, AnElementOfMoreAttributesThanTakenIsRefusedByEveryReaderBefore
         {"100,000 attributes in UTF-16", Utf16Le(Crowded(100'000, false)), false},
         {"100,000 namespace declarations in ISO-8859-1, behind 8 KB",
          Encoded(Crowded(100'000, true, latin1 + "<!--" + std::string(8000, 'x') + "-->"), "ISO-8859-1"), false},
+        // Regression: what is no start tag was counted as one: every "=" of a comment, a CDATA
+        // section or a processing instruction an attribute; and a quote there hid the attributes
+        // of the elements after it.
+        {"a comment of 300 \"=\"", Crowded(0, false, "", "<!-- " + std::string(300, '=') + " -->"), true},
+        {"a CDATA section of 300 \"=\"", Crowded(0, false, "", "<![CDATA[" + std::string(300, '=') + "]]>"), true},
+        {"a processing instruction of 300 \"=\"", Crowded(0, false, "", "<?pi " + std::string(300, '=') + "?>"),
+         true},
+        {"300 \"=\" in a comment before the document element",
+         Crowded(0, false, "<!-- " + std::string(300, '=') + " -->"), true},
+        {"257 attributes after a comment with an apostrophe",
+         Crowded(256, false, "", "<!-- it's -->", "<!-- ' -->"), false},
+        {"257 attributes after a comment that holds \"]]>\" and \"?>\"",
+         Crowded(256, false, "", "<!-- ]]> ?> ' -->", "<!-- ' -->"), false},
     };
     const testsupport::TempDir folder("xml-bounds");
     for (const auto &c : cases) {
