@@ -21,11 +21,13 @@ constexpr std::string_view Envelope = "kst_connect";
 // The text of a document from the server, read in the encoding its byte-order mark or declaration
 // names; refused as it is read when it is longer than `limit` (its tree would take more memory than
 // any reply of the service needs). The load refuses an element of more attributes than it takes.
-std::string Readable(const std::string &bytes, size_t limit, std::string_view what)
+// A text that is no document comes back empty when `malformedTaken` (the event check refuses it).
+std::string Readable(const std::string &bytes, size_t limit, std::string_view what, bool malformedTaken = false)
 {
     std::string text;
     std::string error;
-    if (!xml::DocumentText(bytes, text, error, limit))
+    bool malformed = false;
+    if (!xml::DocumentText(bytes, text, error, limit, &malformed) && !(malformed && malformedTaken))
         Fail(ReplyEnvelopeError, "The " + std::string(what) + " cannot be read: " + error);
     return text;
 }
@@ -84,7 +86,7 @@ Payload UnwrapReply(std::string reply, std::string_view requestName, const Codec
         }
         document = xml::Document();
         // What is handed on is the text: its readers read it as it stands.
-        payload.text = Readable(payload.text, MaxPayload, "payload");
+        payload.text = Readable(payload.text, MaxPayload, "payload", true);
         payload.document.LoadXml(payload.text);
     } else {
         payload.text = element.Xml();

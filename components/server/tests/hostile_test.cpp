@@ -132,8 +132,10 @@ TEST(HostileReplies, AreRefusedWithinBoundedMemoryAndSilently)
         {"11 MB of small elements, plain", [] { return Plain(Repeat("<a/>", 11'000'000)); }, soap::ServerFault},
         {"nested 100,000 deep", [] { return Plain(Repeat("<a>", 300'000)); }, kstSOAP::ReplyEnvelopeError},
         {"a million attributes, plain", [] { return Plain(ManyAttributes(1'000'000)); }, soap::ServerFault},
+        // The payload's load refuses it, before the parser reads the element: a payload that does
+        // not load is the event check's to refuse.
         {"300,000 attributes on one element, compressed", [] { return Compressed(ManyAttributes(300'000)); },
-         kstSOAP::ReplyEnvelopeError},
+         com::ObjectNotSetError},
         {"the largest small elements taken, compressed",
          [] { return Compressed("<d>" + Repeat("<a b=\"\" c=\"\"/>", kstSOAP::detail::MaxPayload - 64) + "</d>"); }, 0},
         // Its envelope holds 12 MiB of escaped text, above the XML library's own limit.

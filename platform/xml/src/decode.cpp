@@ -350,9 +350,11 @@ void TakeAsUtf8(xmlParserCtxtPtr parser)
 
 namespace xml {
 
-bool DocumentText(std::string_view bytes, std::string &text, std::string &error, size_t limit)
+bool DocumentText(std::string_view bytes, std::string &text, std::string &error, size_t limit, bool *malformed)
 {
     error.clear();
+    if (malformed)
+        *malformed = false;
     try {
         const detail::Encoding encoding = detail::EncodingOf(bytes);
         if (!encoding.error.empty()) {
@@ -368,8 +370,11 @@ bool DocumentText(std::string_view bytes, std::string &text, std::string &error,
             return false;
         }
         error = detail::PrologError(whole, encoding.converted);
-        if (!error.empty())
+        if (!error.empty()) {
+            if (malformed)
+                *malformed = true;
             return false;
+        }
         const size_t start = detail::DocumentStart(whole, encoding.converted);
         if (encoding.converted) {
             converted.erase(0, start);

@@ -182,8 +182,10 @@ inline constexpr size_t kMaxTextBytes = size_t{1} << 30;
 // reads the same when it is loaded. False, and `error` says why, when the bytes are not text in the
 // encoding they name (or name one the XML library cannot read), the parser refuses them before
 // their document element (their declaration, a second one, a second mark ...), or the text is longer
-// than `limit` (refused while it is converted); what follows is checked by the load.
-bool DocumentText(std::string_view bytes, std::string &text, std::string &error, size_t limit = kMaxTextBytes);
+// than `limit` (refused while it is converted); what follows is checked by the load. `malformed`, when
+// given, tells a text the parser refused (no document) from bytes that are no text.
+bool DocumentText(std::string_view bytes, std::string &text, std::string &error, size_t limit = kMaxTextBytes,
+                  bool *malformed = nullptr);
 // Whether DocumentText hands the bytes back as they are (UTF-8 without a byte-order mark, declaring
 // no other encoding); false too when it refuses them before their text. Converts nothing.
 bool ReadsAsItStands(std::string_view bytes);
