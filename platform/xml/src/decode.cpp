@@ -159,9 +159,11 @@ std::optional<size_t> Utf8Start(std::string_view head)
 Encoding EncodingOf(std::string_view bytes)
 {
     Encoding encoding;
-    // Most text is UTF-8 without a declaration: the parser reads it as it stands.
-    if (Utf8Start(bytes.substr(0, kUtf8HeadBytes)))
+    // Most text is UTF-8 without a declaration: the parser reads it as it stands, past its mark.
+    if (const std::optional<size_t> start = Utf8Start(bytes.substr(0, kUtf8HeadBytes))) {
+        encoding.from = *start;
         return encoding;
+    }
     Detection found = ReadStart(bytes, false, false);
     if (!found.error.empty()) {
         encoding.error = std::move(found.error);
@@ -170,13 +172,13 @@ Encoding EncodingOf(std::string_view bytes)
     encoding.family = xmlDetectCharEncoding(reinterpret_cast<const unsigned char *>(bytes.data()),
                                             static_cast<int>(std::min<size_t>(bytes.size(), 4)));
     const bool utf8 = encoding.family == XML_CHAR_ENCODING_NONE || encoding.family == XML_CHAR_ENCODING_UTF8;
+    // The parser passes over a UTF-8 mark, before it switches to the declared encoding if any.
+    if (utf8 && bytes.starts_with(kUtf8Mark))
+        encoding.from = kUtf8Mark.size();
     if (found.declared.empty() && utf8)
         return encoding;
     encoding.converted = true;
     encoding.declared = std::move(found.declared);
-    // The parser passes over a UTF-8 mark before it switches to the declared encoding.
-    if (utf8 && bytes.starts_with(kUtf8Mark))
-        encoding.from = kUtf8Mark.size();
     return encoding;
 }
 

@@ -34,11 +34,8 @@ struct Encoding {
     bool converted = false;  // else UTF-8 as it stands
     std::string declared;    // the declaration's encoding the parser switches to; else `family`'s
     xmlCharEncoding family = XML_CHAR_ENCODING_NONE;
-    size_t from = 0;         // the first byte converted (a UTF-8 mark in front of a declaration is not)
+    size_t from = 0;         // the first byte the parser reads: past the UTF-8 mark it passes over
     bool text = false;       // the bytes are text converted before: UTF-8 to take as it is
-    // The parser takes the text as UTF-8 as it is (no mark passed over, nothing guessed from its
-    // first bytes): converted text, which has lost its mark already. Else it reads the bytes itself.
-    bool ForcedUtf8() const { return converted || text; }
 };
 Encoding EncodingOf(std::string_view bytes);
 
@@ -50,7 +47,9 @@ std::optional<size_t> Utf8Start(std::string_view head);
 
 // The text the parser reads from the bytes, a piece at a time, with its markup measured and its
 // size counted against `limit` (UTF-8 bytes): past either the text ends there for the parser, and
-// Refusal() says why. The bytes must outlive the stream.
+// Refusal() says why. The bytes must outlive the stream. The stream leaves out the one mark the
+// parser passes over; the parser then takes the text as UTF-8 as it is (TakeAsUtf8, or the
+// encoding "UTF-8" given to it): nothing more passed over, nothing guessed from its first bytes.
 class TextStream {
 public:
     // Unmeasured: the markup is not looked at (the text is only converted, to be measured when it

@@ -9,6 +9,9 @@ namespace xml {
 namespace {
 
 constexpr std::string_view kCData = "[CDATA[";
+// The fewest bytes a start tag of more attributes than taken takes: each attribute at least a blank,
+// a name, "=" and two quotes.
+constexpr size_t kCrowdedTag = (kMaxAttributes + 1) * 5;
 
 // The characters that end a step inside a start tag: a value's quote, the tag's end, or a "<" (no
 // tag holds one; the parser stops there).
@@ -61,8 +64,19 @@ void detail::MarkupMeter::Count(std::string_view piece)
             m_at = At::Open;
             break;
         }
-        case At::Open:
+        case At::Open: {
             m_last[0] = m_last[1] = 0;
+            // Nothing between a tag's "<" and the next one opens markup: no tag holds a "<", and text
+            // opens nothing. An end tag, or a start tag too short to hold more attributes than taken,
+            // is passed over to there with the text after it, at the parser's own pace.
+            if (*p != '?' && *p != '!') {
+                const char *lt = static_cast<const char *>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+                if (lt && (*p == '/' || static_cast<size_t>(lt - p) < kCrowdedTag)) {
+                    p = lt + 1;
+                    ++m_total.tags;
+                    break; // at the next tag's opening
+                }
+            }
             if (*p == '/') {
                 m_at = At::ToClose;
             } else if (*p == '?') {
@@ -77,6 +91,7 @@ void detail::MarkupMeter::Count(std::string_view piece)
             }
             ++p;
             break;
+        }
         case At::Bang:
             // "<!--" opens a comment, "<![CDATA[" a section; anything else (a declaration, which
             // every reader refuses) runs to its ">".

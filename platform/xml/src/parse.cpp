@@ -100,7 +100,7 @@ ParseResult Parse(std::string_view bytes, const char *url, int options)
     ParseResult result = ParseWith(
         [&](xmlParserCtxtPtr context) {
             return xmlCtxtReadIO(context, &TextStream::ReadFor, nullptr, &stream, url,
-                                 encoding.ForcedUtf8() ? "UTF-8" : nullptr, options | XML_PARSE_IGNORE_ENC);
+                                 "UTF-8", options | XML_PARSE_IGNORE_ENC);
         },
         &stream.Refusal());
     result.large = bytes.size() >= kLargeText;
@@ -232,20 +232,22 @@ ParseResult ParseLargeFile(const std::string &path)
     std::string head;
     if (const std::error_code error = ReadHead(fd.Get(), kUtf8HeadBytes, head))
         return CannotRead(path, error);
-    if (!Utf8Start(head)) {
+    const std::optional<size_t> start = Utf8Start(head);
+    if (!start) {
         fd = files::FileDescriptor();
         ParseResult result = ParseWholeFile(path, kCompactOptions);
         result.large = result.large || (sized && static_cast<size_t>(info.st_size) >= kLargeText);
         return result;
     }
-    // The parser reads the mark itself, as it reads every text.
+    // The parser passes over the mark and takes the rest as UTF-8 as it is, as it reads every text.
     FileSource source;
     source.fd = fd.Get();
-    source.head = head;
+    source.left = kMaxFileBytes - *start;
+    source.head = std::string_view(head).substr(*start);
     source.measured = true;
     ParseResult result = ParseWith(
         [&](xmlParserCtxtPtr context) {
-            return xmlCtxtReadIO(context, &FileSource::Read, nullptr, &source, path.c_str(), nullptr,
+            return xmlCtxtReadIO(context, &FileSource::Read, nullptr, &source, path.c_str(), "UTF-8",
                                  kCompactOptions | XML_PARSE_IGNORE_ENC);
         },
         &source.refusal);

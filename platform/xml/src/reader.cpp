@@ -193,7 +193,7 @@ bool detail::Scan(std::string_view bytes, const Encoding &encoding,
     state.visit = &visit;
     context->_private = static_cast<detail::ParseState *>(&state);
     detail::DocPtr doc(xmlCtxtReadIO(context.get(), &detail::TextStream::ReadFor, nullptr, &stream, nullptr,
-                                     encoding.ForcedUtf8() ? "UTF-8" : nullptr, kScanOptions));
+                                     "UTF-8", kScanOptions));
     const bool wellFormed = context->wellFormed != 0;
     doc.reset();
     if (context->myDoc) {
@@ -297,8 +297,7 @@ ChildElementReader::ChildElementReader(std::string_view bytes) : d(std::make_uni
     if (!d->parser)
         throw std::bad_alloc();
     xmlParserCtxtPtr parser = d->parser.get();
-    if (encoding.ForcedUtf8())
-        detail::TakeAsUtf8(parser);
+    detail::TakeAsUtf8(parser);
     xmlCtxtUseOptions(parser, kReaderOptions);
     parser->_private = static_cast<detail::ParseState *>(d.get());
     parser->sax->endElementNs = &Private::EndElement;

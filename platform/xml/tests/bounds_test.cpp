@@ -59,6 +59,15 @@ TEST(MarkupBound, AnElementOfMoreAttributesThanTakenIsRefusedByEveryReaderBefore
         {"a CDATA section of 300 \"=\"", Crowded(0, false, "", "<![CDATA[" + std::string(300, '=') + "]]>"), true},
         {"a processing instruction of 300 \"=\"", Crowded(0, false, "", "<?pi " + std::string(300, '=') + "?>"),
          true},
+        // Many, so that the pieces the parser is handed end inside some of them.
+        {"40 comments, CDATA sections and instructions of 300 \"=\"", Crowded(0, false, "", [] {
+             std::string many;
+             for (int i = 0; i < 40; ++i)
+                 many += "<!-- " + std::string(300, '=') + " --><![CDATA[" + std::string(300, '=') + "]]><?pi " +
+                         std::string(300, '=') + "?>";
+             return many;
+         }()),
+         true},
         {"300 \"=\" in a comment before the document element",
          Crowded(0, false, "<!-- " + std::string(300, '=') + " -->"), true},
         {"257 attributes after a comment with an apostrophe",
