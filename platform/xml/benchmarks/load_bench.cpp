@@ -2,6 +2,8 @@
 // (the client's load of its application data), the compact load (the tree), and the quick scan.
 //
 //   xml_load_bench generate MEGABYTES FILE   writes application data of about that size
+//   xml_load_bench tscii MEGABYTES FILE      writes a document in TSCII whose text, read as UTF-8, is
+//                                            that size (a syllable of four characters a byte)
 //   xml_load_bench load|tree|scan FILE RUNS  prints the median seconds of RUNS reads of the file
 //
 // The program uses only calls the layer has long had, so that load_vs_before.sh can run it against
@@ -23,7 +25,7 @@ namespace {
 
 int Usage()
 {
-    std::cerr << "usage: xml_load_bench generate MEGABYTES FILE | (load|tree|scan) FILE RUNS\n";
+    std::cerr << "usage: xml_load_bench (generate|tscii) MEGABYTES FILE | (load|tree|scan) FILE RUNS\n";
     return 2;
 }
 
@@ -52,6 +54,26 @@ std::string Generate(size_t bytes)
     return text + "</kst_applicationdata>";
 }
 
+// In TSCII, the byte 0x82 reads as four Tamil characters, twelve bytes of UTF-8.
+std::string Tscii(size_t textBytes)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"TSCII\"?><kst_applicationdata><p>";
+    const std::string tail = "</p></kst_applicationdata>";
+    std::string text = head;
+    size_t size = head.size() + tail.size();
+    // Texts of at most a million characters: the parser takes no longer one.
+    while (size + 12 <= textBytes) {
+        if ((size - head.size()) % 8'000'000 < 12) {
+            text += "</p><p>";
+            size += 7;
+        }
+        text += '\x82';
+        size += 12;
+    }
+    text.append(textBytes - std::min(textBytes, size), ' ');
+    return text + tail;
+}
+
 std::string ReadFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -67,8 +89,9 @@ int main(int argc, char **argv)
     if (argc != 4)
         return Usage();
     const std::string mode = argv[1];
-    if (mode == "generate") {
-        std::ofstream(argv[3], std::ios::binary) << Generate(std::stoul(argv[2]) << 20);
+    if (mode == "generate" || mode == "tscii") {
+        const size_t bytes = std::stoul(argv[2]) << 20;
+        std::ofstream(argv[3], std::ios::binary) << (mode == "tscii" ? Tscii(bytes) : Generate(bytes));
         return 0;
     }
     const std::string text = ReadFile(argv[2]);
