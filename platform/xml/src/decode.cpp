@@ -248,12 +248,15 @@ bool TextStream::Convert()
                         " is not " + m_encodingName + " text";
             return false;
         }
-        // Bytes at the end that make no whole character: the parser passes over them.
-        if (xmlBufferLength(m_out) == 0 && xmlBufferLength(m_in) == left && m_next == m_bytes.size())
-            return false;
-        if (result < 0 && xmlBufferLength(m_out) == 0 && xmlBufferLength(m_in) == left) {
-            m_refusal = "the text cannot be read as " + m_encodingName;
-            return false;
+        if (xmlBufferLength(m_out) == 0 && xmlBufferLength(m_in) == left) {
+            // Bytes at the end that make no whole character: the parser passes over them.
+            if (m_next == m_bytes.size())
+                return false;
+            // Else more bytes may make one; a piece of them that makes none is no text.
+            if (result < 0 || static_cast<size_t>(left) >= kConvertPiece) {
+                m_refusal = "the text cannot be read as " + m_encodingName;
+                return false;
+            }
         }
     }
     if (m_markFirst) {
