@@ -11,6 +11,7 @@
 #include "testsupport/encoded.h"
 #include "testsupport/laughs.h"
 #include "testsupport/libraryread.h"
+#include "testsupport/peakmemory.h"
 #include "testsupport/scriptedpeer.h"
 #include "xml/markup.h"
 
@@ -19,10 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -208,37 +206,6 @@ std::string AnswerOfTextSize(size_t size, bool tscii)
     return Envelope(declaration, content, false);
 }
 
-// The process's peak resident memory from now on, less what it holds now, in MiB; -1 where the
-// system cannot tell.
-class PeakMemory {
-public:
-    PeakMemory()
-    {
-#ifdef __GLIBC__
-        malloc_trim(0);
-#endif
-        std::ofstream("/proc/self/clear_refs") << "5";
-        m_start = Read("VmRSS:");
-    }
-    double Mib() const
-    {
-        const long peak = Read("VmHWM:");
-        return peak < 0 || m_start < 0 ? -1 : static_cast<double>(peak - m_start) / 1024;
-    }
-
-private:
-    static long Read(const std::string &field)
-    {
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with(field))
-                return std::stol(line.substr(field.size()));
-        }
-        return -1;
-    }
-    long m_start = -1;
-};
-
 // Regression: the bound on an answer counted the bytes received, and a document grew into its text
 // whole before it was measured: an answer of 32 MB in TSCII (up to twelve bytes of UTF-8 a byte)
 // took 793 MB, where one in UTF-8 took 105 MB. The bound counts the text as it is read, and an
@@ -258,25 +225,25 @@ TEST(EnvelopeEncoding, AnAnswerIsBoundedByTheTextItReadsAsInAnyEncoding)
         // Received whole, it would read as twelve times the bound.
         {"TSCII of as many bytes as the bound", AnswerOfTextSize(12 * (soap::MaxAnswer - 1'000'000), true), false},
     };
-    double utf8Peak = 0;
-    {
-        const PeakMemory peak;
-        EXPECT_NE(Call(atTheBound.bytes), "refused") << atTheBound.name;
-        utf8Peak = peak.Mib();
-    }
+    // What the process holds from before goes back first, so that each peak is its call's.
+    const auto peakOf = [](const std::string &bytes, std::string &said) {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        const testsupport::PeakWatch peak;
+        said = Call(bytes);
+        return peak.GrownKiB();
+    };
+    std::string said;
+    const std::optional<uint64_t> utf8Peak = peakOf(atTheBound.bytes, said);
+    EXPECT_NE(said, "refused") << atTheBound.name;
     for (const BoundCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const PeakMemory peak;
-        const std::string said = Call(c.bytes);
+        const std::optional<uint64_t> peak = peakOf(c.bytes, said);
         EXPECT_EQ(said != "refused", c.taken) << said.substr(0, 100);
-        const double used = peak.Mib();
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        if (used >= 0 && utf8Peak > 0) {
-            EXPECT_LE(used, 2 * utf8Peak) << "MiB at the peak, against " << utf8Peak << " in UTF-8";
+        if (testsupport::kMemoryFiguresMeanSomething && peak && utf8Peak && *utf8Peak > 0) {
+            EXPECT_LE(*peak, 2 * *utf8Peak) << "KiB more at the peak, against " << *utf8Peak << " in UTF-8";
         }
-#endif
-        std::cout << c.name << ": " << c.bytes.size() << " bytes, peak " << used << " MiB (UTF-8 at the bound "
-                  << utf8Peak << " MiB)\n";
     }
 }
 

@@ -3,10 +3,11 @@
 // declaration's encoding, else UTF-8), from the first byte to the last: the library's parser reads
 // the mark and the declaration and says which encoding it reads the rest in, and the library's own
 // converter for it turns the bytes into UTF-8 a piece at a time, as the parser asks for them. The
-// parser is then handed that text, mark and declaration included, the declaration's encoding not
-// acted on, so it reads the same document it would read from the bytes. What is measured before a
-// parse (the markup, the size) is the text it reads, counted as it is converted: a text past a
-// bound is refused before it is held whole.
+// parser is then handed that text, the declaration included (its encoding not acted on) and less
+// the one mark the parser passes over, so it reads the same document it would read from the bytes,
+// and refuses what it would refuse there (a second declaration, a second mark). What is measured
+// before a parse (the markup, the size) is the text it reads, counted as it is converted: a text
+// past a bound is refused before it is held whole.
 #pragma once
 
 #include "markup_p.h"

@@ -4,10 +4,12 @@
 #include "readers.h"
 
 #include "testsupport/encoded.h"
+#include "testsupport/memorylimit.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -132,6 +134,48 @@ TEST(KeptText, EveryReaderTakesWhatTheCheckTakes)
             EXPECT_NO_THROW(read = reader.read(c.bytes, folder));
             EXPECT_EQ(read.starts_with("refused"), !c.taken) << read.substr(0, 200);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The address space the process takes now, in bytes.
+rlim_t AddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmSize:"))
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) << 10;
+    }
+    return 0;
+}
+
+// Regression: memory that ran out while a document was read ended in std::bad_alloc, which the data
+// update showed as it was ("frmMain.kstFileTransfer_Stopped: std::bad_alloc"). Every reader refuses
+// the document in words, whatever ran out.
+TEST(MemoryBound, AReadThatRunsOutOfMemoryIsRefusedInWords)
+{
+    if (!testsupport::kMemoryFiguresMeanSomething)
+        GTEST_SKIP() << "the address sanitizer needs the address space";
+    // 960 MiB of text once read (80 MiB of TSCII, a syllable of twelve bytes of UTF-8 a byte), under
+    // the layer's bound, with 400 MiB of room.
+    const std::string bytes = "<?xml version=\"1.0\" encoding=\"TSCII\"?><r><c a=\"x\"/>" +
+                              [] {
+                                  std::string texts;
+                                  for (int i = 0; i < 80; ++i)
+                                      texts += "<t>" + std::string(size_t{1} << 20, '\x82') + "</t>";
+                                  return texts;
+                              }() +
+                              "</r>";
+    const rlim_t limit = AddressSpace() + (rlim_t{400} << 20);
+    const testsupport::TempDir folder("xml-memory");
+    for (const xmltest::Reader &reader : xmltest::kReaders) {
+        SCOPED_TRACE(reader.name);
+        const testsupport::BoundedRun run = testsupport::WithMemoryLimit(limit, [&] { return reader.read(bytes, folder); });
+        EXPECT_TRUE(run.said.starts_with("refused: ")) << run.said.substr(0, 200);
+        EXPECT_EQ(run.said.find("bad_alloc"), std::string::npos) << run.said.substr(0, 200);
     }
 }
 
