@@ -87,8 +87,8 @@ ParseResult Failed(std::string error)
     return result;
 }
 
-// The parser reads the text as converted (decode_p.h), its mark and declaration included but the
-// declaration's encoding not acted on: the text is UTF-8 by then.
+// The parser reads the text as converted (decode_p.h), its declaration included but its encoding not
+// acted on: the text is UTF-8 by then.
 ParseResult Parse(std::string_view bytes, const char *url, int options)
 {
     const Encoding encoding = EncodingOf(bytes);
