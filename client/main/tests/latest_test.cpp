@@ -85,11 +85,20 @@ protected:
         const size_t at = text.find("Harbour Siege");
         return at == std::string::npos ? text : text.replace(at, 13, "Harbour Si\xC3\xA8ge");
     }
-    // The names of the good data.
-    static std::string Names()
+    // The good data with a Tamil name, which TSCII writes in a byte where UTF-8 takes twelve.
+    static std::string TamilData()
+    {
+        std::string text = testserver::TestServer::SampleApplicationData();
+        const size_t at = text.find("Harbour Siege");
+        return at == std::string::npos
+                   ? text
+                   : text.replace(at, 13, "\xE0\xAE\xB8\xE0\xAF\x8D\xE0\xAE\xB0\xE0\xAF\x80 Siege");
+    }
+    // The names of the good data, or of `text`.
+    static std::string Names(const std::string &text = GoodData())
     {
         xml::Document data;
-        data.LoadXml(GoodData());
+        data.LoadXml(text);
         std::string names;
         for (const xml::Node &a : data.SelectNodes("//a"))
             names += a.GetAttribute("a_name").value_or("?") + ";";
@@ -235,6 +244,10 @@ struct UpdateCase {
         Marked,
         Utf16,
         Latin1,
+        // In ISO-8859-1 with a second declaration after the first: not a document.
+        SecondDeclaration,
+        // With a Tamil name, in TSCII.
+        Tscii,
         // An element with 100,000 attributes; with 100,000 namespace declarations; a text past the
         // XML library's bound on one text (10,000,000 bytes).
         ManyAttributes,
@@ -288,6 +301,10 @@ protected:
             return testsupport::Utf16Le(good);
         case S::Latin1:
             return testsupport::Encoded(declared, "ISO-8859-1");
+        case S::SecondDeclaration:
+            return testsupport::Encoded("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + declared, "ISO-8859-1");
+        case S::Tscii:
+            return testsupport::Encoded("<?xml version=\"1.0\" encoding=\"TSCII\"?>\n" + TamilData(), "TSCII");
         case S::ManyAttributes:
             return crowded("b", "");
         case S::ManyNamespaces:
@@ -477,7 +494,7 @@ TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
         // which loads the stored file.
         EXPECT_EQ(session.client->Data().AppDataDOM().SelectNodes("//a").size(), 4u);
         EXPECT_EQ(CreatedAtTheNextStart(), "2026-03-01 10:00:00");
-        EXPECT_EQ(NamesAtTheNextStart(), Names());
+        EXPECT_EQ(NamesAtTheNextStart(), Names(c.served == UpdateCase::Served::Tscii ? TamilData() : GoodData()));
         return;
     }
     EXPECT_THAT(status, Not(HasSubstr("Update complete")));
@@ -567,6 +584,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Regression: data in UTF-16 or in ISO-8859-1 was refused.
         UpdateCase{"DataInUtf16", Fault::None, Served::Utf16, true, "Update complete"},
         UpdateCase{"DataInIso88591", Fault::None, Served::Latin1, true, "Update complete"},
+        // Regression: a second declaration, which the XML library refuses, was taken as the first
+        // once the first was dropped: the data was stored, and read at the next start in the
+        // encoding it named a second time ("Harbour SiÃ¨ge").
+        UpdateCase{"ASecondDeclaration", Fault::None, Served::SecondDeclaration, false,
+                   "The new data could not be read\r\n\r\nThe downloaded data is not a document: "},
+        // Data converted once, in an encoding that grows twelvefold, and stored as it was read.
+        UpdateCase{"DataInTscii", Fault::None, Served::Tscii, true, "Update complete"},
         // Regression: an element of 100,000 attributes, or of as many namespace declarations, was
         // parsed: 24 s with the window's loop still, and then taken.
         UpdateCase{"AnElementOf100000Attributes", Fault::None, Served::ManyAttributes, false,

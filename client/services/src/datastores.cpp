@@ -11,6 +11,8 @@
 #include "services/objectfactory.h"
 #include "xml/xml.h"
 
+#include <new>
+
 #include <unistd.h>
 
 namespace Kestrune {
@@ -148,17 +150,23 @@ void DataStores::TakeApplicationData(const std::string &downloaded, bool encrypt
         throw com::Error(ClientError, com::Source(ProjectTitle, "DataStores", "TakeApplicationData"), why);
     };
     kstData::Store &store = AppDataStore();
-    std::optional<std::string> bytes = FileBytes(downloaded);
-    if (!bytes)
-        fail("The downloaded data " + downloaded + " cannot be read");
-    // Checked in a document of its own: the one in use stays until the new one has loaded.
+    std::optional<std::string> bytes;
     xml::Document fresh;
-    std::string text = store.ReadDataFrom(downloaded, encrypted, compressed);
-    // Data in another encoding than the data files' (UTF-8, no byte-order mark) is stored as the
-    // text it was read as, which every reader of the file reads alike.
-    const bool readsAsItStands = xml::ReadsAsItStands(text);
-    if (!fresh.LoadKeepingText(std::move(text)))
-        fail("The downloaded data is not a document: " + fresh.ParseError());
+    bool readsAsItStands = false;
+    try {
+        bytes = FileBytes(downloaded);
+        if (!bytes)
+            fail("The downloaded data " + downloaded + " cannot be read");
+        // Checked in a document of its own: the one in use stays until the new one has loaded.
+        std::string text = store.ReadDataFrom(downloaded, encrypted, compressed);
+        // Data in another encoding than the data files' (UTF-8, no byte-order mark) is stored as the
+        // text it was read as, which every reader of the file reads alike.
+        readsAsItStands = xml::ReadsAsItStands(text);
+        if (!fresh.LoadKeepingText(std::move(text)))
+            fail("The downloaded data is not a document: " + fresh.ParseError());
+    } catch (const std::bad_alloc &) {
+        fail("There is not enough memory to read the downloaded data");
+    }
     if (const auto root = RootName(fresh); root != store.XMLRoot())
         fail("The downloaded data is not application data: its root is " + root.value_or("missing"));
     const bool asSent = encrypted == store.Encrypt() && compressed == store.Compress() && readsAsItStands;

@@ -5,7 +5,6 @@
 
 #include "codec/codec.h"
 #include "com/text.h"
-#include "xml/markup.h"
 #include "xml/xml.h"
 
 #include <algorithm>
@@ -20,20 +19,16 @@ constexpr std::string_view Envelope = "kst_connect";
 [[noreturn]] void Fail(int32_t number, std::string description) { throw com::Error(number, "", std::move(description)); }
 
 // The text of a document from the server, read in the encoding its byte-order mark or declaration
-// names; refused, before it is parsed, when its tree would take more memory or time than any reply
-// of the service needs.
-std::string Readable(const std::string &bytes, size_t limit, std::string_view what)
+// names; refused as it is read when it is longer than `limit` (its tree would take more memory than
+// any reply of the service needs). The load refuses an element of more attributes than it takes.
+// A text that is no document comes back empty when `malformedTaken` (the event check refuses it).
+std::string Readable(const std::string &bytes, size_t limit, std::string_view what, bool malformedTaken = false)
 {
-    if (bytes.size() > limit)
-        Fail(ReplyEnvelopeError, "The " + std::string(what) + " is " + std::to_string(bytes.size()) +
-                                     " bytes, above the " + std::to_string(limit) + " bytes taken");
     std::string text;
     std::string error;
-    if (!xml::DocumentText(bytes, text, error))
+    bool malformed = false;
+    if (!xml::DocumentText(bytes, text, error, limit, &malformed) && !(malformed && malformedTaken))
         Fail(ReplyEnvelopeError, "The " + std::string(what) + " cannot be read: " + error);
-    if (xml::CountMarkup(text).mostAttributes > MaxAttributes)
-        Fail(ReplyEnvelopeError, "The " + std::string(what) + " has an element with more than " +
-                                     std::to_string(MaxAttributes) + " attributes");
     return text;
 }
 
@@ -91,7 +86,7 @@ Payload UnwrapReply(std::string reply, std::string_view requestName, const Codec
         }
         document = xml::Document();
         // What is handed on is the text: its readers read it as it stands.
-        payload.text = Readable(payload.text, MaxPayload, "payload");
+        payload.text = Readable(payload.text, MaxPayload, "payload", true);
         payload.document.LoadXml(payload.text);
     } else {
         payload.text = element.Xml();

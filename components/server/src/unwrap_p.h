@@ -15,15 +15,13 @@ class Compressor;
 
 namespace kstSOAP::detail {
 
-// The largest payload taken, unpacked: the service's largest reply, the application data, is 2.2 KB
+// The largest payload taken, unpacked, counted as the text it reads as (UTF-8): the service's largest reply, the application data, is 2.2 KB
 // for the test server's three applications; 4 MiB leaves room for about 1,900 times that (some 5,000
 // applications). Parsed, a payload of small elements takes about sixty times its size, so the
 // worst reply stays far below 512 MiB.
 inline constexpr size_t MaxPayload = size_t{4} << 20;
 // A plain reply is the payload in its envelope.
 inline constexpr size_t MaxReply = MaxPayload + (size_t{64} << 10);
-// Far above any element of the service's data (a dozen).
-inline constexpr size_t MaxAttributes = 256;
 
 struct Codecs {
     const codec::Encryptor &encryptor;

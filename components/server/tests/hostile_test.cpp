@@ -132,8 +132,10 @@ TEST(HostileReplies, AreRefusedWithinBoundedMemoryAndSilently)
         {"11 MB of small elements, plain", [] { return Plain(Repeat("<a/>", 11'000'000)); }, soap::ServerFault},
         {"nested 100,000 deep", [] { return Plain(Repeat("<a>", 300'000)); }, kstSOAP::ReplyEnvelopeError},
         {"a million attributes, plain", [] { return Plain(ManyAttributes(1'000'000)); }, soap::ServerFault},
+        // The payload's load refuses it, before the parser reads the element: a payload that does
+        // not load is the event check's to refuse.
         {"300,000 attributes on one element, compressed", [] { return Compressed(ManyAttributes(300'000)); },
-         kstSOAP::ReplyEnvelopeError},
+         com::ObjectNotSetError},
         {"the largest small elements taken, compressed",
          [] { return Compressed("<d>" + Repeat("<a b=\"\" c=\"\"/>", kstSOAP::detail::MaxPayload - 64) + "</d>"); }, 0},
         // Its envelope holds 12 MiB of escaped text, above the XML library's own limit.
@@ -156,12 +158,24 @@ TEST(HostileReplies, AreRefusedWithinBoundedMemoryAndSilently)
 }
 
 // The caps on their edge, with the sizes written out: a compressed payload of 4 MiB unpacked, and a
-// plain reply of 4 MiB + 64 KiB, are taken; one byte more is refused.
+// plain reply of 4 MiB + 64 KiB, are taken; one byte more is refused. The caps count the text the
+// bytes read as: regression, they counted the bytes, and a payload in TSCII (up to twelve bytes of
+// UTF-8 a byte) of 4 MiB read as 48 MiB.
 TEST(ReplyCap, TakenAtTheCapRefusedOneByteAbove)
 {
     // The whole text at the given size: an element holding filler.
     const auto sized = [](size_t bytes, const std::string &open, const std::string &close) {
         return open + std::string(bytes - open.size() - close.size(), 'x') + close;
+    };
+    // The same in TSCII, declared so: its filler the byte 0x82 (four Tamil characters, twelve bytes
+    // of UTF-8) again and again.
+    const auto tscii = [](size_t textBytes, const std::string &open, const std::string &close) {
+        const std::string declared = "<?xml version=\"1.0\" encoding=\"TSCII\"?>" + open;
+        const size_t filler = textBytes - declared.size() - close.size();
+        return declared + std::string(filler / 12, '\x82') + std::string(filler % 12, 'x') + close;
+    };
+    const auto encrypted = [](const std::string &bytes) {
+        return codec::Encoder().Base64Encode(codec::Encryptor(Keys()).Encrypt(bytes));
     };
     const std::string plainOpen = "<kst_connect><kst_getapplicationdata><d>";
     const std::string plainClose = "</d></kst_getapplicationdata></kst_connect>";
@@ -174,6 +188,12 @@ TEST(ReplyCap, TakenAtTheCapRefusedOneByteAbove)
         {"payload of 4,194,305 bytes", Compressed(sized(4'194'305, "<d>", "</d>")), kstSOAP::ReplyEnvelopeError},
         {"plain reply of 4,259,840 bytes", sized(4'259'840, plainOpen, plainClose), 0},
         {"plain reply of 4,259,841 bytes", sized(4'259'841, plainOpen, plainClose), kstSOAP::ReplyEnvelopeError},
+        {"payload in TSCII of 4,194,304 bytes read", Compressed(tscii(4'194'304, "<d>", "</d>")), 0},
+        {"payload in TSCII of 4,194,305 bytes read", Compressed(tscii(4'194'305, "<d>", "</d>")),
+         kstSOAP::ReplyEnvelopeError},
+        {"encoded reply in TSCII of 4,259,840 bytes read", encrypted(tscii(4'259'840, plainOpen, plainClose)), 0},
+        {"encoded reply in TSCII of 4,259,841 bytes read", encrypted(tscii(4'259'841, plainOpen, plainClose)),
+         kstSOAP::ReplyEnvelopeError},
     };
     testserver::TestServer server(ServerOptions());
     for (const auto &c : cases) {

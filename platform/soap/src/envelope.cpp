@@ -15,12 +15,12 @@ constexpr std::string_view kArgumentName = "strRequest";
 // Far above what an envelope or a description holds: the argument and the result travel as
 // escaped text, not as elements.
 constexpr size_t kMaxTags = 4096;
-constexpr size_t kMaxAttributes = 256;
 
 // The XML layer's load: the bytes read in the encoding their byte-order mark or declaration names,
 // a document type declaration (which SOAP forbids) refused where the parser meets it, and the
 // parser's own bounds hold: the result's text is at most 10,000,000 bytes, far above the largest
-// reply the service sends. The markup is counted in the text the parser reads.
+// reply the service sends. The text is refused past MaxAnswer as it is read, and its tags are
+// counted in it before it is parsed; the bound on an element's attributes is the layer's.
 std::optional<xml::Document> Parse(std::string_view bytes, std::string *refusal = nullptr)
 {
     const auto refuse = [&](std::string why) {
@@ -30,11 +30,10 @@ std::optional<xml::Document> Parse(std::string_view bytes, std::string *refusal 
     };
     std::string text;
     std::string error;
-    if (!xml::DocumentText(bytes, text, error))
+    if (!xml::DocumentText(bytes, text, error, MaxAnswer))
         return refuse(error);
-    const xml::MarkupCount markup = xml::CountMarkup(text);
-    if (markup.tags > kMaxTags || markup.mostAttributes > kMaxAttributes)
-        return refuse("the text has more elements or attributes than an envelope holds");
+    if (xml::CountMarkup(text).tags > kMaxTags)
+        return refuse("the text has more elements than an envelope holds");
     xml::Document doc;
     if (!doc.LoadXml(text))
         return refuse(doc.ParseError());

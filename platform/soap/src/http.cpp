@@ -1,5 +1,7 @@
 #include "http_p.h"
 
+#include "soap/envelope.h"
+
 #include "com/error.h"
 #include "inet/authorities.h"
 #include "inet/curlinit.h"
@@ -14,11 +16,6 @@
 namespace soap::detail {
 
 namespace {
-
-// The service's largest reply (4 MiB of markup, its cap in the server library) escaped in the
-// envelope, where a character may take six bytes, with room to spare; an endless or hostile answer
-// must not take the memory.
-constexpr size_t kMaxAnswer = size_t{32} << 20;
 
 struct Received {
     std::string body;
@@ -39,7 +36,7 @@ size_t OnHeader(char *data, size_t size, size_t count, void *self)
 size_t OnBody(char *data, size_t size, size_t count, void *self)
 {
     auto *received = static_cast<Received *>(self);
-    if (received->body.size() + size * count > kMaxAnswer) {
+    if (received->body.size() + size * count > MaxAnswer) {
         received->tooLarge = true;
         return 0;
     }

@@ -11,6 +11,7 @@
 #include "testsupport/encoded.h"
 #include "testsupport/laughs.h"
 #include "testsupport/libraryread.h"
+#include "testsupport/peakmemory.h"
 #include "testsupport/scriptedpeer.h"
 #include "xml/markup.h"
 
@@ -19,10 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -142,6 +148,102 @@ TEST(EnvelopeEncoding, ReadAsTheEarlierReaderReadIt)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(EarlierRead(c.bytes), c.read) << "the earlier reader";
         EXPECT_EQ(OurRead(c.bytes), c.read);
+    }
+}
+
+// A call answered with `bytes`: its result (trimmed), "refused", or the error's number.
+std::string Call(const std::string &bytes)
+{
+    std::string endpoint;
+    testsupport::ScriptedPeer peer([&](size_t connection, size_t piece) -> std::optional<std::string> {
+        if (piece > 0)
+            return std::nullopt;
+        const std::string body =
+            connection == 0 ? soap::WriteServiceDescription("kstRope", endpoint, "urn:kstRope") : bytes;
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    });
+    endpoint = peer.Url("/Soap/kstRope");
+    soap::Client client;
+    client.Init(peer.Url("/Soap/kstRope.wsdl"), "kstRope");
+    client.Connector().Timeout = 60000;
+    try {
+        const std::string result = client.Connect("<kst_url_getdetails/>");
+        const size_t start = result.find_first_not_of(' ');
+        return start == std::string::npos ? std::string() : result.substr(start);
+    } catch (const com::Error &e) {
+        return e.Number() == soap::ServerFault ? "refused" : "error " + std::to_string(e.Number());
+    }
+}
+
+// "ஸ்ரீ": four characters, twelve bytes of UTF-8, one byte of TSCII.
+constexpr const char *kSri = "\xE0\xAE\xB8\xE0\xAF\x8D\xE0\xAE\xB0\xE0\xAF\x80";
+
+// An answer whose text, read as UTF-8, is `size` bytes: its result the syllable above again and
+// again, in elements of a text the parser takes; declared TSCII and written in it when `tscii`
+// (written straight in its bytes: the frame is ASCII, the syllable the byte 0x82).
+std::string AnswerOfTextSize(size_t size, bool tscii)
+{
+    const std::string declaration = tscii ? Declaration("TSCII") : "";
+    const std::string syllable = tscii ? "\x82" : kSri;
+    const size_t frame = Envelope(declaration, "", false).size();
+    std::string content;
+    size_t textSize = frame;
+    while (textSize < size) {
+        const size_t room = size - textSize;
+        if (room < 20) {
+            content.append(room, 'x');
+            break;
+        }
+        const size_t body = std::min<size_t>(room - 7, 8'000'000);
+        content += "<p>";
+        for (size_t i = 0; i < body / 12; ++i)
+            content += syllable;
+        content.append(body % 12, 'x');
+        content += "</p>";
+        textSize += body + 7;
+    }
+    return Envelope(declaration, content, false);
+}
+
+// Regression: the bound on an answer counted the bytes received, and a document grew into its text
+// whole before it was measured: an answer of 32 MB in TSCII (up to twelve bytes of UTF-8 a byte)
+// took 793 MB, where one in UTF-8 took 105 MB. The bound counts the text as it is read, and an
+// answer past it is refused while it is converted: at the bound, an answer in any encoding takes no
+// more than twice the memory of one in UTF-8.
+TEST(EnvelopeEncoding, AnAnswerIsBoundedByTheTextItReadsAsInAnyEncoding)
+{
+    struct BoundCase {
+        const char *name;
+        std::string bytes;
+        bool taken;
+    };
+    const BoundCase atTheBound{"UTF-8 at the bound", AnswerOfTextSize(soap::MaxAnswer - 100, false), true};
+    const BoundCase cases[] = {
+        {"TSCII just under the bound", AnswerOfTextSize(soap::MaxAnswer - 100, true), true},
+        {"TSCII just over the bound", AnswerOfTextSize(soap::MaxAnswer + 100, true), false},
+        // Received whole, it would read as twelve times the bound.
+        {"TSCII of as many bytes as the bound", AnswerOfTextSize(12 * (soap::MaxAnswer - 1'000'000), true), false},
+    };
+    // What the process holds from before goes back first, so that each peak is its call's.
+    const auto peakOf = [](const std::string &bytes, std::string &said) {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        const testsupport::PeakWatch peak;
+        said = Call(bytes);
+        return peak.GrownKiB();
+    };
+    std::string said;
+    const std::optional<uint64_t> utf8Peak = peakOf(atTheBound.bytes, said);
+    EXPECT_NE(said, "refused") << atTheBound.name;
+    for (const BoundCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<uint64_t> peak = peakOf(c.bytes, said);
+        EXPECT_EQ(said != "refused", c.taken) << said.substr(0, 100);
+        if (testsupport::kMemoryFiguresMeanSomething && peak && utf8Peak && *utf8Peak > 0) {
+            EXPECT_LE(*peak, 2 * *utf8Peak) << "KiB more at the peak, against " << *utf8Peak << " in UTF-8";
+        }
     }
 }
 

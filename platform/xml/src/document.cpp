@@ -5,6 +5,7 @@
 
 #include "xml/reader.h"
 
+#include <new>
 #include <stdexcept>
 
 namespace xml {
@@ -36,18 +37,35 @@ Document &Document::operator=(Document &&other) noexcept
 
 Document::Document(std::shared_ptr<DocumentData> data) : m_data(std::move(data)) {}
 
+namespace {
+
+// A parse that ran out of memory is refused as any other.
+template <typename Parse>
+detail::ParseResult Guarded(Parse parse)
+{
+    try {
+        return parse();
+    } catch (const std::bad_alloc &) {
+        detail::ParseResult result;
+        result.error = detail::NoMemory();
+        return result;
+    }
+}
+
+} // namespace
+
 bool Document::LoadXml(std::string_view text)
 {
     // The old tree goes before the new one is built: a large document is never held twice, and
     // the new tree takes the memory the old one gave back.
     m_data->ReplaceDocument(detail::NewEmptyDocument());
-    return Load(detail::ParseText(text));
+    return Load(Guarded([&] { return detail::ParseText(text); }));
 }
 
 bool Document::LoadCompactXml(std::string_view text)
 {
     m_data->ReplaceDocument(detail::NewEmptyDocument());
-    return Load(detail::ParseText(text, true));
+    return Load(Guarded([&] { return detail::ParseText(text, true); }));
 }
 
 bool Document::LoadKeepingText(std::string text)
@@ -56,21 +74,28 @@ bool Document::LoadKeepingText(std::string text)
     if (m_data->textKept && m_data->anchors.empty() && *m_data->loadedText == text)
         return true;
     m_data->ReplaceDocument(detail::NewEmptyDocument());
-    // What is kept is the text the parser reads, so every reader of it (the tree built later
-    // included) reads the same.
-    detail::DecodedText decoded = detail::Decode(text);
-    if (!decoded.error.empty()) {
-        m_data->parseError = decoded.error;
+    try {
+        // Only checked now: many readers of a large document want no more than its text. The scan
+        // reads the text as the tree's build will, mark and declaration included, and refuses what
+        // that build would; what is kept is the text from its document on, which reads the same.
+        const detail::Encoding encoding = detail::EncodingOf(text);
+        std::string converted;
+        if (encoding.converted && !detail::ConvertWhole(text, encoding, kMaxTextBytes, converted, m_data->parseError))
+            return false;
+        std::string &read = encoding.converted ? converted : text;
+        detail::Encoding asRead = encoding;
+        if (encoding.converted) {
+            asRead = detail::Encoding();
+            asRead.text = true;
+        }
+        if (!detail::Scan(read, asRead, [](const ElementStart &) {}, m_data->parseError))
+            return false;
+        read.erase(0, detail::DocumentStart(read, encoding.converted));
+        m_data->loadedText = std::make_shared<const std::string>(std::move(read));
+    } catch (const std::bad_alloc &) {
+        m_data->parseError = detail::NoMemory();
         return false;
     }
-    std::string kept = decoded.converted ? std::move(decoded.decoded)
-                       : decoded.skipped ? text.substr(decoded.skipped)
-                                         : std::move(text);
-    // Only checked now: many readers of a large document want no more than its text. The scan
-    // refuses what the tree's build would.
-    if (!ScanElements(kept, [](const ElementStart &) {}, m_data->parseError))
-        return false;
-    m_data->loadedText = std::make_shared<const std::string>(std::move(kept));
     m_data->textKept = true;
     m_data->treeDeferred = true;
     return true;
@@ -92,7 +117,7 @@ bool Document::Load(detail::ParseResult result)
 bool Document::Load(const std::string &path)
 {
     m_data->ReplaceDocument(detail::NewEmptyDocument());
-    return Load(detail::ParseFile(path));
+    return Load(Guarded([&] { return detail::ParseFile(path); }));
 }
 
 const std::string &Document::ParseError() const

@@ -55,10 +55,10 @@ void SetUtf8(xmlDocPtr doc)
     doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
 }
 
-// Runs one parse on a context of its own, its first error kept; a text cut short by the markup
-// bound is refused for that.
+// Runs one parse on a context of its own, its first error kept; a text cut short by a bound is
+// refused for that (`refusal`, once the parse is over).
 template <typename Read>
-ParseResult ParseWith(Read read, const MarkupBound *bound = nullptr)
+ParseResult ParseWith(Read read, const std::string *refusal = nullptr)
 {
     ParseResult result;
     xmlInitParser();
@@ -70,12 +70,11 @@ ParseResult ParseWith(Read read, const MarkupBound *bound = nullptr)
     context->sax->serror = &CollectError;
     context->sax->internalSubset = &RefuseDocumentType;
     result.doc.reset(read(context.get()));
-    if (result.doc && (!context->wellFormed || (bound && bound->exceeded)))
+    const bool refused = refusal && !refusal->empty();
+    if (result.doc && (!context->wellFormed || refused))
         result.doc.reset();
     if (!result.doc)
-        result.error = bound && bound->exceeded ? MarkupBound::Refusal()
-                       : state.error.empty()    ? "the text is not well-formed XML"
-                                                : state.error;
+        result.error = refused ? *refusal : state.error.empty() ? "the text is not well-formed XML" : state.error;
     else
         SetUtf8(result.doc.get());
     return result;
@@ -88,27 +87,23 @@ ParseResult Failed(std::string error)
     return result;
 }
 
-// The text, once decoded, is UTF-8 as it stands: a declaration it still has names UTF-8 or is not
-// looked at, so the parser never switches its encoding part way.
+// The parser reads the text as converted (decode_p.h), its declaration included but its encoding not
+// acted on: the text is UTF-8 by then.
 ParseResult Parse(std::string_view bytes, const char *url, int options)
 {
-    const DecodedText decoded = Decode(bytes);
-    if (!decoded.error.empty())
-        return Failed(decoded.error);
-    const std::string_view text = decoded.Text();
-    if (text.size() > static_cast<size_t>(INT_MAX))
-        return Failed("the text is too large to load");
+    const Encoding encoding = EncodingOf(bytes);
+    TextStream stream(bytes, encoding, kMaxTextBytes);
+    if (!stream.Refusal().empty())
+        return Failed(stream.Refusal());
     // Read a piece at a time, as from a file: handed the whole text at once, the parser would first
     // copy all of it, and a large document would be held twice while its tree is built.
-    MarkupBound bound;
-    TextSource source{text, &bound};
     ParseResult result = ParseWith(
         [&](xmlParserCtxtPtr context) {
-            return xmlCtxtReadIO(context, &TextSource::Read, nullptr, &source, url, "UTF-8",
-                                 options | XML_PARSE_IGNORE_ENC);
+            return xmlCtxtReadIO(context, &TextStream::ReadFor, nullptr, &stream, url,
+                                 "UTF-8", options | XML_PARSE_IGNORE_ENC);
         },
-        &bound);
-    result.large = text.size() >= kLargeText;
+        &stream.Refusal());
+    result.large = bytes.size() >= kLargeText;
     if (result.large)
         ReturnFreeMemory();
     return result;
@@ -163,21 +158,6 @@ std::error_code ReadHead(int fd, size_t wanted, std::string &head)
 
 } // namespace
 
-bool MarkupBound::Take(std::string_view piece)
-{
-    if (exceeded)
-        return false;
-    meter.Count(piece);
-    exceeded = meter.Total().mostAttributes > kMaxAttributes;
-    return !exceeded;
-}
-
-std::string MarkupBound::Refusal()
-{
-    return "an element has more than " + std::to_string(kMaxAttributes) +
-           " attributes (namespace declarations included), more than is taken";
-}
-
 int FileSource::Read(void *context, char *buffer, int length)
 {
     auto &source = *static_cast<FileSource *>(context);
@@ -197,9 +177,12 @@ int FileSource::Read(void *context, char *buffer, int length)
             return -1;
     }
     source.left -= static_cast<uint64_t>(count);
-    if (source.bound && !source.bound->Take(std::string_view(buffer, static_cast<size_t>(count))))
-        return 0;
-    return count;
+    if (source.measured && source.refusal.empty()) {
+        source.meter.Count(std::string_view(buffer, static_cast<size_t>(count)));
+        if (source.meter.Total().mostAttributes > kMaxAttributes)
+            source.refusal = TooManyAttributes();
+    }
+    return source.refusal.empty() ? count : 0;
 }
 
 void RefuseDocumentType(void *parser, const xmlChar *, const xmlChar *, const xmlChar *)
@@ -217,12 +200,8 @@ int TextSource::Read(void *context, char *buffer, int length)
 {
     auto &source = *static_cast<TextSource *>(context);
     const size_t count = std::min(source.rest.size(), static_cast<size_t>(std::max(length, 0)));
-    const std::string_view piece = source.rest.substr(0, count);
+    std::memcpy(buffer, source.rest.data(), count);
     source.rest.remove_prefix(count);
-    // Past the bound the parser is told the text ends: it stops there, short of an element's end.
-    if (source.bound && !source.bound->Take(piece))
-        return 0;
-    std::memcpy(buffer, piece.data(), count);
     return static_cast<int>(count);
 }
 
@@ -260,14 +239,18 @@ ParseResult ParseLargeFile(const std::string &path)
         result.large = result.large || (sized && static_cast<size_t>(info.st_size) >= kLargeText);
         return result;
     }
-    MarkupBound bound;
-    FileSource source{fd.Get(), kMaxFileBytes - *start, std::string_view(head).substr(*start), &bound};
+    // The parser passes over the mark and takes the rest as UTF-8 as it is, as it reads every text.
+    FileSource source;
+    source.fd = fd.Get();
+    source.left = kMaxFileBytes - *start;
+    source.head = std::string_view(head).substr(*start);
+    source.measured = true;
     ParseResult result = ParseWith(
         [&](xmlParserCtxtPtr context) {
             return xmlCtxtReadIO(context, &FileSource::Read, nullptr, &source, path.c_str(), "UTF-8",
                                  kCompactOptions | XML_PARSE_IGNORE_ENC);
         },
-        &bound);
+        &source.refusal);
     result.large = sized && static_cast<size_t>(info.st_size) >= kLargeText;
     return result;
 }
@@ -308,7 +291,8 @@ xmlDocPtr ParseForProcessor(const char *uri, xmlDictPtr dict, int options)
     // The processor's own options read a document type declaration and expand its entities.
     options = (options | XML_PARSE_NONET) &
               ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID | XML_PARSE_HUGE);
-    FileSource source{fd.Get(), kMaxFileBytes, {}, nullptr};
+    FileSource source;
+    source.fd = fd.Get();
     ParseResult result = ParseWith([&](xmlParserCtxtPtr context) {
         if (dict) {
             xmlDictFree(context->dict);

@@ -7,6 +7,8 @@
 
 #include "markup_p.h"
 
+#include "xml/xml.h"
+
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -41,35 +43,28 @@ struct ParseState {
 // needs one. The parse stops, not well-formed, and the state's error says why.
 void RefuseDocumentType(void *parser, const xmlChar *name, const xmlChar *externalId, const xmlChar *systemId);
 
-// The markup of what the parser is handed, measured piece by piece before it has them: a piece that
-// would take an element past kMaxAttributes is withheld, and the text ends there for the parser.
-struct MarkupBound {
-    MarkupMeter meter;
-    bool exceeded = false;
-    // False once the text so far, `piece` included, holds an element past the bound.
-    bool Take(std::string_view piece);
-    static std::string Refusal();
-};
-
 // Text in memory handed to the parser a piece at a time, as from a file: handed the whole text at
 // once, the parser would first copy all of it, and a large text would be held twice.
 struct TextSource {
     std::string_view rest;
-    MarkupBound *bound = nullptr;
     static int Read(void *context, char *buffer, int length); // an xmlInputReadCallback
 };
 
 // A document file is read as every file the programs read: only the regular file at its name,
 // never through a link there, without waiting on it (a named pipe), and no more than this.
-inline constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
+inline constexpr uint64_t kMaxFileBytes = kMaxTextBytes;
 
 // A document file opened as above, handed to the parser a piece at a time up to the bound: first
-// what was read of it already (`head`), then the rest.
+// what was read of it already (`head`), then the rest. Measured: its markup is counted as it is
+// handed on, and past the bound on attributes the text ends there for the parser (`refusal` says
+// why).
 struct FileSource {
     int fd = -1;
     uint64_t left = kMaxFileBytes;
     std::string_view head;
-    MarkupBound *bound = nullptr;
+    bool measured = false;
+    MarkupMeter meter;
+    std::string refusal;
     static int Read(void *context, char *buffer, int length); // an xmlInputReadCallback
 };
 

@@ -11,13 +11,14 @@
 #include <climits>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 namespace xml {
 
 namespace {
 
-// The text is UTF-8 once decoded: a declaration it still has is not looked at.
+// The text is UTF-8 once converted: the encoding its declaration names is not acted on.
 constexpr int kScanOptions = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
 constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_COMPACT | XML_PARSE_NOBLANKS | XML_PARSE_IGNORE_ENC;
 
@@ -152,35 +153,29 @@ std::optional<std::string> ElementStart::GetAttribute(std::string_view name) con
 bool ScanElements(std::string_view bytes, const std::function<void(const ElementStart &)> &visit, std::string &error)
 {
     error.clear();
-    const detail::DecodedText decoded = detail::Decode(bytes);
-    if (!decoded.error.empty()) {
-        error = decoded.error;
+    try {
+        return detail::Scan(bytes, detail::EncodingOf(bytes), visit, error);
+    } catch (const std::bad_alloc &) {
+        error = detail::NoMemory();
         return false;
     }
-    const std::string_view text = decoded.Text();
-    if (text.size() > static_cast<size_t>(INT_MAX)) {
-        error = "the text is too large to load";
-        return false;
-    }
-    if (text.empty()) {
-        error = detail::ParseText(text).error;
+}
+
+bool detail::Scan(std::string_view bytes, const Encoding &encoding,
+                  const std::function<void(const ElementStart &)> &visit, std::string &error)
+{
+    detail::TextStream stream(bytes, encoding, kMaxTextBytes);
+    if (!stream.Refusal().empty()) {
+        error = stream.Refusal();
         return false;
     }
     xmlInitParser();
-    detail::MarkupBound bound;
-    detail::TextSource source{text, &bound};
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(
-        xmlCreateIOParserCtxt(nullptr, nullptr, &detail::TextSource::Read, nullptr, &source, XML_CHAR_ENCODING_NONE),
-        &xmlFreeParserCtxt);
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), &xmlFreeParserCtxt);
     if (!context)
         throw std::bad_alloc();
-    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
-        xmlSwitchToEncoding(context.get(), utf8);
-    xmlCtxtUseOptions(context.get(), kScanOptions);
 
     // Nothing builds a tree, and only element starts and ends reach us; a document type declaration
     // ends the scan where it stands, as it ends a full load.
-    xmlSAXVersion(context->sax, 2);
     context->sax->startElementNs = &ScanState::StartElement;
     context->sax->endElementNs = &ScanState::EndElement;
     context->sax->startElement = nullptr;
@@ -197,16 +192,18 @@ bool ScanElements(std::string_view bytes, const std::function<void(const Element
     ScanState state;
     state.visit = &visit;
     context->_private = static_cast<detail::ParseState *>(&state);
-    xmlParseDocument(context.get());
+    detail::DocPtr doc(xmlCtxtReadIO(context.get(), &detail::TextStream::ReadFor, nullptr, &stream, nullptr,
+                                     "UTF-8", kScanOptions));
     const bool wellFormed = context->wellFormed != 0;
+    doc.reset();
     if (context->myDoc) {
         xmlFreeDoc(context->myDoc);
         context->myDoc = nullptr;
     }
     if (state.thrown)
         std::rethrow_exception(state.thrown);
-    if (bound.exceeded) {
-        error = detail::MarkupBound::Refusal();
+    if (!stream.Refusal().empty()) {
+        error = stream.Refusal();
         return false;
     }
     if (!wellFormed) {
@@ -219,9 +216,7 @@ bool ScanElements(std::string_view bytes, const std::function<void(const Element
 // A push parser fed a piece of the text at a time builds the tree as a full load does; each child of
 // the document element is taken out of it as soon as it is whole.
 struct ChildElementReader::Private : detail::ParseState {
-    detail::DecodedText decoded;
-    std::string_view rest; // not yet handed to the parser
-    detail::MarkupBound bound;
+    std::optional<detail::TextStream> stream;
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser{nullptr, &xmlFreeParserCtxt};
     std::deque<detail::DocPtr> whole; // children read, not yet handed out
     bool ended = false;
@@ -265,19 +260,18 @@ struct ChildElementReader::Private : detail::ParseState {
 
     static void Error(void *context, xmlErrorPtr error) { detail::KeepFirstError(Of(context).error, error); }
 
-    // Hands the parser the next piece of the text, the last one with the end.
+    // Hands the parser the next piece of the text, or the end.
     void Feed()
     {
-        constexpr size_t kPiece = 64 * 1024;
-        const std::string_view piece = rest.substr(0, kPiece);
-        rest.remove_prefix(piece.size());
-        if (bound.Take(piece)) {
-            xmlParseChunk(parser.get(), piece.data(), static_cast<int>(piece.size()), rest.empty() ? 1 : 0);
+        char piece[64 * 1024];
+        const size_t count = stream->Read(piece, sizeof piece);
+        if (stream->Refusal().empty()) {
+            xmlParseChunk(parser.get(), piece, static_cast<int>(count), count == 0 ? 1 : 0);
         } else {
             parser->wellFormed = 0;
-            error = detail::MarkupBound::Refusal();
+            error = stream->Refusal();
         }
-        if (!parser->wellFormed || rest.empty()) {
+        if (!parser->wellFormed || count == 0) {
             ended = true;
             if (!parser->wellFormed && error.empty())
                 error = "the text is not well-formed XML";
@@ -291,31 +285,19 @@ struct ChildElementReader::Private : detail::ParseState {
 
 ChildElementReader::ChildElementReader(std::string_view bytes) : d(std::make_unique<Private>())
 {
-    d->decoded = detail::Decode(bytes);
-    if (!d->decoded.error.empty()) {
-        d->error = d->decoded.error;
-        d->ended = true;
-        return;
-    }
-    const std::string_view text = d->decoded.Text();
-    if (text.size() > static_cast<size_t>(INT_MAX)) {
-        d->error = "the text is too large to load";
-        d->ended = true;
-        return;
-    }
-    if (text.empty()) {
-        d->error = detail::ParseText(text).error;
+    const detail::Encoding encoding = detail::EncodingOf(bytes);
+    d->stream.emplace(bytes, encoding, kMaxTextBytes);
+    if (!d->stream->Refusal().empty()) {
+        d->error = d->stream->Refusal();
         d->ended = true;
         return;
     }
     xmlInitParser();
-    d->rest = text;
     d->parser.reset(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr));
     if (!d->parser)
         throw std::bad_alloc();
     xmlParserCtxtPtr parser = d->parser.get();
-    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
-        xmlSwitchToEncoding(parser, utf8);
+    detail::TakeAsUtf8(parser);
     xmlCtxtUseOptions(parser, kReaderOptions);
     parser->_private = static_cast<detail::ParseState *>(d.get());
     parser->sax->endElementNs = &Private::EndElement;

@@ -4,10 +4,12 @@
 #include "readers.h"
 
 #include "testsupport/encoded.h"
+#include "testsupport/memorylimit.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -22,13 +24,15 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The element "c" with `count` more attributes than its "a", or namespace declarations.
-std::string Crowded(size_t count, bool namespaces, const std::string &before = "")
+// The element "c" with `count` more attributes than its "a", or namespace declarations; `inside`
+// stands before it in the document element, `after` after it.
+std::string Crowded(size_t count, bool namespaces, const std::string &before = "", const std::string &inside = "",
+                    const std::string &after = "")
 {
-    std::string element = before + "<r><c a=\"x\"";
+    std::string element = before + "<r>" + inside + "<c a=\"x\"";
     for (size_t i = 0; i < count; ++i)
         element += (namespaces ? " xmlns:p" : " b") + std::to_string(i) + (namespaces ? "=\"urn:p\"" : "=\"\"");
-    return element + "/></r>";
+    return element + "/>" + after + "</r>";
 }
 
 // Regression: the data downloaded by the update was parsed whatever its markup, and the XML library
@@ -50,6 +54,28 @@ TEST(MarkupBound, AnElementOfMoreAttributesThanTakenIsRefusedByEveryReaderBefore
         {"100,000 attributes in UTF-16", Utf16Le(Crowded(100'000, false)), false},
         {"100,000 namespace declarations in ISO-8859-1, behind 8 KB",
          Encoded(Crowded(100'000, true, latin1 + "<!--" + std::string(8000, 'x') + "-->"), "ISO-8859-1"), false},
+        // Regression: what is no start tag was counted as one: every "=" of a comment, a CDATA
+        // section or a processing instruction an attribute; and a quote there hid the attributes
+        // of the elements after it.
+        {"a comment of 300 \"=\"", Crowded(0, false, "", "<!-- " + std::string(300, '=') + " -->"), true},
+        {"a CDATA section of 300 \"=\"", Crowded(0, false, "", "<![CDATA[" + std::string(300, '=') + "]]>"), true},
+        {"a processing instruction of 300 \"=\"", Crowded(0, false, "", "<?pi " + std::string(300, '=') + "?>"),
+         true},
+        // Many, so that the pieces the parser is handed end inside some of them.
+        {"40 comments, CDATA sections and instructions of 300 \"=\"", Crowded(0, false, "", [] {
+             std::string many;
+             for (int i = 0; i < 40; ++i)
+                 many += "<!-- " + std::string(300, '=') + " --><![CDATA[" + std::string(300, '=') + "]]><?pi " +
+                         std::string(300, '=') + "?>";
+             return many;
+         }()),
+         true},
+        {"300 \"=\" in a comment before the document element",
+         Crowded(0, false, "<!-- " + std::string(300, '=') + " -->"), true},
+        {"257 attributes after a comment with an apostrophe",
+         Crowded(256, false, "", "<!-- it's -->", "<!-- ' -->"), false},
+        {"257 attributes after a comment that holds \"]]>\" and \"?>\"",
+         Crowded(256, false, "", "<!-- ]]> ?> ' -->", "<!-- ' -->"), false},
     };
     const testsupport::TempDir folder("xml-bounds");
     for (const auto &c : cases) {
@@ -108,6 +134,48 @@ TEST(KeptText, EveryReaderTakesWhatTheCheckTakes)
             EXPECT_NO_THROW(read = reader.read(c.bytes, folder));
             EXPECT_EQ(read.starts_with("refused"), !c.taken) << read.substr(0, 200);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The address space the process takes now, in bytes.
+rlim_t AddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmSize:"))
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) << 10;
+    }
+    return 0;
+}
+
+// Regression: memory that ran out while a document was read ended in std::bad_alloc, which the data
+// update showed as it was ("frmMain.kstFileTransfer_Stopped: std::bad_alloc"). Every reader refuses
+// the document in words, whatever ran out.
+TEST(MemoryBound, AReadThatRunsOutOfMemoryIsRefusedInWords)
+{
+    if (!testsupport::kMemoryFiguresMeanSomething)
+        GTEST_SKIP() << "the address sanitizer needs the address space";
+    // 960 MiB of text once read (80 MiB of TSCII, a syllable of twelve bytes of UTF-8 a byte), under
+    // the layer's bound, with 400 MiB of room.
+    const std::string bytes = "<?xml version=\"1.0\" encoding=\"TSCII\"?><r><c a=\"x\"/>" +
+                              [] {
+                                  std::string texts;
+                                  for (int i = 0; i < 80; ++i)
+                                      texts += "<t>" + std::string(size_t{1} << 20, '\x82') + "</t>";
+                                  return texts;
+                              }() +
+                              "</r>";
+    const rlim_t limit = AddressSpace() + (rlim_t{400} << 20);
+    const testsupport::TempDir folder("xml-memory");
+    for (const xmltest::Reader &reader : xmltest::kReaders) {
+        SCOPED_TRACE(reader.name);
+        const testsupport::BoundedRun run = testsupport::WithMemoryLimit(limit, [&] { return reader.read(bytes, folder); });
+        EXPECT_TRUE(run.said.starts_with("refused: ")) << run.said.substr(0, 200);
+        EXPECT_EQ(run.said.find("bad_alloc"), std::string::npos) << run.said.substr(0, 200);
     }
 }
 

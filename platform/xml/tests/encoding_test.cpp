@@ -26,6 +26,9 @@ using testsupport::Utf16Le;
 constexpr const char *kWord = "Caf\xC3\xA9 No\xC3\xABl"; // "Café Noël"
 constexpr const char *kLatin1ReadOfWord = "Caf\xC3\x83\xC2\xA9 No\xC3\x83\xC2\xABl"; // its UTF-8 bytes read as Latin-1
 constexpr const char *kEuroWord = "\xE2\x82\xAC 5, Caf\xC3\xA9"; // "€ 5, Café"
+// Tamil letters and the syllables TSCII writes in one byte as up to four characters.
+constexpr const char *kTamilWord = "\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D "
+                                   "\xE0\xAE\xB8\xE0\xAF\x8D\xE0\xAE\xB0\xE0\xAF\x80";
 
 std::string Declaration(const std::string &encoding)
 {
@@ -70,6 +73,7 @@ struct EncodedCase {
 std::vector<EncodedCase> EncodedCases()
 {
     const std::string early = Document("", kWord, false);
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
     std::vector<EncodedCase> cases = {
         {"UTF-8", early, kWord},
         {"UTF-8 declared", Document(Declaration("UTF-8"), kWord, true), kWord},
@@ -107,6 +111,17 @@ std::vector<EncodedCase> EncodedCases()
         {"a malformed declaration", "<?xml encoding=\"ISO-8859-1\"?>" + Encoded(early, "ISO-8859-1"), "refused"},
         // The library passes over bytes at the end that make no whole character.
         {"a UTF-16 text cut in a character", Utf16Le(early) + "<", kWord},
+        // A second declaration after one that names another encoding is no declaration: the parser
+        // refuses it where it stands, as it refuses a second byte-order mark.
+        {"a second declaration after an ISO-8859-1 one",
+         Encoded(latin1 + Document(Declaration("ISO-8859-1"), kWord, false), "ISO-8859-1"), "refused"},
+        {"a second declaration, of UTF-16, after an ISO-8859-1 one",
+         Encoded(latin1 + Document(Declaration("UTF-16"), kWord, false), "ISO-8859-1"), "refused"},
+        {"two UTF-8 byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + early, "refused"},
+        {"two UTF-16 byte-order marks", Utf16Le("\xEF\xBB\xBF" + early), "refused"},
+        {"UCS-4 declaring UTF-16BE", Encoded(Document(Declaration("UTF-16BE"), kWord, true), "UCS-4BE"), "refused"},
+        // An encoding whose characters take up to four of the parser's (twelve bytes of UTF-8 a byte).
+        {"TSCII", Encoded(Document(Declaration("TSCII"), kTamilWord, true), "TSCII"), kTamilWord},
         {"a lone UTF-16 surrogate",
          Utf16Le("<r><c a=\"") + std::string("\x00\xD8", 2) +
              Encoded("\">x</c></r>", "UTF-16LE"),

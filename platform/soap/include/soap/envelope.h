@@ -7,6 +7,7 @@
 // load anything from outside; the XML layer's bounds hold (a text of at most 10,000,000 bytes).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,12 @@
 namespace soap {
 
 inline constexpr std::string_view MethodName = "Connect";
+
+// The largest answer taken, both as the bytes received and as the text they read as (UTF-8): the
+// service's largest reply (4 MiB of markup, its cap in the server library) escaped in the envelope,
+// where a character may take six bytes, with room to spare. An endless or hostile answer must not
+// take the memory, whatever its encoding.
+inline constexpr size_t MaxAnswer = size_t{32} << 20;
 
 struct ServiceDescription {
     std::string endpoint;        // soap:address location of the service's port

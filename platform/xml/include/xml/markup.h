@@ -10,8 +10,10 @@
 namespace xml {
 
 struct MarkupCount {
-    size_t tags = 0;          // at least the elements, comments and instructions of the text
-    size_t mostAttributes = 0; // at least the attributes of the element that has the most
+    size_t tags = 0;           // at least the elements, comments and instructions of the text
+    // The attributes of the start tag that has the most, among those long enough to hold more than
+    // kMaxAttributes: above kMaxAttributes exactly when some start tag is.
+    size_t mostAttributes = 0;
 };
 
 // Every load and scan of the XML layer refuses text with an element of more attributes than this
@@ -20,8 +22,9 @@ struct MarkupCount {
 // any element of the programs' data (a dozen or two).
 inline constexpr size_t kMaxAttributes = 256;
 
-// Upper bounds, in one pass over the text: every "<" is counted as a tag, and every "=" outside
-// quotes between it and its ">" as an attribute. Text between tags is not looked at.
+// In one pass over the text: every "<" that opens markup is counted as a tag, and every quoted value
+// of a long start tag as an attribute. Text, end tags, short start tags, comments, CDATA sections
+// and processing instructions are passed over to their ends, as the parser ends them.
 MarkupCount CountMarkup(std::string_view text);
 
 } // namespace xml

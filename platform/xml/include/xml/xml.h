@@ -111,9 +111,10 @@ public:
     // declaration of another encoding, reads as it stands); whitespace-only text between elements
     // is dropped. A document type declaration is refused where it stands, before anything in it is
     // read (so no entity is ever declared or expanded), and nothing comes from the network. An
-    // element of more than kMaxAttributes attributes (xml/markup.h) is refused before the parser
-    // reads it. The parser's own bounds hold: elements at most 256 deep, a text or an attribute value
-    // at most 10,000,000 bytes.
+    // element of more than kMaxAttributes attributes (xml/markup.h), or a text longer than
+    // kMaxTextBytes, is refused before the parser reads it. The parser's own bounds hold: elements at
+    // most 256 deep, a text or an attribute value at most 10,000,000 bytes. Memory that runs out is
+    // a refusal too ("there is not enough memory to read the document").
     bool LoadXml(std::string_view text);
     // As LoadXml, for large documents that are mostly read: names come from a dictionary shared by
     // the document and short texts sit inside their nodes, so the tree takes about half the
@@ -169,16 +170,24 @@ private:
     std::shared_ptr<detail::DocumentData> m_data;
 };
 
+// The largest text a document is read from, counted as the parser reads it (in UTF-8, whatever the
+// bytes' encoding): every load and scan refuses a longer one while it converts it, before it is held
+// whole.
+inline constexpr size_t kMaxTextBytes = size_t{1} << 30;
+
 // The text of a document handed over as its bytes (a server's reply, a downloaded file), as every
 // load of this layer reads text and as XML defines it: in the encoding its byte-order mark names,
 // else the one its declaration names, else UTF-8, from the first byte to the last. Given back as
 // UTF-8 without the mark, and without the declaration when that named another encoding, so that it
 // reads the same when it is loaded. False, and `error` says why, when the bytes are not text in the
-// encoding they name (or name one the XML library cannot read), or their declaration is malformed;
-// UTF-8 taken as it stands is checked by the load.
-bool DocumentText(std::string_view bytes, std::string &text, std::string &error);
+// encoding they name (or name one the XML library cannot read), the parser refuses them before
+// their document element (their declaration, a second one, a second mark ...), or the text is longer
+// than `limit` (refused while it is converted); what follows is checked by the load. `malformed`, when
+// given, tells a text the parser refused (no document) from bytes that are no text.
+bool DocumentText(std::string_view bytes, std::string &text, std::string &error, size_t limit = kMaxTextBytes,
+                  bool *malformed = nullptr);
 // Whether DocumentText hands the bytes back as they are (UTF-8 without a byte-order mark, declaring
-// no other encoding); false too when it refuses them.
+// no other encoding); false too when it refuses them before their text. Converts nothing.
 bool ReadsAsItStands(std::string_view bytes);
 
 // Appends `value` as Xml() writes an attribute value between its double quotes. Throws
