@@ -217,18 +217,18 @@ Answer Ask(const BoxContent &content)
     return {*byte < content.buttons.size() ? std::optional<size_t>(*byte) : std::nullopt};
 }
 
-std::optional<int> ShowBox(const Box &box, Default focused, std::chrono::milliseconds showLimit)
+std::optional<int> ShowBox(const Box &box, std::chrono::milliseconds showLimit)
 {
     BoxContent content;
     content.title = box.texts[0];
     content.message = box.texts[1];
     content.showLimit = showLimit;
+    content.focused = box.focused;
     content.buttons.push_back(box.texts[2]);
     if (box.buttons == 2) {
         content.buttons.push_back(box.texts[3]);
         // Escape, or closing the box, is the second button, as the window's close is no.
         content.escape = 1;
-        content.focused = focused == Default::Second ? 1 : 0;
     }
     const Answer answer = Ask(content);
     if (answer.unshown)

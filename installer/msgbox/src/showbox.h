@@ -59,12 +59,10 @@ struct Answer {
 // their defaults.
 Answer Ask(const BoxContent &content);
 
-// The button Return takes when a question's box opens.
-enum class Default { First, Second };
-
 // The answer (kFirstButton, kSecondButton, or kUnshown when the display did not show the box
-// within `showLimit`) to the box the command line describes; nothing when no box can be shown (no
-// display). Escape and the window's close take a question's second button.
-std::optional<int> ShowBox(const Box &box, Default focused, std::chrono::milliseconds showLimit);
+// within `showLimit`) to the box the command line describes, on the button it names at first;
+// nothing when no box can be shown (no display). Escape and the window's close take a question's
+// second button.
+std::optional<int> ShowBox(const Box &box, std::chrono::milliseconds showLimit);
 
 } // namespace msgbox
