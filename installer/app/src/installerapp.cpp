@@ -4,6 +4,8 @@
 #include "app/enginewindow.h"
 #include "app/input.h"
 #include "setupbridge_p.h"
+#include "showbox.h"
+#include "windowid_p.h"
 #include "x11windows_p.h"
 #include "registry/registry.h"
 #include "setup/installkeys.h"
@@ -372,19 +374,37 @@ void InstallerApp::ShowSystemBox(SystemBox kind, const std::string &message)
 
 void InstallerApp::ShowBox(SystemBox kind, const std::string &title, const std::string &message)
 {
+    // The box program started as the questions start it: this process has other threads (the
+    // worker, the sound), and a fork of it may run nothing but an exec. Where it cannot be started
+    // (a disk without it), this process draws the same box itself; where no display shows either
+    // box, the message is said on the error output (by the box program, or here).
     if (m_showSystemBox) {
         m_showSystemBox(kind, message);
-    } else if (!m_boxes->ShowOwnBox(title, message)) {
-        // The box program started as the questions start it: this process has other threads (the
-        // worker, the sound), and a fork of it may run nothing but an exec. Where it cannot be
-        // started the message is said on the error output; where no display shows its box, it
-        // says the message there itself.
+    } else if (!m_boxes->ShowOwnBox(title, message) && !ShowBoxHere(title, message)) {
         std::fprintf(stderr, "installer: %s\n", message.c_str());
     }
     // The box has a loop of its own: what the user did to the window meanwhile waits in the
     // window's queue, and would act only now, on whatever the screen shows after the box.
     if (OnMainThread())
         DropInputUntilNow();
+}
+
+bool InstallerApp::ShowBoxHere(const std::string &title, const std::string &message)
+{
+    msgbox::BoxContent box;
+    box.title = title;
+    box.message = message;
+    const std::string ok = m_strings.Get("STR_OK");
+    box.buttons = {ok.empty() ? std::string("OK") : ok};
+    // The window is the main thread's: the worker's boxes have no owner.
+    box.owner = OnMainThread() ? X11WindowId(m_window) : 0;
+    box.showLimit = msgbox::ShowLimit(std::getenv(msgbox::kShowLimitVariable));
+    // As a box program waited for: the window takes no input meanwhile.
+    ++m_programsWaitedFor;
+    const msgbox::Answer answer = msgbox::AskInProcess(box);
+    DropInputUntilNow();
+    --m_programsWaitedFor;
+    return answer.button.has_value();
 }
 
 void InstallerApp::DropInputUntilNow()

@@ -923,17 +923,24 @@ TEST(Program, AKilledCopysFolderGoesAtTheNextStart)
     pid_t copy = 0;
     ASSERT_TRUE(testsupport::WaitUntil([&] { return (copy = findCopy()) != 0; })) << "the copy runs on its language screen";
     ASSERT_EQ(::kill(copy, SIGKILL), 0);
-    // A killed process lets go of its locks (its folder's and the running copy's) only when it has
-    // wholly ended, a moment after the kill, and its program is gone from /proc before that: it has
-    // ended once it is a zombie or gone.
+    // A killed process lets go of its locks (its folder's and the running copy's) only when its
+    // last thread has ended. Its first thread is a zombie before that, while the others still tear
+    // down what they share (a moment on an idle machine, longer on a busy one), and its program is
+    // gone from /proc before that too: it has ended once each of its threads is a zombie or gone.
     const auto ended = [copy] {
-        std::ifstream stat("/proc/" + std::to_string(copy) + "/stat");
-        std::string text;
-        if (!std::getline(stat, text))
-            return true;
-        const size_t name = text.rfind(')');
-        return name != std::string::npos && name + 2 < text.size() &&
-               (text[name + 2] == 'Z' || text[name + 2] == 'X');
+        std::error_code error;
+        for (fs::directory_iterator task("/proc/" + std::to_string(copy) + "/task", error), end;
+             !error && task != end; task.increment(error)) {
+            std::ifstream stat(task->path() / "stat");
+            std::string text;
+            if (!std::getline(stat, text))
+                continue; // gone
+            const size_t name = text.rfind(')');
+            if (name == std::string::npos || name + 2 >= text.size() ||
+                (text[name + 2] != 'Z' && text[name + 2] != 'X'))
+                return false;
+        }
+        return true;
     };
     ASSERT_TRUE(testsupport::WaitUntil(ended)) << "the killed copy has not ended";
     ASSERT_FALSE(fs::is_empty(base / "tmp")) << "a kill leaves the folder";

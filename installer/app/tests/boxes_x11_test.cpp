@@ -1,12 +1,17 @@
 // The installer waiting for its real message box on a real X server (run under xvfb-run), clicked as
 // a user clicks (xdotool): the window takes no input while the box is open, and a click on it brings
 // the box above it again, as a window manager that raises what is clicked would have hidden it. The
-// installer's own boxes are drawn by the box program too.
+// installer's own boxes are drawn by the box program too, or by the installer itself where the box
+// program cannot be started.
 
 // gtest first: Xlib's macros (None, Status), which SDL's window information brings, would break it.
 #include <gtest/gtest.h>
 
 #include "app/installerapp.h"
+#include "installer/testsupport/userwithdisk.h"
+#include "setup/setup.h"
+#include "setup/startup.h"
+#include "testsupport/program.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/waituntil.h"
@@ -14,6 +19,9 @@
 
 #include <SDL.h>
 
+#include <sys/prctl.h>
+
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -163,7 +171,10 @@ TEST(MessageBoxOverTheWindow, AClickOnTheWindowGoesNowhereAndBringsTheBoxBack)
 // The installer's own boxes (an error, a notice, a sound file that cannot be played) are drawn by
 // the box program, started as the questions start it: the installer runs other threads (the
 // worker, the sound), and a fork of it that went on without an exec could wait for ever for a lock
-// one of them held at the fork. The process that draws each box runs the box program's file.
+// one of them held at the fork. The process that draws each box runs the box program's file. Where
+// the box program cannot be started (a disk without it, or its file not executable), the installer
+// draws the same box itself, without a fork: the process that draws it is the installer's (here
+// the test's), and the box is answered as any other.
 struct OwnBox {
     const char *what;
     const char *title;
@@ -172,10 +183,25 @@ struct OwnBox {
 
 void PrintTo(const OwnBox &c, std::ostream *out) { *out << c.what; }
 
-class OwnBoxes : public ::testing::TestWithParam<OwnBox> {};
+// Where the installer starts from: the folder it finds the box program in, or not.
+struct StartFolder {
+    const char *what;
+    // The folder, made in `scratch`; the sample disk where there is none.
+    std::function<std::filesystem::path(const std::filesystem::path &scratch)> make;
+    bool boxProgram; // the box program draws the box; else the installer itself
+};
 
-// The file of the process that says it made the window; empty when it does not say.
-std::string ProgramOf(Display *display, Window window)
+void PrintTo(const StartFolder &c, std::ostream *out) { *out << c.what; }
+
+class OwnBoxes : public ::testing::TestWithParam<std::tuple<OwnBox, StartFolder>> {};
+
+struct Drawer {
+    pid_t pid = 0;            // 0: no box on the screen, or it does not say
+    std::filesystem::path exe; // its program's file
+};
+
+// The process that says it made the window, as it runs it now; none when it does not say.
+Drawer DrawerOf(Display *display, Window window)
 {
     int format = 0;
     unsigned long count = 0;
@@ -186,32 +212,71 @@ std::string ProgramOf(Display *display, Window window)
     long pid = 0;
     std::memcpy(&pid, bytes.data(), sizeof pid);
     std::error_code error;
-    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+    return {static_cast<pid_t>(pid), std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error)};
 }
 
-TEST_P(OwnBoxes, AreDrawnByTheBoxProgram)
+TEST_P(OwnBoxes, AreDrawnByTheBoxProgramOrTheInstallerItself)
 {
-    const OwnBox &c = GetParam();
+    const auto &[c, start] = GetParam();
     const OnTheSampleDisk disk("own-boxes-home");
-    std::promise<std::string> drawnBy;
+    const std::filesystem::path folder = start.make(disk.Home().Path());
+    std::promise<Drawer> drawnBy;
+    std::atomic<bool> done{false};
     std::thread user([&] {
         const test::DisplayHandle display = test::OpenDisplay();
-        const Window box = display ? test::WaitForWindow(display.get(), c.title) : 0;
-        drawnBy.set_value(box != 0 ? ProgramOf(display.get(), box) : "no box");
-        if (box != 0)
+        const Window box = display ? test::WaitForWindow(display.get(), c.title, [&done] { return done.load(); }) : 0;
+        drawnBy.set_value(box != 0 ? DrawerOf(display.get(), box) : Drawer{});
+        if (box != 0) {
             test::SendKey(display.get(), box, XK_Return);
+            EXPECT_TRUE(test::WaitUntilGone(display.get(), box)) << "the box stays after its answer";
+        }
     });
     {
         InstallerApp app;
+        if (!folder.empty())
+            app.SetStartFolder(folder.string());
         c.show(app, disk.Home().Path());
     }
+    done = true; // a box not shown by then is none
     user.join();
-    EXPECT_EQ(std::filesystem::path(drawnBy.get_future().get()).filename(), "MsgBox");
+    const Drawer drawer = drawnBy.get_future().get();
+    ASSERT_GT(drawer.pid, 0) << "no box on the screen";
+    if (start.boxProgram)
+        EXPECT_EQ(drawer.exe.filename(), "MsgBox");
+    else
+        EXPECT_EQ(drawer.pid, ::getpid()) << "not drawn by the installer itself: " << drawer.exe;
+}
+
+const StartFolder kStartFolders[] = {
+    {"the disk", [](const std::filesystem::path &) { return std::filesystem::path(); }, true},
+    {"a disk without the box program",
+     [](const std::filesystem::path &scratch) {
+         std::filesystem::create_directories(scratch / "disk");
+         return scratch / "disk";
+     },
+     false},
+    {"a disk whose box program is not executable",
+     [](const std::filesystem::path &scratch) {
+         std::filesystem::create_directories(scratch / "disk");
+         std::filesystem::copy_file(std::filesystem::path(KESTRUNE_SAMPLE_DISK) / "MsgBox", scratch / "disk/MsgBox");
+         std::filesystem::permissions(scratch / "disk/MsgBox", std::filesystem::perms::owner_read |
+                                                                    std::filesystem::perms::owner_write);
+         return scratch / "disk";
+     },
+     false},
+};
+
+std::string TestName(const char *what)
+{
+    std::string name;
+    for (const char *p = what; *p != '\0'; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Installer, OwnBoxes,
-    ::testing::Values(
+    ::testing::Combine(::testing::Values(
         OwnBox{"an error on another thread", "Installation",
                [](InstallerApp &app, const std::filesystem::path &) {
                    ASSERT_TRUE(app.Init(InstallerApp::Mode::NewInstallation));
@@ -228,12 +293,69 @@ INSTANTIATE_TEST_SUITE_P(
                    app.SetMusicFile((scratch / "Back.ogg").string());
                    ASSERT_TRUE(app.Init(InstallerApp::Mode::NewInstallation));
                }}),
-    [](const ::testing::TestParamInfo<OwnBox> &info) {
-        std::string name;
-        for (const char *p = info.param.what; *p != '\0'; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
+                       ::testing::ValuesIn(kStartFolders)),
+    [](const ::testing::TestParamInfo<std::tuple<OwnBox, StartFolder>> &info) {
+        return TestName(std::get<0>(info.param).what) + "_from_" + TestName(std::get<1>(info.param).what);
     });
+
+// The real installer from a copy of the disk that lacks the box program, as a user starts it: the
+// error that ends it (an installed game whose string table cannot be read) is a box on the screen,
+// drawn by the copy itself, which Return answers; the copy then ends with 1.
+TEST(OwnBoxWithoutTheBoxProgram, TheInstallersErrorIsOnTheScreen)
+{
+    namespace fs = std::filesystem;
+    // The copy is the first start's child, which ends at once: the copy comes to the test.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const struct Reaper {
+        ~Reaper() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } reaper;
+    const test::UserWithDisk user("no-box-program", KESTRUNE_SAMPLE_DISK);
+    fs::remove(user.disk / "MsgBox");
+    const fs::path game = user.base / "home/Games/Tesselund";
+    fs::create_directories(game);
+    for (const char *file : {"install.log", Setup::kUninstaller})
+        std::ofstream(game / file) << "";
+    WriteGameString(user.base / "registry", "InstallDir", game.string());
+    WriteGameString(user.base / "registry", "MediaDir", "MediaNone");
+    const testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", "x11");
+    const testsupport::ScopedEnv audioEnv("SDL_AUDIODRIVER", "dummy");
+    const testsupport::ScopedEnv waylandEnv("WAYLAND_DISPLAY", nullptr);
+
+    const fs::path errors = user.base / "errors.txt";
+    EXPECT_EQ(testsupport::WaitForExit(testsupport::StartProgram({(user.disk / "installer").string()}, errors)), 0);
+    const test::DisplayHandle display = test::OpenDisplay();
+    ASSERT_NE(display, nullptr) << "no X display";
+    const Window window = test::WaitForWindow(display.get(), InstallerApp::kWindowTitle);
+    ASSERT_NE(window, 0u) << "no window of the copy: " << testsupport::TempDir::ReadFile(errors);
+    const Drawer copy = DrawerOf(display.get(), window);
+    ASSERT_GT(copy.pid, 0);
+    // The copy's end without a box on the screen is the end of the look.
+    std::optional<int> ended;
+    const Window box = test::WaitForWindow(display.get(), "Installation", [&] {
+        ended = testsupport::WaitForExit(copy.pid, std::chrono::milliseconds(0));
+        return ended.has_value();
+    });
+    if (box == 0) {
+        if (!ended) {
+            ::kill(copy.pid, SIGKILL);
+            (void)testsupport::WaitForExit(copy.pid);
+        }
+        FAIL() << "no box on the screen: " << testsupport::TempDir::ReadFile(errors);
+    }
+    EXPECT_EQ(DrawerOf(display.get(), box).pid, copy.pid) << "not drawn by the copy itself";
+    const test::Picture picture = test::DrawnPicture(display.get(), box, [](const test::Picture &drawn) {
+        return std::any_of(drawn.pixels.begin(), drawn.pixels.end(),
+                           [&drawn](std::uint32_t pixel) { return pixel != drawn.pixels[0]; });
+    });
+    EXPECT_FALSE(picture.pixels.empty()) << "the box is not drawn";
+    test::SendKey(display.get(), box, XK_Return);
+    const std::optional<int> status = testsupport::WaitForExit(copy.pid);
+    if (!status) {
+        ::kill(copy.pid, SIGKILL);
+        (void)testsupport::WaitForExit(copy.pid);
+    }
+    EXPECT_EQ(status, 1) << testsupport::TempDir::ReadFile(errors);
+}
 
 } // namespace
 } // namespace installer

@@ -31,10 +31,11 @@ using std::chrono::milliseconds;
 
 // What the window's making came to, in a process of its own: a making that waits for ever is
 // ended there. `limit` is the window's (else its default); the error box is said to the test
-// unless `realBox`, where the box program of the sample disk shows it, its error output into
-// `errors`.
+// unless `realBox`, where the box program of the sample disk shows it (or the installer itself,
+// started from `startFolder` where that has no box program), its error output into `errors`.
 std::optional<std::string> MakeTheWindow(std::optional<milliseconds> limit, bool realBox = false,
-                                         const std::filesystem::path &errors = {})
+                                         const std::filesystem::path &errors = {},
+                                         const std::filesystem::path &startFolder = {})
 {
     return testsupport::InChildWithin([&] {
         testsupport::ScopedEnv videoEnv("SDL_VIDEODRIVER", "x11");
@@ -43,6 +44,8 @@ std::optional<std::string> MakeTheWindow(std::optional<milliseconds> limit, bool
             ::dup2(::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), STDERR_FILENO);
         std::filesystem::current_path(KESTRUNE_SAMPLE_DISK);
         InstallerApp app;
+        if (!startFolder.empty())
+            app.SetStartFolder(startFolder.string());
         if (limit)
             app.SetWindowShowLimit(*limit);
         std::string said;
@@ -76,7 +79,8 @@ TEST(WindowShow, AWindowManagerThatShowsTheWindowLateIsWaitedFor)
 
 // The error box that says why the window is not there goes to the same display, which shows it
 // no more than the window: it is given up within its own limit, its text said on the error
-// output, and the start ends (its copy then ends with its exit code, the lock let go).
+// output, and the start ends (its copy then ends with its exit code, the lock let go). So it is
+// where the installer draws the box itself, its disk having no box program.
 TEST(WindowShow, TheErrorBoxThatTheDisplayNeverShowsIsGivenUpToo)
 {
     const test::SlowWindowManager manager(std::nullopt);
@@ -84,12 +88,25 @@ TEST(WindowShow, TheErrorBoxThatTheDisplayNeverShowsIsGivenUpToo)
     const testsupport::ScopedEnv boxLimit("KESTRUNE_BOX_SHOW_LIMIT_MS", "1000");
     const testsupport::TempDir folder{"window-show"};
     const std::filesystem::path errors = std::filesystem::path(folder.Path()) / "errors.txt";
-    const std::optional<std::string> said = MakeTheWindow(std::chrono::seconds(2), true, errors);
-    ASSERT_TRUE(said.has_value()) << "the start waits for a box nobody sees";
-    EXPECT_EQ(*said, "not made: ");
-    EXPECT_EQ(testsupport::TempDir::ReadFile(errors),
-              "MsgBox: no box was shown (the display did not show the box within 1 second): Installation: "
-              "Could not create window: the display did not show the window within 2 seconds\n");
+    const std::filesystem::path noBoxProgram = std::filesystem::path(folder.Path()) / "disk";
+    std::filesystem::create_directories(noBoxProgram);
+    const std::string why = "Could not create window: the display did not show the window within 2 seconds\n";
+    const struct {
+        const char *drawer;
+        std::filesystem::path startFolder;
+        std::string said;
+    } cases[] = {
+        {"the box program", {},
+         "MsgBox: no box was shown (the display did not show the box within 1 second): Installation: " + why},
+        {"the installer itself", noBoxProgram, "installer: " + why},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.drawer);
+        const std::optional<std::string> said = MakeTheWindow(std::chrono::seconds(2), true, errors, c.startFolder);
+        ASSERT_TRUE(said.has_value()) << "the start waits for a box nobody sees";
+        EXPECT_EQ(*said, "not made: ");
+        EXPECT_EQ(testsupport::TempDir::ReadFile(errors), c.said);
+    }
 }
 
 } // namespace

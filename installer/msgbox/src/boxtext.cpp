@@ -44,6 +44,18 @@ std::string Shortened(std::string_view text)
 
 int Pixels(int units) { return PANGO_PIXELS_CEIL(units); }
 
+// A layout of the box's texts. A word broken between two of its characters (a long path) keeps
+// exactly its characters: Pango would add a hyphen at the break, which a path does not have.
+GObjectHandle<PangoLayout> NewLayout(PangoContext *context)
+{
+    GObjectHandle<PangoLayout> layout(pango_layout_new(context));
+    PangoAttrList *attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(layout.get(), attributes);
+    pango_attr_list_unref(attributes);
+    return layout;
+}
+
 } // namespace
 
 std::string Drawable(std::string_view text, bool lineBreaks)
@@ -88,7 +100,7 @@ GObjectHandle<PangoContext> BoxFont(Display *display, int screen)
 }
 
 MessageText::MessageText(PangoContext *context, std::string_view message, int mostWidth, int mostHeight)
-    : m_layout(pango_layout_new(context))
+    : m_layout(NewLayout(context))
 {
     const std::string text = Drawable(Shortened(message));
     pango_layout_set_text(m_layout.get(), text.data(), static_cast<int>(text.size()));
@@ -149,7 +161,7 @@ std::vector<MessageText::Line> MessageText::Beginning(PangoContext *context, con
         const std::string_view paragraph = std::string_view(text).substr(static_cast<size_t>(last.line->start_index));
         std::string rest(last.rightToLeft ? kRightToLeftMark : kLeftToRightMark);
         rest += FirstBytes(paragraph.substr(0, paragraph.find('\n')), kMostLineBytes);
-        m_cut.reset(pango_layout_new(context));
+        m_cut = NewLayout(context);
         pango_layout_set_width(m_cut.get(), mostWidth * PANGO_SCALE);
         pango_layout_set_ellipsize(m_cut.get(), PANGO_ELLIPSIZE_END);
         pango_layout_set_text(m_cut.get(), rest.data(), static_cast<int>(rest.size()));
@@ -179,7 +191,15 @@ void MessageText::Draw(XftDraw *draw, XftColor *colour, int x, int y, int areaWi
     }
 }
 
-Label::Label(PangoContext *context, std::string_view text, int mostWidth) : m_layout(pango_layout_new(context))
+std::vector<PangoLayoutLine *> MessageText::Lines() const
+{
+    std::vector<PangoLayoutLine *> lines;
+    for (const Line &line : m_lines)
+        lines.push_back(line.line);
+    return lines;
+}
+
+Label::Label(PangoContext *context, std::string_view text, int mostWidth) : m_layout(NewLayout(context))
 {
     const std::string drawn = Drawable(FirstBytes(text, kMostLineBytes), false);
     pango_layout_set_text(m_layout.get(), drawn.data(), static_cast<int>(drawn.size()));

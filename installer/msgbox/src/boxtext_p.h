@@ -27,8 +27,9 @@ std::string Drawable(std::string_view text, bool lineBreaks = true);
 GObjectHandle<PangoContext> BoxFont(Display *display, int screen);
 
 // The message: broken into lines of at most `mostWidth` pixels (between words, or between
-// characters where a word alone is wider, as a long path is) and, where it would be taller than
-// `mostHeight`, cut in the middle: its beginning, a line ending with an ellipsis, and its end.
+// characters where a word alone is wider, as a long path is, with no hyphen added) and, where it
+// would be taller than `mostHeight`, cut in the middle: its beginning, a line ending with an
+// ellipsis, and its end.
 class MessageText {
 public:
     MessageText(PangoContext *context, std::string_view message, int mostWidth, int mostHeight);
@@ -38,6 +39,8 @@ public:
     // Draws it with its top left at (x, y); a right-to-left paragraph stands at the right of an
     // area `areaWidth` wide, as a left-to-right one stands at its left.
     void Draw(XftDraw *draw, XftColor *colour, int x, int y, int areaWidth) const;
+    // The lines Draw draws, top to bottom.
+    std::vector<PangoLayoutLine *> Lines() const;
 
 private:
     struct Line {

@@ -1,8 +1,8 @@
 // MsgBox COUNT TITLE (x,y,w,h) MESSAGE (x,y,w,h) FIRST (x,y,w,h) SECOND (x,y,w,h) [RETURN]
 // Shows the box and exits with 1 for the first button, 0 for the second (or a closed box); a
-// question opens on its first button, or on its second when RETURN is "2". A box that no display shows says its text on the standard
-// error instead: exit code 3 when the display did not show it within its limit, 2 when there is
-// no display at all.
+// question opens on its first button, or on its second when RETURN is "2". A box that no display
+// shows says its text on the standard error instead: exit code 3 when the display did not show it
+// within its limit, 2 when there is no display at all.
 #include "msgboxargs.h"
 #include "showbox.h"
 
@@ -30,8 +30,7 @@ int main(int argc, char **argv)
         return msgbox::kUsage;
     }
     const std::chrono::milliseconds limit = msgbox::ShowLimit(std::getenv(msgbox::kShowLimitVariable));
-    const auto focused = box->focused == 2 ? msgbox::Default::Second : msgbox::Default::First;
-    const std::optional<int> answer = msgbox::ShowBox(*box, focused, limit);
+    const std::optional<int> answer = msgbox::ShowBox(*box, limit);
     if (answer && *answer != msgbox::kUnshown)
         return *answer;
     const std::string why =

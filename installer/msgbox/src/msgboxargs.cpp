@@ -54,7 +54,7 @@ std::optional<Box> ParseArguments(const std::vector<std::string> &arguments, std
             error = "the button Return takes must be 1, or 2 of two: " + arguments[9];
             return std::nullopt;
         }
-        box.focused = arguments[9] == "1" ? 1 : 2;
+        box.focused = arguments[9] == "1" ? 0 : 1;
     }
     return box;
 }

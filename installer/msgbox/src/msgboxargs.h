@@ -20,7 +20,7 @@ struct Box {
     int buttons = 0;
     std::array<std::string, 4> texts; // title, message, first button, second button
     std::array<Rect, 4> rects;
-    int focused = 1; // the button Return takes at first
+    size_t focused = 0; // the button Return takes at first: 0 the first, 1 the second
 };
 
 std::optional<Rect> ParseRect(const std::string &text);

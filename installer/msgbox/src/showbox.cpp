@@ -180,12 +180,13 @@ Answer Ask(const BoxContent &content)
     if (box == 0) {
         ::close(said[0]);
         CloseInheritedExcept(said[1]);
+        TakeXlibHandlers();
         bool toldShown = false;
         const std::optional<size_t> answer = AskOnX(content, [&] {
             if (!std::exchange(toldShown, true)) {
                 [[maybe_unused]] const auto written = ::write(said[1], &kShown, 1);
             }
-        });
+        }).button;
         const unsigned char byte = answer ? static_cast<unsigned char>(*answer) : kNoXDisplay;
         [[maybe_unused]] const auto written = ::write(said[1], &byte, 1);
         ::_exit(0); // nothing of the starter's (its files, its objects) is cleaned up here
@@ -217,18 +218,25 @@ Answer Ask(const BoxContent &content)
     return {*byte < content.buttons.size() ? std::optional<size_t>(*byte) : std::nullopt};
 }
 
-std::optional<int> ShowBox(const Box &box, Default focused, std::chrono::milliseconds showLimit)
+Answer AskInProcess(const BoxContent &content)
+{
+    if (content.buttons.empty() || content.buttons.size() > 2)
+        return {};
+    return AskOnX(content, [] {}, std::chrono::steady_clock::now() + content.showLimit);
+}
+
+std::optional<int> ShowBox(const Box &box, std::chrono::milliseconds showLimit)
 {
     BoxContent content;
     content.title = box.texts[0];
     content.message = box.texts[1];
     content.showLimit = showLimit;
+    content.focused = box.focused;
     content.buttons.push_back(box.texts[2]);
     if (box.buttons == 2) {
         content.buttons.push_back(box.texts[3]);
         // Escape, or closing the box, is the second button, as the window's close is no.
         content.escape = 1;
-        content.focused = focused == Default::Second ? 1 : 0;
     }
     const Answer answer = Ask(content);
     if (answer.unshown)

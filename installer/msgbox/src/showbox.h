@@ -59,12 +59,18 @@ struct Answer {
 // their defaults.
 Answer Ask(const BoxContent &content);
 
-// The button Return takes when a question's box opens.
-enum class Default { First, Second };
+// The same box shown by this process itself, on the calling thread, without a fork: for a process
+// with other threads that cannot start the box program. It draws on a connection of its own to the
+// X display and changes none of the process's Xlib handlers (the display's loss is the process's
+// own handler's, as for its other connections). A box the display has not shown within its limit
+// is given up, nothing of it left. No button where there is no X display: SDL's box, the way Ask
+// takes there, would fork.
+Answer AskInProcess(const BoxContent &content);
 
 // The answer (kFirstButton, kSecondButton, or kUnshown when the display did not show the box
-// within `showLimit`) to the box the command line describes; nothing when no box can be shown (no
-// display). Escape and the window's close take a question's second button.
-std::optional<int> ShowBox(const Box &box, Default focused, std::chrono::milliseconds showLimit);
+// within `showLimit`) to the box the command line describes, on the button it names at first;
+// nothing when no box can be shown (no display). Escape and the window's close take a question's
+// second button.
+std::optional<int> ShowBox(const Box &box, std::chrono::milliseconds showLimit);
 
 } // namespace msgbox

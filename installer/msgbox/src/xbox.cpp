@@ -9,11 +9,14 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace msgbox {
@@ -34,11 +37,28 @@ constexpr int kLeastWidth = 280;
 // Two buttons side by side are never wider than the text.
 constexpr int kMostLabelWidth = (kTextWidth - kButtonGap) / 2 - 2 * kButtonPadding;
 
-// Xlib's own end on a lost display (exit) would run the starter's end code in this process.
+using Clock = std::chrono::steady_clock;
+
 int OnDisplayLost(Display *) { ::_exit(1); }
-// A request that fails (the focus given to a window the window manager has not shown yet) is that
-// request's failure only.
 int OnError(Display *, XErrorEvent *) { return 0; }
+
+// No time by which the box must show: the child of Ask, whose asker keeps the limit.
+constexpr Clock::time_point kNever = Clock::time_point::max();
+
+// The next event; false when none came by `until`.
+bool NextEvent(Display *display, XEvent &event, Clock::time_point until)
+{
+    while (until != kNever && XPending(display) == 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd in{ConnectionNumber(display), POLLIN, 0};
+        if (::poll(&in, 1, static_cast<int>(std::min<int64_t>(left, INT32_MAX))) < 0 && errno != EINTR)
+            return false;
+    }
+    XNextEvent(display, &event);
+    return true;
+}
 
 class XBox {
 public:
@@ -69,13 +89,17 @@ public:
     XBox &operator=(const XBox &) = delete;
 
     bool Show();
-    // `shown` on each MapNotify.
-    size_t Answer(const std::function<void()> &shown);
+    // `shown` on each MapNotify; nothing where the display has not mapped the box by `showBy`.
+    std::optional<size_t> Answer(const std::function<void()> &shown, Clock::time_point showBy);
 
 private:
     enum Colour { Background, Text, ButtonFace, ButtonEdge, FocusEdge, Pressed, ColourCount };
 
     void Layout(int buttonHeight);
+    // Gives the box the keyboard once the server has it viewable (a window manager may map its
+    // frame after the box itself): asked only then, within a grab of the server, the request
+    // cannot fail. False while it is not viewable.
+    bool TakeFocus();
     void Draw();
     // The button under (x, y); -1 for none.
     int ButtonAt(int x, int y) const;
@@ -94,6 +118,7 @@ private:
     size_t m_focused;
     int m_pressed = -1;
     Atom m_deleteWindow = 0;
+    bool m_wantsFocus = false;
 };
 
 void XBox::Layout(int buttonHeight)
@@ -205,20 +230,37 @@ int XBox::ButtonAt(int x, int y) const
     return -1;
 }
 
-size_t XBox::Answer(const std::function<void()> &shown)
+bool XBox::TakeFocus()
+{
+    XGrabServer(m_display);
+    XWindowAttributes attributes{};
+    const bool viewable = XGetWindowAttributes(m_display, m_window, &attributes) != 0 &&
+                          attributes.map_state == IsViewable;
+    if (viewable)
+        XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+    XUngrabServer(m_display);
+    XFlush(m_display);
+    return viewable;
+}
+
+std::optional<size_t> XBox::Answer(const std::function<void()> &shown, Clock::time_point showBy)
 {
     for (;;) {
         XEvent event{};
-        XNextEvent(m_display, &event);
+        if (!NextEvent(m_display, event, showBy))
+            return std::nullopt;
         switch (event.type) {
         case Expose:
             if (event.xexpose.count == 0)
                 Draw();
+            if (m_wantsFocus)
+                m_wantsFocus = !TakeFocus();
             break;
         case MapNotify:
+            showBy = kNever; // shown: the user takes as long as the user takes
             shown();
             // Without a window manager nobody gives it the keyboard.
-            XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+            m_wantsFocus = !TakeFocus();
             break;
         case KeyPress:
             switch (XLookupKeysym(&event.xkey, 0)) {
@@ -270,20 +312,26 @@ size_t XBox::Answer(const std::function<void()> &shown)
 
 } // namespace
 
-std::optional<size_t> AskOnX(const BoxContent &content, const std::function<void()> &shown)
+void TakeXlibHandlers()
 {
     XSetIOErrorHandler(OnDisplayLost);
     XSetErrorHandler(OnError);
+}
+
+Answer AskOnX(const BoxContent &content, const std::function<void()> &shown,
+              std::optional<std::chrono::steady_clock::time_point> showBy)
+{
     const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
     if (!display)
-        return std::nullopt;
+        return {};
     const GObjectHandle<PangoContext> font = BoxFont(display.get(), DefaultScreen(display.get()));
     if (!font)
-        return std::nullopt;
+        return {};
     XBox box(display.get(), font.get(), content);
     if (!box.Show())
-        return std::nullopt;
-    return box.Answer(shown);
+        return {};
+    const std::optional<size_t> answer = box.Answer(shown, showBy.value_or(kNever));
+    return {.button = answer, .unshown = !answer};
 }
 
 } // namespace msgbox

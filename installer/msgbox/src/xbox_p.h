@@ -4,16 +4,25 @@
 
 #include "showbox.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
 namespace msgbox {
 
 // Shows the content's message (broken into lines, and cut with an ellipsis where it is longer,
-// so that the box fits a screen of 1024 by 768 pixels) with its title and buttons, and waits for
-// the user: the index of the button chosen. `shown` is called each time the display maps the box's
-// window. Nothing when no X display can be opened or the box cannot be drawn there. The display
-// going away ends the process at once (status 1): run it in a process of its own.
-std::optional<size_t> AskOnX(const BoxContent &content, const std::function<void()> &shown);
+// so that the box fits a screen of 1024 by 768 pixels) with its title and buttons, on a connection
+// of its own to the X display, and waits for the user: the index of the button chosen. `shown` is
+// called each time the display maps the box's window. Given up, its window gone, where the display
+// has not mapped it by `showBy` (when given). No button where no X display can be opened or the
+// box cannot be drawn there. It makes no request that can fail, so that it leaves the process's
+// Xlib error handler alone; the display going away is the process's handler's, as it is for its
+// other connections.
+Answer AskOnX(const BoxContent &content, const std::function<void()> &shown,
+              std::optional<std::chrono::steady_clock::time_point> showBy = std::nullopt);
+
+// For a process of the box's own: a lost display ends it at once (status 1), without the end code
+// of the process it was forked from, and a request that fails is that request's failure only.
+void TakeXlibHandlers();
 
 } // namespace msgbox

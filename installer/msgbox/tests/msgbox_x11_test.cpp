@@ -116,6 +116,20 @@ int NamedWindows(Display *display, const std::string &title)
     return named;
 }
 
+// The program's exit code once it has ended (-1: it did not end, and is ended now).
+int ExitCode(pid_t child)
+{
+    int status = 0;
+    for (const auto end = Clock::now() + kDeadline; Clock::now() < end;) {
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
+}
+
 std::string PipeOf(int descriptor)
 {
     std::error_code error;
@@ -156,15 +170,7 @@ int AnswerBox(int buttons, const std::vector<KeySym> &keys, const char *returnTa
         for (const KeySym key : keys)
             installer::test::SendKey(display.get(), window, key);
     }
-    int status = 0;
-    for (const auto end = Clock::now() + kDeadline; Clock::now() < end;) {
-        if (::waitpid(child, &status, WNOHANG) == child)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-    return -1;
+    return ExitCode(child);
 }
 
 // 1 for the first button, 0 for the second or a box closed unanswered. A question is on its first
@@ -200,6 +206,70 @@ TEST(MsgBox, ExitCodeIsTheAnswer)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(AnswerBox(c.buttons, c.keys, c.returnTakes), c.code);
     }
+}
+
+// Once the display has shown it, the box waits for its answer as long as the user takes: Return
+// given after the show limit has passed (three times the limit after the start) is the answer, not
+// a box given up. A busy machine may show the box too late for the case, and the box is then given
+// up as it should be: the case is made again with a longer limit. It is made where the box showed
+// within half of its limit.
+TEST(MsgBox, AnAnswerAfterTheShowLimitCounts)
+{
+    using std::chrono::milliseconds;
+    const installer::test::DisplayHandle display = installer::test::OpenDisplay();
+    ASSERT_NE(display, nullptr) << "no X display";
+    std::optional<int> answer;
+    std::string attempts;
+    for (const milliseconds limit : {milliseconds(500), milliseconds(2000), milliseconds(8000)}) {
+        const testsupport::ScopedEnv limitEnv("KESTRUNE_BOX_SHOW_LIMIT_MS", std::to_string(limit.count()));
+        const std::string title = "Kestrune box answered late, limit " + std::to_string(limit.count());
+        const auto start = Clock::now();
+        const pid_t child = StartBox(2, title);
+        int status = 0;
+        bool ended = false;
+        const auto over = [&] { return ended || (ended = ::waitpid(child, &status, WNOHANG) == child); };
+        const Window window = installer::test::WaitForWindow(display.get(), title, over);
+        const bool inTime = window != 0 && Clock::now() - start < limit / 2;
+        // The case is an answer after the limit: the clock is what it waits for.
+        while (inTime && !over() && Clock::now() < start + 3 * limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (inTime && !over()) {
+            installer::test::SendKey(display.get(), window, XK_Return);
+            answer = ExitCode(child);
+            break;
+        }
+        attempts += " " + std::to_string(limit.count()) + " ms: " +
+                    (!inTime ? "not shown within half of it" : "shown, then given up");
+        if (!over()) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+    }
+    ASSERT_TRUE(answer.has_value()) << "the box went before its answer at each limit:" << attempts;
+    EXPECT_EQ(*answer, 1) << "an answer after the show limit does not count";
+}
+
+// A box the user minimises and restores (its window unmapped and mapped again, as a window
+// manager does) is the same box: Return then is its answer.
+TEST(MsgBox, AnAnswerAfterTheBoxWasHiddenAndShownAgainCounts)
+{
+    const installer::test::DisplayHandle display = installer::test::OpenDisplay();
+    ASSERT_NE(display, nullptr) << "no X display";
+    const std::string title = "Kestrune box minimised and restored";
+    const pid_t child = StartBox(2, title);
+    Window window = installer::test::WaitForWindow(display.get(), title);
+    for (int again = 0; window != 0 && again < 2; ++again) {
+        XUnmapWindow(display.get(), window);
+        XFlush(display.get());
+        EXPECT_TRUE(installer::test::WaitUntilGone(display.get(), window)) << "the box was not hidden";
+        XMapWindow(display.get(), window);
+        XFlush(display.get());
+        window = installer::test::WaitForWindow(display.get(), title);
+    }
+    EXPECT_NE(window, 0u) << "the box did not show again";
+    if (window != 0)
+        installer::test::SendKey(display.get(), window, XK_Return);
+    EXPECT_EQ(ExitCode(child), window != 0 ? 1 : -1) << "the answer after the box showed again does not count";
 }
 
 // Ended while its box is open (the installer that asked is gone, or it was killed), the program

@@ -42,9 +42,9 @@ TEST(MsgBoxArguments, RefusesOtherCommandLines)
         arguments.push_back(focused);
         return ParseArguments(arguments, error);
     };
-    EXPECT_EQ(withReturn(good, "2")->focused, 2);
-    EXPECT_EQ(withReturn(good, "1")->focused, 1);
-    EXPECT_EQ(ParseArguments(good, error)->focused, 1);
+    EXPECT_EQ(withReturn(good, "2")->focused, 1u);
+    EXPECT_EQ(withReturn(good, "1")->focused, 0u);
+    EXPECT_EQ(ParseArguments(good, error)->focused, 0u);
     for (const char *wrong : {"0", "3", "", "no"})
         EXPECT_FALSE(withReturn(good, wrong)) << wrong;
     std::vector<std::string> one = good;

@@ -62,9 +62,11 @@ DisplayHandle OpenDisplay()
     return {XOpenDisplay(nullptr), XCloseDisplay};
 }
 
-Window WaitForWindow(Display *display, const std::string &title)
+Window WaitForWindow(Display *display, const std::string &title, const std::function<bool()> &over)
 {
     for (const auto end = Clock::now() + kDeadline; Clock::now() < end; std::this_thread::sleep_for(kPoll)) {
+        if (over && over())
+            return 0;
         const Window window = FindWindow(display, title);
         if (window == 0)
             continue;

@@ -36,9 +36,12 @@ std::optional<int> Show(installer::MessageBoxes::Box kind, const installer::Stri
                         const std::string &message)
 {
     std::fprintf(stderr, "uninstall: %s\n", message.c_str());
-    std::vector<std::string> arguments = installer::MessageBoxes::Arguments(kind, strings, message);
+    // The question's yes takes the game's shortcuts and settings: Return alone never does.
+    using Boxes = installer::MessageBoxes;
+    const bool question = kind == Boxes::Box::Question;
+    std::vector<std::string> arguments =
+        Boxes::Arguments(kind, strings, message, question ? Boxes::ReturnTakes::No : Boxes::ReturnTakes::Yes);
     // Title and buttons of a folder without the installation's texts.
-    const bool question = kind == installer::MessageBoxes::Box::Question;
     for (const auto &[index, text] : {std::pair<size_t, const char *>{1, "Tesselund"},
                                       {5, question ? "Yes" : "OK"},
                                       {7, question ? "No" : "OK"}}) {
@@ -49,9 +52,7 @@ std::optional<int> Show(installer::MessageBoxes::Box kind, const installer::Stri
     const auto box = msgbox::ParseArguments(arguments, error);
     if (!box)
         return std::nullopt;
-    // The question's yes takes the game's shortcuts and settings: Return alone never does.
-    return msgbox::ShowBox(*box, question ? msgbox::Default::Second : msgbox::Default::First,
-                           msgbox::ShowLimit(std::getenv(msgbox::kShowLimitVariable)));
+    return msgbox::ShowBox(*box, msgbox::ShowLimit(std::getenv(msgbox::kShowLimitVariable)));
 }
 
 void Tell(const installer::StringTable &strings, const std::string &message)

@@ -112,7 +112,8 @@ public:
     // above it again.
     bool WaitingForProgram() const { return m_programsWaitedFor > 0; }
     // Shows the installer's own error and notice boxes; by default an OK box of the box program
-    // (MsgBox). Tests see what they say.
+    // (MsgBox), or the same box drawn by this process where that cannot be started. Tests see what
+    // they say.
     enum class SystemBox { Error, Notice };
     void SetSystemBoxes(std::function<void(SystemBox kind, const std::string &message)> show)
     {
@@ -176,6 +177,9 @@ private:
     void TakeFolderChoice();
     void ShowSystemBox(SystemBox kind, const std::string &message);
     void ShowBox(SystemBox kind, const std::string &title, const std::string &message);
+    // The OK box drawn by this process itself, on the calling thread: where the box program cannot
+    // be started. False where no display showed it.
+    bool ShowBoxHere(const std::string &title, const std::string &message);
     // The boxes of the programs waited for, above the window again (a click on it may have raised it).
     void RaiseBoxes();
     // What the user did to the window until now went to a box, or to nothing: no later turn takes it.

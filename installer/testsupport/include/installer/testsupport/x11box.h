@@ -19,9 +19,10 @@ using DisplayHandle = std::unique_ptr<Display, int (*)(Display *)>;
 DisplayHandle OpenDisplay();
 
 // The viewable top-level window titled `title`, once it shows; 0 when none did within a generous
-// deadline. Its events are taken from then on: a window that went may come back under its number
-// (a new client gets the numbers of one that left).
-Window WaitForWindow(Display *display, const std::string &title);
+// deadline, or once `over` holds (the program that would show it has ended). Its events are taken
+// from then on: a window that went may come back under its number (a new client gets the numbers
+// of one that left).
+Window WaitForWindow(Display *display, const std::string &title, const std::function<bool()> &over = {});
 // Whether the window found by WaitForWindow is gone (unmapped or destroyed) within the deadline,
 // told by its own events, never by its number.
 bool WaitUntilGone(Display *display, Window window);
