@@ -64,8 +64,9 @@ inline constexpr Notice kUninstallMakeReadable{
     "MSG_UNINSTALL_MAKE_READABLE", "Replace a link with the file it leads to, or take away the pipe, device or folder "
                                    "that stands in a file's place, then uninstall again."};
 inline constexpr Notice kUninstallUnwritable{
-    "MSG_UNINSTALL_UNWRITABLE", "Tesselund was not removed: what the uninstall changes last, its settings and its "
-                                "record, cannot be written here. The game's files, its settings and its record stay:"};
+    "MSG_UNINSTALL_UNWRITABLE",
+    "Tesselund was not removed: what the uninstall changes once the game's files are gone (its shortcuts, menu "
+    "entries, settings and record) cannot be written here. The game's files, its settings and its record stay:"};
 inline constexpr Notice kUninstallMakeWritable{"MSG_UNINSTALL_MAKE_WRITABLE",
                                                "Make the folder writable, then uninstall again."};
 inline constexpr Notice kUninstallMounted{
