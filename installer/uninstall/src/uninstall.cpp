@@ -200,6 +200,8 @@ bool Uninstaller::FindRecord()
     m_stored = located.stored;
     m_folder = located.folder;
     m_reachedAt = located.reachedAt;
+    if (m_stored != nullptr)
+        m_result.texts = m_stored->record.Texts();
     if (m_stored == nullptr) {
         // A record at the folder's name that cannot be read is still the folder's.
         std::error_code realError;

@@ -6,6 +6,7 @@
 #include "rar4writer.h"
 #include "report.h"
 #include "setup/installkeys.h"
+#include "setup/notices.h"
 #include "setup/record.h"
 #include "setup/startup.h"
 #include "testsupport/filesizelimit.h"
@@ -899,6 +900,63 @@ INSTANTIATE_TEST_SUITE_P(Machine, AfterACutShortUninstall,
                          ::testing::Values(CutShortCase{"without a log", false},
                                            CutShortCase{"with another programs log", true}),
                          [](const ::testing::TestParamInfo<CutShortCase> &info) { return TestName(info.param.what); });
+
+// The game installed from the sample disk, in each of its languages, its folder then moved where
+// `uninstall` does not look: the question about the missing folder is asked in the language of the
+// game's last finished run (its folder gone with the game's own table), and without an answer (no
+// display here) it takes nothing.
+struct LanguageCase {
+    const char *what;
+    std::vector<std::pair<const char *, bool>> runs; // each run's language, and whether it is killed
+    const char *asks;                                // the language of the question
+};
+
+void PrintTo(const LanguageCase &c, std::ostream *out) { *out << c.what; }
+
+class InstalledInALanguage : public Machine, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(InstalledInALanguage, TheMissingFolderIsAskedAboutInIt)
+{
+    const LanguageCase &c = GetParam();
+    for (const auto &[media, killed] : c.runs) {
+        UseSampleDisk(KESTRUNE_SAMPLE_DISK, media);
+        if (killed) {
+            // Killed at its third progress report, and taken back by the next start.
+            ASSERT_TRUE(InstallElsewhere(install, 3).killed);
+            EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
+        } else {
+            ASSERT_TRUE(InstallElsewhere(install).complete);
+        }
+    }
+    const fs::path away = fs::path(root.Path()) / "data";
+    fs::create_directories(away);
+    fs::rename(install.parent_path(), away / "Games");
+    const auto untouched = Snapshot();
+    StringTable language;
+    ASSERT_TRUE(language.Load((disk / c.asks / "strings.txt").string()));
+
+    EXPECT_EQ(RunUninstall(install), 1);
+    const std::string said = TakeStderr();
+    for (const Notice &notice : {notices::kUninstallFolderGone, notices::kUninstallAnyway}) {
+        const std::string text = language.Get(notice.key);
+        ASSERT_FALSE(text.empty()) << notice.key;
+        EXPECT_THAT(said, ::testing::HasSubstr(text));
+    }
+    EXPECT_EQ(Snapshot(), untouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, InstalledInALanguage,
+    ::testing::Values(LanguageCase{"English", {{"MediaEngl", false}}, "MediaEngl"},
+                      LanguageCase{"French", {{"MediaFran", false}}, "MediaFran"},
+                      LanguageCase{"German", {{"MediaGerm", false}}, "MediaGerm"},
+                      LanguageCase{"Italian", {{"MediaItal", false}}, "MediaItal"},
+                      LanguageCase{"Spanish", {{"MediaSpan", false}}, "MediaSpan"},
+                      LanguageCase{"French, reinstalled in German", {{"MediaFran", false}, {"MediaGerm", false}},
+                                   "MediaGerm"},
+                      LanguageCase{"French, a German reinstall killed and taken back",
+                                   {{"MediaFran", false}, {"MediaGerm", true}}, "MediaFran"}),
+    [](const ::testing::TestParamInfo<LanguageCase> &info) { return TestName(info.param.what); });
 
 // No shortcut ends up starting something outside the installation that keeps it.
 TEST_F(Machine, AShortcutKeptForAnotherInstallationStartsThatOnesGame)

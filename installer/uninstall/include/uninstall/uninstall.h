@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace uninstall {
@@ -78,6 +79,10 @@ struct Result {
     // each named by the folder (or file) where the write fails; nothing was removed (but what a run
     // that never finished made, taken back first).
     std::vector<installer::UnreadFile> unwritable;
+    // The texts of the installation's language that its record keeps, by key, whatever the
+    // outcome once the record was found (none in a record of an earlier build): its folder, with
+    // the game's own table, may be gone.
+    std::vector<std::pair<std::string, std::string>> texts;
 };
 
 struct Options {
