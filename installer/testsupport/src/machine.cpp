@@ -229,7 +229,8 @@ void Machine::UseSampleDisk(const fs::path &sampleDisk, const std::string &media
     for (const char *item : {"Packages", "Disk1", "Disk2", "Manual", "Editor"})
         fs::copy(sampleDisk / item, disk / item, fs::copy_options::recursive | fs::copy_options::skip_existing);
     fs::create_directories(disk / media);
-    fs::copy_file(sampleDisk / media / "strings.txt", disk / media / "strings.txt", fs::copy_options::overwrite_existing);
+    fs::copy_file(sampleDisk / media / "strings.txt", disk / media / "strings.txt",
+                  fs::copy_options::overwrite_existing);
     registry::Store(registryFolder).Write(registry::Hive::CurrentUser, kGameKey, "MediaDir", media);
     diskStringsFile = disk / media / "strings.txt";
 }

@@ -200,8 +200,6 @@ bool Uninstaller::FindRecord()
     m_stored = located.stored;
     m_folder = located.folder;
     m_reachedAt = located.reachedAt;
-    if (m_stored != nullptr)
-        m_result.texts = m_stored->record.Texts();
     if (m_stored == nullptr) {
         // A record at the folder's name that cannot be read is still the folder's.
         std::error_code realError;
@@ -215,6 +213,8 @@ bool Uninstaller::FindRecord()
         (void)Unreadable(record);
         return false;
     }
+    // Its boxes speak the installation's language whatever comes next: its folder may be gone.
+    m_result.texts = m_stored->record.Texts();
     // A record of a run that never finished still names what the take-back could not remove.
     if (!m_stored->record.Installed() && !m_stored->record.HasUnfinished())
         return false;
@@ -298,9 +298,8 @@ std::vector<installer::UnreadFile> Uninstaller::UnwritableLast() const
     std::vector<installer::UnreadFile> unwritable = m_installations.UnwritableFolders(m_folder, last, m_reachedAt);
     // The settings' hives, at the end of a link too, and the autostart entry with them.
     const std::vector<std::string> others = m_installations.OthersInstalled(m_folder);
-    Append(unwritable, installer::UnwritableInstallRegistry(m_paths.registryFolder, m_folder,
-                                                            others.empty() ? std::nullopt
-                                                                           : std::optional<std::string>(others.front())));
+    const std::optional<std::string> next = others.empty() ? std::nullopt : std::optional<std::string>(others.front());
+    Append(unwritable, installer::UnwritableInstallRegistry(m_paths.registryFolder, m_folder, next));
     struct stat entry {};
     if (others.empty() && ::lstat((m_paths.autostartFolder / installer::kAutostartName).c_str(), &entry) == 0 &&
         ::faccessat(AT_FDCWD, m_paths.autostartFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)

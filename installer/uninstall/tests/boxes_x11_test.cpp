@@ -156,7 +156,10 @@ struct LanguageBoxCase {
     bool yes;
 };
 
-void PrintTo(const LanguageBoxCase &c, std::ostream *out) { *out << c.media << (c.yes ? ", answered yes" : ", Return"); }
+void PrintTo(const LanguageBoxCase &c, std::ostream *out)
+{
+    *out << c.media << (c.yes ? ", answered yes" : ", Return");
+}
 
 class LanguageBox : public UninstallBoxes, public ::testing::WithParamInterface<LanguageBoxCase> {};
 
@@ -169,11 +172,11 @@ TEST_P(LanguageBox, SpeaksTheGamesLanguage)
     StringTable language;
     ASSERT_TRUE(language.Load((disk / c.media / "strings.txt").string()));
 
-    const Answered answered =
-        Run(disk / "uninstall", {install.string()},
-            c.yes ? std::vector<std::vector<KeySym>>{{XK_Tab, XK_Return}, {XK_Return}} : std::vector<std::vector<KeySym>>{{XK_Return}},
-            language.Get("STR_APP_TITLE"));
-    ASSERT_EQ(answered.widths.size(), c.yes ? 2u : 1u) << "the boxes are titled in the game's language: " << TakeStderr();
+    using Keys = std::vector<std::vector<KeySym>>;
+    const Keys keys = c.yes ? Keys{{XK_Tab, XK_Return}, {XK_Return}} : Keys{{XK_Return}};
+    const Answered answered = Run(disk / "uninstall", {install.string()}, keys, language.Get("STR_APP_TITLE"));
+    ASSERT_EQ(answered.widths.size(), c.yes ? 2u : 1u)
+        << "the boxes are titled in the game's language: " << TakeStderr();
     const std::string said = TakeStderr();
     EXPECT_THAT(said, ::testing::HasSubstr(language.Get("MSG_UNINSTALL_ANYWAY")));
     EXPECT_EQ(SnapshotOf(data), moved);
@@ -191,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Machine, LanguageBox,
                                            LanguageBoxCase{"MediaGerm", false}, LanguageBoxCase{"MediaItal", false},
                                            LanguageBoxCase{"MediaSpan", false}, LanguageBoxCase{"MediaFran", true}),
                          [](const ::testing::TestParamInfo<LanguageBoxCase> &info) {
-                             return std::string(info.param.media) + (info.param.yes ? "_answered_yes" : "_Return_answers_no");
+                             return std::string(info.param.media) +
+                                    (info.param.yes ? "_answered_yes" : "_Return_answers_no");
                          });
 
 // The box that names a link in the way and the folder it leads to, both long paths: it fits the

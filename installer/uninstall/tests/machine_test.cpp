@@ -787,8 +787,9 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const Machine &m) { return RecordFile(m.registryFolder, m.install.string()); }, false,
                         [](const Machine &m) { return RecordFile(m.registryFolder, m.install.string()); }},
         // The install folder, which the installation made, goes from the folder above it.
-        WrittenLastCase{"the folder above the games", false, {}, [](const Machine &m) { return m.install.parent_path(); },
-                        true, [](const Machine &m) { return m.install.parent_path(); }}),
+        WrittenLastCase{"the folder above the games", false, {},
+                        [](const Machine &m) { return m.install.parent_path(); }, true,
+                        [](const Machine &m) { return m.install.parent_path(); }}),
     [](const ::testing::TestParamInfo<WrittenLastCase> &info) { return TestName(info.param.what); });
 
 // A folder that cannot be written, where the uninstall has nothing to remove or write: the game goes,
