@@ -124,6 +124,18 @@ Status StringTable::Load(const std::string &path)
     return Status::Ok();
 }
 
+void StringTable::Assign(const std::vector<std::pair<std::string, std::string>> &entries)
+{
+    std::map<std::u16string, std::u16string> table;
+    for (const auto &[key, value] : entries) {
+        const std::optional<std::u16string> wideKey = Utf8ToUtf16(key);
+        const std::optional<std::u16string> wideValue = Utf8ToUtf16(value);
+        if (wideKey && wideValue)
+            table.insert_or_assign(*wideKey, *wideValue);
+    }
+    m_entries = std::move(table);
+}
+
 const std::u16string *StringTable::Find(std::string_view key) const
 {
     // Keys are ASCII: one unit per byte, as the program writes them.

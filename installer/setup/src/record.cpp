@@ -28,6 +28,7 @@ constexpr std::string_view kMade = "made ";
 constexpr std::string_view kLink = "link ";
 constexpr std::string_view kShortcut = "shortcut ";
 constexpr std::string_view kWrote = "wrote ";
+constexpr std::string_view kText = "text ";
 constexpr std::string_view kFinished = "finished";
 constexpr std::string_view kUninstalling = "uninstalling";
 constexpr const char *kRecordPrefix = "Tesselund-";
@@ -119,6 +120,10 @@ std::optional<Record> ParseRecord(const std::string &text)
             Shortcut shortcut{fields.substr(first + 1, second - first - 1), fields.substr(second + 1, third - second - 1),
                               third == std::string::npos ? std::string() : fields.substr(third + 1)};
             current().entries.push_back({fields.substr(0, first), std::move(shortcut)});
+        } else if (line.starts_with(kText)) {
+            const size_t tab = line.find('\t', kText.size());
+            if (tab != std::string::npos && tab > kText.size())
+                current().texts.emplace_back(line.substr(kText.size(), tab - kText.size()), line.substr(tab + 1));
         } else if (line.starts_with(kWrote)) {
             // Belongs to the shortcut line right before it.
             RecordRun &run = current();
@@ -213,6 +218,17 @@ std::string EntryLines(const std::vector<RecordEntry> &entries)
     return text;
 }
 
+// The lines of a run's texts, each ended; a text that is no line is left out.
+std::string TextLines(const std::vector<std::pair<std::string, std::string>> &texts)
+{
+    std::string lines;
+    for (const auto &[key, value] : texts) {
+        if (!key.empty() && key.find(' ') == std::string::npos && IsOneLine(key) && IsOneLine(value))
+            lines += std::string(kText) + key + "\t" + value + "\n";
+    }
+    return lines;
+}
+
 } // namespace
 
 std::string Fingerprint(std::string_view text)
@@ -280,6 +296,15 @@ std::optional<uint64_t> Record::MarkedLog() const
     return std::nullopt;
 }
 
+std::vector<std::pair<std::string, std::string>> Record::Texts() const
+{
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        if (run->finished && !run->texts.empty())
+            return run->texts;
+    }
+    return {};
+}
+
 std::string Record::Text() const
 {
     std::string text = std::string(kFolder) + folder + "\n";
@@ -292,6 +317,7 @@ std::string Record::Text() const
             text += std::string(kMark) + *run.mark + "\n";
         if (!run.finished && run.markedLog)
             text += std::string(kMarked) + std::to_string(*run.markedLog) + "\n";
+        text += TextLines(run.texts);
         text += EntryLines(run.entries);
         if (run.finished)
             text += std::string(kFinished) + "\n";
@@ -565,7 +591,8 @@ bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut
 
 std::string RecordWriter::RunStart() const
 {
-    return std::string(kRun) + "\n" + (m_runGivesMark ? std::string(kMark) + m_mark + "\n" : std::string());
+    return std::string(kRun) + "\n" + (m_runGivesMark ? std::string(kMark) + m_mark + "\n" : std::string()) +
+           TextLines(m_texts);
 }
 
 bool RecordWriter::AddMarkedLog(uint64_t bytes)

@@ -148,6 +148,9 @@ bool Setup::BeginRun(bool newInstallation)
                 m_ownedBeforePaths.insert(*path);
         }
     }
+    // The uninstaller's texts go with the record: it speaks the run's language with the game's
+    // folder gone.
+    m_record.SetTexts(UninstallTexts(m_strings));
     if (!m_record.Begin(m_installFolder)) {
         m_host.ReportError(
             NoticeText(m_strings, notices::kRecordLost, m_record.File().string(), m_record.Error().message()));

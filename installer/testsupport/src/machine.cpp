@@ -209,6 +209,10 @@ void Machine::MakeSetup(const fs::path &stringsFile, const fs::path &folder)
 
 void Machine::Make(const std::string &extraPackages, const fs::path &folder)
 {
+    if (!diskStringsFile.empty()) {
+        MakeSetup(diskStringsFile, folder);
+        return;
+    }
     WriteFile(disk / "MediaEngl/strings.txt",
               "STR_APP_TITLE\tTesselund\nSTR_YES\tYes\nSTR_NO\tNo\nSTR_OK\tOK\nINT_SPACE_NEED\t0\n"
               "PATH_SOURCE0\tcd1:core.rar 828\n" + extraPackages +
@@ -218,6 +222,17 @@ void Machine::Make(const std::string &extraPackages, const fs::path &folder)
               "PATH_ADD_INSTALL_0\tEditor\\setup\nMSG_CONFIRM_ADD_INSTALL_0\tInstall the editor?\n"
               "MSG_UNINSTALL_DONE\tTesselund is gone.\n" + diskStrings);
     MakeSetup(disk / "MediaEngl/strings.txt", folder);
+}
+
+void Machine::UseSampleDisk(const fs::path &sampleDisk, const std::string &media)
+{
+    for (const char *item : {"Packages", "Disk1", "Disk2", "Manual", "Editor"})
+        fs::copy(sampleDisk / item, disk / item, fs::copy_options::recursive | fs::copy_options::skip_existing);
+    fs::create_directories(disk / media);
+    fs::copy_file(sampleDisk / media / "strings.txt", disk / media / "strings.txt",
+                  fs::copy_options::overwrite_existing);
+    registry::Store(registryFolder).Write(registry::Hive::CurrentUser, kGameKey, "MediaDir", media);
+    diskStringsFile = disk / media / "strings.txt";
 }
 
 bool Machine::Install()

@@ -109,11 +109,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "uninstall: %s\n", error.message().c_str());
         return 1;
     }
-    // Read before the game's files go: the texts in the language of the installation.
+    // Read before the game's files go: the texts in the language of the installation, from the
+    // game's table until its record, which keeps them, is read (its folder may be gone).
     installer::StringTable strings;
     (void)strings.Load((folder / "Media" / "strings.txt").string());
     const installer::StartupPaths startup = installer::StartupPaths::FromEnvironment();
     std::optional<uninstall::Result> result = UninstallLocked(strings, startup.lockFile, folder, {});
+    if (result && !result->texts.empty())
+        strings.Assign(result->texts);
     if (result && result->outcome == uninstall::Result::Outcome::FolderMissing) {
         // Nothing is taken without the user's word: the folder may only be out of reach.
         const std::optional<int> answer =

@@ -1,6 +1,6 @@
-// What the uninstaller tells the user, in the language the game was installed in: the texts of the
-// string table the installation keeps ("Media/strings.txt" in its folder), each with a plain
-// English text for a table that lacks it.
+// What the uninstaller tells the user, in the language the game was installed in: the texts its
+// record keeps (for a record of an earlier build, the string table the installation keeps,
+// "Media/strings.txt" in its folder), each with a plain English text for a table that lacks it.
 #pragma once
 
 #include "uninstall/uninstall.h"

@@ -79,6 +79,18 @@ private:
     bool RemoveSettings();
     bool RemoveRecord();
 
+    // The entries the removal takes: the game's files, and what goes once they went (the
+    // shortcuts, the menu entries, the uninstaller and its texts, the folders the runs made to
+    // reach the install folder).
+    struct Split {
+        std::vector<installer::RecordEntry> game, rest;
+        std::set<std::string> ownedPaths;
+    };
+    Split SplitEntries(bool folderThere) const;
+    // What is removed or written once the game's files went cannot be written now: each folder
+    // (or file) named; nothing is removed then.
+    std::vector<installer::UnreadFile> UnwritableLast() const;
+
     std::vector<std::string> Remove(const std::vector<installer::RecordEntry> &entries);
     // A path of the real folder the record's folder leads to, as the record names it.
     std::string RecordPath(const std::string &path) const;
@@ -201,6 +213,8 @@ bool Uninstaller::FindRecord()
         (void)Unreadable(record);
         return false;
     }
+    // Its boxes speak the installation's language whatever comes next: its folder may be gone.
+    m_result.texts = m_stored->record.Texts();
     // A record of a run that never finished still names what the take-back could not remove.
     if (!m_stored->record.Installed() && !m_stored->record.HasUnfinished())
         return false;
@@ -264,17 +278,36 @@ bool Uninstaller::ReadWhatItGoesBy()
     Append(unread, installer::UnreadableInstallRegistry(m_paths.registryFolder));
     if (Unreadable(unread))
         return false;
-    // And whether they, and the record after them, can be written where they are.
-    const std::vector<std::string> others = m_installations.OthersInstalled(m_folder);
-    std::vector<installer::UnreadFile> unwritable = installer::UnwritableInstallRegistry(
-        m_paths.registryFolder, m_folder, others.empty() ? std::nullopt : std::optional<std::string>(others.front()));
-    if (std::optional<installer::UnreadFile> record = installer::UnwritableRecord(m_stored->file))
-        unwritable.push_back(std::move(*record));
+    // And whether what goes after the game's files can be written where it is: a change found
+    // impossible only then would leave the game half removed.
+    std::vector<installer::UnreadFile> unwritable = UnwritableLast();
     if (unwritable.empty())
         return true;
     m_result.outcome = Result::Outcome::Incomplete;
     m_result.unwritable = std::move(unwritable);
     return false;
+}
+
+std::vector<installer::UnreadFile> Uninstaller::UnwritableLast() const
+{
+    // The shortcuts, the menu entries, the uninstaller, the log and the folders made for the game,
+    // where they are and go.
+    std::vector<installer::RecordEntry> last = SplitEntries(m_gameThere).rest;
+    if (m_gameThere)
+        last.push_back({(fs::path(m_folder) / kLogFile).string(), std::nullopt});
+    std::vector<installer::UnreadFile> unwritable = m_installations.UnwritableFolders(m_folder, last, m_reachedAt);
+    // The settings' hives, at the end of a link too, and the autostart entry with them.
+    const std::vector<std::string> others = m_installations.OthersInstalled(m_folder);
+    const std::optional<std::string> next = others.empty() ? std::nullopt : std::optional<std::string>(others.front());
+    Append(unwritable, installer::UnwritableInstallRegistry(m_paths.registryFolder, m_folder, next));
+    struct stat entry {};
+    if (others.empty() && ::lstat((m_paths.autostartFolder / installer::kAutostartName).c_str(), &entry) == 0 &&
+        ::faccessat(AT_FDCWD, m_paths.autostartFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        unwritable.push_back({m_paths.autostartFolder.string(), {errno, std::generic_category()}});
+    // The record, last.
+    if (std::optional<installer::UnreadFile> record = installer::UnwritableRecord(m_stored->file))
+        unwritable.push_back(std::move(*record));
+    return unwritable;
 }
 
 void Uninstaller::RefuseLogLines(const std::set<std::string> &ownedPaths)
@@ -317,36 +350,42 @@ std::string Uninstaller::RecordPath(const std::string &path) const
     return m_folder + path.substr(m_reachedAt.size());
 }
 
-bool Uninstaller::RemoveFiles(bool folderThere)
+Uninstaller::Split Uninstaller::SplitEntries(bool folderThere) const
 {
     const std::string log = (fs::path(m_folder) / kLogFile).string();
     const std::string uninstaller = (fs::path(m_folder) / installer::Setup::kUninstaller).string();
     const std::string texts = (fs::path(m_folder) / kTexts).string();
-    // The game's files first; the shortcuts and the uninstaller with its texts only once they are
-    // gone, so that a game that stays can still be started and uninstalled.
-    std::vector<installer::RecordEntry> game, rest;
-    std::set<std::string> ownedPaths;
+    Split split;
     for (const installer::RecordEntry &entry : Entries()) {
         const std::optional<std::string> path = installer::Installations::Absolute(m_folder, entry.path);
         if (path)
-            ownedPaths.insert(*path);
+            split.ownedPaths.insert(*path);
         // Without its folder, nothing of or in the folder is touched: it may come back. The log
         // goes after the settings.
         if ((!folderThere && path && (*path == m_folder || path->starts_with(m_folder + "/"))) || path == log ||
             (m_filesWent && path && path->starts_with(m_folder + "/")))
             continue;
         const bool inside = path && path->starts_with(m_folder + "/") && *path != uninstaller && *path != texts;
-        (inside ? game : rest).push_back(entry);
+        (inside ? split.game : split.rest).push_back(entry);
     }
-    if (folderThere)
-        RefuseLogLines(ownedPaths);
+    if (folderThere && !m_filesWent)
+        split.rest.push_back({uninstaller, std::nullopt});
+    return split;
+}
 
-    std::vector<std::string> folders = Remove(game);
+bool Uninstaller::RemoveFiles(bool folderThere)
+{
+    // The game's files first; the shortcuts and the uninstaller with its texts only once they are
+    // gone, so that a game that stays can still be started and uninstalled.
+    Split split = SplitEntries(folderThere);
+    std::vector<installer::RecordEntry> &rest = split.rest;
+    if (folderThere)
+        RefuseLogLines(split.ownedPaths);
+
+    std::vector<std::string> folders = Remove(split.game);
     if (m_result.remaining.empty()) {
         for (const std::string &path : folders)
             rest.push_back({RecordPath(path) + "/", std::nullopt});
-        if (folderThere && !m_filesWent)
-            rest.push_back({uninstaller, std::nullopt});
         // The record says the game's files went before the log goes, so that the next uninstall
         // after a cut does not take the folder for one that is not the game's. The folder, and the
         // folders made to reach it, go with the log then; a record that cannot say so keeps them

@@ -52,7 +52,7 @@ protected:
         std::vector<int> widths;
     };
     Answered Run(const fs::path &program, const std::vector<std::string> &arguments,
-                 const std::vector<std::vector<KeySym>> &answers)
+                 const std::vector<std::vector<KeySym>> &answers, const std::string &title = "Tesselund")
     {
         // In a process group of its own: the boxes' processes (SDL draws each in a child) end with it.
         const pid_t child = ::fork();
@@ -66,7 +66,7 @@ protected:
         Window box = 0;
         for (const std::vector<KeySym> &keys : answers) {
             // The box before is gone.
-            box = display ? WaitForWindow(display.get(), "Tesselund") : 0;
+            box = display ? WaitForWindow(display.get(), title) : 0;
             if (box == 0)
                 break;
             XWindowAttributes attributes{};
@@ -147,6 +147,56 @@ TEST_P(FolderGoneBox, TakesOnlyWhatTheAnswerSays)
 INSTANTIATE_TEST_SUITE_P(Machine, FolderGoneBox,
                          ::testing::Values(FolderGoneCase{"Return alone answers no", false}, FolderGoneCase{"answered yes", true}),
                          [](const ::testing::TestParamInfo<FolderGoneCase> &info) { return TestName(info.param.what); });
+
+// The game installed from the sample disk in each of its languages, then moved away: the question
+// is the game's language's, its title too, and Return alone still answers no; on yes the closing box
+// speaks it as well.
+struct LanguageBoxCase {
+    const char *media;
+    bool yes;
+};
+
+void PrintTo(const LanguageBoxCase &c, std::ostream *out)
+{
+    *out << c.media << (c.yes ? ", answered yes" : ", Return");
+}
+
+class LanguageBox : public UninstallBoxes, public ::testing::WithParamInterface<LanguageBoxCase> {};
+
+TEST_P(LanguageBox, SpeaksTheGamesLanguage)
+{
+    const LanguageBoxCase &c = GetParam();
+    UseSampleDisk(KESTRUNE_SAMPLE_DISK, c.media);
+    const auto [data, moved, untouched] = InstallAndMoveAway();
+    ASSERT_FALSE(HasFailure());
+    StringTable language;
+    ASSERT_TRUE(language.Load((disk / c.media / "strings.txt").string()));
+
+    using Keys = std::vector<std::vector<KeySym>>;
+    const Keys keys = c.yes ? Keys{{XK_Tab, XK_Return}, {XK_Return}} : Keys{{XK_Return}};
+    const Answered answered = Run(disk / "uninstall", {install.string()}, keys, language.Get("STR_APP_TITLE"));
+    ASSERT_EQ(answered.widths.size(), c.yes ? 2u : 1u)
+        << "the boxes are titled in the game's language: " << TakeStderr();
+    const std::string said = TakeStderr();
+    EXPECT_THAT(said, ::testing::HasSubstr(language.Get("MSG_UNINSTALL_ANYWAY")));
+    EXPECT_EQ(SnapshotOf(data), moved);
+    if (c.yes) {
+        EXPECT_EQ(answered.exitCode, 0);
+        EXPECT_THAT(said, ::testing::HasSubstr(language.Get("MSG_UNINSTALL_NO_FILES")));
+    } else {
+        EXPECT_EQ(answered.exitCode, 1);
+        EXPECT_EQ(Snapshot(), untouched);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, LanguageBox,
+                         ::testing::Values(LanguageBoxCase{"MediaEngl", false}, LanguageBoxCase{"MediaFran", false},
+                                           LanguageBoxCase{"MediaGerm", false}, LanguageBoxCase{"MediaItal", false},
+                                           LanguageBoxCase{"MediaSpan", false}, LanguageBoxCase{"MediaFran", true}),
+                         [](const ::testing::TestParamInfo<LanguageBoxCase> &info) {
+                             return std::string(info.param.media) +
+                                    (info.param.yes ? "_answered_yes" : "_Return_answers_no");
+                         });
 
 // The box that names a link in the way and the folder it leads to, both long paths: it fits the
 // screen, the paths broken over lines.

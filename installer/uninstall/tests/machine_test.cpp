@@ -6,6 +6,7 @@
 #include "rar4writer.h"
 #include "report.h"
 #include "setup/installkeys.h"
+#include "setup/notices.h"
 #include "setup/record.h"
 #include "setup/startup.h"
 #include "testsupport/filesizelimit.h"
@@ -15,11 +16,14 @@
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -671,6 +675,198 @@ INSTANTIATE_TEST_SUITE_P(Machine, HiveLinkedIntoAReadOnlyFolder,
                          ::testing::Values("HKEY_CURRENT_USER.reg", "HKEY_LOCAL_MACHINE.reg"),
                          [](const ::testing::TestParamInfo<const char *> &info) { return TestName(info.param); });
 
+// The folder's immutable attribute, set or cleared: nothing in it can be added, removed or renamed,
+// by root neither, while what lies in its folders can. False where the file system has none.
+bool SetImmutable(const fs::path &folder, bool on)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// What the uninstall removes or writes once the game's files went lies in a folder that cannot be
+// written now: the uninstall names it and removes nothing, and once it can be written the game goes
+// whole.
+struct WrittenLastCase {
+    const char *what;
+    bool another; // a second installation first, which keeps the shared shortcuts
+    std::function<void(const Machine &)> prepare; // once installed
+    std::function<fs::path(const Machine &)> unwritable;
+    bool immutable; // else mounted read-only (as root, modes do not stop a write)
+    std::function<fs::path(const Machine &)> named;
+};
+
+void PrintTo(const WrittenLastCase &c, std::ostream *out) { *out << c.what; }
+
+class WrittenLast : public Machine, public ::testing::WithParamInterface<WrittenLastCase> {};
+
+TEST_P(WrittenLast, IsCheckedBeforeAnythingGoes)
+{
+    const WrittenLastCase &c = GetParam();
+    const auto before = Snapshot();
+    if (c.another) {
+        ASSERT_TRUE(InstallElsewhere(second).complete);
+    }
+    const auto withAnother = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    if (c.prepare)
+        c.prepare(*this);
+    const auto installed = Snapshot();
+    const fs::path record = RecordFile(registryFolder, install.string());
+    const std::string recordText = ReadAll(record);
+    const fs::path unwritable = c.unwritable(*this);
+    struct Immutable {
+        fs::path folder;
+        ~Immutable()
+        {
+            if (!folder.empty())
+                (void)SetImmutable(folder, false);
+        }
+    } immutable;
+    if (c.immutable) {
+        if (!SetImmutable(unwritable, true))
+            GTEST_SKIP() << "no folder can be made immutable here";
+        immutable.folder = unwritable;
+    } else {
+        readOnly = {unwritable};
+    }
+
+    const int code = RunUninstall(install);
+    if (code == kNoPrivateMounts)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    EXPECT_EQ(code, 1);
+    const std::string said = TakeStderr();
+    EXPECT_THAT(said, ::testing::HasSubstr("cannot be written, nothing removed: " + c.named(*this).string() + ": " +
+                                           std::strerror(c.immutable ? EPERM : EROFS) + "\n"));
+    EXPECT_THAT(said, ::testing::HasSubstr("Make the folder writable"));
+    EXPECT_EQ(Snapshot(), installed);
+    EXPECT_EQ(ReadAll(record), recordText);
+    EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
+
+    readOnly.clear();
+    if (c.immutable) {
+        ASSERT_TRUE(SetImmutable(unwritable, false));
+    }
+    EXPECT_EQ(RunUninstall(install), 0) << TakeStderr();
+    EXPECT_FALSE(fs::exists(record));
+    if (c.another) {
+        EXPECT_EQ(Snapshot(), withAnother);
+        EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), second.string());
+    } else {
+        CheckTheSettingsAreGone();
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, WrittenLast,
+    ::testing::Values(
+        WrittenLastCase{"the desktop", false, {}, [](const Machine &m) { return m.paths.desktopFolder; }, false,
+                        [](const Machine &m) { return m.paths.desktopFolder; }},
+        WrittenLastCase{"the desktop, its shortcut given back to another installation", true, {},
+                        [](const Machine &m) { return m.paths.desktopFolder; }, false,
+                        [](const Machine &m) { return m.paths.desktopFolder; }},
+        WrittenLastCase{"the menu folder", false, {}, [](const Machine &m) { return m.paths.menuFolder; }, false,
+                        [](const Machine &m) { return m.paths.menuFolder / "Orrindale/Tesselund"; }},
+        // The resume entry that a first start from the disk leaves while the game is installed.
+        WrittenLastCase{"the autostart folder", false,
+                        [](const Machine &m) {
+                            ASSERT_FALSE(WriteAutostartEntry(m.paths.autostartFolder, (m.disk / "installer").string()));
+                        },
+                        [](const Machine &m) { return m.paths.autostartFolder; }, false,
+                        [](const Machine &m) { return m.paths.autostartFolder; }},
+        WrittenLastCase{"the record", false, {},
+                        [](const Machine &m) { return RecordFile(m.registryFolder, m.install.string()); }, false,
+                        [](const Machine &m) { return RecordFile(m.registryFolder, m.install.string()); }},
+        // The install folder, which the installation made, goes from the folder above it.
+        WrittenLastCase{"the folder above the games", false, {},
+                        [](const Machine &m) { return m.install.parent_path(); }, true,
+                        [](const Machine &m) { return m.install.parent_path(); }}),
+    [](const ::testing::TestParamInfo<WrittenLastCase> &info) { return TestName(info.param.what); });
+
+// A folder that cannot be written, where the uninstall has nothing to remove or write: the game goes,
+// and what stays there stays as it was.
+struct NotWrittenCase {
+    const char *what;
+    std::function<fs::path(const Machine &)> prepare; // once installed: what then stays
+    std::function<fs::path(const Machine &)> unwritable;
+    bool immutable; // else mounted read-only
+};
+
+void PrintTo(const NotWrittenCase &c, std::ostream *out) { *out << c.what; }
+
+class NothingWrittenThere : public Machine, public ::testing::WithParamInterface<NotWrittenCase> {};
+
+TEST_P(NothingWrittenThere, TheGameGoes)
+{
+    const NotWrittenCase &c = GetParam();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path stays = c.prepare(*this);
+    const bool staysThere = fs::exists(fs::symlink_status(stays));
+    const std::string staysText = staysThere ? ReadAll(stays) : std::string();
+    const fs::path unwritable = c.unwritable(*this);
+    struct Immutable {
+        fs::path folder;
+        ~Immutable()
+        {
+            if (!folder.empty())
+                (void)SetImmutable(folder, false);
+        }
+    } immutable;
+    if (c.immutable) {
+        if (!SetImmutable(unwritable, true))
+            GTEST_SKIP() << "no folder can be made immutable here";
+        immutable.folder = unwritable;
+    } else {
+        readOnly = {unwritable};
+    }
+
+    const int code = RunUninstall(install);
+    if (code == kNoPrivateMounts)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    EXPECT_EQ(code, 0) << TakeStderr();
+    EXPECT_FALSE(fs::exists(install / "Data"));
+    EXPECT_FALSE(fs::exists(RecordFile(registryFolder, install.string())));
+    CheckTheSettingsAreGone();
+    EXPECT_EQ(fs::exists(fs::symlink_status(stays)), staysThere);
+    if (staysThere) {
+        EXPECT_EQ(ReadAll(stays), staysText);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, NothingWrittenThere,
+    ::testing::Values(
+        // The game's folder stays for a file of the user's: the folder above it is not written.
+        NotWrittenCase{"the folder above the games, the games holding a file of the users",
+                       [](const Machine &m) {
+                           WriteFile(m.install / "my notes.txt", "mine");
+                           return m.install / "my notes.txt";
+                       },
+                       [](const Machine &m) { return m.install.parent_path(); }, true},
+        NotWrittenCase{"the desktop, its shortcut changed by the user",
+                       [](const Machine &m) {
+                           const fs::path shortcut = m.paths.desktopFolder / "Tesselund.desktop";
+                           WriteFile(shortcut, ReadAll(shortcut) + "Comment=mine\n");
+                           return shortcut;
+                       },
+                       [](const Machine &m) { return m.paths.desktopFolder; }, false},
+        NotWrittenCase{"the desktop, its shortcut deleted by the user",
+                       [](const Machine &m) {
+                           fs::remove(m.paths.desktopFolder / "Tesselund.desktop");
+                           return m.paths.desktopFolder / "Tesselund.desktop";
+                       },
+                       [](const Machine &m) { return m.paths.desktopFolder; }, false}),
+    [](const ::testing::TestParamInfo<NotWrittenCase> &info) { return TestName(info.param.what); });
+
 // An uninstall cut short once the game's files went (killed, or its settings could not be
 // written): the record says so. The user then deletes what was left and makes a folder of their own
 // at the game's path. The next uninstall finishes the settings and the record, and takes nothing of
@@ -705,6 +901,63 @@ INSTANTIATE_TEST_SUITE_P(Machine, AfterACutShortUninstall,
                          ::testing::Values(CutShortCase{"without a log", false},
                                            CutShortCase{"with another programs log", true}),
                          [](const ::testing::TestParamInfo<CutShortCase> &info) { return TestName(info.param.what); });
+
+// The game installed from the sample disk, in each of its languages, its folder then moved where
+// `uninstall` does not look: the question about the missing folder is asked in the language of the
+// game's last finished run (its folder gone with the game's own table), and without an answer (no
+// display here) it takes nothing.
+struct LanguageCase {
+    const char *what;
+    std::vector<std::pair<const char *, bool>> runs; // each run's language, and whether it is killed
+    const char *asks;                                // the language of the question
+};
+
+void PrintTo(const LanguageCase &c, std::ostream *out) { *out << c.what; }
+
+class InstalledInALanguage : public Machine, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(InstalledInALanguage, TheMissingFolderIsAskedAboutInIt)
+{
+    const LanguageCase &c = GetParam();
+    for (const auto &[media, killed] : c.runs) {
+        UseSampleDisk(KESTRUNE_SAMPLE_DISK, media);
+        if (killed) {
+            // Killed at its third progress report, and taken back by the next start.
+            ASSERT_TRUE(InstallElsewhere(install, 3).killed);
+            EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
+        } else {
+            ASSERT_TRUE(InstallElsewhere(install).complete);
+        }
+    }
+    const fs::path away = fs::path(root.Path()) / "data";
+    fs::create_directories(away);
+    fs::rename(install.parent_path(), away / "Games");
+    const auto untouched = Snapshot();
+    StringTable language;
+    ASSERT_TRUE(language.Load((disk / c.asks / "strings.txt").string()));
+
+    EXPECT_EQ(RunUninstall(install), 1);
+    const std::string said = TakeStderr();
+    for (const Notice &notice : {notices::kUninstallFolderGone, notices::kUninstallAnyway}) {
+        const std::string text = language.Get(notice.key);
+        ASSERT_FALSE(text.empty()) << notice.key;
+        EXPECT_THAT(said, ::testing::HasSubstr(text));
+    }
+    EXPECT_EQ(Snapshot(), untouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, InstalledInALanguage,
+    ::testing::Values(LanguageCase{"English", {{"MediaEngl", false}}, "MediaEngl"},
+                      LanguageCase{"French", {{"MediaFran", false}}, "MediaFran"},
+                      LanguageCase{"German", {{"MediaGerm", false}}, "MediaGerm"},
+                      LanguageCase{"Italian", {{"MediaItal", false}}, "MediaItal"},
+                      LanguageCase{"Spanish", {{"MediaSpan", false}}, "MediaSpan"},
+                      LanguageCase{"French, reinstalled in German", {{"MediaFran", false}, {"MediaGerm", false}},
+                                   "MediaGerm"},
+                      LanguageCase{"French, a German reinstall killed and taken back",
+                                   {{"MediaFran", false}, {"MediaGerm", true}}, "MediaFran"}),
+    [](const ::testing::TestParamInfo<LanguageCase> &info) { return TestName(info.param.what); });
 
 // No shortcut ends up starting something outside the installation that keeps it.
 TEST_F(Machine, AShortcutKeptForAnotherInstallationStartsThatOnesGame)

@@ -16,6 +16,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace installer {
 
@@ -28,6 +30,10 @@ public:
     // in its encoding, or no plain file: a link, a named pipe, a device) the table keeps what it had
     // and the status says what is wrong and where.
     Status Load(const std::string &path);
+
+    // Replaces the whole table with these entries, each value UTF-8: a table's texts kept in
+    // another form. An entry whose value is not UTF-8 is left out.
+    void Assign(const std::vector<std::pair<std::string, std::string>> &entries);
 
     // The value as UTF-8; "" for a missing key. Keys are ASCII.
     std::string Get(std::string_view key) const;

@@ -158,6 +158,13 @@ public:
     std::vector<UnreadFile> UnreadableShortcuts(const std::string &folder,
                                                 const std::vector<RecordEntry> &entries) const;
 
+    // The folders where Remove would write for `entries` (removing what is there and goes, or
+    // writing a shortcut anew for the installation that keeps it) that cannot be written now, each
+    // with why, found without changing anything. A folder of the installation's goes only once
+    // empty: the folder above it counts only while nothing in it stays.
+    std::vector<UnreadFile> UnwritableFolders(const std::string &folder, const std::vector<RecordEntry> &entries,
+                                              const std::string &reachedAt = {}) const;
+
     // Whether the shortcut file at `path` is still the one the installer wrote for `entry` of the
     // installation in `folder`: its text has a fingerprint that the entry or any run of the
     // installation's record kept for the path, or (a record of an earlier installer, which kept

@@ -8,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace installer {
 
@@ -64,8 +66,9 @@ inline constexpr Notice kUninstallMakeReadable{
     "MSG_UNINSTALL_MAKE_READABLE", "Replace a link with the file it leads to, or take away the pipe, device or folder "
                                    "that stands in a file's place, then uninstall again."};
 inline constexpr Notice kUninstallUnwritable{
-    "MSG_UNINSTALL_UNWRITABLE", "Tesselund was not removed: what the uninstall changes last, its settings and its "
-                                "record, cannot be written here. The game's files, its settings and its record stay:"};
+    "MSG_UNINSTALL_UNWRITABLE",
+    "Tesselund was not removed: what the uninstall changes once the game's files are gone (its shortcuts, menu "
+    "entries, settings and record) cannot be written here. The game's files, its settings and its record stay:"};
 inline constexpr Notice kUninstallMakeWritable{"MSG_UNINSTALL_MAKE_WRITABLE",
                                                "Make the folder writable, then uninstall again."};
 inline constexpr Notice kUninstallMounted{
@@ -119,6 +122,28 @@ inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQu
                                   kRecordNotGameFolder};
 
 } // namespace notices
+
+// The texts the uninstaller speaks, in the table's language, as the record keeps them for it (it
+// asks about a game whose folder, with the game's own table, is gone): its boxes' title and
+// buttons and its notices. A key the table lacks is left out: its English text stands in.
+inline std::vector<std::pair<std::string, std::string>> UninstallTexts(const StringTable &strings)
+{
+    std::vector<std::pair<std::string, std::string>> texts;
+    const auto add = [&](std::string_view key) {
+        if (std::string value = strings.Get(key); !value.empty())
+            texts.emplace_back(std::string(key), std::move(value));
+    };
+    for (const std::string_view key : {"STR_APP_TITLE", "STR_YES", "STR_NO", "STR_OK"})
+        add(key);
+    for (const Notice &notice : notices::kAll) {
+        if (notice.key.starts_with("MSG_UNINSTALL_"))
+            add(notice.key);
+    }
+    for (const Notice &notice : {notices::kCannotWrite, notices::kSettingsLost, notices::kRecordNotGameFolder,
+                                 notices::kFolderInInstallation})
+        add(notice.key);
+    return texts;
+}
 
 // The table's text for the notice, else its English text.
 inline std::string NoticeText(const StringTable &strings, const Notice &notice)

@@ -17,6 +17,9 @@
 //                                        the run begins to write the game's files; the record's
 //                                        own once the run finishes (a run taken back takes it
 //                                        back, with the log's)
+//   text <key>\t<value>                  after those: a text the uninstaller speaks, in the language
+//                                        the run installed in (the string table's, UTF-8), for a
+//                                        game whose folder, with the game's own table, is gone
 //   marked <bytes>                       the run put the mark at the end of a log it did not make,
 //                                        which held that many bytes: taken back, the log is cut
 //                                        back to them
@@ -47,6 +50,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace installer {
@@ -72,6 +76,7 @@ struct RecordRun {
     bool finished = false;
     std::optional<std::string> mark = {}; // the mark the run gives a record of an earlier installer
     std::optional<uint64_t> markedLog = {}; // the size of a log it did not make, before its mark
+    std::vector<std::pair<std::string, std::string>> texts = {}; // the uninstaller's, by key
 };
 
 struct Record {
@@ -91,6 +96,9 @@ struct Record {
     std::optional<std::string> PendingMark() const;
     // The size of the log before a run that never finished put its mark at the log's end.
     std::optional<uint64_t> MarkedLog() const;
+    // The texts the uninstaller speaks, as the last finished run that kept them has them; none in a
+    // record of an earlier installer.
+    std::vector<std::pair<std::string, std::string>> Texts() const;
     std::string Text() const;
 };
 
@@ -157,6 +165,10 @@ public:
     // Before the run puts the installation's mark at the end of a log it did not make, which holds
     // `bytes`: a take-back cuts the log back to them.
     bool AddMarkedLog(uint64_t bytes);
+    // The texts the uninstaller speaks, in the language of the runs begun from now on: each run
+    // carries them from its first line on. One that is no line (a control character in it) is left
+    // out, its English text standing in.
+    void SetTexts(std::vector<std::pair<std::string, std::string>> texts) { m_texts = std::move(texts); }
     // The run is complete: the installation owns what it made.
     bool Finish();
     // The run taken back: its lines go, the earlier runs stay, and `left` (what could not be
@@ -184,6 +196,7 @@ private:
     bool m_created = false;
     bool m_runGivesMark = false; // the run's own lines carry the mark (a record of an earlier installer)
     std::vector<RecordEntry> m_entries;
+    std::vector<std::pair<std::string, std::string>> m_texts;
     std::string m_mark;
     std::error_code m_error;
 };

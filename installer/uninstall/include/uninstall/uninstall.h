@@ -23,8 +23,10 @@
 // string table, a shortcut, the autostart entry) is read only when it is a plain file: a link, a
 // named pipe, a device or a folder in its place is never followed or waited on, and nothing is
 // removed then. The user's own settings (the registry's hives, "user-dirs.dirs") are read through
-// a link, to a plain file only, before anything goes; and what is written last (the hives, at the
-// end of a link too, and the record) is known to be writable before anything goes.
+// a link, to a plain file only, before anything goes; and every folder it removes or writes in once
+// the game's files went (the shortcuts', the menu entries', the uninstaller's and the log's, the
+// folders made for the game, the autostart entry's, the hives' at the end of a link too, and the
+// record's) is known to be writable before anything goes, where something there goes.
 #pragma once
 
 #include "setup/installations.h"
@@ -33,6 +35,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace uninstall {
@@ -71,10 +74,15 @@ struct Result {
     // Incomplete: the files it must read that cannot be read; nothing was removed (but what a run
     // that never finished made, taken back first).
     std::vector<installer::UnreadFile> unreadable;
-    // Incomplete: what it changes last (the settings' hives, the record) cannot be written now, each
-    // named by the folder (or file) where the write fails; nothing was removed (but what a run that
-    // never finished made, taken back first).
+    // Incomplete: what it removes or changes once the game's files went (the shortcuts, the menu
+    // entries, the folders made for the game, the settings' hives, the record) cannot be written now,
+    // each named by the folder (or file) where the write fails; nothing was removed (but what a run
+    // that never finished made, taken back first).
     std::vector<installer::UnreadFile> unwritable;
+    // The texts of the installation's language that its record keeps, by key, whatever the
+    // outcome once the record was found (none in a record of an earlier build): its folder, with
+    // the game's own table, may be gone.
+    std::vector<std::pair<std::string, std::string>> texts;
 };
 
 struct Options {

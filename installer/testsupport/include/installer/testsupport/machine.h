@@ -93,6 +93,8 @@ struct Machine : ::testing::Test {
     std::unique_ptr<installer::Setup> setup;
     // More lines of the disk's string table, for the installations to come.
     std::string diskStrings;
+    // The disk's string table in place of the machine's own (UseSampleDisk).
+    std::filesystem::path diskStringsFile;
     // More "NAME=value" entries of the real programs' environment.
     std::vector<std::string> environment;
     // Folders mounted again (bind mounts: the folder, then the path it is mounted at) for the real
@@ -128,6 +130,11 @@ struct Machine : ::testing::Test {
     void MakeSetup(const std::filesystem::path &stringsFile, const std::filesystem::path &folder = {});
     // The disk's own string table with more packages, into `folder` (else `install`).
     void Make(const std::string &extraPackages = "", const std::filesystem::path &folder = {});
+
+    // The sample disk's table of the language `media` ("MediaFran" ...) with its packages and
+    // documents beside it, as its language screen chose it: the installations to come are made from
+    // it, in that language.
+    void UseSampleDisk(const std::filesystem::path &sampleDisk, const std::string &media);
 
     // The whole installation as the installer runs it; true when it completed.
     bool Install();
