@@ -92,6 +92,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                  store.SetCompress(true);
                  store.SetDataFile(client.Settings().DataPath() + "/appdata.ks");
              },
+             [&] { client.Data().RemoveLeftDownload(); },
              [&] {
                  kstData::Store &store = client.Data().GameDataStore();
                  const std::string data = client.Settings().DataPath();
