@@ -5,6 +5,8 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformintegration.h>
 #endif
 
 #include "main/clientmainhost.h"
@@ -23,6 +25,19 @@
 namespace Kestrune::app {
 
 namespace {
+
+#ifdef KESTRUNE_WEB_ENGINE
+// Whether the platform in use composes a window's texture children (OpenGL, drawn through the
+// window's RHI). The offscreen platform does not, and refuses the child: the window's next flush
+// then crashes. Beside an X display it still makes OpenGL contexts (GLX), so a context that can be
+// made says nothing of this.
+bool ComposesTextureChildren()
+{
+    const QPlatformIntegration *platform = QGuiApplicationPrivate::platformIntegration();
+    return platform != nullptr && platform->hasCapability(QPlatformIntegration::RhiBasedRendering) &&
+           platform->hasCapability(QPlatformIntegration::OpenGL);
+}
+#endif
 
 // What the preferences window asks of the main window and the program.
 class PreferencesLink final : public preferences::MainWindowLink {
@@ -90,8 +105,9 @@ ProgramMainWindow::ProgramMainWindow(Client &client, ClientKitHost &kit)
     // surface arriving after that makes Qt replace the main window's native window, and
     // window-manager rules and accessibility tools lose it. A hidden texture child from the start
     // lets the window be made the way the panes need; it draws nothing and starts no engine.
-    // Where the window system has no OpenGL (the offscreen platform) there is nothing to prepare.
-    if (QOpenGLContext probe; probe.create()) {
+    // Where the platform composes no such child, or no OpenGL context can be made, there is nothing
+    // to prepare.
+    if (QOpenGLContext probe; ComposesTextureChildren() && probe.create()) {
         auto *textureChild = new QOpenGLWidget(m_window.get());
         textureChild->setObjectName("texturePlaceholder");
         textureChild->hide();

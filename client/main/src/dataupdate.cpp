@@ -19,7 +19,6 @@
 #include "inet/url.h"
 #include "kit/shared.h"
 #include "kstConfig/settings.h"
-#include "kstData/store.h"
 #include "kstSOAP/soap.h"
 #include "loop/loop.h"
 #include "qvxTransfer/http.h"
@@ -252,7 +251,7 @@ bool DataUpdate::DecideDownload(Procedure &proc, const ServerData &server, bool 
 
 bool DataUpdate::Download(Procedure &proc, const ServerData &server)
 {
-    const std::string downloaded = DownloadedFile(m_objects.data.AppDataStore().DataFile());
+    const std::string downloaded = m_objects.data.DownloadedApplicationData();
     m_run = {server.encrypted, server.compressed, kstFileTransfer->TempPath(*server.address, downloaded), false, {}};
     // What an update that ended badly left at these names would fail every later one.
     if (const auto inTheWay = ClearTheWay(downloaded, m_run.partial)) {
@@ -339,12 +338,12 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
 
 void DataUpdate::TakeNewData(Procedure &proc)
 {
-    kstData::Store &store = m_objects.data.AppDataStore();
     std::string unread;
     // Said in the status line; any other failure goes to the error entry.
     const bool ran = proc.Run([&] {
         try {
-            m_objects.data.TakeApplicationData(DownloadedFile(store.DataFile()), m_run.encrypted, m_run.compressed);
+            m_objects.data.TakeApplicationData(m_objects.data.DownloadedApplicationData(), m_run.encrypted,
+                                               m_run.compressed);
         } catch (const com::Error &e) {
             unread = e.Description();
         }

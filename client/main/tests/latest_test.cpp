@@ -342,7 +342,7 @@ protected:
     // Puts the row's leftover in place; false when this machine cannot make it.
     bool Plant(Leftover leftover)
     {
-        const std::string downloaded = DataUpdate::DownloadedFile(AppDataFile());
+        const std::string downloaded = session.client->Data().DownloadedApplicationData();
         switch (leftover) {
         case Leftover::None:
             return true;
@@ -373,7 +373,7 @@ protected:
     // are as they were, and nothing was written through a link.
     void ExpectLeftover(Leftover leftover)
     {
-        const std::string downloaded = DataUpdate::DownloadedFile(AppDataFile());
+        const std::string downloaded = session.client->Data().DownloadedApplicationData();
         EXPECT_EQ(Read(Victim()), "the user's");
         switch (leftover) {
         case Leftover::FolderAtNew:
@@ -398,7 +398,7 @@ protected:
     // What the user does about a leftover the update cannot take away.
     void RemoveByHand(Leftover leftover)
     {
-        const std::string downloaded = DataUpdate::DownloadedFile(AppDataFile());
+        const std::string downloaded = session.client->Data().DownloadedApplicationData();
         if (leftover == Leftover::ImmutableAtNew)
             SetImmutable(downloaded, false);
         if (leftover == Leftover::FolderAtNew || leftover == Leftover::ImmutableAtNew)
@@ -474,9 +474,9 @@ TEST_P(ServedData, LeavesTheOldDataUntilNewDataHasLoaded)
     const std::string &status = view.captions["lblGetLatest"];
     EXPECT_THAT(status, HasSubstr(c.saying));
     if (!blocked) {
-        EXPECT_FALSE(fs::exists(fs::symlink_status(DataUpdate::DownloadedFile(AppDataFile()))));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(session.client->Data().DownloadedApplicationData())));
     } else {
-        EXPECT_THAT(status, HasSubstr("Remove " + DataUpdate::DownloadedFile(AppDataFile())));
+        EXPECT_THAT(status, HasSubstr("Remove " + session.client->Data().DownloadedApplicationData()));
     }
     EXPECT_THAT(host.kit.errors, IsEmpty()) << "the status line says it";
     ExpectLeftover(c.leftover);
@@ -656,7 +656,7 @@ TEST_P(FullDisk, LeavesNothingBehindAndSaysWhy)
     EXPECT_THAT(said, ::testing::EndsWith("The data you have is kept: please try again later|not busy|0 boxes"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(PartialFile())));
     EXPECT_FALSE(fs::exists(fs::symlink_status(PartialFile() + ".validator")));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(DataUpdate::DownloadedFile(AppDataFile()))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(session.client->Data().DownloadedApplicationData())));
     if (disk) {
         EXPECT_EQ(disk->Free(), free) << "the disk is left full";
     }

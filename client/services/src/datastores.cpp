@@ -140,6 +140,14 @@ bool DataStores::LoadApplicationData()
     return true;
 }
 
+std::string DataStores::DownloadedApplicationData() { return AppDataStore().DataFile() + ".new"; }
+
+void DataStores::RemoveLeftDownload()
+{
+    if (!AppDataStore().DataFile().empty())
+        ::unlink(DownloadedApplicationData().c_str());
+}
+
 void DataStores::TakeApplicationData(const std::string &downloaded, bool encrypted, bool compressed)
 {
     struct Gone {

@@ -60,7 +60,10 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
     proc.Run([&] {
         dataFolder = client.Program().ProgramFolder() + "/Data";
         std::filesystem::create_directories(dataFolder);
-        client.Settings().SetDataPath(dataFolder);
+        // Written where it names another folder: settings kept read-only that name this one, or
+        // none (this one is the default), start the program all the same.
+        if (client.Settings().DataPath() != dataFolder)
+            client.Settings().SetDataPath(dataFolder);
     },
              [&] {
                  const auto failed = UpdateShippedFiles(sharedFolder, dataFolder);
@@ -92,6 +95,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                  store.SetCompress(true);
                  store.SetDataFile(client.Settings().DataPath() + "/appdata.ks");
              },
+             [&] { client.Data().RemoveLeftDownload(); },
              [&] {
                  kstData::Store &store = client.Data().GameDataStore();
                  const std::string data = client.Settings().DataPath();

@@ -8,8 +8,11 @@
 
 #include "testserver/testserver.h"
 #include "testsupport/encoded.h"
+#include "testsupport/tracedcalls.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/syscall.h>
 
 #include <filesystem>
 #include <fstream>
@@ -139,6 +142,62 @@ TEST(Main, StoredApplicationDataIsReadByTheStartAsByEveryLaterReader)
         size_t inTree = 0;
         EXPECT_NO_THROW(inTree = applications.SelectNodes("//a").size());
         EXPECT_EQ(inTree, c.applications);
+        EXPECT_TRUE(f.desktop.messageBoxes.empty());
+    }
+}
+
+// New application data taken in place of the old, the process killed before the new data's rename
+// or before its download was removed: the download lies beside the data file (the old data, or the
+// new already). The next start takes it away and reads the data file as the kill left it, whole.
+TEST(Main, ADownloadAKillLeftBesideTheDataGoesAtTheNextStart)
+{
+    if (!testsupport::CanTraceCalls())
+        GTEST_SKIP() << "the calls of a child cannot be watched here";
+    const auto isRename = [](const testsupport::DiskCall &call) {
+        return call.number == SYS_rename || call.number == SYS_renameat || call.number == SYS_renameat2;
+    };
+    const auto isRemoval = [](const testsupport::DiskCall &call) {
+        return call.number == SYS_unlink || call.number == SYS_unlinkat;
+    };
+    const std::string fresh = testserver::TestServer::SampleApplicationData();
+    const struct {
+        const char *name;
+        std::function<bool(const testsupport::DiskCall &call, const std::string &downloaded)> killAt;
+        size_t applications; // in the data file the next start reads
+    } cases[] = {
+        {"before the new data's rename", [&](const auto &call, const auto &) { return isRename(call); }, 0},
+        {"before the download's removal",
+         [&](const auto &call, const auto &downloaded) { return isRemoval(call) && call.path == downloaded; }, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartFixture f;
+        ASSERT_TRUE(f.Start(""));
+        const std::string downloaded = f.client->Data().DownloadedApplicationData();
+        ASSERT_EQ(downloaded, f.client->Program().ProgramFolder() + "/Data/appdata.ks.new");
+        testsupport::TempDir::WriteFile(downloaded, fresh); // as it came, neither packed nor encrypted
+        const testsupport::TracedRun run = testsupport::TraceCalls(
+            [&] {
+                try {
+                    f.client->Data().TakeApplicationData(downloaded, false, false);
+                } catch (const com::Error &) {
+                    return 1;
+                }
+                return 0;
+            },
+            [&](const testsupport::DiskCall &call) {
+                return testsupport::Decision{c.killAt(call, downloaded) ? testsupport::Decision::Kill
+                                                                        : testsupport::Decision::Go};
+            });
+        ASSERT_TRUE(run.killed) << run.problem << " exit " << run.exitCode;
+        ASSERT_EQ(testsupport::TempDir::ReadFile(downloaded), fresh) << "the kill left the download";
+
+        // The next start: a new client over the same folders.
+        const std::string programFolder = f.client->Program().ProgramFolder();
+        f.client = std::make_unique<Client>(f.desktop, f.dialogs, programFolder);
+        ASSERT_TRUE(f.Start(""));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(downloaded)));
+        EXPECT_EQ(CountApplications(f.client->Data().AppDataDOM()), c.applications);
         EXPECT_TRUE(f.desktop.messageBoxes.empty());
     }
 }

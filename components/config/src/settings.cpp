@@ -98,8 +98,23 @@ public:
     {
         const auto &property = Info(id);
         access.OpenOrCreateKey(Hive::LocalMachine, property.key);
-        if (!access.ValueExists(property.value)) access.WriteIfMissing(property.value, Default(property, owner));
+        if (!access.ValueExists(property.value)) {
+            registry::Value value = Default(property, owner);
+            if (!StoreDefault(Hive::LocalMachine, property.value, value)) return value;
+        }
         return access.Read(property.value, StoredType(property.kind));
+    }
+
+    // A missing value of the current key is stored with its default, so that every later read, of
+    // any process, finds it. Where the hive cannot be written now (its folder takes no new file: the
+    // user keeps it in a read-only store of dotfiles), nothing is stored and false says the default
+    // is what the read gives: the settings are read wherever they can be read. A write that fails
+    // for another reason (a full disk) is raised.
+    bool StoreDefault(Hive hive, std::string_view name, const registry::Value &value)
+    {
+        if (access.GetStore().CheckWrite(hive)) return false;
+        access.WriteIfMissing(name, value);
+        return true;
     }
 
     void Write(Id id, const registry::Value &value)
@@ -152,12 +167,14 @@ public:
     {
         return Guard("GetDPISetting", [&] {
             access.OpenOrCreateKey(Hive::CurrentUser, kDisplayKey);
-            if (!access.ValueExists(kDisplayValue)) access.WriteIfMissing(kDisplayValue, uint32_t{detail::kNormalDpi});
             std::optional<uint32_t> dpi;
-            try {
-                dpi = access.ReadDWord(kDisplayValue);
-            } catch (const com::Error &e) {
-                if (e.Number() != registry::TypeMismatchError) throw;
+            if (access.ValueExists(kDisplayValue) ||
+                StoreDefault(Hive::CurrentUser, kDisplayValue, uint32_t{detail::kNormalDpi})) {
+                try {
+                    dpi = access.ReadDWord(kDisplayValue);
+                } catch (const com::Error &e) {
+                    if (e.Number() != registry::TypeMismatchError) throw;
+                }
             }
             access.Close();
             return detail::ScaleFactor(dpi);
@@ -297,7 +314,7 @@ std::string Settings::InterfaceSkinID()
             // Older versions kept the skin as the promotion code; it is taken over once.
             std::string skin(property.text);
             if (d->access.ValueExists("PromoCode")) skin = d->access.ReadString("PromoCode");
-            d->access.WriteIfMissing(property.value, skin);
+            if (!d->StoreDefault(Hive::LocalMachine, property.value, skin)) return skin;
         }
         return d->access.ReadString(property.value);
     });

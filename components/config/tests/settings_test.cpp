@@ -4,6 +4,7 @@
 #include "registry/registry.h"
 #include "secret/secret.h"
 #include "testkeyring/keyring.h"
+#include "testsupport/privatemounts.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 #include "xml/xml.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -509,6 +511,92 @@ TEST_F(SettingsTest, DisplayFactorComesFromTheResolutionAtCreation)
         EXPECT_EQ(Stored(kDisplay, "AppliedDPI", Hive::CurrentUser), c.stored) << "the value is left as it is";
         Store(kDisplay, "AppliedDPI", U(240), Hive::CurrentUser);
         EXPECT_DOUBLE_EQ(settings.InterfaceDPIFactor(), c.factor) << "read once, at creation";
+    }
+}
+
+// Regression: hives kept as links into a folder that cannot be written now (a read-only store of the
+// user's dotfiles) stopped the object's creation, which stores a missing display resolution. Every
+// setting reads as stored or, where none is, as its default (nothing made); a setter of the value
+// held writes nothing, and one that would change the hive fails naming that folder; the hives stay
+// byte for byte.
+TEST_F(SettingsTest, HivesThatCannotBeWrittenAreReadAndOnlyChangesFail)
+{
+    namespace fs = std::filesystem;
+    Store(kRoot, "Username", S("ann"));
+    Store(kRoot, "PromoCode", S("QM-001"));
+    Store(kAutomation, "UpdatePeriod", U(12));
+    Store("Control Panel\\Colors", "Window", S("255 255 255"), Hive::CurrentUser); // no resolution
+    const fs::path dotfiles = m_temp / "dotfiles";
+    fs::create_directories(dotfiles);
+    std::map<Hive, std::string> before;
+    for (const Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
+        const fs::path link = Hives().HiveFile(hive);
+        fs::rename(link, dotfiles / link.filename());
+        fs::create_symlink(dotfiles / link.filename(), link);
+        before[hive] = HiveText(hive);
+    }
+
+    // Said by the child, a line a step.
+    const fs::path said = m_temp / "said.txt";
+    const auto code = testsupport::InPrivateMounts({.readOnly = {dotfiles}}, [&] {
+        std::ofstream out(said);
+        std::optional<Settings> settings;
+        const auto step = [&](const char *what, const std::function<std::string()> &body) {
+            std::string result;
+            try {
+                result = body();
+            } catch (const com::Error &e) {
+                result = e.Source() + ": " + e.Description();
+            }
+            out << what << ": " << result << "\n";
+        };
+        step("made", [&] {
+            settings.emplace(Environment());
+            return testing::PrintToString(settings->InterfaceDPIFactor());
+        });
+        if (!settings)
+            return 1;
+        step("Username", [&] { return settings->Username(); });
+        step("AutoUpdatePeriod", [&] { return testing::PrintToString(settings->AutoUpdatePeriod()); });
+        step("InterfaceSkinID", [&] { return settings->InterfaceSkinID(); });
+        step("StartupScreen", [&] { return testing::PrintToString(settings->StartupScreen()); });
+        step("AutoUpdatePeriodUnits", [&] { return settings->AutoUpdatePeriodUnits(); });
+        step("DataPath", [&] { return settings->DataPath(); });
+        step("the user name held", [&] {
+            settings->SetUsername("ann");
+            return std::string("written");
+        });
+        step("another user name", [&] {
+            settings->SetUsername("bob");
+            return std::string("written");
+        });
+        step("a flag not stored", [&] {
+            settings->SetStartupScreen(false);
+            return std::string("written");
+        });
+        step("Username again", [&] { return settings->Username(); });
+        return 0;
+    });
+    if (code == testsupport::kNoPrivateMounts)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    ASSERT_EQ(code, 0) << testsupport::TempDir::ReadFile(said);
+    const std::string cannot = "Cannot create a temporary file in " + dotfiles.string() + " for the registry hive " +
+                               Hives().HiveFile(Hive::LocalMachine).string() + ": Read-only file system";
+    EXPECT_EQ(testsupport::TempDir::ReadFile(said),
+              "made: 1\n"
+              "Username: ann\n"
+              "AutoUpdatePeriod: 12\n"
+              "InterfaceSkinID: QM-001\n"
+              "StartupScreen: true\n"
+              "AutoUpdatePeriodUnits: Day(s)\n"
+              "DataPath: /opt/kestrune/Data\n"
+              "the user name held: written\n"
+              "another user name: kstConfig.Settings.Username (Let): " + cannot + "\n"
+              "a flag not stored: kstConfig.Settings.StartupScreen (Let): " + cannot + "\n"
+              "Username again: ann\n");
+    for (const Hive hive : {Hive::LocalMachine, Hive::CurrentUser}) {
+        EXPECT_EQ(HiveText(hive), before[hive]);
+        EXPECT_TRUE(fs::is_symlink(Hives().HiveFile(hive)));
     }
 }
 

@@ -52,8 +52,14 @@ int StartFromDisk(const fs::path &own, const std::vector<std::string> &arguments
         return Fail(*why);
     SpawnProcessRunner runner;
     const FirstStartResult started = FirstStart(own, arguments, paths, runner);
-    if (!started.copy)
-        return Fail(started.error);
+    if (!started.copy) {
+        // Said in the installer's box, drawn by the disk's box program: the user who started it
+        // sees nothing else of it.
+        InstallerApp app;
+        app.SetStartFolder(own.parent_path().string());
+        app.ReportError(started.error);
+        return kFailed;
+    }
     handOff.WaitForCopy(kHandOffLimit);
     return kDone;
 }

@@ -3,6 +3,7 @@
 #include "registry/registry.h"
 #include "setup/desktopentry.h"
 #include "setup/installkeys.h"
+#include "setup/notices.h"
 #include "setup/processrunner.h"
 #include "setup/setup.h"
 #include "setup/storedfile.h"
@@ -31,6 +32,23 @@ constexpr const char *kCopyMusic = "Back.ogg";
 // A copy's folder made by another start at the same moment may go under a sweep once; a few
 // tries make a folder that stays.
 constexpr int kCopyFolderTries = 4;
+
+// The folder that cannot take a hive's new file now, with why; nothing when both can. A folder
+// that is not there yet is made by the first write, which says itself why it cannot be.
+std::optional<std::string> UnwritableSettings(const fs::path &registryFolder)
+{
+    const registry::Store store(registryFolder);
+    for (const registry::Hive hive : {registry::Hive::CurrentUser, registry::Hive::LocalMachine}) {
+        try {
+            const auto problem = store.CheckWrite(hive);
+            if (problem && problem->error != std::errc::no_such_file_or_directory)
+                return problem->folder.string() + ": " + problem->error.message();
+        } catch (const com::Error &error) {
+            return error.Description();
+        }
+    }
+    return std::nullopt;
+}
 
 fs::path EnvFolder(const char *name, const fs::path &fallback)
 {
@@ -224,6 +242,10 @@ FirstStartResult FirstStart(const fs::path &ownPath, const std::vector<std::stri
                             const StartupPaths &paths, ProcessRunner &runner)
 {
     FirstStartResult result;
+    if (const auto unwritable = UnwritableSettings(paths.registryFolder)) {
+        result.error = NoticeText(StringTable(), notices::kSettingsLost, *unwritable);
+        return result;
+    }
     try {
         WriteGameString(paths.registryFolder, "ExeCDPath", ownPath.string());
     } catch (const com::Error &error) {

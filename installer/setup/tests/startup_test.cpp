@@ -3,6 +3,7 @@
 #include "setup/processrunner.h"
 #include "setup/setup.h"
 #include "setup/startup.h"
+#include "testsupport/privatemounts.h"
 #include "testsupport/tempdir.h"
 
 #include <gmock/gmock.h>
@@ -102,6 +103,42 @@ TEST_F(Startup, FirstStartThatCannotStartTheCopyLeavesNoFolder)
     } runner;
     EXPECT_FALSE(FirstStart(disk / "installer", {}, paths, runner).copy);
     EXPECT_TRUE(fs::is_empty(paths.tempFolder));
+}
+
+// Either settings hive kept as a link into a folder that cannot be written now (a read-only store
+// of the user's dotfiles): an installation could not write its settings, so nothing is written,
+// copied or started, and the error names that folder.
+TEST_F(Startup, FirstStartWithSettingsThatCannotBeWrittenPreparesNothing)
+{
+    for (const registry::Hive hive : {registry::Hive::CurrentUser, registry::Hive::LocalMachine}) {
+        SCOPED_TRACE(std::string(registry::HiveName(hive)));
+        fs::remove_all(paths.registryFolder);
+        registry::Store store(paths.registryFolder);
+        for (const registry::Hive each : {registry::Hive::CurrentUser, registry::Hive::LocalMachine})
+            store.Write(each, "SOFTWARE\\Orrindale\\Tesselund", "MediaDir", std::string("MediaEngl"));
+        const fs::path dotfiles = fs::path(root.Path()) / ("dotfiles of " + std::string(registry::HiveName(hive)));
+        fs::create_directories(dotfiles);
+        const fs::path link = store.HiveFile(hive);
+        fs::rename(link, dotfiles / link.filename());
+        fs::create_symlink(dotfiles / link.filename(), link);
+        const std::string before = ReadAll(dotfiles / link.filename());
+
+        const fs::path said = fs::path(root.Path()) / "said.txt";
+        const auto code = testsupport::InPrivateMounts({.readOnly = {dotfiles}}, [&] {
+            test::ScriptedRunner runner;
+            const FirstStartResult result = FirstStart(disk / "installer", {}, paths, runner);
+            std::ofstream(said) << result.error;
+            return (result.copy || !runner.calls.empty()) ? 1 : 0;
+        });
+        if (code == testsupport::kNoPrivateMounts)
+            GTEST_SKIP() << "no folder can be mounted read-only here";
+        EXPECT_EQ(code, 0) << "a copy was prepared or started";
+        EXPECT_EQ(ReadAll(said), "The installation's settings cannot be written:\n" + dotfiles.string() +
+                                     ": Read-only file system");
+        EXPECT_TRUE(fs::is_empty(paths.tempFolder));
+        EXPECT_EQ(ReadAll(dotfiles / link.filename()), before);
+        EXPECT_FALSE(ReadGameString(paths.registryFolder, "ExeCDPath"));
+    }
 }
 
 TEST_F(Startup, AutostartEntryComesAndGoesWithItsFolder)

@@ -5,6 +5,7 @@
 #include "setup/installkeys.h"
 #include "setup/record.h"
 #include "setup/userdirs.h"
+#include "testsupport/privatemounts.h"
 #include "testsupport/program.h"
 
 #include <csignal>
@@ -28,43 +29,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool WriteProcFile(const char *file, const std::string &text)
-{
-    std::ofstream out(file);
-    return static_cast<bool>(out << text << std::flush);
-}
-
-// This process in a mount namespace of its own, with the bind mounts and the file systems; without
-// the right to make one, in a user namespace of its own that maps the same user.
+// This process in a mount namespace of its own, with the bind mounts and the file systems.
 bool EnterPrivateMounts(const std::vector<std::pair<fs::path, fs::path>> &binds,
                         const std::vector<fs::path> &fileSystems = {}, const std::vector<fs::path> &readOnly = {})
 {
-    if (binds.empty() && fileSystems.empty() && readOnly.empty())
-        return true;
-    if (::unshare(CLONE_NEWNS) != 0) {
-        const uid_t uid = ::getuid();
-        const gid_t gid = ::getgid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteProcFile("/proc/self/setgroups", "deny") ||
-            !WriteProcFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-            !WriteProcFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
-            return false;
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return false;
-    for (const auto &[folder, at] : binds) {
-        if (::mount(folder.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0)
-            return false;
-    }
-    for (const fs::path &at : fileSystems) {
-        if (::mount("machine", at.c_str(), "tmpfs", 0, "mode=0755") != 0)
-            return false;
-    }
-    for (const fs::path &folder : readOnly) {
-        if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-            return false;
-    }
-    return true;
+    return testsupport::EnterPrivateMounts({binds, fileSystems, readOnly});
 }
 
 // The child's exit code, -1 when a signal ended it, or Machine::kHung when it had not ended within

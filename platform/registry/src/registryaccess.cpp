@@ -40,7 +40,7 @@ RegistryAccess::RegistryAccess(Store store) : m_store(std::move(store)) {}
 
 void RegistryAccess::OpenOrCreateKey(Hive hive, std::string_view path)
 {
-    if (!m_store.KeyExists(hive, path)) m_store.CreateKey(hive, path);
+    if (!m_store.KeyExists(hive, path) && !m_store.CheckWrite(hive)) m_store.CreateKey(hive, path);
     m_key = CurrentKey{hive, std::string(path)};
 }
 

@@ -229,6 +229,10 @@ void Store::Write(Hive hive, std::string_view key, std::string_view name, const 
     const auto file = HiveFile(hive);
     HiveLock lock(LockFile(file), true, "Write");
     auto data = Load(file, "Write");
+    // A hive the user keeps read-only (a store of dotfiles) still takes what it holds already.
+    if (const HiveKey *k = data.Find(path)) {
+        if (const HiveValue *v = k->Find(name); v && v->value == value) return;
+    }
     data.Ensure(path).Set(name, value);
     Replace(file, data, hive, m_options, "Write");
 }

@@ -1,9 +1,14 @@
 #include "registry/registry.h"
 
 #include "com/error.h"
+#include "testsupport/privatemounts.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 using registry::Hive;
 using registry::RegistryAccess;
@@ -29,6 +34,73 @@ TEST(RegistryAccess, OpensExistingKeysOnlyOrCreatesThem)
     access.OpenKey(Hive::CurrentUser, settings);
     EXPECT_FALSE(access.ValueExists("ProxyEnable"));
     EXPECT_FALSE(access.GetStore().KeyExists(Hive::LocalMachine, settings));
+}
+
+// A hive kept as a link into a folder that cannot be written now (a read-only store of the user's
+// dotfiles): its keys and values read as they are, a missing key opens unmade and holds no value,
+// and only a write that would change the hive fails, naming that folder; the hive stays as it was.
+TEST(RegistryAccess, AHiveThatCannotBeWrittenIsReadAndOpensKeysUnmade)
+{
+    namespace fs = std::filesystem;
+    testsupport::TempDir temp;
+    const fs::path dotfiles = temp / "dotfiles";
+    fs::create_directories(dotfiles);
+    Store store(temp / "registry");
+    store.Write(Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune", "Username", std::string("ann"));
+    const fs::path link = store.HiveFile(Hive::LocalMachine);
+    fs::rename(link, dotfiles / link.filename());
+    fs::create_symlink(dotfiles / link.filename(), link);
+    const std::string before = testsupport::TempDir::ReadFile(dotfiles / link.filename());
+
+    // Said by the child, a line a step.
+    const fs::path said = temp / "said.txt";
+    const auto code = testsupport::InPrivateMounts({.readOnly = {dotfiles}}, [&] {
+        std::ofstream out(said);
+        const auto step = [&](const char *what, const std::function<std::string()> &body) {
+            std::string result;
+            try {
+                result = body();
+            } catch (const com::Error &e) {
+                result = e.Description();
+            }
+            out << what << ": " << result << "\n";
+        };
+        RegistryAccess access{store};
+        step("a missing key", [&] {
+            access.OpenOrCreateKey(Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune\\Automation");
+            return std::string(access.HasCurrentKey() ? "current" : "none") +
+                   (access.ValueExists("SystemTray") ? ", a value" : ", no value");
+        });
+        step("a write to it", [&] {
+            access.Write("SystemTray", uint32_t{1});
+            return std::string("written");
+        });
+        step("a key there", [&] {
+            access.OpenOrCreateKey(Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune");
+            return access.ReadString("Username");
+        });
+        step("the value held", [&] {
+            access.Write("Username", std::string("ann"));
+            return std::string("written");
+        });
+        step("another value", [&] {
+            access.Write("Username", std::string("bob"));
+            return std::string("written");
+        });
+        return 0;
+    });
+    if (code == testsupport::kNoPrivateMounts)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    ASSERT_EQ(code, 0);
+    const std::string cannot = "Cannot create a temporary file in " + dotfiles.string() + " for the registry hive " +
+                               link.string() + ": Read-only file system";
+    EXPECT_EQ(testsupport::TempDir::ReadFile(said), "a missing key: current, no value\n"
+                                                    "a write to it: " + cannot + "\n"
+                                                    "a key there: ann\n"
+                                                    "the value held: written\n"
+                                                    "another value: " + cannot + "\n");
+    EXPECT_EQ(testsupport::TempDir::ReadFile(dotfiles / link.filename()), before);
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST(RegistryAccess, ValueCallsNeedACurrentKeyAndAnExistingValue)

@@ -59,6 +59,37 @@ TEST(RegistryStore, WriteReplacesValueAndTypeWhileWriteIfMissingKeepsIt)
     EXPECT_EQ(store.Read(Hive::LocalMachine, key, "AutoLogin"), registry::Value("49"));
 }
 
+// A write of the value a key holds already, of its type, changes nothing and so writes nothing: a
+// hive the user keeps read-only takes it. Another value, or the same digits as another type, is
+// written.
+TEST(RegistryStore, AWriteOfTheValueHeldWritesNothing)
+{
+    testsupport::TempDir temp;
+    Store store(temp.Path());
+    const char *key = "SOFTWARE\\Brindlecote\\Kestrune";
+    store.Write(Hive::LocalMachine, key, "AutoLogin", uint32_t{0});
+    const struct {
+        const char *what;
+        registry::Value value;
+        bool written;
+    } cases[] = {
+        {"the value held", uint32_t{0}, false},
+        {"its digits as text", std::string("0"), true},
+        {"the text held", std::string("0"), false},
+        {"another text", std::string("1"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Store::Stamp before = store.ChangeStamp(Hive::LocalMachine);
+        store.Write(Hive::LocalMachine, "software\\brindlecote\\kestrune", "AUTOLOGIN", c.value);
+        EXPECT_EQ(store.ChangeStamp(Hive::LocalMachine) != before, c.written);
+        EXPECT_EQ(store.Read(Hive::LocalMachine, key, "AutoLogin"), c.value);
+    }
+    EXPECT_NE(testsupport::TempDir::ReadFile(store.HiveFile(Hive::LocalMachine)).find("\"AutoLogin\"=\"1\""),
+              std::string::npos)
+        << "the name keeps the case it was made with";
+}
+
 TEST(RegistryStore, DeleteRemovesOnlyTheValueItWasToldOf)
 {
     testsupport::TempDir temp;

@@ -56,9 +56,6 @@ public:
     void kstFileTransfer_Stopped(int16_t intStatus, com::Currency curBytesReceived, com::Currency curTotalBytes,
                                  com::Currency curRate, com::Currency curTime);
 
-    // Where the new data is downloaded, beside the data file it replaces once it has loaded.
-    static std::string DownloadedFile(const std::string &dataFile) { return dataFile + ".new"; }
-
 private:
     // What the server's header says of its application data.
     struct ServerData {

@@ -81,6 +81,13 @@ public:
     // (xml::DocumentText), packed again. Otherwise com::Error says why, and the store's file and the
     // document stay as they were. The downloaded file goes either way.
     void TakeApplicationData(const std::string &downloaded, bool encrypted, bool compressed);
+    // Where new application data is downloaded: beside the store's file, which it replaces once it
+    // has loaded.
+    std::string DownloadedApplicationData();
+    // A download that an update cut short left at that name (killed after the new data took the
+    // file's place, or before): the start takes it away, a file or a link (never followed). A
+    // folder there stays for the next update to name.
+    void RemoveLeftDownload();
 
 private:
 

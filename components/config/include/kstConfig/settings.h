@@ -5,6 +5,11 @@
 // first time is created with its default. The saved password is the exception: it lives in the
 // desktop's secret store, never in the registry, and cannot be saved where no secret store runs.
 //
+// Settings are read wherever they can be read: where a hive cannot be written now (kept as a link
+// into a read-only folder), a missing value reads as its default without being created, and only
+// a setter that would change the hive fails, its error naming that folder; the hive stays as it
+// was.
+//
 // Every operation reports a failure as com::Error with the source
 // "kstConfig.Settings.<procedure>" (an accessor's procedure is "<Property> (Get)" or " (Let)").
 #pragma once

@@ -41,7 +41,9 @@ inline constexpr const char *kAutostartName = "__ORDAdditionalInstallation__.des
 inline constexpr const char *kTempProgram = "installer";
 
 // The first start: writes ExeCDPath, copies the program and the music to a new folder only this
-// user can enter, and starts the copy with the arguments, "-CDPath" and the program's folder. The
+// user can enter, and starts the copy with the arguments, "-CDPath" and the program's folder. An
+// installation writes both settings hives: where either cannot be written now (kept as a link into
+// a read-only folder), nothing is written or copied, and the error names that folder. The
 // folder is locked (shared) from its making, and the copy inherits the lock, so that no other
 // start takes it for a killed copy's. The copy's path, or why it could not start (the folder is
 // then gone again).

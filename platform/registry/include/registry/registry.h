@@ -63,7 +63,8 @@ public:
 
     // Creates the key and its parents; nothing is written when it exists.
     void CreateKey(Hive hive, std::string_view key);
-    // Creates the key when missing; replaces the value and its type.
+    // Creates the key when missing; replaces the value and its type. Nothing is written when the
+    // key holds that value of that type already.
     void Write(Hive hive, std::string_view key, std::string_view name, const Value &value);
     // Writes only when the value is missing, in one locked step; true when it wrote.
     bool WriteIfMissing(Hive hive, std::string_view key, std::string_view name, const Value &value);
@@ -108,6 +109,9 @@ public:
 
     const Store &GetStore() const { return m_store; }
 
+    // The key is made when missing where its hive can be written now (Store::CheckWrite); where it
+    // cannot, the key becomes current unmade: it holds no value, and a write to it fails, naming the
+    // folder.
     void OpenOrCreateKey(Hive hive, std::string_view path);
     void OpenKey(Hive hive, std::string_view path); // NotFoundError when the key is missing
     void Close() noexcept;
