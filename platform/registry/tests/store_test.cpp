@@ -337,8 +337,9 @@ TEST(RegistryStore, AWriteThatFailsIsRaisedAndKeepsTheHive)
             EXPECT_TRUE(said.ends_with(": File too large")) << said;
             EXPECT_EQ(testsupport::TempDir::ReadFile(file), before);
             EXPECT_EQ(names(), namesBefore);
-            if (linked)
+            if (linked) {
                 EXPECT_TRUE(fs::is_symlink(link)) << "the link stays";
+            }
         }
     }
 }

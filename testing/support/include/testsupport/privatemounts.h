@@ -24,9 +24,9 @@
 namespace testsupport {
 
 struct Mounts {
-    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> binds; // a folder, and where it goes
-    std::vector<std::filesystem::path> fileSystems;
-    std::vector<std::filesystem::path> readOnly; // after the others
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> binds{}; // a folder, and where it goes
+    std::vector<std::filesystem::path> fileSystems{};
+    std::vector<std::filesystem::path> readOnly{}; // after the others
 };
 
 // What a child gives when it could not enter its mounts.
