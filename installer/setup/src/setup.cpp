@@ -2,6 +2,7 @@
 
 #include "files/beneath.h"
 #include "files/entrynames.h"
+#include "files/wholefile.h"
 #include "installer/mediapath.h"
 #include "installer/stringtable.h"
 #include "rar/unrar.h"
@@ -313,11 +314,13 @@ bool Setup::StartInstall()
             return false;
         }
         // A copy that fails leaves the program of an earlier run as it was.
-        const CopyError error = CopyBelow(source, destination.parent_path(), destination.filename().string(), 0755);
+        const CopyError error =
+            CopyBelow(source, destination.parent_path(), destination.filename().string(), 0755, Journaling());
         if (!existed && Exists(destination))
             Record(destination.string());
         if (error) {
-            m_host.ReportError(NoticeText(m_strings, notices::kCannotCopy, error.file.string(), error.error.message()));
+            if (!m_recordLost) // else said already
+                m_host.ReportError(NoticeText(m_strings, notices::kCannotCopy, error.file.string(), error.error.message()));
             RollBack();
             return false;
         }
@@ -495,14 +498,19 @@ bool Setup::ExtractPackage(const std::string &package)
 void Setup::RollBack()
 {
     // The record holds everything the list does, and what a failure left half made; what earlier
-    // runs made stays, and what another installation owns is that one's again.
-    std::vector<RecordEntry> left;
+    // runs made stays, and what another installation owns is that one's again. A log the run did
+    // not make is as it found it, unless someone else changed it since.
+    RecordRun left;
     if (m_record.Running()) {
         Installations installations(m_paths);
-        left = installations.Remove(m_installFolder, m_record.Entries(), m_ownedBeforePaths).left;
+        // The found log goes back even where the record no longer takes a line: the user's bytes
+        // count for more than a temporary file a second failure might leave.
+        left = installations.TakeBackRun(m_installFolder, m_record.Run(), m_ownedBeforePaths, m_record.File(),
+                                         [this](const fs::path &temporary) {
+                                             (void)m_record.AddTemporary(temporary.string());
+                                             return std::error_code();
+                                         });
     }
-    // A log the run did not make is as it found it.
-    PutBackFoundLog();
     // What could not go stays the record's, for the next take-back and the uninstaller.
     m_record.Discard(left);
     m_installed.clear();
