@@ -148,6 +148,9 @@ Result Uninstaller::Run()
     // The game's files went here: its log with them, or by the uninstall the record says was cut short.
     RemoveFolderLast();
     m_result.outcome = Result::Outcome::Removed;
+    // This installation made only some of the game's files: the others were another one's, and stay.
+    if (std::error_code error; m_stored->record.Foreign() && fs::is_directory(GameFolder(), error))
+        m_result.othersStay = GameFolder().string();
     return m_result;
 }
 
@@ -345,7 +348,8 @@ bool Uninstaller::RemoveFiles(bool folderThere)
     if (m_result.remaining.empty()) {
         for (const std::string &path : folders)
             rest.push_back({RecordPath(path) + "/", std::nullopt});
-        if (folderThere && !m_filesWent)
+        // Another installation's uninstaller, which was there first, is that one's.
+        if (folderThere && !m_filesWent && (!m_stored->record.Foreign() || ownedPaths.contains(uninstaller)))
             rest.push_back({uninstaller, std::nullopt});
         // The record says the game's files went before the log goes, so that the next uninstall
         // after a cut does not take the folder for one that is not the game's. The folder, and the

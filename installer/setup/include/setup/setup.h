@@ -144,6 +144,10 @@ private:
     bool KeepFoundLog(const std::string &text, mode_t mode);
     // Names each temporary file of the run's writes in the record before it is made.
     TemporaryJournal Journaling();
+    // Whether the game moved here from another record's folder (the folder's log carries that
+    // record's mark): that record comes to this folder, one with the record of the folder's own
+    // path; false after an error box.
+    bool TakeOverMovedInstallation();
     // The missing folders of the path, each journalled before it is made; the folders made that are
     // the run's (the desktop's own folders on the way are made, never the run's). Folders on the
     // way that another installation made become this one's too.
