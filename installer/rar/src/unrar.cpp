@@ -577,21 +577,7 @@ StoredHeader ReadStoredHeader(const Archive &archive)
 
 UnnamedFiles UnnamedFiles::System()
 {
-    // The file named from its handle where the kernel lets the one who opened it do so (Linux 6.10
-    // on); else through its entry in /proc, from then on.
-    auto throughProc = std::make_shared<bool>(false);
-    return {[](int folder) { return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644); },
-            [throughProc](int file, int folder, const char *name) {
-                if (!*throughProc) {
-                    const int linked = ::linkat(file, "", folder, name, AT_EMPTY_PATH);
-                    if (linked == 0 || errno == EEXIST)
-                        return linked;
-                }
-                const std::string path = "/proc/self/fd/" + std::to_string(file);
-                const int linked = ::linkat(AT_FDCWD, path.c_str(), folder, name, AT_SYMLINK_FOLLOW);
-                *throughProc = *throughProc || linked == 0;
-                return linked;
-            }};
+    return {[](int folder) { return files::OpenUnnamedAt(folder, O_RDWR, 0644).Release(); }, &files::NameUnnamedAt};
 }
 
 void SetUnnamedFiles(Archive *archive, UnnamedFiles files)

@@ -14,7 +14,7 @@ struct UnnamedFiles {
     // Gives the unnamed file the name in the folder: 0, or -1 (errno says why).
     std::function<int(int file, int folder, const char *name)> link;
 
-    // The system's: O_TMPFILE, and a link through /proc/self/fd.
+    // The system's, as the files layer makes and names them (files/wholefile.h).
     static UnnamedFiles System();
 };
 

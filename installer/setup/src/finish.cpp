@@ -31,8 +31,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *kStateFile = "addinstf.bin";
-// A line or two per file of the game.
-constexpr uint64_t kMaxLogBytes = 64u << 20;
 // Before the installation's mark in the log.
 constexpr std::string_view kMarkLine = "installation\t";
 constexpr const char *kMediaFolder = "Media";
@@ -71,28 +69,15 @@ void ParseInstallLog(const std::string &text, std::vector<std::string> &lines, s
     }
 }
 
-std::error_code LastError() { return {errno, std::generic_category()}; }
-
-// The log at its name in the folder, opened to take a mark at its end and read whole, as a file
-// the installer did not make: a link, a named pipe, a device or a folder at its name is not
-// followed or waited on. `unread`: the error is the read's (else the open's for writing).
-std::error_code OpenFoundLog(int folder, files::FileDescriptor &log, std::string &text, bool &unread)
+// The log at its name in the folder, read whole, as a file the installer did not make: a link, a
+// named pipe, a device or a folder at its name is not followed or waited on; and its permission bits.
+std::error_code ReadFoundLog(int folder, std::string &text, mode_t &mode)
 {
-    std::error_code error = files::OpenPlainFileForWriting(folder, Setup::kLogFile, O_RDWR | O_APPEND, 0, log);
-    unread = error.category() == files::NotPlainFileCategory();
-    if (error)
+    if (const std::error_code error = files::ReadPlainFileAt(folder, Setup::kLogFile, Setup::kMaxLogBytes, text))
         return error;
-    unread = true;
     struct stat info {};
-    if (::fstat(log.Get(), &info) != 0)
-        return LastError();
-    if (static_cast<uint64_t>(info.st_size) > kMaxLogBytes)
-        return files::NotPlainFile::TooLarge;
-    text.resize(static_cast<size_t>(info.st_size));
-    errno = 0;
-    if (::pread(log.Get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
-        return errno != 0 ? LastError() : std::make_error_code(std::errc::io_error);
-    unread = false;
+    if (::fstatat(folder, Setup::kLogFile, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        mode = static_cast<mode_t>(info.st_mode & 07777);
     return {};
 }
 
@@ -104,29 +89,10 @@ std::error_code ReadInstallLog(const fs::path &installFolder, std::vector<std::s
     if (mark != nullptr)
         mark->clear();
     std::string text;
-    if (const std::error_code error = files::ReadPlainFile(installFolder / Setup::kLogFile, kMaxLogBytes, text))
+    if (const std::error_code error = files::ReadPlainFile(installFolder / Setup::kLogFile, Setup::kMaxLogBytes, text))
         return error;
     ParseInstallLog(text, lines, mark);
     return {};
-}
-
-bool TakeBackLogMark(int folder, uint64_t bytes, const std::string &mark)
-{
-    files::FileDescriptor fd;
-    struct stat info {};
-    if (files::OpenPlainFileForWriting(folder, Setup::kLogFile, O_RDWR, 0, fd) || ::fstat(fd.Get(), &info) != 0 ||
-        static_cast<uint64_t>(info.st_size) < bytes)
-        return false;
-    // Only the run's own line goes, with the line feed it put before it.
-    const std::string line = InstallLogMarkLine(mark) + "\n";
-    const uint64_t size = static_cast<uint64_t>(info.st_size) - bytes;
-    if (size != line.size() && size != line.size() + 1)
-        return false;
-    std::string tail(size, '\0');
-    if (::pread(fd.Get(), tail.data(), size, static_cast<off_t>(bytes)) != static_cast<ssize_t>(size) ||
-        (tail != line && tail != "\n" + line))
-        return false;
-    return ::ftruncate(fd.Get(), static_cast<off_t>(bytes)) == 0 && ::fsync(fd.Get()) == 0;
 }
 
 std::string InstallLogMarkLine(const std::string &mark) { return std::string(kMarkLine) + mark; }
@@ -188,7 +154,7 @@ bool Setup::CreateShortcut(const Shortcut &shortcut, const fs::path &folder)
     written.fingerprint = Fingerprint(text);
     if (m_recordLost || !m_record.AddShortcut(file, written))
         return LoseRecord();
-    const std::error_code error = m_installations->WriteShortcut(m_installFolder, file, text);
+    const std::error_code error = m_installations->WriteShortcut(m_installFolder, file, text, Journaling());
     if (Exists(file) && std::find(m_installed.begin(), m_installed.end(), file) == m_installed.end())
         Record(file);
     return !error;
@@ -209,8 +175,9 @@ void Setup::CopyStringTable()
         return;
     if (!Exists(fs::path(m_installFolder) / kMediaStrings) && !Journal(kMediaStrings))
         return;
-    if (const CopyError error = CopyBelow(source, m_installFolder, kMediaStrings, 0644)) {
-        m_host.ReportError(WriteError(error.file, error.error));
+    if (const CopyError error = CopyBelow(source, m_installFolder, kMediaStrings, 0644, Journaling())) {
+        if (!m_recordLost) // else said already
+            m_host.ReportError(WriteError(error.file, error.error));
         return;
     }
     Record(kMediaStrings);
@@ -243,76 +210,84 @@ std::vector<std::string> Setup::LogLines(const std::vector<std::string> &earlier
     return lines;
 }
 
+TemporaryJournal Setup::Journaling()
+{
+    return [this](const fs::path &temporary) -> std::error_code {
+        if (!m_recordLost && m_record.AddTemporary(temporary.string()))
+            return {};
+        (void)LoseRecord();
+        return m_record.Error() ? m_record.Error() : std::make_error_code(std::errc::io_error);
+    };
+}
+
+bool Setup::KeepFoundLog(const std::string &text, mode_t mode)
+{
+    // The first bytes found are the user's: a run that goes on from one cut short keeps those.
+    if (m_record.Run().foundLog)
+        return true;
+    if (m_recordLost)
+        return false;
+    const fs::path kept = KeptLogFile(m_record.File());
+    if (const auto failure = files::ReplaceFile(kept, text, {.mode = 0600})) {
+        m_host.ReportError(NoticeText(m_strings, notices::kRecordLost, kept.string(), failure->error.message(),
+                                      NoticeText(m_strings, notices::kWillNotProceed)));
+        m_recordLost = true;
+        return false;
+    }
+    return m_record.AddFoundLog(mode) || LoseRecord();
+}
+
 bool Setup::MarkFolder()
 {
-    m_foundLog.reset();
     const fs::path path = fs::path(m_installFolder) / kLogFile;
     const std::optional<files::FileDescriptor> folder = files::OpenFolder(m_installFolder);
     if (!folder) {
         m_host.ReportError(NoticeText(m_strings, notices::kCannotOpenFolder, m_installFolder, std::strerror(errno)));
         return false;
     }
-    files::FileDescriptor log;
     std::string text;
-    bool unread = false;
-    std::error_code error = OpenFoundLog(folder->Get(), log, text, unread);
+    mode_t mode = 0644;
+    const std::error_code error = ReadFoundLog(folder->Get(), text, mode);
     if (error == std::errc::no_such_file_or_directory) {
         // A new log, whole or not at all: a run killed on the way leaves no part of it.
         if (m_recordLost || !Journal(kLogFile))
             return false; // the record's loss is said
         const std::string line = InstallLogMarkLine(m_record.Mark()) + "\n";
-        if (const std::error_code made = CreateBelow(m_installFolder, kLogFile, line, 0644)) {
-            m_host.ReportError(WriteError(path, made));
+        if (const std::error_code made = CreateBelow(m_installFolder, kLogFile, line, 0644, Journaling())) {
+            if (!m_recordLost)
+                m_host.ReportError(WriteError(path, made));
             return false;
         }
         return true;
     }
     if (error) {
-        m_host.ReportError(unread ? NoticeText(m_strings, notices::kCannotRead, path.string(), error.message(),
-                                               NoticeText(m_strings, notices::kWillNotProceed))
-                                  : WriteError(path, error));
+        m_host.ReportError(NoticeText(m_strings, notices::kCannotRead, path.string(), error.message(),
+                                      NoticeText(m_strings, notices::kWillNotProceed)));
         return false;
     }
+    // The log is the user's until the run finishes: its bytes are kept where a kill does not lose
+    // them before anything changes it, and it changes only by a new file renamed over it, so that no
+    // other name of it (a backup's hard link) changes and its mode stops nothing.
+    if (!KeepFoundLog(text, mode))
+        return false;
     std::vector<std::string> lines;
     std::string carried;
     ParseInstallLog(text, lines, &carried);
     if (carried == m_record.Mark())
         return true;
-    // The mark goes at the end of the log as it is, every byte of it kept; the record knows its size
-    // first, so that a take-back after a kill cuts it back.
-    if (m_recordLost || !m_record.AddMarkedLog(text.size()))
+    // What was there is another installation's game (a copy, or another user's installation).
+    if (!carried.empty() && !m_record.AddForeign(carried))
         return LoseRecord();
-    const std::string line =
-        (text.empty() || text.back() == '\n' ? "" : "\n") + InstallLogMarkLine(m_record.Mark()) + "\n";
-    error = WriteWhole(log.Get(), line);
-    if (!error && ::fsync(log.Get()) != 0)
-        error = LastError();
-    if (error) {
-        (void)::ftruncate(log.Get(), static_cast<off_t>(text.size()));
-        m_host.ReportError(WriteError(path, error));
+    const std::string marked =
+        text + (text.empty() || text.back() == '\n' ? "" : "\n") + InstallLogMarkLine(m_record.Mark()) + "\n";
+    if (m_recordLost || !m_record.AddLogWrite(Fingerprint(marked)))
+        return LoseRecord();
+    if (const std::error_code written = ReplaceAt(folder->Get(), kLogFile, marked, mode, Journaling())) {
+        if (!m_recordLost)
+            m_host.ReportError(WriteError(path, written));
         return false;
     }
-    struct stat info {};
-    const mode_t mode = ::fstat(log.Get(), &info) == 0 ? static_cast<mode_t>(info.st_mode & 07777) : 0644;
-    m_foundLog = FoundLog{std::move(text), mode};
     return true;
-}
-
-void Setup::PutBackFoundLog()
-{
-    if (!m_foundLog)
-        return;
-    const FoundLog found = *std::exchange(m_foundLog, std::nullopt);
-    const std::optional<files::FileDescriptor> folder = files::OpenFolder(m_installFolder);
-    if (!folder || TakeBackLogMark(folder->Get(), found.text.size(), m_record.Mark()))
-        return;
-    // The finishing wrote the log anew: it gets the text it had. What stands there now that is no
-    // plain file is not the run's, and stays.
-    std::string now;
-    const std::error_code error = files::ReadPlainFileAt(folder->Get(), kLogFile, kMaxLogBytes, now);
-    if ((error && error != std::errc::no_such_file_or_directory) || (!error && now == found.text))
-        return;
-    (void)WriteBelow(m_installFolder, kLogFile, found.text, found.mode);
 }
 
 bool Setup::WriteInstallLog(const std::vector<std::string> &entries)
@@ -330,8 +305,22 @@ bool Setup::WriteInstallLog(const std::vector<std::string> &entries)
     text += InstallLogMarkLine(m_record.Mark()) + "\n";
     if (!Exists(path) && !Journal(kLogFile))
         return false; // the record's loss is said
-    if (const std::error_code error = WriteBelow(m_installFolder, kLogFile, text, 0644)) {
-        m_host.ReportError(WriteError(path, error));
+    // A log the run did not make (the game's own, at a resume) is kept as it was first.
+    if (const bool made = std::any_of(m_record.Entries().begin(), m_record.Entries().end(),
+                                      [](const RecordEntry &entry) { return entry.path == kLogFile; });
+        !made && !m_record.Run().foundLog) {
+        std::string found;
+        mode_t mode = 0644;
+        const std::optional<files::FileDescriptor> folder = files::OpenFolder(m_installFolder);
+        // One that cannot be read (a link or a named pipe in its place) is no log to keep.
+        if (folder && !ReadFoundLog(folder->Get(), found, mode) && !KeepFoundLog(found, mode))
+            return false;
+    }
+    if (m_recordLost || !m_record.AddLogWrite(Fingerprint(text)))
+        return LoseRecord();
+    if (const std::error_code error = WriteBelow(m_installFolder, kLogFile, text, 0644, Journaling())) {
+        if (!m_recordLost)
+            m_host.ReportError(WriteError(path, error));
         return false;
     }
     return true;
@@ -451,8 +440,9 @@ bool Setup::MakeShortcutsAndRecords()
             return false;
     }
     // A copy that fails leaves the uninstaller of an earlier run as it was.
-    if (const CopyError error = CopyBelow(StartPath(kUninstaller), m_installFolder, kUninstaller, 0755)) {
-        if (!fail(NoticeText(m_strings, notices::kCannotCopy, error.file.string(), error.error.message())))
+    if (const CopyError error = CopyBelow(StartPath(kUninstaller), m_installFolder, kUninstaller, 0755, Journaling())) {
+        if (!fail(m_recordLost ? std::string()
+                               : NoticeText(m_strings, notices::kCannotCopy, error.file.string(), error.error.message())))
             return false;
     }
     if (Exists(uninstaller))
@@ -484,7 +474,6 @@ bool Setup::MakeShortcutsAndRecords()
         FailFinishing(message + "\n" + NoticeText(m_strings, notices::kWillNotProceed));
         return false;
     }
-    m_foundLog.reset();
     return true;
 }
 
@@ -538,8 +527,9 @@ std::optional<Setup::AddState> Setup::ReadAddState()
             FailFinishing(""); // the record's loss is said
             return std::nullopt;
         }
-        if (const std::error_code error = WriteBelow(m_installFolder, kStateFile, "", 0644)) {
-            FailFinishing(AddStateError(error) + "\n" + NoticeText(m_strings, notices::kWillNotProceed));
+        if (const std::error_code error = WriteBelow(m_installFolder, kStateFile, "", 0644, Journaling())) {
+            FailFinishing(m_recordLost ? std::string()
+                                       : AddStateError(error) + "\n" + NoticeText(m_strings, notices::kWillNotProceed));
             return std::nullopt;
         }
     }

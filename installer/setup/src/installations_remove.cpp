@@ -255,14 +255,14 @@ bool Installations::StillWritten(const std::string &folder, const std::string &p
 }
 
 std::error_code Installations::WriteShortcut(const std::string &folder, const std::string &file,
-                                             const std::string &text) const
+                                             const std::string &text, const TemporaryJournal &journal) const
 {
     const std::optional<std::string> path = Absolute(folder, file);
     const std::optional<Place> place = path ? PlaceOf(folder, *path, false) : std::nullopt;
     if (!place || (place->kind != Place::Desktop && place->kind != Place::Menu))
         return std::make_error_code(std::errc::permission_denied);
     // Menus and desktops start only entries their owner may run.
-    return WriteBelow(place->root, place->relative, text, 0755);
+    return WriteBelow(place->root, place->relative, text, 0755, journal);
 }
 
 void Installations::RestoreShortcut(const std::string &path, const RecordEntry &own, const std::string &folder,

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <map>
 
 namespace installer {
@@ -30,19 +32,15 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
             if (const std::optional<std::string> path = Absolute(stored.record.folder, entry.path))
                 owned.insert(*path);
         }
-        std::vector<RecordEntry> unfinished = stored.record.Unfinished();
-        std::vector<RecordEntry> notTheGames = NotInTheGamesFolder(stored.record, unfinished);
-        RemovalReport report = Remove(stored.record.folder, unfinished, owned);
-        report.left.insert(report.left.end(), notTheGames.begin(), notTheGames.end());
-        // A log the run did not make loses the mark it put at its end.
-        const std::optional<std::string> mark = stored.record.mark ? stored.record.mark : stored.record.PendingMark();
-        if (const std::optional<uint64_t> bytes = stored.record.MarkedLog(); bytes && mark) {
-            const Place place = InstallPlace(stored.record.folder, stored.record.folder, true);
-            const files::Reached folder = OpenFolderAt(place.root, PathParts(place.relative), place.mountsFrom);
-            if (folder.folder)
-                (void)TakeBackLogMark(folder.folder.Get(), *bytes, *mark);
-        }
-        taken.push_back({stored.record.folder, report.removed});
+        RecordRun unfinished = stored.record.UnfinishedRun();
+        std::vector<RecordEntry> notTheGames = NotInTheGamesFolder(stored.record, unfinished.entries);
+        std::vector<std::string> removed;
+        RecordRun left = TakeBackRun(
+            stored.record.folder, unfinished, owned, stored.file,
+            [&stored](const std::filesystem::path &temporary) { return AddTemporaryLine(stored.file, temporary.string()); },
+            &removed);
+        left.entries.insert(left.entries.end(), notTheGames.begin(), notTheGames.end());
+        taken.push_back({stored.record.folder, removed});
         // A first run killed in its finishing may have written the settings: they name the
         // installation there is, or go; a hive that cannot be changed keeps the run for the next try.
         if (!stored.record.Installed()) {
@@ -52,12 +50,76 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
                 continue;
         }
         // What could not be removed (a link in the way, a call that failed) stays the record's,
-        // for the next try and the uninstaller.
-        (void)KeepFinishedRuns(stored, report.left);
+        // for the next try and the uninstaller; the found log's bytes go once the record no longer
+        // names them.
+        if (!KeepFinishedRuns(stored, left) && unfinished.foundLog && !left.foundLog)
+            (void)::unlink(KeptLogFile(stored.file).c_str());
     }
     if (!taken.empty())
         Reload();
     return taken;
+}
+
+RecordRun Installations::TakeBackRun(const std::string &folder, const RecordRun &run, const std::set<std::string> &keep,
+                                     const std::filesystem::path &recordFile, const TemporaryJournal &journal,
+                                     std::vector<std::string> *removed) const
+{
+    RecordRun left;
+    left.foreign = run.foreign;
+    // The temporary files first: a folder of the run's goes only once empty.
+    left.temporaries = RemoveTemporaries(folder, run.temporaries);
+    RemovalReport report = Remove(folder, run.entries, keep);
+    left.entries = std::move(report.left);
+    if (removed != nullptr)
+        *removed = std::move(report.removed);
+    if (!PutBackFoundLog(folder, run, recordFile, journal)) {
+        left.foundLog = run.foundLog;
+        left.logWrites = run.logWrites;
+    }
+    return left;
+}
+
+std::vector<std::string> Installations::RemoveTemporaries(const std::string &folder,
+                                                          const std::vector<std::string> &temporaries) const
+{
+    std::vector<std::string> stay;
+    for (const std::string &temporary : temporaries) {
+        // Only a writer's temporary file beside a file the installation may write, as its name
+        // says, and only a plain file.
+        const std::optional<std::string> path = Absolute(folder, temporary);
+        const std::optional<std::string> target = path ? files::TemporaryTarget(Leaf(*path)) : std::nullopt;
+        const std::optional<Place> place = target ? PlaceOf(folder, Parent(*path) + "/" + *target, false) : std::nullopt;
+        if (!place)
+            continue;
+        const files::Reached parent = OpenParentAt(place->root, PathParts(place->relative), place->mountsFrom);
+        if (!parent.folder || !IsPlainFileAt(parent.folder.Get(), Leaf(*path)))
+            continue;
+        if (::unlinkat(parent.folder.Get(), Leaf(*path).c_str(), 0) != 0 && errno != ENOENT)
+            stay.push_back(temporary);
+    }
+    return stay;
+}
+
+bool Installations::PutBackFoundLog(const std::string &folder, const RecordRun &run,
+                                    const std::filesystem::path &recordFile, const TemporaryJournal &journal) const
+{
+    if (!run.foundLog)
+        return true;
+    // The folder, and the log in it, reached as the run wrote it: nothing is followed on the way.
+    const Place place = InstallPlace(RecordFolder(folder), RecordFolder(folder), true);
+    const files::Reached reached = OpenFolderAt(place.root, PathParts(place.relative), place.mountsFrom);
+    if (!reached.folder)
+        return true;
+    std::string now;
+    if (files::ReadPlainFileAt(reached.folder.Get(), Setup::kLogFile, Setup::kMaxLogBytes, now))
+        return true; // gone, or something else in its place: not the run's
+    // Changed by someone else since the run wrote it: as it is.
+    if (std::find(run.logWrites.begin(), run.logWrites.end(), Fingerprint(now)) == run.logWrites.end())
+        return true;
+    std::string kept;
+    if (const std::error_code unread = files::ReadPlainFile(KeptLogFile(recordFile), Setup::kMaxLogBytes, kept))
+        return unread == std::errc::no_such_file_or_directory;
+    return !ReplaceAt(reached.folder.Get(), Setup::kLogFile, kept, *run.foundLog, journal);
 }
 
 std::vector<RecordEntry> Installations::NotInTheGamesFolder(const Record &record, std::vector<RecordEntry> &entries) const
@@ -131,11 +193,19 @@ void Installations::TakeBackLitter() const
                 ::unlinkat(fd, item.c_str(), 0);
         }
     }
-    // The records' own, beside the registry's files.
+    // The records' own, beside the registry's files, and the bytes of found logs that no run that
+    // never finished names any more.
+    const auto named = [this](const std::string &kept) {
+        return std::any_of(m_records.begin(), m_records.end(), [&kept](const StoredRecord &stored) {
+            return KeptLogFile(stored.file).filename() == kept && stored.record.UnfinishedRun().foundLog;
+        });
+    };
     if (const std::optional<files::FileDescriptor> fd = files::OpenFolder(m_paths.registryFolder.string())) {
         for (const std::string &item : files::NamesAt(fd->Get())) {
             const std::optional<std::string> target = files::TemporaryTarget(item);
-            if (target && IsRecordFileName(*target) && IsPlainFileAt(fd->Get(), item))
+            const bool litter = (target && (IsRecordFileName(*target) || IsKeptLogFileName(*target))) ||
+                                (IsKeptLogFileName(item) && !named(item));
+            if (litter && IsPlainFileAt(fd->Get(), item))
                 ::unlinkat(fd->Get(), item.c_str(), 0);
         }
     }

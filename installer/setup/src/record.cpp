@@ -23,7 +23,10 @@ namespace {
 constexpr std::string_view kFolder = "folder ";
 constexpr std::string_view kMark = "mark ";
 constexpr std::string_view kRun = "run";
-constexpr std::string_view kMarked = "marked ";
+constexpr std::string_view kForeign = "foreign ";
+constexpr std::string_view kFound = "found ";
+constexpr std::string_view kLogWrite = "log ";
+constexpr std::string_view kTemporary = "temporary ";
 constexpr std::string_view kMade = "made ";
 constexpr std::string_view kLink = "link ";
 constexpr std::string_view kShortcut = "shortcut ";
@@ -33,6 +36,7 @@ constexpr std::string_view kFinished = "finished";
 constexpr std::string_view kUninstalling = "uninstalling";
 constexpr const char *kRecordPrefix = "Tesselund-";
 constexpr const char *kRecordSuffix = ".record";
+constexpr const char *kKeptLogSuffix = ".found";
 // The single record of earlier installers, for the last run only.
 constexpr const char *kEarlierRecord = "Tesselund-install.journal";
 
@@ -52,16 +56,23 @@ std::optional<std::string> ReadRecordText(const fs::path &file, std::error_code 
     return text;
 }
 
-// A decimal count of bytes, digits alone.
-std::optional<uint64_t> Count(std::string_view text)
+// A file's permission bits, in octal digits alone.
+std::optional<mode_t> Mode(std::string_view text)
 {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (text.empty() || text.size() > 19 || !std::all_of(text.begin(), text.end(), digit))
+    const auto digit = [](char c) { return c >= '0' && c <= '7'; };
+    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), digit))
         return std::nullopt;
-    uint64_t value = 0;
+    mode_t value = 0;
     for (const char c : text)
-        value = value * 10 + static_cast<uint64_t>(c - '0');
+        value = value * 8 + static_cast<mode_t>(c - '0');
     return value;
+}
+
+std::string Octal(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
 }
 
 // The whole lines of the text; a last line without its line feed was cut short.
@@ -99,9 +110,19 @@ std::optional<Record> ParseRecord(const std::string &text)
             if (!IsInstallationMark(line.substr(kMark.size())))
                 continue;
             (record.runs.empty() ? record.mark : current().mark) = line.substr(kMark.size());
-        } else if (line.starts_with(kMarked)) {
-            if (const std::optional<uint64_t> bytes = Count(line.substr(kMarked.size())))
-                current().markedLog = bytes;
+        } else if (line.starts_with(kForeign)) {
+            if (IsInstallationMark(line.substr(kForeign.size())))
+                current().foreign = line.substr(kForeign.size());
+        } else if (line.starts_with(kFound)) {
+            if (const std::optional<mode_t> mode = Mode(line.substr(kFound.size())))
+                current().foundLog = mode;
+        } else if (line.starts_with(kLogWrite)) {
+            current().logWrites.push_back(line.substr(kLogWrite.size()));
+        } else if (line.starts_with(kTemporary)) {
+            // Only where the run put it: in a folder of its own, named as its writers name them.
+            const std::string path = line.substr(kTemporary.size());
+            if (path.starts_with('/') && files::TemporaryTarget(fs::path(path).filename().string()))
+                current().temporaries.push_back(path);
         } else if (line == kFinished) {
             current().finished = true;
         } else if (line == kUninstalling) {
@@ -229,6 +250,50 @@ std::string TextLines(const std::vector<std::pair<std::string, std::string>> &te
     return lines;
 }
 
+// The lines of a run after its first, each ended. What a finished run did to the folder's log and
+// its temporary files is kept as it was written, and no longer acted on.
+std::string RunBody(const RecordRun &run)
+{
+    std::string text = TextLines(run.texts);
+    if (run.foreign)
+        text += std::string(kForeign) + *run.foreign + "\n";
+    if (run.foundLog)
+        text += std::string(kFound) + Octal(*run.foundLog) + "\n";
+    for (const std::string &written : run.logWrites)
+        text += std::string(kLogWrite) + written + "\n";
+    for (const std::string &temporary : run.temporaries)
+        text += std::string(kTemporary) + temporary + "\n";
+    return text + EntryLines(run.entries);
+}
+
+// The path or folder is `folder` or lies in it.
+bool WithinFolder(const std::string &path, const std::string &folder)
+{
+    return path == folder || folder == "/" || (path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+// Appends the line at the record's end, after a last line cut short by a line feed of its own.
+std::error_code AppendLine(const fs::path &file, std::string_view line)
+{
+    const files::FileDescriptor fd(::open(file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || ::fstat(fd.Get(), &info) != 0)
+        return LastError();
+    if (!S_ISREG(info.st_mode))
+        return std::make_error_code(std::errc::invalid_argument);
+    // A last line cut short stays one that is not read.
+    char last = '\n';
+    if (info.st_size > 0 && ::pread(fd.Get(), &last, 1, info.st_size - 1) != 1)
+        return LastError();
+    const std::string text = (last == '\n' ? "" : "\n") + std::string(line) + "\n";
+    std::error_code error = files::WriteAll(fd.Get(), text);
+    if (!error && ::fsync(fd.Get()) != 0)
+        error = LastError();
+    if (error)
+        (void)::ftruncate(fd.Get(), info.st_size);
+    return error;
+}
+
 } // namespace
 
 std::string Fingerprint(std::string_view text)
@@ -287,13 +352,28 @@ std::optional<std::string> Record::PendingMark() const
     return std::nullopt;
 }
 
-std::optional<uint64_t> Record::MarkedLog() const
+RecordRun Record::UnfinishedRun() const
 {
+    RecordRun out;
     for (const RecordRun &run : runs) {
-        if (!run.finished && run.markedLog)
-            return run.markedLog;
+        if (run.finished)
+            continue;
+        out.entries.insert(out.entries.end(), run.entries.begin(), run.entries.end());
+        out.temporaries.insert(out.temporaries.end(), run.temporaries.begin(), run.temporaries.end());
+        out.logWrites.insert(out.logWrites.end(), run.logWrites.begin(), run.logWrites.end());
+        // The first run to find the log kept its bytes as the user had them.
+        if (!out.foundLog)
+            out.foundLog = run.foundLog;
+        if (!out.foreign)
+            out.foreign = run.foreign;
     }
-    return std::nullopt;
+    out.mark = PendingMark();
+    return out;
+}
+
+bool Record::Foreign() const
+{
+    return std::any_of(runs.begin(), runs.end(), [](const RecordRun &run) { return run.foreign.has_value(); });
 }
 
 std::vector<std::pair<std::string, std::string>> Record::Texts() const
@@ -315,16 +395,61 @@ std::string Record::Text() const
         // What a run that finished did to the log is the installation's.
         if (!run.finished && !mark && run.mark)
             text += std::string(kMark) + *run.mark + "\n";
-        if (!run.finished && run.markedLog)
-            text += std::string(kMarked) + std::to_string(*run.markedLog) + "\n";
-        text += TextLines(run.texts);
-        text += EntryLines(run.entries);
+        text += RunBody(run);
         if (run.finished)
             text += std::string(kFinished) + "\n";
     }
     if (uninstalling)
         text += std::string(kUninstalling) + "\n";
     return text;
+}
+
+Record MovedTo(const Record &record, const std::string &folder)
+{
+    const std::string from = record.folder;
+    const std::string to = RecordFolder(folder);
+    // A path in or of the old folder, named in the new one; nothing for a folder made above the old
+    // one that is not above the new one.
+    const auto moved = [&](const std::string &path) -> std::optional<std::string> {
+        if (!path.starts_with('/'))
+            return path;
+        const bool slash = path.size() > 1 && path.ends_with('/');
+        const std::string named = RecordFolder(path);
+        if (WithinFolder(named, from))
+            return to + named.substr(from.size()) + (slash ? "/" : "");
+        if (WithinFolder(from, named) && !WithinFolder(to, named))
+            return std::nullopt;
+        return path;
+    };
+    Record out = record;
+    out.folder = to;
+    out.uninstalling = false;
+    for (RecordRun &run : out.runs) {
+        std::vector<RecordEntry> entries;
+        for (RecordEntry entry : run.entries) {
+            const std::optional<std::string> path = moved(entry.path);
+            if (!path)
+                continue;
+            entry.path = *path;
+            if (entry.shortcut && entry.shortcut->target.starts_with('/'))
+                entry.shortcut->target = moved(entry.shortcut->target).value_or(entry.shortcut->target);
+            entries.push_back(std::move(entry));
+        }
+        run.entries = std::move(entries);
+        for (std::string &temporary : run.temporaries)
+            temporary = moved(temporary).value_or(temporary);
+    }
+    return out;
+}
+
+fs::path KeptLogFile(const fs::path &recordFile)
+{
+    return fs::path(recordFile).replace_extension(kKeptLogSuffix);
+}
+
+bool IsKeptLogFileName(const std::string &name)
+{
+    return name.starts_with(kRecordPrefix) && name.ends_with(kKeptLogSuffix);
 }
 
 std::string RecordFolder(const std::string &installFolder)
@@ -385,16 +510,20 @@ std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder, std::vecto
     return out;
 }
 
-std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<RecordEntry> &left)
+std::error_code KeepFinishedRuns(const StoredRecord &stored, const RecordRun &left)
 {
     Record kept{stored.record.folder, stored.record.mark, {}, stored.record.uninstalling};
     for (const RecordRun &run : stored.record.runs) {
         if (run.finished)
             kept.runs.push_back(run);
     }
-    // What a take-back could not remove stays with the mark and the log's size its run had.
-    if (!left.empty())
-        kept.runs.push_back({left, false, stored.record.PendingMark(), stored.record.MarkedLog()});
+    // What a take-back could not remove or put back stays with the mark its run had.
+    if (!left.Empty()) {
+        RecordRun run = left;
+        run.finished = false;
+        run.mark = stored.record.PendingMark();
+        kept.runs.push_back(std::move(run));
+    }
     if (kept.runs.empty())
         return ::unlink(stored.file.c_str()) == 0 || errno == ENOENT ? std::error_code() : LastError();
     if (const auto failure = files::ReplaceFile(stored.file, kept.Text(), {.mode = 0600}))
@@ -402,26 +531,13 @@ std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<R
     return {};
 }
 
-std::error_code MarkUninstalling(const fs::path &file)
+std::error_code MarkUninstalling(const fs::path &file) { return AppendLine(file, kUninstalling); }
+
+std::error_code AddTemporaryLine(const fs::path &file, const std::string &temporary)
 {
-    const files::FileDescriptor fd(::open(file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (!fd || ::fstat(fd.Get(), &info) != 0)
-        return LastError();
-    if (!S_ISREG(info.st_mode))
+    if (!IsOneLine(temporary))
         return std::make_error_code(std::errc::invalid_argument);
-    // A last line cut short stays one that is not read.
-    char last = '\n';
-    if (info.st_size > 0 && ::pread(fd.Get(), &last, 1, info.st_size - 1) != 1)
-        return LastError();
-    const std::string line = (last == '\n' ? "" : "\n") + std::string(kUninstalling) + "\n";
-    errno = 0;
-    if (::write(fd.Get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()) || ::fsync(fd.Get()) != 0) {
-        const std::error_code error = errno != 0 ? LastError() : std::make_error_code(std::errc::no_space_on_device);
-        (void)::ftruncate(fd.Get(), info.st_size);
-        return error;
-    }
-    return {};
+    return AppendLine(file, std::string(kTemporary) + temporary);
 }
 
 std::optional<UnreadFile> UnwritableRecord(const fs::path &file)
@@ -463,7 +579,7 @@ void RecordWriter::Close()
 bool RecordWriter::Begin(const std::string &installFolder)
 {
     Close();
-    m_entries.clear();
+    m_run = {};
     m_error.clear();
     const std::string folder = RecordFolder(installFolder);
     if (!folder.starts_with('/') || !IsOneLine(folder)) {
@@ -486,7 +602,7 @@ bool RecordWriter::Begin(const std::string &installFolder)
     }
     std::optional<Record> earlier = text ? ParseRecord(*text) : std::nullopt;
     Record base{folder, std::nullopt, {}};
-    std::vector<RecordEntry> left;
+    RecordRun left;
     std::optional<std::string> pending;
     if (earlier && earlier->folder == folder) {
         base.mark = earlier->mark;
@@ -495,7 +611,7 @@ bool RecordWriter::Begin(const std::string &installFolder)
             if (run.finished)
                 base.runs.push_back(run);
         }
-        left = earlier->Unfinished();
+        left = earlier->UnfinishedRun();
     }
     m_created = base.runs.empty();
     // A new record has its mark from the start. A record of an earlier installer takes one only
@@ -506,10 +622,15 @@ bool RecordWriter::Begin(const std::string &installFolder)
     m_runGivesMark = !base.mark;
     m_mark = base.mark ? *base.mark : pending ? *pending : NewInstallationMark();
     const std::string baseText = base.Text();
-    const std::string runText = RunStart() + EntryLines(left);
-    // A record that changes is written whole with the new run's first lines: the run that never
-    // finished is never lost on the way.
-    if (text != baseText) {
+    left.mark.reset();
+    left.texts = m_texts;
+    const std::string runText = RunLines(left);
+    // A record that says what it said, in whole lines and with no run that never finished, takes
+    // the new run at its end, as it is; one that changes is written whole with the new run's first
+    // lines: the run that never finished is never lost on the way.
+    const bool asItIs = text && text->ends_with('\n') && earlier && earlier->folder == folder &&
+                        earlier->Text() == baseText;
+    if (!asItIs) {
         if (const auto failure = files::ReplaceFile(m_file, baseText + runText, {.mode = 0600})) {
             m_error = failure->error;
             return false;
@@ -520,9 +641,9 @@ bool RecordWriter::Begin(const std::string &installFolder)
         m_error = LastError();
         return false;
     }
-    m_runStart = static_cast<long long>(baseText.size());
-    m_entries = std::move(left);
-    if (text == baseText && !Append(runText, true)) {
+    m_runStart = static_cast<long long>(asItIs ? text->size() : baseText.size());
+    m_run = std::move(left);
+    if (asItIs && !Append(runText, true)) {
         const std::error_code error = m_error;
         Discard();
         m_error = error;
@@ -542,17 +663,11 @@ bool RecordWriter::Append(const std::string &text, bool sync)
         m_error = LastError();
         return false;
     }
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t written = ::write(m_fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            m_error = written < 0 ? LastError() : std::make_error_code(std::errc::no_space_on_device);
-            // A part of a line would be read as nothing, but the record stays as it was.
-            (void)::ftruncate(m_fd, info.st_size);
-            return false;
-        }
-        done += static_cast<size_t>(written);
+    if (const std::error_code error = files::WriteAll(m_fd, text)) {
+        m_error = error;
+        // A part of a line would be read as nothing, but the record stays as it was.
+        (void)::ftruncate(m_fd, info.st_size);
+        return false;
     }
     if (sync && ::fsync(m_fd) != 0) {
         m_error = LastError();
@@ -571,7 +686,7 @@ bool RecordWriter::Add(const std::string &entry, bool link)
     const RecordEntry added{entry, std::nullopt, link};
     if (!Append(EntryLines({added}), false))
         return false;
-    m_entries.push_back(added);
+    m_run.entries.push_back(added);
     return true;
 }
 
@@ -585,42 +700,91 @@ bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut
     const Shortcut kept{shortcut.target, OneLineName(shortcut.name), shortcut.icon, shortcut.fingerprint};
     if (!Append(EntryLines({{file, kept}}), false))
         return false;
-    m_entries.push_back({file, kept});
+    m_run.entries.push_back({file, kept});
     return true;
 }
 
-std::string RecordWriter::RunStart() const
+bool RecordWriter::AddTemporary(const std::string &path)
 {
-    return std::string(kRun) + "\n" + (m_runGivesMark ? std::string(kMark) + m_mark + "\n" : std::string()) +
-           TextLines(m_texts);
+    if (!path.starts_with('/') || !IsOneLine(path)) {
+        m_error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    if (!Append(std::string(kTemporary) + path + "\n", false))
+        return false;
+    m_run.temporaries.push_back(path);
+    return true;
 }
 
-bool RecordWriter::AddMarkedLog(uint64_t bytes)
+bool RecordWriter::AddFoundLog(mode_t mode)
 {
-    return Append(std::string(kMarked) + std::to_string(bytes) + "\n", true);
+    // On the disk before the log changes: the bytes it held go back after a kill.
+    if (!Append(std::string(kFound) + Octal(mode) + "\n", true))
+        return false;
+    m_run.foundLog = mode & 07777;
+    return true;
+}
+
+bool RecordWriter::AddLogWrite(const std::string &fingerprint)
+{
+    if (!IsOneLine(fingerprint)) {
+        m_error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    if (!Append(std::string(kLogWrite) + fingerprint + "\n", true))
+        return false;
+    m_run.logWrites.push_back(fingerprint);
+    return true;
+}
+
+bool RecordWriter::AddForeign(const std::string &mark)
+{
+    if (!IsInstallationMark(mark)) {
+        m_error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    if (!Append(std::string(kForeign) + mark + "\n", false))
+        return false;
+    m_run.foreign = mark;
+    return true;
+}
+
+std::string RecordWriter::RunLines(const RecordRun &run) const
+{
+    RecordRun unfinished = run;
+    unfinished.finished = false;
+    return std::string(kRun) + "\n" + (m_runGivesMark ? std::string(kMark) + m_mark + "\n" : std::string()) +
+           RunBody(unfinished);
 }
 
 bool RecordWriter::Finish()
 {
     if (!Append(std::string(kFinished) + "\n", true))
         return false;
+    // The log is the installation's now: the bytes it held as the run found it are no one's.
+    if (m_run.foundLog)
+        (void)::unlink(KeptLogFile(m_file).c_str());
     Close();
     return true;
 }
 
-void RecordWriter::Discard(const std::vector<RecordEntry> &left)
+void RecordWriter::Discard(const RecordRun &left)
 {
     if (m_fd >= 0) {
-        if (m_created && left.empty()) {
+        if (m_created && left.Empty()) {
             ::unlink(m_file.c_str());
         } else {
             (void)::ftruncate(m_fd, m_runStart);
-            if (!left.empty())
-                (void)Append(RunStart() + EntryLines(left), true);
+            if (!left.Empty())
+                (void)Append(RunLines(left), true);
         }
+        // Put back, or the log is no longer the run's: its kept bytes go, once the record no
+        // longer names them.
+        if (m_run.foundLog && !left.foundLog)
+            (void)::unlink(KeptLogFile(m_file).c_str());
     }
     Close();
-    m_entries.clear();
+    m_run = {};
 }
 
 } // namespace installer

@@ -2,6 +2,7 @@
 
 #include "files/beneath.h"
 #include "files/entrynames.h"
+#include "files/wholefile.h"
 #include "installer/mediapath.h"
 #include "installer/stringtable.h"
 #include "rar/unrar.h"
@@ -141,6 +142,8 @@ bool Setup::BeginRun(bool newInstallation)
     m_ownedBefore.clear();
     m_ownedBeforePaths.clear();
     m_recordLost = false;
+    if (newInstallation && !TakeOverMovedInstallation())
+        return false;
     if (const StoredRecord *stored = m_installations->Find(m_installFolder)) {
         m_ownedBefore = stored->record.Owned();
         for (const RecordEntry &entry : m_ownedBefore) {
@@ -156,6 +159,30 @@ bool Setup::BeginRun(bool newInstallation)
             NoticeText(m_strings, notices::kRecordLost, m_record.File().string(), m_record.Error().message()));
         return false;
     }
+    return true;
+}
+
+bool Setup::TakeOverMovedInstallation()
+{
+    // The mark decides whose game a folder is: the game there is the moved one's, whatever record
+    // the folder's own path has.
+    const StoredRecord *moved = m_installations->FindReachedAt(m_installFolder);
+    if (moved == nullptr || !m_installations->IsGameFolder(moved->record, m_installFolder))
+        return true;
+    installer::Record one = MovedTo(moved->record, m_installFolder);
+    // What the record of this path made is the installation's too: one record owns the game.
+    if (const StoredRecord *here = m_installations->Find(m_installFolder))
+        one.runs.insert(one.runs.begin(), here->record.runs.begin(), here->record.runs.end());
+    const fs::path file = RecordFile(m_paths.registryFolder, one.folder);
+    // The record at its new name first: a kill between the two leaves the game's record whole.
+    if (const auto failure = files::ReplaceFile(file, one.Text(), {.mode = 0600})) {
+        m_host.ReportError(NoticeText(m_strings, notices::kRecordLost, file.string(), failure->error.message(),
+                                      NoticeText(m_strings, notices::kWillNotProceed)));
+        return false;
+    }
+    if (moved->file != file)
+        (void)::unlink(moved->file.c_str());
+    m_installations->Reload();
     return true;
 }
 
@@ -316,11 +343,13 @@ bool Setup::StartInstall()
             return false;
         }
         // A copy that fails leaves the program of an earlier run as it was.
-        const CopyError error = CopyBelow(source, destination.parent_path(), destination.filename().string(), 0755);
+        const CopyError error =
+            CopyBelow(source, destination.parent_path(), destination.filename().string(), 0755, Journaling());
         if (!existed && Exists(destination))
             Record(destination.string());
         if (error) {
-            m_host.ReportError(NoticeText(m_strings, notices::kCannotCopy, error.file.string(), error.error.message()));
+            if (!m_recordLost) // else said already
+                m_host.ReportError(NoticeText(m_strings, notices::kCannotCopy, error.file.string(), error.error.message()));
             RollBack();
             return false;
         }
@@ -498,14 +527,19 @@ bool Setup::ExtractPackage(const std::string &package)
 void Setup::RollBack()
 {
     // The record holds everything the list does, and what a failure left half made; what earlier
-    // runs made stays, and what another installation owns is that one's again.
-    std::vector<RecordEntry> left;
+    // runs made stays, and what another installation owns is that one's again. A log the run did
+    // not make is as it found it, unless someone else changed it since.
+    RecordRun left;
     if (m_record.Running()) {
         Installations installations(m_paths);
-        left = installations.Remove(m_installFolder, m_record.Entries(), m_ownedBeforePaths).left;
+        // The found log goes back even where the record no longer takes a line: the user's bytes
+        // count for more than a temporary file a second failure might leave.
+        left = installations.TakeBackRun(m_installFolder, m_record.Run(), m_ownedBeforePaths, m_record.File(),
+                                         [this](const fs::path &temporary) {
+                                             (void)m_record.AddTemporary(temporary.string());
+                                             return std::error_code();
+                                         });
     }
-    // A log the run did not make is as it found it.
-    PutBackFoundLog();
     // What could not go stays the record's, for the next take-back and the uninstaller.
     m_record.Discard(left);
     m_installed.clear();

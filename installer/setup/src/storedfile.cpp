@@ -55,49 +55,54 @@ std::optional<files::FileDescriptor> ParentBelow(const fs::path &folder, const s
 
 } // namespace
 
-std::error_code WriteBelow(const fs::path &folder, const std::string &relative, std::string_view content, mode_t mode)
+namespace {
+
+// The replace's hook for the journal: the temporary file named in the folder of the file written.
+std::function<std::error_code(const std::string &)> Naming(const TemporaryJournal &journal, const fs::path &folder)
+{
+    if (!journal)
+        return {};
+    return [journal, folder](const std::string &temporary) { return journal(folder / temporary); };
+}
+
+} // namespace
+
+std::error_code WriteBelow(const fs::path &folder, const std::string &relative, std::string_view content, mode_t mode,
+                           const TemporaryJournal &journal)
 {
     const std::vector<std::string> parts = PathParts(relative);
     std::error_code error;
     const std::optional<files::FileDescriptor> parent = ParentBelow(folder, parts, error);
     if (!parent)
         return error;
-    const auto failure = files::ReplaceFileAt(parent->Get(), parts.back(), content, {.mode = mode, .removeLeftovers = true});
+    const auto failure = files::ReplaceFileAt(
+        parent->Get(), parts.back(), content,
+        {.mode = mode, .removeLeftovers = true, .beforeCreate = Naming(journal, (folder / relative).parent_path())});
     return failure ? failure->error : std::error_code();
 }
 
-std::error_code WriteWhole(int fd, std::string_view text)
+std::error_code ReplaceAt(int folder, const std::string &name, std::string_view text, mode_t mode,
+                          const TemporaryJournal &journal)
 {
-    for (size_t done = 0; done < text.size();) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return written < 0 ? std::error_code(errno, std::generic_category())
-                               : std::make_error_code(std::errc::no_space_on_device);
-        done += static_cast<size_t>(written);
-    }
-    return {};
+    // The folder's path, for the journal's names.
+    std::error_code unnamed;
+    const fs::path at = fs::read_symlink("/proc/self/fd/" + std::to_string(folder), unnamed);
+    if (journal && unnamed)
+        return unnamed;
+    const auto failure = files::ReplaceFileAtWith(
+        folder, name,
+        [text, mode](int fd) -> std::error_code {
+            if (const std::error_code error = files::WriteAll(fd, text))
+                return error;
+            // Exactly the bits asked for: a file put back as it was has the mode it had.
+            return ::fchmod(fd, mode & 07777) == 0 ? std::error_code() : std::error_code(errno, std::generic_category());
+        },
+        {.mode = 0600, .removeLeftovers = true, .beforeCreate = Naming(journal, at)});
+    return failure ? failure->error : std::error_code();
 }
 
-namespace {
-
-// The unnamed file given its name in the folder: 0, or why not. Named from its handle where the
-// kernel lets the one who opened it do so (as the extraction names its unnamed files), else
-// through its descriptor's entry in /proc.
-int NameUnnamed(int file, int folder, const std::string &name)
-{
-    if (::linkat(file, "", folder, name.c_str(), AT_EMPTY_PATH) == 0)
-        return 0;
-    if (errno == EEXIST)
-        return EEXIST;
-    const std::string self = "/proc/self/fd/" + std::to_string(file);
-    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-}
-
-} // namespace
-
-std::error_code CreateBelow(const fs::path &folder, const std::string &relative, std::string_view content, mode_t mode)
+std::error_code CreateBelow(const fs::path &folder, const std::string &relative, std::string_view content, mode_t mode,
+                            const TemporaryJournal &journal)
 {
     const std::vector<std::string> parts = PathParts(relative);
     std::error_code error;
@@ -110,25 +115,26 @@ std::error_code CreateBelow(const fs::path &folder, const std::string &relative,
         struct stat info {};
         if (::fstatat(parent->Get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
             return std::make_error_code(std::errc::file_exists);
-        const auto failure =
-            files::ReplaceFileAt(parent->Get(), parts.back(), content, {.mode = mode, .removeLeftovers = true});
+        const auto failure = files::ReplaceFileAt(
+            parent->Get(), parts.back(), content,
+            {.mode = mode, .removeLeftovers = true, .beforeCreate = Naming(journal, (folder / relative).parent_path())});
         return failure ? failure->error : std::error_code();
     };
-    const files::FileDescriptor file(::openat(parent->Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    const files::FileDescriptor file = files::OpenUnnamedAt(parent->Get(), O_WRONLY, mode);
     if (!file)
-        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? asReplaced()
-                                                                          : std::error_code(errno, std::generic_category());
-    if (const std::error_code written = WriteWhole(file.Get(), content))
+        return files::NoUnnamedFiles(errno) ? asReplaced() : std::error_code(errno, std::generic_category());
+    if (const std::error_code written = files::WriteAll(file.Get(), content))
         return written;
     if (::fsync(file.Get()) != 0)
         return {errno, std::generic_category()};
-    if (const int named = NameUnnamed(file.Get(), parent->Get(), parts.back()); named != 0)
-        return named == ENOENT ? asReplaced() : std::error_code(named, std::generic_category());
+    if (files::NameUnnamedAt(file.Get(), parent->Get(), parts.back().c_str()) != 0)
+        return errno == ENOENT ? asReplaced() : std::error_code(errno, std::generic_category());
     (void)::fsync(parent->Get());
     return {};
 }
 
-CopyError CopyBelow(const fs::path &source, const fs::path &folder, const std::string &relative, mode_t mode)
+CopyError CopyBelow(const fs::path &source, const fs::path &folder, const std::string &relative, mode_t mode,
+                    const TemporaryJournal &journal)
 {
     const std::vector<std::string> parts = PathParts(relative);
     const fs::path written = folder / relative;
@@ -139,8 +145,11 @@ CopyError CopyBelow(const fs::path &source, const fs::path &folder, const std::s
     // The folder's handle stands for its path: the copy, a piece at a time, stays in it.
     const fs::path at = fs::path("/proc/self/fd") / std::to_string(parent->Get()) / parts.back();
     // What is copied comes from the disk: only a plain file is read.
-    const auto failure =
-        files::ReplaceFileWithCopy(at, source, {.mode = mode, .removeLeftovers = true, .plainSource = true});
+    const auto failure = files::ReplaceFileWithCopy(at, source,
+                                                    {.mode = mode,
+                                                     .removeLeftovers = true,
+                                                     .plainSource = true,
+                                                     .beforeCreate = Naming(journal, written.parent_path())});
     if (!failure)
         return {};
     return {failure->error, failure->step == files::ReplaceFailure::Step::Read ? source : written};

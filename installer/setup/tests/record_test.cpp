@@ -177,26 +177,39 @@ TEST_F(RecordTest, TheMarkIsMadeOnceAndKeptAcrossRuns)
     taken.Discard();
     EXPECT_EQ(ReadAll(file), before) << "a run taken back takes its mark back";
 
-    // Killed, and what its take-back could not remove kept: the mark stays with it, and the next
-    // run gives the same one.
+    // Killed, and what its take-back could not remove or put back kept: the mark stays with it,
+    // and the next run gives the same one and carries the rest on.
     RecordWriter killed(registry);
     ASSERT_TRUE(killed.Begin(folder));
-    ASSERT_TRUE(killed.AddMarkedLog(42));
+    const std::string temporary = folder + "/.install.log.tmp.0123456789ab";
+    ASSERT_TRUE(killed.AddFoundLog(0640));
+    ASSERT_TRUE(killed.AddLogWrite("0123456789abcdef-9"));
+    ASSERT_TRUE(killed.AddTemporary(temporary));
     ASSERT_TRUE(killed.Add("b"));
-    ASSERT_FALSE(KeepFinishedRuns({file, *ReadRecord(file)}, {{"b", std::nullopt}}));
+    WriteFile(KeptLogFile(file), "my notes");
+    RecordRun left{{{"b", std::nullopt}}};
+    left.temporaries = {temporary};
+    left.foundLog = 0640;
+    left.logWrites = {"0123456789abcdef-9"};
+    ASSERT_FALSE(KeepFinishedRuns({file, *ReadRecord(file)}, left));
     const std::optional<Record> kept = ReadRecord(file);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->PendingMark(), killed.Mark());
-    EXPECT_EQ(kept->MarkedLog(), 42u);
+    EXPECT_EQ(kept->UnfinishedRun().foundLog, 0640u);
+    EXPECT_THAT(kept->UnfinishedRun().logWrites, ::testing::ElementsAre("0123456789abcdef-9"));
+    EXPECT_THAT(kept->UnfinishedRun().temporaries, ::testing::ElementsAre(temporary));
     RecordWriter next(registry);
     ASSERT_TRUE(next.Begin(folder));
     EXPECT_EQ(next.Mark(), killed.Mark());
+    EXPECT_EQ(next.Run().foundLog, 0640u) << "the bytes kept are the ones the user had";
+    EXPECT_THAT(next.Run().temporaries, ::testing::ElementsAre(temporary));
     ASSERT_TRUE(next.Finish());
     const std::optional<Record> upgraded = ReadRecord(file);
     ASSERT_TRUE(upgraded);
     EXPECT_EQ(upgraded->mark, next.Mark());
     EXPECT_FALSE(upgraded->PendingMark());
-    EXPECT_FALSE(upgraded->MarkedLog()) << "the log the run marked is the installation's";
+    EXPECT_FALSE(upgraded->HasUnfinished()) << "the log the run marked is the installation's";
+    EXPECT_FALSE(fs::exists(KeptLogFile(file))) << "the found log's bytes go with the finish";
     EXPECT_THAT(Paths(upgraded->Owned()), ::testing::ElementsAre("a", "b"));
 }
 
@@ -228,12 +241,12 @@ TEST_F(RecordTest, ANewRunCarriesOnWhatARunThatNeverFinishedLeft)
     const struct {
         const char *what;
         bool finish;
-        std::vector<RecordEntry> left; // at the new run's discard
+        RecordRun left; // at the new run's discard
         std::vector<std::string> owned, unfinished;
     } cases[] = {
         {"finished", true, {}, {"a", "Data/", "Data/kept.dat", "new"}, {}},
         {"taken back whole", false, {}, {"a"}, {}},
-        {"taken back, a file kept", false, {{"Data/kept.dat", std::nullopt}}, {"a"}, {"Data/kept.dat"}},
+        {"taken back, a file kept", false, {{{"Data/kept.dat", std::nullopt}}}, {"a"}, {"Data/kept.dat"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,7 +270,7 @@ TEST_F(RecordTest, ANewRunCarriesOnWhatARunThatNeverFinishedLeft)
     RecordWriter first(registry);
     ASSERT_TRUE(first.Begin(other));
     ASSERT_TRUE(first.Add("stuck.dat"));
-    first.Discard({{"stuck.dat", std::nullopt}});
+    first.Discard({{{"stuck.dat", std::nullopt}}});
     const std::optional<Record> kept = ReadRecord(RecordFile(registry, other));
     ASSERT_TRUE(kept);
     EXPECT_FALSE(kept->Installed());

@@ -247,6 +247,32 @@ INSTANTIATE_TEST_SUITE_P(
                      true}),
     [](const ::testing::TestParamInfo<RollBackCase> &info) { return TestName(info.param.what); });
 
+// A log in the folder chosen that another program appends to while the run goes, then the second
+// disk refused: the run takes back what it made, but a log that someone else changed since the run
+// wrote it stays as it is, the appended line with it.
+TEST_F(SetupTest, ALogChangedDuringTheRunStaysAsItIsWhenTheRunIsTakenBack)
+{
+    const fs::path log = install / "install.log";
+    WriteFile(log, "my notes\n");
+    auto before = test::SnapshotOf(install);
+    Make();
+    std::string changed;
+    runner.onBox = [&](const ScriptedRunner::Call &call) {
+        if (!call.arguments.at(3).ends_with(" Disk2"))
+            return;
+        std::ofstream(log, std::ios::app) << "a line of the other program's\n";
+        changed = ReadAll(log);
+    };
+    runner.answers = {0};
+    Extract();
+    ASSERT_THAT(changed, ::testing::EndsWith("a line of the other program's\n"));
+    EXPECT_EQ(ReadAll(log), changed);
+    auto after = test::SnapshotOf(install);
+    after.erase("install.log");
+    before.erase("install.log");
+    EXPECT_EQ(after, before) << "no file of the game is left";
+}
+
 // A log in the folder chosen that the run did not make (another program's, one edited on another
 // system, one with another installation's mark): a run taken back, wherever it stops, leaves it as
 // it found it, byte for byte. The run marks it only as it begins to write the game's files.

@@ -134,14 +134,6 @@ fs::path Machine::MsgBoxProgram() { return KESTRUNE_MSGBOX_BIN; }
 
 void Machine::SetUp()
 {
-    WriteFile(home / "mine.txt", "mine");
-    WriteFile(home / "Desktop/mine.txt", "mine");
-    WriteFile(home / "sibling/keep.txt", "keep");
-    WriteFile(home / "target/victim.txt", "victim");
-    WriteFile(home / "victim.txt", "victim");
-    fs::create_directories(home / "Documents");
-    fs::create_directory_symlink(home / "target", home / "lnk");
-    fs::create_directories(home / ".local/share/applications");
     fs::create_directories(run);
     fs::create_directories(tmp);
     WriteFile(disk / "cd1", "");
@@ -152,6 +144,26 @@ void Machine::SetUp()
         core.push_back({"Data/Sub" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".dat", std::string(100 + i, 'c')});
     ASSERT_TRUE(rar4::WriteArchive((disk / "core.rar").string(), core));
     ASSERT_TRUE(rar4::WriteArchive((disk / "settingsLow.pak").string(), {{"Data/settings.ini", "low"}}));
+    SetUpHome();
+}
+
+void Machine::BecomeAnotherUser(const fs::path &theirHome)
+{
+    home = theirHome;
+    registryFolder = home / ".config/kestrune";
+    SetUpHome();
+}
+
+void Machine::SetUpHome()
+{
+    WriteFile(home / "mine.txt", "mine");
+    WriteFile(home / "Desktop/mine.txt", "mine");
+    WriteFile(home / "sibling/keep.txt", "keep");
+    WriteFile(home / "target/victim.txt", "victim");
+    WriteFile(home / "victim.txt", "victim");
+    fs::create_directories(home / "Documents");
+    fs::create_directory_symlink(home / "target", home / "lnk");
+    fs::create_directories(home / ".local/share/applications");
     // The first start wrote the disk program's place and the language screen the language, both in
     // the folder of the registry (and both stay for the next installation).
     registry::Store store(registryFolder);

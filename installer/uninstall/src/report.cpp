@@ -89,10 +89,13 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
     case Result::Outcome::RemovedNoFiles:
         break;
     }
-    std::string text = result.outcome == Result::Outcome::Removed
-                           ? installer::NoticeText(strings, installer::notices::kUninstallDone)
-                           : installer::NoticeText(strings, installer::notices::kUninstallNoFiles) + " " +
-                                 installer::NoticeText(strings, installer::notices::kUninstallFilesLater);
+    // Never "removed" while files of the game stay.
+    std::string text = result.outcome == Result::Outcome::RemovedNoFiles
+                           ? installer::NoticeText(strings, installer::notices::kUninstallNoFiles) + " " +
+                                 installer::NoticeText(strings, installer::notices::kUninstallFilesLater)
+                       : !result.othersStay.empty()
+                           ? installer::NoticeText(strings, installer::notices::kUninstallOthersStay, result.othersStay)
+                           : installer::NoticeText(strings, installer::notices::kUninstallDone);
     if (!result.kept.empty())
         text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallKept) + List(result.kept);
     if (!result.changed.empty())

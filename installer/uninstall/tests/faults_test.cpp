@@ -71,6 +71,7 @@ bool IsRename(const DiskCall &call)
 struct UninstallKillCase {
     const char *what;
     bool secondInstallation; // another one there, which the settings then name
+    bool unnamedFiles = true; // false: O_TMPFILE fails, as on FAT or a network share
 };
 
 class UninstallKilled : public Faults, public ::testing::WithParamInterface<UninstallKillCase> {};
@@ -97,6 +98,8 @@ TEST_P(UninstallKilled, AtAnyCallIsFinishedByTheNextUninstall)
         const std::string data = (install / "Data").string() + "/";
         const testsupport::TracedRun traced =
             testsupport::TraceCalls(uninstallHere, [&](const DiskCall &call) {
+                if (!c.unnamedFiles && testsupport::MakesUnnamedFile(call))
+                    return Decision{Decision::Fail, EOPNOTSUPP};
                 const bool kill = !call.path.starts_with(data) && ++calls == killAt;
                 if (kill)
                     killedBefore.push_back(call.path);
@@ -128,7 +131,8 @@ TEST_P(UninstallKilled, AtAnyCallIsFinishedByTheNextUninstall)
 
 INSTANTIATE_TEST_SUITE_P(Machine, UninstallKilled,
                          ::testing::Values(UninstallKillCase{"the only installation", false},
-                                           UninstallKillCase{"beside a second installation", true}),
+                                           UninstallKillCase{"beside a second installation", true},
+                                           UninstallKillCase{"without unnamed files", false, false}),
                          [](const ::testing::TestParamInfo<UninstallKillCase> &info) { return TestName(info.param.what); });
 
 // The settings' hive that cannot be written: an error, the record kept, and the next uninstall
@@ -286,14 +290,24 @@ INSTANTIATE_TEST_SUITE_P(Machine, TakeBackThatFails,
 
 // ---------------------------------------------------------------------------------------------
 // An installation of the build before, whose record and log carry no mark, and a reinstall that
-// stops before the log carries the mark it gives the record: the log's write fails as on a full
-// disk, or the run is killed just before it. The game is still the record's, and the next
-// uninstall takes it whole.
+// stops at the log's writes: the write of the mark it gives the record fails as on a full disk, or
+// the run is killed just before it, right after it, or right after the finishing wrote the log
+// anew. The game is still the record's, its log as the build before left it after the next start,
+// and the next uninstall takes it whole, with no temporary file left.
 
 struct EarlierRecordCase {
     const char *what;
     Decision::Kind stop;
+    int afterWrites = 0; // stopped at the first call after this many writes of the log
 };
+
+// A write of the log: a new file renamed onto its name, or bytes put into it.
+bool WritesTheLog(const DiskCall &call)
+{
+    const std::string name = fs::path(call.path).filename().string();
+    return (IsRename(call) && name.starts_with(".install.log.tmp.")) ||
+           ((call.number == SYS_write || call.number == SYS_pwrite64) && name == "install.log");
+}
 
 class ReinstallOverTheBuildBefore : public Faults, public ::testing::WithParamInterface<EarlierRecordCase> {};
 
@@ -303,15 +317,26 @@ TEST_P(ReinstallOverTheBuildBefore, StoppedBeforeTheLogCarriesTheMarkLeavesTheGa
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(install).complete);
     AsTheBuildBeforeLeftIt(install);
+    const std::string log = ReadAll(install / "install.log");
+    // The reinstall's disk has a package more: its log lists more than the build before's.
+    ASSERT_TRUE(rar4::WriteArchive((disk / "extra.rar").string(), {{"Data/extra.dat", "extra"}}));
     bool stopped = false;
+    int writes = 0;
     const testsupport::TracedRun traced = TracedInstall(install, [&](const DiskCall &call) {
+        if (stopped)
+            return Decision{};
+        if (c.afterWrites > 0) {
+            stopped = writes == c.afterWrites;
+            writes += WritesTheLog(call) ? 1 : 0;
+            return Decision{stopped ? c.stop : Decision::Go};
+        }
         // The log's write: a new file at its name, or bytes put into it.
         const std::string name = fs::path(call.path).filename().string();
-        if (stopped || (name != "install.log" && !name.starts_with(".install.log.tmp.")))
+        if (name != "install.log" && !name.starts_with(".install.log.tmp."))
             return Decision{};
         stopped = true;
         return Decision{c.stop, ENOSPC};
-    });
+    }, "PATH_SOURCE1\tcd1:extra.rar 5\n");
     ASSERT_EQ(traced.problem, "");
     ASSERT_TRUE(stopped);
     if (c.stop == Decision::Kill) {
@@ -321,6 +346,10 @@ TEST_P(ReinstallOverTheBuildBefore, StoppedBeforeTheLogCarriesTheMarkLeavesTheGa
         fs::remove(run / "errors.txt");
     }
 
+    if (c.stop == Decision::Kill) {
+        EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
+        EXPECT_EQ(ReadAll(install / "install.log"), log) << "as the build before left it";
+    }
     EXPECT_EQ(RunUninstall(install), 0) << TakeStderr();
     CheckTheSettingsAreGone();
     EXPECT_EQ(Snapshot(), before);
@@ -328,7 +357,9 @@ TEST_P(ReinstallOverTheBuildBefore, StoppedBeforeTheLogCarriesTheMarkLeavesTheGa
 
 INSTANTIATE_TEST_SUITE_P(Machine, ReinstallOverTheBuildBefore,
                          ::testing::Values(EarlierRecordCase{"the logs write fails", Decision::Fail},
-                                           EarlierRecordCase{"killed before the logs write", Decision::Kill}),
+                                           EarlierRecordCase{"killed before the logs write", Decision::Kill},
+                                           EarlierRecordCase{"killed once the log has the mark", Decision::Kill, 1},
+                                           EarlierRecordCase{"killed once the finishing wrote the log", Decision::Kill, 2}),
                          [](const ::testing::TestParamInfo<EarlierRecordCase> &info) {
                              return TestName(info.param.what);
                          });
@@ -383,6 +414,77 @@ INSTANTIATE_TEST_SUITE_P(
         FailedCallCase{"the log", [](const DiskCall &call) { return Creates(call, ".install.log.tmp."); },
                        "install.log"}),
     [](const ::testing::TestParamInfo<FailedCallCase> &info) { return TestName(info.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+// A file system without unnamed files (O_TMPFILE fails, as on FAT, exFAT or a network share): the
+// new log is written another way, and the uninstall finds another way whether the settings can be
+// written; a folder that cannot be written is found all the same, before anything goes.
+
+Decision RefuseUnnamedFiles(const DiskCall &call)
+{
+    return testsupport::MakesUnnamedFile(call) ? Decision{Decision::Fail, EOPNOTSUPP} : Decision{};
+}
+
+TEST_F(Faults, WithoutUnnamedFilesTheGameIsInstalledAndGoesWhole)
+{
+    const auto before = Snapshot();
+    int refused = 0;
+    const auto refuse = [&refused](const DiskCall &call) {
+        const Decision decision = RefuseUnnamedFiles(call);
+        refused += decision.kind == Decision::Fail ? 1 : 0;
+        return decision;
+    };
+    const testsupport::TracedRun installed = TracedInstall(install, refuse);
+    ASSERT_EQ(installed.problem, "");
+    ASSERT_EQ(installed.exitCode, 10) << "complete, no error box: " << ReadAll(run / "errors.txt");
+    fs::remove(run / "errors.txt");
+    EXPECT_GT(refused, 0) << "the installation tried an unnamed file";
+    refused = 0;
+    const testsupport::TracedRun removed = testsupport::TraceCalls(
+        [this] { return static_cast<int>(uninstall::Uninstall(install, paths).outcome); }, refuse);
+    ASSERT_EQ(removed.problem, "");
+    EXPECT_EQ(removed.exitCode, static_cast<int>(uninstall::Result::Outcome::Removed));
+    EXPECT_GT(refused, 0) << "the uninstall tried an unnamed file";
+    CheckTheSettingsAreGone();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+class WithoutUnnamedFiles : public Faults, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(WithoutUnnamedFiles, AHiveLinkedIntoAReadOnlyFolderStopsTheUninstallBeforeAnythingGoes)
+{
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path dotfiles = fs::path(root.Path()) / "dotfiles";
+    fs::create_directories(dotfiles);
+    const fs::path hive = registryFolder / GetParam();
+    fs::rename(hive, dotfiles / GetParam());
+    fs::create_symlink(dotfiles / GetParam(), hive);
+    const auto installed = Snapshot();
+    readOnly = {dotfiles};
+    const int outcome = InPrivateMounts([this] {
+        const testsupport::TracedRun traced = testsupport::TraceCalls(
+            [this] {
+                const uninstall::Result result = uninstall::Uninstall(install, paths);
+                std::string unwritable;
+                for (const UnreadFile &file : result.unwritable)
+                    unwritable += file.path + "\n";
+                std::ofstream(run / "unwritable.txt") << unwritable;
+                return static_cast<int>(result.outcome);
+            },
+            RefuseUnnamedFiles);
+        return traced.problem.empty() ? traced.exitCode : 100;
+    });
+    if (outcome == kNoPrivateMounts)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    EXPECT_EQ(outcome, static_cast<int>(uninstall::Result::Outcome::Incomplete));
+    EXPECT_EQ(ReadAll(run / "unwritable.txt"), dotfiles.string() + "\n");
+    fs::remove(run / "unwritable.txt");
+    EXPECT_EQ(Snapshot(), installed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, WithoutUnnamedFiles,
+                         ::testing::Values("HKEY_CURRENT_USER.reg", "HKEY_LOCAL_MACHINE.reg"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return TestName(info.param); });
 
 // A lock file that cannot be made (a folder of the user's at its name): the installer's copy and
 // the uninstaller say so and end with an error, at once.

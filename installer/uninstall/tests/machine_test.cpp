@@ -574,6 +574,135 @@ INSTANTIATE_TEST_SUITE_P(Machine, MovedIntoAnotherRecordsFolder,
                                            MovedIntoCase{"answered yes at its old path first", true}),
                          [](const ::testing::TestParamInfo<MovedIntoCase> &info) { return TestName(info.param.what); });
 
+// The records in the settings folder.
+std::vector<fs::path> Records(const fs::path &registryFolder)
+{
+    std::vector<fs::path> out;
+    for (const auto &item : fs::directory_iterator(registryFolder)) {
+        if (item.path().extension() == ".record")
+            out.push_back(item.path());
+    }
+    return out;
+}
+
+// A game moved to another folder and installed again there: the folder's log carries the moved
+// installation's mark, so the run is a reinstall over that installation, as one at its own path
+// is. One record, at the new path; the uninstall there removes the whole game and says so in one
+// message, and the old path has no record.
+struct MovedCase {
+    const char *what;
+    bool outOfItsParent; // else beside its old folder
+};
+
+class MovedThenReinstalledThere : public Machine, public ::testing::WithParamInterface<MovedCase> {};
+
+TEST_P(MovedThenReinstalledThere, IsOneInstallationThere)
+{
+    const MovedCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path moved = c.outOfItsParent ? home / "Other games/Moved" : home / "Games/Moved";
+    fs::create_directories(moved.parent_path());
+    fs::rename(install, moved);
+    ASSERT_TRUE(InstallElsewhere(moved).complete);
+    EXPECT_THAT(Records(registryFolder), ::testing::ElementsAre(RecordFile(registryFolder, moved.string())));
+
+    EXPECT_EQ(RunUninstall(moved), 0);
+    EXPECT_EQ(TakeStderr(), "uninstall: Tesselund is gone.\n") << "one message, nothing left";
+    EXPECT_FALSE(fs::exists(moved));
+    EXPECT_TRUE(Records(registryFolder).empty());
+    EXPECT_TRUE(ShortcutFiles().empty());
+    CheckTheSettingsAreGone();
+    EXPECT_EQ(RunProgram(disk / "uninstall", {install.string()}), 1);
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("There is no record of an installation"));
+    // The user's folders: the one moved out of, which the first run made, and the one moved into.
+    if (c.outOfItsParent) {
+        fs::remove(install.parent_path());
+        fs::remove(moved.parent_path());
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, MovedThenReinstalledThere,
+                         ::testing::Values(MovedCase{"beside its old folder", false},
+                                           MovedCase{"out of its parent", true}),
+                         [](const ::testing::TestParamInfo<MovedCase> &info) { return TestName(info.param.what); });
+
+// Two records into one folder: the game deleted by hand from its folder (its record stays), another
+// installation moved into that folder. An installation there is a reinstall over the game whose
+// mark the folder's log carries, and the two records become one: its uninstall takes everything
+// either made, and the moved one's old path has no record.
+TEST_F(Machine, TwoRecordsIntoOneFolderBecomeOneAtTheNextInstallationThere)
+{
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    fs::remove_all(install);
+    const fs::path elsewhere = fs::path(root.Path()) / "data/Tesselund2";
+    ASSERT_TRUE(InstallElsewhere(elsewhere).complete);
+    fs::rename(elsewhere, install);
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    EXPECT_THAT(Records(registryFolder), ::testing::ElementsAre(RecordFile(registryFolder, install.string())));
+
+    EXPECT_EQ(RunUninstall(install), 0);
+    EXPECT_EQ(TakeStderr(), "uninstall: Tesselund is gone.\n");
+    EXPECT_TRUE(Records(registryFolder).empty());
+    EXPECT_EQ(RunProgram(disk / "uninstall", {elsewhere.string()}), 1);
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("There is no record of an installation"));
+    CheckTheSettingsAreGone();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// Two users installing into one shared folder: the second user's installation makes only some of
+// the game's files, the rest were the first one's. Its uninstall takes what it made, never says the
+// game was removed while the first one's files stay, and says whose they are.
+TEST_F(Machine, AnotherUsersInstallationInASharedFolderStaysAndIsSaid)
+{
+    const fs::path shared = fs::path(root.Path()) / "shared/Tesselund";
+    ASSERT_TRUE(InstallElsewhere(shared).complete);
+    std::vector<fs::path> theirs;
+    for (const auto &item : fs::recursive_directory_iterator(shared)) {
+        if (item.is_regular_file() && item.path().filename() != "install.log")
+            theirs.push_back(item.path());
+    }
+    BecomeAnotherUser(fs::path(root.Path()) / "second user");
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(shared).complete);
+
+    EXPECT_EQ(RunUninstall(shared), 0);
+    const std::string said = TakeStderr();
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Tesselund is gone.")));
+    EXPECT_THAT(said, ::testing::HasSubstr("belong to another installation"));
+    EXPECT_THAT(said, ::testing::HasSubstr("\n" + shared.string() + "\n"));
+    for (const fs::path &file : theirs)
+        EXPECT_TRUE(fs::exists(file)) << file;
+    CheckTheSettingsAreGone();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// A game moved behind a link that stands at another record's path (that record's game was deleted
+// by hand): the log's mark says whose game the folder is, before the folder's device and inode do.
+TEST_F(Machine, AGameMovedBehindALinkAtAnotherRecordsPathGoesByItsMark)
+{
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    fs::remove_all(install);
+    const fs::path elsewhere = fs::path(root.Path()) / "data/Tesselund2";
+    ASSERT_TRUE(InstallElsewhere(elsewhere).complete);
+    const fs::path moved = fs::path(root.Path()) / "data/Moved";
+    fs::rename(elsewhere, moved);
+    fs::create_directory_symlink(moved, install);
+
+    EXPECT_EQ(RunUninstall(moved), 0);
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("Tesselund is gone."));
+    EXPECT_FALSE(fs::exists(moved));
+    EXPECT_FALSE(fs::exists(RecordFile(registryFolder, elsewhere.string()))) << "the moved game's record went";
+    EXPECT_TRUE(fs::exists(RecordFile(registryFolder, install.string()))) << "the deleted game's record stays";
+    fs::remove(install);
+    fs::remove(RecordFile(registryFolder, install.string()));
+    fs::remove(install.parent_path());
+    EXPECT_EQ(Snapshot(), before);
+}
+
 // A record whose folder is the user's now (its log carries no mark of the record's), with files
 // named like the temporary files of the installer's writers: the sweep that every uninstall and
 // every start of the installer makes first leaves them, whatever folder is uninstalled.

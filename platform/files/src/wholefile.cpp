@@ -18,20 +18,6 @@ namespace {
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
-std::error_code WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return LastError();
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return {};
-}
-
 std::filesystem::path FolderOf(const std::filesystem::path &path)
 {
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -68,10 +54,15 @@ public:
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
 
-    std::error_code Create(const std::string &target, mode_t mode)
+    std::error_code Create(const std::string &target, mode_t mode,
+                           const std::function<std::error_code(const std::string &)> &beforeCreate)
     {
         for (int attempt = 0;; ++attempt) {
             const std::string candidate = TemporaryPrefix(target) + RandomSuffix();
+            if (beforeCreate) {
+                if (const std::error_code refused = beforeCreate(candidate))
+                    return refused;
+            }
             m_fd.Reset(::openat(m_folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
             if (m_fd) {
                 m_name = candidate;
@@ -103,7 +94,7 @@ std::optional<ReplaceFailure> ReplaceIn(int folder, const std::string &name, con
     if (options.removeLeftovers)
         RemoveLeftovers(folder, name);
     TemporaryFile temp(folder);
-    if (auto ec = temp.Create(name, options.mode))
+    if (auto ec = temp.Create(name, options.mode, options.beforeCreate))
         return ReplaceFailure{Step::Create, ec, {}};
     auto &fd = temp.Descriptor();
     struct stat old {};
@@ -210,6 +201,40 @@ std::optional<std::string> TemporaryTarget(std::string_view name)
     if (mark != kTemporaryMark || suffix.find_first_not_of(kSuffixDigits) != std::string_view::npos)
         return std::nullopt;
     return std::string(name.substr(1, name.size() - kSuffixLength - kTemporaryMark.size() - 1));
+}
+
+std::error_code WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return LastError();
+        if (n == 0)
+            return std::make_error_code(std::errc::no_space_on_device);
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return {};
+}
+
+FileDescriptor OpenUnnamedAt(int folder, int flags, mode_t mode)
+{
+    return FileDescriptor(::openat(folder, ".", O_TMPFILE | flags | O_CLOEXEC, mode));
+}
+
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+int NameUnnamedAt(int file, int folder, const char *name)
+{
+    // From its handle where the kernel lets the one who opened it do so (Linux 6.10 on, or with the
+    // right to read any folder); else through its entry in /proc.
+    if (::linkat(file, "", folder, name, AT_EMPTY_PATH) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return -1;
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW);
 }
 
 std::vector<std::string> NamesAt(int folder)

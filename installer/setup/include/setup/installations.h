@@ -21,6 +21,7 @@
 #include "files/identity.h"
 #include "setup/record.h"
 #include "setup/setuppaths.h"
+#include "setup/storedfile.h"
 
 #include <filesystem>
 #include <map>
@@ -135,17 +136,28 @@ public:
     RemovalReport Remove(const std::string &folder, const std::vector<RecordEntry> &entries,
                          const std::set<std::string> &keep = {}, const std::string &reachedAt = {}) const;
 
-    // A shortcut file of the installation in `folder` written whole (made or replaced).
-    std::error_code WriteShortcut(const std::string &folder, const std::string &file, const std::string &text) const;
+    // A shortcut file of the installation in `folder` written whole (made or replaced), its
+    // temporary file named to `journal` first.
+    std::error_code WriteShortcut(const std::string &folder, const std::string &file, const std::string &text,
+                                  const TemporaryJournal &journal = {}) const;
 
-    // What runs that never finished made, taken back in every record, and the hidden temporary
-    // files of the installer's writers that a kill left in the records' folders (TakeBackLitter);
-    // the records keep their finished runs and what could not be removed (or go). What was
-    // removed, per folder with such a run. Nothing is taken back while the user's settings cannot
-    // be read (SetupPaths::unreadable): the user's own folders are not all known. In a folder that
-    // is not the game's (IsGameFolder) nothing is removed: the run's names there that hold something
-    // stay the record's, the others are forgotten.
+    // What runs that never finished made, taken back in every record (TakeBackRun), and the hidden
+    // temporary files of the installer's writers that a kill left in the records' folders
+    // (TakeBackLitter); the records keep their finished runs and what could not be removed or put
+    // back (or go). What was removed, per folder with such a run. Nothing is taken back while the
+    // user's settings cannot be read (SetupPaths::unreadable): the user's own folders are not all
+    // known. In a folder that is not the game's (IsGameFolder) nothing the run made is removed: its
+    // names there that hold something stay the record's, the others are forgotten.
     std::vector<TakenBack> TakeBackUnfinishedRuns();
+    // One run of the installation in `folder` taken back: the temporary files it named, wherever
+    // it was cut short; what it made, last first (paths in `keep` stay, an earlier run owns them);
+    // and the log it found, whose bytes are kept beside its record `recordFile`, put back over the
+    // log it wrote (a log changed since by someone else, or gone, stays as it is). `journal` names
+    // the put-back's temporary file first. What stays of the run, for the next try; `removed` gets
+    // what went.
+    RecordRun TakeBackRun(const std::string &folder, const RecordRun &run, const std::set<std::string> &keep,
+                          const std::filesystem::path &recordFile, const TemporaryJournal &journal,
+                          std::vector<std::string> *removed = nullptr) const;
     // The temporary files that a killed writer of the installer left: ".<name>.tmp.<suffix>" beside
     // a file that a record lists, ".unrar-<pid>-<n>" in a folder of an installation, and a record's
     // own in the settings folder. Only while no installer or uninstaller is at work (their lock),
@@ -188,6 +200,12 @@ private:
     // names hold something, returned, stay the record's; the others are forgotten.
     std::vector<RecordEntry> NotInTheGamesFolder(const Record &record, std::vector<RecordEntry> &entries) const;
     std::error_code ReadBelow(const Place &place, std::string &text) const;
+    // The temporary files among `temporaries` that are there, removed; those that stay.
+    std::vector<std::string> RemoveTemporaries(const std::string &folder,
+                                               const std::vector<std::string> &temporaries) const;
+    // False when the found log's bytes could not go back now, and are to be tried again.
+    bool PutBackFoundLog(const std::string &folder, const RecordRun &run, const std::filesystem::path &recordFile,
+                         const TemporaryJournal &journal) const;
     void RestoreShortcut(const std::string &path, const RecordEntry &own, const std::string &folder,
                          const Owner &owner) const;
 

@@ -44,6 +44,9 @@ inline constexpr Notice kNoMessageBox{"MSG_NO_MESSAGE_BOX",
                                       "A message cannot be shown, because this program cannot be started:"};
 inline constexpr Notice kUninstallDone{"MSG_UNINSTALL_DONE", "Tesselund has been removed from your computer."};
 inline constexpr Notice kUninstallKept{"MSG_UNINSTALL_KEPT", "These folders hold files of your own and stay:"};
+inline constexpr Notice kUninstallOthersStay{
+    "MSG_UNINSTALL_OTHERS_STAY", "Tesselund was uninstalled, but files of the game stay in its folder: they belong to "
+                                 "another installation of Tesselund, which was there first:"};
 inline constexpr Notice kUninstallIncomplete{"MSG_UNINSTALL_INCOMPLETE",
                                              "Tesselund could not be removed completely. These files are still there:"};
 inline constexpr Notice kUninstallNoRecord{
@@ -111,7 +114,8 @@ inline constexpr Notice kRecordNotGameFolder{
 inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQuestion, kWillNotProceed,
                                   kCannotWrite, kCannotOpenFile, kCannotRead, kCannotCopy, kCannotOpenFolder,
                                   kCannotProcessPackage, kUnpackError, kNameTaken, kRecordLost, kSettingsLost,
-                                  kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallIncomplete,
+                                  kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallOthersStay,
+                                  kUninstallIncomplete,
                                   kUninstallNoRecord, kUninstallNoInstallation, kUninstallTakenBack,
                                   kUninstallThroughLink, kUninstallFromRealFolder, kUninstallUnreadable,
                                   kUninstallMakeReadable, kUninstallUnwritable, kUninstallMakeWritable,

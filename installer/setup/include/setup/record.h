@@ -20,9 +20,17 @@
 //   text <key>\t<value>                  after those: a text the uninstaller speaks, in the language
 //                                        the run installed in (the string table's, UTF-8), for a
 //                                        game whose folder, with the game's own table, is gone
-//   marked <bytes>                       the run put the mark at the end of a log it did not make,
-//                                        which held that many bytes: taken back, the log is cut
-//                                        back to them
+//   foreign <32 hex digits>              the folder's log carried another installation's mark as
+//                                        the run began: files of the game that were there are that
+//                                        installation's
+//   found <octal mode>                   the run found a log it did not make, and keeps its bytes
+//                                        beside the record (KeptLogFile) until it finishes: taken
+//                                        back, they go back over the log, with that mode
+//   log <fingerprint>                    before the run writes the log anew: a take-back puts the
+//                                        found bytes back only over a log it wrote (one changed
+//                                        since by someone else stays as it is)
+//   temporary <path>                     a temporary file the run makes, named before it is made:
+//                                        a take-back removes it wherever the run was cut short
 //   made <entry>                         an entry in the installed-files list's form; a folder
 //                                        ends in "/" (an earlier installer wrote none: an entry
 //                                        with entries below it is a folder all the same)
@@ -39,7 +47,8 @@
 //   uninstalling                         an uninstall removed the game's files and goes on with
 //                                        its folder: a folder gone is not one moved away
 // Entries hold no control character, so a line is always one entry and a tab always a separator.
-// A last line without its line feed was cut short and is not read.
+// A last line without its line feed was cut short and is not read; a line of a kind not known here
+// is passed over (an earlier installer's "identity" and "marked" lines among them).
 #pragma once
 
 #include "setup/unreadfile.h"
@@ -49,6 +58,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -75,8 +85,14 @@ struct RecordRun {
     std::vector<RecordEntry> entries;
     bool finished = false;
     std::optional<std::string> mark = {}; // the mark the run gives a record of an earlier installer
-    std::optional<uint64_t> markedLog = {}; // the size of a log it did not make, before its mark
+    std::optional<std::string> foreign = {}; // another installation's mark, in the log it found
+    std::optional<mode_t> foundLog = {}; // the mode of the log it found, whose bytes are kept
+    std::vector<std::string> logWrites = {}; // fingerprints of the logs it wrote
+    std::vector<std::string> temporaries = {};
     std::vector<std::pair<std::string, std::string>> texts = {}; // the uninstaller's, by key
+
+    // Nothing that a take-back would still have to do.
+    bool Empty() const { return entries.empty() && temporaries.empty() && !foundLog; }
 };
 
 struct Record {
@@ -89,18 +105,31 @@ struct Record {
     std::vector<RecordEntry> Owned() const;
     // What runs that never finished made: taken back before anything else.
     std::vector<RecordEntry> Unfinished() const;
+    // The runs that never finished, as one: their entries and temporary files, the log they found
+    // (the first one's) and every log they wrote, and the mark they give the record.
+    RecordRun UnfinishedRun() const;
     bool Installed() const;
     bool HasUnfinished() const;
     // The mark a run that never finished gives a record of an earlier installer: its folder's log
     // may carry it already.
     std::optional<std::string> PendingMark() const;
-    // The size of the log before a run that never finished put its mark at the log's end.
-    std::optional<uint64_t> MarkedLog() const;
+    // Whether a run found the folder's log carrying another installation's mark.
+    bool Foreign() const;
     // The texts the uninstaller speaks, as the last finished run that kept them has them; none in a
     // record of an earlier installer.
     std::vector<std::pair<std::string, std::string>> Texts() const;
     std::string Text() const;
 };
+
+// The record of an installation whose game is now in `folder`: the folder line that folder, and
+// what its runs made in and of its old folder named there. Folders it made above the old folder
+// that are not above the new one are no longer its to remove.
+Record MovedTo(const Record &record, const std::string &folder);
+
+// Where the bytes of the log a run found are kept while the run goes, beside its record.
+std::filesystem::path KeptLogFile(const std::filesystem::path &recordFile);
+// Whether the name is one KeptLogFile gives.
+bool IsKeptLogFileName(const std::string &name);
 
 // The folder as records name it: absolute, without "." or ".." parts or trailing "/".
 std::string RecordFolder(const std::string &installFolder);
@@ -125,12 +154,15 @@ struct StoredRecord {
 std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolder);
 std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolder, std::vector<UnreadFile> &unreadable);
 
-// Keeps the finished runs and, as one run that never finished, the entries `left` of the runs that
-// did not; removes the file when nothing is left.
-std::error_code KeepFinishedRuns(const StoredRecord &stored, const std::vector<RecordEntry> &left = {});
+// Keeps the finished runs and, as one run that never finished, what `left` holds of the runs that
+// did not (what a take-back could not remove or put back); removes the file when nothing is left.
+std::error_code KeepFinishedRuns(const StoredRecord &stored, const RecordRun &left = {});
 
 // The record's line that an uninstall has removed the game's files, added at its end.
 std::error_code MarkUninstalling(const std::filesystem::path &file);
+// The record's line for a temporary file that a take-back makes, added at its end before the
+// file is made.
+std::error_code AddTemporaryLine(const std::filesystem::path &file, const std::string &temporary);
 
 // Why the record cannot be changed now (MarkUninstalling) or removed, found without changing it:
 // its folder takes no change (the folder named), or the file cannot be opened for writing.
@@ -162,20 +194,27 @@ public:
     // False, and the record as it was before the call, when the line cannot be written whole.
     bool Add(const std::string &entry, bool link = false);
     bool AddShortcut(const std::string &file, const Shortcut &shortcut);
-    // Before the run puts the installation's mark at the end of a log it did not make, which holds
-    // `bytes`: a take-back cuts the log back to them.
-    bool AddMarkedLog(uint64_t bytes);
     // The texts the uninstaller speaks, in the language of the runs begun from now on: each run
     // carries them from its first line on. One that is no line (a control character in it) is left
     // out, its English text standing in.
     void SetTexts(std::vector<std::pair<std::string, std::string>> texts) { m_texts = std::move(texts); }
-    // The run is complete: the installation owns what it made.
+    // Before the run makes the temporary file.
+    bool AddTemporary(const std::string &path);
+    // The log the run found and did not make, once its bytes are kept (KeptLogFile).
+    bool AddFoundLog(mode_t mode);
+    // Before the run writes the log with the text of this fingerprint.
+    bool AddLogWrite(const std::string &fingerprint);
+    // The mark of another installation, which the folder's log carried as the run began.
+    bool AddForeign(const std::string &mark);
+    // The run is complete: the installation owns what it made, and the found log's bytes go.
     bool Finish();
     // The run taken back: its lines go, the earlier runs stay, and `left` (what could not be
-    // removed) stays as a run that never finished, for the next take-back and the uninstaller.
-    void Discard(const std::vector<RecordEntry> &left = {});
+    // removed or put back) stays as a run that never finished, for the next take-back and the
+    // uninstaller; the found log's bytes go with the rest unless it is left.
+    void Discard(const RecordRun &left = {});
 
-    const std::vector<RecordEntry> &Entries() const { return m_entries; }
+    const std::vector<RecordEntry> &Entries() const { return m_run.entries; }
+    const RecordRun &Run() const { return m_run; }
     const std::filesystem::path &File() const { return m_file; }
     // The installation's mark, from Begin on: the record's own, or a new one (a record of an earlier
     // installer takes it as its own only with a run that finishes).
@@ -185,8 +224,9 @@ public:
 private:
     // Whole lines, each ended.
     bool Append(const std::string &text, bool sync);
-    // The run's first line, and the mark it gives a record of an earlier installer.
-    std::string RunStart() const;
+    // The lines of a run that never finished: its first line, the mark it gives a record of an
+    // earlier installer, and what `run` holds.
+    std::string RunLines(const RecordRun &run) const;
     void Close();
 
     std::filesystem::path m_registryFolder;
@@ -195,7 +235,7 @@ private:
     long long m_runStart = 0;
     bool m_created = false;
     bool m_runGivesMark = false; // the run's own lines carry the mark (a record of an earlier installer)
-    std::vector<RecordEntry> m_entries;
+    RecordRun m_run;
     std::vector<std::pair<std::string, std::string>> m_texts;
     std::string m_mark;
     std::error_code m_error;

@@ -15,6 +15,7 @@
 
 #include "setup/record.h"
 #include "setup/setuppaths.h"
+#include "setup/storedfile.h"
 
 #include <array>
 #include <atomic>
@@ -71,15 +72,13 @@ std::error_code ReadInstallLog(const std::filesystem::path &installFolder, std::
                                std::string *mark = nullptr);
 // The log's line with the installation's mark: a tab in it, so that it is never taken for an entry.
 std::string InstallLogMarkLine(const std::string &mark);
-// The log in the folder open as `folder` (no link followed) cut back to `bytes`, when what follows
-// them is the line with `mark` that a run put at the end of a log it did not make (with the line
-// feed before it that a log without a last one got); true when the log is cut back.
-bool TakeBackLogMark(int folder, uint64_t bytes, const std::string &mark);
 
 class Setup {
 public:
     static constexpr const char *kUninstaller = "uninstall";
     static constexpr const char *kLogFile = "install.log";
+    // A line or two per file of the game.
+    static constexpr uint64_t kMaxLogBytes = 64u << 20;
     static constexpr int kMaxPackages = 128;
     static constexpr int kMaxAdditional = 16;
 
@@ -136,11 +135,19 @@ private:
     // installation's at the folder choice, in the box of the options screen).
     bool BeginRun(bool newInstallation);
     // The installation's mark in the folder's log, as the run begins to write the game's files: a
-    // new log, or the mark at the end of the log that is there (one that cannot be read is left
-    // as it is, and the run stops); false after an error box.
+    // new log, or the log that is there with the mark at its end, as a new file renamed over it
+    // once its bytes are kept (one that cannot be read is left as it is, and the run stops); false
+    // after an error box.
     bool MarkFolder();
-    // The log that the run found and marked, as it was.
-    void PutBackFoundLog();
+    // The bytes of the log the run found, kept beside the record until the run is finished or
+    // taken back; false after an error box.
+    bool KeepFoundLog(const std::string &text, mode_t mode);
+    // Names each temporary file of the run's writes in the record before it is made.
+    TemporaryJournal Journaling();
+    // Whether the game moved here from another record's folder (the folder's log carries that
+    // record's mark): that record comes to this folder, one with the record of the folder's own
+    // path; false after an error box.
+    bool TakeOverMovedInstallation();
     // The missing folders of the path, each journalled before it is made; the folders made that are
     // the run's (the desktop's own folders on the way are made, never the run's). Folders on the
     // way that another installation made become this one's too.
@@ -194,13 +201,6 @@ private:
     bool m_desktopIcon = true;
     bool m_createdInstallFolder = false;
     std::vector<std::string> m_installed;
-    // The log as the run found it in the folder, when the run did not make it; a run taken back
-    // leaves it so, byte for byte.
-    struct FoundLog {
-        std::string text;
-        mode_t mode;
-    };
-    std::optional<FoundLog> m_foundLog;
     RecordWriter m_record;
     bool m_recordLost = false;
     std::unique_ptr<Installations> m_installations;

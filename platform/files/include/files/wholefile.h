@@ -89,6 +89,10 @@ struct ReplaceOptions {
     // Runs between the complete temporary file and the rename (tests stop or fail the writer
     // there). What it throws leaves ReplaceFile, the temporary file removed.
     std::function<void()> beforeReplace = {};
+    // Runs with the temporary file's name before the file is made, so that a caller's own record
+    // names it first and a kill leaves nothing that is no one's; an error it returns fails the
+    // replace at its Create step, with nothing made.
+    std::function<std::error_code(const std::string &temporaryName)> beforeCreate = {};
 };
 
 struct ReplaceFailure {
@@ -143,5 +147,20 @@ std::optional<ReplaceFailure> ReplaceFileWithCopy(const std::filesystem::path &p
 // The name of the file whose temporary file `name` is (".<target>.tmp.<suffix>", as the replace
 // makes them), or nothing for a name of another kind: a writer's leftover is told by its name.
 std::optional<std::string> TemporaryTarget(std::string_view name);
+
+// The whole of `bytes` written at the descriptor's offset, a short write or an interrupted one
+// taken up again; a write that takes nothing is a full disk (ENOSPC).
+std::error_code WriteAll(int fd, std::string_view bytes);
+
+// A file without a name in the folder open as `folder` (O_TMPFILE), opened with `flags` (O_WRONLY
+// or O_RDWR): nothing is left of it when its descriptor closes before it has a name. None where the
+// file system has no such files (errno EOPNOTSUPP, EISDIR or EINVAL: FAT, exFAT, network shares).
+FileDescriptor OpenUnnamedAt(int folder, int flags, mode_t mode);
+// Whether the error of OpenUnnamedAt says the file system has no unnamed files.
+bool NoUnnamedFiles(int error);
+// Gives the unnamed file `file` the name `name` in the folder open as `folder`, never over a file of
+// that name: 0, or -1 with errno (EEXIST: the name is taken; ENOENT: the kernel lets only a
+// privileged caller name it from its handle, and /proc is not there to name it by).
+int NameUnnamedAt(int file, int folder, const char *name);
 
 } // namespace files

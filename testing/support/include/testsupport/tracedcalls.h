@@ -1,9 +1,11 @@
 // A piece of a test run whose calls that change the disk are watched one by one (ptrace): the
 // child is killed (SIGKILL) just before a chosen one, as a power cut or a kill would stop it
 // there, or the call fails with a chosen error, as on a full disk. The calls counted: making,
-// renaming, linking and removing names, opening with O_CREAT or O_TRUNC, writing to a file,
-// truncating, changing modes. A call is seen with the path it names (or its file's path) and the
-// first bytes it writes, so that a test can pick "the write of the record's line for install.log".
+// renaming, linking and removing names, opening with O_CREAT, O_TRUNC or O_TMPFILE (a file without a
+// name, which a file system may refuse), writing to a file, truncating, changing modes. A call is seen
+// with the path it names (a name relative to a folder's descriptor as that folder's path and the
+// name, or its file's path) and the first bytes it writes, so that a test can pick "the write of the
+// record's line for install.log".
 #pragma once
 
 #include <fcntl.h>
@@ -29,6 +31,7 @@ struct DiskCall {
     int index = 0;    // 1 for the first call counted
     std::string path; // the path it names, or the path of the file it writes
     std::string data; // the first bytes written
+    int openFlags = 0; // of an open
 };
 
 struct Decision {
@@ -45,6 +48,12 @@ struct TracedRun {
 
 // Whether the calls can be watched here (x86-64, and ptrace allowed).
 inline bool CanTraceCalls();
+
+// Whether the call makes a file without a name (O_TMPFILE), which a file system may refuse.
+inline bool MakesUnnamedFile(const DiskCall &call)
+{
+    return (call.number == SYS_open || call.number == SYS_openat) && (call.openFlags & __O_TMPFILE) == __O_TMPFILE;
+}
 
 namespace detail {
 
@@ -89,16 +98,30 @@ inline bool Describe(pid_t pid, const user_regs_struct &regs, DiskCall &call)
 {
     const uint64_t a[] = {regs.rdi, regs.rsi, regs.rdx, regs.r10, regs.r8};
     const auto path = [pid](uint64_t at) { return ChildString(pid, at); };
-    const auto writes = [](uint64_t flags) { return (flags & (O_CREAT | O_TRUNC)) != 0; };
+    // A name relative to a folder's descriptor, as that folder's path and the name.
+    const auto pathAt = [pid, &path](uint64_t folder, uint64_t at) {
+        const std::string name = path(at);
+        const int fd = static_cast<int>(folder);
+        if (name.starts_with('/') || fd == AT_FDCWD)
+            return name;
+        const std::string base = FdPath(pid, fd);
+        return base.empty() ? name : name == "." || name.empty() ? base : base + (base == "/" ? "" : "/") + name;
+    };
+    // O_TMPFILE holds O_DIRECTORY's bit: only the whole of it makes a file.
+    const auto writes = [](uint64_t flags) {
+        return (flags & (O_CREAT | O_TRUNC)) != 0 || (flags & __O_TMPFILE) == __O_TMPFILE;
+    };
     call.number = static_cast<long>(regs.orig_rax);
     switch (call.number) {
     case SYS_open: case SYS_creat:
         if (call.number == SYS_open && !writes(a[1])) return false;
         call.path = path(a[0]);
+        call.openFlags = call.number == SYS_open ? static_cast<int>(a[1]) : O_CREAT | O_WRONLY | O_TRUNC;
         return true;
     case SYS_openat:
         if (!writes(a[2])) return false;
-        call.path = path(a[1]);
+        call.path = pathAt(a[0], a[1]);
+        call.openFlags = static_cast<int>(a[2]);
         return true;
     case SYS_mkdir: case SYS_rmdir: case SYS_unlink: case SYS_rename: case SYS_link: case SYS_chmod:
         call.path = path(a[0]);
@@ -107,13 +130,13 @@ inline bool Describe(pid_t pid, const user_regs_struct &regs, DiskCall &call)
         call.path = path(a[1]);
         return true;
     case SYS_mkdirat: case SYS_unlinkat: case SYS_renameat: case SYS_renameat2: case SYS_fchmodat:
-        call.path = path(a[1]);
+        call.path = pathAt(a[0], a[1]);
         return true;
     case SYS_linkat:
-        call.path = path(a[3]);
+        call.path = pathAt(a[2], a[3]);
         return true;
     case SYS_symlinkat:
-        call.path = path(a[2]);
+        call.path = pathAt(a[1], a[2]);
         return true;
     case SYS_write: case SYS_pwrite64:
         if (static_cast<long>(a[0]) <= STDERR_FILENO) return false;

@@ -125,6 +125,11 @@ struct Machine : ::testing::Test {
     // desktop's own folders; a disk with a core package, a settings package and the uninstaller;
     // the disk's values in the registry, as its first start wrote them.
     void SetUp() override;
+    // From here on the machine's user is another one, with a home of their own: their files, the
+    // desktop's folders and the disk's values in their settings, as SetUp makes them. The programs
+    // run with that home; the disk and the folders outside the homes are shared.
+    void BecomeAnotherUser(const std::filesystem::path &theirHome);
+    void SetUpHome();
 
     // The setup of the string table in `stringsFile`, into `folder` (else `install`).
     void MakeSetup(const std::filesystem::path &stringsFile, const std::filesystem::path &folder = {});
