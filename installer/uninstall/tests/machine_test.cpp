@@ -821,6 +821,42 @@ bool SetImmutable(const fs::path &folder, bool on)
     return done;
 }
 
+// The folder cannot be written while this lives: immutable, else mounted read-only in the
+// uninstall's own mounts (as root, modes do not stop a write).
+class UnwritableFolder {
+public:
+    UnwritableFolder(Machine &machine, fs::path folder, bool immutable)
+        : m_machine(machine), m_folder(std::move(folder)), m_immutable(immutable)
+    {
+        m_made = m_immutable ? SetImmutable(m_folder, true) : true;
+        if (!m_immutable)
+            m_machine.readOnly = {m_folder};
+    }
+    UnwritableFolder(const UnwritableFolder &) = delete;
+    UnwritableFolder &operator=(const UnwritableFolder &) = delete;
+    ~UnwritableFolder() { (void)Release(); }
+
+    // False where the file system keeps no immutable attribute.
+    bool Made() const { return m_made; }
+    bool Release()
+    {
+        if (!m_made)
+            return true;
+        m_made = false;
+        if (!m_immutable) {
+            m_machine.readOnly.clear();
+            return true;
+        }
+        return SetImmutable(m_folder, false);
+    }
+
+private:
+    Machine &m_machine;
+    fs::path m_folder;
+    bool m_immutable;
+    bool m_made = false;
+};
+
 // What the uninstall removes or writes once the game's files went lies in a folder that cannot be
 // written now: the uninstall names it and removes nothing, and once it can be written the game goes
 // whole.
@@ -852,21 +888,9 @@ TEST_P(WrittenLast, IsCheckedBeforeAnythingGoes)
     const fs::path record = RecordFile(registryFolder, install.string());
     const std::string recordText = ReadAll(record);
     const fs::path unwritable = c.unwritable(*this);
-    struct Immutable {
-        fs::path folder;
-        ~Immutable()
-        {
-            if (!folder.empty())
-                (void)SetImmutable(folder, false);
-        }
-    } immutable;
-    if (c.immutable) {
-        if (!SetImmutable(unwritable, true))
-            GTEST_SKIP() << "no folder can be made immutable here";
-        immutable.folder = unwritable;
-    } else {
-        readOnly = {unwritable};
-    }
+    UnwritableFolder unwritableNow(*this, unwritable, c.immutable);
+    if (!unwritableNow.Made())
+        GTEST_SKIP() << "no folder can be made immutable here";
 
     const int code = RunUninstall(install);
     if (code == kNoPrivateMounts)
@@ -880,10 +904,7 @@ TEST_P(WrittenLast, IsCheckedBeforeAnythingGoes)
     EXPECT_EQ(ReadAll(record), recordText);
     EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
 
-    readOnly.clear();
-    if (c.immutable) {
-        ASSERT_TRUE(SetImmutable(unwritable, false));
-    }
+    ASSERT_TRUE(unwritableNow.Release());
     EXPECT_EQ(RunUninstall(install), 0) << TakeStderr();
     EXPECT_FALSE(fs::exists(record));
     if (c.another) {
@@ -942,21 +963,9 @@ TEST_P(NothingWrittenThere, TheGameGoes)
     const bool staysThere = fs::exists(fs::symlink_status(stays));
     const std::string staysText = staysThere ? ReadAll(stays) : std::string();
     const fs::path unwritable = c.unwritable(*this);
-    struct Immutable {
-        fs::path folder;
-        ~Immutable()
-        {
-            if (!folder.empty())
-                (void)SetImmutable(folder, false);
-        }
-    } immutable;
-    if (c.immutable) {
-        if (!SetImmutable(unwritable, true))
-            GTEST_SKIP() << "no folder can be made immutable here";
-        immutable.folder = unwritable;
-    } else {
-        readOnly = {unwritable};
-    }
+    UnwritableFolder unwritableNow(*this, unwritable, c.immutable);
+    if (!unwritableNow.Made())
+        GTEST_SKIP() << "no folder can be made immutable here";
 
     const int code = RunUninstall(install);
     if (code == kNoPrivateMounts)
