@@ -85,6 +85,20 @@ std::string Drawable(std::string_view text, bool lineBreaks)
 
 GObjectHandle<PangoContext> BoxFont(Display *display, int screen)
 {
+    // Xft keeps a closed font for reuse until its display closes, and frees it (its glyphs on the
+    // server) only from the display's close: that late freeing leaves the Render extension's
+    // record of the display behind, which the process's next connection, given the same address,
+    // takes for its own (its requests then go out under another extension's code). Each font is
+    // freed when it is closed instead, while the connection is whole. The display's other defaults
+    // (its resources' antialiasing, hinting, dpi) are kept as they were.
+    FcPattern *defaults = FcPatternCreate();
+    if (defaults == nullptr)
+        return nullptr;
+    XftDefaultSubstitute(display, screen, defaults);
+    if (!FcPatternAddInteger(defaults, XFT_MAX_UNREF_FONTS, 0) || !XftDefaultSet(display, defaults)) {
+        FcPatternDestroy(defaults);
+        return nullptr;
+    }
     PangoFontMap *fonts = pango_xft_get_font_map(display, screen); // the display's own
     if (fonts == nullptr)
         return nullptr;
