@@ -252,27 +252,7 @@ TEST(EnvelopeEncoding, ACallAnsweredInAnyEncodingHasItsResult)
 {
     for (const EnvelopeCase &c : Cases()) {
         SCOPED_TRACE(c.name);
-        std::string endpoint;
-        testsupport::ScriptedPeer peer([&](size_t connection, size_t piece) -> std::optional<std::string> {
-            if (piece > 0)
-                return std::nullopt;
-            const std::string body =
-                connection == 0 ? soap::WriteServiceDescription("kstRope", endpoint, "urn:kstRope") : c.bytes;
-            return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
-                   "\r\nConnection: close\r\n\r\n" + body;
-        });
-        endpoint = peer.Url("/Soap/kstRope");
-        soap::Client client;
-        client.Init(peer.Url("/Soap/kstRope.wsdl"), "kstRope");
-        client.Connector().Timeout = 60000;
-        std::string said;
-        try {
-            const std::string result = client.Connect("<kst_url_getdetails/>");
-            said = result.substr(result.find_first_not_of(' '));
-        } catch (const com::Error &e) {
-            said = e.Number() == soap::ServerFault ? "refused" : "error " + std::to_string(e.Number());
-        }
-        EXPECT_EQ(said, c.read);
+        EXPECT_EQ(Call(c.bytes), c.read);
     }
 }
 
