@@ -154,6 +154,15 @@ void Machine::BecomeAnotherUser(const fs::path &theirHome)
     SetUpHome();
 }
 
+fs::path Machine::LinkHiveIntoDotfiles(const std::string &name)
+{
+    const fs::path dotfiles = fs::path(root.Path()) / "dotfiles";
+    fs::create_directories(dotfiles);
+    fs::rename(registryFolder / name, dotfiles / name);
+    fs::create_symlink(dotfiles / name, registryFolder / name);
+    return dotfiles;
+}
+
 void Machine::SetUpHome()
 {
     WriteFile(home / "mine.txt", "mine");

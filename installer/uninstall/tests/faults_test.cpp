@@ -454,11 +454,7 @@ class WithoutUnnamedFiles : public Faults, public ::testing::WithParamInterface<
 TEST_P(WithoutUnnamedFiles, AHiveLinkedIntoAReadOnlyFolderStopsTheUninstallBeforeAnythingGoes)
 {
     ASSERT_TRUE(InstallElsewhere(install).complete);
-    const fs::path dotfiles = fs::path(root.Path()) / "dotfiles";
-    fs::create_directories(dotfiles);
-    const fs::path hive = registryFolder / GetParam();
-    fs::rename(hive, dotfiles / GetParam());
-    fs::create_symlink(dotfiles / GetParam(), hive);
+    const fs::path dotfiles = LinkHiveIntoDotfiles(GetParam());
     const auto installed = Snapshot();
     readOnly = {dotfiles};
     const int outcome = InPrivateMounts([this] {

@@ -772,11 +772,8 @@ TEST_P(HiveLinkedIntoAReadOnlyFolder, StopsTheUninstallBeforeAnythingGoes)
 {
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(install).complete);
-    const fs::path dotfiles = fs::path(root.Path()) / "dotfiles";
-    fs::create_directories(dotfiles);
+    const fs::path dotfiles = LinkHiveIntoDotfiles(GetParam());
     const fs::path hive = registryFolder / GetParam();
-    fs::rename(hive, dotfiles / GetParam());
-    fs::create_symlink(dotfiles / GetParam(), hive);
     const auto installed = Snapshot();
     const std::string record = ReadAll(RecordFile(registryFolder, install.string()));
     readOnly = {dotfiles};

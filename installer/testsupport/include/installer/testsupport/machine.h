@@ -129,6 +129,9 @@ struct Machine : ::testing::Test {
     // desktop's folders and the disk's values in their settings, as SetUp makes them. The programs
     // run with that home; the disk and the folders outside the homes are shared.
     void BecomeAnotherUser(const std::filesystem::path &theirHome);
+    // The settings hive file `name` moved into the folder "dotfiles" beside the home, with a link to
+    // it in its place, as a user's dotfiles keep it: that folder.
+    std::filesystem::path LinkHiveIntoDotfiles(const std::string &name);
     void SetUpHome();
 
     // The setup of the string table in `stringsFile`, into `folder` (else `install`).
