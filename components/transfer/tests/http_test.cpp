@@ -1206,6 +1206,108 @@ TEST_P(TakenLibraryHead, IsWaitedOnWithoutSpinning)
 INSTANTIATE_TEST_SUITE_P(Transfer, TakenLibraryHead, ::testing::ValuesIn(TakenHeads()),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Every field the transfer reads is read the one way, whatever line its value begins on: a field
+// whose first line is empty and whose value goes on from the next (the library keeps a CR and a
+// blank before such a value) gives what the same field on one line gives. The head is `head`, with
+// `folded` so written, then the body of a file of `size` bytes.
+struct FoldedCase {
+    const char *name;
+    std::string head; // the status line and the fields, each line ended
+    const char *folded;
+    size_t size = 3000;
+    // What the transfer makes of the head on one line: its first event, and the validator beside the
+    // partial file at the first Update (none: no Update, or no validator).
+    const char *first = "Started 3000 fresh";
+    const char *validator = nullptr;
+    // The library itself refuses the field so written: why, as the transfer's Error says it.
+    const char *libraryRefusal = nullptr;
+};
+void PrintTo(const FoldedCase &c, std::ostream *os) { *os << c.name; }
+
+class FoldedField : public ::testing::TestWithParam<FoldedCase> {};
+
+TEST_P(FoldedField, IsReadAsOnOneLine)
+{
+    const FoldedCase &c = GetParam();
+    // What a transfer of an answer with this head comes to.
+    struct Outcome {
+        std::vector<std::string> log;
+        std::optional<std::string> validator;
+        std::optional<std::string> file;
+    };
+    const auto transfer = [&c](const std::string &head) {
+        const TempDir temp("qvxTransfer");
+        const std::string dest = temp.Path() + "/fix.exe", partial = temp.Path() + "/qvx_tmp_fix.exe.tmp";
+        const RawPeer peer(head + "\r\n" + Body(c.size));
+        Outcome outcome;
+        Recorder events;
+        events.onUpdate = [&](int64_t) {
+            if (events.figures.size() == 1 && fs::exists(partial + ".validator"))
+                outcome.validator = TempDir::ReadFile(partial + ".validator");
+        };
+        HTTP http(&events);
+        http.StartTransfer(peer.Url("/files/fix.exe"), dest);
+        outcome.log = events.log;
+        if (fs::exists(dest))
+            outcome.file = TempDir::ReadFile(dest);
+        return outcome;
+    };
+    const std::string name = std::string("\r\n") + c.folded + ":";
+    const auto at = c.head.find(name + " ");
+    ASSERT_NE(at, std::string::npos) << "no field " << c.folded << " to fold";
+    const std::string folded = c.head.substr(0, at) + name + "\r\n " + c.head.substr(at + name.size() + 1);
+
+    const Outcome onOneLine = transfer(c.head);
+    ASSERT_FALSE(onOneLine.log.empty());
+    EXPECT_EQ(onOneLine.log.front(), c.first);
+    EXPECT_EQ(onOneLine.validator, c.validator ? std::optional<std::string>(c.validator) : std::nullopt);
+    const Outcome goingOn = transfer(folded);
+    if (c.libraryRefusal) {
+        EXPECT_EQ(goingOn.log, Log{std::string("Error 19003 ") + c.libraryRefusal});
+        EXPECT_FALSE(goingOn.file);
+        return;
+    }
+    EXPECT_EQ(goingOn.log, onOneLine.log);
+    EXPECT_EQ(goingOn.validator, onOneLine.validator);
+    EXPECT_TRUE(goingOn.file == onOneLine.file) << "not the same file";
+}
+
+constexpr const char *kRange = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\n";
+
+const FoldedCase kFoldedCases[] = {
+    // Regression: refused as "a range other than the one asked for", naming the range asked for.
+    {"ContentRange", std::string(kRange) + "Content-Length: 3000\r\n", "Content-Range"},
+    {"ContentRangeOfAnEmptyFile", "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */0\r\n", "Content-Range",
+     0, "Started 0 fresh"},
+    // The library reads a length from the field's first line only.
+    {"ContentLength", std::string(kRange) + "Content-Length: 3000\r\n", "Content-Length", 3000, "Started 3000 fresh",
+     nullptr, "Invalid Content-Length: value"},
+    // Regression: kept beside the partial file after a blank, and a weak one taken for a strong one.
+    {"StrongETag", std::string(kRange) + "Content-Length: 3000\r\nETag: \"v1\"\r\n", "ETag", 3000, "Started 3000 fresh",
+     "ETag: \"v1\"\n"},
+    {"WeakETag",
+     std::string(kRange) + "Content-Length: 3000\r\nETag: W/\"v1\"\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+                           "Date: Sun, 06 Nov 1994 08:49:39 GMT\r\n",
+     "ETag"},
+    {"LastModified",
+     std::string(kRange) + "Content-Length: 3000\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+                           "Date: Sun, 06 Nov 1994 08:49:39 GMT\r\n",
+     "Last-Modified", 3000, "Started 3000 fresh", "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\n"},
+    {"Date",
+     std::string(kRange) + "Content-Length: 3000\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+                           "Date: Sun, 06 Nov 1994 08:49:39 GMT\r\n",
+     "Date", 3000, "Started 3000 fresh", "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\n"},
+    {"ContentEncoding", std::string(kRange) + "Content-Encoding: gzip\r\n", "Content-Encoding", 3000,
+     "Error 19003 The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
+    {"TransferEncoding", std::string(kRange) + "Transfer-Encoding: gzip\r\n", "Transfer-Encoding", 3000,
+     "Error 19003 The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
+    {"ContentType", "HTTP/1.1 206 Partial Content\r\nContent-Type: multipart/byteranges; boundary=SEP\r\n", "Content-Type",
+     3000, "Error 19003 The server sent this file in pieces (multipart/byteranges) instead of the one range asked for, "
+           "so it cannot be saved"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, FoldedField, ::testing::ValuesIn(kFoldedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A resumed download whose roll-back bytes differ starts again from byte 0 in the same
 // StartTransfer, after its Started: whatever ends the request from byte 0, a refusal included,
 // raises Stopped. The partial file (64 bytes, version "v1") is continued from byte 56; the server
