@@ -232,6 +232,8 @@ const HeadCase kHeadCases[] = {
      206},
     {"FieldGoesOnAfterBlanks",
      Answer(kPartial, "Content-Range: \r\n\t \t bytes 0-2/3 \r\nContent-Length:  \t3\r\nETag: \"v\"\r\n\r\n"), 206},
+    // A length the library reads from the field's first line only: none there, it refuses the answer.
+    {"LengthGoesOnFromAnEmptyLine", Answer(kPartial, "Content-Length:\r\n 3\r\n\r\n"), 0},
     {"EmptyFields", Answer(kPartial, "ETag:\r\nX-A: \r\nX-A:\r\n \r\nContent-Length: 3\r\n\r\n"), 206},
     // A name is what comes before the colon, blanks included; a value ends at its line's first CR.
     {"BlankBeforeTheColon", Answer(kPartial, "Content-Length : 3\r\nContent-Length: 3\r\n\r\n"), 206},
