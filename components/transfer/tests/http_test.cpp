@@ -1206,6 +1206,97 @@ TEST_P(TakenLibraryHead, IsWaitedOnWithoutSpinning)
 INSTANTIATE_TEST_SUITE_P(Transfer, TakenLibraryHead, ::testing::ValuesIn(TakenHeads()),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The thread's loop, counting its turns: every wait of a transfer yields to the loop once a turn.
+class CountingLoop final : public loop::MessageLoop {
+public:
+    CountingLoop() { loop::Install(this); }
+    ~CountingLoop() override { loop::Install(nullptr); }
+    CountingLoop(const CountingLoop &) = delete;
+    CountingLoop &operator=(const CountingLoop &) = delete;
+
+    void ProcessPending() override
+    {
+        ++turns;
+        m_loop.ProcessPending();
+    }
+    loop::TimerId StartTimer(std::chrono::milliseconds delay, std::function<void()> tick) override
+    {
+        return m_loop.StartTimer(delay, std::move(tick));
+    }
+    void StopTimer(loop::TimerId id) override { m_loop.StopTimer(id); }
+    void Post(std::function<void()> work) override { m_loop.Post(std::move(work)); }
+
+    size_t turns = 0;
+
+private:
+    loop::PlainLoop m_loop;
+};
+
+// How the callers wait for a server that stops sending: the download tool until the user cancels,
+// the data update until its time-out.
+struct StallCase {
+    const char *name;
+    int32_t idleTimeout;
+    Log end; // the last events
+};
+void PrintTo(const StallCase &c, std::ostream *os) { *os << c.name; }
+
+class StallInsideAChunk : public Transfer, public ::testing::WithParamInterface<StallCase> {};
+
+// The server sends five chunks of 64 KiB of a chunked body and 1,000 bytes of the sixth, then holds
+// the connection: the transfer takes what makes whole chunks of its own (1024 bytes, as its callers
+// read), then waits on the network with the rest at hand, short of a chunk.
+TEST_P(StallInsideAChunk, IsWaitedOnWithoutSpinning)
+{
+    const StallCase &c = GetParam();
+    constexpr size_t kChunk = 64 * 1024, kFile = 600 * 1024, kWhole = 5 * kChunk;
+    const std::string file = Body(kFile);
+    std::string body;
+    for (size_t at = 0; at < kWhole; at += kChunk)
+        body += "10000\r\n" + file.substr(at, kChunk) + "\r\n";
+    body += "10000\r\n" + file.substr(kWhole, 1000);
+    const RawPeer peer("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-" + std::to_string(kFile - 1) + "/" +
+                           std::to_string(kFile) + "\r\nTransfer-Encoding: chunked\r\n\r\n" + body,
+                       RawPeer::After::Hold);
+    const auto Seconds = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    CountingLoop counting;
+    HTTP http(&events);
+    http.SetChunkSize(1024);
+    http.SetIdleTimeout(c.idleTimeout);
+    // From the last whole chunk on, the server sends nothing.
+    size_t turnsThen = 0;
+    double then = 0;
+    std::optional<loop::OneShotTimer> cancel;
+    events.onUpdate = [&](int64_t received) {
+        if (received != static_cast<int64_t>(kWhole))
+            return;
+        turnsThen = counting.turns;
+        then = Seconds();
+        if (c.idleTimeout == 0)
+            cancel.emplace(std::chrono::seconds(2), [&] { http.StopTransfer(); });
+    };
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+    const double held = Seconds() - then;
+    const size_t turns = counting.turns - turnsThen;
+
+    ASSERT_GE(events.log.size(), c.end.size());
+    EXPECT_EQ(Log(events.log.end() - static_cast<std::ptrdiff_t>(c.end.size()), events.log.end()), c.end);
+    EXPECT_GT(held, 1.5);
+    EXPECT_LT(static_cast<double>(turns) / held, kMostWakesASecond) << turns << " turns in " << held << " s";
+    EXPECT_EQ(TempDir::ReadFile(Partial()), file.substr(0, kWhole));
+}
+
+const StallCase kStallCases[] = {
+    {"UntilTheUserCancels", 0, {"Update 327680/0 0%", "Stopped Cancelled 327680/0"}},
+    {"UntilTheTimeOut", 2000,
+     {"Update 327680/0 0%", "Error 19003 The server sent nothing for 2 seconds", "Stopped Interrupted 327680/0"}},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, StallInsideAChunk, ::testing::ValuesIn(kStallCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // Every field the transfer reads is read the one way, whatever line its value begins on: a field
 // whose first line is empty and whose value goes on from the next (the library keeps a CR and a
 // blank before such a value) gives what the same field on one line gives. The head is `head`, with
