@@ -108,7 +108,7 @@ AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
         const bool toTheEnd = range && range->first == asked.start && range->complete &&
                               range->last + 1 == *range->complete;
         const int64_t rangeLength = toTheEnd ? range->last + 1 - range->first : 0;
-        const std::string named(head.contentRange ? com::Trim(*head.contentRange, " \t") : std::string_view());
+        const std::string named = head.contentRange.value_or("");
         if (!length.refusal.empty()) {
             // Which length the body has, nobody can tell: nothing of it is written.
             check.refusal = length.refusal;

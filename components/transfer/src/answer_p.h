@@ -15,7 +15,8 @@ namespace qvxTransfer {
 struct AnswerHead {
     int32_t status = 0;
     std::string_view block; // the whole header block, for the refusal text
-    // Several fields of a name come as one list, joined by ", ".
+    // The fields' values as the HTTP layer reads them, without the white space around them;
+    // several fields of a name come as one list, joined by ", ".
     std::optional<std::string> contentLength;
     std::optional<std::string> contentRange;
     std::optional<std::string> contentEncoding;

@@ -1206,6 +1206,199 @@ TEST_P(TakenLibraryHead, IsWaitedOnWithoutSpinning)
 INSTANTIATE_TEST_SUITE_P(Transfer, TakenLibraryHead, ::testing::ValuesIn(TakenHeads()),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// The thread's loop, counting its turns: every wait of a transfer yields to the loop once a turn.
+class CountingLoop final : public loop::MessageLoop {
+public:
+    CountingLoop() { loop::Install(this); }
+    ~CountingLoop() override { loop::Install(nullptr); }
+    CountingLoop(const CountingLoop &) = delete;
+    CountingLoop &operator=(const CountingLoop &) = delete;
+
+    void ProcessPending() override
+    {
+        ++turns;
+        m_loop.ProcessPending();
+    }
+    loop::TimerId StartTimer(std::chrono::milliseconds delay, std::function<void()> tick) override
+    {
+        return m_loop.StartTimer(delay, std::move(tick));
+    }
+    void StopTimer(loop::TimerId id) override { m_loop.StopTimer(id); }
+    void Post(std::function<void()> work) override { m_loop.Post(std::move(work)); }
+
+    size_t turns = 0;
+
+private:
+    loop::PlainLoop m_loop;
+};
+
+// How the callers wait for a server that stops sending: the download tool until the user cancels,
+// the data update until its time-out.
+struct StallCase {
+    const char *name;
+    int32_t idleTimeout;
+    Log end; // the last events
+};
+void PrintTo(const StallCase &c, std::ostream *os) { *os << c.name; }
+
+class StallInsideAChunk : public Transfer, public ::testing::WithParamInterface<StallCase> {};
+
+// The server sends five chunks of 64 KiB of a chunked body and 1,000 bytes of the sixth, then holds
+// the connection: the transfer takes what makes whole chunks of its own (1024 bytes, as its callers
+// read), then waits on the network with the rest at hand, short of a chunk.
+TEST_P(StallInsideAChunk, IsWaitedOnWithoutSpinning)
+{
+    const StallCase &c = GetParam();
+    constexpr size_t kChunk = 64 * 1024, kFile = 600 * 1024, kWhole = 5 * kChunk;
+    const std::string file = Body(kFile);
+    std::string body;
+    for (size_t at = 0; at < kWhole; at += kChunk)
+        body += "10000\r\n" + file.substr(at, kChunk) + "\r\n";
+    body += "10000\r\n" + file.substr(kWhole, 1000);
+    const RawPeer peer("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-" + std::to_string(kFile - 1) + "/" +
+                           std::to_string(kFile) + "\r\nTransfer-Encoding: chunked\r\n\r\n" + body,
+                       RawPeer::After::Hold);
+    const auto Seconds = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    CountingLoop counting;
+    HTTP http(&events);
+    http.SetChunkSize(1024);
+    http.SetIdleTimeout(c.idleTimeout);
+    // From the last whole chunk on, the server sends nothing.
+    size_t turnsThen = 0;
+    double then = 0;
+    std::optional<loop::OneShotTimer> cancel;
+    events.onUpdate = [&](int64_t received) {
+        if (received != static_cast<int64_t>(kWhole))
+            return;
+        turnsThen = counting.turns;
+        then = Seconds();
+        if (c.idleTimeout == 0)
+            cancel.emplace(std::chrono::seconds(2), [&] { http.StopTransfer(); });
+    };
+    const loop::OneShotTimer bound(std::chrono::seconds(120), [&] { http.StopTransfer(); });
+    http.StartTransfer(peer.Url("/files/fix.exe"), Dest());
+    const double held = Seconds() - then;
+    const size_t turns = counting.turns - turnsThen;
+
+    ASSERT_GE(events.log.size(), c.end.size());
+    EXPECT_EQ(Log(events.log.end() - static_cast<std::ptrdiff_t>(c.end.size()), events.log.end()), c.end);
+    EXPECT_GT(held, 1.5);
+    EXPECT_LT(static_cast<double>(turns) / held, kMostWakesASecond) << turns << " turns in " << held << " s";
+    EXPECT_EQ(TempDir::ReadFile(Partial()), file.substr(0, kWhole));
+}
+
+const StallCase kStallCases[] = {
+    {"UntilTheUserCancels", 0, {"Update 327680/0 0%", "Stopped Cancelled 327680/0"}},
+    {"UntilTheTimeOut", 2000,
+     {"Update 327680/0 0%", "Error 19003 The server sent nothing for 2 seconds", "Stopped Interrupted 327680/0"}},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, StallInsideAChunk, ::testing::ValuesIn(kStallCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Every field the transfer reads is read the one way, whatever line its value begins on: a field
+// whose first line is empty and whose value goes on from the next (the library keeps a CR and a
+// blank before such a value) gives what the same field on one line gives. The head is `head`, with
+// `folded` so written, then the body of a file of `size` bytes.
+struct FoldedCase {
+    const char *name;
+    std::string head; // the status line and the fields, each line ended
+    const char *folded;
+    size_t size = 3000;
+    // What the transfer makes of the head on one line: its first event, and the validator beside the
+    // partial file at the first Update (none: no Update, or no validator).
+    const char *first = "Started 3000 fresh";
+    const char *validator = nullptr;
+    // The library itself refuses the field so written: why, as the transfer's Error says it.
+    const char *libraryRefusal = nullptr;
+};
+void PrintTo(const FoldedCase &c, std::ostream *os) { *os << c.name; }
+
+class FoldedField : public ::testing::TestWithParam<FoldedCase> {};
+
+TEST_P(FoldedField, IsReadAsOnOneLine)
+{
+    const FoldedCase &c = GetParam();
+    // What a transfer of an answer with this head comes to.
+    struct Outcome {
+        std::vector<std::string> log;
+        std::optional<std::string> validator;
+        std::optional<std::string> file;
+    };
+    const auto transfer = [&c](const std::string &head) {
+        const TempDir temp("qvxTransfer");
+        const std::string dest = temp.Path() + "/fix.exe", partial = temp.Path() + "/qvx_tmp_fix.exe.tmp";
+        const RawPeer peer(head + "\r\n" + Body(c.size));
+        Outcome outcome;
+        Recorder events;
+        events.onUpdate = [&](int64_t) {
+            if (events.figures.size() == 1 && fs::exists(partial + ".validator"))
+                outcome.validator = TempDir::ReadFile(partial + ".validator");
+        };
+        HTTP http(&events);
+        http.StartTransfer(peer.Url("/files/fix.exe"), dest);
+        outcome.log = events.log;
+        if (fs::exists(dest))
+            outcome.file = TempDir::ReadFile(dest);
+        return outcome;
+    };
+    const std::string name = std::string("\r\n") + c.folded + ":";
+    const auto at = c.head.find(name + " ");
+    ASSERT_NE(at, std::string::npos) << "no field " << c.folded << " to fold";
+    const std::string folded = c.head.substr(0, at) + name + "\r\n " + c.head.substr(at + name.size() + 1);
+
+    const Outcome onOneLine = transfer(c.head);
+    ASSERT_FALSE(onOneLine.log.empty());
+    EXPECT_EQ(onOneLine.log.front(), c.first);
+    EXPECT_EQ(onOneLine.validator, c.validator ? std::optional<std::string>(c.validator) : std::nullopt);
+    const Outcome goingOn = transfer(folded);
+    if (c.libraryRefusal) {
+        EXPECT_EQ(goingOn.log, Log{std::string("Error 19003 ") + c.libraryRefusal});
+        EXPECT_FALSE(goingOn.file);
+        return;
+    }
+    EXPECT_EQ(goingOn.log, onOneLine.log);
+    EXPECT_EQ(goingOn.validator, onOneLine.validator);
+    EXPECT_TRUE(goingOn.file == onOneLine.file) << "not the same file";
+}
+
+constexpr const char *kRange = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-2999/3000\r\n";
+
+const FoldedCase kFoldedCases[] = {
+    // Regression: refused as "a range other than the one asked for", naming the range asked for.
+    {"ContentRange", std::string(kRange) + "Content-Length: 3000\r\n", "Content-Range"},
+    {"ContentRangeOfAnEmptyFile", "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */0\r\n", "Content-Range",
+     0, "Started 0 fresh"},
+    // The library reads a length from the field's first line only.
+    {"ContentLength", std::string(kRange) + "Content-Length: 3000\r\n", "Content-Length", 3000, "Started 3000 fresh",
+     nullptr, "Invalid Content-Length: value"},
+    // Regression: kept beside the partial file after a blank, and a weak one taken for a strong one.
+    {"StrongETag", std::string(kRange) + "Content-Length: 3000\r\nETag: \"v1\"\r\n", "ETag", 3000, "Started 3000 fresh",
+     "ETag: \"v1\"\n"},
+    {"WeakETag",
+     std::string(kRange) + "Content-Length: 3000\r\nETag: W/\"v1\"\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+                           "Date: Sun, 06 Nov 1994 08:49:39 GMT\r\n",
+     "ETag"},
+    {"LastModified",
+     std::string(kRange) + "Content-Length: 3000\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+                           "Date: Sun, 06 Nov 1994 08:49:39 GMT\r\n",
+     "Last-Modified", 3000, "Started 3000 fresh", "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\n"},
+    {"Date",
+     std::string(kRange) + "Content-Length: 3000\r\nLast-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"
+                           "Date: Sun, 06 Nov 1994 08:49:39 GMT\r\n",
+     "Date", 3000, "Started 3000 fresh", "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\n"},
+    {"ContentEncoding", std::string(kRange) + "Content-Encoding: gzip\r\n", "Content-Encoding", 3000,
+     "Error 19003 The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
+    {"TransferEncoding", std::string(kRange) + "Transfer-Encoding: gzip\r\n", "Transfer-Encoding", 3000,
+     "Error 19003 The server sent this file encoded (gzip) instead of as it is stored, so it cannot be saved"},
+    {"ContentType", "HTTP/1.1 206 Partial Content\r\nContent-Type: multipart/byteranges; boundary=SEP\r\n", "Content-Type",
+     3000, "Error 19003 The server sent this file in pieces (multipart/byteranges) instead of the one range asked for, "
+           "so it cannot be saved"},
+};
+INSTANTIATE_TEST_SUITE_P(Transfer, FoldedField, ::testing::ValuesIn(kFoldedCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A resumed download whose roll-back bytes differ starts again from byte 0 in the same
 // StartTransfer, after its Started: whatever ends the request from byte 0, a refusal included,
 // raises Stopped. The partial file (64 bytes, version "v1") is continued from byte 56; the server

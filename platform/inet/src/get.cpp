@@ -1,6 +1,5 @@
 #include "inet/get.h"
 
-#include "com/text.h"
 #include "inet/authorities.h"
 #include "inet/curlinit.h"
 
@@ -20,40 +19,9 @@ namespace {
 constexpr size_t kReadAhead = 256 * 1024;
 constexpr long kNetworkRead = 64 * 1024;
 
-using Field = std::pair<std::string, std::string>;
-
-// What the library skips before a value, and the white space it drops after one.
-constexpr std::string_view kBlanks = " \t";
-constexpr std::string_view kWhiteSpace = " \t\v\f";
-
-std::string_view WithoutEndSpace(std::string_view text)
-{
-    return text.substr(0, text.find_last_not_of(kWhiteSpace) + 1);
-}
-
-// Files a field line of the answer's head as the library files it: the name as sent, up to the
-// colon; the value from its first character that is no blank up to the line's first CR or LF,
-// without the white space that ends it. A line that begins with a blank goes on with the field
-// before it, after the last blank before its text.
-void File(std::vector<Field> &fields, std::string_view line)
-{
-    line = line.substr(0, line.find_first_of("\r\n"));
-    if (line.starts_with(' ') || line.starts_with('\t')) {
-        const auto text = line.find_first_not_of(kBlanks);
-        // The library refuses a head whose first field goes on from nothing.
-        if (text == std::string_view::npos || fields.empty())
-            return;
-        fields.back().second.append(1, line[text - 1]).append(WithoutEndSpace(line.substr(text)));
-        return;
-    }
-    const auto colon = line.find(':');
-    // The library refuses a head with a line that is no field.
-    if (colon == std::string_view::npos)
-        return;
-    std::string_view value = line.substr(colon + 1);
-    value.remove_prefix(std::min(value.find_first_not_of(kBlanks), value.size()));
-    fields.emplace_back(line.substr(0, colon), WithoutEndSpace(value));
-}
+// The white space the library drops at a value's end. It keeps some at the start: the blank
+// before a value that goes on from a line of its own, and the CR of an empty first line.
+constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
 
 constexpr const char *kClosedInTheHead = "The server closed the connection before the end of the headers of its answer";
 
@@ -67,8 +35,6 @@ public:
     char errorText[CURL_ERROR_SIZE] = {};
 
     std::string headerBlock;
-    // The fields of the head being read: at its end, the answer's.
-    std::vector<Field> fields;
     HeadLines lines;
     bool finished = false;
     bool paused = false;
@@ -98,12 +64,8 @@ public:
         }
         if (inHead) {
             // Keep only the last head, the one of the real answer.
-            if (p->lines.StatusLine()) {
+            if (p->lines.StatusLine())
                 p->headerBlock.clear();
-                p->fields.clear();
-            } else if (p->lines.FieldLine()) {
-                File(p->fields, line);
-            }
             p->headerBlock.append(line);
         }
         return line.size();
@@ -201,10 +163,8 @@ public:
         finished = true;
         failure = std::move(why);
         // Headers cut off by a dropped connection are no answer.
-        if (!lines.HeadDone()) {
+        if (!lines.HeadDone())
             headerBlock.clear();
-            fields.clear();
-        }
     }
 };
 
@@ -265,14 +225,21 @@ long Get::Status() const { return d->headerBlock.empty() ? 0 : d->lines.Status()
 
 std::optional<std::string> Get::Header(std::string_view name) const
 {
+    if (d->headerBlock.empty())
+        return std::nullopt;
+    // The library files the fields of every head it reads; those of the answer's own head (not an
+    // interim answer's, nor the trailer's) are the ones of origin CURLH_HEADER.
+    const std::string key(name);
     std::optional<std::string> value;
-    for (const auto &[fieldName, field] : d->fields) {
-        if (!com::EqualsNoCase(fieldName, name))
-            continue;
+    curl_header *field = nullptr;
+    for (size_t index = 0; curl_easy_header(d->easy, key.c_str(), index, CURLH_HEADER, -1, &field) == CURLHE_OK;
+         ++index) {
+        std::string_view text = field->value;
+        text.remove_prefix(std::min(text.find_first_not_of(kWhiteSpace), text.size()));
         if (value)
-            value->append(", ").append(field);
+            value->append(", ").append(text);
         else
-            value.emplace(field);
+            value.emplace(text);
     }
     return value;
 }

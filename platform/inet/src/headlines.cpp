@@ -17,7 +17,6 @@ constexpr long kSwitchingProtocols = 101;
 bool HeadLines::Take(std::string_view line, void *easy)
 {
     m_statusLine = false;
-    m_fieldLine = false;
     // After the head, the library hands over the trailer fields of a chunked body: without end from
     // a hostile server.
     if (m_headDone) {
@@ -54,7 +53,6 @@ bool HeadLines::Take(std::string_view line, void *easy)
             m_headDone = true;
         return true;
     }
-    m_fieldLine = true;
     return true;
 }
 

@@ -276,4 +276,18 @@ TEST(Get, FieldsOfOneNameComeAsOneList)
     EXPECT_EQ(get.Header("Content-Range"), "bytes 0-2/3");
 }
 
+// Only the answer's own head has its fields: an interim answer's length is not the body's.
+TEST(Get, FieldsAreTheFinalHeadsOnly)
+{
+    testsupport::RawPeer peer("HTTP/1.1 100 Continue\r\nContent-Length: 0\r\nX-Interim: 1\r\n\r\n"
+                              "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+    inet::Get get(peer.Url("/a.bin"), {});
+    const Answer a = Fetch(get, 1024);
+    EXPECT_EQ(get.Status(), 200);
+    EXPECT_EQ(get.Header("Content-Length"), "5");
+    EXPECT_FALSE(get.Header("X-Interim"));
+    EXPECT_EQ(a.body, "hello");
+    EXPECT_FALSE(a.failure);
+}
+
 } // namespace

@@ -101,8 +101,8 @@ std::vector<std::string> NamesOf(const std::vector<std::pair<std::string, std::s
 
 using Values = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-// The library's values of each name (whatever its case), joined as one list as Get::Header joins
-// them; nothing for a name it files no field under.
+// The library's values of each name (whatever its case), each without the white space it begins
+// with, joined as one list as Get::Header joins them; nothing for a name it files no field under.
 Values LibraryValues(const std::vector<std::string> &names, const std::vector<std::pair<std::string, std::string>> &fields)
 {
     Values values;
@@ -111,7 +111,8 @@ Values LibraryValues(const std::vector<std::string> &names, const std::vector<st
         for (const auto &[fieldName, value] : fields) {
             if (!com::EqualsNoCase(fieldName, name))
                 continue;
-            joined = joined ? *joined + ", " + value : value;
+            const std::string text(value.substr(std::min(value.find_first_not_of(" \t\r\n\v\f"), value.size())));
+            joined = joined ? *joined + ", " + text : text;
         }
         values.emplace_back(name, joined);
     }
@@ -199,6 +200,10 @@ const HeadCase kHeadCases[] = {
      Answer(std::string("HTTP/1.1 100 Continue\r\nX-A: 1\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\n") +
             kPartial),
      206},
+    // Regression (the fields were once filed by a reader of our own): an interim answer's fields are
+    // not the answer's.
+    {"InterimAnswerWithALength",
+     Answer(std::string("HTTP/1.1 100 Continue\r\nContent-Length: 0\r\n\r\n") + kPartial), 206},
     {"InterimAnswerWithoutReason", Answer(std::string("HTTP/1.1 100\r\n\r\n") + kPartial), 206},
     // Regression: the code was looked for right after the first blank only.
     {"InterimAnswerWithTwoBlanksBeforeItsCode", Answer(std::string("HTTP/1.1  100 Continue\r\n\r\n") + kPartial), 206},
@@ -220,6 +225,16 @@ const HeadCase kHeadCases[] = {
     // its text; what it holds is no field of its own.
     {"FieldGoesOnOnTheNextLine", Answer(kPartial, "X-A: 1 \r\n \tContent-Encoding: gzip \r\nContent-Length: 3\r\n\r\n"),
      206},
+    // The library keeps a blank before a value that goes on from a line of its own, and the CR of an
+    // empty first line; a value is read from its text all the same. Regression: a range read so
+    // was refused.
+    {"FieldGoesOnFromAnEmptyLine", Answer(kPartial, "Content-Range:\r\n bytes 0-2/3\r\nContent-Length: 3\r\n\r\n"),
+     206},
+    {"FieldGoesOnAfterBlanks",
+     Answer(kPartial, "Content-Range: \r\n\t \t bytes 0-2/3 \r\nContent-Length:  \t3\r\nETag: \"v\"\r\n\r\n"), 206},
+    // A length the library reads from the field's first line only: none there, it refuses the answer.
+    {"LengthGoesOnFromAnEmptyLine", Answer(kPartial, "Content-Length:\r\n 3\r\n\r\n"), 0},
+    {"EmptyFields", Answer(kPartial, "ETag:\r\nX-A: \r\nX-A:\r\n \r\nContent-Length: 3\r\n\r\n"), 206},
     // A name is what comes before the colon, blanks included; a value ends at its line's first CR.
     {"BlankBeforeTheColon", Answer(kPartial, "Content-Length : 3\r\nContent-Length: 3\r\n\r\n"), 206},
     {"CRInsideAValue", Answer(kPartial, "X-A: a\rContent-Encoding: gzip\r\nContent-Length: 3\r\n\r\n"), 206},

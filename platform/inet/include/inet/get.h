@@ -43,11 +43,14 @@ public:
     const std::string &HeaderBlock() const;
     // The code of that block's status line, as the library read it; 0 when no answer came.
     long Status() const;
-    // The value of the answer's field of that name (case-insensitive), as the library files it: of
-    // the lines between the status line and the line that ends the head, the name as sent before
-    // the colon, the value without the blanks around it, and a line that begins with a blank going
-    // on with the field before it. The values of several such fields are joined by ", ", as one list
-    // (RFC 9110, 5.3), so that a second field that says otherwise is seen.
+    // The value of the answer's field of that name (case-insensitive), as the library files it for
+    // the answer's own head (not an interim answer's, nor the trailer's): of the lines between its
+    // status line and the line that ends it, the name before the colon and the value; a line that
+    // begins with a blank goes on with the field before it. The library drops the white space a
+    // value ends with; the white space it begins with is passed over too (the library keeps a blank
+    // before a value that goes on from a line of its own, and the CR of an empty first line). The
+    // values of several such fields are joined by ", ", as one list (RFC 9110, 5.3), so that a
+    // second field that says otherwise is seen.
     std::optional<std::string> Header(std::string_view name) const;
 
     // Hands out up to `into.size()` bytes of the body. Waits until that many are at hand or the

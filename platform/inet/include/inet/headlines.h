@@ -27,9 +27,6 @@ public:
     bool Take(std::string_view line, void *easy);
     // The line last taken is a status line: it started a head, an interim answer's or the answer's.
     bool StatusLine() const { return m_statusLine; }
-    // The line last taken is a field of a head, or goes on with one: neither the head's status line
-    // nor the line that ends it, nor a trailer field.
-    bool FieldLine() const { return m_fieldLine; }
     // The code of the head last started, as the library read it from its status line; 0 before.
     long Status() const { return m_status; }
     // The line that ends the answer's head has been taken (an interim answer's does not count).
@@ -49,7 +46,6 @@ private:
     // The next line starts a head.
     bool m_headStarts = true;
     bool m_statusLine = false;
-    bool m_fieldLine = false;
     long m_status = 0;
     bool m_headDone = false;
     std::optional<std::string> m_refusal;
