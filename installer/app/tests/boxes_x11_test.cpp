@@ -301,9 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // While a box is open on the main thread, the installer's window goes on as under any program it
-// waits for: a window of the user's moved over the stage and away leaves the stage uncovered, and the
-// installer takes that event and draws the stage again before the box is answered, whether the box
-// program draws the box or the installer itself.
+// waits for: a window that covered part of the stage goes, and the installer takes that event and
+// draws the stage again before the box is answered, whether the box program draws the box or the
+// installer itself.
 class WindowUnderABox : public ::testing::TestWithParam<StartFolder> {};
 
 // The pixel values of the window in `area`; empty when they cannot be read.
