@@ -52,7 +52,7 @@ void InstallerApp::SetProcessRunner(ProcessRunner &runner)
 
 void InstallerApp::Idle()
 {
-    // Only the main thread keeps the window alive while a program runs; the worker just waits.
+    // Only the main thread keeps the window alive while a program or a box is open; the worker just waits.
     if (!OnMainThread())
         return;
     SDL_Event event;

@@ -399,9 +399,11 @@ bool InstallerApp::ShowBoxHere(const std::string &title, const std::string &mess
     // The window is the main thread's: the worker's boxes have no owner.
     box.owner = OnMainThread() ? X11WindowId(m_window) : 0;
     box.showLimit = msgbox::ShowLimit(std::getenv(msgbox::kShowLimitVariable));
-    // As a box program waited for: the window takes no input meanwhile.
+    // As a box program waited for: the window takes no input meanwhile, and on the main thread the
+    // box's wait takes the window's events and draws it, as the wait for a program does.
     ++m_programsWaitedFor;
-    const msgbox::Answer answer = msgbox::AskInProcess(box);
+    const msgbox::Answer answer =
+        msgbox::AskInProcess(box, OnMainThread() ? std::function<void()>([this] { Idle(); }) : nullptr);
     DropInputUntilNow();
     --m_programsWaitedFor;
     return answer.button.has_value();

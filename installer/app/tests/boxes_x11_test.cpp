@@ -21,6 +21,7 @@
 
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -39,6 +40,7 @@
 #include "x11windows_p.h"
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 namespace installer {
@@ -297,6 +299,87 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<OwnBox, StartFolder>> &info) {
         return TestName(std::get<0>(info.param).what) + "_from_" + TestName(std::get<1>(info.param).what);
     });
+
+// While a box is open on the main thread, the installer's window goes on as under any program it
+// waits for: a window that covered part of the stage goes, and the installer takes that event and
+// draws the stage again before the box is answered, whether the box program draws the box or the
+// installer itself.
+class WindowUnderABox : public ::testing::TestWithParam<StartFolder> {};
+
+// The pixel values of the window in `area`; empty when they cannot be read.
+std::vector<unsigned long> PixelsIn(Display *display, Window window, const XRectangle &area)
+{
+    const auto destroy = [](XImage *image) { XDestroyImage(image); }; // a macro
+    const std::unique_ptr<XImage, decltype(destroy)> image(
+        XGetImage(display, window, area.x, area.y, area.width, area.height, AllPlanes, ZPixmap), destroy);
+    std::vector<unsigned long> pixels;
+    for (int y = 0; image && y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x)
+            pixels.push_back(XGetPixel(image.get(), x, y));
+    }
+    return pixels;
+}
+
+// A window over `area` of the installer's window, then gone: until the installer draws the area
+// again it shows what the cover left there (the window has no background the server would paint).
+// What came of it: "drawn again" once the area is drawn again within the deadline.
+std::string CoveredAndUncovered(Display *display, Window installer, const XRectangle &area)
+{
+    constexpr unsigned long kCover = 0x00FF00; // a colour none of the screens has
+    const auto covered = [&] {
+        const std::vector<unsigned long> pixels = PixelsIn(display, installer, area);
+        return pixels.empty() ? -1 : std::count(pixels.begin(), pixels.end(), kCover);
+    };
+    if (covered() != 0)
+        return "the stage has the cover's colour already";
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = kCover;
+    const Window cover = XCreateWindow(display, installer, area.x, area.y, area.width, area.height, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    const bool shown = testsupport::WaitUntil([&] { return covered() == area.width * area.height; });
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+    if (!shown)
+        return "the cover did not show";
+    return testsupport::WaitUntil([&] { return covered() == 0; }) ? "drawn again" : "not drawn again";
+}
+
+TEST_P(WindowUnderABox, IsDrawnAgainBeforeTheAnswer)
+{
+    const StartFolder &start = GetParam();
+    const OnTheSampleDisk disk("window-under-box-home");
+    const std::filesystem::path folder = start.make(disk.Home().Path());
+    InstallerApp app;
+    if (!folder.empty())
+        app.SetStartFolder(folder.string());
+    ASSERT_TRUE(app.Init(InstallerApp::Mode::NewInstallation));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(app.RunOnce());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(app.Window(), &info), SDL_TRUE);
+    const Window window = info.info.x11.window;
+    // The stage's lower part, below the box.
+    const Rect stage = app.Stage();
+    const XRectangle area{static_cast<short>(stage.x + 20), static_cast<short>(stage.y + stage.height - 100), 200, 80};
+
+    std::promise<std::string> seen;
+    std::thread user([&] {
+        const test::DisplayHandle display = test::OpenDisplay();
+        const Window box = display ? test::WaitForWindow(display.get(), "Installation") : 0;
+        seen.set_value(box != 0 ? CoveredAndUncovered(display.get(), window, area) : "no box");
+        if (box != 0)
+            test::SendKey(display.get(), box, XK_Return);
+    });
+    app.ShowNotice("The window goes on under this box.");
+    user.join();
+    EXPECT_EQ(seen.get_future().get(), "drawn again") << "while the box is open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Installer, WindowUnderABox, ::testing::ValuesIn(kStartFolders),
+                         [](const ::testing::TestParamInfo<StartFolder> &info) { return TestName(info.param.what); });
 
 // The real installer from a copy of the disk that lacks the box program, as a user starts it: the
 // error that ends it (an installed game whose string table cannot be read) is a box on the screen,

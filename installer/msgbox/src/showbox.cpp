@@ -182,11 +182,12 @@ Answer Ask(const BoxContent &content)
         CloseInheritedExcept(said[1]);
         TakeXlibHandlers();
         bool toldShown = false;
-        const std::optional<size_t> answer = AskOnX(content, [&] {
+        const auto shown = [&] {
             if (!std::exchange(toldShown, true)) {
                 [[maybe_unused]] const auto written = ::write(said[1], &kShown, 1);
             }
-        }).button;
+        };
+        const std::optional<size_t> answer = AskOnX(content, {.shown = shown}).button;
         const unsigned char byte = answer ? static_cast<unsigned char>(*answer) : kNoXDisplay;
         [[maybe_unused]] const auto written = ::write(said[1], &byte, 1);
         ::_exit(0); // nothing of the starter's (its files, its objects) is cleaned up here
@@ -218,11 +219,11 @@ Answer Ask(const BoxContent &content)
     return {*byte < content.buttons.size() ? std::optional<size_t>(*byte) : std::nullopt};
 }
 
-Answer AskInProcess(const BoxContent &content)
+Answer AskInProcess(const BoxContent &content, const std::function<void()> &idle)
 {
     if (content.buttons.empty() || content.buttons.size() > 2)
         return {};
-    return AskOnX(content, [] {}, std::chrono::steady_clock::now() + content.showLimit);
+    return AskOnX(content, {.showBy = std::chrono::steady_clock::now() + content.showLimit, .idle = idle});
 }
 
 std::optional<int> ShowBox(const Box &box, std::chrono::milliseconds showLimit)

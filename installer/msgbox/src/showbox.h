@@ -59,13 +59,17 @@ struct Answer {
 // their defaults.
 Answer Ask(const BoxContent &content);
 
+// How often a box shown by its asker hands the calling thread back meanwhile (AskInProcess).
+inline constexpr std::chrono::milliseconds kIdleEvery{100};
+
 // The same box shown by this process itself, on the calling thread, without a fork: for a process
 // with other threads that cannot start the box program. It draws on a connection of its own to the
 // X display and changes none of the process's Xlib handlers (the display's loss is the process's
 // own handler's, as for its other connections). A box the display has not shown within its limit
 // is given up, nothing of it left. No button where there is no X display: SDL's box, the way Ask
-// takes there, would fork.
-Answer AskInProcess(const BoxContent &content);
+// takes there, would fork. While it is open, `idle` runs every kIdleEvery on the calling thread:
+// the asker's own window takes its events and is drawn there, as while it waits for a program.
+Answer AskInProcess(const BoxContent &content, const std::function<void()> &idle = {});
 
 // The answer (kFirstButton, kSecondButton, or kUnshown when the display did not show the box
 // within `showLimit`) to the box the command line describes, on the button it names at first;

@@ -42,22 +42,35 @@ using Clock = std::chrono::steady_clock;
 int OnDisplayLost(Display *) { ::_exit(1); }
 int OnError(Display *, XErrorEvent *) { return 0; }
 
-// No time by which the box must show: the child of Ask, whose asker keeps the limit.
+// No time by which the box must show: it has shown, or it is the child of Ask, whose asker keeps
+// the limit.
 constexpr Clock::time_point kNever = Clock::time_point::max();
 
-// The next event; false when none came by `until`.
-bool NextEvent(Display *display, XEvent &event, Clock::time_point until)
+// The next event; false when none came by `until`. Meanwhile `idle` (when given) runs once
+// `nextIdle` has come, then kIdleEvery later again, also while events keep coming.
+bool NextEvent(Display *display, XEvent &event, Clock::time_point until, const std::function<void()> &idle,
+               Clock::time_point &nextIdle)
 {
-    while (until != kNever && XPending(display) == 0) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left <= 0)
-            return false;
+    for (;;) {
+        if (idle && Clock::now() >= nextIdle) {
+            idle();
+            nextIdle = Clock::now() + kIdleEvery;
+        }
+        if (XPending(display) > 0 || (until == kNever && !idle)) {
+            XNextEvent(display, &event);
+            return true;
+        }
+        const Clock::time_point wake = idle ? std::min(until, nextIdle) : until;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+        if (left <= 0) {
+            if (Clock::now() >= until)
+                return false;
+            continue;
+        }
         pollfd in{ConnectionNumber(display), POLLIN, 0};
         if (::poll(&in, 1, static_cast<int>(std::min<int64_t>(left, INT32_MAX))) < 0 && errno != EINTR)
             return false;
     }
-    XNextEvent(display, &event);
-    return true;
 }
 
 class XBox {
@@ -89,8 +102,8 @@ public:
     XBox &operator=(const XBox &) = delete;
 
     bool Show();
-    // `shown` on each MapNotify; nothing where the display has not mapped the box by `showBy`.
-    std::optional<size_t> Answer(const std::function<void()> &shown, Clock::time_point showBy);
+    // Nothing where the display has not mapped the box by the waiting's `showBy`.
+    std::optional<size_t> Answer(const Waiting &waiting);
 
 private:
     enum Colour { Background, Text, ButtonFace, ButtonEdge, FocusEdge, Pressed, ColourCount };
@@ -243,11 +256,13 @@ bool XBox::TakeFocus()
     return viewable;
 }
 
-std::optional<size_t> XBox::Answer(const std::function<void()> &shown, Clock::time_point showBy)
+std::optional<size_t> XBox::Answer(const Waiting &waiting)
 {
+    Clock::time_point showBy = waiting.showBy.value_or(kNever);
+    Clock::time_point nextIdle = Clock::now() + kIdleEvery;
     for (;;) {
         XEvent event{};
-        if (!NextEvent(m_display, event, showBy))
+        if (!NextEvent(m_display, event, showBy, waiting.idle, nextIdle))
             return std::nullopt;
         switch (event.type) {
         case Expose:
@@ -258,7 +273,8 @@ std::optional<size_t> XBox::Answer(const std::function<void()> &shown, Clock::ti
             break;
         case MapNotify:
             showBy = kNever; // shown: the user takes as long as the user takes
-            shown();
+            if (waiting.shown)
+                waiting.shown();
             // Without a window manager nobody gives it the keyboard.
             m_wantsFocus = !TakeFocus();
             break;
@@ -318,8 +334,7 @@ void TakeXlibHandlers()
     XSetErrorHandler(OnError);
 }
 
-Answer AskOnX(const BoxContent &content, const std::function<void()> &shown,
-              std::optional<std::chrono::steady_clock::time_point> showBy)
+Answer AskOnX(const BoxContent &content, const Waiting &waiting)
 {
     const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
     if (!display)
@@ -330,7 +345,7 @@ Answer AskOnX(const BoxContent &content, const std::function<void()> &shown,
     XBox box(display.get(), font.get(), content);
     if (!box.Show())
         return {};
-    const std::optional<size_t> answer = box.Answer(shown, showBy.value_or(kNever));
+    const std::optional<size_t> answer = box.Answer(waiting);
     return {.button = answer, .unshown = !answer};
 }
 

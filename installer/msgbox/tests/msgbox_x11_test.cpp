@@ -8,6 +8,7 @@
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/waituntil.h"
+#include "showbox.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -208,12 +210,23 @@ TEST(MsgBox, ExitCodeIsTheAnswer)
     }
 }
 
+// Who asks a box answered late: the box program, or the asker itself (a child of the test, whose
+// exit code is the answer as the program's is). Each is given `limit` for the box to show.
+struct LateAsker {
+    const char *what;
+    std::function<pid_t(const std::string &title, std::chrono::milliseconds limit)> start;
+};
+
+void PrintTo(const LateAsker &c, std::ostream *out) { *out << c.what; }
+
+class AnAnswerAfterTheShowLimit : public ::testing::TestWithParam<LateAsker> {};
+
 // Once the display has shown it, the box waits for its answer as long as the user takes: Return
 // given after the show limit has passed (three times the limit after the start) is the answer, not
 // a box given up. A busy machine may show the box too late for the case, and the box is then given
 // up as it should be: the case is made again with a longer limit. It is made where the box showed
 // within half of its limit.
-TEST(MsgBox, AnAnswerAfterTheShowLimitCounts)
+TEST_P(AnAnswerAfterTheShowLimit, Counts)
 {
     using std::chrono::milliseconds;
     const installer::test::DisplayHandle display = installer::test::OpenDisplay();
@@ -221,10 +234,10 @@ TEST(MsgBox, AnAnswerAfterTheShowLimitCounts)
     std::optional<int> answer;
     std::string attempts;
     for (const milliseconds limit : {milliseconds(500), milliseconds(2000), milliseconds(8000)}) {
-        const testsupport::ScopedEnv limitEnv("KESTRUNE_BOX_SHOW_LIMIT_MS", std::to_string(limit.count()));
         const std::string title = "Kestrune box answered late, limit " + std::to_string(limit.count());
         const auto start = Clock::now();
-        const pid_t child = StartBox(2, title);
+        const pid_t child = GetParam().start(title, limit);
+        ASSERT_GT(child, 0);
         int status = 0;
         bool ended = false;
         const auto over = [&] { return ended || (ended = ::waitpid(child, &status, WNOHANG) == child); };
@@ -246,8 +259,35 @@ TEST(MsgBox, AnAnswerAfterTheShowLimitCounts)
         }
     }
     ASSERT_TRUE(answer.has_value()) << "the box went before its answer at each limit:" << attempts;
-    EXPECT_EQ(*answer, 1) << "an answer after the show limit does not count";
+    EXPECT_EQ(*answer, msgbox::kFirstButton) << "an answer after the show limit does not count";
 }
+
+pid_t StartedBox(const std::string &title, std::chrono::milliseconds limit)
+{
+    const testsupport::ScopedEnv limitEnv(msgbox::kShowLimitVariable, std::to_string(limit.count()));
+    return StartBox(2, title);
+}
+
+pid_t BoxOfItsAsker(const std::string &title, std::chrono::milliseconds limit)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    msgbox::BoxContent box;
+    box.title = title;
+    box.message = "Go on?";
+    box.buttons = {"Yes", "No"};
+    box.escape = 1;
+    box.showLimit = limit;
+    const msgbox::Answer answer = msgbox::AskInProcess(box);
+    if (!answer.button)
+        ::_exit(answer.unshown ? msgbox::kUnshown : msgbox::kUsage);
+    ::_exit(*answer.button == 0 ? msgbox::kFirstButton : msgbox::kSecondButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, AnAnswerAfterTheShowLimit,
+                         ::testing::Values(LateAsker{"TheBoxProgram", StartedBox}, LateAsker{"ItsAsker", BoxOfItsAsker}),
+                         [](const ::testing::TestParamInfo<LateAsker> &info) { return info.param.what; });
 
 // A box the user minimises and restores (its window unmapped and mapped again, as a window
 // manager does) is the same box: Return then is its answer.

@@ -165,6 +165,8 @@ private:
     void ReadMediaDir();
     void OpenValue(const char *key);
     bool OnMainThread() const { return std::this_thread::get_id() == m_mainThread; }
+    // One turn of a wait on the main thread, for a program or for a box drawn here: one waiting
+    // event, else the update and a frame where something changed. Nothing on another thread.
     void Idle();
     // The screens' update, and a frame only when an event or an update changed something; true
     // when a frame was drawn.
@@ -178,7 +180,8 @@ private:
     void ShowSystemBox(SystemBox kind, const std::string &message);
     void ShowBox(SystemBox kind, const std::string &title, const std::string &message);
     // The OK box drawn by this process itself, on the calling thread: where the box program cannot
-    // be started. False where no display showed it.
+    // be started. On the main thread the window goes on meanwhile (Idle). False where no display
+    // showed it.
     bool ShowBoxHere(const std::string &title, const std::string &message);
     // The boxes of the programs waited for, above the window again (a click on it may have raised it).
     void RaiseBoxes();
