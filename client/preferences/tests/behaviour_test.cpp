@@ -3,11 +3,13 @@
 #include "fixture.h"
 
 #include "kstData/store.h"
+#include "testsupport/privatemounts.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace preferences;
 using namespace preferences::test;
@@ -100,6 +102,41 @@ TEST(Apply, WritesEveryOptionAsShown)
     EXPECT_FALSE(f.P().fUnsavedChanges);
     EXPECT_EQ(f.main.calls, std::vector<std::string>{"InTray=False"});
     EXPECT_TRUE(f.dialogs.shown.empty()) << "no restart question";
+}
+
+// The settings kept as links into a folder that cannot be written (a read-only store of dotfiles): a
+// changed option cannot be stored. The status says the changes were not saved and the window keeps
+// them as unsaved; why is said once, naming the folder, and nothing asks to retry. Regression: the
+// status said "Configuration Changes Saved".
+TEST(Apply, ChangesTheSettingsCannotTakeAreNotSaidToBeSaved)
+{
+    namespace fs = std::filesystem;
+    Fixture f(WithFolders);
+    f.P().Form_Load();
+    f.P().TextTyped("txtGeneralAccount", "changed@example.org");
+    const Store hives(f.tmp.Path() + "/registry");
+    const fs::path dotfiles = f.tmp / "dotfiles";
+    testsupport::KeepAsLinks({hives.HiveFile(registry::Hive::LocalMachine), hives.HiveFile(registry::Hive::CurrentUser)},
+                             dotfiles);
+    const fs::path said = f.tmp / "said.txt";
+    const auto code = testsupport::InPrivateMounts({.readOnly = {dotfiles}}, [&] {
+        std::ofstream out(said);
+        f.P().butApply_Click();
+        out << f.C("lblStatus").text << (f.C("lblStatus").colour == ColourDarkRed ? ", dark red" : "")
+            << (f.P().fUnsavedChanges ? ", unsaved" : "") << "\n";
+        for (const auto &shown : {f.desktop.messageBoxes, f.desktop.asked, f.dialogs.shown})
+            for (const std::string &text : shown)
+                out << text << "\n";
+        return 0;
+    });
+    if (code == testsupport::kNoPrivateMounts)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(testsupport::TempDir::ReadFile(said),
+              "Changes not saved - not every setting could be written, dark red, unsaved\n"
+              "Kestrune Client: " + std::string(Kestrune::UnwritableSettingsMessage) + "\r\n\r\n"
+              "Cannot create a temporary file in " + dotfiles.string() + " for the registry hive " +
+                  hives.HiveFile(registry::Hive::LocalMachine).string() + ": Read-only file system\n");
 }
 
 TEST(Apply, PeriodRoundsHalfToEvenAndIsAtLeastOne)
