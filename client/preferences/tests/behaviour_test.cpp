@@ -3,13 +3,12 @@
 #include "fixture.h"
 
 #include "kstData/store.h"
-#include "testsupport/privatemounts.h"
+#include "services/testsupport/readonlysettings.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 using namespace preferences;
 using namespace preferences::test;
@@ -110,33 +109,20 @@ TEST(Apply, WritesEveryOptionAsShown)
 // status said "Configuration Changes Saved".
 TEST(Apply, ChangesTheSettingsCannotTakeAreNotSaidToBeSaved)
 {
-    namespace fs = std::filesystem;
     Fixture f(WithFolders);
     f.P().Form_Load();
     f.P().TextTyped("txtGeneralAccount", "changed@example.org");
-    const Store hives(f.tmp.Path() + "/registry");
-    const fs::path dotfiles = f.tmp / "dotfiles";
-    testsupport::KeepAsLinks({hives.HiveFile(registry::Hive::LocalMachine), hives.HiveFile(registry::Hive::CurrentUser)},
-                             dotfiles);
-    const fs::path said = f.tmp / "said.txt";
-    const auto code = testsupport::InPrivateMounts({.readOnly = {dotfiles}}, [&] {
-        std::ofstream out(said);
+    const Kestrune::test::ReadOnlySettings settings(f.tmp);
+    const auto said = settings.Run([&](std::ostream &out) {
         f.P().butApply_Click();
         out << f.C("lblStatus").text << (f.C("lblStatus").colour == ColourDarkRed ? ", dark red" : "")
             << (f.P().fUnsavedChanges ? ", unsaved" : "") << "\n";
-        for (const auto &shown : {f.desktop.messageBoxes, f.desktop.asked, f.dialogs.shown})
-            for (const std::string &text : shown)
-                out << text << "\n";
-        return 0;
+        Kestrune::test::ReadOnlySettings::Shown(out, {f.desktop.messageBoxes, f.desktop.asked, f.dialogs.shown});
     });
-    if (code == testsupport::kNoPrivateMounts)
+    if (!said)
         GTEST_SKIP() << "no folder can be mounted read-only here";
-    ASSERT_EQ(code, 0);
-    EXPECT_EQ(testsupport::TempDir::ReadFile(said),
-              "Changes not saved - not every setting could be written, dark red, unsaved\n"
-              "Kestrune Client: " + std::string(Kestrune::UnwritableSettingsMessage) + "\r\n\r\n"
-              "Cannot create a temporary file in " + dotfiles.string() + " for the registry hive " +
-                  hives.HiveFile(registry::Hive::LocalMachine).string() + ": Read-only file system\n");
+    EXPECT_EQ(*said, "Changes not saved - not every setting could be written, dark red, unsaved\n" + settings.Message() +
+                         "\n");
 }
 
 TEST(Apply, PeriodRoundsHalfToEvenAndIsAtLeastOne)

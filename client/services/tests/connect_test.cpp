@@ -3,16 +3,12 @@
 #include "services/basconnect.h"
 
 #include "codec/keysource.h"
-#include "registry/registry.h"
-#include "services/baseventhandler.h"
-#include "testsupport/privatemounts.h"
+#include "services/testsupport/readonlysettings.h"
 #include "testsupport/scopedenv.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 
 namespace Kestrune::test {
@@ -200,7 +196,6 @@ TEST(basConnect, LoginServerNamedLikeThisComputerIsToldPlainlyAndKept)
 // server turned the user into one "not found" in the user database.
 TEST(basConnect, SettingsThatCannotBeWrittenNeverChangeTheServersAnswer)
 {
-    namespace fs = std::filesystem;
     const struct {
         const char *name;
         bool key;
@@ -219,37 +214,23 @@ TEST(basConnect, SettingsThatCannotBeWrittenNeverChangeTheServersAnswer)
         SessionFixture f;
         ASSERT_TRUE(f.made);
         // The settings and the data key in one folder, as the program keeps them.
-        const fs::path registryFolder = f.tmp / "registry";
-        testsupport::ScopedEnv home("KESTRUNE_HOME", registryFolder.string());
+        testsupport::ScopedEnv home("KESTRUNE_HOME", f.tmp / "registry");
         f.client->Settings().SetStartupLogin(true);
         f.client->Session().ApplyConnectionSettings(f.client->Settings()); // requests sealed, as the start sets
         if (c.key)
             codec::RegistryKeySource()->GetKey();
-        const registry::Store hives(registryFolder);
-        const fs::path dotfiles = f.tmp / "dotfiles";
-        testsupport::KeepAsLinks({hives.HiveFile(registry::Hive::LocalMachine), hives.HiveFile(registry::Hive::CurrentUser)},
-                                 dotfiles);
-
-        const fs::path said = f.tmp / "said.txt";
-        const auto code = testsupport::InPrivateMounts({.readOnly = {dotfiles}}, [&] {
-            std::ofstream out(said);
+        const ReadOnlySettings settings(f.tmp);
+        const auto said = settings.Run([&](std::ostream &out) {
             UserLogin(*f.client, "ann", "secret");
             out << "session: " << (f.client->Session().Soap().SessionID() > 0 ? "open" : "none") << "\n";
             out << "logged out: " << UserLogout(*f.client) << "\n";
             out << "StartupLogin: " << f.client->Settings().StartupLogin() << "\n";
-            for (const auto &shown : {f.dialogs.errors, f.dialogs.generic, f.desktop.messageBoxes, f.desktop.asked})
-                for (const std::string &text : shown)
-                    out << text << "\n";
-            return 0;
+            ReadOnlySettings::Shown(out, {f.dialogs.errors, f.dialogs.generic, f.desktop.messageBoxes, f.desktop.asked});
         });
-        if (code == testsupport::kNoPrivateMounts)
+        if (!said)
             GTEST_SKIP() << "no folder can be mounted read-only here";
-        ASSERT_EQ(code, 0);
-        EXPECT_EQ(testsupport::TempDir::ReadFile(said),
-                  std::string("session: ") + (c.key ? "open" : "none") + "\nlogged out: 1\nStartupLogin: 1\n" + c.shown +
-                      "Kestrune Client: " + std::string(UnwritableSettingsMessage) + "\r\n\r\n" + c.cannot +
-                      "Cannot create a temporary file in " + dotfiles.string() + " for the registry hive " +
-                      hives.HiveFile(registry::Hive::LocalMachine).string() + ": Read-only file system\n");
+        EXPECT_EQ(*said, std::string("session: ") + (c.key ? "open" : "none") + "\nlogged out: 1\nStartupLogin: 1\n" +
+                             c.shown + settings.Message(c.cannot) + "\n");
         EXPECT_EQ(CountRequests(*f.server, "kst_user_login"), c.logins);
     }
 }

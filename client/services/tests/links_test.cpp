@@ -1,14 +1,11 @@
 #include "services/testsupport/sessionfixture.h"
 
 #include "kit/shared.h"
-#include "registry/registry.h"
-#include "services/baseventhandler.h"
 #include "services/baslinks.h"
-#include "testsupport/privatemounts.h"
+#include "services/testsupport/readonlysettings.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -142,36 +139,22 @@ TEST(basLinks, NothingStartsWithoutAFolderOrWhenTheFileIsKept)
 // save ended the download before it started.
 TEST(basLinks, AFolderThatCannotBeKeptForNextTimeStillTakesTheDownload)
 {
-    namespace fs = std::filesystem;
     LinksFixture f;
     ASSERT_TRUE(f.made);
     f.client->Settings().SetDemosPath("");
     f.desktop.pickedFolder = f.demos;
     f.dialogs.answers = {kit::AnswerYes}; // use it next time
-    const registry::Store hives(f.tmp / "registry");
-    const fs::path dotfiles = f.tmp / "dotfiles";
-    testsupport::KeepAsLinks({hives.HiveFile(registry::Hive::LocalMachine), hives.HiveFile(registry::Hive::CurrentUser)},
-                             dotfiles);
-    const fs::path said = f.tmp / "said.txt";
-    const auto code = testsupport::InPrivateMounts({.readOnly = {dotfiles}}, [&] {
-        std::ofstream out(said);
+    const ReadOnlySettings settings(f.tmp);
+    const auto said = settings.Run([&](std::ostream &out) {
         out << "started: " << DownloadFile(*f.client, 7, "download", 5) << "\n";
         const auto fields = f.LastToolFields();
         out << "into: " << (fields.size() == 9 ? fields[3] : "nothing") << "\n";
         out << "kept: " << f.client->Settings().DemosPath() << "\n";
-        for (const auto &shown : {f.desktop.messageBoxes, f.desktop.asked})
-            for (const std::string &text : shown)
-                out << text << "\n";
-        return 0;
+        ReadOnlySettings::Shown(out, {f.desktop.messageBoxes, f.desktop.asked});
     });
-    if (code == testsupport::kNoPrivateMounts)
+    if (!said)
         GTEST_SKIP() << "no folder can be mounted read-only here";
-    ASSERT_EQ(code, 0);
-    EXPECT_EQ(testsupport::TempDir::ReadFile(said),
-              "started: 1\ninto: " + f.demos + "/patch-7.exe\nkept: \n"
-              "Kestrune Client: " + std::string(UnwritableSettingsMessage) + "\r\n\r\n"
-              "Cannot create a temporary file in " + dotfiles.string() + " for the registry hive " +
-                  hives.HiveFile(registry::Hive::LocalMachine).string() + ": Read-only file system\n");
+    EXPECT_EQ(*said, "started: 1\ninto: " + f.demos + "/patch-7.exe\nkept: \n" + settings.Message() + "\n");
 }
 
 // Regression: a file name the server left empty made the destination the folder itself, and the

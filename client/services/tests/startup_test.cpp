@@ -6,11 +6,9 @@
 #include "services/baslinks.h"
 #include "services/startup.h"
 
-#include "registry/registry.h"
-#include "services/baseventhandler.h"
+#include "services/testsupport/readonlysettings.h"
 #include "testserver/testserver.h"
 #include "testsupport/encoded.h"
-#include "testsupport/privatemounts.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tracedcalls.h"
 
@@ -150,25 +148,14 @@ TEST(Main, StoredApplicationDataIsReadByTheStartAsByEveryLaterReader)
     }
 }
 
-// What a start in a child inside the mounts gave: its outcome, whether the main window was shown,
-// and what the user was shown (message boxes, then the error window's questions), a line each.
-std::string StartInMounts(StartFixture &f, const testsupport::Mounts &mounts)
+// A start: its outcome, whether the main window was shown, and what the user was shown (message
+// boxes, then the error window's questions), a line each.
+void Start(StartFixture &f, std::ostream &out)
 {
-    const std::string said = f.tmp / "said.txt";
-    const auto code = testsupport::InPrivateMounts(mounts, [&] {
-        std::ofstream out(said);
-        const Started started = f.Start("");
-        out << (started == Started::Running ? "running" : started == Started::Failed ? "failed" : "another copy")
-            << (f.shell.main.shown > 0 ? ", shown" : "") << "\n";
-        for (const auto &shown : {f.desktop.messageBoxes, f.desktop.asked})
-            for (const std::string &text : shown)
-                out << text << "\n";
-        return 0;
-    });
-    if (code == testsupport::kNoPrivateMounts)
-        return "no private mounts";
-    EXPECT_EQ(code, 0);
-    return testsupport::TempDir::ReadFile(said);
+    const Started started = f.Start("");
+    out << (started == Started::Running ? "running" : started == Started::Failed ? "failed" : "another copy")
+        << (f.shell.main.shown > 0 ? ", shown" : "") << "\n";
+    ReadOnlySettings::Shown(out, {f.desktop.messageBoxes, f.desktop.asked});
 }
 
 // The settings kept as links into a folder that cannot be written (a read-only store of dotfiles),
@@ -177,31 +164,26 @@ std::string StartInMounts(StartFixture &f, const testsupport::Mounts &mounts)
 // Regression: two error windows (the data file's set-up, then its read) at every start.
 TEST(Main, ADataKeyThatCannotBeStoredIsSaidOnceAndTheWindowOpens)
 {
-    namespace fs = std::filesystem;
     StartFixture f;
     // The settings and the data key in one folder, as the program keeps them.
-    const fs::path registryFolder = f.tmp / "registry";
-    testsupport::ScopedEnv home("KESTRUNE_HOME", registryFolder.string());
+    testsupport::ScopedEnv home("KESTRUNE_HOME", f.tmp / "registry");
     ASSERT_EQ(f.Start(""), Started::Running);
-    registry::Store hives(registryFolder);
-    ASSERT_TRUE(hives.Delete(registry::Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune\\Codec", "Key"));
-    const fs::path dotfiles = f.tmp / "dotfiles";
-    testsupport::KeepAsLinks({hives.HiveFile(registry::Hive::LocalMachine), hives.HiveFile(registry::Hive::CurrentUser)},
-                             dotfiles);
+    ASSERT_TRUE(registry::Store(f.tmp / "registry")
+                    .Delete(registry::Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune\\Codec", "Key"));
+    const ReadOnlySettings settings(f.tmp);
 
     // The next start: a new client over the same folders.
     const std::string data = f.client->Program().ProgramFolder() + "/Data";
     f.client = std::make_unique<Client>(f.desktop, f.dialogs, f.client->Program().ProgramFolder());
     f.shell = {};
-    const std::string said = StartInMounts(f, {.readOnly = {dotfiles}});
-    if (said == "no private mounts")
+    const auto said = settings.Run([&](std::ostream &out) { Start(f, out); });
+    if (!said)
         GTEST_SKIP() << "no folder can be mounted read-only here";
-    EXPECT_EQ(said, "running, shown\n"
-                    "Kestrune Client: " + std::string(UnwritableSettingsMessage) + "\r\n\r\n"
-                    "The data file " + data + "/appdata.ks cannot be read: There is no encryption key in "
-                    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Brindlecote\\Kestrune\\Codec Key, and none can be stored: "
-                    "Cannot create a temporary file in " + dotfiles.string() + " for the registry hive " +
-                    hives.HiveFile(registry::Hive::LocalMachine).string() + ": Read-only file system\n");
+    EXPECT_EQ(*said, "running, shown\n" +
+                         settings.Message("The data file " + data + "/appdata.ks cannot be read: There is no "
+                                          "encryption key in HKEY_LOCAL_MACHINE\\SOFTWARE\\Brindlecote\\Kestrune\\Codec "
+                                          "Key, and none can be stored: ") +
+                         "\n");
 }
 
 // The settings' folder itself cannot be written, so no lock can be made beside a hive and no setting
@@ -211,12 +193,19 @@ TEST(Main, ASettingsFolderThatTakesNoLockEndsTheStartNamingTheFolder)
 {
     StartFixture f;
     const std::string registryFolder = f.tmp.Folder("registry");
-    const std::string said = StartInMounts(f, {.readOnly = {registryFolder}});
-    if (said == "no private mounts")
+    const std::string said = f.tmp / "said.txt";
+    const auto code = testsupport::InPrivateMounts({.readOnly = {registryFolder}}, [&] {
+        std::ofstream out(said);
+        Start(f, out);
+        return 0;
+    });
+    if (code == testsupport::kNoPrivateMounts)
         GTEST_SKIP() << "no folder can be mounted read-only here";
-    EXPECT_EQ(said, "failed\n"
-                    "Kestrune Client: Unable to create an instance of kstConfig.Settings\r\n\r\n"
-                    "Cannot open the lock file " + registryFolder + "/HKEY_CURRENT_USER.lock: Read-only file system\n");
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(testsupport::TempDir::ReadFile(said),
+              "failed\n"
+              "Kestrune Client: Unable to create an instance of kstConfig.Settings\r\n\r\n"
+              "Cannot open the lock file " + registryFolder + "/HKEY_CURRENT_USER.lock: Read-only file system\n");
 }
 
 // New application data taken in place of the old, the process killed before the new data's rename

@@ -68,10 +68,8 @@ TEST_F(RegistryKeyTest, AKeyThatCannotBeStoredIsNone)
     registry::Store store(m_folder);
     store.Write(registry::Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune", "Username", registry::Value("ann"));
     const fs::path dotfiles = m_temp / "dotfiles";
-    fs::create_directories(dotfiles);
     const fs::path hive = store.HiveFile(registry::Hive::LocalMachine);
-    fs::rename(hive, dotfiles / hive.filename());
-    fs::create_symlink(dotfiles / hive.filename(), hive);
+    testsupport::KeepAsLinks({hive}, dotfiles);
 
     const fs::path said = m_temp / "said.txt";
     const auto code = testsupport::InPrivateMounts({.readOnly = {dotfiles}}, [&] {

@@ -137,10 +137,7 @@ TEST(RegistryStore, AFolderThatTakesNoWriteFailsAsCannotWrite)
         fs::create_directories(temp / c.readOnly);
         if (c.linked) {
             store.Write(Hive::LocalMachine, key, "Username", std::string("ann"));
-            const fs::path link = store.HiveFile(Hive::LocalMachine);
-            fs::rename(link, temp / c.readOnly / link.filename());
-            fs::create_symlink(temp / c.readOnly / link.filename(), link);
-            fs::remove(fs::path(link).replace_extension(".lock"));
+            testsupport::KeepAsLinks({store.HiveFile(Hive::LocalMachine)}, temp / c.readOnly);
         }
         const fs::path said = temp / "said.txt";
         const auto code = testsupport::InPrivateMounts({.readOnly = {temp / c.readOnly}}, [&] {
