@@ -192,11 +192,13 @@ TEST(ProgramSettings, ASettingsFolderThatTakesNoLockEndsTheProgramAsAFailure)
     const auto [pid, runs] = user.Start({.readOnly = {user.registryFolder}}, display.Name());
     EXPECT_FALSE(runs);
     const std::string shown = User::WindowsOf(pid, display.Name());
-    if (shown == "Kestrune Client\n") {
+    // Answered as a user does; again should the box not have had the keyboard yet.
+    std::optional<int> status;
+    for (int tries = 0; shown == "Kestrune Client\n" && !status && tries < 20; ++tries) {
         EXPECT_EQ(std::system(("DISPLAY=" + display.Name() + " xdotool key Return").c_str()), 0);
+        status = testsupport::WaitForExit(pid, std::chrono::seconds(3));
     }
-    // Asked to close only when the answer did not end it: a close's own status is 0.
-    std::optional<int> status = testsupport::WaitForExit(pid, std::chrono::seconds(60));
+    // Asked to close only when no answer ended it: a close's own status is 0.
     if (!status)
         status = user.Close(pid);
     if (status == testsupport::kNoPrivateMounts)
