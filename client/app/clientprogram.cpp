@@ -70,9 +70,10 @@ ClientProgram::~ClientProgram()
         CloseApp(d->client, d->shell, false);
 }
 
-bool ClientProgram::Start(const std::string &commandLine)
+Started ClientProgram::Start(const std::string &commandLine)
 {
-    d->started = Main(d->client, d->factory, d->shell, commandLine, kit::SharedFolder().toStdString());
+    const Started started = Main(d->client, d->factory, d->shell, commandLine, kit::SharedFolder().toStdString());
+    d->started = started == Started::Running;
     // Minimised to the tray where the desktop has no notification area, the program would have
     // neither a window nor an icon: the user must always be able to reach it.
     if (d->started && d->client.Program().Main() && !QSystemTrayIcon::isSystemTrayAvailable() &&
@@ -80,7 +81,7 @@ bool ClientProgram::Start(const std::string &commandLine)
         d->client.Program().Main()->Show();
     if (d->started)
         std::fprintf(stderr, "kestrune: running, login server %s\n", d->client.Session().Server().host.c_str());
-    return d->started;
+    return started;
 }
 
 void ClientProgram::Close(bool fEnd)

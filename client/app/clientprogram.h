@@ -3,13 +3,11 @@
 // both start the client through it.
 #pragma once
 
+#include "services/startup.h"
+
 #include <functional>
 #include <memory>
 #include <string>
-
-namespace Kestrune {
-class Client;
-}
 
 namespace Kestrune::app {
 
@@ -24,9 +22,8 @@ public:
     // Called once the program has closed (the main window's close, or Close()).
     std::function<void()> onClosed;
 
-    // Start-up with the program's command line; false when the program is not to run (another
-    // copy runs, an object could not be made, the user declined).
-    bool Start(const std::string &commandLine);
+    // Start-up with the program's command line: whether the program runs, or why it is not to.
+    Started Start(const std::string &commandLine);
     // Closes the program, once: the ordinary way, or at once (fEnd: the process ends inside).
     void Close(bool fEnd = false);
     bool Closed() const;

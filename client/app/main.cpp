@@ -80,8 +80,12 @@ int main(int argc, char **argv)
         // The display going away closes the program the same way, then ends it.
         Kestrune::app::LostDisplay lostDisplay([&] { program.Close(); });
 
-        if (program.Start(line.loginServer))
-            status = app.exec();
+        // A start that failed has said why in its box; the status says it too.
+        switch (program.Start(line.loginServer)) {
+        case Kestrune::Started::Running: status = app.exec(); break;
+        case Kestrune::Started::AnotherCopy: break;
+        case Kestrune::Started::Failed: status = 1; break;
+        }
     }
     loop::Install(nullptr);
     return status;

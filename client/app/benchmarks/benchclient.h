@@ -32,7 +32,7 @@ int WithStartedClient(int argc, char **argv, const char *host, Run run)
         const std::string folder = Kestrune::ApplicationFolder();
         std::filesystem::create_directories(folder);
         Kestrune::app::ClientProgram program(folder);
-        if (program.Start(host) && WaitFor([] { return TopLevel("frmMain") != nullptr; }))
+        if (program.Start(host) == Kestrune::Started::Running && WaitFor([] { return TopLevel("frmMain") != nullptr; }))
             status = run(program);
         else
             std::fprintf(stderr, "the client did not start\n");

@@ -389,7 +389,7 @@ void StartClient(Road &road, const std::string &commandLine)
     road.program = MakeProgram(folder);
     // The start's own windows (its questions) come within the wait for the main window.
     Deadline shown(GenerousMs);
-    ASSERT_TRUE(road.program->Start(commandLine)) << road.Diagnostics(shown);
+    ASSERT_EQ(road.program->Start(commandLine), Kestrune::Started::Running) << road.Diagnostics(shown);
     ASSERT_TRUE(shown.Until([&] { return road.Main() != nullptr; })) << "no main window\n" << road.Diagnostics(shown);
     // The pane fails a page that has not come within a minute, for a server that never answers;
     // the journey's pages all come, and a busy machine was seen to take minutes over the views.
@@ -1122,7 +1122,7 @@ TEST(ProgramClose, ALoginWindowOpenAtCloseKeepsWhatWasTyped)
     const std::string folder = Kestrune::ApplicationFolder();
     fs::create_directories(folder);
     Program program = MakeProgram(folder);
-    ASSERT_TRUE(program->Start(server.Domain()));
+    ASSERT_EQ(program->Start(server.Domain()), Kestrune::Started::Running);
     ASSERT_TRUE(WaitFor([] { return TopLevel("frmMain") != nullptr; }));
     Windows windows;
     windows.Expect("frmLogin", [&](QWidget *login) {
@@ -1152,7 +1152,7 @@ TEST(ProgramStart, MinimisedToATrayThatIsNotThereShowsTheWindow)
     fs::create_directories(folder);
     Program program = MakeProgram(folder);
     Deadline shown(GenerousMs);
-    ASSERT_TRUE(program->Start(server.Domain())) << shown.Report();
+    ASSERT_EQ(program->Start(server.Domain()), Kestrune::Started::Running) << shown.Report();
     EXPECT_TRUE(shown.Until([] { return TopLevel("frmMain") != nullptr; })) << shown.Report();
     program->Close();
 }

@@ -1,14 +1,17 @@
 // The program with its settings hives kept as links into a folder that cannot be written (a
 // read-only store of the user's dotfiles, which a home manager keeps): it starts with what they
-// hold, says nothing, closes cleanly and leaves them as they were. Offscreen, no display needed.
+// hold, says nothing, closes cleanly and leaves them as they were. Offscreen, no display needed;
+// a virtual display of the test's own where a box must be answered as a user does.
 #include "registry/registry.h"
 #include "testsupport/privatemounts.h"
 #include "testsupport/program.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/virtualdisplay.h"
 #include "testsupport/waituntil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -36,13 +39,19 @@ public:
         fs::permissions(runtime, fs::perms::owner_all);
     }
 
-    // The program started (in the mounts given), until it has said it runs or has ended: its pid, and
-    // whether it runs.
-    std::pair<pid_t, bool> Start(const testsupport::Mounts &mounts = {})
+    // The program started (in the mounts given; offscreen, or on the X display named), until it has
+    // said it runs, has ended or shows a window on that display: its pid, and whether it runs.
+    std::pair<pid_t, bool> Start(const testsupport::Mounts &mounts = {}, const std::string &display = {})
     {
-        const std::vector<std::string> environment = {
+        std::vector<std::string> environment = {
             "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime.string(), "KESTRUNE_DATA=" + data.string(),
-            "PATH=/usr/bin:/bin", "QT_QPA_PLATFORM=offscreen", "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"};
+            "PATH=/usr/bin:/bin", "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"};
+        if (display.empty()) {
+            environment.push_back("QT_QPA_PLATFORM=offscreen");
+        } else {
+            environment.push_back("QT_QPA_PLATFORM=xcb");
+            environment.push_back("DISPLAY=" + display);
+        }
         // Made before the fork: the child makes only the calls a child of a fork may make.
         std::vector<char *> envp;
         for (const std::string &entry : environment)
@@ -65,8 +74,24 @@ public:
             siginfo_t info{};
             return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
         };
-        testsupport::WaitUntil([&] { return Said("kestrune: running") || ended(); });
+        testsupport::WaitUntil([&] {
+            return Said("kestrune: running") || ended() || (!display.empty() && !WindowsOf(pid, display).empty());
+        });
         return {pid, Said("kestrune: running")};
+    }
+    // The titles of the process's windows shown on the display, a line each (xdotool's words).
+    static std::string WindowsOf(pid_t pid, const std::string &display)
+    {
+        const std::string command = "DISPLAY=" + display + " xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                    " --name . getwindowname %@ 2>/dev/null";
+        std::string titles;
+        if (std::FILE *out = ::popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, out))
+                titles += buffer;
+            ::pclose(out);
+        }
+        return titles;
     }
     // Asked to close as a desktop session's end asks it: its exit status.
     std::optional<int> Close(pid_t pid)
@@ -151,6 +176,35 @@ TEST(ProgramSettings, HivesLinkedIntoAReadOnlyFolderStartTheProgramAndStayAsThey
             EXPECT_TRUE(fs::is_symlink(store.HiveFile(hive)));
         }
     }
+}
+
+// The settings' folder itself cannot be written, so no lock can be made beside a hive and no setting
+// read: the program says so in its box (the text, naming the folder, is the services' row's), and
+// once the user has answered it ends with a status that says it did not start. Regression: it
+// ended with 0, as after a run.
+TEST(ProgramSettings, ASettingsFolderThatTakesNoLockEndsTheProgramAsAFailure)
+{
+    if (std::system("command -v Xvfb > /dev/null && command -v xdotool > /dev/null") != 0)
+        GTEST_SKIP() << "Xvfb and xdotool are needed to answer the box as a user does";
+    testsupport::VirtualDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "no virtual X server";
+    User user;
+    const auto [pid, runs] = user.Start({.readOnly = {user.registryFolder}}, display.Name());
+    EXPECT_FALSE(runs);
+    const std::string shown = User::WindowsOf(pid, display.Name());
+    // Answered as a user does; again should the box not have had the keyboard yet.
+    std::optional<int> status;
+    for (int tries = 0; shown == "Kestrune Client\n" && !status && tries < 20; ++tries) {
+        EXPECT_EQ(std::system(("DISPLAY=" + display.Name() + " xdotool key Return").c_str()), 0);
+        status = testsupport::WaitForExit(pid, std::chrono::seconds(3));
+    }
+    // Asked to close only when no answer ended it: a close's own status is 0.
+    if (!status)
+        status = user.Close(pid);
+    if (status == testsupport::kNoPrivateMounts)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    EXPECT_EQ(shown, "Kestrune Client\n") << "the failure's box, and nothing else";
+    EXPECT_EQ(status, 1) << testsupport::TempDir::ReadFile(user.errorFile);
 }
 
 } // namespace

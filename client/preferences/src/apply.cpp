@@ -66,7 +66,9 @@ void Preferences::butApply_Click()
         proc.Run([&] { Status(message, ColourDarkRed); }, [&] { Tell(message, hWnd); });
         return;
     }
-    proc.Run(
+    // Every statement of the writes ran to its end: only then is the change saved. One that failed
+    // (a setting the folder does not take) has been said; the rest still go in.
+    const bool saved = proc.Run(
         [&] {
             // Empty rows are not stored: they would be empty search locations.
             for (const std::string &row : m_controls["lstSearchInclude"].rows)
@@ -105,9 +107,16 @@ void Preferences::butApply_Click()
         [&] { s.SetAutoUpdatePeriodUnits(text("cboAutoUpdatePeriodUnits")); },
         [&] { s.SetAutoDownloadData(ticked("chkAutoDownloadData")); },
         [&] { s.SetAutoRefresh(ticked("chkAutoRefresh")); },
-        [&] { s.SetConnectionAutoDial(ticked("chkConnectionAutoDial")); },
-        [&] { m_host.UpdateAutomationData(s.AutoLastCheck()); }, [&] { SetAdvancedOptions(); },
-        [&] { m_main.SetInTray(s.AutoSystemTray()); },
+        [&] { s.SetConnectionAutoDial(ticked("chkConnectionAutoDial")); });
+    proc.Run([&] { m_host.UpdateAutomationData(s.AutoLastCheck()); }, [&] { SetAdvancedOptions(); },
+             [&] { m_main.SetInTray(s.AutoSystemTray()); });
+    if (proc.Left())
+        return;
+    if (!saved) {
+        proc.Run([&] { Status("Changes not saved - not every setting could be written", ColourDarkRed); });
+        return;
+    }
+    proc.Run(
         [&] { Status("Configuration Changes Saved", ColourBlack); }, [&] { fUnsavedChanges = false; },
         [&] {
             if (!fRestartNeeded)

@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include "kstData/store.h"
+#include "services/testsupport/readonlysettings.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,28 @@ TEST(Apply, WritesEveryOptionAsShown)
     EXPECT_FALSE(f.P().fUnsavedChanges);
     EXPECT_EQ(f.main.calls, std::vector<std::string>{"InTray=False"});
     EXPECT_TRUE(f.dialogs.shown.empty()) << "no restart question";
+}
+
+// The settings kept as links into a folder that cannot be written (a read-only store of dotfiles): a
+// changed option cannot be stored. The status says the changes were not saved and the window keeps
+// them as unsaved; why is said once, naming the folder, and nothing asks to retry. Regression: the
+// status said "Configuration Changes Saved".
+TEST(Apply, ChangesTheSettingsCannotTakeAreNotSaidToBeSaved)
+{
+    Fixture f(WithFolders);
+    f.P().Form_Load();
+    f.P().TextTyped("txtGeneralAccount", "changed@example.org");
+    const Kestrune::test::ReadOnlySettings settings(f.tmp);
+    const auto said = settings.Run([&](std::ostream &out) {
+        f.P().butApply_Click();
+        out << f.C("lblStatus").text << (f.C("lblStatus").colour == ColourDarkRed ? ", dark red" : "")
+            << (f.P().fUnsavedChanges ? ", unsaved" : "") << "\n";
+        Kestrune::test::ReadOnlySettings::Shown(out, {f.desktop.messageBoxes, f.desktop.asked, f.dialogs.shown});
+    });
+    if (!said)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    EXPECT_EQ(*said, "Changes not saved - not every setting could be written, dark red, unsaved\n" + settings.Message() +
+                         "\n");
 }
 
 TEST(Apply, PeriodRoundsHalfToEvenAndIsAtLeastOne)

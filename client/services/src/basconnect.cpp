@@ -10,6 +10,7 @@
 #include "services/desktop.h"
 #include "loop/loop.h"
 #include "kit/shared.h"
+#include "registry/registry.h"
 
 namespace Kestrune {
 
@@ -54,16 +55,103 @@ std::string Heading(const std::optional<std::string> &status)
     return "Unknown Status";
 }
 
-// The user name was given and the login server names this computer: SetLoginServer has told the
-// user, and there is no account question to act on.
-bool ThisComputerRefused(const session::ServerSession &server, const std::string &strUsername)
-{
-    return !strUsername.empty() && server.IsLocalServer();
-}
-
 void SaveLoginServer(Client &client)
 {
     client.Settings().SetConnectionLoginServer(client.Session().Server().Text());
+}
+
+// What the choice of a login server learnt of the user's account. NotAsked: no server could be
+// asked, and the user has been told why (the server named is this computer, the settings the
+// question needs cannot be written): there is no answer to act on, and none to take for "not found".
+enum class Account { Found, NotFound, NotAsked };
+
+Account ChooseLoginServer(Client &client, const std::string &strUsername)
+{
+    ClientProcedure proc(client, Module, "SetLoginServer", ProcedureKind::Quiet);
+    bool exists = false;
+    if (client.Session().Server().host.empty())
+        client.Session().SetHost(std::string(kstConfig::DefaultLoginServer));
+    if (!strUsername.empty()) {
+        if (!proc.Run([&] {
+                detail::Soap(client);
+                client.Session().PointAtLoginServer(client.Program().SystemInformation().ComputerName());
+            }))
+            return Account::NotFound;
+        if (client.Session().IsLocalServer()) {
+            // No server can be reached by this computer's name here: say so plainly, and keep the
+            // server the user chose rather than put the default in its place.
+            proc.Run([&] {
+                detail::Ask(client, session::ThisComputerMessage(client.Session().Server(), kit::ProgramName()), false);
+            });
+            return Account::NotAsked;
+        }
+        xml::Document answer;
+        bool unwritable = false;
+        proc.Run([&] {
+            try {
+                answer.LoadXml(detail::Soap(client).UserGetLoginServer(strUsername, true));
+            } catch (const com::Error &e) {
+                // The question's failure leads to the default login server; a setting it needs that
+                // cannot be written (the data key) is no answer of the server's: it goes to the entry.
+                unwritable = e.Number() == registry::CannotWriteError;
+                if (unwritable)
+                    throw;
+            }
+        });
+        if (unwritable)
+            return Account::NotAsked;
+        const xml::Node root = answer.DocumentElement();
+        client.Session().SetAccountServer("", "");
+        if (root && root.GetAttribute("exists").value_or("") == "1") {
+            const std::string host = root.GetAttribute("http_domain").value_or("");
+            // The answer names a host only: anything else would change the address built on it.
+            if (IsPlainHost(host)) {
+                exists = true;
+                client.Session().SetAccountServer(host, root.GetAttribute("email_domain").value_or(""));
+            }
+        }
+    }
+    if (!exists)
+        client.Session().SetHost(std::string(kstConfig::DefaultLoginServer));
+    // The server's answer stands whatever becomes of keeping the server it named.
+    proc.Run([&] { SaveLoginServer(client); });
+    return exists ? Account::Found : Account::NotFound;
+}
+
+Account CheckAccount(Client &client, const std::string &strUsername, bool fSignUp)
+{
+    ClientProcedure proc(client, Module, "IsUserRegistered");
+    Account account = Account::NotFound;
+    bool openPage = false;
+    const std::string program = kit::ProgramName();
+    proc.Run([&] { account = ChooseLoginServer(client, strUsername); });
+    if (account == Account::NotAsked)
+        return account;
+    const bool exists = account == Account::Found;
+    if (fSignUp) {
+        if (!exists) {
+            openPage = true;
+        } else {
+            proc.Run([&] {
+                client.dialogs.ShowGeneric(client.Program().MainHandle(),
+                                           "You are already signed up to " + program + " with the username '" +
+                                               strUsername + "'",
+                                           false);
+            });
+        }
+    } else if (!exists) {
+        proc.Run([&] {
+            const std::string text =
+                (strUsername.empty() ? "You have not yet specified a " + program + " username."
+                                     : program + " cannot find the username '" + strUsername + "' in the user database.") +
+                "\r\n\r\nWould you like to create a " + program + " user account now?";
+            openPage = detail::Ask(client, text, true) == kit::AnswerYes;
+        });
+    }
+    proc.Run([&] { ProcessPending(); });
+    if (openPage)
+        proc.Run([&] { LaunchBrowser(client, SignUpAddress(client)); });
+    return account;
 }
 
 } // namespace
@@ -99,10 +187,10 @@ bool IsLoggedIn(Client &client)
 void UserLogin(Client &client, const std::string &strUsername, const std::string &strPassword)
 {
     ClientProcedure proc(client, Module, "UserLogin");
-    bool registered = false;
-    proc.Run([&] { PrepareConnection(client); }, [&] { registered = IsUserRegistered(client, strUsername, false); });
-    if (!registered) {
-        if (!ThisComputerRefused(client.Session(), strUsername))
+    Account account = Account::NotFound;
+    proc.Run([&] { PrepareConnection(client); }, [&] { account = CheckAccount(client, strUsername, false); });
+    if (account != Account::Found) {
+        if (account == Account::NotFound)
             proc.Run([&] { client.Settings().SetStartupLogin(false); });
         return;
     }
@@ -176,9 +264,10 @@ bool SendUserDetails(Client &client, WindowHandle hWndOwner, std::string strUser
     ClientProcedure proc(client, Module, "SendUserDetails");
     if (strUsername.empty())
         proc.Run([&] { strUsername = client.Settings().Username(); });
-    proc.Run([&] { PrepareConnection(client); }, [&] { IsUserRegistered(client, strUsername, false); });
+    Account account = Account::NotFound;
+    proc.Run([&] { PrepareConnection(client); }, [&] { account = CheckAccount(client, strUsername, false); });
     bool sent = false;
-    if (ThisComputerRefused(client.Session(), strUsername)) {
+    if (account == Account::NotAsked) {
         // Told already; no server to ask.
     } else if (strUsername.empty()) {
         proc.Run([&] { client.desktop.RestoreCursor(); }, [&] { ProcessPending(); },
@@ -211,81 +300,12 @@ bool PrepareConnection(Client &)
 
 bool SetLoginServer(Client &client, const std::string &strUsername)
 {
-    ClientProcedure proc(client, Module, "SetLoginServer", ProcedureKind::Quiet);
-    bool exists = false;
-    if (client.Session().Server().host.empty())
-        client.Session().SetHost(std::string(kstConfig::DefaultLoginServer));
-    if (!strUsername.empty()) {
-        if (!proc.Run([&] {
-                detail::Soap(client);
-                client.Session().PointAtLoginServer(client.Program().SystemInformation().ComputerName());
-            }))
-            return false;
-        if (client.Session().IsLocalServer()) {
-            // No server can be reached by this computer's name here: say so plainly, and keep the
-            // server the user chose rather than put the default in its place.
-            proc.Run([&] {
-                detail::Ask(client, session::ThisComputerMessage(client.Session().Server(), kit::ProgramName()), false);
-            });
-            return false;
-        }
-        xml::Document answer;
-        try {
-            answer.LoadXml(detail::Soap(client).UserGetLoginServer(strUsername, true));
-        } catch (const com::Error &) {
-            // The question's failure leads to the default login server.
-        }
-        const xml::Node root = answer.DocumentElement();
-        client.Session().SetAccountServer("", "");
-        if (root && root.GetAttribute("exists").value_or("") == "1") {
-            const std::string host = root.GetAttribute("http_domain").value_or("");
-            // The answer names a host only: anything else would change the address built on it.
-            if (IsPlainHost(host)) {
-                exists = true;
-                client.Session().SetAccountServer(host, root.GetAttribute("email_domain").value_or(""));
-            }
-        }
-    }
-    if (!exists)
-        client.Session().SetHost(std::string(kstConfig::DefaultLoginServer));
-    if (!proc.Run([&] { SaveLoginServer(client); }))
-        return false;
-    return exists;
+    return ChooseLoginServer(client, strUsername) == Account::Found;
 }
 
 bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSignUp)
 {
-    ClientProcedure proc(client, Module, "IsUserRegistered");
-    bool exists = false;
-    bool openPage = false;
-    const std::string program = kit::ProgramName();
-    proc.Run([&] { exists = SetLoginServer(client, strUsername); });
-    if (ThisComputerRefused(client.Session(), strUsername))
-        return false;
-    if (fSignUp) {
-        if (!exists) {
-            openPage = true;
-        } else {
-            proc.Run([&] {
-                client.dialogs.ShowGeneric(client.Program().MainHandle(),
-                                           "You are already signed up to " + program + " with the username '" +
-                                               strUsername + "'",
-                                           false);
-            });
-        }
-    } else if (!exists) {
-        proc.Run([&] {
-            const std::string text =
-                (strUsername.empty() ? "You have not yet specified a " + program + " username."
-                                     : program + " cannot find the username '" + strUsername + "' in the user database.") +
-                "\r\n\r\nWould you like to create a " + program + " user account now?";
-            openPage = detail::Ask(client, text, true) == kit::AnswerYes;
-        });
-    }
-    proc.Run([&] { ProcessPending(); });
-    if (openPage)
-        proc.Run([&] { LaunchBrowser(client, SignUpAddress(client)); });
-    return exists;
+    return CheckAccount(client, strUsername, fSignUp) == Account::Found;
 }
 
 bool IsConnectionOnline(Client &client)

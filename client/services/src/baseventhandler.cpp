@@ -2,6 +2,7 @@
 
 #include "kstConfig/settings.h"
 #include "logger/eventlogger.h"
+#include "registry/registry.h"
 #include "services/client.h"
 #include "services/desktop.h"
 
@@ -45,6 +46,18 @@ int16_t HandleError(Client &client, int32_t number, std::string_view description
         return log;
     });
     client.desktop.RestoreCursor();
+    // A setting that cannot be written is no failure of the step that wanted to keep it, and asking
+    // to retry or leave it would not mend a read-only folder: the user is told once a run, with the
+    // folder its description names, each one is logged, and the procedure goes on.
+    if (number == registry::CannotWriteError) {
+        log.Log(number, description, eventType, project, module, procedure, false, false, source, reserved);
+        if (!client.Program().UnwritableSettingsSaid()) {
+            client.Program().SetUnwritableSettingsSaid();
+            client.desktop.ShowErrorMessage(std::string(UnwritableSettingsMessage) + "\r\n\r\n" + std::string(description),
+                                            std::string(ProjectTitle));
+        }
+        return logger::ActionGoOn;
+    }
     const int32_t answer =
         log.Log(number, description, eventType, project, module, procedure, flag1, flag2, source, reserved);
     if (goOn)

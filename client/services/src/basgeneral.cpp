@@ -71,14 +71,18 @@ bool CreateObjects(Client &client, ObjectFactory &factory)
     };
     for (const Step &step : steps) {
         bool made = false;
+        std::string why; // what the object said as it failed: a settings folder names itself
         try {
             made = step.make();
         } catch (...) {
             made = false;
+            why = com::CurrentError().Description();
         }
         if (!made) {
-            client.desktop.ShowErrorMessage(std::string("Unable to create an instance of ") + step.description,
-                                            std::string(ProjectTitle));
+            std::string text = std::string("Unable to create an instance of ") + step.description;
+            if (!why.empty())
+                text += "\r\n\r\n" + why;
+            client.desktop.ShowErrorMessage(text, std::string(ProjectTitle));
             return false;
         }
     }

@@ -225,6 +225,7 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
             return false;
     } else if (kind == "a") {
         std::string folder;
+        bool keepFolder = false;
         if (!proc.Run([&] {
                 const size_t slash = url.rfind('/');
                 const std::string fileName = FolderSafeName(slash == std::string::npos ? url : url.substr(slash + 1));
@@ -244,15 +245,18 @@ bool DownloadFile(Client &client, int32_t lngURLID, std::string_view strAction, 
                                              "Please select a folder for this download.", true);
                     if (folder.empty())
                         return;
-                    if (detail::Ask(client,
-                            "Do you want to use this folder next time?\r\n\r\n"
-                            "This will not change the path for your patches, just the location of demos and other files",
-                            true) == kit::AnswerYes)
-                        settings.SetDemosPath(folder);
+                    keepFolder = detail::Ask(client,
+                                             "Do you want to use this folder next time?\r\n\r\n"
+                                             "This will not change the path for your patches, just the location of "
+                                             "demos and other files",
+                                             true) == kit::AnswerYes;
                 }
                 arguments.strDestination = PathInside(folder, {fileName});
             }))
             return false;
+        // A step of its own: the download goes where the user chose whether or not the choice is kept.
+        if (keepFolder)
+            proc.Run([&] { client.Settings().SetDemosPath(folder); });
         if (!unnamed && folder.empty()) {
             proc.Run([&] { detail::Ask(client, "You must select a folder before downloading the file", false); });
             return false;

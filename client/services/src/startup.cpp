@@ -40,8 +40,8 @@ std::string VersionText()
 
 std::string ApplicationFolder() { return files::ApplicationFolder(); }
 
-bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std::string &commandLine,
-          const std::string &sharedFolder)
+Started Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std::string &commandLine,
+             const std::string &sharedFolder)
 {
     ClientProcedure proc(client, Module, "Main", ProcedureKind::EventHandler);
     const std::string program = kit::ProgramName().empty() ? "kestrune" : kit::ProgramName();
@@ -50,10 +50,10 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
             shell.ShowMessage("There is already a copy of " + program + " running on this PC", program);
             shell.BringRunningCopyForward();
         });
-        return false;
+        return Started::AnotherCopy;
     }
     if (!CreateObjects(client, factory))
-        return false;
+        return Started::Failed;
     client.Session().SetUpdateRequired(false);
     client.Program().SetVersion(VersionText());
     std::string dataFolder;
@@ -136,7 +136,7 @@ bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std
                  if (!(settings.StartupMinimise() && settings.AutoSystemTray()) && client.Program().Main())
                      client.Program().Main()->Show();
              });
-    return !proc.Left() && client.Program().Main() != nullptr;
+    return !proc.Left() && client.Program().Main() != nullptr ? Started::Running : Started::Failed;
 }
 
 void CloseApp(Client &client, ProgramShell &shell, bool fEnd)

@@ -4,6 +4,7 @@
 #include "kstConfig/settings.h"
 #include "logger/eventlogger.h"
 #include "logger/procedure.h"
+#include "registry/registry.h"
 #include "services/clientkithost.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,51 @@ TEST(ErrorEntry, TheKitsTrayFailuresShowNoErrorWindow)
     proc.Run([] { throw com::Error(com::ObjectError(513), "SysTray", "tip refused"); }, [&] { nextRan = true; });
     EXPECT_TRUE(fixture.desktop.asked.empty());
     EXPECT_TRUE(nextRan);
+}
+
+// A setting that cannot be written, whichever kind of procedure it fails in (an event handler, a
+// routine, a quiet one, the kit's procedures through its host): told once a run, in a message that
+// names the folder, each logged, and the procedure goes on with its next statement; no error window
+// asks to retry, ignore or abort. Any other failure is answered as before.
+TEST(ErrorEntry, ASettingThatCannotBeWrittenIsSaidOnceAndTheProcedureGoesOn)
+{
+    ClientFixture fixture;
+    ASSERT_TRUE(fixture.MakeObjects());
+    const std::string dataPath = fixture.client->Settings().DataPath();
+    std::filesystem::create_directories(dataPath);
+    const std::string cannot = "Cannot create a temporary file in /home/a/dotfiles for the registry hive "
+                               "/home/a/.config/kestrune/HKEY_LOCAL_MACHINE.reg: Read-only file system";
+    auto unwritable = [&] {
+        throw com::Error(registry::CannotWriteError, "kstConfig.Settings.ConnectionLoginServer (Let)", cannot);
+    };
+    fixture.desktop.answers = {logger::ActionLeave, logger::ActionLeave, logger::ActionLeave};
+    int nextRan = 0;
+    for (const ProcedureKind kind : {ProcedureKind::EventHandler, ProcedureKind::Routine, ProcedureKind::Quiet}) {
+        ClientProcedure proc(*fixture.client, "basConnect", "SetLoginServer", kind);
+        proc.Run(unwritable, [&] { ++nextRan; });
+        EXPECT_FALSE(proc.Left());
+    }
+    ClientKitHost host(*fixture.client);
+    logger::Procedure kit(host.ErrorEntry(), "frmLogin", "butLogin_Click", logger::Procedure::OnError::FollowAnswer);
+    kit.Run(unwritable, [&] { ++nextRan; });
+    EXPECT_EQ(nextRan, 4);
+    EXPECT_EQ(fixture.desktop.messageBoxes,
+              std::vector<std::string>{"Kestrune Client: The settings cannot be written: they stay as they were.\r\n\r\n" +
+                                       cannot});
+    EXPECT_TRUE(fixture.desktop.asked.empty()) << fixture.desktop.asked[0];
+    const auto lines = Lines(dataPath + "/error.log");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[3].find("0x800703F5\tKestrune Client\tfrmLogin\tbutLogin_Click\t"
+                            "kstConfig.Settings.ConnectionLoginServer (Let)\t" + cannot),
+              std::string::npos)
+        << lines[3];
+
+    // Another failure of an event handler still asks.
+    ClientProcedure(*fixture.client, "frmMain", "butSearch_Click", ProcedureKind::EventHandler).Run([] {
+        throw com::Error(com::ObjectError(2005), "kstSOAP.SOAP.Connect", "server said no");
+    });
+    EXPECT_EQ(fixture.desktop.asked, std::vector<std::string>{"frmMain.butSearch_Click: server said no"});
+    EXPECT_EQ(fixture.desktop.messageBoxes.size(), 1u);
 }
 
 TEST(ErrorEntry, BeforeTheSettingsExistTheLogStaysInTheProgramFolderForTheRun)

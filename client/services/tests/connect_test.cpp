@@ -2,6 +2,10 @@
 
 #include "services/basconnect.h"
 
+#include "codec/keysource.h"
+#include "services/testsupport/readonlysettings.h"
+#include "testsupport/scopedenv.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -181,6 +185,53 @@ TEST(basConnect, LoginServerNamedLikeThisComputerIsToldPlainlyAndKept)
         EXPECT_TRUE(f.client->Session().IsLocalServer());
         f.desktop.reachable = false;
         EXPECT_TRUE(IsConnectionOnline(*f.client));
+    }
+}
+
+// Settings kept as links into a folder that cannot be written (a read-only store of dotfiles), the
+// data key with them or not: LOG IN of a user the server knows. The server's answer stands: the
+// user logs in though the login server and the session cannot be saved, and where no question can
+// be sent (no key, none can be stored) nothing is said of the account. What cannot be written is
+// said once, naming the folder; nothing asks to retry. Regression: the failed save of the login
+// server turned the user into one "not found" in the user database.
+TEST(basConnect, SettingsThatCannotBeWrittenNeverChangeTheServersAnswer)
+{
+    const struct {
+        const char *name;
+        bool key;
+        std::string cannot; // after the folder's path: what the registry says
+        std::string shown;  // what the user is shown besides the box
+        size_t logins;
+    } cases[] = {
+        {"the login server not saved", true, "", "Information: Welcome back\n", 1},
+        {"no data key", false,
+         "There is no encryption key in HKEY_LOCAL_MACHINE\\SOFTWARE\\Brindlecote\\Kestrune\\Codec Key, and none "
+         "can be stored: ",
+         "", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionFixture f;
+        ASSERT_TRUE(f.made);
+        // The settings and the data key in one folder, as the program keeps them.
+        testsupport::ScopedEnv home("KESTRUNE_HOME", f.tmp / "registry");
+        f.client->Settings().SetStartupLogin(true);
+        f.client->Session().ApplyConnectionSettings(f.client->Settings()); // requests sealed, as the start sets
+        if (c.key)
+            codec::RegistryKeySource()->GetKey();
+        const ReadOnlySettings settings(f.tmp);
+        const auto said = settings.Run([&](std::ostream &out) {
+            UserLogin(*f.client, "ann", "secret");
+            out << "session: " << (f.client->Session().Soap().SessionID() > 0 ? "open" : "none") << "\n";
+            out << "logged out: " << UserLogout(*f.client) << "\n";
+            out << "StartupLogin: " << f.client->Settings().StartupLogin() << "\n";
+            ReadOnlySettings::Shown(out, {f.dialogs.errors, f.dialogs.generic, f.desktop.messageBoxes, f.desktop.asked});
+        });
+        if (!said)
+            GTEST_SKIP() << "no folder can be mounted read-only here";
+        EXPECT_EQ(*said, std::string("session: ") + (c.key ? "open" : "none") + "\nlogged out: 1\nStartupLogin: 1\n" +
+                             c.shown + settings.Message(c.cannot) + "\n");
+        EXPECT_EQ(CountRequests(*f.server, "kst_user_login"), c.logins);
     }
 }
 

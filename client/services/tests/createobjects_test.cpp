@@ -85,9 +85,11 @@ TEST(CreateObjects, AFailureNamesItsObjectAndStopsThere)
             ClientFixture fixture;
             FailingFactory factory(fixture.tmp.Path(), failAt, throws);
             EXPECT_FALSE(CreateObjects(*fixture.client, factory));
+            // A failure the object raised says why after the object's name.
             EXPECT_EQ(fixture.desktop.messageBoxes,
                       std::vector<std::string>{std::string("Kestrune Client: Unable to create an instance of ") +
-                                               kDescriptions[failAt - 1]});
+                                               kDescriptions[failAt - 1] +
+                                               (throws ? "\r\n\r\nActiveX component can't create object" : "")});
             std::vector<bool> expected(13, false);
             std::fill(expected.begin(), expected.begin() + failAt - 1, true);
             EXPECT_EQ(Made(*fixture.client), expected);

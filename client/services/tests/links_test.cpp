@@ -2,6 +2,7 @@
 
 #include "kit/shared.h"
 #include "services/baslinks.h"
+#include "services/testsupport/readonlysettings.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,30 @@ TEST(basLinks, NothingStartsWithoutAFolderOrWhenTheFileIsKept)
         EXPECT_TRUE(f.desktop.started.empty());
         EXPECT_TRUE(std::filesystem::exists(f.demos + "/patch-7.exe"));
     }
+}
+
+// The settings kept as links into a folder that cannot be written (a read-only store of dotfiles):
+// the folder the user picks for a download, to be used next time, cannot be kept. The download goes
+// there all the same; that it is not kept is said once, naming the folder. Regression: the failed
+// save ended the download before it started.
+TEST(basLinks, AFolderThatCannotBeKeptForNextTimeStillTakesTheDownload)
+{
+    LinksFixture f;
+    ASSERT_TRUE(f.made);
+    f.client->Settings().SetDemosPath("");
+    f.desktop.pickedFolder = f.demos;
+    f.dialogs.answers = {kit::AnswerYes}; // use it next time
+    const ReadOnlySettings settings(f.tmp);
+    const auto said = settings.Run([&](std::ostream &out) {
+        out << "started: " << DownloadFile(*f.client, 7, "download", 5) << "\n";
+        const auto fields = f.LastToolFields();
+        out << "into: " << (fields.size() == 9 ? fields[3] : "nothing") << "\n";
+        out << "kept: " << f.client->Settings().DemosPath() << "\n";
+        ReadOnlySettings::Shown(out, {f.desktop.messageBoxes, f.desktop.asked});
+    });
+    if (!said)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    EXPECT_EQ(*said, "started: 1\ninto: " + f.demos + "/patch-7.exe\nkept: \n" + settings.Message() + "\n");
 }
 
 // Regression: a file name the server left empty made the destination the folder itself, and the

@@ -6,8 +6,10 @@
 #include "services/baslinks.h"
 #include "services/startup.h"
 
+#include "services/testsupport/readonlysettings.h"
 #include "testserver/testserver.h"
 #include "testsupport/encoded.h"
+#include "testsupport/scopedenv.h"
 #include "testsupport/tracedcalls.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +55,7 @@ struct StartFixture : ClientFixture {
         std::ofstream(shared + "/MyGames.xslt") << "<shipped/>";
         std::ofstream(shared + "/.shipped-files") << "MyGames.xslt\n";
     }
-    bool Start(const std::string &commandLine)
+    Started Start(const std::string &commandLine)
     {
         TestFactory factory(tmp.Path());
         return Main(*client, factory, shell, commandLine, shared);
@@ -66,7 +68,7 @@ TEST(Main, SecondCopyIsRefusedAndTheFirstBroughtForward)
 {
     StartFixture f;
     f.shell.another = true;
-    EXPECT_FALSE(f.Start(""));
+    EXPECT_EQ(f.Start(""), Started::AnotherCopy);
     EXPECT_EQ(f.shell.steps, (std::vector<std::string>{
                                  "message " + kit::ProgramName() + ": There is already a copy of " + kit::ProgramName() +
                                      " running on this PC",
@@ -77,7 +79,7 @@ TEST(Main, SecondCopyIsRefusedAndTheFirstBroughtForward)
 TEST(Main, StartsWithTheCommandLinesServerAndShowsTheMainWindow)
 {
     StartFixture f;
-    ASSERT_TRUE(f.Start("https://login.example:8443/"));
+    ASSERT_EQ(f.Start("https://login.example:8443/"), Started::Running);
     EXPECT_EQ(f.client->Session().Server().host, "login.example:8443");
     EXPECT_EQ(f.client->Session().Server().scheme, "https");
     EXPECT_FALSE(f.client->Session().ServerSaved());
@@ -98,7 +100,7 @@ TEST(Main, BrokenGameDataIsReportedOnceAndTheWindowStillOpens)
     StartFixture f;
     std::filesystem::create_directories(f.client->Program().ProgramFolder() + "/Data");
     std::ofstream(f.client->Program().ProgramFolder() + "/Data/gamedata.xml") << "<kst_gamedata><broken";
-    ASSERT_TRUE(f.Start(""));
+    ASSERT_EQ(f.Start(""), Started::Running);
     EXPECT_TRUE(f.client->Session().ServerSaved());
     EXPECT_EQ(f.desktop.messageBoxes,
               std::vector<std::string>{"Kestrune Client: Unable to load installed games list\r\n\r\nPlease run 'Search' again"});
@@ -135,7 +137,7 @@ TEST(Main, StoredApplicationDataIsReadByTheStartAsByEveryLaterReader)
         stored.SetCompress(true);
         stored.SetDataFile(data + "/appdata.ks");
         ASSERT_TRUE(stored.ReplaceData(c.text));
-        ASSERT_TRUE(f.Start(""));
+        ASSERT_EQ(f.Start(""), Started::Running);
         EXPECT_EQ(f.shell.main.shown, 1);
         const xml::Document &applications = f.client->Data().AppDataDOM();
         EXPECT_EQ(CountApplications(applications), c.applications);
@@ -144,6 +146,66 @@ TEST(Main, StoredApplicationDataIsReadByTheStartAsByEveryLaterReader)
         EXPECT_EQ(inTree, c.applications);
         EXPECT_TRUE(f.desktop.messageBoxes.empty());
     }
+}
+
+// A start: its outcome, whether the main window was shown, and what the user was shown (message
+// boxes, then the error window's questions), a line each.
+void Start(StartFixture &f, std::ostream &out)
+{
+    const Started started = f.Start("");
+    out << (started == Started::Running ? "running" : started == Started::Failed ? "failed" : "another copy")
+        << (f.shell.main.shown > 0 ? ", shown" : "") << "\n";
+    ReadOnlySettings::Shown(out, {f.desktop.messageBoxes, f.desktop.asked});
+}
+
+// The settings kept as links into a folder that cannot be written (a read-only store of dotfiles),
+// without the data key: the stored application data cannot be read, and no key can be stored. The
+// start goes on to its main window and says so once, naming the folder; nothing asks to retry.
+// Regression: two error windows (the data file's set-up, then its read) at every start.
+TEST(Main, ADataKeyThatCannotBeStoredIsSaidOnceAndTheWindowOpens)
+{
+    StartFixture f;
+    // The settings and the data key in one folder, as the program keeps them.
+    testsupport::ScopedEnv home("KESTRUNE_HOME", f.tmp / "registry");
+    ASSERT_EQ(f.Start(""), Started::Running);
+    ASSERT_TRUE(registry::Store(f.tmp / "registry")
+                    .Delete(registry::Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune\\Codec", "Key"));
+    const ReadOnlySettings settings(f.tmp);
+
+    // The next start: a new client over the same folders.
+    const std::string data = f.client->Program().ProgramFolder() + "/Data";
+    f.client = std::make_unique<Client>(f.desktop, f.dialogs, f.client->Program().ProgramFolder());
+    f.shell = {};
+    const auto said = settings.Run([&](std::ostream &out) { Start(f, out); });
+    if (!said)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    EXPECT_EQ(*said, "running, shown\n" +
+                         settings.Message("The data file " + data + "/appdata.ks cannot be read: There is no "
+                                          "encryption key in HKEY_LOCAL_MACHINE\\SOFTWARE\\Brindlecote\\Kestrune\\Codec "
+                                          "Key, and none can be stored: ") +
+                         "\n");
+}
+
+// The settings' folder itself cannot be written, so no lock can be made beside a hive and no setting
+// read: the start ends, its message naming the folder, and says it failed. Regression: the message
+// named only the object, and the program ended as if it had run.
+TEST(Main, ASettingsFolderThatTakesNoLockEndsTheStartNamingTheFolder)
+{
+    StartFixture f;
+    const std::string registryFolder = f.tmp.Folder("registry");
+    const std::string said = f.tmp / "said.txt";
+    const auto code = testsupport::InPrivateMounts({.readOnly = {registryFolder}}, [&] {
+        std::ofstream out(said);
+        Start(f, out);
+        return 0;
+    });
+    if (code == testsupport::kNoPrivateMounts)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(testsupport::TempDir::ReadFile(said),
+              "failed\n"
+              "Kestrune Client: Unable to create an instance of kstConfig.Settings\r\n\r\n"
+              "Cannot open the lock file " + registryFolder + "/HKEY_CURRENT_USER.lock: Read-only file system\n");
 }
 
 // New application data taken in place of the old, the process killed before the new data's rename
@@ -172,7 +234,7 @@ TEST(Main, ADownloadAKillLeftBesideTheDataGoesAtTheNextStart)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         StartFixture f;
-        ASSERT_TRUE(f.Start(""));
+        ASSERT_EQ(f.Start(""), Started::Running);
         const std::string downloaded = f.client->Data().DownloadedApplicationData();
         ASSERT_EQ(downloaded, f.client->Program().ProgramFolder() + "/Data/appdata.ks.new");
         testsupport::TempDir::WriteFile(downloaded, fresh); // as it came, neither packed nor encrypted
@@ -195,7 +257,7 @@ TEST(Main, ADownloadAKillLeftBesideTheDataGoesAtTheNextStart)
         // The next start: a new client over the same folders.
         const std::string programFolder = f.client->Program().ProgramFolder();
         f.client = std::make_unique<Client>(f.desktop, f.dialogs, programFolder);
-        ASSERT_TRUE(f.Start(""));
+        ASSERT_EQ(f.Start(""), Started::Running);
         EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(downloaded)));
         EXPECT_EQ(CountApplications(f.client->Data().AppDataDOM()), c.applications);
         EXPECT_TRUE(f.desktop.messageBoxes.empty());
@@ -223,7 +285,7 @@ TEST(Main, HttpsLoginServerServesTheNextRunAndItsDownloads)
     f.client->Program().SetInstallFolder(installFolder);
     SessionFactory factory(f.tmp.Path(), f.certificates.caPem);
     FakeShell shell;
-    ASSERT_TRUE(Main(*f.client, factory, shell, "", f.tmp.Folder("share")));
+    ASSERT_EQ(Main(*f.client, factory, shell, "", f.tmp.Folder("share")), Started::Running);
     EXPECT_EQ(f.client->Session().Server().scheme, "https");
     EXPECT_EQ(f.client->Session().Server().host, f.server->Domain());
 

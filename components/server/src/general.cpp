@@ -2,6 +2,7 @@
 
 #include "kstSOAP/soap.h"
 #include "files/paths.h"
+#include "registry/registry.h"
 #include "sysinfo/sysinfo.h"
 #include "xml/xml.h"
 
@@ -56,6 +57,8 @@ std::string_view ErrorMessage(int32_t number)
         return "Unspecified error communicating with the Tallowmak server.";
     }
 }
+
+bool KeepsItsDescription(const com::Error &error) { return error.Number() == registry::CannotWriteError; }
 
 bool ErrorCheck(const xml::Document &payload)
 {

@@ -29,12 +29,17 @@ inline constexpr int32_t DispatchException = static_cast<int32_t>(0x80020009u);
 // The message the caller sees for an error number.
 std::string_view ErrorMessage(int32_t number);
 
+// True for a failure that is none of the server's and keeps its own words: a setting the call needs
+// (the data key) that cannot be written says so, and names the folder.
+bool KeepsItsDescription(const com::Error &error);
+
 // Runs f; any failure leaves as ErrorHandler's error with the source module.procedure.
 template <class F>
 decltype(auto) Guarded(std::string_view module, std::string_view procedure, F &&f)
 {
-    return com::Reraise(Component, module, procedure, std::forward<F>(f),
-                        [](const com::Error &e) { return std::string(ErrorMessage(e.Number())); });
+    return com::Reraise(Component, module, procedure, std::forward<F>(f), [](const com::Error &e) {
+        return KeepsItsDescription(e) ? e.Description() : std::string(ErrorMessage(e.Number()));
+    });
 }
 
 // Fails with ServerEventError when the payload holds an `event` element anywhere, and with

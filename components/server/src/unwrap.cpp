@@ -48,6 +48,8 @@ Payload UnwrapReply(std::string reply, std::string_view requestName, const Codec
         try {
             reply = codecs.encryptor.Decrypt(codecs.encoder.Base64Decode(reply));
         } catch (const com::Error &e) {
+            if (KeepsItsDescription(e))
+                throw;
             Fail(ReplyEnvelopeError, "The reply is neither an envelope nor an encoded one: " + e.Description());
         }
     }
@@ -81,6 +83,8 @@ Payload UnwrapReply(std::string reply, std::string_view requestName, const Codec
             if (compressed)
                 payload.text = codecs.compressor.Decompress(payload.text);
         } catch (const com::Error &e) {
+            if (KeepsItsDescription(e))
+                throw;
             // A reply whose payload cannot be unpacked is as unusable as one that is not XML.
             Fail(ReplyEnvelopeError, "The reply's payload does not decode: " + e.Description());
         }

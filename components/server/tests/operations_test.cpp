@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "registry/registry.h"
+
 #include "testsupport/xmltext.h"
 #include "xml/xml.h"
 
@@ -138,6 +140,36 @@ TEST(Operations, EncryptedRequestsAndReplies)
     // An encoded reply is decoded whatever Encrypt says.
     soap->SetEncrypt(false);
     EXPECT_FALSE(soap->UserExists("bob"));
+}
+
+// The data key as the registry's key source gives it where the settings cannot be written: no key,
+// and the registry's error. A call that needs it fails with that error and its words, naming the
+// folder, whether it seals the request or opens the reply: it is no failure of the server's, nor a
+// reply that does not decode.
+TEST(Operations, ADataKeyThatCannotBeStoredIsNoFaultOfTheServer)
+{
+    class Unstorable : public codec::KeySource {
+    public:
+        codec::Key GetKey() override
+        {
+            throw com::Error(registry::CannotWriteError, "codec.KeySource.GetKey",
+                             "There is no encryption key, and none can be stored: /home/a/dotfiles is read-only");
+        }
+    };
+    for (const bool sealed : {true, false}) {
+        SCOPED_TRACE(sealed ? "the request sealed" : "the reply sealed");
+        testserver::TestServer server(ServerOptions());
+        server.AddUser("ann", "pw");
+        server.SetEncryptReplies(true);
+        SOAP soap(kstSOAP::Environment{std::make_shared<Unstorable>(), {}, {}});
+        soap.SetWSDL_URL(server.Url("/Soap/kstRope.wsdl"));
+        soap.SetSOAPTimeout(60000);
+        soap.SetEncrypt(sealed);
+        const com::Error error = ErrorOf([&] { soap.UserExists("ann"); });
+        EXPECT_EQ(error.Number(), registry::CannotWriteError);
+        EXPECT_EQ(error.Description(), "There is no encryption key, and none can be stored: /home/a/dotfiles is read-only");
+        EXPECT_EQ(server.ServiceRequests().size(), sealed ? 0u : 1u);
+    }
 }
 
 struct BatchCase {

@@ -5,6 +5,7 @@
 // gtest first in the test, then this: Xlib's macros (None, Status) would break gtest.
 #include "testsupport/program.h"
 #include "testsupport/scopedenv.h"
+#include "testsupport/virtualdisplay.h"
 
 #include "x11windows_p.h"
 #include <X11/Xatom.h>
@@ -28,59 +29,7 @@ using Clock = std::chrono::steady_clock;
 // Safety nets only: the machine may be busy with other builds and tests.
 inline constexpr auto kLimit = std::chrono::seconds(60);
 
-// On a display number it picks itself; ended by End, or when the object goes. `options` go to the
-// server (e.g. "-audit"), its error output into `log` when one is named.
-class VirtualDisplay {
-public:
-    explicit VirtualDisplay(std::vector<std::string> options = {}, const std::filesystem::path &log = {})
-    {
-        int ready[2] = {-1, -1};
-        if (::pipe(ready) != 0)
-            return;
-        std::vector<std::string> command = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-        command.insert(command.end(), options.begin(), options.end());
-        std::vector<char *> argv;
-        for (std::string &part : command)
-            argv.push_back(part.data());
-        argv.push_back(nullptr);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(ready[1], 3);
-            const int errors = log.empty() ? ::open("/dev/null", O_WRONLY) : ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(errors, STDERR_FILENO);
-            ::execvp(argv[0], argv.data());
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        // The number comes once the server takes connections.
-        std::string number;
-        for (char c = 0; ::read(ready[0], &c, 1) == 1 && c != '\n';)
-            number += c;
-        ::close(ready[0]);
-        if (!number.empty())
-            m_name = ":" + number;
-    }
-    ~VirtualDisplay() { End(); }
-    VirtualDisplay(const VirtualDisplay &) = delete;
-    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
-
-    const std::string &Name() const { return m_name; }
-    void End()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGTERM);
-        if (!testsupport::WaitForExit(m_pid, kLimit)) {
-            ::kill(m_pid, SIGKILL);
-            (void)testsupport::WaitForExit(m_pid, kLimit);
-        }
-        m_pid = -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
+using testsupport::VirtualDisplay;
 
 // While it lives, the programs the test starts show on the display, as on a user's: SDL picks its
 // own video driver (no Wayland), and sound goes nowhere.

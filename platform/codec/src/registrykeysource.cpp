@@ -8,6 +8,11 @@ namespace codec {
 
 namespace {
 
+std::string KeyName()
+{
+    return "HKEY_LOCAL_MACHINE\\" + std::string(KeyRegistryPath) + " " + std::string(KeyRegistryValue);
+}
+
 class RegistryKeys : public KeySource {
 public:
     Key GetKey() override
@@ -18,17 +23,23 @@ public:
             store.Read(registry::Hive::LocalMachine, KeyRegistryPath, KeyRegistryValue);
         if (!value) {
             // Two programs starting at once may both find no key: only the first write lands, and
-            // both read back the one that did.
-            store.WriteIfMissing(registry::Hive::LocalMachine, KeyRegistryPath, KeyRegistryValue,
-                                 registry::Value(KeyToHex(RandomKey())));
+            // both read back the one that did. A key that cannot be stored is none: what it sealed
+            // would never open again.
+            const registry::Value fresh(KeyToHex(RandomKey()));
+            try {
+                store.WriteIfMissing(registry::Hive::LocalMachine, KeyRegistryPath, KeyRegistryValue, fresh);
+            } catch (const com::Error &e) {
+                throw com::Error(e.Number(), source,
+                                 "There is no encryption key in " + KeyName() + ", and none can be stored: " +
+                                     e.Description());
+            }
             value = store.Read(registry::Hive::LocalMachine, KeyRegistryPath, KeyRegistryValue);
         }
         const std::string *text = value ? std::get_if<std::string>(&*value) : nullptr;
         const std::optional<Key> key = text ? ParseKeyHex(*text) : std::nullopt;
         if (!key)
             throw com::Error(com::UnspecifiedError, source,
-                             "The encryption key in HKEY_LOCAL_MACHINE\\" + std::string(KeyRegistryPath) + " "
-                                 + std::string(KeyRegistryValue) + " is not 64 hexadecimal digits");
+                             "The encryption key in " + KeyName() + " is not 64 hexadecimal digits");
         return *key;
     }
 };

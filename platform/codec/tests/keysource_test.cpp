@@ -3,6 +3,7 @@
 
 #include "com/error.h"
 #include "registry/registry.h"
+#include "testsupport/privatemounts.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
@@ -10,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -54,4 +57,42 @@ TEST_F(RegistryKeyTest, ADamagedKeyIsReportedAndNeverReplaced)
     }
     // Replacing it would make everything sealed with the old key unreadable.
     EXPECT_EQ(std::get<std::string>(*Stored()), "not a key");
+}
+
+// The settings kept as a link into a folder that cannot be written (a read-only store of dotfiles),
+// without a key: no key is made up for the run, since what it sealed would never open again. Every
+// use fails as the settings do (CannotWriteError), saying that there is no key and naming the folder.
+TEST_F(RegistryKeyTest, AKeyThatCannotBeStoredIsNone)
+{
+    namespace fs = std::filesystem;
+    registry::Store store(m_folder);
+    store.Write(registry::Hive::LocalMachine, "SOFTWARE\\Brindlecote\\Kestrune", "Username", registry::Value("ann"));
+    const fs::path dotfiles = m_temp / "dotfiles";
+    const fs::path hive = store.HiveFile(registry::Hive::LocalMachine);
+    testsupport::KeepAsLinks({hive}, dotfiles);
+
+    const fs::path said = m_temp / "said.txt";
+    const auto code = testsupport::InPrivateMounts({.readOnly = {dotfiles}}, [&] {
+        std::ofstream out(said);
+        for (const auto &use : {std::function<void()>([] { codec::RegistryKeySource()->GetKey(); }),
+                                std::function<void()>([] { codec::Encryptor().Encrypt("<kst_connect/>"); })}) {
+            try {
+                use();
+                out << "a key\n";
+            } catch (const com::Error &e) {
+                out << (e.Number() == registry::CannotWriteError ? "CannotWriteError" : std::to_string(e.Number()))
+                    << ": " << e.Description() << "\n";
+            }
+        }
+        return 0;
+    });
+    if (code == testsupport::kNoPrivateMounts)
+        GTEST_SKIP() << "no folder can be mounted read-only here";
+    ASSERT_EQ(code, 0);
+    const std::string none = "CannotWriteError: There is no encryption key in "
+                             "HKEY_LOCAL_MACHINE\\SOFTWARE\\Brindlecote\\Kestrune\\Codec Key, and none can be stored: "
+                             "Cannot create a temporary file in " + dotfiles.string() + " for the registry hive " +
+                             hive.string() + ": Read-only file system\n";
+    EXPECT_EQ(testsupport::TempDir::ReadFile(said), none + none);
+    EXPECT_FALSE(Stored());
 }

@@ -31,6 +31,11 @@ using detail::HiveValue;
     Fail(procedure, what + ": " + std::strerror(err));
 }
 
+[[noreturn]] void FailWrite(std::string_view procedure, const std::string &what)
+{
+    throw com::Error(CannotWriteError, com::Source("registry", "Store", procedure), what);
+}
+
 using files::FileDescriptor;
 
 // The folder is private to the user, like the files in it.
@@ -40,7 +45,7 @@ void MakeFolder(const std::filesystem::path &folder, std::string_view procedure)
     for (const auto &part : folder) {
         partial /= part;
         if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            FailErrno(procedure, "Cannot create the registry folder " + partial.string(), errno);
+            FailWrite(procedure, "Cannot create the registry folder " + partial.string() + ": " + std::strerror(errno));
     }
 }
 
@@ -66,7 +71,8 @@ private:
             MakeFolder(lockFile.parent_path(), procedure);
             error = files::OpenPlainFileForWriting(AT_FDCWD, lockFile, O_RDWR | O_CREAT, 0600, fd);
         }
-        if (error) Fail(procedure, "Cannot open the lock file " + lockFile.string() + ": " + error.message());
+        if (error)
+            FailWrite(procedure, "Cannot open the lock file " + lockFile.string() + ": " + error.message());
         return fd;
     }
 
@@ -142,7 +148,7 @@ void Replace(const std::filesystem::path &hiveFile, const HiveData &data, Hive h
                   hiveFile.string()
         : failure->step == Step::Write ? "Cannot write " + failure->file.string()
                                        : "Cannot replace the registry hive " + hiveFile.string();
-    FailErrno(procedure, what, failure->error.value());
+    FailWrite(procedure, what + ": " + std::strerror(failure->error.value()));
 }
 
 std::string KeyPath(std::string_view key, std::string_view procedure)

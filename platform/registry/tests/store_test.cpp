@@ -3,6 +3,7 @@
 #include "com/error.h"
 #include "testsupport/filesizelimit.h"
 #include "testsupport/notplain.h"
+#include "testsupport/privatemounts.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tempdir.h"
 
@@ -88,6 +89,73 @@ TEST(RegistryStore, AWriteOfTheValueHeldWritesNothing)
     EXPECT_NE(testsupport::TempDir::ReadFile(store.HiveFile(Hive::LocalMachine)).find("\"AutoLogin\"=\"1\""),
               std::string::npos)
         << "the name keeps the case it was made with";
+}
+
+// A folder that takes no write now (a read-only store of dotfiles a hive is linked into, a settings
+// folder mounted read-only, one that cannot be made): the store's failure is CannotWriteError, so a
+// caller tells a setting it cannot keep from every other failure, and it names that folder.
+TEST(RegistryStore, AFolderThatTakesNoWriteFailsAsCannotWrite)
+{
+    namespace fs = std::filesystem;
+    const char *key = "SOFTWARE\\Brindlecote\\Kestrune";
+    const struct {
+        const char *what;
+        const char *folder; // the registry folder, under the test's own
+        const char *readOnly; // mounted read-only, under the test's own
+        bool linked; // the hive a link into the read-only folder
+        std::function<void(Store &)> call;
+        std::function<std::string(const fs::path &root)> said;
+    } cases[] = {
+        {"a hive linked into a read-only folder", "registry", "dotfiles", true,
+         [&](Store &store) { store.Write(Hive::LocalMachine, key, "Username", std::string("bob")); },
+         [](const fs::path &root) {
+             return "Cannot create a temporary file in " + (root / "dotfiles").string() + " for the registry hive " +
+                    (root / "registry/HKEY_LOCAL_MACHINE.reg").string() + ": Read-only file system";
+         }},
+        {"a missing value's default there", "registry", "dotfiles", true,
+         [&](Store &store) { store.WriteIfMissing(Hive::LocalMachine, key, "SkinID", std::string("0")); },
+         [](const fs::path &root) {
+             return "Cannot create a temporary file in " + (root / "dotfiles").string() + " for the registry hive " +
+                    (root / "registry/HKEY_LOCAL_MACHINE.reg").string() + ": Read-only file system";
+         }},
+        {"the registry folder read-only, no lock made in it yet", "registry", "registry", false,
+         [&](Store &store) { store.Read(Hive::CurrentUser, key, "Username"); },
+         [](const fs::path &root) {
+             return "Cannot open the lock file " + (root / "registry/HKEY_CURRENT_USER.lock").string() +
+                    ": Read-only file system";
+         }},
+        {"the registry folder not made, its parent read-only", "config/kestrune", "config", false,
+         [&](Store &store) { store.Read(Hive::LocalMachine, key, "Username"); },
+         [](const fs::path &root) {
+             return "Cannot create the registry folder " + (root / "config/kestrune").string() + ": Read-only file system";
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir temp;
+        Store store(temp / c.folder);
+        fs::create_directories(temp / c.readOnly);
+        if (c.linked) {
+            store.Write(Hive::LocalMachine, key, "Username", std::string("ann"));
+            testsupport::KeepAsLinks({store.HiveFile(Hive::LocalMachine)}, temp / c.readOnly);
+        }
+        const fs::path said = temp / "said.txt";
+        const auto code = testsupport::InPrivateMounts({.readOnly = {temp / c.readOnly}}, [&] {
+            std::ofstream out(said);
+            try {
+                c.call(store);
+                out << "done";
+            } catch (const com::Error &e) {
+                out << (e.Number() == registry::CannotWriteError ? "CannotWriteError" : std::to_string(e.Number()))
+                    << ": " << e.Description();
+            }
+            return 0;
+        });
+        if (code == testsupport::kNoPrivateMounts)
+            GTEST_SKIP() << "no folder can be mounted read-only here";
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(testsupport::TempDir::ReadFile(said), "CannotWriteError: " + c.said(temp.Path()));
+    }
 }
 
 TEST(RegistryStore, DeleteRemovesOnlyTheValueItWasToldOf)

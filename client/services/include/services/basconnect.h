@@ -44,9 +44,11 @@ bool IsUserRegistered(Client &client, const std::string &strUsername, bool fSign
 
 // Points the server object at the login server and asks it where the user's account lives; that
 // host becomes the login server (the built-in default when none) and is saved, with its scheme, as
-// ConnectionLoginServer. True when the account exists. A login server named like this computer
-// cannot be reached: the user is told so, the session knows the server as local, nothing is asked
-// or saved, and the callers neither offer the sign-up page nor turn StartupLogin off.
+// ConnectionLoginServer. True when the account exists: the server's answer, whether or not the
+// server can be saved. No answer is no "not found": a login server named like this computer cannot
+// be reached (the user is told so, the session knows the server as local), and a question that
+// needs a setting that cannot be written (the data key) is not asked (the error entry says so); then
+// nothing is saved, and the callers neither offer the sign-up page nor turn StartupLogin off.
 bool SetLoginServer(Client &client, const std::string &strUsername);
 
 // True in local-server mode; else what the system says of the network, true when it cannot tell.

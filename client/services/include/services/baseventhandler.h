@@ -14,9 +14,16 @@ class Client;
 // error.log in the data folder, or in the program folder while no settings object exists; the
 // desktop's error window answers the errors it shows) and returns the action: 3 leave, 4 retry,
 // 5 go on; always 5 when goOn is set. Never throws.
+//
+// A setting that cannot be written (registry::CannotWriteError, whichever procedure it reaches) is
+// the one exception: the first of a run is shown in an error message (UnwritableSettingsMessage,
+// then its description, which names the folder), each is logged, and the answer is 5, whatever the
+// kind of procedure: the step that wanted to keep a setting goes on with its own result.
 int16_t HandleError(Client &client, int32_t number, std::string_view description, int32_t eventType,
                     std::string_view project, std::string_view module, std::string_view procedure, bool flag1,
                     bool flag2, std::string_view source, int32_t reserved, bool goOn);
+
+inline constexpr std::string_view UnwritableSettingsMessage = "The settings cannot be written: they stay as they were.";
 
 // The kinds of procedure, by what they pass and how they treat the answer.
 enum class ProcedureKind {

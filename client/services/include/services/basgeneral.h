@@ -15,7 +15,9 @@ namespace Kestrune {
 class ObjectFactory;
 
 // Makes the thirteen shared objects in order. On the first that fails, shows "Unable to create an
-// instance of <description>" and returns false; the objects made before it stay.
+// instance of <description>", followed by what the object's failure said when it raised one (a
+// settings folder that cannot be written names itself), and returns false; the objects made before
+// it stay.
 bool CreateObjects(Client &client, ObjectFactory &factory);
 
 // Moves the `event` elements of one job's result into a new group named strType, appended to the

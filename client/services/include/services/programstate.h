@@ -71,6 +71,10 @@ public:
     logger::EventLogger &ErrorLog(const std::function<std::unique_ptr<logger::EventLogger>()> &make);
     void ReleaseErrorLog();
 
+    // Whether the user has been told in this run that the settings cannot be written: it is said once.
+    bool UnwritableSettingsSaid() const { return m_unwritableSettingsSaid; }
+    void SetUnwritableSettingsSaid() { m_unwritableSettingsSaid = true; }
+
     // The present time; tests set the clock.
     std::time_t Now() const { return m_clock(); }
     void SetClock(std::function<std::time_t()> clock) { m_clock = std::move(clock); }
@@ -83,6 +87,7 @@ private:
     MainWindow *frmMain = nullptr;
     std::unique_ptr<SysInfo> objSysInfo;
     std::unique_ptr<logger::EventLogger> objEventLogger;
+    bool m_unwritableSettingsSaid = false;
     std::function<std::time_t()> m_clock = [] { return std::time(nullptr); };
 };
 

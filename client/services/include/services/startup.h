@@ -41,13 +41,17 @@ public:
 // $KESTRUNE_DATA when set, else ${XDG_DATA_HOME:-~/.local/share}/kestrune.
 std::string ApplicationFolder();
 
+// How a start ended: the program runs; another copy ran already (this one was to end, and did
+// what it had to); or the program could not start (an object could not be made, a failure left
+// Main), which the process's exit status says.
+enum class Started { Running, AnotherCopy, Failed };
+
 // The program's start: one copy per user, the shared objects, the data folder (the program
 // folder's "Data", with the shipped files copied in), the login server (the command line's host,
 // else ConnectionLoginServer, else the built-in default; an "https://" in front chooses HTTPS),
 // the server object, the start-up login over the splash, the stores and their data, then the main
-// window. False when the program is to end at once (another copy runs, the objects could not be
-// made, or a failure left Main).
-bool Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std::string &commandLine,
+// window.
+Started Main(Client &client, ObjectFactory &factory, ProgramShell &shell, const std::string &commandLine,
           const std::string &sharedFolder);
 
 // Logs the session out (with the closing splash unless fEnd), reports a refused logout, unloads

@@ -4,7 +4,10 @@
 // HKEY_LOCAL_MACHINE "SOFTWARE\Brindlecote\Kestrune\Codec", value "Key" (REG_SZ, 64 hexadecimal
 // digits). When the value is missing, the first use writes a new random key there, so every program
 // that shares the registry (the client, the download tool, a test server on the same machine) uses
-// the same key. A server elsewhere gets the same value copied into its registry.
+// the same key. A server elsewhere gets the same value copied into its registry. Where the value is
+// missing and cannot be stored (the settings' folder takes no write), there is no key: every use
+// fails with the registry's CannotWriteError, since what a key made up for one run sealed would
+// never open again.
 #pragma once
 
 #include <array>

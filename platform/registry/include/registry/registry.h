@@ -9,8 +9,9 @@
 // is a plain file, and a write replaces that file in its own folder: the link stays.
 //
 // Failures throw com::Error: a missing key or value (NotFoundError), a value that cannot be read
-// as the asked type (TypeMismatchError), a damaged hive file or a failed system call
-// (com::UnspecifiedError, with the file and the reason in the description).
+// as the asked type (TypeMismatchError), a hive whose folder takes no write (CannotWriteError), a
+// damaged hive file or another failed system call (com::UnspecifiedError); the description names
+// the file or folder and the reason.
 // A hive file ends with a mark, so a file cut short is told from a whole one and refused; a file
 // with bytes that are not text (a NUL, a byte outside UTF-8) is refused the same way.
 #pragma once
@@ -34,6 +35,10 @@ enum class ValueType : uint32_t { String = 1, DWord = 4 };
 using Value = std::variant<std::string, uint32_t>;
 
 inline constexpr int32_t NotFoundError = static_cast<int32_t>(0x80070002u);
+// The folder of the hive or its lock file takes no write now (read-only, full, not the user's): its
+// description names that folder. Callers tell it from every other failure: it is the settings that
+// fail, not the step that wanted to keep one.
+inline constexpr int32_t CannotWriteError = static_cast<int32_t>(0x800703F5u);
 using com::TypeMismatchError;
 
 std::string_view HiveName(Hive hive); // "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"

@@ -29,6 +29,19 @@ struct Mounts {
     std::vector<std::filesystem::path> readOnly{}; // after the others
 };
 
+// A user's files kept as a manager of dotfiles keeps them (a home manager, GNU Stow): each moved
+// into the manager's store and a link to it left at its name. With the store mounted read-only, the
+// programs read them through the links and can write none.
+inline void KeepAsLinks(const std::vector<std::filesystem::path> &files, const std::filesystem::path &store)
+{
+    std::filesystem::create_directories(store);
+    for (const std::filesystem::path &file : files) {
+        const std::filesystem::path kept = store / file.filename();
+        std::filesystem::rename(file, kept);
+        std::filesystem::create_symlink(kept, file);
+    }
+}
+
 // What a child gives when it could not enter its mounts.
 inline constexpr int kNoPrivateMounts = 125;
 
