@@ -75,6 +75,7 @@ int main(int argc, char **argv)
         ksdownload::Program program(std::move(environment));
         host.SetProgram(&program);
         program.Main();
+        status = program.ExitStatus();
         // Paused: the window waits for the user, whose resume runs Main again.
         if (program.Window() && program.Window()->Loaded())
             status = app.exec();

@@ -191,6 +191,7 @@ const std::string &Program::DestinationFile() const { return d->destinationFile;
 const std::string &Program::TempFile() const { return d->tempFile; }
 void Program::SetTempFile(std::string path) { d->tempFile = std::move(path); }
 DownloadSession *Program::Window() const { return d->window.get(); }
+int Program::ExitStatus() const { return d->window ? 0 : 1; }
 const ToolEnvironment &Program::Environment() const { return d->environment; }
 
 } // namespace ksdownload

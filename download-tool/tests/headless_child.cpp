@@ -29,5 +29,5 @@ int main(int argc, char **argv)
     };
     ksdownload::Program program(std::move(environment));
     program.Main();
-    return program.ErrorSeen() ? 1 : 0;
+    return program.ErrorSeen() ? 1 : program.ExitStatus();
 }

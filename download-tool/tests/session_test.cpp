@@ -8,6 +8,7 @@
 #include "ksdownload/downloadsession.h"
 #include "ksdownload/program.h"
 
+#include "com/error.h"
 #include "kstConfig/settings.h"
 #include "kstSOAP/soap.h"
 #include "loop/loop.h"
@@ -222,6 +223,7 @@ TEST(DownloadSession, WholeFileArrivesAndTheServerHearsEachTenth)
     EXPECT_EQ(tool.view->caption, "100% of patch-7.exe completed");
     EXPECT_FALSE(program.Window()->Loaded());
     EXPECT_FALSE(program.ErrorSeen());
+    EXPECT_EQ(program.ExitStatus(), 0);
     EXPECT_TRUE(tool.messages.shown.empty());
     EXPECT_TRUE(tool.launcher.started.empty());
     EXPECT_TRUE(tool.launcher.opened.empty());
@@ -594,7 +596,25 @@ TEST(DownloadSession, WrongFieldCountShowsTheMessageAndAsksNothingOfTheServer)
         EXPECT_FALSE(tool.messages.shown[0].second);
         EXPECT_EQ(tool.server.RequestCount(), 0u);
         EXPECT_EQ(program.Window(), nullptr);
+        // Regression: the tool ended with status 0 though it downloaded nothing.
+        EXPECT_EQ(program.ExitStatus(), 1);
     }
+}
+
+// Regression: settings that could not be made (a settings folder that takes no lock) were said, and
+// the tool ended with status 0.
+TEST(DownloadSession, SettingsThatCannotBeMadeEndTheToolAsAFailure)
+{
+    Tool tool;
+    tool.environment.newSettings = []() -> std::unique_ptr<kstConfig::Settings> {
+        throw com::Error(com::ObjectError(1), "kstConfig.Settings", "Cannot open the lock file");
+    };
+    Program &program = tool.Start();
+
+    EXPECT_TRUE(program.ErrorSeen());
+    EXPECT_EQ(tool.server.RequestCount(), 0u);
+    EXPECT_EQ(program.Window(), nullptr);
+    EXPECT_EQ(program.ExitStatus(), 1);
 }
 
 TEST(DownloadSession, ArgumentsOthersCouldReadOrEscapingDestinationsAreRefused)
@@ -631,6 +651,7 @@ TEST(DownloadSession, ArgumentsOthersCouldReadOrEscapingDestinationsAreRefused)
         ASSERT_EQ(tool.messages.shown.size(), 1u);
         EXPECT_NE(tool.messages.shown[0].first.find(c.says), std::string::npos) << tool.messages.shown[0].first;
         EXPECT_EQ(tool.server.RequestCount(), 0u);
+        EXPECT_EQ(program.ExitStatus(), 1);
     }
 }
 

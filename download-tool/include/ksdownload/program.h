@@ -44,6 +44,10 @@ public:
 
     // The download window's logic; null until the first download loads it.
     DownloadSession *Window() const;
+    // The process's status once Main has returned: 1 when no download began (the argument file or
+    // its fields refused, the settings or the server object not made), else 0; how a download ended
+    // the window has shown.
+    int ExitStatus() const;
 
 private:
     class Private;
