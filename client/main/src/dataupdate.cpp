@@ -339,18 +339,22 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
 void DataUpdate::TakeNewData(Procedure &proc)
 {
     std::string unread;
+    bool notKept = false;
     // Said in the status line; any other failure goes to the error entry.
     const bool ran = proc.Run([&] {
         try {
             m_objects.data.TakeApplicationData(m_objects.data.DownloadedApplicationData(), m_run.encrypted,
                                                m_run.compressed);
+        } catch (const DataNotKept &e) {
+            unread = e.Description();
+            notKept = true;
         } catch (const com::Error &e) {
             unread = e.Description();
         }
     });
     if (!ran || !unread.empty()) {
         m_run.transferError = unread;
-        proc.Run([&] { ShowKept("The new data could not be read"); });
+        proc.Run([&] { ShowKept(notKept ? "The new data could not be saved" : "The new data could not be read"); });
         return;
     }
     std::string first;

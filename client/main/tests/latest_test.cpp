@@ -142,6 +142,27 @@ TEST_F(LatestData, NewerDataIsDownloadedAndReloaded)
     EXPECT_THAT(host.kit.errors, IsEmpty());
 }
 
+// Regression: new data that read as such but could not be written over the data file was said to
+// be data that "could not be read".
+TEST_F(LatestData, NewDataThatCannotBeSavedIsSaidSoAndTheDataInUseStays)
+{
+    // What stands at the data file's name cannot be replaced by a file.
+    const std::string file = AppDataFile();
+    fs::rename(file, file + ".kept");
+    fs::create_directory(file);
+    testsupport::TempDir::WriteFile(file + "/the user's.txt", "the user's");
+
+    EXPECT_TRUE(shell.Update().GetLatestData(true, false));
+    EXPECT_FALSE(shell.fBusy);
+    EXPECT_EQ(Downloads(), 1u);
+    const std::string &status = view.captions["lblGetLatest"];
+    EXPECT_THAT(status, ::testing::StartsWith("The new data could not be saved\r\n\r\nCannot replace " + file));
+    EXPECT_THAT(status, ::testing::EndsWith("The data you have is kept: please try again later"));
+    EXPECT_EQ(LastDatabaseUpdate(*session.client), "2026-01-01 00:00:00");
+    EXPECT_EQ(Read(file + "/the user's.txt"), "the user's");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(session.client->Data().DownloadedApplicationData())));
+}
+
 // The patch refresh of hundreds of installations lets the window's messages run between its
 // requests, and stores the same data as without.
 TEST_F(LatestData, ThePatchRefreshTurnsTheLoopBetweenItsRequests)

@@ -178,7 +178,11 @@ void DataStores::TakeApplicationData(const std::string &downloaded, bool encrypt
     if (const auto root = RootName(fresh); root != store.XMLRoot())
         fail("The downloaded data is not application data: its root is " + root.value_or("missing"));
     const bool asSent = encrypted == store.Encrypt() && compressed == store.Compress() && readsAsItStands;
-    store.ReplaceData(*fresh.LoadedText(), asSent ? std::optional<std::string_view>(*bytes) : std::nullopt);
+    try {
+        store.ReplaceData(*fresh.LoadedText(), asSent ? std::optional<std::string_view>(*bytes) : std::nullopt);
+    } catch (const com::Error &e) {
+        throw DataNotKept(e.Number(), e.Source(), e.Description());
+    }
     AppDataDOM() = fresh;
     m_appDataFile = asSent ? std::move(bytes) : FileBytes(store.DataFile());
     m_appDataText = AppDataDOM().LoadedText();

@@ -3,6 +3,8 @@
 // until then, and after the program's close, reaching one is the error "object not set".
 #pragma once
 
+#include "com/error.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +19,12 @@ class Document;
 }
 
 namespace Kestrune {
+
+// New data that read as it should, and that the store's file could not be written with.
+class DataNotKept : public com::Error {
+public:
+    using com::Error::Error;
+};
 
 class ObjectFactory;
 
@@ -78,8 +86,9 @@ public:
     // reads as application data: a well-formed document whose root is the store's root. The file
     // is kept in the store's own form, the one the next start reads it in: as it came when the
     // forms agree and the text is UTF-8 without a byte-order mark, else the text as it was read
-    // (xml::DocumentText), packed again. Otherwise com::Error says why, and the store's file and the
-    // document stay as they were. The downloaded file goes either way.
+    // (xml::DocumentText), packed again. Otherwise com::Error says why (DataNotKept when the text
+    // read as application data and only the store's file could not be written), and the store's file
+    // and the document stay as they were. The downloaded file goes either way.
     void TakeApplicationData(const std::string &downloaded, bool encrypted, bool compressed);
     // Where new application data is downloaded: beside the store's file, which it replaces once it
     // has loaded.
