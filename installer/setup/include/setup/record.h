@@ -82,7 +82,7 @@ struct RecordEntry {
 };
 
 struct RecordRun {
-    std::vector<RecordEntry> entries;
+    std::vector<RecordEntry> entries = {};
     bool finished = false;
     std::optional<std::string> mark = {}; // the mark the run gives a record of an earlier installer
     std::optional<std::string> foreign = {}; // another installation's mark, in the log it found
