@@ -225,16 +225,7 @@ bool Setup::KeepFoundLog(const std::string &text, mode_t mode)
     // The first bytes found are the user's: a run that goes on from one cut short keeps those.
     if (m_record.Run().foundLog)
         return true;
-    if (m_recordLost)
-        return false;
-    const fs::path kept = KeptLogFile(m_record.File());
-    if (const auto failure = files::ReplaceFile(kept, text, {.mode = 0600})) {
-        m_host.ReportError(NoticeText(m_strings, notices::kRecordLost, kept.string(), failure->error.message(),
-                                      NoticeText(m_strings, notices::kWillNotProceed)));
-        m_recordLost = true;
-        return false;
-    }
-    return m_record.AddFoundLog(mode) || LoseRecord();
+    return !m_recordLost && (m_record.KeepFoundLog(text, mode) || LoseRecord());
 }
 
 bool Setup::MarkFolder()

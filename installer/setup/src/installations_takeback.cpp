@@ -50,10 +50,8 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
                 continue;
         }
         // What could not be removed (a link in the way, a call that failed) stays the record's,
-        // for the next try and the uninstaller; the found log's bytes go once the record no longer
-        // names them.
-        if (!KeepFinishedRuns(stored, left) && unfinished.foundLog && !left.foundLog)
-            (void)::unlink(KeptLogFile(stored.file).c_str());
+        // for the next try and the uninstaller.
+        (void)KeepFinishedRuns(stored, left);
     }
     if (!taken.empty())
         Reload();
@@ -116,10 +114,9 @@ bool Installations::PutBackFoundLog(const std::string &folder, const RecordRun &
     // Changed by someone else since the run wrote it: as it is.
     if (std::find(run.logWrites.begin(), run.logWrites.end(), Fingerprint(now)) == run.logWrites.end())
         return true;
-    std::string kept;
-    if (const std::error_code unread = files::ReadPlainFile(KeptLogFile(recordFile), Setup::kMaxLogBytes, kept))
-        return unread == std::errc::no_such_file_or_directory;
-    return !ReplaceAt(reached.folder.Get(), Setup::kLogFile, kept, *run.foundLog, journal);
+    // Bytes that are no longer the ones kept never go back: the log stays as it is.
+    const std::optional<std::string> kept = KeptFoundLog(recordFile, run);
+    return !kept || !ReplaceAt(reached.folder.Get(), Setup::kLogFile, *kept, run.foundLog->mode, journal);
 }
 
 std::vector<RecordEntry> Installations::NotInTheGamesFolder(const Record &record, std::vector<RecordEntry> &entries) const
@@ -193,22 +190,8 @@ void Installations::TakeBackLitter() const
                 ::unlinkat(fd, item.c_str(), 0);
         }
     }
-    // The records' own, beside the registry's files, and the bytes of found logs that no run that
-    // never finished names any more.
-    const auto named = [this](const std::string &kept) {
-        return std::any_of(m_records.begin(), m_records.end(), [&kept](const StoredRecord &stored) {
-            return KeptLogFile(stored.file).filename() == kept && stored.record.UnfinishedRun().foundLog;
-        });
-    };
-    if (const std::optional<files::FileDescriptor> fd = files::OpenFolder(m_paths.registryFolder.string())) {
-        for (const std::string &item : files::NamesAt(fd->Get())) {
-            const std::optional<std::string> target = files::TemporaryTarget(item);
-            const bool litter = (target && (IsRecordFileName(*target) || IsKeptLogFileName(*target))) ||
-                                (IsKeptLogFileName(item) && !named(item));
-            if (litter && IsPlainFileAt(fd->Get(), item))
-                ::unlinkat(fd->Get(), item.c_str(), 0);
-        }
-    }
+    // The records' own, beside the registry's files.
+    RemoveRecordLitter(m_paths.registryFolder, m_records);
 }
 
 } // namespace installer

@@ -1,6 +1,7 @@
 #include "setup/record.h"
 
 #include "record_p.h"
+#include "files/beneath.h"
 #include "files/entrynames.h"
 #include "files/filedescriptor.h"
 #include "files/wholefile.h"
@@ -28,6 +29,25 @@ constexpr const char *kKeptLogSuffix = ".found";
 constexpr const char *kEarlierRecord = "Tesselund-install.journal";
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// Whether the name is one a record file has (an installation's, or the earlier installers' one).
+bool IsRecordFileName(const std::string &name)
+{
+    return name == kEarlierRecord || (name.starts_with(kRecordPrefix) && name.ends_with(kRecordSuffix));
+}
+
+// Whether the name is one KeptLogFile gives.
+bool IsKeptLogFileName(const std::string &name)
+{
+    return name.starts_with(kRecordPrefix) && name.ends_with(kKeptLogSuffix);
+}
+
+// A regular file, no link.
+bool IsPlainFileAt(int fd, const std::string &name)
+{
+    struct stat info {};
+    return ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
 
 // A record lists each file of the game on a line or two: far more is no record.
 constexpr uint64_t kMaxRecordBytes = 64u << 20;
@@ -232,9 +252,15 @@ fs::path KeptLogFile(const fs::path &recordFile)
     return fs::path(recordFile).replace_extension(kKeptLogSuffix);
 }
 
-bool IsKeptLogFileName(const std::string &name)
+std::optional<std::string> KeptFoundLog(const fs::path &recordFile, const RecordRun &run)
 {
-    return name.starts_with(kRecordPrefix) && name.ends_with(kKeptLogSuffix);
+    // Cut short, or something else at their name since: never the user's bytes.
+    std::string kept;
+    if (!run.foundLog || run.foundLog->fingerprint.empty() ||
+        files::ReadPlainFile(KeptLogFile(recordFile), kMaxRecordBytes, kept) ||
+        Fingerprint(kept) != run.foundLog->fingerprint)
+        return std::nullopt;
+    return kept;
 }
 
 std::string RecordFolder(const std::string &installFolder)
@@ -263,11 +289,6 @@ std::optional<Record> ReadRecord(const fs::path &file, std::error_code &error)
 {
     const std::optional<std::string> text = ReadRecordText(file, error);
     return text ? recordlines::Parse(*text) : std::nullopt;
-}
-
-bool IsRecordFileName(const std::string &name)
-{
-    return name == kEarlierRecord || (name.starts_with(kRecordPrefix) && name.ends_with(kRecordSuffix));
 }
 
 std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder)
@@ -310,11 +331,35 @@ std::error_code KeepFinishedRuns(const StoredRecord &stored, const RecordRun &le
         run.mark = stored.record.PendingMark();
         kept.runs.push_back(std::move(run));
     }
-    if (kept.runs.empty())
-        return ::unlink(stored.file.c_str()) == 0 || errno == ENOENT ? std::error_code() : LastError();
-    if (const auto failure = files::ReplaceFile(stored.file, kept.Text(), {.mode = 0600}))
+    if (kept.runs.empty()) {
+        if (::unlink(stored.file.c_str()) != 0 && errno != ENOENT)
+            return LastError();
+    } else if (const auto failure = files::ReplaceFile(stored.file, kept.Text(), {.mode = 0600})) {
         return failure->error;
+    }
+    // The bytes kept of a log that no run names any more are no one's.
+    if (!left.foundLog)
+        (void)::unlink(KeptLogFile(stored.file).c_str());
     return {};
+}
+
+void RemoveRecordLitter(const fs::path &registryFolder, const std::vector<StoredRecord> &records)
+{
+    const auto named = [&records](const std::string &kept) {
+        return std::any_of(records.begin(), records.end(), [&kept](const StoredRecord &stored) {
+            return KeptLogFile(stored.file).filename() == kept && stored.record.UnfinishedRun().foundLog;
+        });
+    };
+    const std::optional<files::FileDescriptor> fd = files::OpenFolder(registryFolder.string());
+    if (!fd)
+        return;
+    for (const std::string &item : files::NamesAt(fd->Get())) {
+        const std::optional<std::string> target = files::TemporaryTarget(item);
+        const bool litter = (target && (IsRecordFileName(*target) || IsKeptLogFileName(*target))) ||
+                            (IsKeptLogFileName(item) && !named(item));
+        if (litter && IsPlainFileAt(fd->Get(), item))
+            ::unlinkat(fd->Get(), item.c_str(), 0);
+    }
 }
 
 std::error_code MarkUninstalling(const fs::path &file)
@@ -505,12 +550,21 @@ bool RecordWriter::AddTemporary(const std::string &path)
     return true;
 }
 
-bool RecordWriter::AddFoundLog(mode_t mode)
+bool RecordWriter::KeepFoundLog(std::string_view bytes, mode_t mode)
 {
-    // On the disk before the log changes: the bytes it held go back after a kill.
-    if (!Append(recordlines::RunBody({.foundLog = mode}), true))
+    if (m_fd < 0) {
+        m_error = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
-    m_run.foundLog = mode & 07777;
+    }
+    // On the disk before the log changes: the bytes it held go back after a kill, as they were.
+    if (const auto failure = files::ReplaceFile(KeptLogFile(m_file), bytes, {.mode = 0600})) {
+        m_error = failure->error;
+        return false;
+    }
+    const FoundLog found{static_cast<mode_t>(mode & 07777), Fingerprint(bytes)};
+    if (!Append(recordlines::RunBody({.foundLog = found}), true))
+        return false;
+    m_run.foundLog = found;
     return true;
 }
 

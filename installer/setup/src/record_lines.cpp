@@ -81,14 +81,16 @@ void WriteForeign(const RecordRun &run, std::string &out)
 
 void ReadFound(Reading &reading, const std::string &value)
 {
-    if (const std::optional<mode_t> mode = Mode(value))
-        reading.Current().foundLog = mode;
+    const size_t blank = value.find(' ');
+    if (const std::optional<mode_t> mode = Mode(value.substr(0, blank)))
+        reading.Current().foundLog = FoundLog{*mode, blank == std::string::npos ? std::string() : value.substr(blank + 1)};
 }
 
 void WriteFound(const RecordRun &run, std::string &out)
 {
     if (run.foundLog)
-        out += Line(Kind::Found, Octal(*run.foundLog));
+        out += Line(Kind::Found, Octal(run.foundLog->mode) +
+                                     (run.foundLog->fingerprint.empty() ? "" : " " + run.foundLog->fingerprint));
 }
 
 void ReadLogWrite(Reading &reading, const std::string &value) { reading.Current().logWrites.push_back(value); }

@@ -182,26 +182,30 @@ TEST_F(RecordTest, TheMarkIsMadeOnceAndKeptAcrossRuns)
     RecordWriter killed(registry);
     ASSERT_TRUE(killed.Begin(folder));
     const std::string temporary = folder + "/.install.log.tmp.0123456789ab";
-    ASSERT_TRUE(killed.AddFoundLog(0640));
+    ASSERT_TRUE(killed.KeepFoundLog("my notes", 0640));
     ASSERT_TRUE(killed.AddLogWrite("0123456789abcdef-9"));
     ASSERT_TRUE(killed.AddTemporary(temporary));
     ASSERT_TRUE(killed.Add("b"));
-    WriteFile(KeptLogFile(file), "my notes");
+    EXPECT_EQ(ReadAll(KeptLogFile(file)), "my notes");
     RecordRun left{{{"b", std::nullopt}}};
     left.temporaries = {temporary};
-    left.foundLog = 0640;
+    left.foundLog = killed.Run().foundLog;
     left.logWrites = {"0123456789abcdef-9"};
     ASSERT_FALSE(KeepFinishedRuns({file, *ReadRecord(file)}, left));
     const std::optional<Record> kept = ReadRecord(file);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->PendingMark(), killed.Mark());
-    EXPECT_EQ(kept->UnfinishedRun().foundLog, 0640u);
+    ASSERT_TRUE(kept->UnfinishedRun().foundLog);
+    EXPECT_EQ(kept->UnfinishedRun().foundLog->mode, 0640u);
+    EXPECT_EQ(KeptFoundLog(file, kept->UnfinishedRun()), "my notes");
     EXPECT_THAT(kept->UnfinishedRun().logWrites, ::testing::ElementsAre("0123456789abcdef-9"));
     EXPECT_THAT(kept->UnfinishedRun().temporaries, ::testing::ElementsAre(temporary));
     RecordWriter next(registry);
     ASSERT_TRUE(next.Begin(folder));
     EXPECT_EQ(next.Mark(), killed.Mark());
-    EXPECT_EQ(next.Run().foundLog, 0640u) << "the bytes kept are the ones the user had";
+    ASSERT_TRUE(next.Run().foundLog);
+    EXPECT_EQ(next.Run().foundLog->mode, 0640u);
+    EXPECT_EQ(KeptFoundLog(file, next.Run()), "my notes") << "the bytes kept are the ones the user had";
     EXPECT_THAT(next.Run().temporaries, ::testing::ElementsAre(temporary));
     ASSERT_TRUE(next.Finish());
     const std::optional<Record> upgraded = ReadRecord(file);
@@ -211,6 +215,26 @@ TEST_F(RecordTest, TheMarkIsMadeOnceAndKeptAcrossRuns)
     EXPECT_FALSE(upgraded->HasUnfinished()) << "the log the run marked is the installation's";
     EXPECT_FALSE(fs::exists(KeptLogFile(file))) << "the found log's bytes go with the finish";
     EXPECT_THAT(Paths(upgraded->Owned()), ::testing::ElementsAre("a", "b"));
+}
+
+// The bytes kept of a log a run found are given back only as they were kept: a record of the build
+// before kept no fingerprint of them, and its bytes never go back.
+TEST_F(RecordTest, TheKeptBytesOfAFoundLogAreGivenOnlyAsKept)
+{
+    RecordWriter writer(registry);
+    ASSERT_TRUE(writer.Begin(folder));
+    ASSERT_TRUE(writer.KeepFoundLog("my notes\n", 0640));
+    const std::optional<Record> record = ReadRecord(file);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(KeptFoundLog(file, record->UnfinishedRun()), "my notes\n");
+    WriteFile(KeptLogFile(file), "my no");
+    EXPECT_FALSE(KeptFoundLog(file, record->UnfinishedRun())) << "cut short";
+    WriteFile(KeptLogFile(file), "my notes\n");
+    WriteFile(file, "folder " + folder + "\nrun\nfound 0640\n");
+    const std::optional<Record> earlier = ReadRecord(file);
+    ASSERT_TRUE(earlier && earlier->UnfinishedRun().foundLog);
+    EXPECT_EQ(earlier->UnfinishedRun().foundLog->mode, 0640u);
+    EXPECT_FALSE(KeptFoundLog(file, earlier->UnfinishedRun())) << "no fingerprint kept";
 }
 
 // An entry the extraction made as a link is read and written back as one; the build before wrote

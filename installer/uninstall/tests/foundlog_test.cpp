@@ -250,5 +250,60 @@ INSTANTIATE_TEST_SUITE_P(
                       UsersLogCase{"no log without unnamed files", std::nullopt, false, false}),
     [](const ::testing::TestParamInfo<UsersLogCase> &info) { return TestName(info.param.what); });
 
+// ---------------------------------------------------------------------------------------------
+// The kept bytes of a user's log changed while the run that kept them was cut short (cut, or
+// something else at their name): they are never put back, and the log stays as it is, by the next
+// start and by `uninstall` alike.
+
+enum class KeptChange { CutShort, Link, Pipe, Folder };
+
+struct KeptChangeCase {
+    const char *what;
+    KeptChange change;
+};
+
+class ChangedKeptBytes : public Machine, public ::testing::WithParamInterface<KeptChangeCase> {};
+
+TEST_P(ChangedKeptBytes, AreNeverPutBack)
+{
+    const KeptChangeCase &c = GetParam();
+    const fs::path other = home / "Games/Other";
+    const fs::path log = other / "install.log";
+    WriteFile(log, kNotes);
+    ASSERT_TRUE(InstallElsewhere(other, 5).killed);
+    const std::string left = ReadAll(log);
+    ASSERT_NE(left, kNotes) << "the run had marked it";
+    const fs::path kept = KeptLogFile(RecordFile(registryFolder, other.string()));
+    ASSERT_EQ(ReadAll(kept), kNotes);
+    fs::remove(kept);
+    switch (c.change) {
+    case KeptChange::CutShort:
+        WriteFile(kept, kNotes.substr(0, 10));
+        break;
+    case KeptChange::Link:
+        fs::create_symlink(home / "mine.txt", kept);
+        break;
+    case KeptChange::Pipe:
+        ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
+        break;
+    case KeptChange::Folder:
+        fs::create_directories(kept);
+        break;
+    }
+    EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
+    EXPECT_EQ(ReadAll(log), left) << "after the next start";
+    (void)RunUninstall(other);
+    EXPECT_THAT(TakeStderr(), ::testing::Not(::testing::HasSubstr("Tesselund is gone.")));
+    EXPECT_EQ(ReadAll(log), left) << "after the uninstall";
+    EXPECT_EQ(ReadAll(home / "mine.txt"), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, ChangedKeptBytes,
+                         ::testing::Values(KeptChangeCase{"cut short", KeptChange::CutShort},
+                                           KeptChangeCase{"a link", KeptChange::Link},
+                                           KeptChangeCase{"a named pipe", KeptChange::Pipe},
+                                           KeptChangeCase{"a folder", KeptChange::Folder}),
+                         [](const ::testing::TestParamInfo<KeptChangeCase> &info) { return TestName(info.param.what); });
+
 } // namespace
 } // namespace installer

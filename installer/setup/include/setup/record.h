@@ -23,9 +23,11 @@
 //   foreign <32 hex digits>              the folder's log carried another installation's mark as
 //                                        the run began: files of the game that were there are that
 //                                        installation's
-//   found <octal mode>                   the run found a log it did not make, and keeps its bytes
+//   found <octal mode> <fingerprint>     the run found a log it did not make, and keeps its bytes
 //                                        beside the record (KeptLogFile) until it finishes: taken
-//                                        back, they go back over the log, with that mode
+//                                        back, they go back over the log, with that mode, only
+//                                        while they are the bytes of that fingerprint (an earlier
+//                                        installer wrote none: its kept bytes never go back)
 //   log <fingerprint>                    before the run writes the log anew: a take-back puts the
 //                                        found bytes back only over a log it wrote (one changed
 //                                        since by someone else stays as it is)
@@ -81,12 +83,18 @@ struct RecordEntry {
     bool link = false; // made as a link by the extraction
 };
 
+// The log a run found and did not make: its mode, and the fingerprint of its bytes as kept.
+struct FoundLog {
+    mode_t mode = 0644;
+    std::string fingerprint = {};
+};
+
 struct RecordRun {
     std::vector<RecordEntry> entries = {};
     bool finished = false;
     std::optional<std::string> mark = {}; // the mark the run gives a record of an earlier installer
     std::optional<std::string> foreign = {}; // another installation's mark, in the log it found
-    std::optional<mode_t> foundLog = {}; // the mode of the log it found, whose bytes are kept
+    std::optional<FoundLog> foundLog = {}; // the log it found, whose bytes are kept
     std::vector<std::string> logWrites = {}; // fingerprints of the logs it wrote
     std::vector<std::string> temporaries = {};
     std::vector<std::pair<std::string, std::string>> texts = {}; // the uninstaller's, by key
@@ -126,10 +134,12 @@ struct Record {
 // that are not above the new one are no longer its to remove.
 Record MovedTo(const Record &record, const std::string &folder);
 
-// Where the bytes of the log a run found are kept while the run goes, beside its record.
+// Where the bytes of the log a run found are kept while the run goes, beside its record: written
+// by RecordWriter::KeepFoundLog, gone with the run's finish or once no run names them.
 std::filesystem::path KeptLogFile(const std::filesystem::path &recordFile);
-// Whether the name is one KeptLogFile gives.
-bool IsKeptLogFileName(const std::string &name);
+// The bytes kept of the log that `run` of the record in `recordFile` found, while they are the
+// ones kept (a plain file whose fingerprint the run names); nothing else ever goes back over a log.
+std::optional<std::string> KeptFoundLog(const std::filesystem::path &recordFile, const RecordRun &run);
 
 // The folder as records name it: absolute, without "." or ".." parts or trailing "/".
 std::string RecordFolder(const std::string &installFolder);
@@ -137,8 +147,6 @@ std::string RecordFolder(const std::string &installFolder);
 // Where the record of the folder lives.
 std::filesystem::path RecordFile(const std::filesystem::path &registryFolder, const std::string &installFolder);
 
-// Whether the name is one a record file has (an installation's, or the earlier installers' one).
-bool IsRecordFileName(const std::string &name);
 
 // Nothing for a missing file, a link, or a file that is no record. A record is read only from a
 // plain file (files/wholefile.h): `error` says why a file that is there was not read.
@@ -155,8 +163,14 @@ std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolde
 std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolder, std::vector<UnreadFile> &unreadable);
 
 // Keeps the finished runs and, as one run that never finished, what `left` holds of the runs that
-// did not (what a take-back could not remove or put back); removes the file when nothing is left.
+// did not (what a take-back could not remove or put back); removes the file when nothing is left,
+// and the found log's kept bytes once no run names them.
 std::error_code KeepFinishedRuns(const StoredRecord &stored, const RecordRun &left = {});
+
+// The temporary files that killed writers of the records and of the kept bytes left in the
+// settings folder, and the kept bytes that no run of `records` names (a kill before their line).
+// Only while no installer or uninstaller is at work (their lock).
+void RemoveRecordLitter(const std::filesystem::path &registryFolder, const std::vector<StoredRecord> &records);
 
 // The record's line that an uninstall has removed the game's files, added at its end.
 std::error_code MarkUninstalling(const std::filesystem::path &file);
@@ -200,8 +214,9 @@ public:
     void SetTexts(std::vector<std::pair<std::string, std::string>> texts) { m_texts = std::move(texts); }
     // Before the run makes the temporary file.
     bool AddTemporary(const std::string &path);
-    // The log the run found and did not make, once its bytes are kept (KeptLogFile).
-    bool AddFoundLog(mode_t mode);
+    // The log the run found and did not make: its bytes kept (KeptLogFile), then its line with
+    // their fingerprint, both on the disk before the caller changes the log.
+    bool KeepFoundLog(std::string_view bytes, mode_t mode);
     // Before the run writes the log with the text of this fingerprint.
     bool AddLogWrite(const std::string &fingerprint);
     // The mark of another installation, which the folder's log carried as the run began.
