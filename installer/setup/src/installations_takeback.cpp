@@ -33,7 +33,7 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
                 owned.insert(*path);
         }
         RecordRun unfinished = stored.record.UnfinishedRun();
-        std::vector<RecordEntry> notTheGames = NotInTheGamesFolder(stored.record, unfinished.entries);
+        std::vector<RecordEntry> notTheGames = NotInTheGamesFolder(stored.record, unfinished);
         std::vector<std::string> removed;
         RecordRun left = TakeBackRun(
             stored.record.folder, unfinished, owned, stored.file,
@@ -82,12 +82,12 @@ std::vector<std::string> Installations::RemoveTemporaries(const std::string &fol
 {
     std::vector<std::string> stay;
     for (const std::string &temporary : temporaries) {
-        // Only a writer's temporary file beside a file the installation may write, as its name
-        // says, and only a plain file.
+        // Only a writer's temporary file beside a file the run writes, as its name says: in the
+        // game's folder and below, and in the shortcut folders; and only a plain file.
         const std::optional<std::string> path = Absolute(folder, temporary);
         const std::optional<std::string> target = path ? files::TemporaryTarget(Leaf(*path)) : std::nullopt;
         const std::optional<Place> place = target ? PlaceOf(folder, Parent(*path) + "/" + *target, false) : std::nullopt;
-        if (!place)
+        if (!place || (place->kind != Place::Inside && place->kind != Place::Desktop && place->kind != Place::Menu))
             continue;
         const files::Reached parent = OpenParentAt(place->root, PathParts(place->relative), place->mountsFrom);
         if (!parent.folder || !IsPlainFileAt(parent.folder.Get(), Leaf(*path)))
@@ -119,13 +119,18 @@ bool Installations::PutBackFoundLog(const std::string &folder, const RecordRun &
     return !kept || !ReplaceAt(reached.folder.Get(), Setup::kLogFile, *kept, run.foundLog->mode, journal);
 }
 
-std::vector<RecordEntry> Installations::NotInTheGamesFolder(const Record &record, std::vector<RecordEntry> &entries) const
+std::vector<RecordEntry> Installations::NotInTheGamesFolder(const Record &record, RecordRun &run) const
 {
     // A record of an earlier installer knows no mark: its folder is as the build before took it.
     if (!record.mark || IsGameFolder(record, record.folder))
         return {};
+    // The writers there were not the run's.
+    std::erase_if(run.temporaries, [&](const std::string &temporary) {
+        const std::optional<std::string> path = Absolute(record.folder, temporary);
+        return path && Within(*path, record.folder);
+    });
     std::vector<RecordEntry> there;
-    std::erase_if(entries, [&](const RecordEntry &entry) {
+    std::erase_if(run.entries, [&](const RecordEntry &entry) {
         const std::optional<std::string> path = Absolute(record.folder, entry.path);
         if (!path || *path == record.folder || !Within(*path, record.folder))
             return false;

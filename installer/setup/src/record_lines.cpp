@@ -1,13 +1,9 @@
 #include "record_p.h"
 
-#include "files/wholefile.h"
-
 #include <algorithm>
 #include <cstdio>
 
 namespace installer {
-
-namespace fs = std::filesystem;
 
 namespace recordlines {
 
@@ -101,12 +97,7 @@ void WriteLogWrites(const RecordRun &run, std::string &out)
         out += Line(Kind::LogWrite, written);
 }
 
-void ReadTemporary(Reading &reading, const std::string &value)
-{
-    // Only where the run put it: in a folder of its own, named as its writers name them.
-    if (value.starts_with('/') && files::TemporaryTarget(fs::path(value).filename().string()))
-        reading.Current().temporaries.push_back(value);
-}
+void ReadTemporary(Reading &reading, const std::string &value) { reading.Current().temporaries.push_back(value); }
 
 void WriteTemporaries(const RecordRun &run, std::string &out)
 {

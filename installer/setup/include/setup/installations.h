@@ -149,8 +149,8 @@ public:
     // known. In a folder that is not the game's (IsGameFolder) nothing the run made is removed: its
     // names there that hold something stay the record's, the others are forgotten.
     std::vector<TakenBack> TakeBackUnfinishedRuns();
-    // One run of the installation in `folder` taken back: the temporary files it named, wherever
-    // it was cut short; what it made, last first (paths in `keep` stay, an earlier run owns them);
+    // One run of the installation in `folder` taken back: the temporary files it named where it
+    // writes (the game's folder and below, the shortcut folders); what it made, last first (paths in `keep` stay, an earlier run owns them);
     // and the log it found, whose bytes are kept beside its record `recordFile`, put back over the
     // log it wrote (a log changed since by someone else, or gone, stays as it is). `journal` names
     // the put-back's temporary file first. What stays of the run, for the next try; `removed` gets
@@ -196,9 +196,10 @@ private:
     bool Protected(const std::string &path) const;
     bool Refused(const std::string &folder) const;
     bool ThereBelow(const Place &place) const;
-    // Takes out of `entries` those in the record's folder when it is not the game's: the ones whose
-    // names hold something, returned, stay the record's; the others are forgotten.
-    std::vector<RecordEntry> NotInTheGamesFolder(const Record &record, std::vector<RecordEntry> &entries) const;
+    // Takes out of the run what lies in the record's folder when it is not the game's: the entries
+    // whose names hold something, returned, stay the record's; the others, and the temporary files
+    // named there, are forgotten.
+    std::vector<RecordEntry> NotInTheGamesFolder(const Record &record, RecordRun &run) const;
     std::error_code ReadBelow(const Place &place, std::string &text) const;
     // The temporary files among `temporaries` that are there, removed; those that stay.
     std::vector<std::string> RemoveTemporaries(const std::string &folder,
