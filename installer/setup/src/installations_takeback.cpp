@@ -124,10 +124,12 @@ std::vector<RecordEntry> Installations::NotInTheGamesFolder(const Record &record
     // A record of an earlier installer knows no mark: its folder is as the build before took it.
     if (!record.mark || IsGameFolder(record, record.folder))
         return {};
-    // The writers there were not the run's.
+    // The writers there were not the run's, but the log's own: the run's first write there, which
+    // makes it the game's, may have been cut short.
     std::erase_if(run.temporaries, [&](const std::string &temporary) {
         const std::optional<std::string> path = Absolute(record.folder, temporary);
-        return path && Within(*path, record.folder);
+        return path && Within(*path, record.folder) &&
+               (Parent(*path) != record.folder || files::TemporaryTarget(Leaf(*path)) != Setup::kLogFile);
     });
     std::vector<RecordEntry> there;
     std::erase_if(run.entries, [&](const RecordEntry &entry) {
