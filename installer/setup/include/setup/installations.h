@@ -170,10 +170,11 @@ public:
     std::vector<UnreadFile> UnreadableShortcuts(const std::string &folder,
                                                 const std::vector<RecordEntry> &entries) const;
 
-    // The folders where Remove would write for `entries` (removing what is there and goes, or
-    // writing a shortcut anew for the installation that keeps it) that cannot be written now, each
-    // with why, found without changing anything. A folder of the installation's goes only once
-    // empty: the folder above it counts only while nothing in it stays.
+    // The folders where Remove would write for `entries`, as it plans them (removing what is there
+    // and goes, or writing a shortcut anew for the installation that keeps it), that cannot be
+    // written now, each with why, found without changing anything. A folder of the installation's
+    // goes only once empty: the folder above it counts only while nothing in it stays that Remove
+    // would not take with the installation's other entries.
     std::vector<UnreadFile> UnwritableFolders(const std::string &folder, const std::vector<RecordEntry> &entries,
                                               const std::string &reachedAt = {}) const;
 
@@ -185,6 +186,12 @@ public:
 
 private:
     struct Place;
+    struct Planned;
+    struct RemovalPlan;
+    // What Remove does with `entries`, decided without changing anything: what it removes and where,
+    // what another installation keeps (its shortcuts written anew for it), and what stays and why.
+    RemovalPlan PlanRemoval(const std::string &folder, const std::vector<RecordEntry> &entries,
+                            const std::set<std::string> &keep, const std::string &reachedAt) const;
     // The paths the installation's record lists, in any run, and the entries given; or only those
     // the extraction made as links.
     std::set<std::string> Listed(const std::string &folder, const std::vector<RecordEntry> &entries,
