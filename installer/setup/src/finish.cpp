@@ -97,6 +97,13 @@ std::error_code ReadInstallLog(const fs::path &installFolder, std::vector<std::s
 
 std::string InstallLogMarkLine(const std::string &mark) { return std::string(kMarkLine) + mark; }
 
+bool IsOtherUsersLog(const fs::path &installFolder)
+{
+    struct stat info {};
+    return ::lstat((installFolder / Setup::kLogFile).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid != ::geteuid();
+}
+
 std::string RestartQuestion(const StringTable &strings)
 {
     // The disk's text announces a restart; here it is asked, so the question follows it.
@@ -264,11 +271,11 @@ bool Setup::MarkFolder()
     std::vector<std::string> lines;
     std::string carried;
     ParseInstallLog(text, lines, &carried);
+    // Whose game the folder holds: the installation taken over carries its mark on.
+    if (carried != m_record.Mark() && !TakeOverTheGame(carried, lines))
+        return false;
     if (carried == m_record.Mark())
         return true;
-    // What was there is another installation's game (a copy, or another user's installation).
-    if (!carried.empty() && !m_record.AddForeign(carried))
-        return LoseRecord();
     const std::string marked =
         text + (text.empty() || text.back() == '\n' ? "" : "\n") + InstallLogMarkLine(m_record.Mark()) + "\n";
     if (m_recordLost || !m_record.AddLogWrite(Fingerprint(marked)))

@@ -237,6 +237,15 @@ std::vector<UnreadFile> Installations::UnreadableShortcuts(const std::string &fo
     return out;
 }
 
+std::optional<std::string> Installations::ShortcutFingerprint(const std::string &folder, const std::string &path) const
+{
+    const std::optional<Place> place = PlaceOf(folder, path, false);
+    std::string text;
+    if (!place || (place->kind != Place::Desktop && place->kind != Place::Menu) || ReadBelow(*place, text))
+        return std::nullopt;
+    return Fingerprint(text);
+}
+
 bool Installations::StillWritten(const std::string &folder, const std::string &path, const RecordEntry &entry) const
 {
     const std::optional<Place> place = PlaceOf(folder, path, false);

@@ -63,7 +63,6 @@ RecordRun Installations::TakeBackRun(const std::string &folder, const RecordRun 
                                      std::vector<std::string> *removed) const
 {
     RecordRun left;
-    left.foreign = run.foreign;
     // The temporary files first: a folder of the run's goes only once empty.
     left.temporaries = RemoveTemporaries(folder, run.temporaries);
     RemovalReport report = Remove(folder, run.entries, keep);

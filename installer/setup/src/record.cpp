@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 namespace installer {
 
@@ -170,7 +171,7 @@ bool Record::HasUnfinished() const
 std::optional<std::string> Record::PendingMark() const
 {
     for (const RecordRun &run : runs) {
-        if (!mark && !run.finished && run.mark)
+        if (!run.finished && run.mark)
             return run.mark;
     }
     return std::nullopt;
@@ -188,16 +189,9 @@ RecordRun Record::UnfinishedRun() const
         // The first run to find the log kept its bytes as the user had them.
         if (!out.foundLog)
             out.foundLog = run.foundLog;
-        if (!out.foreign)
-            out.foreign = run.foreign;
     }
     out.mark = PendingMark();
     return out;
-}
-
-bool Record::Foreign() const
-{
-    return std::any_of(runs.begin(), runs.end(), [](const RecordRun &run) { return run.foreign.has_value(); });
 }
 
 std::vector<std::pair<std::string, std::string>> Record::Texts() const
@@ -580,15 +574,70 @@ bool RecordWriter::AddLogWrite(const std::string &fingerprint)
     return true;
 }
 
-bool RecordWriter::AddForeign(const std::string &mark)
+bool RecordWriter::TakeOver(const RecordRun &taken, const std::string &mark)
+{
+    if (!IsInstallationMark(mark) || std::any_of(taken.entries.begin(), taken.entries.end(), [](const RecordEntry &entry) {
+            return !IsOneLine(entry.path);
+        })) {
+        m_error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    RecordRun run = taken;
+    run.finished = true;
+    run.mark.reset();
+    const std::string before = std::exchange(m_mark, mark);
+    if (!Rewrite({run}, false)) {
+        m_mark = before;
+        return false;
+    }
+    m_runGivesMark = false;
+    return true;
+}
+
+bool RecordWriter::GiveMark(const std::string &mark)
 {
     if (!IsInstallationMark(mark)) {
         m_error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    if (!Append(recordlines::RunBody({.foreign = mark}), false))
+    if (!Append(recordlines::Line(recordlines::Kind::Mark, mark), true))
         return false;
-    m_run.foreign = mark;
+    m_mark = mark;
+    m_runGivesMark = true;
+    return true;
+}
+
+bool RecordWriter::Rewrite(const std::vector<RecordRun> &runs, bool finish)
+{
+    // One file written whole in place of the old, so that a kill leaves the one or the other.
+    std::error_code unread;
+    const std::optional<std::string> text = m_fd >= 0 ? ReadRecordText(m_file, unread) : std::nullopt;
+    const size_t runStart = static_cast<size_t>(m_runStart);
+    std::optional<Record> base =
+        text && text->size() >= runStart ? recordlines::Parse(text->substr(0, runStart)) : std::nullopt;
+    if (!base) {
+        m_error = unread ? unread : std::make_error_code(std::errc::io_error);
+        return false;
+    }
+    base->mark = m_mark;
+    base->runs.insert(base->runs.end(), runs.begin(), runs.end());
+    const std::string head = base->Text();
+    const std::string whole =
+        head + text->substr(runStart) + (finish ? recordlines::Line(recordlines::Kind::Finished) : std::string());
+    if (const auto failure = files::ReplaceFile(m_file, whole, {.mode = 0600})) {
+        m_error = failure->error;
+        return false;
+    }
+    Close();
+    m_created = false;
+    if (finish)
+        return true;
+    m_fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0) {
+        m_error = LastError();
+        return false;
+    }
+    m_runStart = static_cast<long long>(head.size());
     return true;
 }
 
@@ -601,9 +650,9 @@ std::string RecordWriter::RunLines(const RecordRun &run) const
            recordlines::RunBody(unfinished);
 }
 
-bool RecordWriter::Finish()
+bool RecordWriter::Finish(const std::vector<RecordRun> &joining)
 {
-    if (!Append(recordlines::Line(recordlines::Kind::Finished), true))
+    if (joining.empty() ? !Append(recordlines::Line(recordlines::Kind::Finished), true) : !Rewrite(joining, true))
         return false;
     // The log is the installation's now: the bytes it held as the run found it are no one's.
     if (m_run.foundLog)

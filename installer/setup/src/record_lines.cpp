@@ -42,7 +42,7 @@ std::string Octal(mode_t mode)
 
 void ReadMark(Reading &reading, const std::string &value)
 {
-    // Before the first run the record's own; in a run the one it gives an earlier record.
+    // Before the first run the record's own; in a run the one it gives the record.
     if (IsInstallationMark(value))
         (reading.record.runs.empty() ? reading.record.mark : reading.Current().mark) = value;
 }
@@ -61,18 +61,6 @@ void WriteTexts(const RecordRun &run, std::string &out)
         if (!key.empty() && key.find(' ') == std::string::npos && IsOneLine(key) && IsOneLine(value))
             out += Line(Kind::Text, key + "\t" + value);
     }
-}
-
-void ReadForeign(Reading &reading, const std::string &value)
-{
-    if (IsInstallationMark(value))
-        reading.Current().foreign = value;
-}
-
-void WriteForeign(const RecordRun &run, std::string &out)
-{
-    if (run.foreign)
-        out += Line(Kind::Foreign, *run.foreign);
 }
 
 void ReadFound(Reading &reading, const std::string &value)
@@ -169,7 +157,6 @@ constexpr LineKind kKinds[] = {
     {Kind::Mark, "mark", true, ReadMark, nullptr},
     {Kind::Run, "run", false, ReadRun, nullptr},
     {Kind::Text, "text", true, ReadText, WriteTexts},
-    {Kind::Foreign, "foreign", true, ReadForeign, WriteForeign},
     {Kind::Found, "found", true, ReadFound, WriteFound},
     {Kind::LogWrite, "log", true, ReadLogWrite, WriteLogWrites},
     {Kind::Temporary, "temporary", true, ReadTemporary, WriteTemporaries},
@@ -239,9 +226,9 @@ std::optional<Record> Parse(const std::string &text)
             kind->read(reading, value);
     }
     Record &record = reading.record;
-    // A run that finished gave an earlier installer's record its mark.
+    // A run that finished gave the record its mark.
     for (const RecordRun &run : record.runs) {
-        if (!record.mark && run.finished && run.mark)
+        if (run.finished && run.mark)
             record.mark = run.mark;
     }
     return std::move(record);
@@ -298,7 +285,7 @@ std::string Record::Text() const
     for (const RecordRun &run : runs) {
         text += Line(Kind::Run);
         // What a run that finished did to the log is the installation's.
-        if (!run.finished && !mark && run.mark)
+        if (!run.finished && run.mark)
             text += Line(Kind::Mark, *run.mark);
         text += recordlines::RunBody(run);
         if (run.finished)

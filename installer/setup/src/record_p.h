@@ -10,7 +10,7 @@
 
 namespace installer::recordlines {
 
-enum class Kind { Folder, Mark, Run, Text, Foreign, Found, LogWrite, Temporary, Made, Link, Shortcut, Wrote, Finished, Uninstalling };
+enum class Kind { Folder, Mark, Run, Text, Found, LogWrite, Temporary, Made, Link, Shortcut, Wrote, Finished, Uninstalling };
 
 // The line of the kind, ended, with its value after one blank (a kind that frames the record has
 // none: "run", "finished", "uninstalling").

@@ -158,6 +158,7 @@ struct UsersLogCase {
     std::optional<std::string> log; // none: a folder of its own, made by the run
     bool hardLinked = false;
     bool unnamedFiles = true;
+    bool copiedFromAnInstallation = false; // the log of a live installation in `second`, copied
 };
 
 class KilledBesideAUsersLog : public Machine, public ::testing::WithParamInterface<UsersLogCase> {
@@ -174,8 +175,13 @@ TEST_P(KilledBesideAUsersLog, LeavesItByteForByteAfterTheNextStart)
 {
     const UsersLogCase &c = GetParam();
     const fs::path log = install / "install.log";
-    if (c.log) {
-        WriteFile(log, *c.log);
+    std::optional<std::string> users = c.log;
+    if (c.copiedFromAnInstallation) {
+        ASSERT_TRUE(InstallElsewhere(second).complete);
+        users = ReadAll(second / "install.log");
+    }
+    if (users) {
+        WriteFile(log, *users);
         ASSERT_EQ(::chmod(log.c_str(), 0640), 0);
         if (c.hardLinked) {
             fs::create_directories(home / "backup");
@@ -226,8 +232,8 @@ TEST_P(KilledBesideAUsersLog, LeavesItByteForByteAfterTheNextStart)
             EXPECT_EQ(Snapshot(), after);
             break;
         }
-        if (c.log) {
-            EXPECT_EQ(ReadAll(log), *c.log) << "the log after the next start";
+        if (users) {
+            EXPECT_EQ(ReadAll(log), *users) << "the log after the next start";
         }
         EXPECT_EQ(Snapshot(), before) << "nothing left beside the log";
         if (!traced.killed || HasFailure())
@@ -242,8 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsersLogCase{"another programs log with carriage returns", kNotes},
                       UsersLogCase{"a log without its last line feed", std::string("my notes")},
                       UsersLogCase{"an empty log", std::string()},
-                      UsersLogCase{"a log with another installations mark",
-                                   "Data/old.dat\ninstallation\t" + std::string(32, 'a') + "\n"},
+                      UsersLogCase{"a log copied from another installation", std::string(), false, true, true},
                       UsersLogCase{"a hard linked log", kNotes, true},
                       UsersLogCase{"a users log without unnamed files", kNotes, false, false},
                       UsersLogCase{"no log", std::nullopt},

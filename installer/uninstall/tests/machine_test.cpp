@@ -652,33 +652,6 @@ TEST_F(Machine, TwoRecordsIntoOneFolderBecomeOneAtTheNextInstallationThere)
     EXPECT_EQ(Snapshot(), before);
 }
 
-// Two users installing into one shared folder: the second user's installation makes only some of
-// the game's files, the rest were the first one's. Its uninstall takes what it made, never says the
-// game was removed while the first one's files stay, and says whose they are.
-TEST_F(Machine, AnotherUsersInstallationInASharedFolderStaysAndIsSaid)
-{
-    const fs::path shared = fs::path(root.Path()) / "shared/Tesselund";
-    ASSERT_TRUE(InstallElsewhere(shared).complete);
-    std::vector<fs::path> theirs;
-    for (const auto &item : fs::recursive_directory_iterator(shared)) {
-        if (item.is_regular_file() && item.path().filename() != "install.log")
-            theirs.push_back(item.path());
-    }
-    BecomeAnotherUser(fs::path(root.Path()) / "second user");
-    const auto before = Snapshot();
-    ASSERT_TRUE(InstallElsewhere(shared).complete);
-
-    EXPECT_EQ(RunUninstall(shared), 0);
-    const std::string said = TakeStderr();
-    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Tesselund is gone.")));
-    EXPECT_THAT(said, ::testing::HasSubstr("belong to another installation"));
-    EXPECT_THAT(said, ::testing::HasSubstr("\n" + shared.string() + "\n"));
-    for (const fs::path &file : theirs)
-        EXPECT_TRUE(fs::exists(file)) << file;
-    CheckTheSettingsAreGone();
-    EXPECT_EQ(Snapshot(), before);
-}
-
 // A game moved behind a link that stands at another record's path (that record's game was deleted
 // by hand): the log's mark says whose game the folder is, before the folder's device and inode do.
 TEST_F(Machine, AGameMovedBehindALinkAtAnotherRecordsPathGoesByItsMark)

@@ -96,13 +96,15 @@ public:
     // folder, its links followed, is the folder `folder` names by another path (the same device
     // and inode, now). Nothing for a record of that very path, or a refused one.
     const StoredRecord *FindReachedAt(const std::string &folder) const;
-    // Whether `folder` is the game's folder of the record: its log carries the record's mark. A
-    // record of an earlier installer has none and proves only the folder it names: its log there as
-    // the installer wrote it, naming that folder's own uninstaller, or carrying the mark that a run
-    // which never finished gives the record (record.h).
+    // Whether `folder` is the game's folder of the record: its log carries the record's mark, or the
+    // mark that a run which never finished gives the record (record.h). A record of an earlier
+    // installer has none and proves only the folder it names: its log there as the installer wrote
+    // it, naming that folder's own uninstaller.
     bool IsGameFolder(const Record &record, const std::string &folder) const;
     // The same, with the folder's log read already.
     static bool IsGameLog(const Record &record, const std::vector<std::string> &lines, const std::string &mark);
+    // Whether a record carries the mark, as its own or as the one a run that never finished gives it.
+    bool KnowsMark(const std::string &mark) const;
     // The folders of the other installations whose folder is still the game's, in name order.
     std::vector<std::string> OthersInstalled(const std::string &folder) const;
 
@@ -177,6 +179,11 @@ public:
     // would not take with the installation's other entries.
     std::vector<UnreadFile> UnwritableFolders(const std::string &folder, const std::vector<RecordEntry> &entries,
                                               const std::string &reachedAt = {}) const;
+
+    // The fingerprint of the text of the shortcut file at `path`, as it is now, where the installation
+    // in `folder` keeps its shortcuts (on the desktop, in the menu folder); nothing for a path of
+    // another place, or one that cannot be read.
+    std::optional<std::string> ShortcutFingerprint(const std::string &folder, const std::string &path) const;
 
     // Whether the shortcut file at `path` is still the one the installer wrote for `entry` of the
     // installation in `folder`: its text has a fingerprint that the entry or any run of the
