@@ -193,14 +193,24 @@ void Setup::CopyStringTable()
 
 std::vector<std::string> Setup::LogLines(const std::vector<std::string> &earlier) const
 {
+    // What the installation owns already: its record's, and the moved installation's it takes over.
+    std::vector<RecordEntry> owned = m_ownedBefore;
+    std::set<std::string> ownedPaths = m_ownedBeforePaths;
+    if (m_movedHere) {
+        for (const RecordEntry &entry : m_movedHere->record.Owned()) {
+            owned.push_back(entry);
+            if (const auto path = Installations::Absolute(m_installFolder, entry.path))
+                ownedPaths.insert(*path);
+        }
+    }
     // A first run's log is its list, as the finishing step has always written it.
-    if (m_ownedBefore.empty())
+    if (owned.empty())
         return m_installed;
     std::vector<std::string> lines;
     std::set<std::string> listed;
     for (const std::string &line : earlier) {
         const auto path = Installations::Absolute(m_installFolder, line);
-        if (path && m_ownedBeforePaths.contains(*path)) {
+        if (path && ownedPaths.contains(*path)) {
             lines.push_back(line);
             listed.insert(*path);
         }
@@ -210,7 +220,7 @@ std::vector<std::string> Setup::LogLines(const std::vector<std::string> &earlier
         if (path && *path != (fs::path(m_installFolder) / kLogFile).string() && listed.insert(*path).second)
             lines.push_back(entry);
     };
-    for (const RecordEntry &entry : m_ownedBefore)
+    for (const RecordEntry &entry : owned)
         add(entry.path);
     for (const std::string &entry : m_installed)
         add(entry);
@@ -461,8 +471,8 @@ bool Setup::MakeShortcutsAndRecords()
             return false;
     }
     // Complete: the installation owns what the run made, the log included, and a later start takes
-    // nothing back.
-    if (!m_record.Finish()) {
+    // nothing back; the moved installation's record joins it, and its own file goes.
+    if (!m_record.Finish(m_movedHere ? m_movedHere->record.runs : std::vector<RecordRun>{})) {
         const std::string message =
             NoticeText(m_strings, notices::kRecordLost, m_record.File().string(), m_record.Error().message());
         if (resumed) {
@@ -472,6 +482,8 @@ bool Setup::MakeShortcutsAndRecords()
         FailFinishing(message + "\n" + NoticeText(m_strings, notices::kWillNotProceed));
         return false;
     }
+    if (m_movedHere && m_movedHere->file != m_record.File())
+        (void)::unlink(m_movedHere->file.c_str());
     return true;
 }
 

@@ -46,7 +46,7 @@ std::string LinkPath(const std::string &root, const std::vector<std::string> &pa
 Installations::RemovalPlan Installations::PlanRemoval(const std::string &folder,
                                                      const std::vector<RecordEntry> &entries,
                                                      const std::set<std::string> &keep,
-                                                     const std::string &reachedAt) const
+                                                     const std::string &reachedAt, bool takeBack) const
 {
     const std::string own = RecordFolder(folder);
     const std::string real = reachedAt.empty() ? std::string() : RecordFolder(reachedAt);
@@ -70,7 +70,7 @@ Installations::RemovalPlan Installations::PlanRemoval(const std::string &folder,
             plan.report.refused.push_back(*path);
             continue;
         }
-        if (std::optional<Owner> owner = OtherOwner(own, *path)) {
+        if (std::optional<Owner> owner = OtherOwner(own, *path, !takeBack)) {
             plan.report.shared.push_back(*path);
             plan.shared.push_back({*path, *path, entry, std::move(*place), std::move(owner)});
             continue;
@@ -93,11 +93,12 @@ Installations::RemovalPlan Installations::PlanRemoval(const std::string &folder,
 }
 
 RemovalReport Installations::Remove(const std::string &folder, const std::vector<RecordEntry> &entries,
-                                    const std::set<std::string> &keep, const std::string &reachedAt) const
+                                    const std::set<std::string> &keep, const std::string &reachedAt,
+                                    bool takeBack) const
 {
     const std::string own = RecordFolder(folder);
     const std::string real = reachedAt.empty() ? std::string() : RecordFolder(reachedAt);
-    RemovalPlan plan = PlanRemoval(own, entries, keep, reachedAt);
+    RemovalPlan plan = PlanRemoval(own, entries, keep, reachedAt, takeBack);
     RemovalReport report = std::move(plan.report);
     for (const Planned &shared : plan.shared)
         RestoreShortcut(shared.path, shared.entry, own, *shared.owner);

@@ -21,6 +21,7 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
     if (!m_paths.unreadable.empty())
         return {};
     TakeBackLitter();
+    const bool forgotten = ForgetTakenOverRecords();
     std::vector<TakenBack> taken;
     const std::vector<StoredRecord> records = m_records;
     for (const StoredRecord &stored : records) {
@@ -53,9 +54,26 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
         // for the next try and the uninstaller.
         (void)KeepFinishedRuns(stored, left);
     }
-    if (!taken.empty())
+    if (forgotten || !taken.empty())
         Reload();
     return taken;
+}
+
+bool Installations::ForgetTakenOverRecords() const
+{
+    bool forgotten = false;
+    for (const StoredRecord &stored : m_records) {
+        const Record &record = stored.record;
+        if (!record.mark || Refused(record.folder) || IsGameFolder(record, record.folder))
+            continue;
+        const bool takenOver = std::any_of(m_records.begin(), m_records.end(), [&](const StoredRecord &other) {
+            return other.file != stored.file && other.record.mark == record.mark && other.record.Installed() &&
+                   !Refused(other.record.folder) && IsGameFolder(other.record, other.record.folder);
+        });
+        if (takenOver && ::unlink(stored.file.c_str()) == 0)
+            forgotten = true;
+    }
+    return forgotten;
 }
 
 RecordRun Installations::TakeBackRun(const std::string &folder, const RecordRun &run, const std::set<std::string> &keep,
@@ -65,7 +83,7 @@ RecordRun Installations::TakeBackRun(const std::string &folder, const RecordRun 
     RecordRun left;
     // The temporary files first: a folder of the run's goes only once empty.
     left.temporaries = RemoveTemporaries(folder, run.temporaries);
-    RemovalReport report = Remove(folder, run.entries, keep);
+    RemovalReport report = Remove(folder, run.entries, keep, {}, true);
     left.entries = std::move(report.left);
     if (removed != nullptr)
         *removed = std::move(report.removed);

@@ -141,9 +141,8 @@ bool Setup::BeginRun(bool newInstallation)
     }
     m_ownedBefore.clear();
     m_ownedBeforePaths.clear();
+    m_movedHere.reset();
     m_recordLost = false;
-    if (newInstallation && !TakeOverMovedInstallation())
-        return false;
     if (const StoredRecord *stored = m_installations->Find(m_installFolder)) {
         m_ownedBefore = stored->record.Owned();
         for (const RecordEntry &entry : m_ownedBefore) {
@@ -159,30 +158,6 @@ bool Setup::BeginRun(bool newInstallation)
             NoticeText(m_strings, notices::kRecordLost, m_record.File().string(), m_record.Error().message()));
         return false;
     }
-    return true;
-}
-
-bool Setup::TakeOverMovedInstallation()
-{
-    // The mark decides whose game a folder is: the game there is the moved one's, whatever record
-    // the folder's own path has.
-    const StoredRecord *moved = m_installations->FindReachedAt(m_installFolder);
-    if (moved == nullptr || !m_installations->IsGameFolder(moved->record, m_installFolder))
-        return true;
-    installer::Record one = MovedTo(moved->record, m_installFolder);
-    // What the record of this path made is the installation's too: one record owns the game.
-    if (const StoredRecord *here = m_installations->Find(m_installFolder))
-        one.runs.insert(one.runs.begin(), here->record.runs.begin(), here->record.runs.end());
-    const fs::path file = RecordFile(m_paths.registryFolder, one.folder);
-    // The record at its new name first: a kill between the two leaves the game's record whole.
-    if (const auto failure = files::ReplaceFile(file, one.Text(), {.mode = 0600})) {
-        m_host.ReportError(NoticeText(m_strings, notices::kRecordLost, file.string(), failure->error.message(),
-                                      NoticeText(m_strings, notices::kWillNotProceed)));
-        return false;
-    }
-    if (moved->file != file)
-        (void)::unlink(moved->file.c_str());
-    m_installations->Reload();
     return true;
 }
 

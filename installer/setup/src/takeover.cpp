@@ -8,6 +8,15 @@ namespace installer {
 
 bool Setup::TakeOverTheGame(const std::string &carried, const std::vector<std::string> &listed)
 {
+    // The game moved here from another record's folder (by its mark, or one folder by two names):
+    // that record joins this one when the run finishes, and only then; the run carries its mark on.
+    if (const StoredRecord *moved = m_installations->FindReachedAt(m_installFolder);
+        moved != nullptr && m_installations->IsGameFolder(moved->record, m_installFolder)) {
+        if (!carried.empty() && !m_record.GiveMark(carried))
+            return LoseRecord();
+        m_movedHere = StoredRecord{moved->file, MovedTo(moved->record, m_installFolder)};
+        return true;
+    }
     // Another installation's log copied here, or another program's: this is a new installation.
     if (carried.empty() || m_installations->KnowsMark(carried))
         return true;

@@ -237,6 +237,44 @@ TEST_F(RecordTest, TheKeptBytesOfAFoundLogAreGivenOnlyAsKept)
     EXPECT_FALSE(KeptFoundLog(file, earlier->UnfinishedRun())) << "no fingerprint kept";
 }
 
+// The installations a run takes over: what the log of one whose record was lost lists is the
+// record's from the takeover on, with its mark (a run taken back keeps it); the record of one whose
+// game moved here joins only with the run's finish, in the one write that gives the record its mark.
+TEST_F(RecordTest, ARunTakesAnInstallationOver)
+{
+    const std::string lost(32, 'a');
+    const std::string moved(32, 'b');
+    RecordWriter writer(registry);
+    ASSERT_TRUE(writer.Begin(folder));
+    ASSERT_TRUE(writer.Add("new"));
+    ASSERT_TRUE(writer.TakeOver({{{"old", std::nullopt}}}, lost));
+    EXPECT_EQ(writer.Mark(), lost);
+    ASSERT_TRUE(writer.Add("newer"));
+    EXPECT_THAT(Paths(ReadRecord(file)->Unfinished()), ::testing::ElementsAre("new", "newer"));
+    writer.Discard();
+    std::optional<Record> record = ReadRecord(file);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->mark, lost);
+    EXPECT_THAT(Paths(record->Owned()), ::testing::ElementsAre("old"));
+    EXPECT_FALSE(record->HasUnfinished());
+
+    RecordWriter again(registry);
+    ASSERT_TRUE(again.Begin(folder));
+    ASSERT_TRUE(again.GiveMark(moved));
+    ASSERT_TRUE(again.Add("mine"));
+    record = ReadRecord(file);
+    EXPECT_EQ(record->mark, lost) << "the record's own until the run finishes";
+    EXPECT_EQ(record->PendingMark(), moved);
+    RecordRun joining{{{"theirs", std::nullopt}}};
+    joining.finished = true;
+    ASSERT_TRUE(again.Finish({joining}));
+    record = ReadRecord(file);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->mark, moved);
+    EXPECT_THAT(Paths(record->Owned()), ::testing::ElementsAre("old", "theirs", "mine"));
+    EXPECT_FALSE(record->HasUnfinished());
+}
+
 // An entry the extraction made as a link is read and written back as one; the build before wrote
 // it as any other.
 TEST_F(RecordTest, ALinkOfThePackageIsKeptAsOne)

@@ -166,5 +166,66 @@ TEST_F(Machine, AFolderWhoseLogAnotherUserOwnsIsRefusedBeforeAnythingIsWritten)
     EXPECT_FALSE(fs::exists(shared));
 }
 
+// ---------------------------------------------------------------------------------------------
+// A game moved to another folder, and a run there that does not go on (refused at the first disk,
+// no space) or is taken back (the second disk refused): the moved installation stays as it was,
+// its record and its settings; `uninstall` at the new place takes the whole game and every setting
+// that names it, and the old place has no record.
+
+enum class MovedRun { RefusedAtTheFirstDisk, NoSpace, CutAtTheSecondDisk };
+
+struct MovedRunCase {
+    const char *what;
+    MovedRun run;
+};
+
+class MovedAndARunThere : public Machine, public ::testing::WithParamInterface<MovedRunCase> {};
+
+TEST_P(MovedAndARunThere, TakenBackLeavesTheInstallationAsItWas)
+{
+    const MovedRunCase &c = GetParam();
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path moved = home / "Games/Moved";
+    fs::rename(install, moved);
+    const fs::path record = RecordFile(registryFolder, install.string());
+    const std::string recordText = ReadAll(record);
+    switch (c.run) {
+    case MovedRun::RefusedAtTheFirstDisk:
+        fs::rename(disk / "cd1", disk / "cd1.away");
+        Make("", moved);
+        EXPECT_FALSE(setup->StartInstall());
+        fs::rename(disk / "cd1.away", disk / "cd1");
+        break;
+    case MovedRun::NoSpace:
+        diskStrings = "INT_SPACE_NEED\t2000000000\n";
+        Make("", moved);
+        EXPECT_FALSE(setup->StartInstall());
+        break;
+    case MovedRun::CutAtTheSecondDisk:
+        ASSERT_TRUE(rar4::WriteArchive((disk / "music.rar").string(), {{"Music/theme.ogg", "la"}}));
+        Make("PATH_SOURCE1\tcd2:music.rar 2\n", moved);
+        EXPECT_FALSE(Install());
+        break;
+    }
+    EXPECT_THAT(Records(registryFolder), ::testing::ElementsAre(record));
+    EXPECT_EQ(ReadAll(record), recordText);
+    EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
+
+    EXPECT_EQ(RunUninstall(moved), 0);
+    EXPECT_EQ(TakeStderr(), "uninstall: Tesselund is gone.\n");
+    EXPECT_FALSE(fs::exists(moved));
+    CheckTheSettingsAreGone();
+    EXPECT_EQ(RunProgram(disk / "uninstall", {install.string()}), 1);
+    EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("There is no record of an installation"));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, MovedAndARunThere,
+                         ::testing::Values(MovedRunCase{"refused at the first disk", MovedRun::RefusedAtTheFirstDisk},
+                                           MovedRunCase{"without the space", MovedRun::NoSpace},
+                                           MovedRunCase{"cut at the second disk", MovedRun::CutAtTheSecondDisk}),
+                         [](const ::testing::TestParamInfo<MovedRunCase> &info) { return TestName(info.param.what); });
+
 } // namespace
 } // namespace installer

@@ -131,19 +131,22 @@ public:
     // A folder in the install folder that another file system is mounted on is not entered nor
     // removed, and reported as a link is.
     // Paths in `keep` stay silently (an earlier run owns them); paths another installation owns
-    // stay and their shortcuts start that one's game.
+    // stay and their shortcuts start that one's game: one whose folder is still the game's, or, when
+    // a run is taken back (`takeBack`), any other: what the run took over is that one's again.
     // `reachedAt`, when given, is the real folder that the install folder's path now leads to
     // through a link (the same folder by its device and inode): the paths in the install folder
     // are removed there, and reported there.
     RemovalReport Remove(const std::string &folder, const std::vector<RecordEntry> &entries,
-                         const std::set<std::string> &keep = {}, const std::string &reachedAt = {}) const;
+                         const std::set<std::string> &keep = {}, const std::string &reachedAt = {},
+                         bool takeBack = false) const;
 
     // A shortcut file of the installation in `folder` written whole (made or replaced), its
     // temporary file named to `journal` first.
     std::error_code WriteShortcut(const std::string &folder, const std::string &file, const std::string &text,
                                   const TemporaryJournal &journal = {}) const;
 
-    // What runs that never finished made, taken back in every record (TakeBackRun), and the hidden
+    // What runs that never finished made, taken back in every record (TakeBackRun), once the records
+    // that a finished run took over are gone (ForgetTakenOverRecords), and the hidden
     // temporary files of the installer's writers that a kill left in the records' folders
     // (TakeBackLitter); the records keep their finished runs and what could not be removed or put
     // back (or go). What was removed, per folder with such a run. Nothing is taken back while the
@@ -152,8 +155,9 @@ public:
     // names there that hold something stay the record's, the others are forgotten.
     std::vector<TakenBack> TakeBackUnfinishedRuns();
     // One run of the installation in `folder` taken back: the temporary files it named where it
-    // writes (the game's folder and below, the shortcut folders); what it made, last first (paths in `keep` stay, an earlier run owns them);
-    // and the log it found, whose bytes are kept beside its record `recordFile`, put back over the
+    // writes (the game's folder and below, the shortcut folders); what it made, last first (paths
+    // in `keep` stay, an earlier run owns them; what it took over of another installation is that
+    // one's again, a shortcut with that one's text); and the log it found, whose bytes are kept beside its record `recordFile`, put back over the
     // log it wrote (a log changed since by someone else, or gone, stays as it is). `journal` names
     // the put-back's temporary file first. What stays of the run, for the next try; `removed` gets
     // what went.
@@ -198,7 +202,8 @@ private:
     // What Remove does with `entries`, decided without changing anything: what it removes and where,
     // what another installation keeps (its shortcuts written anew for it), and what stays and why.
     RemovalPlan PlanRemoval(const std::string &folder, const std::vector<RecordEntry> &entries,
-                            const std::set<std::string> &keep, const std::string &reachedAt) const;
+                            const std::set<std::string> &keep, const std::string &reachedAt,
+                            bool takeBack = false) const;
     // The paths the installation's record lists, in any run, and the entries given; or only those
     // the extraction made as links.
     std::set<std::string> Listed(const std::string &folder, const std::vector<RecordEntry> &entries,
@@ -215,6 +220,10 @@ private:
     // named there, are forgotten.
     std::vector<RecordEntry> NotInTheGamesFolder(const Record &record, RecordRun &run) const;
     std::error_code ReadBelow(const Place &place, std::string &text) const;
+    // The records whose installation another record took over with a run that finished, left by a
+    // kill before that run removed them: the other record carries the mark as its own and its folder
+    // is the game's, while theirs is not. Whether any went.
+    bool ForgetTakenOverRecords() const;
     // The temporary files among `temporaries` that are there, removed; those that stay.
     std::vector<std::string> RemoveTemporaries(const std::string &folder,
                                                const std::vector<std::string> &temporaries) const;
