@@ -56,6 +56,17 @@ protected:
             decide);
     }
 
+    // The decision for a run killed before its `killAt`th call, counted in `calls`, that changes the
+    // disk outside `skip` (the game's data files, which are all alike); `reached` gets the call's path.
+    static Decision KillBefore(const DiskCall &call, int killAt, const std::string &skip, int &calls,
+                               std::vector<std::string> &reached)
+    {
+        const bool kill = !call.path.starts_with(skip) && ++calls == killAt;
+        if (kill)
+            reached.push_back(call.path);
+        return Decision{kill ? Decision::Kill : Decision::Go};
+    }
+
     fs::path kept = fs::path(root.Path()) / "kept home";
 };
 
@@ -100,10 +111,7 @@ TEST_P(UninstallKilled, AtAnyCallIsFinishedByTheNextUninstall)
             testsupport::TraceCalls(uninstallHere, [&](const DiskCall &call) {
                 if (!c.unnamedFiles && testsupport::MakesUnnamedFile(call))
                     return Decision{Decision::Fail, EOPNOTSUPP};
-                const bool kill = !call.path.starts_with(data) && ++calls == killAt;
-                if (kill)
-                    killedBefore.push_back(call.path);
-                return Decision{kill ? Decision::Kill : Decision::Go};
+                return KillBefore(call, killAt, data, calls, killedBefore);
             });
         ASSERT_EQ(traced.problem, "");
         // The kill reached the call it names, or the run ended before it, every call counted.
@@ -384,12 +392,8 @@ TEST_F(Faults, AMovedGamesRunKilledAtAnyCallLeavesOneInstallationThatGoesWhole)
         SCOPED_TRACE("killed before call " + std::to_string(killAt));
         PutHomeBack();
         int calls = 0;
-        const testsupport::TracedRun traced = TracedInstall(moved, [&](const DiskCall &call) {
-            const bool kill = !call.path.starts_with(data) && ++calls == killAt;
-            if (kill)
-                killedBefore.push_back(call.path);
-            return Decision{kill ? Decision::Kill : Decision::Go};
-        });
+        const testsupport::TracedRun traced = TracedInstall(
+            moved, [&](const DiskCall &call) { return KillBefore(call, killAt, data, calls, killedBefore); });
         ASSERT_EQ(traced.problem, "");
         ASSERT_EQ(traced.killed, killedBefore.size() == static_cast<size_t>(killAt));
         if (!traced.killed) {

@@ -574,17 +574,6 @@ INSTANTIATE_TEST_SUITE_P(Machine, MovedIntoAnotherRecordsFolder,
                                            MovedIntoCase{"answered yes at its old path first", true}),
                          [](const ::testing::TestParamInfo<MovedIntoCase> &info) { return TestName(info.param.what); });
 
-// The records in the settings folder.
-std::vector<fs::path> Records(const fs::path &registryFolder)
-{
-    std::vector<fs::path> out;
-    for (const auto &item : fs::directory_iterator(registryFolder)) {
-        if (item.path().extension() == ".record")
-            out.push_back(item.path());
-    }
-    return out;
-}
-
 // A game moved to another folder and installed again there: the folder's log carries the moved
 // installation's mark, so the run is a reinstall over that installation, as one at its own path
 // is. One record, at the new path; the uninstall there removes the whole game and says so in one
@@ -605,12 +594,12 @@ TEST_P(MovedThenReinstalledThere, IsOneInstallationThere)
     fs::create_directories(moved.parent_path());
     fs::rename(install, moved);
     ASSERT_TRUE(InstallElsewhere(moved).complete);
-    EXPECT_THAT(Records(registryFolder), ::testing::ElementsAre(RecordFile(registryFolder, moved.string())));
+    EXPECT_THAT(RecordFiles(), ::testing::ElementsAre(RecordFile(registryFolder, moved.string())));
 
     EXPECT_EQ(RunUninstall(moved), 0);
     EXPECT_EQ(TakeStderr(), "uninstall: Tesselund is gone.\n") << "one message, nothing left";
     EXPECT_FALSE(fs::exists(moved));
-    EXPECT_TRUE(Records(registryFolder).empty());
+    EXPECT_TRUE(RecordFiles().empty());
     EXPECT_TRUE(ShortcutFiles().empty());
     CheckTheSettingsAreGone();
     EXPECT_EQ(RunProgram(disk / "uninstall", {install.string()}), 1);
@@ -641,11 +630,11 @@ TEST_F(Machine, TwoRecordsIntoOneFolderBecomeOneAtTheNextInstallationThere)
     ASSERT_TRUE(InstallElsewhere(elsewhere).complete);
     fs::rename(elsewhere, install);
     ASSERT_TRUE(InstallElsewhere(install).complete);
-    EXPECT_THAT(Records(registryFolder), ::testing::ElementsAre(RecordFile(registryFolder, install.string())));
+    EXPECT_THAT(RecordFiles(), ::testing::ElementsAre(RecordFile(registryFolder, install.string())));
 
     EXPECT_EQ(RunUninstall(install), 0);
     EXPECT_EQ(TakeStderr(), "uninstall: Tesselund is gone.\n");
-    EXPECT_TRUE(Records(registryFolder).empty());
+    EXPECT_TRUE(RecordFiles().empty());
     EXPECT_EQ(RunProgram(disk / "uninstall", {elsewhere.string()}), 1);
     EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("There is no record of an installation"));
     CheckTheSettingsAreGone();

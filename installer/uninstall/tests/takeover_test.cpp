@@ -19,16 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test;
 
-std::vector<fs::path> Records(const fs::path &registryFolder)
-{
-    std::vector<fs::path> out;
-    for (const auto &item : fs::directory_iterator(registryFolder)) {
-        if (item.path().extension() == ".record")
-            out.push_back(item.path());
-    }
-    return out;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The records lost with a settings folder reset, the game kept: a run into its folder takes the
 // game over, once it goes on past its checks, and `uninstall` removes all of it.
@@ -47,7 +37,7 @@ TEST_P(LostRecord, IsTakenOverByTheRunThatGoesOn)
     const LostCase &c = GetParam();
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(install).complete);
-    for (const fs::path &record : Records(registryFolder))
+    for (const fs::path &record : RecordFiles())
         fs::remove(record);
     const auto withTheGame = Snapshot();
     switch (c.run) {
@@ -79,7 +69,7 @@ TEST_P(LostRecord, IsTakenOverByTheRunThatGoesOn)
         EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("There is no record of an installation"));
         return;
     }
-    EXPECT_THAT(Records(registryFolder), ::testing::ElementsAre(RecordFile(registryFolder, install.string())));
+    EXPECT_THAT(RecordFiles(), ::testing::ElementsAre(RecordFile(registryFolder, install.string())));
     EXPECT_EQ(RunUninstall(install), 0);
     EXPECT_EQ(TakeStderr(), "uninstall: Tesselund is gone.\n") << "one message, nothing left";
     EXPECT_FALSE(fs::exists(install));
@@ -109,7 +99,7 @@ TEST_F(Machine, ACopiedLogMakesANewInstallationThatGoesWhole)
     fs::copy_file(install / "install.log", copy / "install.log");
     const auto before = Snapshot();
     ASSERT_TRUE(InstallElsewhere(copy).complete);
-    EXPECT_EQ(Records(registryFolder).size(), 2u);
+    EXPECT_EQ(RecordFiles().size(), 2u);
 
     EXPECT_EQ(RunUninstall(copy), 0);
     const std::string said = TakeStderr();
@@ -208,7 +198,7 @@ TEST_P(MovedAndARunThere, TakenBackLeavesTheInstallationAsItWas)
         EXPECT_FALSE(Install());
         break;
     }
-    EXPECT_THAT(Records(registryFolder), ::testing::ElementsAre(record));
+    EXPECT_THAT(RecordFiles(), ::testing::ElementsAre(record));
     EXPECT_EQ(ReadAll(record), recordText);
     EXPECT_EQ(GameValue(registry::Hive::CurrentUser, kGameKey, "InstallDir"), install.string());
 
