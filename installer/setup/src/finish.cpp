@@ -97,6 +97,13 @@ std::error_code ReadInstallLog(const fs::path &installFolder, std::vector<std::s
 
 std::string InstallLogMarkLine(const std::string &mark) { return std::string(kMarkLine) + mark; }
 
+bool IsOtherUsersLog(const fs::path &installFolder)
+{
+    struct stat info {};
+    return ::lstat((installFolder / Setup::kLogFile).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid != ::geteuid();
+}
+
 std::string RestartQuestion(const StringTable &strings)
 {
     // The disk's text announces a restart; here it is asked, so the question follows it.
@@ -186,14 +193,24 @@ void Setup::CopyStringTable()
 
 std::vector<std::string> Setup::LogLines(const std::vector<std::string> &earlier) const
 {
+    // What the installation owns already: its record's, and the moved installation's it takes over.
+    std::vector<RecordEntry> owned = m_ownedBefore;
+    std::set<std::string> ownedPaths = m_ownedBeforePaths;
+    if (m_movedHere) {
+        for (const RecordEntry &entry : m_movedHere->record.Owned()) {
+            owned.push_back(entry);
+            if (const auto path = Installations::Absolute(m_installFolder, entry.path))
+                ownedPaths.insert(*path);
+        }
+    }
     // A first run's log is its list, as the finishing step has always written it.
-    if (m_ownedBefore.empty())
+    if (owned.empty())
         return m_installed;
     std::vector<std::string> lines;
     std::set<std::string> listed;
     for (const std::string &line : earlier) {
         const auto path = Installations::Absolute(m_installFolder, line);
-        if (path && m_ownedBeforePaths.contains(*path)) {
+        if (path && ownedPaths.contains(*path)) {
             lines.push_back(line);
             listed.insert(*path);
         }
@@ -203,7 +220,7 @@ std::vector<std::string> Setup::LogLines(const std::vector<std::string> &earlier
         if (path && *path != (fs::path(m_installFolder) / kLogFile).string() && listed.insert(*path).second)
             lines.push_back(entry);
     };
-    for (const RecordEntry &entry : m_ownedBefore)
+    for (const RecordEntry &entry : owned)
         add(entry.path);
     for (const std::string &entry : m_installed)
         add(entry);
@@ -225,16 +242,7 @@ bool Setup::KeepFoundLog(const std::string &text, mode_t mode)
     // The first bytes found are the user's: a run that goes on from one cut short keeps those.
     if (m_record.Run().foundLog)
         return true;
-    if (m_recordLost)
-        return false;
-    const fs::path kept = KeptLogFile(m_record.File());
-    if (const auto failure = files::ReplaceFile(kept, text, {.mode = 0600})) {
-        m_host.ReportError(NoticeText(m_strings, notices::kRecordLost, kept.string(), failure->error.message(),
-                                      NoticeText(m_strings, notices::kWillNotProceed)));
-        m_recordLost = true;
-        return false;
-    }
-    return m_record.AddFoundLog(mode) || LoseRecord();
+    return !m_recordLost && (m_record.KeepFoundLog(text, mode) || LoseRecord());
 }
 
 bool Setup::MarkFolder()
@@ -273,11 +281,11 @@ bool Setup::MarkFolder()
     std::vector<std::string> lines;
     std::string carried;
     ParseInstallLog(text, lines, &carried);
+    // Whose game the folder holds: the installation taken over carries its mark on.
+    if (carried != m_record.Mark() && !TakeOverTheGame(carried, lines))
+        return false;
     if (carried == m_record.Mark())
         return true;
-    // What was there is another installation's game (a copy, or another user's installation).
-    if (!carried.empty() && !m_record.AddForeign(carried))
-        return LoseRecord();
     const std::string marked =
         text + (text.empty() || text.back() == '\n' ? "" : "\n") + InstallLogMarkLine(m_record.Mark()) + "\n";
     if (m_recordLost || !m_record.AddLogWrite(Fingerprint(marked)))
@@ -463,8 +471,8 @@ bool Setup::MakeShortcutsAndRecords()
             return false;
     }
     // Complete: the installation owns what the run made, the log included, and a later start takes
-    // nothing back.
-    if (!m_record.Finish()) {
+    // nothing back; the moved installation's record joins it, and its own file goes.
+    if (!m_record.Finish(m_movedHere ? m_movedHere->record.runs : std::vector<RecordRun>{})) {
         const std::string message =
             NoticeText(m_strings, notices::kRecordLost, m_record.File().string(), m_record.Error().message());
         if (resumed) {
@@ -474,6 +482,8 @@ bool Setup::MakeShortcutsAndRecords()
         FailFinishing(message + "\n" + NoticeText(m_strings, notices::kWillNotProceed));
         return false;
     }
+    if (m_movedHere && m_movedHere->file != m_record.File())
+        (void)::unlink(m_movedHere->file.c_str());
     return true;
 }
 

@@ -181,12 +181,12 @@ bool Installations::IsGameFolder(const Record &record, const std::string &folder
 
 bool Installations::IsGameLog(const Record &record, const std::vector<std::string> &lines, const std::string &mark)
 {
-    if (record.mark)
-        return mark == *record.mark;
-    // The mark a run gives it, once the log carries it; until that run finishes the folder is
-    // known as the earlier installer knew it too.
+    // The mark a run gives it, once the log carries it: until that run finishes the folder is
+    // known by the record's own mark too, or as the earlier installer knew it.
     if (const std::optional<std::string> pending = record.PendingMark(); pending && mark == *pending)
         return true;
+    if (record.mark)
+        return mark == *record.mark;
     // Every finished run of an earlier installer wrote the uninstaller's path into the log.
     const std::string uninstaller = RecordFolder(record.folder) + "/" + Setup::kUninstaller;
     return mark.empty() && std::find(lines.begin(), lines.end(), uninstaller) != lines.end();
@@ -213,6 +213,13 @@ std::optional<FolderRefusal> Installations::CheckFolder(const std::string &folde
             return FolderRefusal{FolderRefusal::HoldsAnother, theirs};
     }
     return std::nullopt;
+}
+
+bool Installations::KnowsMark(const std::string &mark) const
+{
+    return std::any_of(m_records.begin(), m_records.end(), [&mark](const StoredRecord &stored) {
+        return stored.record.mark == mark || stored.record.PendingMark() == mark;
+    });
 }
 
 std::vector<std::string> Installations::OthersInstalled(const std::string &folder) const

@@ -5,6 +5,8 @@
 #include "setup/installations.h"
 
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,25 @@ struct Installations::Place {
     bool folderOnly;
     // The first part below the install folder: from there on no mount is crossed.
     size_t mountsFrom = files::kAnyMount;
+};
+
+// One entry of a removal as Remove plans it.
+struct Installations::Planned {
+    std::string path;  // where it is removed, or written anew for another installation
+    std::string named; // as the record names it
+    RecordEntry entry;
+    Place place;
+    std::optional<Owner> owner = {}; // another installation's still: its shortcut is written anew for it
+};
+
+// What Remove does with its entries, decided before anything changes.
+struct Installations::RemovalPlan {
+    std::vector<Planned> removals; // in the entries' order
+    std::vector<Planned> shared;   // another installation keeps them
+    RemovalReport report;          // what stays, and why, so far
+    std::set<std::string> listed;  // every path the installation's record lists, and the entries given
+    std::set<std::string> links;   // of those, the ones the extraction made as links
+    std::set<std::string> seen;    // the entries given, but those an earlier run keeps
 };
 
 // The path is the folder or lies in it.

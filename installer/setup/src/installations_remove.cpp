@@ -43,47 +43,43 @@ std::string LinkPath(const std::string &root, const std::vector<std::string> &pa
 
 } // namespace
 
-RemovalReport Installations::Remove(const std::string &folder, const std::vector<RecordEntry> &entries,
-                                    const std::set<std::string> &keep, const std::string &reachedAt) const
+Installations::RemovalPlan Installations::PlanRemoval(const std::string &folder,
+                                                     const std::vector<RecordEntry> &entries,
+                                                     const std::set<std::string> &keep,
+                                                     const std::string &reachedAt, bool takeBack) const
 {
     const std::string own = RecordFolder(folder);
     const std::string real = reachedAt.empty() ? std::string() : RecordFolder(reachedAt);
-    RemovalReport report;
-    struct Pending {
-        std::string path; // where it is removed
-        RecordEntry entry;
-        Place place;
-    };
-    std::vector<Pending> pending;
-    std::set<std::string> seen;
-    const std::set<std::string> listed = Listed(own, entries);
-    const std::set<std::string> links = Listed(own, entries, true);
+    RemovalPlan plan;
+    plan.listed = Listed(own, entries);
+    plan.links = Listed(own, entries, true);
     for (const RecordEntry &entry : entries) {
         const std::optional<std::string> path = Absolute(own, entry.path);
         if (!path) {
-            report.refused.push_back(entry.path);
+            plan.report.refused.push_back(entry.path);
             continue;
         }
-        if (keep.contains(*path) || !seen.insert(*path).second)
+        if (keep.contains(*path) || !plan.seen.insert(*path).second)
             continue;
         // A folder of the installation's is one whatever stands at its name now: a link there is
         // a link on the way, never removed. Its own link is no folder, whatever lies below it.
-        const bool folder = entry.path.ends_with('/') || (!links.contains(*path) && HoldsListed(listed, *path));
+        const bool folder =
+            entry.path.ends_with('/') || (!plan.links.contains(*path) && HoldsListed(plan.listed, *path));
         std::optional<Place> place = PlaceOf(own, *path, folder);
         if (!place) {
-            report.refused.push_back(*path);
+            plan.report.refused.push_back(*path);
             continue;
         }
-        if (const std::optional<Owner> owner = OtherOwner(own, *path)) {
-            report.shared.push_back(*path);
-            RestoreShortcut(*path, entry, own, *owner);
+        if (std::optional<Owner> owner = OtherOwner(own, *path, !takeBack)) {
+            plan.report.shared.push_back(*path);
+            plan.shared.push_back({*path, *path, entry, std::move(*place), std::move(owner)});
             continue;
         }
         // A shortcut file goes only while it is the one the installer wrote: the user's own file
         // of that name, or one the user changed, stays.
         const bool shortcutPlace = place->kind == Place::Desktop || place->kind == Place::Menu;
         if (shortcutPlace && !place->folderOnly && ThereBelow(*place) && !StillWritten(own, *path, entry)) {
-            (entry.shortcut ? report.changed : report.refused).push_back(*path);
+            (entry.shortcut ? plan.report.changed : plan.report.refused).push_back(*path);
             continue;
         }
         std::string at = *path;
@@ -91,8 +87,25 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
             at = real + path->substr(own.size());
             place = InstallPlace(real, at, place->folderOnly);
         }
-        pending.push_back({at, entry, std::move(*place)});
+        plan.removals.push_back({at, *path, entry, std::move(*place)});
     }
+    return plan;
+}
+
+RemovalReport Installations::Remove(const std::string &folder, const std::vector<RecordEntry> &entries,
+                                    const std::set<std::string> &keep, const std::string &reachedAt,
+                                    bool takeBack) const
+{
+    const std::string own = RecordFolder(folder);
+    const std::string real = reachedAt.empty() ? std::string() : RecordFolder(reachedAt);
+    RemovalPlan plan = PlanRemoval(own, entries, keep, reachedAt, takeBack);
+    RemovalReport report = std::move(plan.report);
+    for (const Planned &shared : plan.shared)
+        RestoreShortcut(shared.path, shared.entry, own, *shared.owner);
+    std::vector<Planned> &pending = plan.removals;
+    const std::set<std::string> &listed = plan.listed;
+    const std::set<std::string> &links = plan.links;
+    const std::set<std::string> &seen = plan.seen;
     // A path where it is removed, as the record names it.
     const auto named = [&](const std::string &path) {
         return real.empty() || !Within(path, real) ? path : own + path.substr(real.size());
@@ -107,7 +120,7 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
     for (int pass = 0; pass < kPasses && !pending.empty(); ++pass) {
         const size_t before = pending.size();
         for (size_t i = pending.size(); i-- > 0;) {
-            const Pending &item = pending[i];
+            const Planned &item = pending[i];
             const std::vector<std::string> parts = PathParts(item.place.relative);
             const files::RemovalResult result =
                 RemoveAt(item.place.root, parts, item.place.folderOnly, item.place.mountsFrom);
@@ -143,7 +156,7 @@ RemovalReport Installations::Remove(const std::string &folder, const std::vector
         if (pending.size() == before)
             break;
     }
-    for (const Pending &item : pending) {
+    for (const Planned &item : pending) {
         report.kept.push_back(item.path);
         report.left.push_back(item.entry);
         // A folder that stays for a file the record does not list holds a file of the user's.
@@ -223,6 +236,15 @@ std::vector<UnreadFile> Installations::UnreadableShortcuts(const std::string &fo
             out.push_back({*path, error});
     }
     return out;
+}
+
+std::optional<std::string> Installations::ShortcutFingerprint(const std::string &folder, const std::string &path) const
+{
+    const std::optional<Place> place = PlaceOf(folder, path, false);
+    std::string text;
+    if (!place || (place->kind != Place::Desktop && place->kind != Place::Menu) || ReadBelow(*place, text))
+        return std::nullopt;
+    return Fingerprint(text);
 }
 
 bool Installations::StillWritten(const std::string &folder, const std::string &path, const RecordEntry &entry) const

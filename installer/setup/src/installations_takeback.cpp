@@ -21,6 +21,7 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
     if (!m_paths.unreadable.empty())
         return {};
     TakeBackLitter();
+    const bool forgotten = ForgetTakenOverRecords();
     std::vector<TakenBack> taken;
     const std::vector<StoredRecord> records = m_records;
     for (const StoredRecord &stored : records) {
@@ -33,7 +34,7 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
                 owned.insert(*path);
         }
         RecordRun unfinished = stored.record.UnfinishedRun();
-        std::vector<RecordEntry> notTheGames = NotInTheGamesFolder(stored.record, unfinished.entries);
+        std::vector<RecordEntry> notTheGames = NotInTheGamesFolder(stored.record, unfinished);
         std::vector<std::string> removed;
         RecordRun left = TakeBackRun(
             stored.record.folder, unfinished, owned, stored.file,
@@ -50,14 +51,29 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
                 continue;
         }
         // What could not be removed (a link in the way, a call that failed) stays the record's,
-        // for the next try and the uninstaller; the found log's bytes go once the record no longer
-        // names them.
-        if (!KeepFinishedRuns(stored, left) && unfinished.foundLog && !left.foundLog)
-            (void)::unlink(KeptLogFile(stored.file).c_str());
+        // for the next try and the uninstaller.
+        (void)KeepFinishedRuns(stored, left);
     }
-    if (!taken.empty())
+    if (forgotten || !taken.empty())
         Reload();
     return taken;
+}
+
+bool Installations::ForgetTakenOverRecords() const
+{
+    bool forgotten = false;
+    for (const StoredRecord &stored : m_records) {
+        const Record &record = stored.record;
+        if (!record.mark || Refused(record.folder) || IsGameFolder(record, record.folder))
+            continue;
+        const bool takenOver = std::any_of(m_records.begin(), m_records.end(), [&](const StoredRecord &other) {
+            return other.file != stored.file && other.record.mark == record.mark && other.record.Installed() &&
+                   !Refused(other.record.folder) && IsGameFolder(other.record, other.record.folder);
+        });
+        if (takenOver && ::unlink(stored.file.c_str()) == 0)
+            forgotten = true;
+    }
+    return forgotten;
 }
 
 RecordRun Installations::TakeBackRun(const std::string &folder, const RecordRun &run, const std::set<std::string> &keep,
@@ -65,10 +81,9 @@ RecordRun Installations::TakeBackRun(const std::string &folder, const RecordRun 
                                      std::vector<std::string> *removed) const
 {
     RecordRun left;
-    left.foreign = run.foreign;
     // The temporary files first: a folder of the run's goes only once empty.
     left.temporaries = RemoveTemporaries(folder, run.temporaries);
-    RemovalReport report = Remove(folder, run.entries, keep);
+    RemovalReport report = Remove(folder, run.entries, keep, {}, true);
     left.entries = std::move(report.left);
     if (removed != nullptr)
         *removed = std::move(report.removed);
@@ -84,12 +99,12 @@ std::vector<std::string> Installations::RemoveTemporaries(const std::string &fol
 {
     std::vector<std::string> stay;
     for (const std::string &temporary : temporaries) {
-        // Only a writer's temporary file beside a file the installation may write, as its name
-        // says, and only a plain file.
+        // Only a writer's temporary file beside a file the run writes, as its name says: in the
+        // game's folder and below, and in the shortcut folders; and only a plain file.
         const std::optional<std::string> path = Absolute(folder, temporary);
         const std::optional<std::string> target = path ? files::TemporaryTarget(Leaf(*path)) : std::nullopt;
         const std::optional<Place> place = target ? PlaceOf(folder, Parent(*path) + "/" + *target, false) : std::nullopt;
-        if (!place)
+        if (!place || (place->kind != Place::Inside && place->kind != Place::Desktop && place->kind != Place::Menu))
             continue;
         const files::Reached parent = OpenParentAt(place->root, PathParts(place->relative), place->mountsFrom);
         if (!parent.folder || !IsPlainFileAt(parent.folder.Get(), Leaf(*path)))
@@ -116,19 +131,25 @@ bool Installations::PutBackFoundLog(const std::string &folder, const RecordRun &
     // Changed by someone else since the run wrote it: as it is.
     if (std::find(run.logWrites.begin(), run.logWrites.end(), Fingerprint(now)) == run.logWrites.end())
         return true;
-    std::string kept;
-    if (const std::error_code unread = files::ReadPlainFile(KeptLogFile(recordFile), Setup::kMaxLogBytes, kept))
-        return unread == std::errc::no_such_file_or_directory;
-    return !ReplaceAt(reached.folder.Get(), Setup::kLogFile, kept, *run.foundLog, journal);
+    // Bytes that are no longer the ones kept never go back: the log stays as it is.
+    const std::optional<std::string> kept = KeptFoundLog(recordFile, run);
+    return !kept || !ReplaceAt(reached.folder.Get(), Setup::kLogFile, *kept, run.foundLog->mode, journal);
 }
 
-std::vector<RecordEntry> Installations::NotInTheGamesFolder(const Record &record, std::vector<RecordEntry> &entries) const
+std::vector<RecordEntry> Installations::NotInTheGamesFolder(const Record &record, RecordRun &run) const
 {
     // A record of an earlier installer knows no mark: its folder is as the build before took it.
     if (!record.mark || IsGameFolder(record, record.folder))
         return {};
+    // The writers there were not the run's, but the log's own: the run's first write there, which
+    // makes it the game's, may have been cut short.
+    std::erase_if(run.temporaries, [&](const std::string &temporary) {
+        const std::optional<std::string> path = Absolute(record.folder, temporary);
+        return path && Within(*path, record.folder) &&
+               (Parent(*path) != record.folder || files::TemporaryTarget(Leaf(*path)) != Setup::kLogFile);
+    });
     std::vector<RecordEntry> there;
-    std::erase_if(entries, [&](const RecordEntry &entry) {
+    std::erase_if(run.entries, [&](const RecordEntry &entry) {
         const std::optional<std::string> path = Absolute(record.folder, entry.path);
         if (!path || *path == record.folder || !Within(*path, record.folder))
             return false;
@@ -193,22 +214,8 @@ void Installations::TakeBackLitter() const
                 ::unlinkat(fd, item.c_str(), 0);
         }
     }
-    // The records' own, beside the registry's files, and the bytes of found logs that no run that
-    // never finished names any more.
-    const auto named = [this](const std::string &kept) {
-        return std::any_of(m_records.begin(), m_records.end(), [&kept](const StoredRecord &stored) {
-            return KeptLogFile(stored.file).filename() == kept && stored.record.UnfinishedRun().foundLog;
-        });
-    };
-    if (const std::optional<files::FileDescriptor> fd = files::OpenFolder(m_paths.registryFolder.string())) {
-        for (const std::string &item : files::NamesAt(fd->Get())) {
-            const std::optional<std::string> target = files::TemporaryTarget(item);
-            const bool litter = (target && (IsRecordFileName(*target) || IsKeptLogFileName(*target))) ||
-                                (IsKeptLogFileName(item) && !named(item));
-            if (litter && IsPlainFileAt(fd->Get(), item))
-                ::unlinkat(fd->Get(), item.c_str(), 0);
-        }
-    }
+    // The records' own, beside the registry's files.
+    RemoveRecordLitter(m_paths.registryFolder, m_records);
 }
 
 } // namespace installer

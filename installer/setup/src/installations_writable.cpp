@@ -50,63 +50,51 @@ std::vector<UnreadFile> Installations::UnwritableFolders(const std::string &fold
                                                          const std::vector<RecordEntry> &entries,
                                                          const std::string &reachedAt) const
 {
-    // Each entry as Remove takes it: what stays (refused, changed, behind a link, not there) writes
-    // nothing; a shortcut another installation keeps is written anew for it.
     const std::string own = RecordFolder(folder);
-    const std::string real = reachedAt.empty() ? std::string() : RecordFolder(reachedAt);
-    const std::set<std::string> listed = Listed(own, entries);
-    const std::set<std::string> links = Listed(own, entries, true);
-    const auto goes = [&](const std::string &path) {
-        if (!listed.contains(path) || OtherOwner(own, path))
-            return false;
-        if (Within(path, own))
-            return true;
-        // A shortcut changed since the installer wrote it stays.
-        const std::optional<Place> place = PlaceOf(own, path, false);
-        const bool shortcut = place && (place->kind == Place::Desktop || place->kind == Place::Menu);
-        return !shortcut || StillWritten(own, path, {path, std::nullopt});
-    };
+    const RemovalPlan plan = PlanRemoval(own, entries, {}, reachedAt);
+    // A folder of the installation's empties of what Remove takes of all its entries.
+    std::vector<RecordEntry> all = entries;
+    if (const StoredRecord *stored = Find(own)) {
+        for (const RecordRun &run : stored->record.runs)
+            all.insert(all.end(), run.entries.begin(), run.entries.end());
+    }
+    std::set<std::string> goes;
+    for (const Planned &item : PlanRemoval(own, all, {}, reachedAt).removals)
+        goes.insert(item.named);
+    const auto going = [&goes](const std::string &path) { return goes.contains(path); };
+
+    // What goes where it is, and the shortcuts written anew for the installation that keeps them.
+    std::vector<const Planned *> writes;
+    for (const Planned &item : plan.removals)
+        writes.push_back(&item);
+    for (const Planned &item : plan.shared) {
+        const bool shortcutPlace = (item.place.kind == Place::Desktop || item.place.kind == Place::Menu) &&
+                                   !item.place.folderOnly;
+        if (shortcutPlace && item.owner->entry.shortcut)
+            writes.push_back(&item);
+    }
     std::vector<UnreadFile> out;
-    std::set<std::string> seen;
-    for (const RecordEntry &entry : entries) {
-        const std::optional<std::string> path = Absolute(own, entry.path);
-        if (!path || !seen.insert(*path).second)
+    for (const Planned *item : writes) {
+        const Place &place = item->place;
+        if (!ThereBelow(place))
             continue;
-        const bool isFolder = entry.path.ends_with('/') || (!links.contains(*path) && HoldsListed(listed, *path));
-        std::optional<Place> place = PlaceOf(own, *path, isFolder);
-        if (!place)
-            continue;
-        const bool shortcutPlace = (place->kind == Place::Desktop || place->kind == Place::Menu) && !place->folderOnly;
-        if (const std::optional<Owner> owner = OtherOwner(own, *path)) {
-            if (!shortcutPlace || !owner->entry.shortcut)
-                continue;
-        } else if (shortcutPlace && ThereBelow(*place) && !StillWritten(own, *path, entry)) {
-            continue;
-        }
-        std::string at = *path;
-        if (!real.empty() && (place->kind == Place::Inside || place->kind == Place::InstallFolder)) {
-            at = real + path->substr(own.size());
-            place = InstallPlace(real, at, place->folderOnly);
-        }
-        if (!ThereBelow(*place))
-            continue;
-        const std::vector<std::string> parts = PathParts(place->relative);
-        const files::Reached parent = OpenParentAt(place->root, parts, place->mountsFrom);
+        const std::vector<std::string> parts = PathParts(place.relative);
+        const files::Reached parent = OpenParentAt(place.root, parts, place.mountsFrom);
         if (!parent.folder)
             continue; // a link on the way: the removal names it
         // A folder goes only once empty, and never where a file system is mounted on it.
-        if (place->folderOnly) {
+        if (place.folderOnly) {
             struct stat above {};
             struct stat itself {};
             const files::FileDescriptor fd(
                 ::openat(parent.folder.Get(), parts.back().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!fd || ::fstat(parent.folder.Get(), &above) != 0 || ::fstat(fd.Get(), &itself) != 0 ||
-                above.st_dev != itself.st_dev || !Empties(fd.Get(), *path, goes, 0))
+                above.st_dev != itself.st_dev || !Empties(fd.Get(), item->named, going, 0))
                 continue;
         }
         if (::faccessat(parent.folder.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0)
             continue;
-        const UnreadFile unwritable{Parent(at), {errno, std::generic_category()}};
+        const UnreadFile unwritable{Parent(item->path), {errno, std::generic_category()}};
         if (std::none_of(out.begin(), out.end(), [&](const UnreadFile &file) { return file.path == unwritable.path; }))
             out.push_back(unwritable);
     }

@@ -1,5 +1,7 @@
 #include "setup/record.h"
 
+#include "record_p.h"
+#include "files/beneath.h"
 #include "files/entrynames.h"
 #include "files/filedescriptor.h"
 #include "files/wholefile.h"
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <random>
+#include <utility>
 
 namespace installer {
 
@@ -20,20 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kFolder = "folder ";
-constexpr std::string_view kMark = "mark ";
-constexpr std::string_view kRun = "run";
-constexpr std::string_view kForeign = "foreign ";
-constexpr std::string_view kFound = "found ";
-constexpr std::string_view kLogWrite = "log ";
-constexpr std::string_view kTemporary = "temporary ";
-constexpr std::string_view kMade = "made ";
-constexpr std::string_view kLink = "link ";
-constexpr std::string_view kShortcut = "shortcut ";
-constexpr std::string_view kWrote = "wrote ";
-constexpr std::string_view kText = "text ";
-constexpr std::string_view kFinished = "finished";
-constexpr std::string_view kUninstalling = "uninstalling";
 constexpr const char *kRecordPrefix = "Tesselund-";
 constexpr const char *kRecordSuffix = ".record";
 constexpr const char *kKeptLogSuffix = ".found";
@@ -41,6 +30,25 @@ constexpr const char *kKeptLogSuffix = ".found";
 constexpr const char *kEarlierRecord = "Tesselund-install.journal";
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// Whether the name is one a record file has (an installation's, or the earlier installers' one).
+bool IsRecordFileName(const std::string &name)
+{
+    return name == kEarlierRecord || (name.starts_with(kRecordPrefix) && name.ends_with(kRecordSuffix));
+}
+
+// Whether the name is one KeptLogFile gives.
+bool IsKeptLogFileName(const std::string &name)
+{
+    return name.starts_with(kRecordPrefix) && name.ends_with(kKeptLogSuffix);
+}
+
+// A regular file, no link.
+bool IsPlainFileAt(int fd, const std::string &name)
+{
+    struct stat info {};
+    return ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
 
 // A record lists each file of the game on a line or two: far more is no record.
 constexpr uint64_t kMaxRecordBytes = 64u << 20;
@@ -56,130 +64,6 @@ std::optional<std::string> ReadRecordText(const fs::path &file, std::error_code 
     return text;
 }
 
-// A file's permission bits, in octal digits alone.
-std::optional<mode_t> Mode(std::string_view text)
-{
-    const auto digit = [](char c) { return c >= '0' && c <= '7'; };
-    if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), digit))
-        return std::nullopt;
-    mode_t value = 0;
-    for (const char c : text)
-        value = value * 8 + static_cast<mode_t>(c - '0');
-    return value;
-}
-
-std::string Octal(mode_t mode)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-    return text;
-}
-
-// The whole lines of the text; a last line without its line feed was cut short.
-std::vector<std::string> WholeLines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::optional<Record> ParseRecord(const std::string &text)
-{
-    const std::vector<std::string> lines = WholeLines(text);
-    if (lines.empty() || !lines[0].starts_with(kFolder))
-        return std::nullopt;
-    Record record;
-    record.folder = lines[0].substr(kFolder.size());
-    if (!record.folder.starts_with('/') || RecordFolder(record.folder) != record.folder)
-        return std::nullopt;
-    auto current = [&record]() -> RecordRun & {
-        if (record.runs.empty() || record.runs.back().finished)
-            record.runs.emplace_back();
-        return record.runs.back();
-    };
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string &line = lines[i];
-        if (line == kRun) {
-            record.runs.emplace_back();
-        } else if (line.starts_with(kMark)) {
-            // Before the first run the record's own; in a run the one it gives an earlier record.
-            if (!IsInstallationMark(line.substr(kMark.size())))
-                continue;
-            (record.runs.empty() ? record.mark : current().mark) = line.substr(kMark.size());
-        } else if (line.starts_with(kForeign)) {
-            if (IsInstallationMark(line.substr(kForeign.size())))
-                current().foreign = line.substr(kForeign.size());
-        } else if (line.starts_with(kFound)) {
-            if (const std::optional<mode_t> mode = Mode(line.substr(kFound.size())))
-                current().foundLog = mode;
-        } else if (line.starts_with(kLogWrite)) {
-            current().logWrites.push_back(line.substr(kLogWrite.size()));
-        } else if (line.starts_with(kTemporary)) {
-            // Only where the run put it: in a folder of its own, named as its writers name them.
-            const std::string path = line.substr(kTemporary.size());
-            if (path.starts_with('/') && files::TemporaryTarget(fs::path(path).filename().string()))
-                current().temporaries.push_back(path);
-        } else if (line == kFinished) {
-            current().finished = true;
-        } else if (line == kUninstalling) {
-            record.uninstalling = true;
-        } else if (line.starts_with(kMade)) {
-            current().entries.push_back({line.substr(kMade.size()), std::nullopt});
-        } else if (line.starts_with(kLink)) {
-            current().entries.push_back({line.substr(kLink.size()), std::nullopt, true});
-        } else if (line.starts_with(kShortcut)) {
-            const std::string fields = line.substr(kShortcut.size());
-            const size_t first = fields.find('\t');
-            const size_t second = first == std::string::npos ? first : fields.find('\t', first + 1);
-            if (second == std::string::npos)
-                continue;
-            const size_t third = fields.find('\t', second + 1);
-            Shortcut shortcut{fields.substr(first + 1, second - first - 1), fields.substr(second + 1, third - second - 1),
-                              third == std::string::npos ? std::string() : fields.substr(third + 1)};
-            current().entries.push_back({fields.substr(0, first), std::move(shortcut)});
-        } else if (line.starts_with(kText)) {
-            const size_t tab = line.find('\t', kText.size());
-            if (tab != std::string::npos && tab > kText.size())
-                current().texts.emplace_back(line.substr(kText.size(), tab - kText.size()), line.substr(tab + 1));
-        } else if (line.starts_with(kWrote)) {
-            // Belongs to the shortcut line right before it.
-            RecordRun &run = current();
-            if (!run.entries.empty() && run.entries.back().shortcut && run.entries.back().shortcut->fingerprint.empty())
-                run.entries.back().shortcut->fingerprint = line.substr(kWrote.size());
-        }
-    }
-    // A run that finished gave an earlier installer's record its mark.
-    for (const RecordRun &run : record.runs) {
-        if (!record.mark && run.finished && run.mark)
-            record.mark = run.mark;
-    }
-    return record;
-}
-
-// The earlier installers' single record: "folder", the entries as they are, "finished" at the end.
-std::optional<Record> ParseEarlierRecord(const std::string &text)
-{
-    const std::vector<std::string> lines = WholeLines(text + "\n");
-    if (lines.empty() || !lines[0].starts_with(kFolder))
-        return std::nullopt;
-    Record record;
-    record.folder = RecordFolder(lines[0].substr(kFolder.size()));
-    if (!record.folder.starts_with('/'))
-        return std::nullopt;
-    RecordRun &run = record.runs.emplace_back();
-    for (size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i] == kFinished)
-            run.finished = true;
-        else if (!lines[i].empty())
-            run.entries.push_back({lines[i], std::nullopt});
-    }
-    return record;
-}
-
 void TakeOverEarlierRecord(const fs::path &registryFolder)
 {
     const fs::path earlier = registryFolder / kEarlierRecord;
@@ -187,7 +71,7 @@ void TakeOverEarlierRecord(const fs::path &registryFolder)
     const std::optional<std::string> text = ReadRecordText(earlier, unread);
     if (!text)
         return;
-    if (const std::optional<Record> record = ParseEarlierRecord(*text)) {
+    if (const std::optional<Record> record = recordlines::ParseEarlier(*text)) {
         const fs::path file = RecordFile(registryFolder, record->folder);
         std::error_code error;
         if (!fs::exists(fs::symlink_status(file, error)) &&
@@ -207,72 +91,13 @@ uint64_t Fnv1a(std::string_view text)
     return hash;
 }
 
-std::string OneLineName(std::string name)
-{
-    for (char &c : name) {
-        if (!IsOneLine(std::string(1, c)))
-            c = ' ';
-    }
-    return name;
-}
-
-// The shortcut's line and, when known, the fingerprint's line after it: one write for both.
-std::string ShortcutLines(const std::string &file, const Shortcut &shortcut)
-{
-    std::string text = std::string(kShortcut) + file + "\t" + shortcut.target + "\t" + OneLineName(shortcut.name) +
-                       "\t" + shortcut.icon;
-    if (!shortcut.fingerprint.empty())
-        text += "\n" + std::string(kWrote) + shortcut.fingerprint;
-    return text;
-}
-
-// The lines of a run's entries, each ended.
-std::string EntryLines(const std::vector<RecordEntry> &entries)
-{
-    std::string text;
-    for (const RecordEntry &entry : entries) {
-        if (entry.shortcut)
-            text += ShortcutLines(entry.path, *entry.shortcut) + "\n";
-        else
-            text += std::string(entry.link ? kLink : kMade) + entry.path + "\n";
-    }
-    return text;
-}
-
-// The lines of a run's texts, each ended; a text that is no line is left out.
-std::string TextLines(const std::vector<std::pair<std::string, std::string>> &texts)
-{
-    std::string lines;
-    for (const auto &[key, value] : texts) {
-        if (!key.empty() && key.find(' ') == std::string::npos && IsOneLine(key) && IsOneLine(value))
-            lines += std::string(kText) + key + "\t" + value + "\n";
-    }
-    return lines;
-}
-
-// The lines of a run after its first, each ended. What a finished run did to the folder's log and
-// its temporary files is kept as it was written, and no longer acted on.
-std::string RunBody(const RecordRun &run)
-{
-    std::string text = TextLines(run.texts);
-    if (run.foreign)
-        text += std::string(kForeign) + *run.foreign + "\n";
-    if (run.foundLog)
-        text += std::string(kFound) + Octal(*run.foundLog) + "\n";
-    for (const std::string &written : run.logWrites)
-        text += std::string(kLogWrite) + written + "\n";
-    for (const std::string &temporary : run.temporaries)
-        text += std::string(kTemporary) + temporary + "\n";
-    return text + EntryLines(run.entries);
-}
-
 // The path or folder is `folder` or lies in it.
 bool WithinFolder(const std::string &path, const std::string &folder)
 {
     return path == folder || folder == "/" || (path.starts_with(folder) && path[folder.size()] == '/');
 }
 
-// Appends the line at the record's end, after a last line cut short by a line feed of its own.
+// Appends the line (ended) at the record's end, after a last line cut short by a line feed of its own.
 std::error_code AppendLine(const fs::path &file, std::string_view line)
 {
     const files::FileDescriptor fd(::open(file.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -285,7 +110,7 @@ std::error_code AppendLine(const fs::path &file, std::string_view line)
     char last = '\n';
     if (info.st_size > 0 && ::pread(fd.Get(), &last, 1, info.st_size - 1) != 1)
         return LastError();
-    const std::string text = (last == '\n' ? "" : "\n") + std::string(line) + "\n";
+    const std::string text = (last == '\n' ? "" : "\n") + std::string(line);
     std::error_code error = files::WriteAll(fd.Get(), text);
     if (!error && ::fsync(fd.Get()) != 0)
         error = LastError();
@@ -346,7 +171,7 @@ bool Record::HasUnfinished() const
 std::optional<std::string> Record::PendingMark() const
 {
     for (const RecordRun &run : runs) {
-        if (!mark && !run.finished && run.mark)
+        if (!run.finished && run.mark)
             return run.mark;
     }
     return std::nullopt;
@@ -364,16 +189,9 @@ RecordRun Record::UnfinishedRun() const
         // The first run to find the log kept its bytes as the user had them.
         if (!out.foundLog)
             out.foundLog = run.foundLog;
-        if (!out.foreign)
-            out.foreign = run.foreign;
     }
     out.mark = PendingMark();
     return out;
-}
-
-bool Record::Foreign() const
-{
-    return std::any_of(runs.begin(), runs.end(), [](const RecordRun &run) { return run.foreign.has_value(); });
 }
 
 std::vector<std::pair<std::string, std::string>> Record::Texts() const
@@ -383,25 +201,6 @@ std::vector<std::pair<std::string, std::string>> Record::Texts() const
             return run->texts;
     }
     return {};
-}
-
-std::string Record::Text() const
-{
-    std::string text = std::string(kFolder) + folder + "\n";
-    if (mark)
-        text += std::string(kMark) + *mark + "\n";
-    for (const RecordRun &run : runs) {
-        text += std::string(kRun) + "\n";
-        // What a run that finished did to the log is the installation's.
-        if (!run.finished && !mark && run.mark)
-            text += std::string(kMark) + *run.mark + "\n";
-        text += RunBody(run);
-        if (run.finished)
-            text += std::string(kFinished) + "\n";
-    }
-    if (uninstalling)
-        text += std::string(kUninstalling) + "\n";
-    return text;
 }
 
 Record MovedTo(const Record &record, const std::string &folder)
@@ -447,9 +246,15 @@ fs::path KeptLogFile(const fs::path &recordFile)
     return fs::path(recordFile).replace_extension(kKeptLogSuffix);
 }
 
-bool IsKeptLogFileName(const std::string &name)
+std::optional<std::string> KeptFoundLog(const fs::path &recordFile, const RecordRun &run)
 {
-    return name.starts_with(kRecordPrefix) && name.ends_with(kKeptLogSuffix);
+    // Cut short, or something else at their name since: never the user's bytes.
+    std::string kept;
+    if (!run.foundLog || run.foundLog->fingerprint.empty() ||
+        files::ReadPlainFile(KeptLogFile(recordFile), kMaxRecordBytes, kept) ||
+        Fingerprint(kept) != run.foundLog->fingerprint)
+        return std::nullopt;
+    return kept;
 }
 
 std::string RecordFolder(const std::string &installFolder)
@@ -467,10 +272,6 @@ fs::path RecordFile(const fs::path &registryFolder, const std::string &installFo
     return registryFolder / (std::string(kRecordPrefix) + hash + kRecordSuffix);
 }
 
-bool IsRecordFileName(const std::string &name)
-{
-    return name == kEarlierRecord || (name.starts_with(kRecordPrefix) && name.ends_with(kRecordSuffix));
-}
 
 std::optional<Record> ReadRecord(const fs::path &file)
 {
@@ -481,7 +282,7 @@ std::optional<Record> ReadRecord(const fs::path &file)
 std::optional<Record> ReadRecord(const fs::path &file, std::error_code &error)
 {
     const std::optional<std::string> text = ReadRecordText(file, error);
-    return text ? ParseRecord(*text) : std::nullopt;
+    return text ? recordlines::Parse(*text) : std::nullopt;
 }
 
 std::vector<StoredRecord> ReadRecords(const fs::path &registryFolder)
@@ -524,20 +325,47 @@ std::error_code KeepFinishedRuns(const StoredRecord &stored, const RecordRun &le
         run.mark = stored.record.PendingMark();
         kept.runs.push_back(std::move(run));
     }
-    if (kept.runs.empty())
-        return ::unlink(stored.file.c_str()) == 0 || errno == ENOENT ? std::error_code() : LastError();
-    if (const auto failure = files::ReplaceFile(stored.file, kept.Text(), {.mode = 0600}))
+    if (kept.runs.empty()) {
+        if (::unlink(stored.file.c_str()) != 0 && errno != ENOENT)
+            return LastError();
+    } else if (const auto failure = files::ReplaceFile(stored.file, kept.Text(), {.mode = 0600})) {
         return failure->error;
+    }
+    // The bytes kept of a log that no run names any more are no one's.
+    if (!left.foundLog)
+        (void)::unlink(KeptLogFile(stored.file).c_str());
     return {};
 }
 
-std::error_code MarkUninstalling(const fs::path &file) { return AppendLine(file, kUninstalling); }
+void RemoveRecordLitter(const fs::path &registryFolder, const std::vector<StoredRecord> &records)
+{
+    const auto named = [&records](const std::string &kept) {
+        return std::any_of(records.begin(), records.end(), [&kept](const StoredRecord &stored) {
+            return KeptLogFile(stored.file).filename() == kept && stored.record.UnfinishedRun().foundLog;
+        });
+    };
+    const std::optional<files::FileDescriptor> fd = files::OpenFolder(registryFolder.string());
+    if (!fd)
+        return;
+    for (const std::string &item : files::NamesAt(fd->Get())) {
+        const std::optional<std::string> target = files::TemporaryTarget(item);
+        const bool litter = (target && (IsRecordFileName(*target) || IsKeptLogFileName(*target))) ||
+                            (IsKeptLogFileName(item) && !named(item));
+        if (litter && IsPlainFileAt(fd->Get(), item))
+            ::unlinkat(fd->Get(), item.c_str(), 0);
+    }
+}
+
+std::error_code MarkUninstalling(const fs::path &file)
+{
+    return AppendLine(file, recordlines::Line(recordlines::Kind::Uninstalling));
+}
 
 std::error_code AddTemporaryLine(const fs::path &file, const std::string &temporary)
 {
     if (!IsOneLine(temporary))
         return std::make_error_code(std::errc::invalid_argument);
-    return AppendLine(file, std::string(kTemporary) + temporary);
+    return AppendLine(file, recordlines::Line(recordlines::Kind::Temporary, temporary));
 }
 
 std::optional<UnreadFile> UnwritableRecord(const fs::path &file)
@@ -600,7 +428,7 @@ bool RecordWriter::Begin(const std::string &installFolder)
         m_error = unread;
         return false;
     }
-    std::optional<Record> earlier = text ? ParseRecord(*text) : std::nullopt;
+    std::optional<Record> earlier = text ? recordlines::Parse(*text) : std::nullopt;
     Record base{folder, std::nullopt, {}};
     RecordRun left;
     std::optional<std::string> pending;
@@ -684,7 +512,7 @@ bool RecordWriter::Add(const std::string &entry, bool link)
         return false;
     }
     const RecordEntry added{entry, std::nullopt, link};
-    if (!Append(EntryLines({added}), false))
+    if (!Append(recordlines::RunBody({.entries = {added}}), false))
         return false;
     m_run.entries.push_back(added);
     return true;
@@ -697,8 +525,8 @@ bool RecordWriter::AddShortcut(const std::string &file, const Shortcut &shortcut
         m_error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    const Shortcut kept{shortcut.target, OneLineName(shortcut.name), shortcut.icon, shortcut.fingerprint};
-    if (!Append(EntryLines({{file, kept}}), false))
+    const Shortcut kept{shortcut.target, recordlines::OneLineName(shortcut.name), shortcut.icon, shortcut.fingerprint};
+    if (!Append(recordlines::RunBody({.entries = {{file, kept}}}), false))
         return false;
     m_run.entries.push_back({file, kept});
     return true;
@@ -710,18 +538,27 @@ bool RecordWriter::AddTemporary(const std::string &path)
         m_error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    if (!Append(std::string(kTemporary) + path + "\n", false))
+    if (!Append(recordlines::RunBody({.temporaries = {path}}), false))
         return false;
     m_run.temporaries.push_back(path);
     return true;
 }
 
-bool RecordWriter::AddFoundLog(mode_t mode)
+bool RecordWriter::KeepFoundLog(std::string_view bytes, mode_t mode)
 {
-    // On the disk before the log changes: the bytes it held go back after a kill.
-    if (!Append(std::string(kFound) + Octal(mode) + "\n", true))
+    if (m_fd < 0) {
+        m_error = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
-    m_run.foundLog = mode & 07777;
+    }
+    // On the disk before the log changes: the bytes it held go back after a kill, as they were.
+    if (const auto failure = files::ReplaceFile(KeptLogFile(m_file), bytes, {.mode = 0600})) {
+        m_error = failure->error;
+        return false;
+    }
+    const FoundLog found{static_cast<mode_t>(mode & 07777), Fingerprint(bytes)};
+    if (!Append(recordlines::RunBody({.foundLog = found}), true))
+        return false;
+    m_run.foundLog = found;
     return true;
 }
 
@@ -731,21 +568,76 @@ bool RecordWriter::AddLogWrite(const std::string &fingerprint)
         m_error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    if (!Append(std::string(kLogWrite) + fingerprint + "\n", true))
+    if (!Append(recordlines::RunBody({.logWrites = {fingerprint}}), true))
         return false;
     m_run.logWrites.push_back(fingerprint);
     return true;
 }
 
-bool RecordWriter::AddForeign(const std::string &mark)
+bool RecordWriter::TakeOver(const RecordRun &taken, const std::string &mark)
+{
+    if (!IsInstallationMark(mark) || std::any_of(taken.entries.begin(), taken.entries.end(), [](const RecordEntry &entry) {
+            return !IsOneLine(entry.path);
+        })) {
+        m_error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    RecordRun run = taken;
+    run.finished = true;
+    run.mark.reset();
+    const std::string before = std::exchange(m_mark, mark);
+    if (!Rewrite({run}, false)) {
+        m_mark = before;
+        return false;
+    }
+    m_runGivesMark = false;
+    return true;
+}
+
+bool RecordWriter::GiveMark(const std::string &mark)
 {
     if (!IsInstallationMark(mark)) {
         m_error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    if (!Append(std::string(kForeign) + mark + "\n", false))
+    if (!Append(recordlines::Line(recordlines::Kind::Mark, mark), true))
         return false;
-    m_run.foreign = mark;
+    m_mark = mark;
+    m_runGivesMark = true;
+    return true;
+}
+
+bool RecordWriter::Rewrite(const std::vector<RecordRun> &runs, bool finish)
+{
+    // One file written whole in place of the old, so that a kill leaves the one or the other.
+    std::error_code unread;
+    const std::optional<std::string> text = m_fd >= 0 ? ReadRecordText(m_file, unread) : std::nullopt;
+    const size_t runStart = static_cast<size_t>(m_runStart);
+    std::optional<Record> base =
+        text && text->size() >= runStart ? recordlines::Parse(text->substr(0, runStart)) : std::nullopt;
+    if (!base) {
+        m_error = unread ? unread : std::make_error_code(std::errc::io_error);
+        return false;
+    }
+    base->mark = m_mark;
+    base->runs.insert(base->runs.end(), runs.begin(), runs.end());
+    const std::string head = base->Text();
+    const std::string whole =
+        head + text->substr(runStart) + (finish ? recordlines::Line(recordlines::Kind::Finished) : std::string());
+    if (const auto failure = files::ReplaceFile(m_file, whole, {.mode = 0600})) {
+        m_error = failure->error;
+        return false;
+    }
+    Close();
+    m_created = false;
+    if (finish)
+        return true;
+    m_fd = ::open(m_file.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0) {
+        m_error = LastError();
+        return false;
+    }
+    m_runStart = static_cast<long long>(head.size());
     return true;
 }
 
@@ -753,13 +645,14 @@ std::string RecordWriter::RunLines(const RecordRun &run) const
 {
     RecordRun unfinished = run;
     unfinished.finished = false;
-    return std::string(kRun) + "\n" + (m_runGivesMark ? std::string(kMark) + m_mark + "\n" : std::string()) +
-           RunBody(unfinished);
+    using recordlines::Kind;
+    return recordlines::Line(Kind::Run) + (m_runGivesMark ? recordlines::Line(Kind::Mark, m_mark) : std::string()) +
+           recordlines::RunBody(unfinished);
 }
 
-bool RecordWriter::Finish()
+bool RecordWriter::Finish(const std::vector<RecordRun> &joining)
 {
-    if (!Append(std::string(kFinished) + "\n", true))
+    if (joining.empty() ? !Append(recordlines::Line(recordlines::Kind::Finished), true) : !Rewrite(joining, true))
         return false;
     // The log is the installation's now: the bytes it held as the run found it are no one's.
     if (m_run.foundLog)

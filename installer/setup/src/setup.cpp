@@ -110,40 +110,39 @@ bool Setup::LoseRecord()
 
 bool Setup::BeginRun(bool newInstallation)
 {
-    // Without the user's settings the user's own folders are not all known.
-    if (!m_paths.unreadable.empty()) {
-        const UnreadFile &unread = m_paths.unreadable.front();
-        const std::string text = NoticeText(m_strings, notices::kCannotRead, unread.path, unread.error.message(),
-                                            NoticeText(m_strings, notices::kWillNotProceed));
+    // A new installation's refusal in the box of the options screen.
+    const auto refuse = [&](const std::string &text) {
         if (newInstallation)
             m_boxes.ShowMessageOK(text);
         else
             m_host.ReportError(text);
         return false;
+    };
+    // Without the user's settings the user's own folders are not all known.
+    if (!m_paths.unreadable.empty()) {
+        const UnreadFile &unread = m_paths.unreadable.front();
+        return refuse(NoticeText(m_strings, notices::kCannotRead, unread.path, unread.error.message(),
+                                 NoticeText(m_strings, notices::kWillNotProceed)));
     }
+    // Another user's installation: this run writes nothing, there or anywhere.
+    if (IsOtherUsersLog(m_installFolder))
+        return refuse(NoticeText(m_strings, notices::kFolderOtherUsers, m_installFolder));
     // What a killed run made goes first, in every folder: one run at a time.
     m_installations = std::make_unique<Installations>(m_paths);
     (void)m_installations->TakeBackUnfinishedRuns();
     if (const std::optional<FolderRefusal> why = m_installations->CheckFolder(m_installFolder, newInstallation)) {
         // An uninstall could not tell the game's files from the user's, or from another game's.
         const std::string name = fs::path(Slashes(m_strings.Get("PATH_GAME_DIR"))).filename().string();
-        const std::string text =
-            why->kind == FolderRefusal::UsersFolder
-                ? NoticeText(m_strings, notices::kFolderHoldsUsersFiles, m_installFolder) + "\n" +
-                      NoticeText(m_strings, notices::kChooseFolderInside,
-                                 (fs::path(m_installFolder) / (name.empty() ? "Tesselund" : name)).string())
-                : NoticeText(m_strings, notices::kFolderInInstallation, why->other);
-        if (newInstallation)
-            m_boxes.ShowMessageOK(text);
-        else
-            m_host.ReportError(text);
-        return false;
+        return refuse(why->kind == FolderRefusal::UsersFolder
+                          ? NoticeText(m_strings, notices::kFolderHoldsUsersFiles, m_installFolder) + "\n" +
+                                NoticeText(m_strings, notices::kChooseFolderInside,
+                                           (fs::path(m_installFolder) / (name.empty() ? "Tesselund" : name)).string())
+                          : NoticeText(m_strings, notices::kFolderInInstallation, why->other));
     }
     m_ownedBefore.clear();
     m_ownedBeforePaths.clear();
+    m_movedHere.reset();
     m_recordLost = false;
-    if (newInstallation && !TakeOverMovedInstallation())
-        return false;
     if (const StoredRecord *stored = m_installations->Find(m_installFolder)) {
         m_ownedBefore = stored->record.Owned();
         for (const RecordEntry &entry : m_ownedBefore) {
@@ -159,30 +158,6 @@ bool Setup::BeginRun(bool newInstallation)
             NoticeText(m_strings, notices::kRecordLost, m_record.File().string(), m_record.Error().message()));
         return false;
     }
-    return true;
-}
-
-bool Setup::TakeOverMovedInstallation()
-{
-    // The mark decides whose game a folder is: the game there is the moved one's, whatever record
-    // the folder's own path has.
-    const StoredRecord *moved = m_installations->FindReachedAt(m_installFolder);
-    if (moved == nullptr || !m_installations->IsGameFolder(moved->record, m_installFolder))
-        return true;
-    installer::Record one = MovedTo(moved->record, m_installFolder);
-    // What the record of this path made is the installation's too: one record owns the game.
-    if (const StoredRecord *here = m_installations->Find(m_installFolder))
-        one.runs.insert(one.runs.begin(), here->record.runs.begin(), here->record.runs.end());
-    const fs::path file = RecordFile(m_paths.registryFolder, one.folder);
-    // The record at its new name first: a kill between the two leaves the game's record whole.
-    if (const auto failure = files::ReplaceFile(file, one.Text(), {.mode = 0600})) {
-        m_host.ReportError(NoticeText(m_strings, notices::kRecordLost, file.string(), failure->error.message(),
-                                      NoticeText(m_strings, notices::kWillNotProceed)));
-        return false;
-    }
-    if (moved->file != file)
-        (void)::unlink(moved->file.c_str());
-    m_installations->Reload();
     return true;
 }
 

@@ -182,26 +182,30 @@ TEST_F(RecordTest, TheMarkIsMadeOnceAndKeptAcrossRuns)
     RecordWriter killed(registry);
     ASSERT_TRUE(killed.Begin(folder));
     const std::string temporary = folder + "/.install.log.tmp.0123456789ab";
-    ASSERT_TRUE(killed.AddFoundLog(0640));
+    ASSERT_TRUE(killed.KeepFoundLog("my notes", 0640));
     ASSERT_TRUE(killed.AddLogWrite("0123456789abcdef-9"));
     ASSERT_TRUE(killed.AddTemporary(temporary));
     ASSERT_TRUE(killed.Add("b"));
-    WriteFile(KeptLogFile(file), "my notes");
+    EXPECT_EQ(ReadAll(KeptLogFile(file)), "my notes");
     RecordRun left{{{"b", std::nullopt}}};
     left.temporaries = {temporary};
-    left.foundLog = 0640;
+    left.foundLog = killed.Run().foundLog;
     left.logWrites = {"0123456789abcdef-9"};
     ASSERT_FALSE(KeepFinishedRuns({file, *ReadRecord(file)}, left));
     const std::optional<Record> kept = ReadRecord(file);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->PendingMark(), killed.Mark());
-    EXPECT_EQ(kept->UnfinishedRun().foundLog, 0640u);
+    ASSERT_TRUE(kept->UnfinishedRun().foundLog);
+    EXPECT_EQ(kept->UnfinishedRun().foundLog->mode, 0640u);
+    EXPECT_EQ(KeptFoundLog(file, kept->UnfinishedRun()), "my notes");
     EXPECT_THAT(kept->UnfinishedRun().logWrites, ::testing::ElementsAre("0123456789abcdef-9"));
     EXPECT_THAT(kept->UnfinishedRun().temporaries, ::testing::ElementsAre(temporary));
     RecordWriter next(registry);
     ASSERT_TRUE(next.Begin(folder));
     EXPECT_EQ(next.Mark(), killed.Mark());
-    EXPECT_EQ(next.Run().foundLog, 0640u) << "the bytes kept are the ones the user had";
+    ASSERT_TRUE(next.Run().foundLog);
+    EXPECT_EQ(next.Run().foundLog->mode, 0640u);
+    EXPECT_EQ(KeptFoundLog(file, next.Run()), "my notes") << "the bytes kept are the ones the user had";
     EXPECT_THAT(next.Run().temporaries, ::testing::ElementsAre(temporary));
     ASSERT_TRUE(next.Finish());
     const std::optional<Record> upgraded = ReadRecord(file);
@@ -211,6 +215,64 @@ TEST_F(RecordTest, TheMarkIsMadeOnceAndKeptAcrossRuns)
     EXPECT_FALSE(upgraded->HasUnfinished()) << "the log the run marked is the installation's";
     EXPECT_FALSE(fs::exists(KeptLogFile(file))) << "the found log's bytes go with the finish";
     EXPECT_THAT(Paths(upgraded->Owned()), ::testing::ElementsAre("a", "b"));
+}
+
+// The bytes kept of a log a run found are given back only as they were kept: a record of the build
+// before kept no fingerprint of them, and its bytes never go back.
+TEST_F(RecordTest, TheKeptBytesOfAFoundLogAreGivenOnlyAsKept)
+{
+    RecordWriter writer(registry);
+    ASSERT_TRUE(writer.Begin(folder));
+    ASSERT_TRUE(writer.KeepFoundLog("my notes\n", 0640));
+    const std::optional<Record> record = ReadRecord(file);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(KeptFoundLog(file, record->UnfinishedRun()), "my notes\n");
+    WriteFile(KeptLogFile(file), "my no");
+    EXPECT_FALSE(KeptFoundLog(file, record->UnfinishedRun())) << "cut short";
+    WriteFile(KeptLogFile(file), "my notes\n");
+    WriteFile(file, "folder " + folder + "\nrun\nfound 0640\n");
+    const std::optional<Record> earlier = ReadRecord(file);
+    ASSERT_TRUE(earlier && earlier->UnfinishedRun().foundLog);
+    EXPECT_EQ(earlier->UnfinishedRun().foundLog->mode, 0640u);
+    EXPECT_FALSE(KeptFoundLog(file, earlier->UnfinishedRun())) << "no fingerprint kept";
+}
+
+// The installations a run takes over: what the log of one whose record was lost lists is the
+// record's from the takeover on, with its mark (a run taken back keeps it); the record of one whose
+// game moved here joins only with the run's finish, in the one write that gives the record its mark.
+TEST_F(RecordTest, ARunTakesAnInstallationOver)
+{
+    const std::string lost(32, 'a');
+    const std::string moved(32, 'b');
+    RecordWriter writer(registry);
+    ASSERT_TRUE(writer.Begin(folder));
+    ASSERT_TRUE(writer.Add("new"));
+    ASSERT_TRUE(writer.TakeOver({{{"old", std::nullopt}}}, lost));
+    EXPECT_EQ(writer.Mark(), lost);
+    ASSERT_TRUE(writer.Add("newer"));
+    EXPECT_THAT(Paths(ReadRecord(file)->Unfinished()), ::testing::ElementsAre("new", "newer"));
+    writer.Discard();
+    std::optional<Record> record = ReadRecord(file);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->mark, lost);
+    EXPECT_THAT(Paths(record->Owned()), ::testing::ElementsAre("old"));
+    EXPECT_FALSE(record->HasUnfinished());
+
+    RecordWriter again(registry);
+    ASSERT_TRUE(again.Begin(folder));
+    ASSERT_TRUE(again.GiveMark(moved));
+    ASSERT_TRUE(again.Add("mine"));
+    record = ReadRecord(file);
+    EXPECT_EQ(record->mark, lost) << "the record's own until the run finishes";
+    EXPECT_EQ(record->PendingMark(), moved);
+    RecordRun joining{{{"theirs", std::nullopt}}};
+    joining.finished = true;
+    ASSERT_TRUE(again.Finish({joining}));
+    record = ReadRecord(file);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->mark, moved);
+    EXPECT_THAT(Paths(record->Owned()), ::testing::ElementsAre("old", "theirs", "mine"));
+    EXPECT_FALSE(record->HasUnfinished());
 }
 
 // An entry the extraction made as a link is read and written back as one; the build before wrote

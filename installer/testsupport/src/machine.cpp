@@ -384,6 +384,16 @@ std::optional<std::string> Machine::GameValue(registry::Hive hive, const char *k
     return value ? std::optional<std::string>(std::get<std::string>(*value)) : std::nullopt;
 }
 
+std::vector<fs::path> Machine::RecordFiles() const
+{
+    std::vector<fs::path> out;
+    for (const auto &item : fs::directory_iterator(registryFolder)) {
+        if (item.path().extension() == ".record")
+            out.push_back(item.path());
+    }
+    return out;
+}
+
 std::vector<fs::path> Machine::ShortcutFiles() const
 {
     std::vector<fs::path> out;

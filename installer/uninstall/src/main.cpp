@@ -3,7 +3,8 @@
 // and the installation's registry values, and says in a box what it did or why it stopped (on
 // the standard error too, every path). A game whose folder is not there is asked about first: its
 // shortcuts, menu entries and settings go only on yes. Exit code 0 once nothing of the game is
-// left, its settings included, else 1.
+// left, its settings included (or, for a folder that is gone, once its shortcuts, menu entries and
+// settings went on that yes), else 1.
 #include "installer/stringtable.h"
 #include "msgboxargs.h"
 #include "report.h"

@@ -93,9 +93,7 @@ std::string ReportText(const Result &result, const std::filesystem::path &folder
     std::string text = result.outcome == Result::Outcome::RemovedNoFiles
                            ? installer::NoticeText(strings, installer::notices::kUninstallNoFiles) + " " +
                                  installer::NoticeText(strings, installer::notices::kUninstallFilesLater)
-                       : !result.othersStay.empty()
-                           ? installer::NoticeText(strings, installer::notices::kUninstallOthersStay, result.othersStay)
-                           : installer::NoticeText(strings, installer::notices::kUninstallDone);
+                       : installer::NoticeText(strings, installer::notices::kUninstallDone);
     if (!result.kept.empty())
         text += "\n\n" + installer::NoticeText(strings, installer::notices::kUninstallKept) + List(result.kept);
     if (!result.changed.empty())

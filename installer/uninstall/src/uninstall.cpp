@@ -160,9 +160,6 @@ Result Uninstaller::Run()
     // The game's files went here: its log with them, or by the uninstall the record says was cut short.
     RemoveFolderLast();
     m_result.outcome = Result::Outcome::Removed;
-    // This installation made only some of the game's files: the others were another one's, and stay.
-    if (std::error_code error; m_stored->record.Foreign() && fs::is_directory(GameFolder(), error))
-        m_result.othersStay = GameFolder().string();
     return m_result;
 }
 
@@ -371,8 +368,7 @@ Uninstaller::Split Uninstaller::SplitEntries(bool folderThere) const
         const bool inside = path && path->starts_with(m_folder + "/") && *path != uninstaller && *path != texts;
         (inside ? split.game : split.rest).push_back(entry);
     }
-    // Another installation's uninstaller, which was there first, is that one's.
-    if (folderThere && !m_filesWent && (!m_stored->record.Foreign() || split.ownedPaths.contains(uninstaller)))
+    if (folderThere && !m_filesWent)
         split.rest.push_back({uninstaller, std::nullopt});
     return split;
 }

@@ -56,6 +56,17 @@ protected:
             decide);
     }
 
+    // The decision for a run killed before its `killAt`th call, counted in `calls`, that changes the
+    // disk outside `skip` (the game's data files, which are all alike); `reached` gets the call's path.
+    static Decision KillBefore(const DiskCall &call, int killAt, const std::string &skip, int &calls,
+                               std::vector<std::string> &reached)
+    {
+        const bool kill = !call.path.starts_with(skip) && ++calls == killAt;
+        if (kill)
+            reached.push_back(call.path);
+        return Decision{kill ? Decision::Kill : Decision::Go};
+    }
+
     fs::path kept = fs::path(root.Path()) / "kept home";
 };
 
@@ -100,10 +111,7 @@ TEST_P(UninstallKilled, AtAnyCallIsFinishedByTheNextUninstall)
             testsupport::TraceCalls(uninstallHere, [&](const DiskCall &call) {
                 if (!c.unnamedFiles && testsupport::MakesUnnamedFile(call))
                     return Decision{Decision::Fail, EOPNOTSUPP};
-                const bool kill = !call.path.starts_with(data) && ++calls == killAt;
-                if (kill)
-                    killedBefore.push_back(call.path);
-                return Decision{kill ? Decision::Kill : Decision::Go};
+                return KillBefore(call, killAt, data, calls, killedBefore);
             });
         ASSERT_EQ(traced.problem, "");
         // The kill reached the call it names, or the run ended before it, every call counted.
@@ -363,6 +371,47 @@ INSTANTIATE_TEST_SUITE_P(Machine, ReinstallOverTheBuildBefore,
                          [](const ::testing::TestParamInfo<EarlierRecordCase> &info) {
                              return TestName(info.param.what);
                          });
+
+// ---------------------------------------------------------------------------------------------
+// A game moved to another folder and installed again there, the run killed at each of its calls
+// (but the writes of the game's data files, which are all alike), the takeover of the moved
+// installation's record among them: after the next start the game is one installation, at the old
+// record's place or at the new one's, and `uninstall` at the new path takes the whole game and
+// every setting that names it, while the old path has no record left.
+
+TEST_F(Faults, AMovedGamesRunKilledAtAnyCallLeavesOneInstallationThatGoesWhole)
+{
+    const auto before = Snapshot();
+    ASSERT_TRUE(InstallElsewhere(install).complete);
+    const fs::path moved = home / "Games/Moved";
+    fs::rename(install, moved);
+    KeepHome();
+    const std::string data = (moved / "Data").string() + "/";
+    std::vector<std::string> killedBefore;
+    for (int killAt = 1;; ++killAt) {
+        SCOPED_TRACE("killed before call " + std::to_string(killAt));
+        PutHomeBack();
+        int calls = 0;
+        const testsupport::TracedRun traced = TracedInstall(
+            moved, [&](const DiskCall &call) { return KillBefore(call, killAt, data, calls, killedBefore); });
+        ASSERT_EQ(traced.problem, "");
+        ASSERT_EQ(traced.killed, killedBefore.size() == static_cast<size_t>(killAt));
+        if (!traced.killed) {
+            ASSERT_EQ(traced.exitCode, 10) << "the whole run, without a kill, completes";
+        }
+        // What the next start does first.
+        (void)Installations(paths).TakeBackUnfinishedRuns();
+        EXPECT_EQ(uninstall::Uninstall(moved, paths).outcome, uninstall::Result::Outcome::Removed);
+        EXPECT_FALSE(fs::exists(moved));
+        CheckTheSettingsAreGone();
+        EXPECT_EQ(uninstall::Uninstall(install, paths).outcome, uninstall::Result::Outcome::NoRecord);
+        EXPECT_EQ(Snapshot(), before);
+        if (!traced.killed || HasFailure())
+            break;
+    }
+    // The kills reached the record's takeover and the old record's end.
+    EXPECT_THAT(killedBefore, ::testing::Contains(RecordFile(registryFolder, install.string()).string()));
+}
 
 // ---------------------------------------------------------------------------------------------
 // A call of the finishing step that fails as on a full disk: one box says what failed, and the

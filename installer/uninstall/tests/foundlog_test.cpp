@@ -158,6 +158,7 @@ struct UsersLogCase {
     std::optional<std::string> log; // none: a folder of its own, made by the run
     bool hardLinked = false;
     bool unnamedFiles = true;
+    bool copiedFromAnInstallation = false; // the log of a live installation in `second`, copied
 };
 
 class KilledBesideAUsersLog : public Machine, public ::testing::WithParamInterface<UsersLogCase> {
@@ -174,8 +175,13 @@ TEST_P(KilledBesideAUsersLog, LeavesItByteForByteAfterTheNextStart)
 {
     const UsersLogCase &c = GetParam();
     const fs::path log = install / "install.log";
-    if (c.log) {
-        WriteFile(log, *c.log);
+    std::optional<std::string> users = c.log;
+    if (c.copiedFromAnInstallation) {
+        ASSERT_TRUE(InstallElsewhere(second).complete);
+        users = ReadAll(second / "install.log");
+    }
+    if (users) {
+        WriteFile(log, *users);
         ASSERT_EQ(::chmod(log.c_str(), 0640), 0);
         if (c.hardLinked) {
             fs::create_directories(home / "backup");
@@ -226,8 +232,8 @@ TEST_P(KilledBesideAUsersLog, LeavesItByteForByteAfterTheNextStart)
             EXPECT_EQ(Snapshot(), after);
             break;
         }
-        if (c.log) {
-            EXPECT_EQ(ReadAll(log), *c.log) << "the log after the next start";
+        if (users) {
+            EXPECT_EQ(ReadAll(log), *users) << "the log after the next start";
         }
         EXPECT_EQ(Snapshot(), before) << "nothing left beside the log";
         if (!traced.killed || HasFailure())
@@ -242,13 +248,67 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsersLogCase{"another programs log with carriage returns", kNotes},
                       UsersLogCase{"a log without its last line feed", std::string("my notes")},
                       UsersLogCase{"an empty log", std::string()},
-                      UsersLogCase{"a log with another installations mark",
-                                   "Data/old.dat\ninstallation\t" + std::string(32, 'a') + "\n"},
+                      UsersLogCase{"a log copied from another installation", std::string(), false, true, true},
                       UsersLogCase{"a hard linked log", kNotes, true},
                       UsersLogCase{"a users log without unnamed files", kNotes, false, false},
                       UsersLogCase{"no log", std::nullopt},
                       UsersLogCase{"no log without unnamed files", std::nullopt, false, false}),
     [](const ::testing::TestParamInfo<UsersLogCase> &info) { return TestName(info.param.what); });
+
+// ---------------------------------------------------------------------------------------------
+// The kept bytes of a user's log changed while the run that kept them was cut short (cut, or
+// something else at their name): they are never put back, and the log stays as it is, by the next
+// start and by `uninstall` alike.
+
+enum class KeptChange { CutShort, Link, Pipe, Folder };
+
+struct KeptChangeCase {
+    const char *what;
+    KeptChange change;
+};
+
+class ChangedKeptBytes : public Machine, public ::testing::WithParamInterface<KeptChangeCase> {};
+
+TEST_P(ChangedKeptBytes, AreNeverPutBack)
+{
+    const KeptChangeCase &c = GetParam();
+    const fs::path other = home / "Games/Other";
+    const fs::path log = other / "install.log";
+    WriteFile(log, kNotes);
+    ASSERT_TRUE(InstallElsewhere(other, 5).killed);
+    const std::string left = ReadAll(log);
+    ASSERT_NE(left, kNotes) << "the run had marked it";
+    const fs::path kept = KeptLogFile(RecordFile(registryFolder, other.string()));
+    ASSERT_EQ(ReadAll(kept), kNotes);
+    fs::remove(kept);
+    switch (c.change) {
+    case KeptChange::CutShort:
+        WriteFile(kept, kNotes.substr(0, 10));
+        break;
+    case KeptChange::Link:
+        fs::create_symlink(home / "mine.txt", kept);
+        break;
+    case KeptChange::Pipe:
+        ASSERT_EQ(::mkfifo(kept.c_str(), 0600), 0);
+        break;
+    case KeptChange::Folder:
+        fs::create_directories(kept);
+        break;
+    }
+    EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
+    EXPECT_EQ(ReadAll(log), left) << "after the next start";
+    (void)RunUninstall(other);
+    EXPECT_THAT(TakeStderr(), ::testing::Not(::testing::HasSubstr("Tesselund is gone.")));
+    EXPECT_EQ(ReadAll(log), left) << "after the uninstall";
+    EXPECT_EQ(ReadAll(home / "mine.txt"), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, ChangedKeptBytes,
+                         ::testing::Values(KeptChangeCase{"cut short", KeptChange::CutShort},
+                                           KeptChangeCase{"a link", KeptChange::Link},
+                                           KeptChangeCase{"a named pipe", KeptChange::Pipe},
+                                           KeptChangeCase{"a folder", KeptChange::Folder}),
+                         [](const ::testing::TestParamInfo<KeptChangeCase> &info) { return TestName(info.param.what); });
 
 } // namespace
 } // namespace installer

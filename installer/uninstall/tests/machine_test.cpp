@@ -574,17 +574,6 @@ INSTANTIATE_TEST_SUITE_P(Machine, MovedIntoAnotherRecordsFolder,
                                            MovedIntoCase{"answered yes at its old path first", true}),
                          [](const ::testing::TestParamInfo<MovedIntoCase> &info) { return TestName(info.param.what); });
 
-// The records in the settings folder.
-std::vector<fs::path> Records(const fs::path &registryFolder)
-{
-    std::vector<fs::path> out;
-    for (const auto &item : fs::directory_iterator(registryFolder)) {
-        if (item.path().extension() == ".record")
-            out.push_back(item.path());
-    }
-    return out;
-}
-
 // A game moved to another folder and installed again there: the folder's log carries the moved
 // installation's mark, so the run is a reinstall over that installation, as one at its own path
 // is. One record, at the new path; the uninstall there removes the whole game and says so in one
@@ -605,12 +594,12 @@ TEST_P(MovedThenReinstalledThere, IsOneInstallationThere)
     fs::create_directories(moved.parent_path());
     fs::rename(install, moved);
     ASSERT_TRUE(InstallElsewhere(moved).complete);
-    EXPECT_THAT(Records(registryFolder), ::testing::ElementsAre(RecordFile(registryFolder, moved.string())));
+    EXPECT_THAT(RecordFiles(), ::testing::ElementsAre(RecordFile(registryFolder, moved.string())));
 
     EXPECT_EQ(RunUninstall(moved), 0);
     EXPECT_EQ(TakeStderr(), "uninstall: Tesselund is gone.\n") << "one message, nothing left";
     EXPECT_FALSE(fs::exists(moved));
-    EXPECT_TRUE(Records(registryFolder).empty());
+    EXPECT_TRUE(RecordFiles().empty());
     EXPECT_TRUE(ShortcutFiles().empty());
     CheckTheSettingsAreGone();
     EXPECT_EQ(RunProgram(disk / "uninstall", {install.string()}), 1);
@@ -641,40 +630,13 @@ TEST_F(Machine, TwoRecordsIntoOneFolderBecomeOneAtTheNextInstallationThere)
     ASSERT_TRUE(InstallElsewhere(elsewhere).complete);
     fs::rename(elsewhere, install);
     ASSERT_TRUE(InstallElsewhere(install).complete);
-    EXPECT_THAT(Records(registryFolder), ::testing::ElementsAre(RecordFile(registryFolder, install.string())));
+    EXPECT_THAT(RecordFiles(), ::testing::ElementsAre(RecordFile(registryFolder, install.string())));
 
     EXPECT_EQ(RunUninstall(install), 0);
     EXPECT_EQ(TakeStderr(), "uninstall: Tesselund is gone.\n");
-    EXPECT_TRUE(Records(registryFolder).empty());
+    EXPECT_TRUE(RecordFiles().empty());
     EXPECT_EQ(RunProgram(disk / "uninstall", {elsewhere.string()}), 1);
     EXPECT_THAT(TakeStderr(), ::testing::HasSubstr("There is no record of an installation"));
-    CheckTheSettingsAreGone();
-    EXPECT_EQ(Snapshot(), before);
-}
-
-// Two users installing into one shared folder: the second user's installation makes only some of
-// the game's files, the rest were the first one's. Its uninstall takes what it made, never says the
-// game was removed while the first one's files stay, and says whose they are.
-TEST_F(Machine, AnotherUsersInstallationInASharedFolderStaysAndIsSaid)
-{
-    const fs::path shared = fs::path(root.Path()) / "shared/Tesselund";
-    ASSERT_TRUE(InstallElsewhere(shared).complete);
-    std::vector<fs::path> theirs;
-    for (const auto &item : fs::recursive_directory_iterator(shared)) {
-        if (item.is_regular_file() && item.path().filename() != "install.log")
-            theirs.push_back(item.path());
-    }
-    BecomeAnotherUser(fs::path(root.Path()) / "second user");
-    const auto before = Snapshot();
-    ASSERT_TRUE(InstallElsewhere(shared).complete);
-
-    EXPECT_EQ(RunUninstall(shared), 0);
-    const std::string said = TakeStderr();
-    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("Tesselund is gone.")));
-    EXPECT_THAT(said, ::testing::HasSubstr("belong to another installation"));
-    EXPECT_THAT(said, ::testing::HasSubstr("\n" + shared.string() + "\n"));
-    for (const fs::path &file : theirs)
-        EXPECT_TRUE(fs::exists(file)) << file;
     CheckTheSettingsAreGone();
     EXPECT_EQ(Snapshot(), before);
 }

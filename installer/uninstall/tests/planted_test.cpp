@@ -815,5 +815,51 @@ INSTANTIATE_TEST_SUITE_P(
                    false, LitterCase::NextStart, true}),
     [](const ::testing::TestParamInfo<LitterCase> &info) { return TestName(info.param.what); });
 
+// ---------------------------------------------------------------------------------------------
+// The temporary lines of a run cut short, which a record edited by hand may make name anything: the
+// take-back removes a writer's temporary file only where the run writes (the game's folder and
+// below while it is the game's, the shortcut folders); a file of the user's that a line names stays.
+
+struct TemporaryLineCase {
+    const char *what;
+    std::function<fs::path(const Machine &, const fs::path &game)> file;
+    bool gameFolderIsTheUsers = false; // the game's folder deleted since, a folder of the user's there
+};
+
+class TemporaryLine : public Machine, public ::testing::WithParamInterface<TemporaryLineCase> {};
+
+TEST_P(TemporaryLine, LeavesTheUsersFile)
+{
+    const TemporaryLineCase &c = GetParam();
+    const fs::path game = home / "Games/Tess";
+    ASSERT_TRUE(InstallElsewhere(game, 2).killed);
+    if (c.gameFolderIsTheUsers) {
+        fs::remove_all(game);
+        WriteFile(game / "notes.txt", "mine");
+    }
+    const fs::path file = c.file(*this, game);
+    WriteFile(file, "mine");
+    std::ofstream(RecordFile(registryFolder, game.string()), std::ios::app) << "temporary " << file.string() << "\n";
+    EXPECT_EQ(NextStart(), 1) << "no disk to go on with";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(ReadAll(file), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, TemporaryLine,
+    ::testing::Values(
+        TemporaryLineCase{"named like a writers above the game in the home",
+                          [](const Machine &m, const fs::path &) { return m.home / ".Games.tmp.0123456789ab"; }},
+        TemporaryLineCase{"named like a writers beside the games folder",
+                          [](const Machine &, const fs::path &game) {
+                              return game.parent_path() / ".Tess.tmp.0123456789ab";
+                          }},
+        TemporaryLineCase{"a save in the games folder",
+                          [](const Machine &, const fs::path &game) { return game / "saves/slot1.sav"; }},
+        TemporaryLineCase{"named like a writers in the records folder once it is the users",
+                          [](const Machine &, const fs::path &game) { return game / ".Tesselund.tmp.0123456789ab"; },
+                          true}),
+    [](const ::testing::TestParamInfo<TemporaryLineCase> &info) { return TestName(info.param.what); });
+
 } // namespace
 } // namespace installer

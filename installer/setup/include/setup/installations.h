@@ -96,13 +96,15 @@ public:
     // folder, its links followed, is the folder `folder` names by another path (the same device
     // and inode, now). Nothing for a record of that very path, or a refused one.
     const StoredRecord *FindReachedAt(const std::string &folder) const;
-    // Whether `folder` is the game's folder of the record: its log carries the record's mark. A
-    // record of an earlier installer has none and proves only the folder it names: its log there as
-    // the installer wrote it, naming that folder's own uninstaller, or carrying the mark that a run
-    // which never finished gives the record (record.h).
+    // Whether `folder` is the game's folder of the record: its log carries the record's mark, or the
+    // mark that a run which never finished gives the record (record.h). A record of an earlier
+    // installer has none and proves only the folder it names: its log there as the installer wrote
+    // it, naming that folder's own uninstaller.
     bool IsGameFolder(const Record &record, const std::string &folder) const;
     // The same, with the folder's log read already.
     static bool IsGameLog(const Record &record, const std::vector<std::string> &lines, const std::string &mark);
+    // Whether a record carries the mark, as its own or as the one a run that never finished gives it.
+    bool KnowsMark(const std::string &mark) const;
     // The folders of the other installations whose folder is still the game's, in name order.
     std::vector<std::string> OthersInstalled(const std::string &folder) const;
 
@@ -129,19 +131,22 @@ public:
     // A folder in the install folder that another file system is mounted on is not entered nor
     // removed, and reported as a link is.
     // Paths in `keep` stay silently (an earlier run owns them); paths another installation owns
-    // stay and their shortcuts start that one's game.
+    // stay and their shortcuts start that one's game: one whose folder is still the game's, or, when
+    // a run is taken back (`takeBack`), any other: what the run took over is that one's again.
     // `reachedAt`, when given, is the real folder that the install folder's path now leads to
     // through a link (the same folder by its device and inode): the paths in the install folder
     // are removed there, and reported there.
     RemovalReport Remove(const std::string &folder, const std::vector<RecordEntry> &entries,
-                         const std::set<std::string> &keep = {}, const std::string &reachedAt = {}) const;
+                         const std::set<std::string> &keep = {}, const std::string &reachedAt = {},
+                         bool takeBack = false) const;
 
     // A shortcut file of the installation in `folder` written whole (made or replaced), its
     // temporary file named to `journal` first.
     std::error_code WriteShortcut(const std::string &folder, const std::string &file, const std::string &text,
                                   const TemporaryJournal &journal = {}) const;
 
-    // What runs that never finished made, taken back in every record (TakeBackRun), and the hidden
+    // What runs that never finished made, taken back in every record (TakeBackRun), once the records
+    // that a finished run took over are gone (ForgetTakenOverRecords), and the hidden
     // temporary files of the installer's writers that a kill left in the records' folders
     // (TakeBackLitter); the records keep their finished runs and what could not be removed or put
     // back (or go). What was removed, per folder with such a run. Nothing is taken back while the
@@ -149,9 +154,10 @@ public:
     // known. In a folder that is not the game's (IsGameFolder) nothing the run made is removed: its
     // names there that hold something stay the record's, the others are forgotten.
     std::vector<TakenBack> TakeBackUnfinishedRuns();
-    // One run of the installation in `folder` taken back: the temporary files it named, wherever
-    // it was cut short; what it made, last first (paths in `keep` stay, an earlier run owns them);
-    // and the log it found, whose bytes are kept beside its record `recordFile`, put back over the
+    // One run of the installation in `folder` taken back: the temporary files it named where it
+    // writes (the game's folder and below, the shortcut folders); what it made, last first (paths
+    // in `keep` stay, an earlier run owns them; what it took over of another installation is that
+    // one's again, a shortcut with that one's text); and the log it found, whose bytes are kept beside its record `recordFile`, put back over the
     // log it wrote (a log changed since by someone else, or gone, stays as it is). `journal` names
     // the put-back's temporary file first. What stays of the run, for the next try; `removed` gets
     // what went.
@@ -170,12 +176,18 @@ public:
     std::vector<UnreadFile> UnreadableShortcuts(const std::string &folder,
                                                 const std::vector<RecordEntry> &entries) const;
 
-    // The folders where Remove would write for `entries` (removing what is there and goes, or
-    // writing a shortcut anew for the installation that keeps it) that cannot be written now, each
-    // with why, found without changing anything. A folder of the installation's goes only once
-    // empty: the folder above it counts only while nothing in it stays.
+    // The folders where Remove would write for `entries`, as it plans them (removing what is there
+    // and goes, or writing a shortcut anew for the installation that keeps it), that cannot be
+    // written now, each with why, found without changing anything. A folder of the installation's
+    // goes only once empty: the folder above it counts only while nothing in it stays that Remove
+    // would not take with the installation's other entries.
     std::vector<UnreadFile> UnwritableFolders(const std::string &folder, const std::vector<RecordEntry> &entries,
                                               const std::string &reachedAt = {}) const;
+
+    // The fingerprint of the text of the shortcut file at `path`, as it is now, where the installation
+    // in `folder` keeps its shortcuts (on the desktop, in the menu folder); nothing for a path of
+    // another place, or one that cannot be read.
+    std::optional<std::string> ShortcutFingerprint(const std::string &folder, const std::string &path) const;
 
     // Whether the shortcut file at `path` is still the one the installer wrote for `entry` of the
     // installation in `folder`: its text has a fingerprint that the entry or any run of the
@@ -185,6 +197,13 @@ public:
 
 private:
     struct Place;
+    struct Planned;
+    struct RemovalPlan;
+    // What Remove does with `entries`, decided without changing anything: what it removes and where,
+    // what another installation keeps (its shortcuts written anew for it), and what stays and why.
+    RemovalPlan PlanRemoval(const std::string &folder, const std::vector<RecordEntry> &entries,
+                            const std::set<std::string> &keep, const std::string &reachedAt,
+                            bool takeBack = false) const;
     // The paths the installation's record lists, in any run, and the entries given; or only those
     // the extraction made as links.
     std::set<std::string> Listed(const std::string &folder, const std::vector<RecordEntry> &entries,
@@ -196,10 +215,15 @@ private:
     bool Protected(const std::string &path) const;
     bool Refused(const std::string &folder) const;
     bool ThereBelow(const Place &place) const;
-    // Takes out of `entries` those in the record's folder when it is not the game's: the ones whose
-    // names hold something, returned, stay the record's; the others are forgotten.
-    std::vector<RecordEntry> NotInTheGamesFolder(const Record &record, std::vector<RecordEntry> &entries) const;
+    // Takes out of the run what lies in the record's folder when it is not the game's: the entries
+    // whose names hold something, returned, stay the record's; the others, and the temporary files
+    // named there, are forgotten.
+    std::vector<RecordEntry> NotInTheGamesFolder(const Record &record, RecordRun &run) const;
     std::error_code ReadBelow(const Place &place, std::string &text) const;
+    // The records whose installation another record took over with a run that finished, left by a
+    // kill before that run removed them: the other record carries the mark as its own and its folder
+    // is the game's, while theirs is not. Whether any went.
+    bool ForgetTakenOverRecords() const;
     // The temporary files among `temporaries` that are there, removed; those that stay.
     std::vector<std::string> RemoveTemporaries(const std::string &folder,
                                                const std::vector<std::string> &temporaries) const;

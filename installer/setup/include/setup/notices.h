@@ -44,9 +44,6 @@ inline constexpr Notice kNoMessageBox{"MSG_NO_MESSAGE_BOX",
                                       "A message cannot be shown, because this program cannot be started:"};
 inline constexpr Notice kUninstallDone{"MSG_UNINSTALL_DONE", "Tesselund has been removed from your computer."};
 inline constexpr Notice kUninstallKept{"MSG_UNINSTALL_KEPT", "These folders hold files of your own and stay:"};
-inline constexpr Notice kUninstallOthersStay{
-    "MSG_UNINSTALL_OTHERS_STAY", "Tesselund was uninstalled, but files of the game stay in its folder: they belong to "
-                                 "another installation of Tesselund, which was there first:"};
 inline constexpr Notice kUninstallIncomplete{"MSG_UNINSTALL_INCOMPLETE",
                                              "Tesselund could not be removed completely. These files are still there:"};
 inline constexpr Notice kUninstallNoRecord{
@@ -108,14 +105,16 @@ inline constexpr Notice kFolderHoldsUsersFiles{"MSG_FOLDER_HOLDS_USERS_FILES",
 inline constexpr Notice kChooseFolderInside{"MSG_CHOOSE_FOLDER_INSIDE", "Please choose a new folder inside it, such as:"};
 inline constexpr Notice kFolderInInstallation{"MSG_FOLDER_IN_INSTALLATION",
                                               "This folder lies inside another installation of Tesselund, or holds one:"};
+inline constexpr Notice kFolderOtherUsers{
+    "MSG_FOLDER_OTHER_USERS", "Tesselund cannot be installed into this folder: another user of this computer installed "
+                              "it there. Please choose a folder of your own:"};
 inline constexpr Notice kRecordNotGameFolder{
     "MSG_RECORD_NOT_GAME_FOLDER", "The record names a folder that is not the game's own. Nothing was removed:"};
 
 inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQuestion, kWillNotProceed,
                                   kCannotWrite, kCannotOpenFile, kCannotRead, kCannotCopy, kCannotOpenFolder,
                                   kCannotProcessPackage, kUnpackError, kNameTaken, kRecordLost, kSettingsLost,
-                                  kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallOthersStay,
-                                  kUninstallIncomplete,
+                                  kNoMessageBox, kUninstallDone, kUninstallKept, kUninstallIncomplete,
                                   kUninstallNoRecord, kUninstallNoInstallation, kUninstallTakenBack,
                                   kUninstallThroughLink, kUninstallFromRealFolder, kUninstallUnreadable,
                                   kUninstallMakeReadable, kUninstallUnwritable, kUninstallMakeWritable,
@@ -123,7 +122,7 @@ inline constexpr Notice kAll[] = {kNoFolderChooser, kNoDesktopFolder, kRestartQu
                                   kUninstallFolderNotTheGames, kUninstallAnyway, kUninstallNoFiles,
                                   kUninstallFilesLater, kUninstallBusy,
                                   kFolderHoldsUsersFiles, kChooseFolderInside, kFolderInInstallation,
-                                  kRecordNotGameFolder};
+                                  kFolderOtherUsers, kRecordNotGameFolder};
 
 } // namespace notices
 

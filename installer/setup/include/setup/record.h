@@ -12,20 +12,20 @@
 //                                        only while it does (an earlier installer wrote none, and
 //                                        a line "identity <device> <inode>", now passed over)
 //   run                                  a run begins
-//   mark <32 hex digits>                 right after "run": the mark this run gives a record of
-//                                        an earlier installer, which the folder's log is given as
-//                                        the run begins to write the game's files; the record's
-//                                        own once the run finishes (a run taken back takes it
-//                                        back, with the log's)
+//   mark <32 hex digits>                 in a run: the mark it gives the record, which the
+//                                        folder's log carries once the run begins to write the
+//                                        game's files: a new one for a record of an earlier
+//                                        installer, or the one of the installation whose game moved
+//                                        here and which the run takes over; the record's own once
+//                                        the run finishes (a run taken back takes it back)
 //   text <key>\t<value>                  after those: a text the uninstaller speaks, in the language
 //                                        the run installed in (the string table's, UTF-8), for a
 //                                        game whose folder, with the game's own table, is gone
-//   foreign <32 hex digits>              the folder's log carried another installation's mark as
-//                                        the run began: files of the game that were there are that
-//                                        installation's
-//   found <octal mode>                   the run found a log it did not make, and keeps its bytes
+//   found <octal mode> <fingerprint>     the run found a log it did not make, and keeps its bytes
 //                                        beside the record (KeptLogFile) until it finishes: taken
-//                                        back, they go back over the log, with that mode
+//                                        back, they go back over the log, with that mode, only
+//                                        while they are the bytes of that fingerprint (an earlier
+//                                        installer wrote none: its kept bytes never go back)
 //   log <fingerprint>                    before the run writes the log anew: a take-back puts the
 //                                        found bytes back only over a log it wrote (one changed
 //                                        since by someone else stays as it is)
@@ -48,7 +48,7 @@
 //                                        its folder: a folder gone is not one moved away
 // Entries hold no control character, so a line is always one entry and a tab always a separator.
 // A last line without its line feed was cut short and is not read; a line of a kind not known here
-// is passed over (an earlier installer's "identity" and "marked" lines among them).
+// is passed over (an earlier installer's "identity", "marked" and "foreign" lines among them).
 #pragma once
 
 #include "setup/unreadfile.h"
@@ -81,12 +81,17 @@ struct RecordEntry {
     bool link = false; // made as a link by the extraction
 };
 
+// The log a run found and did not make: its mode, and the fingerprint of its bytes as kept.
+struct FoundLog {
+    mode_t mode = 0644;
+    std::string fingerprint = {};
+};
+
 struct RecordRun {
-    std::vector<RecordEntry> entries;
+    std::vector<RecordEntry> entries = {};
     bool finished = false;
-    std::optional<std::string> mark = {}; // the mark the run gives a record of an earlier installer
-    std::optional<std::string> foreign = {}; // another installation's mark, in the log it found
-    std::optional<mode_t> foundLog = {}; // the mode of the log it found, whose bytes are kept
+    std::optional<std::string> mark = {}; // the mark the run gives the record
+    std::optional<FoundLog> foundLog = {}; // the log it found, whose bytes are kept
     std::vector<std::string> logWrites = {}; // fingerprints of the logs it wrote
     std::vector<std::string> temporaries = {};
     std::vector<std::pair<std::string, std::string>> texts = {}; // the uninstaller's, by key
@@ -110,11 +115,8 @@ struct Record {
     RecordRun UnfinishedRun() const;
     bool Installed() const;
     bool HasUnfinished() const;
-    // The mark a run that never finished gives a record of an earlier installer: its folder's log
-    // may carry it already.
+    // The mark a run that never finished gives the record: its folder's log may carry it already.
     std::optional<std::string> PendingMark() const;
-    // Whether a run found the folder's log carrying another installation's mark.
-    bool Foreign() const;
     // The texts the uninstaller speaks, as the last finished run that kept them has them; none in a
     // record of an earlier installer.
     std::vector<std::pair<std::string, std::string>> Texts() const;
@@ -126,10 +128,12 @@ struct Record {
 // that are not above the new one are no longer its to remove.
 Record MovedTo(const Record &record, const std::string &folder);
 
-// Where the bytes of the log a run found are kept while the run goes, beside its record.
+// Where the bytes of the log a run found are kept while the run goes, beside its record: written
+// by RecordWriter::KeepFoundLog, gone with the run's finish or once no run names them.
 std::filesystem::path KeptLogFile(const std::filesystem::path &recordFile);
-// Whether the name is one KeptLogFile gives.
-bool IsKeptLogFileName(const std::string &name);
+// The bytes kept of the log that `run` of the record in `recordFile` found, while they are the
+// ones kept (a plain file whose fingerprint the run names); nothing else ever goes back over a log.
+std::optional<std::string> KeptFoundLog(const std::filesystem::path &recordFile, const RecordRun &run);
 
 // The folder as records name it: absolute, without "." or ".." parts or trailing "/".
 std::string RecordFolder(const std::string &installFolder);
@@ -137,8 +141,6 @@ std::string RecordFolder(const std::string &installFolder);
 // Where the record of the folder lives.
 std::filesystem::path RecordFile(const std::filesystem::path &registryFolder, const std::string &installFolder);
 
-// Whether the name is one a record file has (an installation's, or the earlier installers' one).
-bool IsRecordFileName(const std::string &name);
 
 // Nothing for a missing file, a link, or a file that is no record. A record is read only from a
 // plain file (files/wholefile.h): `error` says why a file that is there was not read.
@@ -155,8 +157,14 @@ std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolde
 std::vector<StoredRecord> ReadRecords(const std::filesystem::path &registryFolder, std::vector<UnreadFile> &unreadable);
 
 // Keeps the finished runs and, as one run that never finished, what `left` holds of the runs that
-// did not (what a take-back could not remove or put back); removes the file when nothing is left.
+// did not (what a take-back could not remove or put back); removes the file when nothing is left,
+// and the found log's kept bytes once no run names them.
 std::error_code KeepFinishedRuns(const StoredRecord &stored, const RecordRun &left = {});
+
+// The temporary files that killed writers of the records and of the kept bytes left in the
+// settings folder, and the kept bytes that no run of `records` names (a kill before their line).
+// Only while no installer or uninstaller is at work (their lock).
+void RemoveRecordLitter(const std::filesystem::path &registryFolder, const std::vector<StoredRecord> &records);
 
 // The record's line that an uninstall has removed the game's files, added at its end.
 std::error_code MarkUninstalling(const std::filesystem::path &file);
@@ -200,14 +208,22 @@ public:
     void SetTexts(std::vector<std::pair<std::string, std::string>> texts) { m_texts = std::move(texts); }
     // Before the run makes the temporary file.
     bool AddTemporary(const std::string &path);
-    // The log the run found and did not make, once its bytes are kept (KeptLogFile).
-    bool AddFoundLog(mode_t mode);
+    // The log the run found and did not make: its bytes kept (KeptLogFile), then its line with
+    // their fingerprint, both on the disk before the caller changes the log.
+    bool KeepFoundLog(std::string_view bytes, mode_t mode);
     // Before the run writes the log with the text of this fingerprint.
     bool AddLogWrite(const std::string &fingerprint);
-    // The mark of another installation, which the folder's log carried as the run began.
-    bool AddForeign(const std::string &mark);
-    // The run is complete: the installation owns what it made, and the found log's bytes go.
-    bool Finish();
+    // The installation whose record was lost, taken over as the folder's log lists it: what it made
+    // is the record's from now on, a finished run ahead of this one, and its mark the record's own.
+    // False (Error()) when the record cannot be written anew: it is as it was then.
+    bool TakeOver(const RecordRun &taken, const std::string &mark);
+    // The installation whose game moved here, taken over: the run gives its mark to the record,
+    // which takes it as its own when the run finishes.
+    bool GiveMark(const std::string &mark);
+    // The run is complete: the installation owns what it made, and the found log's bytes go. The
+    // runs of the record the run took over (`joining`) come ahead of it, in the one write that
+    // finishes it.
+    bool Finish(const std::vector<RecordRun> &joining = {});
     // The run taken back: its lines go, the earlier runs stay, and `left` (what could not be
     // removed or put back) stays as a run that never finished, for the next take-back and the
     // uninstaller; the found log's bytes go with the rest unless it is left.
@@ -217,16 +233,20 @@ public:
     const RecordRun &Run() const { return m_run; }
     const std::filesystem::path &File() const { return m_file; }
     // The installation's mark, from Begin on: the record's own, or a new one (a record of an earlier
-    // installer takes it as its own only with a run that finishes).
+    // installer takes it as its own only with a run that finishes); from TakeOver or GiveMark on,
+    // the mark of the installation taken over.
     const std::string &Mark() const { return m_mark; }
     std::error_code Error() const { return m_error; }
 
 private:
     // Whole lines, each ended.
     bool Append(const std::string &text, bool sync);
-    // The lines of a run that never finished: its first line, the mark it gives a record of an
-    // earlier installer, and what `run` holds.
+    // The lines of a run that never finished: its first line, the mark it gives the record, and
+    // what `run` holds.
     std::string RunLines(const RecordRun &run) const;
+    // The record written anew, whole: what was there before this run, then `runs`, then this run's
+    // lines as they are, and "finished" when `finish` says so; the record's mark is this run's.
+    bool Rewrite(const std::vector<RecordRun> &runs, bool finish);
     void Close();
 
     std::filesystem::path m_registryFolder;
@@ -234,7 +254,7 @@ private:
     int m_fd = -1;
     long long m_runStart = 0;
     bool m_created = false;
-    bool m_runGivesMark = false; // the run's own lines carry the mark (a record of an earlier installer)
+    bool m_runGivesMark = false; // the run's own lines carry the mark it gives the record
     RecordRun m_run;
     std::vector<std::pair<std::string, std::string>> m_texts;
     std::string m_mark;

@@ -72,6 +72,8 @@ std::error_code ReadInstallLog(const std::filesystem::path &installFolder, std::
                                std::string *mark = nullptr);
 // The log's line with the installation's mark: a tab in it, so that it is never taken for an entry.
 std::string InstallLogMarkLine(const std::string &mark);
+// Whether "install.log" in the folder is a file another user owns: that user's installation.
+bool IsOtherUsersLog(const std::filesystem::path &installFolder);
 
 class Setup {
 public:
@@ -144,10 +146,12 @@ private:
     bool KeepFoundLog(const std::string &text, mode_t mode);
     // Names each temporary file of the run's writes in the record before it is made.
     TemporaryJournal Journaling();
-    // Whether the game moved here from another record's folder (the folder's log carries that
-    // record's mark): that record comes to this folder, one with the record of the folder's own
-    // path; false after an error box.
-    bool TakeOverMovedInstallation();
+    // The installation whose game the folder holds, as its log's mark (`carried`, its other lines
+    // `listed`) says, taken over by the run that goes on: this user's installation whose record was
+    // lost (what the log lists, and is there, is the record's from now on) or whose game moved here;
+    // nothing for a new installation (a copy of another's log, or another program's). False after
+    // an error box.
+    bool TakeOverTheGame(const std::string &carried, const std::vector<std::string> &listed);
     // The missing folders of the path, each journalled before it is made; the folders made that are
     // the run's (the desktop's own folders on the way are made, never the run's). Folders on the
     // way that another installation made become this one's too.
@@ -207,6 +211,9 @@ private:
     // What the finished runs of the folder's record made before this run, in their order.
     std::vector<RecordEntry> m_ownedBefore;
     std::set<std::string> m_ownedBeforePaths;
+    // The record of the installation whose game moved here, named here (MovedTo): its runs join
+    // the folder's record when this run finishes, and its file goes then.
+    std::optional<StoredRecord> m_movedHere;
     // While a finishing runs: the boxes it waits for must not start it again.
     std::atomic<bool> m_finishing{false};
     std::atomic<uint64_t> m_bytesDone{0};

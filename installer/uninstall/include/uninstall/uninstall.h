@@ -68,9 +68,6 @@ struct Result {
     std::string folder; // FolderMissing: the record's folder
     bool folderThere = false; // FolderMissing: a folder is there, but its log does not carry the game's mark
     std::vector<std::string> kept;      // folders that hold files the record does not list
-    // Removed: the game's folder, which stays with files of the game that another installation put
-    // there before this one's first run (its log carried that installation's mark).
-    std::string othersStay;
     std::vector<std::string> shared;    // still another installation's (shortcuts, the menu folder)
     std::vector<std::string> changed;   // shortcuts changed since the installation made them
     std::vector<std::string> refused;   // log lines that name nothing the installation made

@@ -185,6 +185,8 @@ struct Machine : ::testing::Test {
     std::map<std::string, std::string> Snapshot() const;
 
     std::optional<std::string> GameValue(registry::Hive hive, const char *key, const char *name) const;
+    // The installations' records in the settings folder.
+    std::vector<std::filesystem::path> RecordFiles() const;
     std::vector<std::filesystem::path> ShortcutFiles() const;
 
     // What holds after every step: a shortcut starts a game that is there; an installation's log
