@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -256,10 +257,17 @@ struct ChildElementReader::Private : detail::ParseState {
     void Feed()
     {
         char piece[64 * 1024];
-        const size_t count = stream->Read(piece, sizeof piece);
+        size_t count = stream->Read(piece, sizeof piece);
+        bool last = count == 0;
+        // The library's pull parser reads a NUL as the end of the text, its push parser as a
+        // character: the text ends there, for this reader as for every other.
+        if (const void *nul = std::memchr(piece, 0, count)) {
+            count = static_cast<size_t>(static_cast<const char *>(nul) - piece);
+            last = true;
+        }
         if (stream->Refusal().empty())
-            xmlParseChunk(parser.get(), piece, static_cast<int>(count), count == 0 ? 1 : 0);
-        if (!parser->wellFormed || count == 0) {
+            xmlParseChunk(parser.get(), piece, static_cast<int>(count), last ? 1 : 0);
+        if (!parser->wellFormed || last) {
             ended = true;
             // The tree's builder reports a text past its bound without marking the text malformed.
             error = stream->Verdict(parser->wellFormed != 0 && error.empty(), error);

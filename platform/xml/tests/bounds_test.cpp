@@ -35,6 +35,13 @@ std::string Crowded(size_t count, bool namespaces, const std::string &before = "
     return element + "/>" + after + "</r>";
 }
 
+// A comment after "<r>" whose "--" ends at `end`, the ">" after it being the byte at `end`.
+std::string CommentEndingAt(size_t end)
+{
+    const std::string open = "<!-- ";
+    return open + std::string(end - std::string_view("<r>").size() - open.size() - 2, 'x') + "-->";
+}
+
 // Regression: the data downloaded by the update was parsed whatever its markup, and the XML library
 // checks each attribute of an element against all those before it: 100,000 attributes on one element
 // took 24 s, 100,000 namespace declarations up to 26 s, with the window's loop still.
@@ -76,6 +83,15 @@ TEST(MarkupBound, AnElementOfMoreAttributesThanTakenIsRefusedByEveryReaderBefore
          Crowded(256, false, "", "<!-- it's -->", "<!-- ' -->"), false},
         {"257 attributes after a comment that holds \"]]>\" and \"?>\"",
          Crowded(256, false, "", "<!-- ]]> ?> ' -->", "<!-- ' -->"), false},
+        // Regression guard: the end of a comment is told by the two characters before its ">",
+        // which the piece before may hold. The pull parsers are handed 4,000 bytes at a time, the
+        // child reader 64 KiB.
+        {"257 attributes after a comment whose \"--\" ends a piece of 4,000 bytes",
+         Crowded(256, false, "", CommentEndingAt(4000)), false},
+        {"257 attributes after a comment whose \"--\" ends a second piece of 4,000 bytes",
+         Crowded(256, false, "", CommentEndingAt(8000)), false},
+        {"257 attributes after a comment whose \"--\" ends a piece of 64 KiB",
+         Crowded(256, false, "", CommentEndingAt(64 * 1024)), false},
     };
     const testsupport::TempDir folder("xml-bounds");
     for (const auto &c : cases) {
