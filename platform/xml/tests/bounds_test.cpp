@@ -10,6 +10,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -192,6 +193,61 @@ TEST(MemoryBound, AReadThatRunsOutOfMemoryIsRefusedInWords)
         const testsupport::BoundedRun run = testsupport::WithMemoryLimit(limit, [&] { return reader.read(bytes, folder); });
         EXPECT_TRUE(run.said.starts_with("refused: ")) << run.said.substr(0, 200);
         EXPECT_EQ(run.said.find("bad_alloc"), std::string::npos) << run.said.substr(0, 200);
+    }
+}
+
+// Regression: where memory ran out while the tree of a kept text was built, once something looked
+// at it, an error nobody caught ended the program ("the document's kept text no longer loads"),
+// and the tree loaders said "xmlSAX2Characters". Each says that memory ran out; the kept text's
+// document is left empty, as a load that fails is.
+TEST(MemoryBound, ATreeThatRunsOutOfMemorySaysSo)
+{
+    if (!testsupport::kMemoryFiguresMeanSomething)
+        GTEST_SKIP() << "the address sanitizer needs the address space";
+    // 96 MB of text once read (TSCII, a syllable of twelve bytes of UTF-8 a byte), in texts under
+    // the parser's bound on one. Its check takes about 110 MiB, its tree as much again.
+    const std::string bytes = "<?xml version=\"1.0\" encoding=\"TSCII\"?><r><c a=\"x\"/>" +
+                              [] {
+                                  std::string texts;
+                                  for (int i = 0; i < 10; ++i)
+                                      texts += "<t>" + std::string(800'000, '\x82') + "</t>";
+                                  return texts;
+                              }() +
+                              "</r>";
+    const std::string noMemory = "there is not enough memory to read the document";
+    const struct {
+        const char *name;
+        rlim_t room;
+        std::function<std::string()> read;
+        std::string said;
+    } cases[] = {
+        {"LoadXml", rlim_t{100} << 20,
+         [&] {
+             xml::Document doc;
+             return doc.LoadXml(bytes) ? std::string("loaded") : doc.ParseError();
+         },
+         noMemory},
+        {"LoadCompactXml", rlim_t{100} << 20,
+         [&] {
+             xml::Document doc;
+             return doc.LoadCompactXml(bytes) ? std::string("loaded") : doc.ParseError();
+         },
+         noMemory},
+        {"LoadKeepingText, then its tree", rlim_t{180} << 20,
+         [&] {
+             xml::Document doc;
+             if (!doc.LoadKeepingText(bytes))
+                 return "not taken: " + doc.ParseError();
+             const xml::Node root = doc.DocumentElement();
+             return std::string(root ? "a tree" : "no tree") + (doc.LoadedText() ? ", the text kept: " : ": ") +
+                    doc.ParseError();
+         },
+         "no tree: " + noMemory},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const rlim_t limit = AddressSpace() + c.room;
+        EXPECT_EQ(testsupport::WithMemoryLimit(limit, c.read).said, c.said);
     }
 }
 
