@@ -154,6 +154,60 @@ TEST(ConversionPieces, EveryReaderReadsADocumentAsTheLibraryReadsItWholeWherever
     }
 }
 
+// The data update's reading of downloaded application data: checked as a kept text, its names read
+// from that text, the text stored, and loaded again at the next start. Regression: application
+// data of 20,000 names in SCSU was taken as complete with 19,304 of them stored wrong, in HZ-GB-2312
+// with 15.
+TEST(ConversionPieces, ApplicationNamesReadAsWrittenByTheUpdateAndAtTheNextStart)
+{
+    const struct {
+        const char *encoding;
+        const char *words;
+    } cases[] = {
+        {"SCSU", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0 \xE4\xB8\xAD\xE6\x96\x87"},
+        {"HZ-GB-2312", "\xE4\xB8\xAD\xE6\x96\x87\xE6\xB8\xB8\xE6\x88\x8F"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.encoding);
+        std::vector<std::string> names;
+        std::string data = "<kst_applicationdata created=\"2026-03-01 10:00:00\">";
+        for (int i = 0; i < 20'000; ++i) {
+            names.push_back(std::string(c.words) + " " + std::to_string(i));
+            data += "<a a_id=\"" + std::to_string(i) + "\" a_name=\"" + names.back() + "\" a_type=\"1\"/>";
+        }
+        data += "</kst_applicationdata>";
+        const std::string bytes = AfterAsciiDeclaration(c.encoding, false)(data);
+
+        xml::Document downloaded;
+        if (!downloaded.LoadKeepingText(bytes)) {
+            ADD_FAILURE() << "not taken: " << downloaded.ParseError();
+            continue;
+        }
+        std::vector<std::string> scanned;
+        std::string error;
+        EXPECT_TRUE(xml::ScanElements(
+            *downloaded.LoadedText(),
+            [&](const xml::ElementStart &element) {
+                if (element.Name() == "a")
+                    scanned.push_back(element.GetAttribute("a_name").value_or("?"));
+            },
+            error))
+            << error;
+        EXPECT_TRUE(scanned == names) << "as the update reads them";
+
+        xml::Document atTheNextStart;
+        EXPECT_TRUE(atTheNextStart.LoadKeepingText(*downloaded.LoadedText())) << atTheNextStart.ParseError();
+        std::vector<std::string> stored;
+        for (const xml::Node &a : atTheNextStart.SelectNodes("//a"))
+            stored.push_back(a.GetAttribute("a_name").value_or("?"));
+        size_t wrong = 0;
+        for (size_t i = 0; i < names.size(); ++i)
+            wrong += i >= stored.size() || stored[i] != names[i];
+        EXPECT_EQ(stored.size(), names.size());
+        EXPECT_EQ(wrong, 0u) << "names stored wrong";
+    }
+}
+
 // Regression: where a piece of converted text ended a few bytes past one of the parser's reads, the
 // reader handed the parser those few bytes alone, and the library's parser (2.9.14) took the long
 // text after them, of characters of several bytes, for malformed ("Input is not proper UTF-8").
