@@ -169,6 +169,16 @@ rlim_t AddressSpace()
     return 0;
 }
 
+// The element "c", then `count` texts of `bytes` bytes of TSCII, each the byte of a syllable of four
+// characters, twelve bytes of UTF-8.
+std::string TsciiTexts(int count, size_t bytes)
+{
+    std::string document = "<?xml version=\"1.0\" encoding=\"TSCII\"?><r><c a=\"x\"/>";
+    for (int i = 0; i < count; ++i)
+        document += "<t>" + std::string(bytes, '\x82') + "</t>";
+    return document + "</r>";
+}
+
 // Regression: memory that ran out while a document was read ended in std::bad_alloc, which the data
 // update showed as it was ("frmMain.kstFileTransfer_Stopped: std::bad_alloc"). Every reader refuses
 // the document in words, whatever ran out.
@@ -178,14 +188,7 @@ TEST(MemoryBound, AReadThatRunsOutOfMemoryIsRefusedInWords)
         GTEST_SKIP() << "the address sanitizer needs the address space";
     // 960 MiB of text once read (80 MiB of TSCII, a syllable of twelve bytes of UTF-8 a byte), under
     // the layer's bound, with 400 MiB of room.
-    const std::string bytes = "<?xml version=\"1.0\" encoding=\"TSCII\"?><r><c a=\"x\"/>" +
-                              [] {
-                                  std::string texts;
-                                  for (int i = 0; i < 80; ++i)
-                                      texts += "<t>" + std::string(size_t{1} << 20, '\x82') + "</t>";
-                                  return texts;
-                              }() +
-                              "</r>";
+    const std::string bytes = TsciiTexts(80, size_t{1} << 20);
     const rlim_t limit = AddressSpace() + (rlim_t{400} << 20);
     const testsupport::TempDir folder("xml-memory");
     for (const xmltest::Reader &reader : xmltest::kReaders) {
@@ -206,33 +209,22 @@ TEST(MemoryBound, ATreeThatRunsOutOfMemorySaysSo)
         GTEST_SKIP() << "the address sanitizer needs the address space";
     // 96 MB of text once read (TSCII, a syllable of twelve bytes of UTF-8 a byte), in texts under
     // the parser's bound on one. Its check takes about 110 MiB, its tree as much again.
-    const std::string bytes = "<?xml version=\"1.0\" encoding=\"TSCII\"?><r><c a=\"x\"/>" +
-                              [] {
-                                  std::string texts;
-                                  for (int i = 0; i < 10; ++i)
-                                      texts += "<t>" + std::string(800'000, '\x82') + "</t>";
-                                  return texts;
-                              }() +
-                              "</r>";
+    const std::string bytes = TsciiTexts(10, 800'000);
     const std::string noMemory = "there is not enough memory to read the document";
+    const auto loadedBy = [&bytes](bool (xml::Document::*load)(std::string_view)) {
+        return [&bytes, load] {
+            xml::Document doc;
+            return (doc.*load)(bytes) ? std::string("loaded") : doc.ParseError();
+        };
+    };
     const struct {
         const char *name;
         rlim_t room;
         std::function<std::string()> read;
         std::string said;
     } cases[] = {
-        {"LoadXml", rlim_t{100} << 20,
-         [&] {
-             xml::Document doc;
-             return doc.LoadXml(bytes) ? std::string("loaded") : doc.ParseError();
-         },
-         noMemory},
-        {"LoadCompactXml", rlim_t{100} << 20,
-         [&] {
-             xml::Document doc;
-             return doc.LoadCompactXml(bytes) ? std::string("loaded") : doc.ParseError();
-         },
-         noMemory},
+        {"LoadXml", rlim_t{100} << 20, loadedBy(&xml::Document::LoadXml), noMemory},
+        {"LoadCompactXml", rlim_t{100} << 20, loadedBy(&xml::Document::LoadCompactXml), noMemory},
         {"LoadKeepingText, then its tree", rlim_t{180} << 20,
          [&] {
              xml::Document doc;

@@ -6,9 +6,6 @@
 #include "readers.h"
 
 #include "testsupport/encoded.h"
-#include "testsupport/libraryread.h"
-
-#include <libxml/parser.h>
 
 #include <gtest/gtest.h>
 
@@ -42,27 +39,6 @@ std::string Document(const std::string &declaration, const std::string &word, bo
 {
     const std::string padding = late ? "<p>" + std::string(6000, 'x') + "</p>" : "";
     return declaration + "<r>" + padding + "<c a=\"" + word + "\">" + word + "</c></r>";
-}
-
-// The library reading the bytes itself, its own detection of their encoding untouched.
-std::string ReadByTheLibrary(const std::string &bytes)
-{
-    const testsupport::LibraryDocument doc = testsupport::LibraryRead(bytes);
-    if (!doc)
-        return "refused";
-    const xmlNode *root = xmlDocGetRootElement(doc.get());
-    for (const xmlNode *c = root ? root->children : nullptr; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || !xmlStrEqual(c->name, BAD_CAST "c"))
-            continue;
-        xmlChar *attribute = xmlGetNoNsProp(c, BAD_CAST "a");
-        xmlChar *text = xmlNodeGetContent(c);
-        std::string read = std::string(attribute ? reinterpret_cast<const char *>(attribute) : "") + "|" +
-                           (text ? reinterpret_cast<const char *>(text) : "");
-        xmlFree(attribute);
-        xmlFree(text);
-        return read;
-    }
-    return "no c";
 }
 
 struct EncodedCase {
@@ -157,7 +133,7 @@ TEST(DocumentEncoding, EveryReaderReadsTheBytesAsTheLibraryReadsThemItself)
 {
     const testsupport::TempDir folder("xml-encoding");
     for (const EncodedCase &c : EncodedCases()) {
-        const std::string library = ReadByTheLibrary(c.bytes);
+        const std::string library = xmltest::ReadByTheLibrary(c.bytes);
         EXPECT_EQ(library.substr(0, library.find('|')), c.read) << c.name << ": the library itself";
         for (const xmltest::Reader &reader : xmltest::kReaders) {
             SCOPED_TRACE(std::string(reader.name) + ", " + c.name);

@@ -11,8 +11,6 @@
 #include "testsupport/encoded.h"
 #include "testsupport/libraryread.h"
 
-#include <libxml/tree.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -105,22 +103,6 @@ std::string Body(const Encoding &encoding, size_t shift)
            encoding.more + "</c></r>";
 }
 
-std::string ReadByTheLibrary(const std::string &bytes)
-{
-    const testsupport::LibraryDocument doc = testsupport::LibraryRead(bytes);
-    const xmlNode *root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    const xmlNode *c = root ? root->last : nullptr;
-    if (!c)
-        return "refused";
-    xmlChar *attribute = xmlGetNoNsProp(c, BAD_CAST "a");
-    xmlChar *text = xmlNodeGetContent(c);
-    std::string read = std::string(attribute ? reinterpret_cast<const char *>(attribute) : "") + "|" +
-                       (text ? reinterpret_cast<const char *>(text) : "");
-    xmlFree(attribute);
-    xmlFree(text);
-    return read;
-}
-
 // Where two reads part, with a little of each around it.
 std::string WhereTheyPart(const std::string &read, const std::string &expected)
 {
@@ -142,7 +124,7 @@ TEST(ConversionPieces, EveryReaderReadsADocumentAsTheLibraryReadsItWholeWherever
             const std::string bytes = encoding.write(Body(encoding, shift));
             ASSERT_FALSE(bytes.empty());
             if (encoding.libraryReadsItWhole) {
-                const std::string library = ReadByTheLibrary(bytes);
+                const std::string library = xmltest::ReadByTheLibrary(bytes);
                 ASSERT_EQ(library, whole) << "the library itself, " << WhereTheyPart(library, whole);
             }
             for (const xmltest::Reader &reader : xmltest::kReaders) {
