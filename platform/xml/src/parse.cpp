@@ -168,8 +168,10 @@ int FileSource::Read(void *context, char *buffer, int length)
     auto &source = *static_cast<FileSource *>(context);
     const auto wanted = static_cast<size_t>(std::min<uint64_t>(source.left, static_cast<uint64_t>(std::max(length, 0))));
     const size_t fromHead = std::min(wanted, source.head.size());
-    std::memcpy(buffer, source.head.data(), fromHead);
-    source.head.remove_prefix(fromHead);
+    if (fromHead > 0) {
+        std::memcpy(buffer, source.head.data(), fromHead);
+        source.head.remove_prefix(fromHead);
+    }
     size_t count = fromHead;
     while (count < wanted) {
         const ssize_t got = ::read(source.fd, buffer + count, wanted - count);
