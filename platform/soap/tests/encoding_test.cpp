@@ -95,15 +95,44 @@ std::string OurRead(const std::string &bytes)
 }
 
 struct EnvelopeCase {
-    const char *name;
+    std::string name;
     std::string bytes;
     std::string read; // the result, or "refused"
 };
 
+// Words of 48 KB that SCSU writes with its windows and HZ in its modes.
+std::string LongResult(bool chinese)
+{
+    const std::string words = chinese ? "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97 abc "
+                                      : "\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xE4\xB8\xAD\xE6\x96\x87 ";
+    std::string result;
+    while (result.size() < 48 * 1024)
+        result += words;
+    return result;
+}
+
+// Regression: the conversion told the converter at each piece of 16 KiB that the text ended there,
+// and an answer of 48 KB in SCSU read other characters after the first piece's end wherever it fell,
+// one in HZ-GB-2312 as well. Moved a byte at a time, the pieces end at other characters.
+void AddLongAnswers(std::vector<EnvelopeCase> &cases)
+{
+    static const std::string names[] = {"SCSU", "HZ-GB-2312"};
+    for (const std::string &name : names) {
+        const std::string result = LongResult(name == "HZ-GB-2312");
+        for (size_t shift = 0; shift < 4; ++shift) {
+            cases.push_back({"a result of 48 KB in " + name + ", moved by " + std::to_string(shift),
+                             Declaration(name) + testsupport::LibraryEncoded(
+                                                     Envelope("", result, false, "<!--" + std::string(shift, 'x') + "-->"),
+                                                     name.c_str()),
+                             result});
+        }
+    }
+}
+
 std::vector<EnvelopeCase> Cases()
 {
     const std::string utf8 = Envelope("", kLink, false);
-    return {
+    std::vector<EnvelopeCase> cases = {
         {"UTF-8", utf8, kLink},
         {"UTF-8 declared", Envelope(Declaration("UTF-8"), kLink, true), kLink},
         {"UTF-8 with a byte-order mark", std::string(testsupport::kUtf8Mark) + utf8, kLink},
@@ -140,6 +169,8 @@ std::vector<EnvelopeCase> Cases()
                           }())),
          "refused"},
     };
+    AddLongAnswers(cases);
+    return cases;
 }
 
 TEST(EnvelopeEncoding, ReadAsTheEarlierReaderReadIt)

@@ -1,18 +1,24 @@
 // The XML layer's reads of a large document, timed inside the process: the check of a kept text
 // (the client's load of its application data), the compact load (the tree), and the quick scan.
 //
-//   xml_load_bench generate MEGABYTES FILE   writes application data of about that size
+//   xml_load_bench generate MEGABYTES FILE [ENCODING]
+//                                            writes application data of about that size, in UTF-8
+//                                            or, declared, in ENCODING (ISO-8859-1, UTF-16 ...)
 //   xml_load_bench tscii MEGABYTES FILE      writes a document in TSCII whose text, read as UTF-8, is
 //                                            that size (a syllable of four characters a byte)
-//   xml_load_bench load|tree|scan FILE RUNS  prints the median seconds of RUNS reads of the file
+//   xml_load_bench load|tree|scan FILE RUNS  prints the median wall and processor seconds of RUNS
+//                                            reads of the file, in the one process
 //
 // The program uses only calls the layer has long had, so that load_vs_before.sh can run it against
 // an earlier build's layer as well as this one's.
 #include "xml/reader.h"
 #include "xml/xml.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,7 +31,8 @@ namespace {
 
 int Usage()
 {
-    std::cerr << "usage: xml_load_bench (generate|tscii) MEGABYTES FILE | (load|tree|scan) FILE RUNS\n";
+    std::cerr << "usage: xml_load_bench generate MEGABYTES FILE [ENCODING] | tscii MEGABYTES FILE | "
+                 "(load|tree|scan) FILE RUNS\n";
     return 2;
 }
 
@@ -74,6 +81,37 @@ std::string Tscii(size_t textBytes)
     return text + tail;
 }
 
+// The UTF-8 text in `encoding`, declared (UTF-16 with its byte-order mark); empty where iconv cannot
+// write it.
+std::string Encoded(const std::string &utf8, const std::string &encoding)
+{
+    const bool utf16 = encoding == "UTF-16";
+    const std::string text = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + utf8;
+    const iconv_t cd = ::iconv_open(utf16 ? "UTF-16LE" : encoding.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::string out(4 * text.size() + 2, '\0');
+    char *in = const_cast<char *>(text.data());
+    size_t inLeft = text.size();
+    char *to = out.data() + (utf16 ? 2 : 0);
+    size_t toLeft = out.size() - (utf16 ? 2 : 0);
+    const bool converted = ::iconv(cd, &in, &inLeft, &to, &toLeft) != static_cast<size_t>(-1);
+    ::iconv_close(cd);
+    if (!converted)
+        return {};
+    if (utf16)
+        out.replace(0, 2, "\xFF\xFE");
+    out.resize(out.size() - toLeft);
+    return out;
+}
+
+double CpuSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 std::string ReadFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -86,20 +124,30 @@ std::string ReadFile(const std::string &path)
 
 int main(int argc, char **argv)
 {
-    if (argc != 4)
+    if (argc < 4)
         return Usage();
     const std::string mode = argv[1];
     if (mode == "generate" || mode == "tscii") {
         const size_t bytes = std::stoul(argv[2]) << 20;
-        std::ofstream(argv[3], std::ios::binary) << (mode == "tscii" ? Tscii(bytes) : Generate(bytes));
+        const std::string encoding = argc > 4 ? argv[4] : "UTF-8";
+        std::string text = mode == "tscii" ? Tscii(bytes) : Generate(bytes);
+        if (mode == "generate" && encoding != "UTF-8" && (text = Encoded(text, encoding)).empty()) {
+            std::cerr << "the data cannot be written in " << encoding << "\n";
+            return 1;
+        }
+        std::ofstream(argv[3], std::ios::binary) << text;
         return 0;
     }
+    if (argc != 4)
+        return Usage();
     const std::string text = ReadFile(argv[2]);
     const int runs = std::max(1, std::atoi(argv[3]));
     std::vector<double> seconds;
+    std::vector<double> cpu;
     size_t seen = 0;
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = CpuSeconds();
         bool read = false;
         if (mode == "load") {
             xml::Document doc;
@@ -114,12 +162,14 @@ int main(int argc, char **argv)
             return Usage();
         }
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back(CpuSeconds() - cpuStart);
         if (!read) {
             std::cerr << "the document did not read\n";
             return 1;
         }
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf("%.6f\n", seconds[seconds.size() / 2]);
+    std::sort(cpu.begin(), cpu.end());
+    std::printf("%.6f %.6f\n", seconds[seconds.size() / 2], cpu[cpu.size() / 2]);
     return seen == static_cast<size_t>(-1) ? 1 : 0;
 }

@@ -19,8 +19,6 @@ namespace xml::detail {
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-// Bytes handed to the converter at a time: what they give is handed on before more are converted.
-constexpr size_t kConvertPiece = 16 * 1024;
 
 bool IsDeclaration(std::string_view text)
 {
@@ -188,143 +186,14 @@ std::string TooManyAttributes()
            " attributes (namespace declarations included), more than is taken";
 }
 
-TextStream::TextStream(std::string_view bytes, const Encoding &encoding, size_t limit, bool measured)
-    : m_bytes(bytes), m_next(encoding.from), m_limit(limit), m_measured(measured)
-{
-    if (!encoding.error.empty()) {
-        m_refusal = encoding.error;
-        return;
-    }
-    if (!encoding.converted)
-        return;
-    // The converter the parser itself would take: the declared encoding's, else the one its
-    // byte-order mark or first bytes name.
-    m_encodingName = encoding.declared.empty() ? xmlGetCharEncodingName(encoding.family) : encoding.declared;
-    m_handler = encoding.declared.empty() ? xmlGetCharEncodingHandler(encoding.family)
-                                          : xmlFindCharEncodingHandler(encoding.declared.c_str());
-    if (!m_handler) {
-        m_refusal = "the text is in " + m_encodingName + ", which cannot be read";
-        return;
-    }
-    // The parser passes over a UTF-16 mark once it has converted it.
-    m_markFirst = m_bytes.starts_with("\xFF\xFE") || m_bytes.starts_with("\xFE\xFF");
-    m_in = xmlBufferCreateSize(kConvertPiece + 16);
-    m_out = xmlBufferCreateSize(2 * kConvertPiece + 16);
-    if (!m_in || !m_out)
-        throw std::bad_alloc();
-}
-
-TextStream::~TextStream()
-{
-    if (m_handler)
-        xmlCharEncCloseFunc(m_handler);
-    if (m_in)
-        xmlBufferFree(m_in);
-    if (m_out)
-        xmlBufferFree(m_out);
-}
-
-// Converts the next bytes into m_out; false at their end or on a fault (m_refusal then says why).
-bool TextStream::Convert()
-{
-    xmlBufferEmpty(m_out);
-    m_taken = 0;
-    std::string fault;
-    const LibraryErrorsKept kept(fault);
-    while (xmlBufferLength(m_out) == 0) {
-        if (static_cast<size_t>(xmlBufferLength(m_in)) < kConvertPiece && m_next < m_bytes.size()) {
-            const size_t count = std::min(kConvertPiece, m_bytes.size() - m_next);
-            if (xmlBufferAdd(m_in, reinterpret_cast<const xmlChar *>(m_bytes.data() + m_next),
-                             static_cast<int>(count)) != 0)
-                throw std::bad_alloc();
-            m_next += count;
-        }
-        const int left = xmlBufferLength(m_in);
-        if (left == 0)
-            return false;
-        const int result = xmlCharEncInFunc(m_handler, m_out, m_in);
-        if (result == -2) {
-            m_refusal = "byte " + std::to_string(m_next - static_cast<size_t>(xmlBufferLength(m_in)) + 1) +
-                        " is not " + m_encodingName + " text";
-            return false;
-        }
-        if (xmlBufferLength(m_out) == 0 && xmlBufferLength(m_in) == left) {
-            // Bytes at the end that make no whole character: the parser passes over them.
-            if (m_next == m_bytes.size())
-                return false;
-            // Else more bytes may make one; a piece of them that makes none is no text.
-            if (result < 0 || static_cast<size_t>(left) >= kConvertPiece) {
-                m_refusal = "the text cannot be read as " + m_encodingName;
-                return false;
-            }
-        }
-    }
-    if (m_markFirst) {
-        m_markFirst = false;
-        if (std::string_view(reinterpret_cast<const char *>(xmlBufferContent(m_out)),
-                             static_cast<size_t>(xmlBufferLength(m_out)))
-                .starts_with(kUtf8Mark))
-            m_taken = kUtf8Mark.size();
-    }
-    return true;
-}
-
-size_t TextStream::Read(char *buffer, size_t room)
-{
-    if (m_ended || !m_refusal.empty())
-        return 0;
-    std::string_view piece;
-    if (!m_handler) {
-        piece = m_bytes.substr(m_next, room);
-        m_next += piece.size();
-    } else {
-        while (m_taken == static_cast<size_t>(xmlBufferLength(m_out))) {
-            if (!Convert()) {
-                m_ended = true;
-                return 0;
-            }
-        }
-        const auto *converted = reinterpret_cast<const char *>(xmlBufferContent(m_out));
-        piece = std::string_view(converted + m_taken,
-                                 std::min(room, static_cast<size_t>(xmlBufferLength(m_out)) - m_taken));
-        m_taken += piece.size();
-    }
-    if (piece.empty()) {
-        m_ended = true;
-        return 0;
-    }
-    // Past a bound the parser is told the text ends: it stops there, short of an element's end.
-    m_produced += piece.size();
-    if (m_produced > m_limit) {
-        m_refusal = TooLong(m_limit);
-        return 0;
-    }
-    if (m_measured)
-        m_meter.Count(piece);
-    if (m_measured && m_meter.Total().mostAttributes > kMaxAttributes) {
-        m_refusal = TooManyAttributes();
-        return 0;
-    }
-    std::memcpy(buffer, piece.data(), piece.size());
-    return piece.size();
-}
-
-int TextStream::ReadFor(void *stream, char *buffer, int length)
-{
-    return static_cast<int>(static_cast<TextStream *>(stream)->Read(buffer, static_cast<size_t>(std::max(length, 0))));
-}
-
 bool ConvertWhole(std::string_view bytes, const Encoding &encoding, size_t limit, std::string &text,
-                  std::string &error)
+                  std::string &error, bool &cut)
 {
     text.clear();
-    TextStream stream(bytes, encoding, limit, false);
-    // Room for what the bytes give as UTF-8 when each byte gives at most two; more as it comes.
-    text.reserve(std::min(limit, 2 * (bytes.size() - std::min(bytes.size(), encoding.from))) + 1);
-    char piece[64 * 1024];
-    while (const size_t count = stream.Read(piece, sizeof piece))
-        text.append(piece, count);
+    TextStream stream(bytes, encoding, limit, false, &text);
+    stream.Rest();
     error = stream.Refusal();
+    cut = stream.Cut();
     return error.empty();
 }
 
@@ -343,6 +212,34 @@ size_t DocumentStart(std::string_view text, bool converted)
 std::string PrologError(std::string_view text, bool converted)
 {
     return ReadStart(text, true, converted).error;
+}
+
+std::optional<std::string> CheckedText(std::string bytes, size_t limit, std::string &error, bool *malformed)
+{
+    const auto nothing = [](const ElementStart &) {};
+    const Encoding encoding = EncodingOf(bytes);
+    if (!encoding.converted) {
+        TextStream stream(bytes, encoding, limit);
+        if (!Scan(stream, nothing, error))
+            return std::nullopt;
+        bytes.erase(0, encoding.from);
+        return bytes;
+    }
+    // The text the scan reads is kept as it goes, and what it left unread (after a NUL, which ends
+    // the parser's reading) after it: one conversion.
+    std::string text;
+    TextStream stream(bytes, encoding, limit, true, &text);
+    if (Scan(stream, nothing, error))
+        stream.Rest();
+    if (error.empty())
+        error = stream.Refusal();
+    if (!error.empty()) {
+        if (malformed)
+            *malformed = stream.Refusal().empty() && !stream.CutReached() && encoding.error.empty();
+        return std::nullopt;
+    }
+    text.erase(0, DocumentStart(text, true));
+    return text;
 }
 
 void TakeAsUtf8(xmlParserCtxtPtr parser)
@@ -367,8 +264,17 @@ bool DocumentText(std::string_view bytes, std::string &text, std::string &error,
             return false;
         }
         std::string converted;
-        if (encoding.converted && !detail::ConvertWhole(bytes, encoding, limit, converted, error))
+        bool cut = false;
+        if (encoding.converted && !detail::ConvertWhole(bytes, encoding, limit, converted, error, cut))
             return false;
+        // A byte that is no text ends the text: the parser's reading of all of it tells whether the
+        // document ended before it.
+        if (cut) {
+            std::optional<std::string> checked = detail::CheckedText(std::string(bytes), limit, error, malformed);
+            if (checked)
+                text = std::move(*checked);
+            return checked.has_value();
+        }
         const std::string_view whole = encoding.converted ? std::string_view(converted) : bytes;
         if (!encoding.converted && whole.size() > limit) {
             error = detail::TooLong(limit);

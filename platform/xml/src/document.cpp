@@ -75,23 +75,13 @@ bool Document::LoadKeepingText(std::string text)
         return true;
     m_data->ReplaceDocument(detail::NewEmptyDocument());
     try {
-        // Only checked now: many readers of a large document want no more than its text. The scan
-        // reads the text as the tree's build will, mark and declaration included, and refuses what
-        // that build would; what is kept is the text from its document on, which reads the same.
-        const detail::Encoding encoding = detail::EncodingOf(text);
-        std::string converted;
-        if (encoding.converted && !detail::ConvertWhole(text, encoding, kMaxTextBytes, converted, m_data->parseError))
+        // Only checked now: many readers of a large document want no more than its text. The check
+        // reads the text as the tree's build will and refuses what that build would; what is kept
+        // is the text from its document on, which reads the same.
+        std::optional<std::string> checked = detail::CheckedText(std::move(text), kMaxTextBytes, m_data->parseError);
+        if (!checked)
             return false;
-        std::string &read = encoding.converted ? converted : text;
-        detail::Encoding asRead = encoding;
-        if (encoding.converted) {
-            asRead = detail::Encoding();
-            asRead.text = true;
-        }
-        if (!detail::Scan(read, asRead, [](const ElementStart &) {}, m_data->parseError))
-            return false;
-        read.erase(0, detail::DocumentStart(read, encoding.converted));
-        m_data->loadedText = std::make_shared<const std::string>(std::move(read));
+        m_data->loadedText = std::make_shared<const std::string>(std::move(*checked));
     } catch (const std::bad_alloc &) {
         m_data->parseError = detail::NoMemory();
         return false;

@@ -1,3 +1,4 @@
+#include "decode_p.h"
 #include "document_p.h"
 #include "memory_p.h"
 #include "parse_p.h"
@@ -6,7 +7,6 @@
 
 #include <algorithm>
 #include <new>
-#include <stdexcept>
 #include <unordered_set>
 
 namespace xml::detail {
@@ -87,10 +87,20 @@ void DocumentData::DropText()
 
 void DocumentData::BuildTree()
 {
-    ParseResult parsed = ParseText(*loadedText, true);
-    // The same parser found the text well-formed when it was loaded.
-    if (!parsed.doc)
-        throw std::runtime_error("the document's kept text no longer loads: " + parsed.error);
+    treeDeferred = false;
+    ParseResult parsed;
+    try {
+        parsed = ParseText(*loadedText, true);
+    } catch (const std::bad_alloc &) {
+        parsed.error = NoMemory();
+    }
+    // The same parser took the text when it was loaded: memory that runs out now fails the load
+    // as it would have failed it then, and the document is left empty.
+    if (!parsed.doc) {
+        parseError = std::move(parsed.error);
+        DropText();
+        return;
+    }
     // The stand-in was never handed out, so nothing refers to it.
     FreeDocument(doc, false);
     doc = parsed.doc.release();

@@ -55,10 +55,16 @@ void SetUtf8(xmlDocPtr doc)
     doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
 }
 
-// Runs one parse on a context of its own, its first error kept; a text cut short by a bound is
-// refused for that (`refusal`, once the parse is over).
-template <typename Read>
-ParseResult ParseWith(Read read, const std::string *refusal = nullptr)
+// The parser's own verdict: taken, or why not.
+std::string ParserVerdict(bool taken, const std::string &error)
+{
+    return taken ? std::string() : error.empty() ? "the text is not well-formed XML" : error;
+}
+
+// Runs one parse on a context of its own, its first error kept; `verdict` takes what the parser
+// made of the text (taken or not, and why not) and gives why it is refused, empty when it is taken.
+template <typename Read, typename Verdict>
+ParseResult ParseWith(Read read, Verdict verdict)
 {
     ParseResult result;
     xmlInitParser();
@@ -70,13 +76,11 @@ ParseResult ParseWith(Read read, const std::string *refusal = nullptr)
     context->sax->serror = &CollectError;
     context->sax->internalSubset = &RefuseDocumentType;
     result.doc.reset(read(context.get()));
-    const bool refused = refusal && !refusal->empty();
-    if (result.doc && (!context->wellFormed || refused))
-        result.doc.reset();
-    if (!result.doc)
-        result.error = refused ? *refusal : state.error.empty() ? "the text is not well-formed XML" : state.error;
-    else
+    result.error = verdict(result.doc && context->wellFormed, state.error);
+    if (result.error.empty())
         SetUtf8(result.doc.get());
+    else
+        result.doc.reset();
     return result;
 }
 
@@ -99,10 +103,10 @@ ParseResult Parse(std::string_view bytes, const char *url, int options)
     // copy all of it, and a large document would be held twice while its tree is built.
     ParseResult result = ParseWith(
         [&](xmlParserCtxtPtr context) {
-            return xmlCtxtReadIO(context, &TextStream::ReadFor, nullptr, &stream, url,
-                                 "UTF-8", options | XML_PARSE_IGNORE_ENC);
+            return xmlCtxtReadIO(context, &TextStream::ReadFor, nullptr, &stream, url, "UTF-8",
+                                 options | XML_PARSE_IGNORE_ENC);
         },
-        &stream.Refusal());
+        [&](bool taken, const std::string &error) { return stream.Verdict(taken, error); });
     result.large = bytes.size() >= kLargeText;
     if (result.large)
         ReturnFreeMemory();
@@ -158,31 +162,33 @@ std::error_code ReadHead(int fd, size_t wanted, std::string &head)
 
 } // namespace
 
+// As much as the parser asks for, short only at the end of the file (see TextStream::Read).
 int FileSource::Read(void *context, char *buffer, int length)
 {
     auto &source = *static_cast<FileSource *>(context);
     const auto wanted = static_cast<size_t>(std::min<uint64_t>(source.left, static_cast<uint64_t>(std::max(length, 0))));
-    int count = -1;
-    if (!source.head.empty()) {
-        const size_t taken = std::min(wanted, source.head.size());
-        std::memcpy(buffer, source.head.data(), taken);
-        source.head.remove_prefix(taken);
-        count = static_cast<int>(taken);
+    const size_t fromHead = std::min(wanted, source.head.size());
+    if (fromHead > 0) {
+        std::memcpy(buffer, source.head.data(), fromHead);
+        source.head.remove_prefix(fromHead);
     }
-    while (count < 0) {
-        const ssize_t got = ::read(source.fd, buffer, wanted);
-        if (got >= 0)
-            count = static_cast<int>(got);
+    size_t count = fromHead;
+    while (count < wanted) {
+        const ssize_t got = ::read(source.fd, buffer + count, wanted - count);
+        if (got == 0)
+            break;
+        if (got > 0)
+            count += static_cast<size_t>(got);
         else if (errno != EINTR)
             return -1;
     }
-    source.left -= static_cast<uint64_t>(count);
+    source.left -= count;
     if (source.measured && source.refusal.empty()) {
-        source.meter.Count(std::string_view(buffer, static_cast<size_t>(count)));
+        source.meter.Count(std::string_view(buffer, count));
         if (source.meter.Total().mostAttributes > kMaxAttributes)
             source.refusal = TooManyAttributes();
     }
-    return source.refusal.empty() ? count : 0;
+    return source.refusal.empty() ? static_cast<int>(count) : 0;
 }
 
 void RefuseDocumentType(void *parser, const xmlChar *, const xmlChar *, const xmlChar *)
@@ -250,7 +256,9 @@ ParseResult ParseLargeFile(const std::string &path)
             return xmlCtxtReadIO(context, &FileSource::Read, nullptr, &source, path.c_str(), "UTF-8",
                                  kCompactOptions | XML_PARSE_IGNORE_ENC);
         },
-        &source.refusal);
+        [&](bool taken, const std::string &error) {
+            return source.refusal.empty() ? ParserVerdict(taken, error) : source.refusal;
+        });
     result.large = sized && static_cast<size_t>(info.st_size) >= kLargeText;
     return result;
 }
@@ -259,6 +267,12 @@ void KeepFirstError(std::string &first, const xmlError *error)
 {
     if (!error || error->level < XML_ERR_ERROR || !first.empty())
         return;
+    // Wherever memory ran out (a text node's, a name's), that is why; the library reports a text
+    // past its bound ("huge text node") under the same code.
+    if (error->code == XML_ERR_NO_MEMORY && !(error->message && std::strstr(error->message, "huge"))) {
+        first = NoMemory();
+        return;
+    }
     std::string message = error->message ? error->message : "malformed XML";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
@@ -300,7 +314,7 @@ xmlDocPtr ParseForProcessor(const char *uri, xmlDictPtr dict, int options)
             xmlDictReference(dict);
         }
         return xmlCtxtReadIO(context, &FileSource::Read, nullptr, &source, uri, nullptr, options);
-    });
+    }, &ParserVerdict);
     return result.doc.release();
 }
 

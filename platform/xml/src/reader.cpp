@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -154,17 +155,16 @@ bool ScanElements(std::string_view bytes, const std::function<void(const Element
 {
     error.clear();
     try {
-        return detail::Scan(bytes, detail::EncodingOf(bytes), visit, error);
+        detail::TextStream stream(bytes, detail::EncodingOf(bytes), kMaxTextBytes);
+        return detail::Scan(stream, visit, error);
     } catch (const std::bad_alloc &) {
         error = detail::NoMemory();
         return false;
     }
 }
 
-bool detail::Scan(std::string_view bytes, const Encoding &encoding,
-                  const std::function<void(const ElementStart &)> &visit, std::string &error)
+bool detail::Scan(TextStream &stream, const std::function<void(const ElementStart &)> &visit, std::string &error)
 {
-    detail::TextStream stream(bytes, encoding, kMaxTextBytes);
     if (!stream.Refusal().empty()) {
         error = stream.Refusal();
         return false;
@@ -202,15 +202,8 @@ bool detail::Scan(std::string_view bytes, const Encoding &encoding,
     }
     if (state.thrown)
         std::rethrow_exception(state.thrown);
-    if (!stream.Refusal().empty()) {
-        error = stream.Refusal();
-        return false;
-    }
-    if (!wellFormed) {
-        error = state.error.empty() ? "the text is not well-formed XML" : state.error;
-        return false;
-    }
-    return true;
+    error = stream.Verdict(wellFormed, state.error);
+    return error.empty();
 }
 
 // A push parser fed a piece of the text at a time builds the tree as a full load does; each child of
@@ -264,18 +257,21 @@ struct ChildElementReader::Private : detail::ParseState {
     void Feed()
     {
         char piece[64 * 1024];
-        const size_t count = stream->Read(piece, sizeof piece);
-        if (stream->Refusal().empty()) {
-            xmlParseChunk(parser.get(), piece, static_cast<int>(count), count == 0 ? 1 : 0);
-        } else {
-            parser->wellFormed = 0;
-            error = stream->Refusal();
+        size_t count = stream->Read(piece, sizeof piece);
+        bool last = count == 0;
+        // The library's pull parser reads a NUL as the end of the text, its push parser as a
+        // character: the text ends there, for this reader as for every other.
+        if (const void *nul = std::memchr(piece, 0, count)) {
+            count = static_cast<size_t>(static_cast<const char *>(nul) - piece);
+            last = true;
         }
-        if (!parser->wellFormed || count == 0) {
+        if (stream->Refusal().empty())
+            xmlParseChunk(parser.get(), piece, static_cast<int>(count), last ? 1 : 0);
+        if (!parser->wellFormed || last) {
             ended = true;
-            if (!parser->wellFormed && error.empty())
-                error = "the text is not well-formed XML";
-            if (!parser->wellFormed && parser->myDoc) {
+            // The tree's builder reports a text past its bound without marking the text malformed.
+            error = stream->Verdict(parser->wellFormed != 0 && error.empty(), error);
+            if (!error.empty() && parser->myDoc) {
                 xmlFreeDoc(parser->myDoc);
                 parser->myDoc = nullptr;
             }

@@ -10,6 +10,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -33,6 +34,13 @@ std::string Crowded(size_t count, bool namespaces, const std::string &before = "
     for (size_t i = 0; i < count; ++i)
         element += (namespaces ? " xmlns:p" : " b") + std::to_string(i) + (namespaces ? "=\"urn:p\"" : "=\"\"");
     return element + "/>" + after + "</r>";
+}
+
+// A comment after "<r>" whose "--" ends at `end`, the ">" after it being the byte at `end`.
+std::string CommentEndingAt(size_t end)
+{
+    const std::string open = "<!-- ";
+    return open + std::string(end - std::string_view("<r>").size() - open.size() - 2, 'x') + "-->";
 }
 
 // Regression: the data downloaded by the update was parsed whatever its markup, and the XML library
@@ -76,6 +84,15 @@ TEST(MarkupBound, AnElementOfMoreAttributesThanTakenIsRefusedByEveryReaderBefore
          Crowded(256, false, "", "<!-- it's -->", "<!-- ' -->"), false},
         {"257 attributes after a comment that holds \"]]>\" and \"?>\"",
          Crowded(256, false, "", "<!-- ]]> ?> ' -->", "<!-- ' -->"), false},
+        // Regression guard: the end of a comment is told by the two characters before its ">",
+        // which the piece before may hold. The pull parsers are handed 4,000 bytes at a time, the
+        // child reader 64 KiB.
+        {"257 attributes after a comment whose \"--\" ends a piece of 4,000 bytes",
+         Crowded(256, false, "", CommentEndingAt(4000)), false},
+        {"257 attributes after a comment whose \"--\" ends a second piece of 4,000 bytes",
+         Crowded(256, false, "", CommentEndingAt(8000)), false},
+        {"257 attributes after a comment whose \"--\" ends a piece of 64 KiB",
+         Crowded(256, false, "", CommentEndingAt(64 * 1024)), false},
     };
     const testsupport::TempDir folder("xml-bounds");
     for (const auto &c : cases) {
@@ -152,6 +169,16 @@ rlim_t AddressSpace()
     return 0;
 }
 
+// The element "c", then `count` texts of `bytes` bytes of TSCII, each the byte of a syllable of four
+// characters, twelve bytes of UTF-8.
+std::string TsciiTexts(int count, size_t bytes)
+{
+    std::string document = "<?xml version=\"1.0\" encoding=\"TSCII\"?><r><c a=\"x\"/>";
+    for (int i = 0; i < count; ++i)
+        document += "<t>" + std::string(bytes, '\x82') + "</t>";
+    return document + "</r>";
+}
+
 // Regression: memory that ran out while a document was read ended in std::bad_alloc, which the data
 // update showed as it was ("frmMain.kstFileTransfer_Stopped: std::bad_alloc"). Every reader refuses
 // the document in words, whatever ran out.
@@ -161,14 +188,7 @@ TEST(MemoryBound, AReadThatRunsOutOfMemoryIsRefusedInWords)
         GTEST_SKIP() << "the address sanitizer needs the address space";
     // 960 MiB of text once read (80 MiB of TSCII, a syllable of twelve bytes of UTF-8 a byte), under
     // the layer's bound, with 400 MiB of room.
-    const std::string bytes = "<?xml version=\"1.0\" encoding=\"TSCII\"?><r><c a=\"x\"/>" +
-                              [] {
-                                  std::string texts;
-                                  for (int i = 0; i < 80; ++i)
-                                      texts += "<t>" + std::string(size_t{1} << 20, '\x82') + "</t>";
-                                  return texts;
-                              }() +
-                              "</r>";
+    const std::string bytes = TsciiTexts(80, size_t{1} << 20);
     const rlim_t limit = AddressSpace() + (rlim_t{400} << 20);
     const testsupport::TempDir folder("xml-memory");
     for (const xmltest::Reader &reader : xmltest::kReaders) {
@@ -176,6 +196,50 @@ TEST(MemoryBound, AReadThatRunsOutOfMemoryIsRefusedInWords)
         const testsupport::BoundedRun run = testsupport::WithMemoryLimit(limit, [&] { return reader.read(bytes, folder); });
         EXPECT_TRUE(run.said.starts_with("refused: ")) << run.said.substr(0, 200);
         EXPECT_EQ(run.said.find("bad_alloc"), std::string::npos) << run.said.substr(0, 200);
+    }
+}
+
+// Regression: where memory ran out while the tree of a kept text was built, once something looked
+// at it, an error nobody caught ended the program ("the document's kept text no longer loads"),
+// and the tree loaders said "xmlSAX2Characters". Each says that memory ran out; the kept text's
+// document is left empty, as a load that fails is.
+TEST(MemoryBound, ATreeThatRunsOutOfMemorySaysSo)
+{
+    if (!testsupport::kMemoryFiguresMeanSomething)
+        GTEST_SKIP() << "the address sanitizer needs the address space";
+    // 96 MB of text once read (TSCII, a syllable of twelve bytes of UTF-8 a byte), in texts under
+    // the parser's bound on one. Its check takes about 110 MiB, its tree as much again.
+    const std::string bytes = TsciiTexts(10, 800'000);
+    const std::string noMemory = "there is not enough memory to read the document";
+    const auto loadedBy = [&bytes](bool (xml::Document::*load)(std::string_view)) {
+        return [&bytes, load] {
+            xml::Document doc;
+            return (doc.*load)(bytes) ? std::string("loaded") : doc.ParseError();
+        };
+    };
+    const struct {
+        const char *name;
+        rlim_t room;
+        std::function<std::string()> read;
+        std::string said;
+    } cases[] = {
+        {"LoadXml", rlim_t{100} << 20, loadedBy(&xml::Document::LoadXml), noMemory},
+        {"LoadCompactXml", rlim_t{100} << 20, loadedBy(&xml::Document::LoadCompactXml), noMemory},
+        {"LoadKeepingText, then its tree", rlim_t{180} << 20,
+         [&] {
+             xml::Document doc;
+             if (!doc.LoadKeepingText(bytes))
+                 return "not taken: " + doc.ParseError();
+             const xml::Node root = doc.DocumentElement();
+             return std::string(root ? "a tree" : "no tree") + (doc.LoadedText() ? ", the text kept: " : ": ") +
+                    doc.ParseError();
+         },
+         "no tree: " + noMemory},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const rlim_t limit = AddressSpace() + c.room;
+        EXPECT_EQ(testsupport::WithMemoryLimit(limit, c.read).said, c.said);
     }
 }
 

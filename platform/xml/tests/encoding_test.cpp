@@ -6,9 +6,6 @@
 #include "readers.h"
 
 #include "testsupport/encoded.h"
-#include "testsupport/libraryread.h"
-
-#include <libxml/parser.h>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +22,7 @@ using testsupport::Utf16Le;
 
 constexpr const char *kWord = "Caf\xC3\xA9 No\xC3\xABl"; // "Café Noël"
 constexpr const char *kLatin1ReadOfWord = "Caf\xC3\x83\xC2\xA9 No\xC3\x83\xC2\xABl"; // its UTF-8 bytes read as Latin-1
+constexpr const char *kJapaneseWord = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"; // "日本語"
 constexpr const char *kEuroWord = "\xE2\x82\xAC 5, Caf\xC3\xA9"; // "€ 5, Café"
 // Tamil letters and the syllables TSCII writes in one byte as up to four characters.
 constexpr const char *kTamilWord = "\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D "
@@ -41,27 +39,6 @@ std::string Document(const std::string &declaration, const std::string &word, bo
 {
     const std::string padding = late ? "<p>" + std::string(6000, 'x') + "</p>" : "";
     return declaration + "<r>" + padding + "<c a=\"" + word + "\">" + word + "</c></r>";
-}
-
-// The library reading the bytes itself, its own detection of their encoding untouched.
-std::string ReadByTheLibrary(const std::string &bytes)
-{
-    const testsupport::LibraryDocument doc = testsupport::LibraryRead(bytes);
-    if (!doc)
-        return "refused";
-    const xmlNode *root = xmlDocGetRootElement(doc.get());
-    for (const xmlNode *c = root ? root->children : nullptr; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE || !xmlStrEqual(c->name, BAD_CAST "c"))
-            continue;
-        xmlChar *attribute = xmlGetNoNsProp(c, BAD_CAST "a");
-        xmlChar *text = xmlNodeGetContent(c);
-        std::string read = std::string(attribute ? reinterpret_cast<const char *>(attribute) : "") + "|" +
-                           (text ? reinterpret_cast<const char *>(text) : "");
-        xmlFree(attribute);
-        xmlFree(text);
-        return read;
-    }
-    return "no c";
 }
 
 struct EncodedCase {
@@ -122,6 +99,28 @@ std::vector<EncodedCase> EncodedCases()
         {"UCS-4 declaring UTF-16BE", Encoded(Document(Declaration("UTF-16BE"), kWord, true), "UCS-4BE"), "refused"},
         // An encoding whose characters take up to four of the parser's (twelve bytes of UTF-8 a byte).
         {"TSCII", Encoded(Document(Declaration("TSCII"), kTamilWord, true), "TSCII"), kTamilWord},
+        // A byte that is no text in the encoding ends the text, as it ends the library's reading: the
+        // document is read when it ended before it (a NUL ends what the parser reads), refused
+        // when the parser needed what came after it. Regression: the check of a kept text and
+        // DocumentText converted to the last byte first and refused what the loads read.
+        {"Shift_JIS, a NUL, 300 \"a\" and a byte that is no text after the document",
+         Encoded(Document(Declaration("Shift_JIS"), kJapaneseWord, false), "Shift_JIS") + std::string(1, '\0') +
+             std::string(300, 'a') + "\xFF",
+         kJapaneseWord},
+        {"TSCII, a NUL, 300 \"a\" and a byte that is no text after the document",
+         Encoded(Document(Declaration("TSCII"), kTamilWord, true), "TSCII") + std::string(1, '\0') +
+             std::string(300, 'a') + "\xFF",
+         kTamilWord},
+        {"Shift_JIS, a byte that is no text right after the document",
+         Encoded(Document(Declaration("Shift_JIS"), kJapaneseWord, true), "Shift_JIS") + "\xFF", kJapaneseWord},
+        {"Shift_JIS, 300 \"a\" and a byte that is no text after the document",
+         Encoded(Document(Declaration("Shift_JIS"), kJapaneseWord, false), "Shift_JIS") + std::string(300, 'a') +
+             "\xFF",
+         "refused"},
+        {"Shift_JIS, a byte that is no text inside the document",
+         Encoded(Declaration("Shift_JIS") + "<r><c a=\"x\">", "Shift_JIS") + "\xFF" +
+             Encoded("</c></r>", "Shift_JIS"),
+         "refused"},
         {"a lone UTF-16 surrogate",
          Utf16Le("<r><c a=\"") + std::string("\x00\xD8", 2) +
              Encoded("\">x</c></r>", "UTF-16LE"),
@@ -134,7 +133,7 @@ TEST(DocumentEncoding, EveryReaderReadsTheBytesAsTheLibraryReadsThemItself)
 {
     const testsupport::TempDir folder("xml-encoding");
     for (const EncodedCase &c : EncodedCases()) {
-        const std::string library = ReadByTheLibrary(c.bytes);
+        const std::string library = xmltest::ReadByTheLibrary(c.bytes);
         EXPECT_EQ(library.substr(0, library.find('|')), c.read) << c.name << ": the library itself";
         for (const xmltest::Reader &reader : xmltest::kReaders) {
             SCOPED_TRACE(std::string(reader.name) + ", " + c.name);

@@ -7,6 +7,7 @@
 #include "xml/transform.h"
 #include "xml/xml.h"
 
+#include "testsupport/libraryread.h"
 #include "testsupport/tempdir.h"
 
 #include <functional>
@@ -21,6 +22,28 @@ inline std::string ReadOf(const xml::Document &doc)
 }
 
 inline std::string Refused(const std::string &why) { return "refused: " + why; }
+
+// The library reading the bytes itself, its own detection of their encoding untouched: the element
+// "c" under the document element as ReadOf gives it, "refused", or "no c".
+inline std::string ReadByTheLibrary(const std::string &bytes)
+{
+    const testsupport::LibraryDocument doc = testsupport::LibraryRead(bytes);
+    if (!doc)
+        return "refused";
+    const xmlNode *root = xmlDocGetRootElement(doc.get());
+    for (const xmlNode *c = root ? root->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || !xmlStrEqual(c->name, BAD_CAST "c"))
+            continue;
+        xmlChar *attribute = xmlGetNoNsProp(c, BAD_CAST "a");
+        xmlChar *text = xmlNodeGetContent(c);
+        std::string read = std::string(attribute ? reinterpret_cast<const char *>(attribute) : "") + "|" +
+                           (text ? reinterpret_cast<const char *>(text) : "");
+        xmlFree(attribute);
+        xmlFree(text);
+        return read;
+    }
+    return "no c";
+}
 
 // The verdict alone: "refused", or what was read.
 inline std::string Verdict(const std::string &read) { return read.starts_with("refused") ? "refused" : read; }

@@ -125,7 +125,9 @@ public:
     // handed on as text. The text is checked at once (false and ParseError() as LoadXml gives them),
     // but the tree is built only when something first looks at it. Meanwhile LoadedText() hands
     // the text out, and loading the same text again, while no node of the tree is held, keeps the
-    // document as it is instead of parsing it again.
+    // document as it is instead of parsing it again. Where memory runs out as the tree is built,
+    // the document is left empty, its text no longer kept, as a load that fails is, and
+    // ParseError() says so.
     bool LoadKeepingText(std::string text);
     // The text that LoadKeepingText built the tree from, while no change has been made to the tree
     // since; else null: the text given, or, when that was not UTF-8 as it stands, what DocumentText
@@ -179,11 +181,13 @@ inline constexpr size_t kMaxTextBytes = size_t{1} << 30;
 // load of this layer reads text and as XML defines it: in the encoding its byte-order mark names,
 // else the one its declaration names, else UTF-8, from the first byte to the last. Given back as
 // UTF-8 without the mark, and without the declaration when that named another encoding, so that it
-// reads the same when it is loaded. False, and `error` says why, when the bytes are not text in the
-// encoding they name (or name one the XML library cannot read), the parser refuses them before
-// their document element (their declaration, a second one, a second mark ...), or the text is longer
-// than `limit` (refused while it is converted); what follows is checked by the load. `malformed`, when
-// given, tells a text the parser refused (no document) from bytes that are no text.
+// reads the same when it is loaded. A byte that is no text in that encoding ends the text, as it ends
+// the library's own reading: the document before it is read when it had ended there. False, and
+// `error` says why, when the bytes name an encoding the XML library cannot read, the document had
+// not ended before a byte that is no text, the parser refuses them before their document element
+// (their declaration, a second one, a second mark ...), or the text is longer than `limit` (refused
+// while it is converted); what follows is checked by the load. `malformed`, when given, tells a text
+// the parser refused (no document) from bytes that are no text.
 bool DocumentText(std::string_view bytes, std::string &text, std::string &error, size_t limit = kMaxTextBytes,
                   bool *malformed = nullptr);
 // Whether DocumentText hands the bytes back as they are (UTF-8 without a byte-order mark, declaring
