@@ -3,6 +3,9 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sys/mman.h>
+
+#include <cstdint>
 
 namespace xml::detail {
 
@@ -18,6 +21,19 @@ void FreeDocument(xmlDocPtr doc, bool large)
     }
 #endif
     xmlFreeDoc(doc);
+}
+
+void UseLargePages(std::string &text)
+{
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    if (text.capacity() < kLargeText)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t to = (start + text.capacity()) & ~(kLargePage - 1);
+    // Only advice: where it is not taken the pages are small, as before.
+    if (from < to)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
 }
 
 void ReturnFreeMemory()

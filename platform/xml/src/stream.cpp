@@ -1,5 +1,6 @@
 #include "convert_p.h"
 #include "decode_p.h"
+#include "memory_p.h"
 
 #include "xml/markup.h"
 #include "xml/xml.h"
@@ -92,6 +93,7 @@ void TextStream::Keep(std::string_view piece)
             static_cast<double>(given) / static_cast<double>(std::max<size_t>(1, m_next - m_convertedFrom));
         const auto guess = static_cast<size_t>(ratio * 1.125 * static_cast<double>(m_bytes.size() - m_convertedFrom));
         m_copy->reserve(std::min(std::max(guess, 2 * (m_copy->size() + piece.size())), m_limit + 1));
+        UseLargePages(*m_copy);
     }
     m_copy->append(piece);
 }
