@@ -14,7 +14,7 @@ unset DBUS_SESSION_BUS_ADDRESS
 . "$(dirname "$0")/client_run.sh"
 
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb=$!
 read -r number < "$work/display"
 [ -n "$number" ] || { echo "no virtual X server"; exit 1; }

@@ -203,7 +203,8 @@ TEST(ProgramSettings, ASettingsFolderThatTakesNoLockEndsTheProgramAsAFailure)
         status = user.Close(pid);
     if (status == testsupport::kNoPrivateMounts)
         GTEST_SKIP() << "no folder can be mounted read-only here";
-    EXPECT_EQ(shown, "Kestrune Client\n") << "the failure's box, and nothing else";
+    EXPECT_EQ(shown, "Kestrune Client\n") << "the failure's box, and nothing else; it said: "
+                                           << testsupport::TempDir::ReadFile(user.errorFile);
     EXPECT_EQ(status, 1) << testsupport::TempDir::ReadFile(user.errorFile);
 }
 

@@ -25,7 +25,11 @@ public:
         int ready[2] = {-1, -1};
         if (::pipe(ready) != 0)
             return;
-        std::vector<std::string> command = {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+        // -noreset: a server that resets when its last client leaves closes the connections it
+        // has not yet set up, and a program starting as a test's short-lived client leaves would
+        // find the display not answering.
+        std::vector<std::string> command = {"Xvfb",     "-displayfd", "3",   "-screen", "0", "1024x768x24",
+                                            "-nolisten", "tcp",        "-noreset"};
         command.insert(command.end(), options.begin(), options.end());
         std::vector<char *> argv;
         for (std::string &part : command)
