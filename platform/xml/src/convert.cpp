@@ -1,7 +1,5 @@
 #include "convert_p.h"
 
-#include <libxml/parser.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>

@@ -10,7 +10,6 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -214,32 +213,43 @@ std::string PrologError(std::string_view text, bool converted)
     return ReadStart(text, true, converted).error;
 }
 
-std::optional<std::string> CheckedText(std::string bytes, size_t limit, std::string &error, bool *malformed)
+namespace {
+
+const auto kVisitNothing = [](const ElementStart &) {};
+
+// CheckedText of bytes whose text is converted.
+std::optional<std::string> CheckedConvertedText(std::string_view bytes, const Encoding &encoding, size_t limit,
+                                                std::string &error, bool *malformed)
 {
-    const auto nothing = [](const ElementStart &) {};
-    const Encoding encoding = EncodingOf(bytes);
-    if (!encoding.converted) {
-        TextStream stream(bytes, encoding, limit);
-        if (!Scan(stream, nothing, error))
-            return std::nullopt;
-        bytes.erase(0, encoding.from);
-        return bytes;
-    }
     // The text the scan reads is kept as it goes, and what it left unread (after a NUL, which ends
     // the parser's reading) after it: one conversion.
     std::string text;
     TextStream stream(bytes, encoding, limit, true, &text);
-    if (Scan(stream, nothing, error))
+    if (Scan(stream, kVisitNothing, error))
         stream.Rest();
     if (error.empty())
         error = stream.Refusal();
     if (!error.empty()) {
         if (malformed)
-            *malformed = stream.Refusal().empty() && !stream.CutReached() && encoding.error.empty();
+            *malformed = stream.Refusal().empty() && !stream.CutReached();
         return std::nullopt;
     }
     text.erase(0, DocumentStart(text, true));
     return text;
+}
+
+} // namespace
+
+std::optional<std::string> CheckedText(std::string bytes, size_t limit, std::string &error, bool *malformed)
+{
+    const Encoding encoding = EncodingOf(bytes);
+    if (encoding.converted)
+        return CheckedConvertedText(bytes, encoding, limit, error, malformed);
+    TextStream stream(bytes, encoding, limit);
+    if (!Scan(stream, kVisitNothing, error))
+        return std::nullopt;
+    bytes.erase(0, encoding.from);
+    return bytes;
 }
 
 void TakeAsUtf8(xmlParserCtxtPtr parser)
@@ -270,7 +280,7 @@ bool DocumentText(std::string_view bytes, std::string &text, std::string &error,
         // A byte that is no text ends the text: the parser's reading of all of it tells whether the
         // document ended before it.
         if (cut) {
-            std::optional<std::string> checked = detail::CheckedText(std::string(bytes), limit, error, malformed);
+            std::optional<std::string> checked = detail::CheckedConvertedText(bytes, encoding, limit, error, malformed);
             if (checked)
                 text = std::move(*checked);
             return checked.has_value();

@@ -24,6 +24,7 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,7 +73,8 @@ public:
 
     // `room` bytes of text, fewer only at its end; 0 past its end, or on a refusal.
     size_t Read(char *buffer, size_t room);
-    // An xmlInputReadCallback over a TextStream.
+    // An xmlInputReadCallback over a TextStream. What Read throws goes no further than here (the
+    // library is C): the read fails, and Verdict throws it once the parser has returned.
     static int ReadFor(void *stream, char *buffer, int length);
     // The text the parser did not ask for, to its end, into the copy: counted, not measured.
     void Rest();
@@ -84,9 +86,10 @@ public:
     // take it and asked for more where a byte that is no text ended it, that byte; else the parser's
     // own reason. Empty when it is taken.
     std::string Verdict(bool wellFormed, const std::string &parserError) const;
-    // The text ends at a byte that is no text in its encoding (met so far); the parser asked past it.
+    // The text ends at a byte that is no text in its encoding (met so far).
     bool Cut() const { return !m_cut.empty(); }
-    bool CutReached() const { return m_cutReached; }
+    // The parser asked past that byte.
+    bool CutReached() const { return m_ended && Cut(); }
 
 private:
     bool Convert();
@@ -111,7 +114,7 @@ private:
     std::string m_cut;       // "byte N is not … text"
     bool m_flushed = false;  // the converter has given all it will
     bool m_ended = false;    // the parser was told the text ends
-    bool m_cutReached = false;
+    std::exception_ptr m_thrown; // by Read, under the library
     bool m_markFirst = false; // the converted text starts with the UTF-16 mark, which goes
 };
 

@@ -3,8 +3,6 @@
 #include "parse_p.h"
 #include "select_p.h"
 
-#include "xml/reader.h"
-
 #include <new>
 #include <stdexcept>
 

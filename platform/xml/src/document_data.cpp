@@ -106,7 +106,6 @@ void DocumentData::BuildTree()
     doc = parsed.doc.release();
     if (parsed.large)
         large.insert(doc);
-    treeDeferred = false;
 }
 
 void DocumentData::ReplaceDocument(xmlDocPtr fresh, bool freshIsLarge)

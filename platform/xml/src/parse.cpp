@@ -55,11 +55,14 @@ void SetUtf8(xmlDocPtr doc)
     doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
 }
 
-// The parser's own verdict: taken, or why not.
+} // namespace
+
 std::string ParserVerdict(bool taken, const std::string &error)
 {
     return taken ? std::string() : error.empty() ? "the text is not well-formed XML" : error;
 }
+
+namespace {
 
 // Runs one parse on a context of its own, its first error kept; `verdict` takes what the parser
 // made of the text (taken or not, and why not) and gives why it is refused, empty when it is taken.

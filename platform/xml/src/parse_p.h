@@ -43,6 +43,9 @@ struct ParseState {
 // needs one. The parse stops, not well-formed, and the state's error says why.
 void RefuseDocumentType(void *parser, const xmlChar *name, const xmlChar *externalId, const xmlChar *systemId);
 
+// The parser's own verdict: empty when it took the text, else why not.
+std::string ParserVerdict(bool taken, const std::string &error);
+
 // Text in memory handed to the parser a piece at a time, as from a file: handed the whole text at
 // once, the parser would first copy all of it, and a large text would be held twice.
 struct TextSource {

@@ -1,11 +1,13 @@
 #include "convert_p.h"
 #include "decode_p.h"
 #include "memory_p.h"
+#include "parse_p.h"
 
 #include "xml/markup.h"
 #include "xml/xml.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -126,7 +128,6 @@ std::string_view TextStream::Next(size_t room)
         while (m_taken == m_converted) {
             if (!Convert()) {
                 m_ended = true;
-                m_cutReached = !m_cut.empty();
                 return {};
             }
         }
@@ -156,40 +157,36 @@ std::string_view TextStream::Next(size_t room)
 
 int TextStream::ReadFor(void *stream, char *buffer, int length)
 {
-    return static_cast<int>(static_cast<TextStream *>(stream)->Read(buffer, static_cast<size_t>(std::max(length, 0))));
+    auto &self = *static_cast<TextStream *>(stream);
+    if (self.m_thrown)
+        return -1;
+    try {
+        return static_cast<int>(self.Read(buffer, static_cast<size_t>(std::max(length, 0))));
+    } catch (...) {
+        self.m_thrown = std::current_exception();
+        return -1;
+    }
 }
 
 void TextStream::Rest()
 {
-    while (m_copy && m_refusal.empty()) {
-        std::string_view piece;
-        if (!m_converter) {
-            piece = m_bytes.substr(std::min(m_next, m_bytes.size()));
-            m_next += piece.size();
-        } else if (m_taken < m_converted || Convert()) {
-            piece = std::string_view(m_out.get() + m_taken, m_converted - m_taken);
-            m_taken = m_converted;
-        }
-        if (piece.empty())
-            return;
-        m_produced += piece.size();
-        if (m_produced > m_limit) {
-            m_refusal = TooLong(m_limit);
-            return;
-        }
-        Keep(piece);
+    // The parser reads none of it: counted, not measured.
+    m_measured = false;
+    while (m_copy && !Next(SIZE_MAX).empty()) {
     }
 }
 
 std::string TextStream::Verdict(bool wellFormed, const std::string &parserError) const
 {
+    if (m_thrown)
+        std::rethrow_exception(m_thrown);
     if (!m_refusal.empty())
         return m_refusal;
     if (wellFormed)
         return {};
-    if (m_cutReached)
+    if (CutReached())
         return m_cut;
-    return parserError.empty() ? "the text is not well-formed XML" : parserError;
+    return ParserVerdict(false, parserError);
 }
 
 } // namespace xml::detail

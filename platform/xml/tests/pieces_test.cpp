@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,7 @@ struct Encoding {
     // The library given the whole document reads it as written (glibc's TSCII converter, given
     // the whole at once, runs out of the library's room inside a byte's characters).
     bool libraryReadsItWhole = true;
-    std::string more;
+    std::string more{};
 };
 
 std::string Declaration(const char *encoding)
@@ -74,9 +75,7 @@ std::vector<Encoding> Encodings()
     constexpr size_t kText = 24 * 1024;
     // A run of the syllable longer than what glibc converts in one go (8,160 bytes), and than the
     // library's parser reads of a text before a piece it is handed ends inside a character.
-    std::string syllables;
-    for (int i = 0; i < 20000; ++i)
-        syllables += kTamilSyllable;
+    const std::string syllables = Repeated(kTamilSyllable, 20000 * std::strlen(kTamilSyllable));
     return {
         {"UTF-8", Repeated(kBeyondTheFirstPlane, 2 * kText),
          [](const std::string &utf8) { return Declaration("UTF-8") + utf8; }},
@@ -198,9 +197,7 @@ TEST(ConversionPieces, ApplicationNamesReadAsWrittenByTheUpdateAndAtTheNextStart
 TEST(ConversionPieces, ALongTextOfCharactersOfSeveralBytesReadsWhereverAPieceEndsInsideIt)
 {
     const testsupport::TempDir folder("xml-reads");
-    std::string syllables;
-    for (int i = 0; i < 20000; ++i)
-        syllables += kTamilSyllable;
+    const std::string syllables = Repeated(kTamilSyllable, 20000 * std::strlen(kTamilSyllable));
     for (size_t shift = 0; shift < 8; ++shift) {
         SCOPED_TRACE("moved by " + std::to_string(shift));
         const std::string attribute(shift, 'x');
