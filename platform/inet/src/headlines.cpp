@@ -21,10 +21,15 @@ bool HeadLines::Take(std::string_view line, void *easy)
     // a hostile server.
     if (m_headDone) {
         m_trailerBytes += line.size();
-        if (m_trailerBytes <= kHeadLimit)
-            return true;
-        m_refusal = "The server sent more than " + KBText(kHeadLimit) + " of trailer fields after the body";
-        return false;
+        if (m_trailerBytes > kHeadLimit) {
+            m_refusal = "The server sent more than " + KBText(kHeadLimit) + " of trailer fields after the body";
+            return false;
+        }
+        if (++m_trailerFields > kFieldLimit) {
+            m_refusal = "The server sent more than " + std::to_string(kFieldLimit) + " trailer fields after the body";
+            return false;
+        }
+        return true;
     }
     m_headBytes += line.size();
     if (m_headBytes > kHeadLimit) {
@@ -52,6 +57,10 @@ bool HeadLines::Take(std::string_view line, void *easy)
         else
             m_headDone = true;
         return true;
+    }
+    if (++m_headFields > kFieldLimit) {
+        m_refusal = "The server sent more than " + std::to_string(kFieldLimit) + " header fields";
+        return false;
     }
     return true;
 }

@@ -243,6 +243,13 @@ const HostileCase kHostileCases[] = {
      ScriptedPeer::After::HangUp, "The server sent more than 300 KB of headers", nullptr, ""},
     {"InterimAnswersWithoutEnd", Endless("", "HTTP/1.1 103 Early Hints\r\n" + testsupport::PadLines(1000, 2000) + "\r\n"),
      ScriptedPeer::After::HangUp, "The server sent more than 300 KB of headers", nullptr, ""},
+    // Regression: each field of a name was found by walking every field the library filed, so a
+    // head of 33,000 short fields held the transfer's thread 22 s for one name.
+    {"HeadOfShortFieldsWithoutEnd", Endless("HTTP/1.1 206 Partial Content\r\n", testsupport::PadLines(10, 64 * 1024)),
+     ScriptedPeer::After::HangUp, "The server sent more than 1000 header fields", nullptr, ""},
+    {"TrailerOfShortFieldsWithoutEnd",
+     Endless(std::string(kChunkedHead) + "3\r\nabc\r\n0\r\n", testsupport::PadLines(10, 64 * 1024)),
+     ScriptedPeer::After::HangUp, "The server sent more than 1000 trailer fields after the body", kChunkedHead, "abc"},
     {"HeaderLineOfAGibibyte", Endless("HTTP/1.1 206 Partial Content\r\nX-Long: ", std::string(64 * 1024, 'a')),
      ScriptedPeer::After::HangUp, "The server sent a header line of 100 KB or longer", nullptr, ""},
     {"StatusLineOfAGibibyte", Endless("HTTP/1.1 206 ", std::string(64 * 1024, 'a')), ScriptedPeer::After::HangUp,

@@ -1,8 +1,9 @@
 // The lines of an answer's head, as the HTTP library reads them, for every exchange over it (file
 // transfers, SOAP calls): which line is a status line, where a head ends, and the bounds on what an
 // answer sends besides its body. The head (interim answers included) and, after a chunked body, the
-// trailer fields may take kHeadLimit bytes each, and a line the library's own bound, which it keeps
-// itself. A server that sends more is given up on, however little time it takes.
+// trailer fields may take kHeadLimit bytes and kFieldLimit lines each, and a line the library's own
+// bound, which it keeps itself. A server that sends more is given up on, however little time it
+// takes.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,10 @@ namespace inet {
 
 // Bytes of an answer's head, and again of its trailer fields, past which the answer is given up.
 inline constexpr uint64_t kHeadLimit = 300 * 1024;
+// Lines of an answer's head, and again of its trailer fields, past which the answer is given up:
+// the library finds each field it files by walking all of them, so reading N fields of a name
+// takes N times them all.
+inline constexpr uint64_t kFieldLimit = 1000;
 
 // Reads the lines the library hands a header callback, one at a time, as the library does: the
 // first line of each head is its status line, whatever the lines after it look like; a line that
@@ -43,6 +48,8 @@ public:
 private:
     uint64_t m_headBytes = 0;
     uint64_t m_trailerBytes = 0;
+    uint64_t m_headFields = 0;
+    uint64_t m_trailerFields = 0;
     // The next line starts a head.
     bool m_headStarts = true;
     bool m_statusLine = false;
