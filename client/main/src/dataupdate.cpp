@@ -339,7 +339,7 @@ void DataUpdate::kstFileTransfer_Stopped(int16_t intStatus, com::Currency, com::
 void DataUpdate::TakeNewData(Procedure &proc)
 {
     std::string unread;
-    bool notKept = false;
+    const char *heading = "The new data could not be read";
     // Said in the status line; any other failure goes to the error entry.
     const bool ran = proc.Run([&] {
         try {
@@ -347,14 +347,14 @@ void DataUpdate::TakeNewData(Procedure &proc)
                                                m_run.compressed);
         } catch (const DataNotKept &e) {
             unread = e.Description();
-            notKept = true;
+            heading = "The new data could not be saved";
         } catch (const com::Error &e) {
             unread = e.Description();
         }
     });
     if (!ran || !unread.empty()) {
         m_run.transferError = unread;
-        proc.Run([&] { ShowKept(notKept ? "The new data could not be saved" : "The new data could not be read"); });
+        proc.Run([&] { ShowKept(heading); });
         return;
     }
     std::string first;

@@ -2,6 +2,7 @@
 
 #include "kit/shared.h"
 #include "kstData/store.h"
+#include "registry/registry.h"
 #include "services/applicationdata.h"
 #include "services/baslinks.h"
 #include "services/startup.h"
@@ -9,6 +10,7 @@
 #include "services/testsupport/readonlysettings.h"
 #include "testserver/testserver.h"
 #include "testsupport/encoded.h"
+#include "testsupport/privatemounts.h"
 #include "testsupport/scopedenv.h"
 #include "testsupport/tracedcalls.h"
 

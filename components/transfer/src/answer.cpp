@@ -117,8 +117,7 @@ AnswerCheck CheckAnswer(const AnswerHead &head, const Asked &asked)
             check.refusal = "The server sent this file in pieces (multipart/byteranges) instead of the one range "
                             "asked for, so it cannot be saved";
         } else if (!toTheEnd) {
-            check.refusal = OtherRangeMessage(head.contentRange ? std::optional<std::string>(named) : std::nullopt,
-                                              asked.start);
+            check.refusal = OtherRangeMessage(head.contentRange, asked.start);
         } else if (check.hasLength && check.length < rangeLength) {
             check.refusal = "The server sent a length (Content-Length: " + std::to_string(check.length) +
                             ") short of the range it named (" + named + ")";

@@ -19,9 +19,10 @@ namespace {
 constexpr size_t kReadAhead = 256 * 1024;
 constexpr long kNetworkRead = 64 * 1024;
 
-// The white space the library drops at a value's end. It keeps some at the start: the blank
-// before a value that goes on from a line of its own, and the CR of an empty first line.
-constexpr std::string_view kWhiteSpace = " \t\r\n\v\f";
+// The white space passed over at a value's start. The library drops it at the end, but keeps some
+// at the start: the blank before a value that goes on from a line of its own, and the CR of an
+// empty first line.
+constexpr std::string_view kLeadingWhiteSpace = " \t\r\n\v\f";
 
 constexpr const char *kClosedInTheHead = "The server closed the connection before the end of the headers of its answer";
 
@@ -235,7 +236,7 @@ std::optional<std::string> Get::Header(std::string_view name) const
     for (size_t index = 0; curl_easy_header(d->easy, key.c_str(), index, CURLH_HEADER, -1, &field) == CURLHE_OK;
          ++index) {
         std::string_view text = field->value;
-        text.remove_prefix(std::min(text.find_first_not_of(kWhiteSpace), text.size()));
+        text.remove_prefix(std::min(text.find_first_not_of(kLeadingWhiteSpace), text.size()));
         if (value)
             value->append(", ").append(text);
         else

@@ -23,7 +23,7 @@ public:
     // The hives of the registry folder (the test folder's "registry", as TestFactory keeps them) moved
     // into the test folder's "dotfiles", a link to each left in their place.
     explicit ReadOnlySettings(const testsupport::TempDir &tmp)
-        : m_tmp(tmp), m_hives(tmp / "registry"), m_dotfiles(tmp / "dotfiles")
+        : m_said(tmp / "said.txt"), m_hives(tmp / "registry"), m_dotfiles(tmp / "dotfiles")
     {
         testsupport::KeepAsLinks({m_hives.HiveFile(registry::Hive::LocalMachine),
                                   m_hives.HiveFile(registry::Hive::CurrentUser)},
@@ -34,9 +34,8 @@ public:
     // mounted so (the caller skips). The body must not use GoogleTest's assertions.
     std::optional<std::string> Run(const std::function<void(std::ostream &out)> &body) const
     {
-        const std::filesystem::path said = m_tmp / "said.txt";
         const auto code = testsupport::InPrivateMounts({.readOnly = {m_dotfiles}}, [&] {
-            std::ofstream out(said);
+            std::ofstream out(m_said);
             body(out);
             return 0;
         });
@@ -44,7 +43,7 @@ public:
             return std::nullopt;
         if (code != 0)
             return "the child ended with " + (code ? std::to_string(*code) : std::string("no status"));
-        return testsupport::TempDir::ReadFile(said);
+        return testsupport::TempDir::ReadFile(m_said);
     }
 
     // The client's one message that the settings cannot be written: `what` (the failure's own words
@@ -65,7 +64,7 @@ public:
     }
 
 private:
-    const testsupport::TempDir &m_tmp;
+    std::filesystem::path m_said; // what the body wrote
     registry::Store m_hives;
     std::filesystem::path m_dotfiles;
 };
