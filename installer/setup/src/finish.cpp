@@ -196,13 +196,8 @@ std::vector<std::string> Setup::LogLines(const std::vector<std::string> &earlier
     // What the installation owns already: its record's, and the moved installation's it takes over.
     std::vector<RecordEntry> owned = m_ownedBefore;
     std::set<std::string> ownedPaths = m_ownedBeforePaths;
-    if (m_movedHere) {
-        for (const RecordEntry &entry : m_movedHere->record.Owned()) {
-            owned.push_back(entry);
-            if (const auto path = Installations::Absolute(m_installFolder, entry.path))
-                ownedPaths.insert(*path);
-        }
-    }
+    if (m_movedHere)
+        AddOwned(m_installFolder, m_movedHere->record.Owned(), owned, ownedPaths);
     // A first run's log is its list, as the finishing step has always written it.
     if (owned.empty())
         return m_installed;

@@ -21,7 +21,9 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
     if (!m_paths.unreadable.empty())
         return {};
     TakeBackLitter();
-    const bool forgotten = ForgetTakenOverRecords();
+    // A forgotten record is gone before the runs are looked at: what it held is the joined record's.
+    if (ForgetTakenOverRecords())
+        Reload();
     std::vector<TakenBack> taken;
     const std::vector<StoredRecord> records = m_records;
     for (const StoredRecord &stored : records) {
@@ -54,7 +56,7 @@ std::vector<TakenBack> Installations::TakeBackUnfinishedRuns()
         // for the next try and the uninstaller.
         (void)KeepFinishedRuns(stored, left);
     }
-    if (forgotten || !taken.empty())
+    if (!taken.empty())
         Reload();
     return taken;
 }

@@ -1,5 +1,6 @@
 #include "setup/record.h"
 
+#include "installations_p.h"
 #include "record_p.h"
 #include "files/beneath.h"
 #include "files/entrynames.h"
@@ -41,13 +42,6 @@ bool IsRecordFileName(const std::string &name)
 bool IsKeptLogFileName(const std::string &name)
 {
     return name.starts_with(kRecordPrefix) && name.ends_with(kKeptLogSuffix);
-}
-
-// A regular file, no link.
-bool IsPlainFileAt(int fd, const std::string &name)
-{
-    struct stat info {};
-    return ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
 // A record lists each file of the game on a line or two: far more is no record.
@@ -271,7 +265,6 @@ fs::path RecordFile(const fs::path &registryFolder, const std::string &installFo
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(RecordFolder(installFolder))));
     return registryFolder / (std::string(kRecordPrefix) + hash + kRecordSuffix);
 }
-
 
 std::optional<Record> ReadRecord(const fs::path &file)
 {

@@ -143,13 +143,8 @@ bool Setup::BeginRun(bool newInstallation)
     m_ownedBeforePaths.clear();
     m_movedHere.reset();
     m_recordLost = false;
-    if (const StoredRecord *stored = m_installations->Find(m_installFolder)) {
-        m_ownedBefore = stored->record.Owned();
-        for (const RecordEntry &entry : m_ownedBefore) {
-            if (auto path = Installations::Absolute(stored->record.folder, entry.path))
-                m_ownedBeforePaths.insert(*path);
-        }
-    }
+    if (const StoredRecord *stored = m_installations->Find(m_installFolder))
+        AddOwned(stored->record.folder, stored->record.Owned(), m_ownedBefore, m_ownedBeforePaths);
     // The uninstaller's texts go with the record: it speaks the run's language with the game's
     // folder gone.
     m_record.SetTexts(UninstallTexts(m_strings));
@@ -520,4 +515,14 @@ void Setup::RollBack()
     m_installed.clear();
 }
 
+
+void Setup::AddOwned(const std::string &folder, const std::vector<RecordEntry> &entries, std::vector<RecordEntry> &owned,
+                     std::set<std::string> &paths)
+{
+    for (const RecordEntry &entry : entries) {
+        owned.push_back(entry);
+        if (const std::optional<std::string> path = Installations::Absolute(folder, entry.path))
+            paths.insert(*path);
+    }
+}
 } // namespace installer

@@ -39,9 +39,7 @@ bool Setup::TakeOverTheGame(const std::string &carried, const std::vector<std::s
     }
     if (!m_record.TakeOver(taken, carried))
         return LoseRecord();
-    m_ownedBefore.insert(m_ownedBefore.end(), taken.entries.begin(), taken.entries.end());
-    for (const RecordEntry &entry : taken.entries)
-        m_ownedBeforePaths.insert(*Installations::Absolute(m_installFolder, entry.path));
+    AddOwned(m_installFolder, taken.entries, m_ownedBefore, m_ownedBeforePaths);
     return true;
 }
 

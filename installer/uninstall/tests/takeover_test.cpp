@@ -1,13 +1,13 @@
 // Whose game a folder holds when a run into it finds a log that carries an installation's mark:
 // this user's installation whose record was lost (the run takes the game over), a live
 // installation whose log was copied there (the run is a new installation of its own), an
-// installation moved there (its record comes with the run once the run goes on, and goes back with
-// a run taken back), or another user's (no run at all). `uninstall` then removes what it says.
+// installation moved there (its record joins this one only when the run finishes; a run that does
+// not finish leaves it as it was), or another user's (no run at all). `uninstall` then removes what
+// it says.
 #include "installer/testsupport/machine.h"
 #include "rar4writer.h"
 #include "setup/installkeys.h"
 #include "setup/record.h"
-#include "uninstall/uninstall.h"
 
 #include <gmock/gmock.h>
 

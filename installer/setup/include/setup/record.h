@@ -141,7 +141,6 @@ std::string RecordFolder(const std::string &installFolder);
 // Where the record of the folder lives.
 std::filesystem::path RecordFile(const std::filesystem::path &registryFolder, const std::string &installFolder);
 
-
 // Nothing for a missing file, a link, or a file that is no record. A record is read only from a
 // plain file (files/wholefile.h): `error` says why a file that is there was not read.
 std::optional<Record> ReadRecord(const std::filesystem::path &file);

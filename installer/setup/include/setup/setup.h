@@ -170,6 +170,9 @@ private:
     // Everything the installation owns: the earlier log's lines it owns, what earlier runs made
     // and this run's list.
     std::vector<std::string> LogLines(const std::vector<std::string> &earlier) const;
+    // Adds the entries, an installation's in `folder`, to `owned`, and their paths to `paths`.
+    static void AddOwned(const std::string &folder, const std::vector<RecordEntry> &entries,
+                         std::vector<RecordEntry> &owned, std::set<std::string> &paths);
     // The entries and the installation's mark.
     bool WriteInstallLog(const std::vector<std::string> &entries);
     // The offers' state: byte n is 1 once additional installation n was offered.
